@@ -1,0 +1,129 @@
+#pragma once
+
+#include <concepts>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+
+namespace omcore {
+
+class Error;
+
+namespace detail {
+
+template <class E>
+concept HasErrorDescription = requires(const E& e) {
+  { errorDescription(e) } -> std::convertible_to<std::string>;
+};
+
+template <class E>
+concept EqualityComparableError = requires(const E& a, const E& b) {
+  { a == b } -> std::convertible_to<bool>;
+};
+
+std::string demangledTypeName(const std::type_info& type);
+
+struct ErrorBoxBase {
+  virtual ~ErrorBoxBase() = default;
+  virtual const std::type_info& type() const noexcept = 0;
+  virtual const void* value() const noexcept = 0;
+  virtual bool equals(const ErrorBoxBase& other) const = 0;
+  virtual std::string description() const = 0;
+};
+
+template <class E>
+struct ErrorBox final : ErrorBoxBase {
+  E stored;
+  explicit ErrorBox(E e) : stored(std::move(e)) {}
+  const std::type_info& type() const noexcept override { return typeid(E); }
+  const void* value() const noexcept override { return &stored; }
+  bool equals(const ErrorBoxBase& other) const override {
+    if (other.type() != typeid(E)) return false;
+    if constexpr (EqualityComparableError<E>) {
+      return stored == *static_cast<const E*>(other.value());
+    } else {
+      return this == &other;
+    }
+  }
+  std::string description() const override {
+    if constexpr (HasErrorDescription<E>) {
+      return errorDescription(stored);
+    } else {
+      return demangledTypeName(typeid(E));
+    }
+  }
+};
+
+}  // namespace detail
+
+/// One value type for every failure the library reports. It keeps the exact type and case of what
+/// went wrong (a library error enum, a URL-loading error, an error the host handed over), so a
+/// caller can test for it in one expression:
+///
+///     if (err == CommonError::networkError(NetworkError::timeout)) ...
+///     if (err.is<URLError>() && err.as<URLError>().code == URLError::networkConnectionLost) ...
+///
+/// Any copyable type can be carried. Equality uses the carried type's operator== when it has one.
+/// A readable text comes from an ADL-visible `errorDescription(const E&)`, or the type's name.
+class Error {
+ public:
+  template <class E>
+    requires(!std::is_same_v<std::decay_t<E>, Error> && std::is_copy_constructible_v<std::decay_t<E>>)
+  Error(E value)  // NOLINT(google-explicit-constructor): errors convert implicitly, as they do in the API.
+      : box_(std::make_shared<const detail::ErrorBox<std::decay_t<E>>>(std::move(value))) {}
+
+  Error(const Error&) = default;
+  Error(Error&&) noexcept = default;
+  Error& operator=(const Error&) = default;
+  Error& operator=(Error&&) noexcept = default;
+
+  template <class E>
+  bool is() const noexcept {
+    return box_->type() == typeid(E);
+  }
+
+  /// The carried value; throws std::bad_cast when the error is of another type.
+  template <class E>
+  const E& as() const {
+    if (!is<E>()) throw std::bad_cast();
+    return *static_cast<const E*>(box_->value());
+  }
+
+  /// The carried value, or nullptr when the error is of another type.
+  template <class E>
+  const E* getIf() const noexcept {
+    return is<E>() ? static_cast<const E*>(box_->value()) : nullptr;
+  }
+
+  std::type_index type() const noexcept { return std::type_index(box_->type()); }
+  std::string typeName() const { return detail::demangledTypeName(box_->type()); }
+  std::string description() const { return box_->description(); }
+
+  friend bool operator==(const Error& a, const Error& b) {
+    return a.box_ == b.box_ || a.box_->equals(*b.box_);
+  }
+
+  template <class E>
+    requires(!std::is_same_v<std::decay_t<E>, Error> && detail::EqualityComparableError<E>)
+  friend bool operator==(const Error& a, const E& b) {
+    const E* mine = a.getIf<E>();
+    return mine != nullptr && *mine == b;
+  }
+
+ private:
+  std::shared_ptr<const detail::ErrorBoxBase> box_;
+};
+
+/// A failure that carries only a text: used where a host or a layer below hands over a message
+/// and nothing else (an exception caught at the API boundary, for example).
+struct GenericError {
+  std::string message;
+  friend bool operator==(const GenericError&, const GenericError&) = default;
+};
+inline std::string errorDescription(const GenericError& e) { return e.message; }
+
+}  // namespace omcore
