@@ -14,14 +14,17 @@
 
 namespace omcore {
 
-/// A wire key that knows its own text: the key enums of the parsers. A key type conforms by
-/// offering an ADL-visible `stringValue(key)` that gives the key's text, e.g.
+/// A wire key that knows its own text: the key enums and key types of the parsers. A key type
+/// conforms by offering either an ADL-visible free function `stringValue(key)` (the way for an
+/// `enum class`) or a member `key.stringValue()`, giving the key's text:
 ///
 ///     enum class FormKey { name, fields };
 ///     std::string stringValue(FormKey key);
 template <class K>
 concept JSONParsingKey = requires(const K& key) {
   { stringValue(key) } -> std::convertible_to<std::string>;
+} || requires(const K& key) {
+  { key.stringValue() } -> std::convertible_to<std::string>;
 };
 
 class JSONDictionary;
@@ -29,7 +32,11 @@ class JSONDictionary;
 namespace detail {
 template <JSONParsingKey K>
 std::string jsonParsingKeyText(const K& key) {
-  return stringValue(key);
+  if constexpr (requires { key.stringValue(); }) {
+    return key.stringValue();
+  } else {
+    return stringValue(key);
+  }
 }
 }  // namespace detail
 

@@ -13,6 +13,11 @@ namespace omcore {
 enum class TestKey { id, flag };
 std::string stringValue(TestKey key) { return key == TestKey::id ? "id" : "flag"; }
 
+struct MemberKey {
+  std::string text;
+  const std::string& stringValue() const { return text; }
+};
+
 namespace {
 
 JSONDictionary reader(std::string_view json) {
@@ -299,8 +304,12 @@ TEST(JSONDictionary, ParsingKeysReadByTheirText) {
   EXPECT_TRUE(dict.boolValue(TestKey::flag));
   expectNotFound([&] { (void)dict.boolValue(TestKey::id); }, "id");
 
+  EXPECT_EQ(dict.stringValue(MemberKey{"flag"}), "true");
+  EXPECT_TRUE(dict.boolValue(MemberKey{"flag"}));
+
   JSONDictionary empty;
   expectNotFound([&] { (void)empty.stringValue(TestKey::flag); }, "flag");
+  expectNotFound([&] { (void)empty.boolValue(MemberKey{"other"}); }, "other");
 }
 
 TEST(JSONDictionary, WrapsAnObjectUnchanged) {

@@ -24,6 +24,16 @@ TEST(PlatformExtensions, ToJsonDictAnswersObjectsOnly) {
   }
 }
 
+TEST(PlatformExtensions, OfflineNotificationNames) {
+  // The "ended" member is posted under the name "...Submitted".
+  EXPECT_EQ(NotificationNames::offlineEntriesEnded, "OfflineEntriesSubmitted");
+  EXPECT_EQ(NotificationNames::offlineEntriesSubmitting, "OfflineEntriesSubmitting");
+  EXPECT_EQ(NotificationNames::offlineEntriesChanged, "OfflineEntriesChanged");
+  EXPECT_EQ(NotificationNames::offlineEntriesSubmissionFailed, "OfflineEntriesSubmissionFailed");
+  EXPECT_EQ(NotificationNames::offlineEntriesAdded, "OfflineEntriesAdded");
+  EXPECT_EQ(NotificationNames::offlineEntriesDeleted, "OfflineEntriesDeleted");
+}
+
 TEST(PlatformExtensions, IsNotEmpty) {
   EXPECT_FALSE(isNotEmpty(Data{}));
   EXPECT_TRUE(isNotEmpty(Data{0}));
