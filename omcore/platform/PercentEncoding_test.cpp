@@ -16,6 +16,8 @@ struct SetCase {
   std::string_view punctuation;  // in ascending byte order
 };
 
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
+
 class CharacterSetMembership : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(CharacterSetMembership, IsExactlyLettersDigitsAndTheListedPunctuation) {

@@ -78,6 +78,8 @@ struct ParseCase {
   std::optional<std::string> query, fragment;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+
 const ParseCase kParseCases[] = {
     {"", nullopt, nullopt, nullopt, nullopt, nullopt, "", nullopt, nullopt},
     {"https://example.com:8443/api/v1?x=1#top", "https", nullopt, nullopt, "example.com", 8443, "/api/v1", "x=1",
