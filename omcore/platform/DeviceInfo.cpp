@@ -16,17 +16,15 @@ std::string_view rawValue(UserInterfaceIdiom idiom) {
     case UserInterfaceIdiom::phone: return "phone";
     case UserInterfaceIdiom::pad: return "pad";
     case UserInterfaceIdiom::tv: return "tv";
-    case UserInterfaceIdiom::carPlay: return "carPlay";
-    case UserInterfaceIdiom::mac: return "mac";
-    case UserInterfaceIdiom::vision: return "vision";
+    case UserInterfaceIdiom::car: return "car";
+    case UserInterfaceIdiom::desktop: return "desktop";
   }
   return "unspecified";
 }
 
 std::optional<UserInterfaceIdiom> userInterfaceIdiomFromRawValue(std::string_view text) {
   for (auto idiom : {UserInterfaceIdiom::unspecified, UserInterfaceIdiom::phone, UserInterfaceIdiom::pad,
-                     UserInterfaceIdiom::tv, UserInterfaceIdiom::carPlay, UserInterfaceIdiom::mac,
-                     UserInterfaceIdiom::vision}) {
+                     UserInterfaceIdiom::tv, UserInterfaceIdiom::car, UserInterfaceIdiom::desktop}) {
     if (rawValue(idiom) == text) return idiom;
   }
   return std::nullopt;

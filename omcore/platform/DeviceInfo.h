@@ -7,9 +7,9 @@
 
 namespace omcore {
 
-/// The kind of user interface the host presents; the server tailors layouts to it. The raw
-/// values are those the phone platform uses.
-enum class UserInterfaceIdiom : int { unspecified = -1, phone = 0, pad = 1, tv = 2, carPlay = 3, mac = 5, vision = 6 };
+/// The kind of user interface the host presents; the server tailors layouts to it. The numbers
+/// are those the phone platform gives the same kinds.
+enum class UserInterfaceIdiom : int { unspecified = -1, phone = 0, pad = 1, tv = 2, car = 3, desktop = 5 };
 
 /// "phone", "pad", ...
 std::string_view rawValue(UserInterfaceIdiom idiom);

@@ -66,8 +66,7 @@ TEST(DeviceInfo, HostValuesWinUntilReset) {
 
 TEST(DeviceInfo, IdiomRawValuesRoundTrip) {
   for (auto idiom : {UserInterfaceIdiom::unspecified, UserInterfaceIdiom::phone, UserInterfaceIdiom::pad,
-                     UserInterfaceIdiom::tv, UserInterfaceIdiom::carPlay, UserInterfaceIdiom::mac,
-                     UserInterfaceIdiom::vision}) {
+                     UserInterfaceIdiom::tv, UserInterfaceIdiom::car, UserInterfaceIdiom::desktop}) {
     EXPECT_EQ(userInterfaceIdiomFromRawValue(rawValue(idiom)), idiom) << rawValue(idiom);
   }
   EXPECT_EQ(rawValue(UserInterfaceIdiom::pad), "pad");

@@ -81,8 +81,9 @@ TEST(PropertyList, ReadsABinaryListFromAnotherWriter) {
 
 TEST(PropertyList, ReadsAnXMLFileWrittenByHand) {
   testing::TempDir dir;
+  // The document type is only declared, never loaded.
   writeFile(dir / "info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<!DOCTYPE plist PUBLIC "-//Example//DTD PLIST 1.0//EN" "http://127.0.0.1:9/PropertyList-1.0.dtd">
 <plist version="1.0">
 <dict>
   <key>title</key><string>Fish &amp; Chips &lt;daily&gt; caf&#233;</string>
