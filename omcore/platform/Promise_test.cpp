@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -168,10 +169,14 @@ TEST(Promise, TheDefaultQueueIsMainUnlessChanged) {
 }
 
 TEST(Promise, WorkCanSettleLaterFromAnotherThread) {
-  std::thread settler;
-  Promise<std::string> promise(DispatchQueue::global(), [&](auto resolve, auto) {
-    settler = std::thread([resolve] { resolve("from a callback"); });
-  });
+  // The work hands its resolve function to a callback-like thread and returns unsettled.
+  std::promise<Promise<std::string>::Resolve> handedOver;
+  Promise<std::string> promise(DispatchQueue::global(), [&](auto resolve, auto) { handedOver.set_value(resolve); });
+  auto future = handedOver.get_future();
+  ASSERT_EQ(future.wait_for(kTimeout), std::future_status::ready);
+  auto resolve = future.get();
+  EXPECT_TRUE(promise.isPending());
+  std::thread settler([resolve] { resolve("from a callback"); });
   auto value = promise.wait(kTimeout);
   settler.join();
   EXPECT_EQ(value, "from a callback");
@@ -415,13 +420,13 @@ TEST(Promise, AContinuationNeverRunsInsideTheCallThatAttachedIt) {
   auto queue = DispatchQueue::serial("test.not-inline");
   std::optional<Promise<bool>> onSettled;
   std::optional<Promise<bool>> onPending;
+  bool attachReturned = false;
+  bool fulfilReturned = false;
   queue.sync([&] {
-    bool attachReturned = false;
     onSettled = Promise<int>::fulfilled(1).map(queue, [&](int) { return attachReturned; });
     attachReturned = true;
 
     auto [pending, resolver] = Promise<int>::pending();
-    bool fulfilReturned = false;
     onPending = pending.map(queue, [&](int) { return fulfilReturned; });
     resolver.fulfill(1);
     fulfilReturned = true;
