@@ -109,6 +109,20 @@ namespace detail {
 /// before the caller returns: the thread runs one of its blocks, or waits in `sync` for a block
 /// that (through further `sync` calls) reached this thread. Always false for concurrent queues.
 bool currentThreadHolds(const DispatchQueue& queue);
+
+/// Marks where the calling thread blocks until other queued work has run (`sync`, a promise's
+/// `wait`). A pool thread blocked like that does not count towards the pool: when all of them are,
+/// the pool grows by a thread, so blocks that wait cannot starve the work they wait for.
+class BlockingScope {
+ public:
+  BlockingScope();
+  ~BlockingScope();
+  BlockingScope(const BlockingScope&) = delete;
+  BlockingScope& operator=(const BlockingScope&) = delete;
+
+ private:
+  bool counted_;
+};
 }  // namespace detail
 
 }  // namespace omcore
