@@ -25,7 +25,10 @@ bool currentThreadHolds(const DispatchQueue& queue);
 /// - `main()` is serial. It runs on a thread of the library's own unless the host installs an
 ///   executor with `setMainExecutor` that forwards work into its UI loop.
 /// - `global(qos)` are the shared concurrent queues; one per quality of service. All of them run
-///   on one thread pool (the QoS is kept as a label: the pool has no priorities).
+///   on one thread pool (the QoS is kept as a label: the pool has no priorities). The pool has
+///   one thread per core, at least 4; when all of them are blocked in `sync` or in a promise's
+///   `wait`, it grows by a thread (up to 256), so blocks that wait cannot starve the work they
+///   wait for.
 /// - `serial(label)` creates a new queue that runs one block at a time, in the order submitted.
 /// - `concurrent(label)` creates a new queue whose blocks may run in parallel on the same pool.
 ///
