@@ -373,6 +373,27 @@ TEST_F(URLSessionTest, CancelRacingWithCompletionStillCompletesExactlyOnce) {
   for (auto& completion : completions) EXPECT_EQ(completion->calls(), 1);
 }
 
+TEST_F(URLSessionTest, TasksCanBeCreatedAndStartedFromManyThreads) {
+  FakePlatformServer server;
+  server.onAnyRequest([](const RecordedRequest& request) { return Reply::text(200, request.path); });
+  constexpr int kThreads = 4, kEach = 10;
+  std::vector<std::unique_ptr<Completion>> completions(kThreads * kEach);
+  for (auto& completion : completions) completion = std::make_unique<Completion>();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        int n = t * kEach + i;
+        session->dataTask(URLRequest(server.url("/" + std::to_string(n))), completions[n]->handler())->resume();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t n = 0; n < completions.size(); ++n) EXPECT_EQ(completions[n]->wait().body(), "/" + std::to_string(n));
+  drain(*session);
+  for (auto& completion : completions) EXPECT_EQ(completion->calls(), 1);
+}
+
 TEST_F(URLSessionTest, InvalidateAndCancelEndsRunningTasksAndLaterOnes) {
   FakePlatformServer server;
   server.on("GET", "/idle", Reply::idle());
@@ -479,6 +500,22 @@ TEST_F(URLSessionTest, SlowButSteadyReplyNeverTimesOut) {
     ASSERT_FALSE(outcome.error) << path << ": " << outcome.error->description();
     EXPECT_EQ(outcome.body(), "chunk0;chunk1;chunk2;chunk3;chunk4;chunk5;chunk6;chunk7;");
   }
+}
+
+TEST_F(URLSessionTest, UploadThatStopsMovingTimesOut) {
+  // The peer never reads: the body flows until the socket buffers are full, then nothing moves.
+  FakePlatformServer server({.connectionMode = FakePlatformServer::ConnectionMode::silent});
+  auto recorder = std::make_shared<ProgressRecorder>();
+  auto uploading = URLSession::make({}, recorder);
+  Completion completion;
+  URLRequest request(server.url("/sink"), 0.5);
+  request.httpMethod = "PUT";
+  uploading->uploadTask(request, Data(48 * 1024 * 1024, 'u'), completion.handler())->resume();
+  EXPECT_EQ(completion.wait().errorCode(), URLError::timedOut);
+  drain(*uploading);
+  auto calls = recorder->snapshot();
+  ASSERT_FALSE(calls.empty()) << "some of the body went out before the stall";
+  EXPECT_LT(calls.back().total, calls.back().expected);
 }
 
 TEST_F(URLSessionTest, SilentPeerDuringTheTlsHandshakeTimesOut) {
