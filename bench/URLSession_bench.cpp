@@ -83,17 +83,20 @@ void BM_URLSessionGet(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_DirectCurlEasyGet)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_URLSessionGet)->UseRealTime()->MinTime(2.0);
+// Round trips on a shared machine are noisy: the ratio uses the median of five runs of each.
+BENCHMARK(BM_DirectCurlEasyGet)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_URLSessionGet)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
-/// The console table as usual, and each benchmark's real time per iteration for the ratio.
+/// The console table as usual, and each benchmark's real time per iteration for the ratio (the
+/// median when there are repetitions).
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
+      if (run.error_occurred) continue;
+      bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (single || median) seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
   if (direct != reporter.seconds.end() && session != reporter.seconds.end() && direct->second > 0) {
     double ratio = session->second / direct->second;
     std::printf("URLSession GET round trip / direct libcurl loop: %.2fx (target <= 1.50x)\n", ratio);
+    std::fflush(stdout);
   }
   benchmark::Shutdown();
   return 0;
