@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <thread>
 #include <unordered_map>
@@ -313,6 +314,24 @@ CURLcode addTrustedCA(CURL*, void* sslContext, void*) {
   return CURLE_OK;
 }
 
+/// Hosts never reached through a proxy: the environment's list plus the loopback names, which no
+/// proxy can reach on the caller's behalf.
+const char* proxyExceptions() {
+  static const std::string list = [] {
+    std::string hosts;
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+      if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+        hosts = value;
+        break;
+      }
+    }
+    if (hosts == "*") return hosts;
+    if (!hosts.empty()) hosts += ",";
+    return hosts + "localhost,127.0.0.1,::1";
+  }();
+  return list.c_str();
+}
+
 bool extraCAEnabled() {
   TrustedCA& ca = trustedCA();
   std::lock_guard lock(ca.mutex);
@@ -477,6 +496,7 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, proxyExceptions());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);

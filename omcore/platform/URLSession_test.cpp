@@ -214,6 +214,17 @@ TEST_F(URLSessionTest, RepliesOfAnyStatusFulfilWithStatusHeadersAndBody) {
   EXPECT_EQ(failed.body(), "boom");
 }
 
+TEST_F(URLSessionTest, KeepsNoCookies) {
+  FakePlatformServer server;
+  server.on("GET", "/login", Reply::text(200, "in", {{"Set-Cookie", "session=abc; Path=/"}}));
+  server.on("GET", "/next", Reply::text(200, "next"));
+  Outcome login = load(*session, URLRequest(server.url("/login")));
+  ASSERT_FALSE(login.error);
+  EXPECT_EQ(login.response->value("set-cookie"), "session=abc; Path=/") << "the reply shows it";
+  ASSERT_FALSE(load(*session, URLRequest(server.url("/next"))).error);
+  EXPECT_EQ(server.requests().at(1).header("Cookie"), std::nullopt);
+}
+
 TEST_F(URLSessionTest, ReusesConnections) {
   FakePlatformServer server;
   server.on("GET", "/r", Reply::text(200, "r"));
@@ -687,6 +698,26 @@ TEST_F(URLSessionTest, PutRedirectedWith307KeepsMethodAndBody) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].method, "PUT");
   EXPECT_EQ(requests[1].bodyString(), "payload");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Proxies
+
+TEST(URLSessionProxy, LoopbackNeverGoesThroughAProxy) {
+  // A fresh process, so the proxy variables are set before any thread could read them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string proxy = "http://127.0.0.1:" + std::to_string(FakePlatformServer::closedPort());
+        for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, proxy.c_str(), 1);
+        FakePlatformServer server;
+        server.on("GET", "/direct", Reply::text(200, "direct"));
+        auto session = URLSession::make();
+        bool direct = load(*session, URLRequest(server.url("/direct"))).body() == "direct" &&
+                      load(*session, URLRequest(server.localhostURL("/direct"))).body() == "direct";
+        std::_Exit(direct ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------------------------------------
