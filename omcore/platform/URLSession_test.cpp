@@ -388,19 +388,20 @@ TEST_F(URLSessionTest, TasksCanBeCreatedAndStartedFromManyThreads) {
   FakePlatformServer server;
   server.onAnyRequest([](const RecordedRequest& request) { return Reply::text(200, request.path); });
   constexpr int kThreads = 4, kEach = 10;
+  auto pathOf = [](std::size_t n) { return std::string("/item-") + std::to_string(n); };
   std::vector<std::unique_ptr<Completion>> completions(kThreads * kEach);
   for (auto& completion : completions) completion = std::make_unique<Completion>();
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
-        int n = t * kEach + i;
-        session->dataTask(URLRequest(server.url("/" + std::to_string(n))), completions[n]->handler())->resume();
+        std::size_t n = t * kEach + i;
+        session->dataTask(URLRequest(server.url(pathOf(n))), completions[n]->handler())->resume();
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  for (std::size_t n = 0; n < completions.size(); ++n) EXPECT_EQ(completions[n]->wait().body(), "/" + std::to_string(n));
+  for (std::size_t n = 0; n < completions.size(); ++n) EXPECT_EQ(completions[n]->wait().body(), pathOf(n));
   drain(*session);
   for (auto& completion : completions) EXPECT_EQ(completion->calls(), 1);
 }
