@@ -713,7 +713,7 @@ class NetworkLoop {
 
       long curlTimeout = -1;
       curl_multi_timeout(multi_, &curlTimeout);
-      long wait = 1000;
+      long wait = active_.empty() ? 10000 : 1000;  // nothing to watch: sleep until woken
       if (curlTimeout >= 0) wait = std::min(wait, curlTimeout);
       if (deadline) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
