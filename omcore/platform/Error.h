@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -26,6 +27,17 @@ concept EqualityComparableError = requires(const E& a, const E& b) {
 };
 
 std::string demangledTypeName(const std::type_info& type);
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+/// What an Error may carry: any copyable value except an Error itself and the optional machinery
+/// (so `std::optional<Error> == std::nullopt` keeps its standard meaning).
+template <class E>
+concept CarriableError = !std::is_same_v<std::decay_t<E>, Error> && !std::is_same_v<std::decay_t<E>, std::nullopt_t> &&
+                         !IsOptional<std::decay_t<E>>::value && std::is_copy_constructible_v<std::decay_t<E>>;
 
 struct ErrorBoxBase {
   virtual ~ErrorBoxBase() = default;
@@ -72,7 +84,7 @@ struct ErrorBox final : ErrorBoxBase {
 class Error {
  public:
   template <class E>
-    requires(!std::is_same_v<std::decay_t<E>, Error> && std::is_copy_constructible_v<std::decay_t<E>>)
+    requires detail::CarriableError<E>
   Error(E value)  // NOLINT(google-explicit-constructor): errors convert implicitly, as they do in the API.
       : box_(std::make_shared<const detail::ErrorBox<std::decay_t<E>>>(std::move(value))) {}
 
@@ -108,7 +120,7 @@ class Error {
   }
 
   template <class E>
-    requires(!std::is_same_v<std::decay_t<E>, Error> && detail::EqualityComparableError<E>)
+    requires(detail::CarriableError<E> && detail::EqualityComparableError<E>)
   friend bool operator==(const Error& a, const E& b) {
     const E* mine = a.getIf<E>();
     return mine != nullptr && *mine == b;
