@@ -1,0 +1,397 @@
+#include "omcore/platform/DispatchQueue.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/thread_pool.hpp>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace omcore {
+namespace detail {
+
+namespace {
+
+using Block = std::function<void()>;
+using Executor = std::function<void(std::function<void()>)>;
+
+// What a thread is doing on behalf of queues. Each running block pushes a frame; `outer` is the
+// frame that was active on the same thread (a block that called `sync` on a concurrent queue, or a
+// host executor that runs main-queue work from inside another block), `caller` is the frame of the
+// thread that waits in `sync` for this block. Every queue reachable through these links is held
+// by this thread: a block submitted to it now cannot start before this thread returns.
+struct Frame {
+  QueueImpl* queue;
+  const Frame* outer;
+  const Frame* caller;
+};
+
+thread_local const Frame* currentFrame = nullptr;
+
+class FrameScope {
+ public:
+  FrameScope(QueueImpl* queue, const Frame* caller) : frame_{queue, currentFrame, caller} {
+    currentFrame = &frame_;
+  }
+  ~FrameScope() { currentFrame = frame_.outer; }
+  FrameScope(const FrameScope&) = delete;
+  FrameScope& operator=(const FrameScope&) = delete;
+
+ private:
+  Frame frame_;
+};
+
+bool frameHolds(const Frame* frame, const QueueImpl* queue) {
+  // The links form a small tree (one frame per nested block or sync call), so depth stays tiny.
+  for (; frame != nullptr; frame = frame->outer) {
+    if (frame->queue == queue) return true;
+    if (frame->caller != nullptr && frameHolds(frame->caller, queue)) return true;
+  }
+  return false;
+}
+
+const char* qosName(DispatchQueue::QoS qos) {
+  switch (qos) {
+    case DispatchQueue::QoS::userInteractive: return "userInteractive";
+    case DispatchQueue::QoS::userInitiated: return "userInitiated";
+    case DispatchQueue::QoS::default_: return "default";
+    case DispatchQueue::QoS::utility: return "utility";
+    case DispatchQueue::QoS::background: return "background";
+  }
+  return "default";
+}
+
+void reportUncaught(const std::string& label, const char* what) {
+  std::fprintf(stderr, "omcore: a block on queue \"%s\" threw an exception that nobody caught: %s\n",
+               label.c_str(), what);
+}
+
+}  // namespace
+
+class QueueImpl : public std::enable_shared_from_this<QueueImpl> {
+ public:
+  QueueImpl(std::string label, DispatchQueue::QoS qos, bool serial)
+      : label_(std::move(label)), qos_(qos), serial_(serial) {}
+  virtual ~QueueImpl() = default;
+  QueueImpl(const QueueImpl&) = delete;
+  QueueImpl& operator=(const QueueImpl&) = delete;
+
+  /// Hands a job to the executor behind the queue. The job sets up its own frame.
+  virtual void submit(Block job) = 0;
+
+  const std::string& label() const { return label_; }
+  DispatchQueue::QoS qos() const { return qos_; }
+  bool serial() const { return serial_; }
+
+  /// Runs an asynchronously submitted block: as this queue's block on this thread, and with any
+  /// exception reported rather than let loose on a worker thread.
+  void runAsync(const Block& block);
+
+ private:
+  std::string label_;
+  DispatchQueue::QoS qos_;
+  bool serial_;
+};
+
+namespace {
+
+/// The executors behind every queue. Created on first use and never destroyed: at process exit it
+/// is stopped and its threads are joined (with a bound), so no thread runs library code while
+/// static objects are being destroyed, and a handle or timer that outlives exit never points at
+/// freed memory.
+class Runtime {
+ public:
+  static Runtime& get() {
+    static Runtime* const instance = [] {
+      auto* runtime = new Runtime();
+      std::atexit([] { Runtime::get().shutdown(); });
+      return runtime;
+    }();
+    return *instance;
+  }
+
+  bool stopping() const { return stopping_.load(std::memory_order_acquire); }
+
+  asio::thread_pool pool;
+  asio::thread_pool mainLoop{1};
+  asio::thread_pool timers{1};
+  std::shared_ptr<QueueImpl> mainQueue;
+  std::array<std::shared_ptr<QueueImpl>, 5> globalQueues;
+
+ private:
+  Runtime();
+
+  static std::size_t poolSize() { return std::max<std::size_t>(4, std::thread::hardware_concurrency()); }
+
+  void shutdown() {
+    stopping_.store(true, std::memory_order_release);
+    pool.stop();
+    mainLoop.stop();
+    timers.stop();
+    // A block that never returns (waiting for something that will not come now that the queues
+    // are stopped) must not hang exit: join on a helper thread and give up after a while.
+    auto joined = std::make_shared<std::promise<void>>();
+    std::future<void> done = joined->get_future();
+    std::thread joiner([this, joined] {
+      pool.join();
+      mainLoop.join();
+      timers.join();
+      joined->set_value();
+    });
+    if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) {
+      joiner.join();
+    } else {
+      std::fprintf(stderr, "omcore: a queued block was still running at exit; leaving it behind\n");
+      joiner.detach();
+    }
+  }
+
+  std::atomic<bool> stopping_{false};
+};
+
+/// Global and labelled concurrent queues: blocks go straight to the pool.
+class PoolQueue final : public QueueImpl {
+ public:
+  PoolQueue(std::string label, DispatchQueue::QoS qos, asio::thread_pool& pool)
+      : QueueImpl(std::move(label), qos, false), executor_(pool.get_executor()) {}
+  void submit(Block job) override { asio::post(executor_, std::move(job)); }
+
+ private:
+  asio::thread_pool::executor_type executor_;
+};
+
+/// Labelled serial queues: a strand on the pool runs one job at a time, in submission order.
+class SerialQueue final : public QueueImpl {
+ public:
+  SerialQueue(std::string label, DispatchQueue::QoS qos, asio::thread_pool& pool)
+      : QueueImpl(std::move(label), qos, true), strand_(asio::make_strand(pool.get_executor())) {}
+  void submit(Block job) override { asio::post(strand_, std::move(job)); }
+
+ private:
+  asio::strand<asio::thread_pool::executor_type> strand_;
+};
+
+/// The main queue keeps its own FIFO and hands the current executor (the library's main thread or
+/// the host's) one "run the next job" step at a time. That keeps it serial whatever executor runs
+/// it, and lets the executor change without losing or reordering queued blocks: a step handed to
+/// an executor that has since been replaced is ignored when (if ever) it runs, and a fresh step is
+/// handed to the new executor.
+class MainQueue final : public QueueImpl {
+ public:
+  MainQueue() : QueueImpl("omcore.main", DispatchQueue::QoS::userInteractive, true) {}
+
+  void submit(Block job) override {
+    Step step;
+    {
+      std::lock_guard lock(mutex_);
+      pending_.push_back(std::move(job));
+      if (state_ == State::idle) step = scheduleLocked();
+    }
+    hand(step);
+  }
+
+  void setExecutor(Executor executor) {
+    Step step;
+    {
+      std::lock_guard lock(mutex_);
+      executor_ = std::move(executor);
+      ++generation_;
+      // A step waiting in the old executor may never run there: hand a fresh one to the new one.
+      if (state_ == State::scheduled) step = scheduleLocked();
+    }
+    hand(step);
+  }
+
+ private:
+  enum class State { idle, scheduled, running };
+  struct Step {
+    bool due = false;
+    std::uint64_t generation = 0;
+    Executor executor;
+  };
+
+  Step scheduleLocked() {
+    state_ = State::scheduled;
+    scheduledGeneration_ = generation_;
+    return Step{true, generation_, executor_};
+  }
+
+  void hand(Step& step) {
+    if (!step.due) return;
+    auto self = std::static_pointer_cast<MainQueue>(shared_from_this());
+    std::uint64_t generation = step.generation;
+    Block run = [self, generation] { self->runNext(generation); };
+    if (!step.executor) {
+      asio::post(Runtime::get().mainLoop, std::move(run));
+      return;
+    }
+    try {
+      step.executor(std::move(run));
+    } catch (const std::exception& e) {
+      reportExecutorFailure(generation, e.what());
+    } catch (...) {
+      reportExecutorFailure(generation, "unknown exception");
+    }
+  }
+
+  void reportExecutorFailure(std::uint64_t generation, const char* what) {
+    std::fprintf(stderr, "omcore: the host's main executor threw: %s\n", what);
+    // Nothing is lost: the queued blocks are handed over again with the next submission.
+    std::lock_guard lock(mutex_);
+    if (state_ == State::scheduled && scheduledGeneration_ == generation) state_ = State::idle;
+  }
+
+  void runNext(std::uint64_t generation) {
+    Block job;
+    {
+      std::lock_guard lock(mutex_);
+      if (state_ != State::scheduled || scheduledGeneration_ != generation || pending_.empty()) return;
+      state_ = State::running;
+      job = std::move(pending_.front());
+      pending_.pop_front();
+    }
+    job();  // jobs catch their own exceptions
+    Step step;
+    {
+      std::lock_guard lock(mutex_);
+      if (pending_.empty()) {
+        state_ = State::idle;
+      } else {
+        step = scheduleLocked();
+      }
+    }
+    hand(step);
+  }
+
+  std::mutex mutex_;
+  std::deque<Block> pending_;
+  State state_ = State::idle;
+  std::uint64_t generation_ = 0;
+  std::uint64_t scheduledGeneration_ = 0;
+  Executor executor_;
+};
+
+Runtime::Runtime() : pool(poolSize()), mainQueue(std::make_shared<MainQueue>()) {
+  for (std::size_t i = 0; i < globalQueues.size(); ++i) {
+    auto qos = static_cast<DispatchQueue::QoS>(i);
+    globalQueues[i] = std::make_shared<PoolQueue>(std::string("omcore.global.") + qosName(qos), qos, pool);
+  }
+  asio::post(mainLoop, [] { pthread_setname_np(pthread_self(), "omcore.main"); });
+  asio::post(timers, [] { pthread_setname_np(pthread_self(), "omcore.timers"); });
+}
+
+}  // namespace
+
+void QueueImpl::runAsync(const Block& block) {
+  if (Runtime::get().stopping()) return;
+  FrameScope scope(this, nullptr);
+  try {
+    block();
+  } catch (const std::exception& e) {
+    reportUncaught(label_, e.what());
+  } catch (...) {
+    reportUncaught(label_, "unknown exception");
+  }
+}
+
+bool currentThreadHolds(const DispatchQueue& queue) {
+  return queue.isSerial() && frameHolds(currentFrame, queue.impl_.get());
+}
+
+}  // namespace detail
+
+DispatchQueue DispatchQueue::main() { return DispatchQueue(detail::Runtime::get().mainQueue); }
+
+DispatchQueue DispatchQueue::global(QoS qos) {
+  auto index = static_cast<std::size_t>(qos);
+  auto& queues = detail::Runtime::get().globalQueues;
+  return DispatchQueue(queues.at(index < queues.size() ? index : static_cast<std::size_t>(QoS::default_)));
+}
+
+DispatchQueue DispatchQueue::serial(std::string label, QoS qos) {
+  return DispatchQueue(std::make_shared<detail::SerialQueue>(std::move(label), qos, detail::Runtime::get().pool));
+}
+
+DispatchQueue DispatchQueue::concurrent(std::string label, QoS qos) {
+  return DispatchQueue(std::make_shared<detail::PoolQueue>(std::move(label), qos, detail::Runtime::get().pool));
+}
+
+void DispatchQueue::setMainExecutor(std::function<void(std::function<void()>)> executor) {
+  std::static_pointer_cast<detail::MainQueue>(detail::Runtime::get().mainQueue)->setExecutor(std::move(executor));
+}
+
+void DispatchQueue::async(std::function<void()> block) const {
+  impl_->submit([impl = impl_, block = std::move(block)] { impl->runAsync(block); });
+}
+
+void DispatchQueue::asyncAfter(std::chrono::steady_clock::duration delay, std::function<void()> block) const {
+  // One timer thread fires every delay, in expiry order, and only then submits the block.
+  auto timer = std::make_shared<asio::steady_timer>(detail::Runtime::get().timers, delay);
+  timer->async_wait([timer, impl = impl_, block = std::move(block)](const std::error_code& error) mutable {
+    if (error) return;
+    DispatchQueue(impl).async(std::move(block));
+  });
+}
+
+void DispatchQueue::syncImpl(const std::function<void()>& block) const {
+  if (!impl_->serial()) {
+    detail::FrameScope scope(impl_.get(), nullptr);
+    block();
+    return;
+  }
+  if (detail::currentThreadHolds(*this)) {
+    throw std::logic_error("DispatchQueue::sync on \"" + impl_->label() +
+                           "\" from a thread that already holds that serial queue would deadlock");
+  }
+  struct Waiter {
+    std::mutex mutex;
+    std::condition_variable settled;
+    bool done = false;
+    std::exception_ptr error;
+  } waiter;
+  const detail::Frame* caller = detail::currentFrame;
+  impl_->submit([&waiter, &block, caller, impl = impl_] {
+    {
+      detail::FrameScope scope(impl.get(), caller);
+      try {
+        block();
+      } catch (...) {
+        waiter.error = std::current_exception();
+      }
+    }
+    std::lock_guard lock(waiter.mutex);  // notify under the lock: the waiter lives on the caller's stack
+    waiter.done = true;
+    waiter.settled.notify_one();
+  });
+  std::unique_lock lock(waiter.mutex);
+  waiter.settled.wait(lock, [&] { return waiter.done; });
+  if (waiter.error) std::rethrow_exception(waiter.error);
+}
+
+const std::string& DispatchQueue::label() const { return impl_->label(); }
+bool DispatchQueue::isSerial() const { return impl_->serial(); }
+DispatchQueue::QoS DispatchQueue::qos() const { return impl_->qos(); }
+
+std::optional<DispatchQueue> DispatchQueue::current() {
+  if (detail::currentFrame == nullptr) return std::nullopt;
+  return DispatchQueue(detail::currentFrame->queue->shared_from_this());
+}
+
+bool DispatchQueue::isCurrent() const {
+  return detail::currentFrame != nullptr && detail::currentFrame->queue == impl_.get();
+}
+
+}  // namespace omcore

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace omcore {
+
+class DispatchQueue;
+
+namespace detail {
+class QueueImpl;
+bool currentThreadHolds(const DispatchQueue& queue);
+}  // namespace detail
+
+/// A queue of blocks, standing in for the phone platform's dispatch queues. Everything asynchronous
+/// in the library runs on one of these.
+///
+/// A `DispatchQueue` is a cheap, copyable handle; copies refer to the same queue and compare equal.
+///
+/// - `main()` is serial. It runs on a thread of the library's own unless the host installs an
+///   executor with `setMainExecutor` that forwards work into its UI loop.
+/// - `global(qos)` are the shared concurrent queues; one per quality of service. All of them run
+///   on one thread pool (the QoS is kept as a label: the pool has no priorities).
+/// - `serial(label)` creates a new queue that runs one block at a time, in the order submitted.
+/// - `concurrent(label)` creates a new queue whose blocks may run in parallel on the same pool.
+///
+/// A block that throws does not take a thread or the process down: the exception is reported on
+/// stderr and the queue carries on.
+///
+/// At process exit the queues stop: blocks that have not started are dropped, running blocks get a
+/// short while to finish, and a block that never finishes is left behind rather than hanging exit.
+class DispatchQueue {
+ public:
+  enum class QoS { userInteractive, userInitiated, default_, utility, background };
+
+  /// The serial queue of the host's UI (or of the library's own main thread).
+  static DispatchQueue main();
+  /// The shared concurrent queue for `qos`; the same queue on every call.
+  static DispatchQueue global(QoS qos = QoS::default_);
+  /// A new serial queue.
+  static DispatchQueue serial(std::string label, QoS qos = QoS::default_);
+  /// A new concurrent queue.
+  static DispatchQueue concurrent(std::string label, QoS qos = QoS::default_);
+
+  /// Routes the main queue's work through `executor`, which must hand each function it is given to
+  /// the host's UI loop and run it there later (not inline). The queue stays serial and FIFO
+  /// whatever the executor does: the library hands it at most one function at a time and each one
+  /// runs one block. Blocks already queued are not lost: they run through the new executor.
+  /// Passing an empty function returns the main queue to the library's own thread.
+  static void setMainExecutor(std::function<void(std::function<void()>)> executor);
+
+  /// Submits `block` and returns at once.
+  void async(std::function<void()> block) const;
+
+  /// Submits `block` once `delay` has passed. No thread is blocked meanwhile: the delay is a timer.
+  /// Blocks submitted for later on a serial queue run in the order their delays expire.
+  void asyncAfter(std::chrono::steady_clock::duration delay, std::function<void()> block) const;
+
+  /// Runs `block` on this queue, waits for it, and returns its result (or rethrows its exception).
+  /// On a serial queue the block runs after the blocks already queued and excludes every other block
+  /// of the queue; on a concurrent queue it runs on the calling thread, as no ordering is owed.
+  ///
+  /// Calling `sync` on a serial queue that the calling thread already holds (from one of its blocks,
+  /// directly or through other `sync` calls) would deadlock: it throws `std::logic_error` instead.
+  template <class F>
+  std::invoke_result_t<F&> sync(F&& block) const {
+    using R = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<R>) {
+      syncImpl([&block] { block(); });
+    } else if constexpr (std::is_reference_v<R>) {
+      std::remove_reference_t<R>* result = nullptr;
+      syncImpl([&block, &result] { result = &block(); });
+      return static_cast<R>(*result);
+    } else {
+      std::optional<R> result;
+      syncImpl([&block, &result] { result.emplace(block()); });
+      return std::move(*result);
+    }
+  }
+
+  const std::string& label() const;
+  bool isSerial() const;
+  QoS qos() const;
+
+  /// The queue whose block is running on the calling thread, if any. Inside a block run through the
+  /// host's main executor this is `main()`; inside `sync` it is the queue `sync` was called on.
+  static std::optional<DispatchQueue> current();
+  /// Whether a block of this queue is running on the calling thread.
+  bool isCurrent() const;
+
+  friend bool operator==(const DispatchQueue& a, const DispatchQueue& b) { return a.impl_ == b.impl_; }
+
+ private:
+  explicit DispatchQueue(std::shared_ptr<detail::QueueImpl> impl) : impl_(std::move(impl)) {}
+  void syncImpl(const std::function<void()>& block) const;
+
+  friend class detail::QueueImpl;
+  friend bool detail::currentThreadHolds(const DispatchQueue& queue);
+  std::shared_ptr<detail::QueueImpl> impl_;
+};
+
+namespace detail {
+/// Whether the calling thread holds `queue` so that a block submitted to it now could not start
+/// before the caller returns: the thread runs one of its blocks, or waits in `sync` for a block
+/// that (through further `sync` calls) reached this thread. Always false for concurrent queues.
+bool currentThreadHolds(const DispatchQueue& queue);
+}  // namespace detail
+
+}  // namespace omcore

@@ -1,0 +1,549 @@
+#include "omcore/platform/DispatchQueue.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/Latch.h"
+
+namespace omcore {
+namespace {
+
+using namespace std::chrono_literals;
+using omcore::testing::Latch;
+
+constexpr auto kTimeout = 10s;
+
+// ---------------------------------------------------------------------------------------------
+// Serial and concurrent queues
+
+TEST(DispatchQueue, SerialQueueRunsBlocksOneAtATimeInSubmissionOrder) {
+  auto queue = DispatchQueue::serial("test.fifo");
+  constexpr int kBlocks = 2000;
+  std::vector<int> order;  // deliberately unsynchronised: only mutual exclusion makes this safe
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  Latch done(kBlocks);
+  for (int i = 0; i < kBlocks; ++i) {
+    queue.async([&, i] {
+      if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+      order.push_back(i);
+      inside.fetch_sub(1);
+      done.countDown();
+    });
+  }
+  ASSERT_TRUE(done.waitFor(kTimeout));
+  EXPECT_EQ(overlaps.load(), 0);
+  std::vector<int> expected(kBlocks);
+  for (int i = 0; i < kBlocks; ++i) expected[i] = i;
+  EXPECT_EQ(queue.sync([&] { return order; }), expected);
+}
+
+TEST(DispatchQueue, MainQueueIsSerialAndFifo) {
+  auto queue = DispatchQueue::main();
+  EXPECT_TRUE(queue.isSerial());
+  constexpr int kBlocks = 500;
+  std::vector<int> order;
+  Latch done(kBlocks);
+  for (int i = 0; i < kBlocks; ++i) {
+    queue.async([&, i] {
+      order.push_back(i);
+      done.countDown();
+    });
+  }
+  ASSERT_TRUE(done.waitFor(kTimeout));
+  auto seen = queue.sync([&] { return order; });
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(kBlocks));
+  for (int i = 0; i < kBlocks; ++i) EXPECT_EQ(seen[i], i);
+}
+
+struct ConcurrentCase {
+  const char* name;
+  std::function<DispatchQueue()> make;
+};
+
+class ConcurrentQueues : public ::testing::TestWithParam<ConcurrentCase> {};
+
+TEST_P(ConcurrentQueues, RunBlocksInParallel) {
+  // Each block waits for the other: only a queue that runs them at the same time lets both finish.
+  auto queue = GetParam().make();
+  EXPECT_FALSE(queue.isSerial());
+  Latch bothInside(2);
+  Latch finished(2);
+  std::atomic<int> metTheOther{0};
+  for (int i = 0; i < 2; ++i) {
+    queue.async([&] {
+      if (bothInside.arriveAndWaitFor(kTimeout)) metTheOther.fetch_add(1);
+      finished.countDown();
+    });
+  }
+  ASSERT_TRUE(finished.waitFor(2 * kTimeout));
+  EXPECT_EQ(metTheOther.load(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DispatchQueue, ConcurrentQueues,
+    ::testing::Values(ConcurrentCase{"labelled", [] { return DispatchQueue::concurrent("test.concurrent"); }},
+                      ConcurrentCase{"global", [] { return DispatchQueue::global(); }},
+                      ConcurrentCase{"globalBackground",
+                                     [] { return DispatchQueue::global(DispatchQueue::QoS::background); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DispatchQueue, HandlesCompareEqualOnlyForTheSameQueue) {
+  EXPECT_EQ(DispatchQueue::main(), DispatchQueue::main());
+  EXPECT_EQ(DispatchQueue::global(), DispatchQueue::global(DispatchQueue::QoS::default_));
+  EXPECT_FALSE(DispatchQueue::global(DispatchQueue::QoS::utility) == DispatchQueue::global());
+  auto serial = DispatchQueue::serial("test.same");
+  auto copy = serial;
+  EXPECT_EQ(serial, copy);
+  EXPECT_FALSE(serial == DispatchQueue::serial("test.same"));
+  EXPECT_FALSE(DispatchQueue::concurrent("c") == DispatchQueue::concurrent("c"));
+  EXPECT_EQ(serial.label(), "test.same");
+  EXPECT_EQ(DispatchQueue::concurrent("c", DispatchQueue::QoS::utility).qos(), DispatchQueue::QoS::utility);
+}
+
+// ---------------------------------------------------------------------------------------------
+// current() / isCurrent()
+
+struct QueueCase {
+  const char* name;
+  std::function<DispatchQueue()> make;
+};
+
+class EveryKindOfQueue : public ::testing::TestWithParam<QueueCase> {};
+
+TEST_P(EveryKindOfQueue, CurrentReportsTheQueueWhoseBlockRuns) {
+  auto queue = GetParam().make();
+  auto other = DispatchQueue::serial("test.other");
+  std::optional<DispatchQueue> seen;
+  bool isCurrent = false;
+  bool otherIsCurrent = true;
+  Latch done;
+  queue.async([&] {
+    seen = DispatchQueue::current();
+    isCurrent = queue.isCurrent();
+    otherIsCurrent = other.isCurrent();
+    done.countDown();
+  });
+  ASSERT_TRUE(done.waitFor(kTimeout));
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(*seen, queue);
+  EXPECT_TRUE(isCurrent);
+  EXPECT_FALSE(otherIsCurrent);
+  EXPECT_FALSE(queue.isCurrent()) << "the test thread runs no block";
+}
+
+TEST_P(EveryKindOfQueue, SyncRunsOnTheQueueAndReturnsTheResult) {
+  auto queue = GetParam().make();
+  auto [value, wasCurrent] = queue.sync([&] { return std::pair(42, queue.isCurrent()); });
+  EXPECT_EQ(value, 42);
+  EXPECT_TRUE(wasCurrent);
+  EXPECT_THROW(queue.sync([]() -> int { throw std::runtime_error("from the block"); }), std::runtime_error);
+  int target = 0;
+  int& ref = queue.sync([&]() -> int& { return target; });
+  EXPECT_EQ(&ref, &target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DispatchQueue, EveryKindOfQueue,
+    ::testing::Values(QueueCase{"main", [] { return DispatchQueue::main(); }},
+                      QueueCase{"global", [] { return DispatchQueue::global(); }},
+                      QueueCase{"serial", [] { return DispatchQueue::serial("test.serial"); }},
+                      QueueCase{"concurrent", [] { return DispatchQueue::concurrent("test.concurrent"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DispatchQueue, NoQueueIsCurrentOutsideBlocks) {
+  EXPECT_FALSE(DispatchQueue::current().has_value());
+  EXPECT_FALSE(DispatchQueue::main().isCurrent());
+}
+
+TEST(DispatchQueue, SyncOnASerialQueueWaitsForTheBlocksQueuedBeforeIt) {
+  auto queue = DispatchQueue::serial("test.sync-order");
+  Latch gate;
+  std::vector<int> order;
+  queue.async([&] {
+    ASSERT_TRUE(gate.waitFor(kTimeout));
+    order.push_back(1);
+  });
+  queue.async([&] { order.push_back(2); });
+  std::thread opener([&] { gate.countDown(); });
+  auto seen = queue.sync([&] {
+    order.push_back(3);
+    return order;
+  });
+  opener.join();
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// sync deadlock detection
+
+struct DeadlockCase {
+  const char* name;
+  // Runs the scenario; calls `report(threw)` with whether the inner sync threw std::logic_error.
+  std::function<void(std::function<void(bool)> report)> run;
+  bool expectThrow;
+};
+
+bool throwsLogicError(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::logic_error&) {
+    return true;
+  }
+  return false;
+}
+
+class SyncDeadlock : public ::testing::TestWithParam<DeadlockCase> {};
+
+TEST_P(SyncDeadlock, IsDetectedInsteadOfHanging) {
+  std::optional<bool> threw;
+  Latch done;
+  GetParam().run([&](bool value) {
+    threw = value;
+    done.countDown();
+  });
+  ASSERT_TRUE(done.waitFor(kTimeout)) << "the scenario hung";
+  EXPECT_EQ(*threw, GetParam().expectThrow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DispatchQueue, SyncDeadlock,
+    ::testing::Values(
+        DeadlockCase{"sameSerialQueue",
+                     [](auto report) {
+                       auto a = DispatchQueue::serial("a");
+                       a.async([a, report] { report(throwsLogicError([&] { a.sync([] {}); })); });
+                     },
+                     true},
+        DeadlockCase{"mainQueueFromMain",
+                     [](auto report) {
+                       auto main = DispatchQueue::main();
+                       main.async([main, report] { report(throwsLogicError([&] { main.sync([] {}); })); });
+                     },
+                     true},
+        DeadlockCase{"backToTheOuterQueueThroughAnotherSync",
+                     [](auto report) {
+                       auto a = DispatchQueue::serial("a");
+                       auto b = DispatchQueue::serial("b");
+                       a.async([a, b, report] {
+                         b.sync([&] { report(throwsLogicError([&] { a.sync([] {}); })); });
+                       });
+                     },
+                     true},
+        DeadlockCase{"threeSerialQueuesDeep",
+                     [](auto report) {
+                       auto a = DispatchQueue::serial("a");
+                       auto b = DispatchQueue::serial("b");
+                       auto c = DispatchQueue::serial("c");
+                       a.async([a, b, c, report] {
+                         b.sync([&] { c.sync([&] { report(throwsLogicError([&] { a.sync([] {}); })); }); });
+                       });
+                     },
+                     true},
+        DeadlockCase{"throughAConcurrentQueue",
+                     [](auto report) {
+                       auto a = DispatchQueue::serial("a");
+                       auto c = DispatchQueue::concurrent("c");
+                       a.async([a, c, report] {
+                         c.sync([&] { report(throwsLogicError([&] { a.sync([] {}); })); });
+                       });
+                     },
+                     true},
+        DeadlockCase{"anotherSerialQueueIsFine",
+                     [](auto report) {
+                       auto a = DispatchQueue::serial("a");
+                       auto b = DispatchQueue::serial("b");
+                       a.async([b, report] {
+                         int value = 0;
+                         bool threw = throwsLogicError([&] { value = b.sync([] { return 7; }); });
+                         report(threw || value != 7);
+                       });
+                     },
+                     false},
+        DeadlockCase{"outerQueueAfterTheSyncReturnedIsFine",
+                     [](auto report) {
+                       auto a = DispatchQueue::serial("a");
+                       auto b = DispatchQueue::serial("b");
+                       b.async([a, b, report] {
+                         a.sync([] {});
+                         // b's block no longer waits in a.sync: a is free again.
+                         report(throwsLogicError([&] { a.sync([] {}); }));
+                       });
+                     },
+                     false},
+        DeadlockCase{"concurrentQueueFromItsOwnBlock",
+                     [](auto report) {
+                       auto c = DispatchQueue::concurrent("c");
+                       c.async([c, report] { report(throwsLogicError([&] { c.sync([] {}); })); });
+                     },
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// asyncAfter
+
+TEST(DispatchQueue, AsyncAfterRunsBlocksInDelayOrderAndNotBeforeTheirDelay) {
+  auto queue = DispatchQueue::serial("test.after");
+  struct Run {
+    std::string name;
+    std::chrono::steady_clock::duration elapsed;
+  };
+  std::vector<Run> runs;
+  Latch done(3);
+  auto start = std::chrono::steady_clock::now();
+  auto record = [&](std::string name) {
+    return [&, name] {
+      runs.push_back({name, std::chrono::steady_clock::now() - start});
+      done.countDown();
+    };
+  };
+  queue.asyncAfter(90ms, record("late"));
+  queue.asyncAfter(30ms, record("early"));
+  queue.asyncAfter(60ms, record("middle"));
+  ASSERT_TRUE(done.waitFor(kTimeout));
+  auto seen = queue.sync([&] { return runs; });
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].name, "early");
+  EXPECT_EQ(seen[1].name, "middle");
+  EXPECT_EQ(seen[2].name, "late");
+  EXPECT_GE(seen[0].elapsed, 30ms);
+  EXPECT_GE(seen[1].elapsed, 60ms);
+  EXPECT_GE(seen[2].elapsed, 90ms);
+}
+
+TEST(DispatchQueue, AsyncAfterDoesNotHoldTheQueueDuringTheDelay) {
+  auto queue = DispatchQueue::serial("test.after-free");
+  std::atomic<bool> delayedRan{false};
+  queue.asyncAfter(1h, [&] { delayedRan = true; });
+  Latch ran;
+  queue.async([&] { ran.countDown(); });
+  EXPECT_TRUE(ran.waitFor(kTimeout));
+  EXPECT_FALSE(delayedRan.load());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blocks that throw
+
+TEST(DispatchQueue, ABlockThatThrowsIsReportedAndTheQueueCarriesOn) {
+  auto queue = DispatchQueue::serial("test.throwing");
+  ::testing::internal::CaptureStderr();
+  Latch after;
+  queue.async([] { throw std::runtime_error("boom in a block"); });
+  queue.async([] { throw 42; });
+  queue.async([&] { after.countDown(); });
+  bool ran = after.waitFor(kTimeout);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ran);
+  EXPECT_THAT(err, ::testing::HasSubstr("boom in a block"));
+  EXPECT_THAT(err, ::testing::HasSubstr("test.throwing"));
+  EXPECT_THAT(err, ::testing::HasSubstr("unknown exception"));
+}
+
+TEST(DispatchQueue, ThrowingBlocksDoNotUseUpThePoolThreads) {
+  // Far more throwing blocks than threads in the pool; the pool must still run work afterwards.
+  ::testing::internal::CaptureStderr();
+  constexpr int kThrowers = 200;
+  Latch thrown(kThrowers);
+  for (int i = 0; i < kThrowers; ++i) {
+    DispatchQueue::global().async([&] {
+      thrown.countDown();
+      throw std::runtime_error("thrower");
+    });
+  }
+  bool allThrew = thrown.waitFor(kTimeout);
+  Latch bothInside(2);
+  Latch finished(2);
+  std::atomic<int> met{0};
+  for (int i = 0; i < 2; ++i) {
+    DispatchQueue::global().async([&] {
+      if (bothInside.arriveAndWaitFor(kTimeout)) met.fetch_add(1);
+      finished.countDown();
+    });
+  }
+  bool ranAfter = finished.waitFor(2 * kTimeout);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(allThrew);
+  EXPECT_TRUE(ranAfter);
+  EXPECT_EQ(met.load(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The host's main executor
+
+/// Stands in for a host UI loop: the executor queues work, the test thread runs it.
+class HostLoop {
+ public:
+  static std::function<void(std::function<void()>)> executorFor(const std::shared_ptr<HostLoop>& loop) {
+    return [loop](std::function<void()> work) {
+      std::lock_guard lock(loop->mutex_);
+      loop->work_.push_back(std::move(work));
+      ++loop->received_;
+      loop->arrived_.notify_all();
+    };
+  }
+
+  /// Runs forwarded work on the calling thread until `done()` holds; false on timeout.
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration timeout = kTimeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+      std::function<void()> next;
+      {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_until(lock, deadline, [&] { return !work_.empty(); })) return done();
+        next = std::move(work_.front());
+        work_.pop_front();
+      }
+      next();
+    }
+    return true;
+  }
+
+  /// Wakes a pumping thread so that it checks its condition again.
+  void wake() {
+    std::lock_guard lock(mutex_);
+    work_.push_back([] {});
+    arrived_.notify_all();
+  }
+
+  /// Takes the forwarded work without running it.
+  std::deque<std::function<void()>> takeAll() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(work_, {});
+  }
+
+  int received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<std::function<void()>> work_;
+  int received_ = 0;
+};
+
+class MainExecutor : public ::testing::Test {
+ protected:
+  void TearDown() override { DispatchQueue::setMainExecutor({}); }
+};
+
+TEST_F(MainExecutor, ForwardsMainQueueBlocksToTheHost) {
+  auto loop = std::make_shared<HostLoop>();
+  DispatchQueue::setMainExecutor(HostLoop::executorFor(loop));
+  std::atomic<int> ran{0};
+  std::thread::id ranOn;
+  bool sawMain = false;
+  DispatchQueue::main().async([&] {
+    ranOn = std::this_thread::get_id();
+    auto current = DispatchQueue::current();
+    sawMain = current && *current == DispatchQueue::main() && DispatchQueue::main().isCurrent();
+    ++ran;
+  });
+  ASSERT_TRUE(loop->pumpUntil([&] { return ran.load() == 1; }));
+  EXPECT_EQ(ranOn, std::this_thread::get_id()) << "the block ran on the host's loop thread";
+  EXPECT_TRUE(sawMain);
+  EXPECT_GE(loop->received(), 1);
+}
+
+TEST_F(MainExecutor, SyncFromAnotherThreadRunsOnTheHostLoop) {
+  auto loop = std::make_shared<HostLoop>();
+  DispatchQueue::setMainExecutor(HostLoop::executorFor(loop));
+  std::atomic<bool> returned{false};
+  std::thread::id ranOn;
+  int result = 0;
+  std::thread caller([&] {
+    result = DispatchQueue::main().sync([&] {
+      ranOn = std::this_thread::get_id();
+      return 5;
+    });
+    returned = true;
+    loop->wake();
+  });
+  bool pumped = loop->pumpUntil([&] { return returned.load(); });
+  caller.join();
+  ASSERT_TRUE(pumped);
+  EXPECT_EQ(result, 5);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(MainExecutor, BlocksQueuedBeforeTheExecutorChangesAreNotLost) {
+  // The first host never runs what it is given (its loop has gone); the blocks must still run,
+  // once, in order, when the main queue is handed back to the library's own thread.
+  auto deadLoop = std::make_shared<HostLoop>();
+  DispatchQueue::setMainExecutor(HostLoop::executorFor(deadLoop));
+  std::mutex mutex;
+  std::vector<int> order;
+  Latch done(5);
+  for (int i = 0; i < 5; ++i) {
+    DispatchQueue::main().async([&, i] {
+      std::lock_guard lock(mutex);
+      order.push_back(i);
+      done.countDown();
+    });
+  }
+  EXPECT_GE(deadLoop->received(), 1);
+  DispatchQueue::setMainExecutor({});
+  ASSERT_TRUE(done.waitFor(kTimeout));
+  // Work the dead host was given, if it runs after all, must not run anything twice.
+  for (auto& stale : deadLoop->takeAll()) stale();
+  DispatchQueue::main().sync([] {});
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(MainExecutor, SwitchingHostsMidStreamKeepsOrder) {
+  auto first = std::make_shared<HostLoop>();
+  auto second = std::make_shared<HostLoop>();
+  DispatchQueue::setMainExecutor(HostLoop::executorFor(first));
+  std::vector<int> order;  // only touched by main-queue blocks, which the test thread runs
+  for (int i = 0; i < 3; ++i) DispatchQueue::main().async([&, i] { order.push_back(i); });
+  ASSERT_TRUE(first->pumpUntil([&] { return order.size() == 1; }));
+  DispatchQueue::setMainExecutor(HostLoop::executorFor(second));
+  for (int i = 3; i < 6; ++i) DispatchQueue::main().async([&, i] { order.push_back(i); });
+  ASSERT_TRUE(second->pumpUntil([&] { return order.size() == 6; }));
+  for (auto& stale : first->takeAll()) stale();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Process exit
+
+// Runs in the death-test child: leaves blocks running forever, blocks queued and a timer pending,
+// then exits.
+[[noreturn]] void exitWhileABlockIsStuck() {
+  // Heap objects, never freed: the stuck blocks use them while the process exits.
+  auto* never = new Latch();
+  auto* started = new Latch(2);
+  auto stuck = [never, started] {
+    started->countDown();
+    never->waitFor(1h);
+  };
+  DispatchQueue::global().async(stuck);
+  DispatchQueue::main().async(stuck);
+  auto serial = DispatchQueue::serial("test.exit");
+  for (int i = 0; i < 100; ++i) serial.async([] {});
+  serial.asyncAfter(1h, [] { std::fprintf(stderr, "a delayed block ran at exit\n"); });
+  if (!started->waitFor(kTimeout)) std::_Exit(3);
+  std::exit(0);
+}
+
+TEST(DispatchQueueDeathTest, ExitDoesNotHangOnABlockThatNeverReturns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWhileABlockIsStuck(), ::testing::ExitedWithCode(0), "still running at exit");
+}
+
+}  // namespace
+}  // namespace omcore
