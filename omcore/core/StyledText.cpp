@@ -38,6 +38,10 @@ void StyledText::append(std::string_view text, const TextAttributes& attributes)
 namespace {
 
 constexpr std::size_t kMaximumDocumentSize = 16u << 20;
+// The tree builder checks scopes against the whole stack of open elements, so its work grows
+// with the square of the nesting depth; a bound on the number of tags bounds it (20,000 nested
+// elements take about a second).
+constexpr std::size_t kMaximumTagCount = 20000;
 // Deeper elements still give their text but take their parent's style: it bounds the work of
 // matching descendant selectors, as browsers bound the depth of the tree they build.
 constexpr std::size_t kMaximumStyledDepth = 512;
@@ -907,6 +911,7 @@ StyledText render(const GumboNode* document, const std::vector<Rule>& rules) {
 
 std::optional<StyledText> StyledText::fromHTML(std::string_view html) {
   if (html.size() > kMaximumDocumentSize || !detail::isValidUTF8(html)) return std::nullopt;
+  if (static_cast<std::size_t>(std::count(html.begin(), html.end(), '<')) > kMaximumTagCount) return std::nullopt;
   Arena arena;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &Arena::allocate;

@@ -51,7 +51,7 @@ class StyledText {
   /// direction, text-decoration, white-space and display). Unitless font sizes count as pixels,
   /// as they do in documents without a doctype.
   ///
-  /// Nothing when the text is not UTF-8 or exceeds 16 MiB.
+  /// Nothing when the text is not UTF-8, exceeds 16 MiB or holds more than 20,000 "<".
   static std::optional<StyledText> fromHTML(std::string_view html);
 
   const std::vector<StyledRun>& runs() const noexcept { return runs_; }

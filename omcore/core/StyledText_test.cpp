@@ -1,5 +1,7 @@
 #include "omcore/core/StyledText.h"
 
+#include "omcore/core/StringExtensions.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -172,11 +174,18 @@ TEST(StyledTextFailureTest, OversizedDocumentIsRefused) {
 
 TEST(StyledTextFailureTest, DeepNestingIsReadWithoutExhaustingTheStack) {
   std::string html;
-  for (int i = 0; i < 100000; ++i) html += "<div>";
+  for (int i = 0; i < 20000; ++i) html += i % 2 == 0 ? "<div>" : "<span style='font-size: 1.0001em'>";
   html += "deep";
   auto text = StyledText::fromHTML(html);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->string(), "deep\n");
+}
+
+TEST(StyledTextFailureTest, TooManyTagsAreRefused) {
+  std::string html;
+  for (int i = 0; i < 20001; ++i) html += "<br>";
+  EXPECT_EQ(StyledText::fromHTML(html), std::nullopt);
+  EXPECT_EQ(String::htmlToAttributed(html), StyledText{});
 }
 
 TEST(StyledTextFailureTest, MalformedMarkupIsReadAsABrowserWould) {
