@@ -73,6 +73,17 @@ Characters characters(std::string_view text) {
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   icu::UnicodeString whole = unicode(text);
   Characters result;
+  if (!iterator) {
+    // Without break data every code point stands alone.
+    for (int32_t i = 0; i < whole.length();) {
+      int32_t next = whole.moveIndex32(i, 1);
+      icu::UnicodeString piece(whole, i, next - i);
+      result.original.push_back(toUTF8(piece));
+      result.canonical.push_back(result.original.back());
+      i = next;
+    }
+    return result;
+  }
   iterator->setText(whole);
   int32_t start = iterator->first();
   for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next()) {
@@ -103,29 +114,6 @@ std::string joined(const std::vector<std::string>& pieces, std::size_t from, std
   std::string result;
   for (std::size_t i = from; i < to; ++i) result += pieces[i];
   return result;
-}
-
-// "17.0", "13.5": the shortest text that reads back as the same number, with at least one digit
-// after the point.
-std::string pointSizeText(double size) {
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, size);
-  std::string text(buffer, error == std::errc() ? end : buffer);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
-}
-
-// Six upper-case hex digits, red, green, blue, each channel the integer part of c × 255.
-std::string hexString(const Color& color) {
-  auto channel = [](double value) {
-    if (!(value > 0)) return 0;
-    if (value >= 1) return 255;
-    // The tiny allowance keeps k / 255 × 255 at k where the division rounded down.
-    return static_cast<int>(std::floor(value * 255 + 1e-9));
-  };
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02X%02X%02X", channel(color.red), channel(color.green), channel(color.blue));
-  return buffer;
 }
 
 // The number `strtoul` would read, in an unsigned 64-bit value; nothing when it does not fit in
@@ -303,34 +291,14 @@ std::optional<std::string> decodeNumeric(std::string_view string, std::int32_t b
 StyledText htmlToAttributed(std::string_view text) { return StyledText::fromHTML(text).value_or(StyledText{}); }
 
 StyledText htmlAttributed(std::string_view text, const Font& using_) {
-  std::string document = "<style>html *{";
-  document += "font-size: " + pointSizeText(using_.size) + ";";
-  document += "font-family: \"-apple-system\";";
-  document += "}</style> ";
-  document += text;
-  return htmlToAttributed(document);
+  return htmlToAttributed(detail::htmlFontDocument(text, using_.size));
 }
 
 StyledText htmlAttributed(std::string_view text, const Font& using_, const std::optional<Color>& color,
                           std::string_view fontFamilyString) {
   if (text.empty()) return StyledText{};
-  std::string colorRule = color ? "color: #" + hexString(*color) + "; " : std::string();
-  const char* direction =
-      userInterfaceLayoutDirection() == UserInterfaceLayoutDirection::rightToLeft ? "rtl" : "ltr";
-  std::string document = "<html dir=\"";
-  document += direction;
-  document += "\">";
-  document += "<head>";
-  document += "<style type = \"text/css\">";
-  document += "body { " + colorRule + "font-size: " + pointSizeText(using_.size) + "; }";
-  document += fontFamilyString;
-  document += "</style>";
-  document += "</head>";
-  document += "<body>";
-  document += text;
-  document += "</body>";
-  document += "</html>";
-  return htmlToAttributed(document);
+  bool rightToLeft = userInterfaceLayoutDirection() == UserInterfaceLayoutDirection::rightToLeft;
+  return htmlToAttributed(detail::htmlBodyDocument(text, using_.size, color, fontFamilyString, rightToLeft));
 }
 
 // -----------------------------------------------------------------------------------------------
@@ -465,3 +433,55 @@ bool isYYFormat(std::string_view text) {
 }
 
 }  // namespace omcore::String
+
+namespace omcore::detail {
+
+std::string pointSizeText(double size) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, size);
+  std::string text(buffer, error == std::errc() ? end : buffer);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string colorHexString(const Color& color) {
+  auto channel = [](double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 1) return 255;
+    // The tiny allowance keeps k / 255 × 255 at k where the division rounded down.
+    return static_cast<int>(std::floor(value * 255 + 1e-9));
+  };
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02X%02X%02X", channel(color.red), channel(color.green), channel(color.blue));
+  return buffer;
+}
+
+std::string htmlFontDocument(std::string_view text, double pointSize) {
+  std::string document = "<style>html *{";
+  document += "font-size: " + pointSizeText(pointSize) + ";";
+  document += "font-family: \"-apple-system\";";
+  document += "}</style> ";
+  document += text;
+  return document;
+}
+
+std::string htmlBodyDocument(std::string_view text, double pointSize, const std::optional<Color>& color,
+                             std::string_view fontFamilyString, bool rightToLeft) {
+  std::string colorRule = color ? "color: #" + colorHexString(*color) + "; " : std::string();
+  std::string document = "<html dir=\"";
+  document += rightToLeft ? "rtl" : "ltr";
+  document += "\">";
+  document += "<head>";
+  document += "<style type = \"text/css\">";
+  document += "body { " + colorRule + "font-size: " + pointSizeText(pointSize) + "; }";
+  document += fontFamilyString;
+  document += "</style>";
+  document += "</head>";
+  document += "<body>";
+  document += text;
+  document += "</body>";
+  document += "</html>";
+  return document;
+}
+
+}  // namespace omcore::detail

@@ -10,6 +10,7 @@
 #include "omcore/core/StyledText.h"
 #include "omcore/platform/Color.h"
 #include "omcore/platform/Font.h"
+#include "omcore/platform/LayoutDirection.h"
 
 /// Operations on text shared by the parsers and offered to the host. Texts are UTF-8. Where an
 /// operation counts, indexes or compares characters, a character is a user-perceived character
@@ -95,3 +96,19 @@ bool isNotEmpty(std::string_view text);
 bool isYYFormat(std::string_view text);
 
 }  // namespace omcore::String
+
+namespace omcore::detail {
+
+/// The documents the two `htmlAttributed` forms hand to the HTML reader.
+std::string htmlFontDocument(std::string_view text, double pointSize);
+std::string htmlBodyDocument(std::string_view text, double pointSize, const std::optional<Color>& color,
+                             std::string_view fontFamilyString, bool rightToLeft);
+
+/// A point size as the documents write it: the shortest decimal that reads back as the same
+/// number, with at least one digit after the point ("17.0", "13.5").
+std::string pointSizeText(double size);
+
+/// Six upper-case hex digits for red, green and blue, each the integer part of the channel × 255.
+std::string colorHexString(const Color& color);
+
+}  // namespace omcore::detail

@@ -554,6 +554,34 @@ TEST(StringCharactersTest, IsNotEmptyAndIsYYFormat) {
 // -------------------------------------------------------------------------------------------------
 // Styled text from HTML.
 
+TEST(HTMLDocumentTest, FontDocument) {
+  EXPECT_EQ(detail::htmlFontDocument("Hi <b>x</b>", 17),
+            "<style>html *{font-size: 17.0;font-family: \"-apple-system\";}</style> Hi <b>x</b>");
+  EXPECT_EQ(detail::htmlFontDocument("", 13.5),
+            "<style>html *{font-size: 13.5;font-family: \"-apple-system\";}</style> ");
+  EXPECT_EQ(std::string("font-family: \"-apple-system\";").size(), 29u);
+}
+
+TEST(HTMLDocumentTest, BodyDocument) {
+  EXPECT_EQ(detail::htmlBodyDocument("Hi", 17, Color{1, 0.5, 0, 1}, "@font-face{font-family:X}", false),
+            "<html dir=\"ltr\"><head><style type = \"text/css\">body { color: #FF7F00; font-size: 17.0; }"
+            "@font-face{font-family:X}</style></head><body>Hi</body></html>");
+  EXPECT_EQ(detail::htmlBodyDocument("Hi", 12.25, std::nullopt, "", true),
+            "<html dir=\"rtl\"><head><style type = \"text/css\">body { font-size: 12.25; }</style></head>"
+            "<body>Hi</body></html>");
+}
+
+TEST(HTMLDocumentTest, PointSizesAndColourHex) {
+  EXPECT_EQ(detail::pointSizeText(17), "17.0");
+  EXPECT_EQ(detail::pointSizeText(13.5), "13.5");
+  EXPECT_EQ(detail::pointSizeText(0), "0.0");
+  EXPECT_EQ(detail::pointSizeText(0.1), "0.1");
+  EXPECT_EQ(detail::colorHexString(Color{1, 1, 1, 1}), "FFFFFF");
+  EXPECT_EQ(detail::colorHexString(Color{0.5, 0, 0, 1}), "7F0000");
+  EXPECT_EQ(detail::colorHexString(Color{128.0 / 255, 1.0 / 255, 254.0 / 255, 0.2}), "8001FE");
+  EXPECT_EQ(detail::colorHexString(Color{-1, 2, 0, 1}), "00FF00");
+}
+
 TEST(HTMLAttributedTest, HtmlToAttributedReadsTheDocument) {
   StyledText text = String::htmlToAttributed("<p>Hello <b>bold</b></p>");
   EXPECT_EQ(text.string(), "Hello bold\n");
