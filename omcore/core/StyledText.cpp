@@ -516,6 +516,7 @@ const char* attribute(const GumboElement& element, const char* name) {
 std::string tagName(const GumboElement& element) {
   if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
   GumboStringPiece original = element.original_tag;
+  if (original.data == nullptr || original.length == 0) return {};
   gumbo_tag_from_original_text(&original);
   return lower(std::string_view(original.data, original.length));
 }

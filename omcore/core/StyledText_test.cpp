@@ -155,6 +155,15 @@ TEST(StyledTextStyleTest, StyleSheetsCascadeBySpecificityThenOrder) {
   EXPECT_EQ(attributesOf(text, "forced").foregroundColor, *Color::fromHex("#123456"));
 }
 
+TEST(StyledTextStyleTest, UnknownElementsAreInlineAndMatchByName) {
+  StyledText text = read("<style>om-note { font-weight: bold } .x { font-style: italic }</style>"
+                         "a <om-note class='x'>custom</om-note> b");
+  EXPECT_EQ(text.string(), "a custom b");
+  EXPECT_TRUE(attributesOf(text, "custom").bold);
+  EXPECT_TRUE(attributesOf(text, "custom").italic);
+  EXPECT_FALSE(attributesOf(text, "b").bold);
+}
+
 TEST(StyledTextStyleTest, DirectionFromTheDirAttributeAndCSS) {
   StyledText text = read("<html dir=\"rtl\"><body>r<span dir='ltr'>l</span><p style='direction: ltr'>c</p></body></html>");
   EXPECT_EQ(attributesOf(text, "r").direction, WritingDirection::rightToLeft);
