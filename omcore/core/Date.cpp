@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ostream>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -476,6 +478,25 @@ const std::vector<Date>& Date::monthDates() const {
   components.day = -1;
   return datesBetween(first, Calendar::current().dateByAdding(components, first).value_or(first));
 }
+
+std::string iso8601String(const Date& date) {
+  using namespace std::chrono;
+  auto time = date.timePoint();
+  auto day = floor<days>(time);
+  year_month_day ymd{day};
+  auto rest = time - day;
+  auto h = duration_cast<hours>(rest);
+  auto m = duration_cast<minutes>(rest - h);
+  auto s = duration_cast<seconds>(rest - h - m);
+  auto ms = rest - h - m - s;
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(h.count()),
+                static_cast<int>(m.count()), static_cast<int>(s.count()), static_cast<int>(ms.count()));
+  return buffer;
+}
+
+std::ostream& operator<<(std::ostream& stream, const Date& date) { return stream << iso8601String(date); }
 
 std::string errorDescription(Date::DateParsingError error) {
   switch (error) {

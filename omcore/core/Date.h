@@ -4,6 +4,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -204,5 +205,9 @@ class Date {
 };
 
 std::string errorDescription(Date::DateParsingError error);
+
+/// "2026-03-05T08:40:15.000Z": the instant in UTC, ISO 8601, for logs and test messages.
+std::string iso8601String(const Date& date);
+std::ostream& operator<<(std::ostream& stream, const Date& date);
 
 }  // namespace omcore

@@ -1,6 +1,7 @@
 #include "omcore/core/Date.h"
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,15 @@ TEST(DateValueTest, MillisecondsAndTimePoints) {
   EXPECT_EQ((date + 1s) - date, 1000ms);
   EXPECT_LT(date, date + 1ms);
   EXPECT_EQ(Date(), Date::fromMillisecondsSince1970(0));
+}
+
+TEST(DateValueTest, PrintsAsISO8601InUTC) {
+  EXPECT_EQ(iso8601String(FixedDateSettings::utc(2026, 3, 5, 8, 40, 15) + 7ms), "2026-03-05T08:40:15.007Z");
+  EXPECT_EQ(iso8601String(Date()), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(iso8601String(Date::fromMillisecondsSince1970(-1)), "1969-12-31T23:59:59.999Z");
+  std::ostringstream stream;
+  stream << FixedDateSettings::utc(2000, 2, 29);
+  EXPECT_EQ(stream.str(), "2000-02-29T00:00:00.000Z");
 }
 
 TEST(DateValueTest, NowFollowsTheSetClock) {
