@@ -147,7 +147,11 @@ TEST_F(CalendarTest, OneCalendarServesManyThreads) {
         if (components.year != 2000 + t || components.month != 1 + i % 12 || components.day != 1 + i % 28) {
           ++mismatches;
         }
-        if (calendar.startOfDay(date) != *calendar.date({std::nullopt, 2000 + t, 1 + i % 12, 1 + i % 28})) {
+        Calendar::DateComponents day;
+        day.year = 2000 + t;
+        day.month = 1 + i % 12;
+        day.day = 1 + i % 28;
+        if (calendar.startOfDay(date) != *calendar.date(day)) {
           ++mismatches;
         }
       }
