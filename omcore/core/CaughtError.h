@@ -12,7 +12,8 @@ namespace omcore {
 /// be an `Error`; this turns a caught exception into one, keeping its type and case:
 ///
 ///   - an `Error` thrown as such, unchanged;
-///   - every error type of omcore/core and the markup kit's `XMLParseError`, wrapped;
+///   - every error type of omcore/core (`Date::DateParsingError` included) and the markup kit's
+///     `XMLParseError`, wrapped;
 ///   - any other std::exception as `GenericError{what()}`;
 ///   - anything else as `GenericError{"unknown exception"}`.
 ///

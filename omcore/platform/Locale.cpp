@@ -21,6 +21,25 @@ Settings& settings() {
 
 }  // namespace
 
+Locale::Locale(std::string_view identifier) {
+  std::string text(identifier);
+  // Language tags use "-"; ICU's locale names use "_". Both name the same locale.
+  icu::Locale locale = text.find('-') != std::string::npos && text.find('@') == std::string::npos
+                           ? [&] {
+                               UErrorCode status = U_ZERO_ERROR;
+                               icu::Locale tagged = icu::Locale::forLanguageTag(text, status);
+                               return U_SUCCESS(status) ? tagged : icu::Locale(text.c_str());
+                             }()
+                           : icu::Locale(text.c_str());
+  identifier_ = locale.isBogus() ? text : std::string(locale.getName());
+}
+
+Locale Locale::current() { return Locale(currentIdentifier()); }
+
+void Locale::setCurrent(std::optional<Locale> locale) {
+  setCurrentIdentifier(locale ? std::optional<std::string>(locale->identifier()) : std::nullopt);
+}
+
 std::string Locale::currentIdentifier() {
   {
     std::lock_guard lock(settings().mutex);

@@ -461,6 +461,7 @@ TEST(Promise, AContinuationNeverRunsInsideTheCallThatAttachedIt) {
   auto queue = DispatchQueue::serial("test.not-inline");
   std::optional<Promise<bool>> onSettled;
   std::optional<Promise<bool>> onPending;
+  // The flags outlive the sync block: the continuations read them on the queue after it.
   bool attachReturned = false;
   bool fulfilReturned = false;
   queue.sync([&] {

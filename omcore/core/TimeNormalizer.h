@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "omcore/form/fields/DateTimeFormatProperties.h"
+#include "omcore/form/fields/FieldType.h"
+
+namespace omcore {
+
+/// Rewrites a time or date-time text that arrives from a workflow or a stored draft into the
+/// display pattern of the field that receives it.
+class TimeNormalizer {
+ public:
+  TimeNormalizer() = delete;
+
+  /// Reads `value` in the first of "HH:mm:ss", "HH:mm", "hh:mm:ss a" and "hh:mm a" that reads
+  /// the whole text (each after `properties.dateFormat` and one space for a `FieldType::dateTime`
+  /// field) and writes it in the field's pattern: "HH:mm:ss", "HH:mm", "hh:mm:ss a" or "hh:mm a"
+  /// by `properties.is24HourFormat` and `showSeconds`, with the same date prefix. Markers are "AM"
+  /// and "PM", the locale "en", the time zone local time; two-digit years in a date pattern with
+  /// two "y" letters fall into the hundred years from 1 January of (this year − 79). A text no
+  /// pattern reads comes back unchanged. Never fails.
+  static std::string normalize(std::string_view value, FieldType type, const DateTimeFormatProperties& properties,
+                               bool showSeconds);
+};
+
+}  // namespace omcore
