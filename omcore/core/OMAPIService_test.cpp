@@ -220,6 +220,22 @@ TEST_F(LoadAPI, AnExceptionFromExecuteBecomesAFailure) {
   }
 }
 
+/// A service that parses its reply in a continuation, as most do; the parser throws by type.
+struct ParsingService {
+  using ResultType = std::string;
+  Promise<std::string> execute() {
+    return Promise<int>::fulfilled(1).map([](int) -> std::string { throw ParsingError::valueNotFound("name"); });
+  }
+};
+
+TEST_F(LoadAPI, AnErrorThrownByTypeInTheServiceChainKeepsItsType) {
+  Deliveries<std::string> seen;
+  OMAPIService::loadAPI(ParsingService{}, seen.completion(queue_));
+  ASSERT_TRUE(seen.first.waitFor(10s));
+  ASSERT_TRUE(seen.results[0].isFailure());
+  EXPECT_EQ(*seen.results[0].error(), ParsingError::valueNotFound("name")) << seen.results[0].error()->description();
+}
+
 TEST_F(LoadAPI, ACompletionThatThrowsOnSuccessIsNotCalledAgainWithAFailure) {
   std::atomic<int> calls{0};
   Latch called;

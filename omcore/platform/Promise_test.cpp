@@ -415,13 +415,14 @@ TEST(Promise, AContinuationNeverRunsInsideTheCallThatAttachedIt) {
   auto queue = DispatchQueue::serial("test.not-inline");
   std::optional<Promise<bool>> onSettled;
   std::optional<Promise<bool>> onPending;
+  // Outside the block: the continuations read them after the block has returned.
+  bool attachReturned = false;
+  bool fulfilReturned = false;
   queue.sync([&] {
-    bool attachReturned = false;
     onSettled = Promise<int>::fulfilled(1).map(queue, [&](int) { return attachReturned; });
     attachReturned = true;
 
     auto [pending, resolver] = Promise<int>::pending();
-    bool fulfilReturned = false;
     onPending = pending.map(queue, [&](int) { return fulfilReturned; });
     resolver.fulfill(1);
     fulfilReturned = true;
