@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -12,10 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/NetworkService.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/core/Request.h"
+#include "omcore/core/SDKManager.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/Promise.h"
+#include "omcore/platform/Reachability.h"
+#include "omcore/platform/URLSession.h"
+#include "testing/FakePlatformServer.h"
 #include "testing/Latch.h"
 
 namespace omcore {
@@ -290,6 +299,133 @@ TEST_F(LoadAPI, ANullSharedServiceFailsInsteadOfCrashing) {
   OMAPIService::loadAPI(none, seen.completion(queue_));
   ASSERT_TRUE(seen.first.waitFor(10s));
   EXPECT_EQ(*seen.results[0].error(), CommonError::requestError(RequestError::invalidRequest));
+}
+
+// ---------------------------------------------------------------------------------------------
+// End to end: a request service run through the runner against the loopback server
+
+struct UserProfile {
+  std::string name;
+  std::int64_t age = 0;
+  friend bool operator==(const UserProfile&, const UserProfile&) = default;
+};
+
+/// A request service as the library's own are written: it builds its `Request` when created and,
+/// in `execute()`, creates a transport, fetches and reads the reply.
+class UserProfileAPIService {
+ public:
+  using ResultType = UserProfile;
+
+  explicit UserProfileAPIService(std::string userID) : customUrlRequest(makeRequest(std::move(userID))) {}
+
+  Promise<UserProfile> execute() {
+    // Dropped when execute() returns: the task in flight keeps what it needs.
+    auto transport = std::make_shared<NetworkService>(nullptr, false);
+    return transport->fetchJSONDict(customUrlRequest).map([](const JSON& reply) {
+      JSONDictionary json(reply);
+      JSONDictionary user = json.jsonDictionary("user");
+      return UserProfile{user.stringValue("name"), user.int64Value("age")};
+    });
+  }
+
+  Request customUrlRequest;
+
+ private:
+  static Request makeRequest(std::string userID) {
+    Request::WithPath options;
+    options.path = "api/v2/users/" + userID;
+    return Request(options);
+  }
+};
+
+class Host final : public OMCoreFrameworkDelegate {
+ public:
+  explicit Host(std::string serverURL) : serverURL_(std::move(serverURL)) {}
+  void fetchAccessToken(AccessTokenCompletion completion) override {
+    completion("token-" + std::to_string(++tokens_), std::nullopt);
+  }
+  MintaraConfiguration configuration() override { return MintaraConfiguration{serverURL_, std::nullopt, std::nullopt}; }
+
+ private:
+  std::string serverURL_;
+  std::atomic<int> tokens_{0};
+};
+
+class LoadAPIEndToEnd : public LoadAPI {
+ protected:
+  void SetUp() override {
+    LoadAPI::SetUp();
+    testing::FakePlatformServer::Options options;
+    options.scheme = testing::FakePlatformServer::Scheme::https;
+    server_ = std::make_unique<testing::FakePlatformServer>(options);
+    URLSession::setAdditionalTrustedCAFile(server_->caCertificatePath());
+    Reachability::setOverride(true);
+    SDKManager::configure(std::make_shared<Host>(server_->baseURL()));
+  }
+  void TearDown() override {
+    server_.reset();
+    SDKManager::setShared(nullptr);
+    Reachability::setOverride(std::nullopt);
+    URLSession::setAdditionalTrustedCAFile(std::nullopt);
+    LoadAPI::TearDown();
+  }
+
+  Result<UserProfile> run(const std::string& userID) {
+    Deliveries<UserProfile> seen;
+    OMAPIService::loadAPI(UserProfileAPIService(userID), seen.completion(queue_));
+    if (!seen.first.waitFor(10s)) {
+      ADD_FAILURE() << "no completion";
+      return Result<UserProfile>::failure(GenericError{"no completion"});
+    }
+    drain(queue_);
+    EXPECT_EQ(seen.count(), 1u);
+    EXPECT_TRUE(seen.onExpectedQueue[0]);
+    return seen.results[0];
+  }
+
+  std::unique_ptr<testing::FakePlatformServer> server_;
+};
+
+TEST_F(LoadAPIEndToEnd, AServiceFetchesAndReadsItsReplyOverHTTPS) {
+  server_->on("GET", "/api/v2/users/42",
+              testing::Reply::json(200, R"({"code":3000,"user":{"name":"Ann","age":"37"}})"));
+  auto result = run("42");
+  ASSERT_TRUE(result.isSuccess()) << result.error()->description();
+  EXPECT_EQ(result.value(), (UserProfile{"Ann", 37}));
+
+  auto requests = server_->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/api/v2/users/42");
+  EXPECT_EQ(requests[0].header("Authorization"), "Orvo-oauthtoken token-1");
+  EXPECT_EQ(requests[0].header("AGENT-TYPE"), "iOS SDK");
+  EXPECT_EQ(requests[0].header("OMMobVersion"), "1");
+  EXPECT_EQ(SDKManager::shared()->networkRequestSent(), 0);
+}
+
+TEST_F(LoadAPIEndToEnd, TheServicesFailuresReachTheHostUnchanged) {
+  server_->on("GET", "/api/v2/users/1", testing::Reply::json(200, R"({"code":3000,"user":{"name":"Bo"}})"));
+  server_->on("GET", "/api/v2/users/2", testing::Reply::json(401, R"({"code":1030,"message":"expired"})"));
+  server_->on("GET", "/api/v2/users/3", testing::Reply::json(200, R"({"code":4590})"));
+
+  auto missingKey = run("1");
+  ASSERT_TRUE(missingKey.isFailure());
+  EXPECT_EQ(*missingKey.error(), ParsingError::valueNotFound("age")) << missingKey.error()->description();
+
+  auto expired = run("2");
+  ASSERT_TRUE(expired.isFailure());
+  EXPECT_EQ(*expired.error(), CommonError::authError(AuthError::invalidToken)) << expired.error()->description();
+
+  auto publishing = run("3");
+  ASSERT_TRUE(publishing.isFailure());
+  EXPECT_EQ(*publishing.error(), EnvironmentError::inPublishMode) << publishing.error()->description();
+}
+
+TEST_F(LoadAPIEndToEnd, ARequestBuiltBeforeConfigurationFailsWithoutCrashing) {
+  SDKManager::setShared(nullptr);
+  auto result = run("42");
+  ASSERT_TRUE(result.isFailure());
+  EXPECT_EQ(*result.error(), CommonError::authError(AuthError::invalidAuthorization)) << result.error()->description();
+  EXPECT_TRUE(server_->requests().empty());
 }
 
 }  // namespace
