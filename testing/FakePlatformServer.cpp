@@ -267,6 +267,7 @@ struct FakePlatformServer::Impl {
   bool stopping = false;
   std::uint64_t releaseGeneration = 0;
   std::vector<RecordedRequest> recorded;
+  std::size_t receivedCount = 0;
   std::map<std::pair<std::string, std::string>, Handler> routes;
   Handler fallback;
   std::list<std::shared_ptr<Connection>> connections;
@@ -456,7 +457,8 @@ struct FakePlatformServer::Impl {
         std::lock_guard lock(mutex);
         // A release that follows the recording (as seen by waitForRequests) ends this reply.
         generation = releaseGeneration;
-        recorded.push_back(*request);
+        ++receivedCount;
+        if (options.recordRequests) recorded.push_back(*request);
         auto route = routes.find({request->method, request->path});
         handler = route != routes.end() ? route->second : fallback;
       }
@@ -671,7 +673,12 @@ std::vector<RecordedRequest> FakePlatformServer::requests() const {
 
 bool FakePlatformServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(impl_->mutex);
-  return impl_->changed.wait_for(lock, timeout, [&] { return impl_->recorded.size() >= count; });
+  return impl_->changed.wait_for(lock, timeout, [&] { return impl_->receivedCount >= count; });
+}
+
+std::size_t FakePlatformServer::requestCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->receivedCount;
 }
 
 std::size_t FakePlatformServer::acceptedConnections() const {

@@ -7,11 +7,11 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <thread>
 #include <unordered_map>
@@ -23,6 +23,15 @@ namespace omcore {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+/// How long a thread that has just handled something stays awake polling for the next thing
+/// before it sleeps. Waking a sleeping thread costs tens of microseconds on virtual machines, and
+/// a request goes through three hand-overs (caller → network thread → reply → callback thread):
+/// staying awake across one loopback round trip makes those hand-overs nearly free when requests
+/// follow one another. The polling yields the processor at every turn, so on a busy machine the
+/// threads with real work (the server's, the caller's) run first; measured, a pure spin made
+/// round trips several times slower under load, the yielding one did not.
+constexpr auto kStayAwake = std::chrono::microseconds(200);
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -162,6 +171,87 @@ class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
   bool scheduled_ = false;
 };
 
+/// The threads that run completions and delegate calls of sessions without an executor of their
+/// own. A thread that has just run work polls a little before it sleeps (one at a time), so a
+/// completion that follows soon after the previous one is picked up without a wakeup.
+class CallbackPool {
+ public:
+  explicit CallbackPool(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+  }
+
+  ~CallbackPool() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      stopFlag_.store(true);
+    }
+    available_.notify_all();
+    for (auto& thread : threads_) thread.join();
+  }
+
+  void post(std::function<void()> work) {
+    bool wake;
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(work));
+      queued_.store(queue_.size(), std::memory_order_release);
+      // A polling thread takes a lone item itself; more work than that wakes a sleeper.
+      wake = sleeping_ > 0 && !(spinning_.load() && queue_.size() == 1);
+    }
+    if (wake) available_.notify_one();
+  }
+
+ private:
+  void run() {
+    bool mayPoll = false;
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+          if (!queue_.empty()) {
+            work = std::move(queue_.front());
+            queue_.pop_front();
+            queued_.store(queue_.size(), std::memory_order_release);
+            if (!queue_.empty() && sleeping_ > 0) available_.notify_one();
+            break;
+          }
+          if (stopping_) return;
+          bool expected = false;
+          if (mayPoll && spinning_.compare_exchange_strong(expected, true)) {
+            lock.unlock();
+            auto until = Clock::now() + kStayAwake;
+            while (queued_.load(std::memory_order_acquire) == 0 && !stopFlag_.load(std::memory_order_relaxed) &&
+                   Clock::now() < until) {
+              std::this_thread::yield();
+            }
+            spinning_.store(false);
+            lock.lock();
+            mayPoll = false;
+            continue;
+          }
+          ++sleeping_;
+          available_.wait(lock);
+          --sleeping_;
+        }
+      }
+      mayPoll = true;
+      work();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::deque<std::function<void()>> queue_;
+  std::atomic<std::size_t> queued_{0};
+  std::atomic<bool> spinning_{false};
+  std::atomic<bool> stopFlag_{false};
+  bool stopping_ = false;
+  int sleeping_ = 0;
+  std::vector<std::thread> threads_;
+};
+
 struct SessionCore {
   std::shared_ptr<SerialQueue> queue;
   std::weak_ptr<URLSessionDelegate> delegate;
@@ -222,6 +312,24 @@ CURLcode addTrustedCA(CURL*, void* sslContext, void*) {
   for (X509* certificate : ca.certificates) X509_STORE_add_cert(store, certificate);
   ERR_clear_error();  // "already in the store" is not a failure
   return CURLE_OK;
+}
+
+/// Hosts never reached through a proxy: the environment's list plus the loopback names, which no
+/// proxy can reach on the caller's behalf.
+const char* proxyExceptions() {
+  static const std::string list = [] {
+    std::string hosts;
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+      if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+        hosts = value;
+        break;
+      }
+    }
+    if (hosts == "*") return hosts;
+    if (!hosts.empty()) hosts += ",";
+    return hosts + "localhost,127.0.0.1,::1";
+  }();
+  return list.c_str();
 }
 
 bool extraCAEnabled() {
@@ -388,6 +496,7 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, proxyExceptions());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -481,6 +590,7 @@ class NetworkLoop {
       if (stopping_) return;
       wake = commands_.empty();
       commands_.push_back(std::move(command));
+      hasCommands_.store(true, std::memory_order_release);
     }
     // A wakeup is already on its way when the queue was not empty.
     if (wake) curl_multi_wakeup(multi_);
@@ -488,18 +598,21 @@ class NetworkLoop {
 
   void run() {
     std::vector<Command> batch;
+    Clock::time_point lastEvent = Clock::now();
     for (;;) {
       {
         std::lock_guard lock(mutex_);
         if (stopping_) break;
         batch.swap(commands_);
+        hasCommands_.store(false, std::memory_order_relaxed);
       }
+      if (!batch.empty()) lastEvent = Clock::now();
       for (auto& command : batch) apply(command);
       batch.clear();
 
       int running = 0;
       curl_multi_perform(multi_, &running);
-      collectFinished();
+      if (collectFinished()) lastEvent = Clock::now();
       auto deadline = expireIdle(Clock::now());
 
       long curlTimeout = -1;
@@ -510,13 +623,32 @@ class NetworkLoop {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
         wait = std::min<long>(wait, std::max<long>(left, 0));
       }
-      if (wait > 0) curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), nullptr);
+      if (wait > 0 && !stayAwake(lastEvent + kStayAwake)) {
+        int ready = 0;
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), &ready);
+        if (ready > 0) lastEvent = Clock::now();
+      }
     }
     // Shutting down with the process: what is still running ends without a completion.
     for (auto& [easy, transfer] : active_) curl_multi_remove_handle(multi_, easy);
     active_.clear();
     std::lock_guard lock(mutex_);
     commands_.clear();
+  }
+
+  /// Polls the transfers' sockets and the command queue without sleeping until `until`; true as
+  /// soon as there is something to do.
+  bool stayAwake(Clock::time_point until) {
+    if (Clock::now() >= until) return false;
+    for (;;) {
+      int ready = 0;
+      if (curl_multi_poll(multi_, nullptr, 0, 0, &ready) != CURLM_OK) return false;
+      // Checked after the poll: the poll may have swallowed the wakeup of a command queued
+      // meanwhile, and the sleep that follows a false here would then miss it.
+      if (hasCommands_.load(std::memory_order_acquire) || ready > 0) return true;
+      if (Clock::now() >= until) return false;
+      std::this_thread::yield();
+    }
   }
 
   void apply(Command& command) {
@@ -543,13 +675,17 @@ class NetworkLoop {
     return transfer;
   }
 
-  void collectFinished() {
+  /// Hands finished transfers their outcome; true when there was one.
+  bool collectFinished() {
+    bool any = false;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       CURLcode result = message->data.result;
       if (auto transfer = remove(message->easy_handle)) transfer->complete(result);
+      any = true;
     }
+    return any;
   }
 
   /// Fails transfers on which no byte has moved for their idle limit; the next deadline, if any.
@@ -575,6 +711,7 @@ class NetworkLoop {
   std::mutex mutex_;
   bool stopping_ = false;
   std::vector<Command> commands_;
+  std::atomic<bool> hasCommands_{false};
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;  // network thread only
 };
 
@@ -590,7 +727,7 @@ struct Runtime {
       trustedCA();  // constructed first, so it outlives the network thread that reads it
     }
   } curl;
-  asio::thread_pool callbacks{static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))};
+  CallbackPool callbacks{static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))};
   NetworkLoop loop;
 };
 
@@ -703,9 +840,7 @@ URLSession::URLSession(const Token&, Configuration configuration, std::weak_ptr<
     : core_(std::make_shared<detail::SessionCore>()) {
   auto executor = std::move(configuration.delegateExecutor);
   if (!executor) {
-    executor = [&pool = detail::runtime().callbacks](std::function<void()> work) {
-      asio::post(pool, std::move(work));
-    };
+    executor = [&pool = detail::runtime().callbacks](std::function<void()> work) { pool.post(std::move(work)); };
   }
   core_->queue = std::make_shared<detail::SerialQueue>(std::move(executor));
   core_->delegate = std::move(delegate);

@@ -214,6 +214,17 @@ TEST_F(URLSessionTest, RepliesOfAnyStatusFulfilWithStatusHeadersAndBody) {
   EXPECT_EQ(failed.body(), "boom");
 }
 
+TEST_F(URLSessionTest, KeepsNoCookies) {
+  FakePlatformServer server;
+  server.on("GET", "/login", Reply::text(200, "in", {{"Set-Cookie", "session=abc; Path=/"}}));
+  server.on("GET", "/next", Reply::text(200, "next"));
+  Outcome login = load(*session, URLRequest(server.url("/login")));
+  ASSERT_FALSE(login.error);
+  EXPECT_EQ(login.response->value("set-cookie"), "session=abc; Path=/") << "the reply shows it";
+  ASSERT_FALSE(load(*session, URLRequest(server.url("/next"))).error);
+  EXPECT_EQ(server.requests().at(1).header("Cookie"), std::nullopt);
+}
+
 TEST_F(URLSessionTest, ReusesConnections) {
   FakePlatformServer server;
   server.on("GET", "/r", Reply::text(200, "r"));
@@ -373,6 +384,27 @@ TEST_F(URLSessionTest, CancelRacingWithCompletionStillCompletesExactlyOnce) {
   for (auto& completion : completions) EXPECT_EQ(completion->calls(), 1);
 }
 
+TEST_F(URLSessionTest, TasksCanBeCreatedAndStartedFromManyThreads) {
+  FakePlatformServer server;
+  server.onAnyRequest([](const RecordedRequest& request) { return Reply::text(200, request.path); });
+  constexpr int kThreads = 4, kEach = 10;
+  std::vector<std::unique_ptr<Completion>> completions(kThreads * kEach);
+  for (auto& completion : completions) completion = std::make_unique<Completion>();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        int n = t * kEach + i;
+        session->dataTask(URLRequest(server.url("/" + std::to_string(n))), completions[n]->handler())->resume();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t n = 0; n < completions.size(); ++n) EXPECT_EQ(completions[n]->wait().body(), "/" + std::to_string(n));
+  drain(*session);
+  for (auto& completion : completions) EXPECT_EQ(completion->calls(), 1);
+}
+
 TEST_F(URLSessionTest, InvalidateAndCancelEndsRunningTasksAndLaterOnes) {
   FakePlatformServer server;
   server.on("GET", "/idle", Reply::idle());
@@ -479,6 +511,22 @@ TEST_F(URLSessionTest, SlowButSteadyReplyNeverTimesOut) {
     ASSERT_FALSE(outcome.error) << path << ": " << outcome.error->description();
     EXPECT_EQ(outcome.body(), "chunk0;chunk1;chunk2;chunk3;chunk4;chunk5;chunk6;chunk7;");
   }
+}
+
+TEST_F(URLSessionTest, UploadThatStopsMovingTimesOut) {
+  // The peer never reads: the body flows until the socket buffers are full, then nothing moves.
+  FakePlatformServer server({.connectionMode = FakePlatformServer::ConnectionMode::silent});
+  auto recorder = std::make_shared<ProgressRecorder>();
+  auto uploading = URLSession::make({}, recorder);
+  Completion completion;
+  URLRequest request(server.url("/sink"), 0.5);
+  request.httpMethod = "PUT";
+  uploading->uploadTask(request, Data(48 * 1024 * 1024, 'u'), completion.handler())->resume();
+  EXPECT_EQ(completion.wait().errorCode(), URLError::timedOut);
+  drain(*uploading);
+  auto calls = recorder->snapshot();
+  ASSERT_FALSE(calls.empty()) << "some of the body went out before the stall";
+  EXPECT_LT(calls.back().total, calls.back().expected);
 }
 
 TEST_F(URLSessionTest, SilentPeerDuringTheTlsHandshakeTimesOut) {
@@ -650,6 +698,26 @@ TEST_F(URLSessionTest, PutRedirectedWith307KeepsMethodAndBody) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].method, "PUT");
   EXPECT_EQ(requests[1].bodyString(), "payload");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Proxies
+
+TEST(URLSessionProxy, LoopbackNeverGoesThroughAProxy) {
+  // A fresh process, so the proxy variables are set before any thread could read them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string proxy = "http://127.0.0.1:" + std::to_string(FakePlatformServer::closedPort());
+        for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, proxy.c_str(), 1);
+        FakePlatformServer server;
+        server.on("GET", "/direct", Reply::text(200, "direct"));
+        auto session = URLSession::make();
+        bool direct = load(*session, URLRequest(server.url("/direct"))).body() == "direct" &&
+                      load(*session, URLRequest(server.localhostURL("/direct"))).body() == "direct";
+        std::_Exit(direct ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------------------------------------
