@@ -345,11 +345,21 @@ bool extraCAEnabled() {
 // started; its callbacks run there.
 
 struct Transfer {
+  static constexpr int kMaximumRedirects = 16;
+
   std::shared_ptr<URLSessionTask> task;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
-  const Data* body = nullptr;
+
+  // The current hop (the request, then each redirect).
+  std::string url;
+  std::string method;
+  const Data* body = nullptr;  // what this hop sends; null when it sends none
   std::size_t readOffset = 0;
+  int redirects = 0;
+  bool bodyDropped = false;          // a redirect turned the request into a bodiless GET
+  bool credentialsDropped = false;   // a redirect left the first URL's origin
+  std::int64_t expectedToSend = 0;   // the request body's size, for progress
 
   Data responseBody;
   HTTPHeaderFields responseHeaders;
@@ -434,76 +444,49 @@ struct Transfer {
   }
 
   void reportUpload(curl_off_t uploaded) {
-    if (body == nullptr || body->empty()) return;
-    auto expected = static_cast<std::int64_t>(body->size());
-    auto sent = std::min<std::int64_t>(uploaded, expected);
+    if (body == nullptr || expectedToSend == 0) return;
+    auto sent = std::min<std::int64_t>(uploaded, expectedToSend);
     if (sent <= reportedSent) return;
-    task->reportBodySent(sent - reportedSent, sent, expected);
+    task->reportBodySent(sent - reportedSent, sent, expectedToSend);
     reportedSent = sent;
   }
 
-  /// Sets the easy handle up for the task's request; an error when the request cannot be sent.
+  /// Checks the request and sets the easy handle up for it; an error when it cannot be sent.
   std::optional<URLError> configure() {
     const URLRequest& request = task->originalRequest();
     easy = curl_easy_init();
     if (easy == nullptr) return makeURLError(URLError::unknown, "cannot create a transfer", request.url);
 
-    const std::string method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+    method = request.httpMethod.empty() ? "GET" : request.httpMethod;
     if (!isToken(method)) return makeURLError(URLError::unknown, "invalid HTTP method", request.url);
-
-    double seconds = request.timeoutInterval;
-    if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 60.0;
-    idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-
-    bool hasAccept = false, hasExpect = false, hasContentType = false;
     for (const auto& [name, value] : request.headers) {
       if (!isToken(name) || !isFieldValue(value)) {
         // The value may be a secret: only the name goes into the message.
         return makeURLError(URLError::unknown, "invalid HTTP header field " + (isToken(name) ? name : "name"),
                             request.url);
       }
-      hasAccept = hasAccept || equalsIgnoringCase(name, "Accept");
-      hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
-      hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
-      // "Name;" is curl's way to send a field with an empty value ("Name:" would remove it).
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
-      headerList = curl_slist_append(headerList, line.c_str());
     }
-    // Without these, curl adds fields of its own the caller did not ask for.
-    if (!hasAccept) headerList = curl_slist_append(headerList, "Accept:");
-    if (!hasExpect) headerList = curl_slist_append(headerList, "Expect:");
-
-    if (method == "HEAD") {
-      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (request.httpBody || method == "POST") {
+    if (method != "HEAD" && (request.httpBody || method == "POST")) {
       static const Data empty;
       body = request.httpBody ? &*request.httpBody : &empty;
-      if (!hasContentType) headerList = curl_slist_append(headerList, "Content-Type:");
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Transfer::onRead);
-      curl_easy_setopt(easy, CURLOPT_READDATA, this);
-      curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
-      curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
-      if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-    } else {
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-      if (method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+      expectedToSend = static_cast<std::int64_t>(body->size());
     }
+    url = request.url;
 
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    double seconds = request.timeoutInterval;
+    if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 60.0;
+    idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, proxyExceptions());
+    // Also what a redirect may lead to: each hop is a URL set here, so file:, ftp: and the rest
+    // fail with URLError::unsupportedURL.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
-    // curl already keeps a caller's Authorization (and Cookie) header to the first host and port;
-    // this says so explicitly, and the tests hold it to that.
-    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    // Redirects are followed by the network loop (see followRedirect), not by curl, which would
+    // keep a custom method where the method must become GET and drop bodies it must keep.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (extraCAEnabled()) {
@@ -519,18 +502,127 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Transfer::onRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, this);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    applyHop();
     return std::nullopt;
   }
 
-  /// Called on the network thread once curl is done with the transfer.
-  void complete(CURLcode result) {
-    if (aborted()) return;
+  /// The caller's header fields for the current hop, in order, plus the entries that stop curl
+  /// from adding fields of its own the caller did not ask for.
+  curl_slist* headerListForHop() const {
+    curl_slist* list = nullptr;
+    bool hasAccept = false, hasExpect = false, hasContentType = false;
+    for (const auto& [name, value] : task->originalRequest().headers) {
+      if (credentialsDropped && (equalsIgnoringCase(name, "Authorization") || equalsIgnoringCase(name, "Cookie"))) {
+        continue;
+      }
+      if (bodyDropped && isBodyField(name)) continue;
+      hasAccept = hasAccept || equalsIgnoringCase(name, "Accept");
+      hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+      hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
+      // "Name;" is curl's way to send a field with an empty value ("Name:" would remove it).
+      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      list = curl_slist_append(list, line.c_str());
+    }
+    if (!hasAccept) list = curl_slist_append(list, "Accept:");
+    if (!hasExpect) list = curl_slist_append(list, "Expect:");
+    if (body != nullptr && !hasContentType) list = curl_slist_append(list, "Content-Type:");
+    return list;
+  }
+
+  static bool isBodyField(std::string_view name) {
+    for (std::string_view field : {"Content-Type", "Content-Encoding", "Content-Language", "Content-Location"}) {
+      if (equalsIgnoringCase(name, field)) return true;
+    }
+    return false;
+  }
+
+  /// URL, method, body and header fields of the current hop.
+  void applyHop() {
+    curl_slist* list = headerListForHop();
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    if (headerList != nullptr) curl_slist_free_all(headerList);
+    headerList = list;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    readOffset = 0;
+    const char* custom = nullptr;
+    if (method == "HEAD") {
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (body != nullptr) {
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      if (method != "POST") custom = method.c_str();
+    } else {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      if (method != "GET") custom = method.c_str();
+    }
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
+  }
+
+  static std::optional<std::string> originOf(const std::string& address) {
+    CURLU* parsed = curl_url();
+    std::optional<std::string> origin;
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      std::string text = std::string(scheme) + "://" + host + ":" + port;
+      std::transform(text.begin(), text.end(), text.begin(), lower);
+      origin = std::move(text);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return origin;
+  }
+
+  enum class Outcome { finished, redirected };
+
+  /// After a reply that redirects: sets the next hop up the way browsers do and the phone
+  /// platform does. 303 turns every method but HEAD into a bodiless GET, 301 and 302 turn POST
+  /// into one; 307 and 308 keep method and body. Once a hop leaves the first URL's origin
+  /// (scheme, host, port), Authorization and Cookie fields stay behind for the rest of the way.
+  bool followRedirect(long status) {
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+    char* location = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr) return false;
+    std::string next = location;
+    if (++redirects > kMaximumRedirects) {
+      fail(URLError::httpTooManyRedirects, "Too many HTTP redirects (more than 16)");
+      return true;
+    }
+    if ((status == 303 && method != "GET" && method != "HEAD") ||
+        ((status == 301 || status == 302) && method == "POST")) {
+      method = "GET";
+      if (body != nullptr) bodyDropped = true;
+      body = nullptr;
+    }
+    if (!credentialsDropped) {
+      auto first = originOf(task->originalRequest().url);
+      credentialsDropped = !first || first != originOf(next);
+    }
+    url = std::move(next);
+    responseHeaders.clear();
+    responseBody.clear();
+    applyHop();
+    return true;
+  }
+
+  /// Called on the network thread once curl is done with a hop. `redirected` when the transfer
+  /// goes on to the next hop, to be started again.
+  Outcome complete(CURLcode result) {
+    if (aborted()) return Outcome::finished;
     char* effective = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-    std::string finalURL = effective != nullptr ? effective : task->originalRequest().url;
+    std::string finalURL = effective != nullptr ? effective : url;
     if (result != CURLE_OK) {
       CurlFailure failure;
       failure.curlCode = result;
@@ -539,19 +631,21 @@ struct Transfer {
       failure.message = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
       failure.url = finalURL;
       task->finish(std::nullopt, std::nullopt, Error(urlErrorFromCurl(failure)));
-      return;
+      return Outcome::finished;
     }
     curl_off_t uploaded = 0;
     if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK) reportUpload(uploaded);
     HTTPURLResponse response;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    if (followRedirect(response.statusCode)) return aborted() ? Outcome::finished : Outcome::redirected;
     response.url = std::move(finalURL);
     response.headers = std::move(responseHeaders);
     task->finish(std::move(responseBody), std::move(response), std::nullopt);
+    return Outcome::finished;
   }
 
   void fail(long code, const std::string& message) {
-    task->finish(std::nullopt, std::nullopt, Error(makeURLError(code, message, task->originalRequest().url)));
+    task->finish(std::nullopt, std::nullopt, Error(makeURLError(code, message, url)));
   }
 };
 
@@ -652,18 +746,22 @@ class NetworkLoop {
   }
 
   void apply(Command& command) {
-    Transfer& transfer = *command.transfer;
     if (command.kind == Command::start) {
-      if (transfer.aborted() || active_.count(transfer.easy) != 0) return;
-      transfer.touch();
-      if (curl_multi_add_handle(multi_, transfer.easy) != CURLM_OK) {
-        transfer.fail(URLError::unknown, "cannot start the transfer");
-        return;
-      }
-      active_.emplace(transfer.easy, std::move(command.transfer));
+      if (command.transfer->aborted() || active_.count(command.transfer->easy) != 0) return;
+      add(std::move(command.transfer));
     } else {
-      remove(transfer.easy);
+      remove(command.transfer->easy);
     }
+  }
+
+  void add(std::shared_ptr<Transfer> transfer) {
+    transfer->touch();
+    if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
+      transfer->fail(URLError::unknown, "cannot start the transfer");
+      return;
+    }
+    CURL* easy = transfer->easy;
+    active_.emplace(easy, std::move(transfer));
   }
 
   std::shared_ptr<Transfer> remove(CURL* easy) {
@@ -682,7 +780,9 @@ class NetworkLoop {
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       CURLcode result = message->data.result;
-      if (auto transfer = remove(message->easy_handle)) transfer->complete(result);
+      if (auto transfer = remove(message->easy_handle)) {
+        if (transfer->complete(result) == Transfer::Outcome::redirected) add(std::move(transfer));
+      }
       any = true;
     }
     return any;

@@ -388,19 +388,20 @@ TEST_F(URLSessionTest, TasksCanBeCreatedAndStartedFromManyThreads) {
   FakePlatformServer server;
   server.onAnyRequest([](const RecordedRequest& request) { return Reply::text(200, request.path); });
   constexpr int kThreads = 4, kEach = 10;
+  auto pathOf = [](std::size_t n) { return std::string("/item-") + std::to_string(n); };
   std::vector<std::unique_ptr<Completion>> completions(kThreads * kEach);
   for (auto& completion : completions) completion = std::make_unique<Completion>();
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
-        int n = t * kEach + i;
-        session->dataTask(URLRequest(server.url("/" + std::to_string(n))), completions[n]->handler())->resume();
+        std::size_t n = t * kEach + i;
+        session->dataTask(URLRequest(server.url(pathOf(n))), completions[n]->handler())->resume();
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  for (std::size_t n = 0; n < completions.size(); ++n) EXPECT_EQ(completions[n]->wait().body(), "/" + std::to_string(n));
+  for (std::size_t n = 0; n < completions.size(); ++n) EXPECT_EQ(completions[n]->wait().body(), pathOf(n));
   drain(*session);
   for (auto& completion : completions) EXPECT_EQ(completion->calls(), 1);
 }
@@ -669,35 +670,90 @@ TEST_F(URLSessionTest, RedirectsOnlyToHttpAndHttps) {
   EXPECT_EQ(load(*session, URLRequest(server.url("/to-file"))).errorCode(), URLError::unsupportedURL);
 }
 
-TEST_F(URLSessionTest, PostRedirectedWith303BecomesGetWithoutBody) {
+TEST_F(URLSessionTest, RedirectsChangeMethodAndBodyAsBrowsersDo) {
   FakePlatformServer server;
-  server.on("POST", "/form", Reply::redirect(303, "/result"));
-  server.on("GET", "/result", Reply::text(200, "done"));
-  URLRequest request(server.url("/form"));
-  request.httpMethod = "POST";
-  request.httpBody = dataFromString("a=1");
-  Outcome outcome = load(*session, request);
-  ASSERT_FALSE(outcome.error);
-  EXPECT_EQ(outcome.body(), "done");
-  auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].method, "GET");
-  EXPECT_TRUE(requests[1].body.empty());
+  server.onAnyRequest([](const RecordedRequest& request) {
+    if (request.path.starts_with("/status/")) return Reply::redirect(std::stoi(request.path.substr(8)), "/landing");
+    return Reply::text(200, "landed");
+  });
+  struct Case {
+    std::string method;
+    int status;
+    std::string landingMethod;
+    bool keepsBody;
+  };
+  const std::vector<Case> cases = {
+      {"POST", 301, "GET", false},     {"POST", 302, "GET", false},     {"POST", 303, "GET", false},
+      {"POST", 307, "POST", true},     {"POST", 308, "POST", true},     {"PUT", 301, "PUT", true},
+      {"PUT", 302, "PUT", true},       {"PUT", 303, "GET", false},      {"PUT", 307, "PUT", true},
+      {"PATCH", 308, "PATCH", true},   {"DELETE", 303, "GET", false},   {"PROPFIND", 302, "PROPFIND", true},
+      {"PROPFIND", 303, "GET", false}, {"HEAD", 303, "HEAD", false},    {"GET", 301, "GET", false},
+  };
+  for (const Case& hop : cases) {
+    SCOPED_TRACE(hop.method + " " + std::to_string(hop.status));
+    URLRequest request(server.url("/status/" + std::to_string(hop.status)));
+    request.httpMethod = hop.method;
+    request.setValue("text/plain", "Content-Type");
+    request.setValue("kept", "X-Other");
+    if (hop.method != "GET" && hop.method != "HEAD") request.httpBody = dataFromString("the body");
+    Outcome outcome = load(*session, request);
+    ASSERT_FALSE(outcome.error) << outcome.error->description();
+    EXPECT_EQ(outcome.response->statusCode, 200);
+    EXPECT_EQ(outcome.response->url, server.url("/landing"));
+    RecordedRequest landed = server.requests().back();
+    EXPECT_EQ(landed.path, "/landing");
+    EXPECT_EQ(landed.method, hop.landingMethod);
+    EXPECT_EQ(landed.header("X-Other"), "kept");
+    if (hop.keepsBody) {
+      EXPECT_EQ(landed.bodyString(), "the body");
+      EXPECT_EQ(landed.header("Content-Type"), "text/plain");
+    } else {
+      EXPECT_TRUE(landed.body.empty());
+      EXPECT_EQ(landed.header("Content-Length"), std::nullopt);
+      if (hop.method != "GET" && hop.method != "HEAD") {
+        EXPECT_EQ(landed.header("Content-Type"), std::nullopt) << "a body's fields go with the body";
+      }
+    }
+  }
 }
 
-TEST_F(URLSessionTest, PutRedirectedWith307KeepsMethodAndBody) {
+TEST_F(URLSessionTest, AuthorizationStaysBehindOnceARedirectLeavesTheOrigin) {
+  FakePlatformServer server;
+  server.on("GET", "/away", Reply::redirect(302, server.localhostURL("/back")));
+  server.on("GET", "/back", Reply::redirect(302, server.url("/home")));
+  server.on("GET", "/home", Reply::text(200, "home"));
+  URLRequest request(server.url("/away"));
+  request.setValue("Bearer s3cret", "Authorization");
+  request.setValue("session=1", "Cookie");
+  Outcome outcome = load(*session, request);
+  ASSERT_FALSE(outcome.error);
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer s3cret");
+  EXPECT_EQ(requests[0].header("Cookie"), "session=1");
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(requests[i].header("Authorization"), std::nullopt) << requests[i].path;
+    EXPECT_EQ(requests[i].header("Cookie"), std::nullopt) << requests[i].path;
+  }
+}
+
+TEST_F(URLSessionTest, UploadProgressIsNotRepeatedWhenA307SendsTheBodyAgain) {
   FakePlatformServer server;
   server.on("PUT", "/old", Reply::redirect(307, "/new"));
   server.on("PUT", "/new", Reply::text(200, "moved"));
+  auto recorder = std::make_shared<ProgressRecorder>();
+  auto uploading = URLSession::make({}, recorder);
   URLRequest request(server.url("/old"));
   request.httpMethod = "PUT";
-  request.httpBody = dataFromString("payload");
-  Outcome outcome = load(*session, request);
-  ASSERT_FALSE(outcome.error);
-  auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].method, "PUT");
-  EXPECT_EQ(requests[1].bodyString(), "payload");
+  Completion completion;
+  uploading->uploadTask(request, Data(200000, 'p'), completion.handler())->resume();
+  ASSERT_FALSE(completion.wait().error);
+  drain(*uploading);
+  EXPECT_EQ(server.requests().at(1).body.size(), 200000u);
+  std::int64_t sum = 0;
+  for (const auto& call : recorder->snapshot()) sum += call.sent;
+  EXPECT_EQ(sum, 200000);
+  EXPECT_EQ(recorder->snapshot().back().total, 200000);
 }
 
 // ---------------------------------------------------------------------------------------------
