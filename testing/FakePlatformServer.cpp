@@ -463,7 +463,13 @@ struct FakePlatformServer::Impl {
         handler = route != routes.end() ? route->second : fallback;
       }
       changed.notify_all();
-      Reply reply = handler ? handler(*request) : Reply::text(404);
+      Reply reply;
+      try {
+        reply = handler ? handler(*request) : Reply::text(404);
+      } catch (const std::exception& e) {
+        // A failing test handler shows up as a 500 reply, not as a terminated test process.
+        reply = Reply::text(500, std::string("FakePlatformServer handler threw: ") + e.what());
+      }
       bool wantsClose = false;
       if (auto value = request->header("Connection")) wantsClose = equalsIgnoringCase(*value, "close");
       if (!sendReply(channel, *request, reply, generation) || reply.closeConnection || wantsClose) return;

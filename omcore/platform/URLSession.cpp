@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 /// round trips several times slower under load, the yielding one did not.
 constexpr auto kStayAwake = std::chrono::microseconds(200);
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -56,7 +56,9 @@ HTTPHeaderFields::const_iterator findField(const HTTPHeaderFields& fields, std::
 bool isToken(std::string_view text) {
   static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || extra.find(c) != std::string_view::npos;
+    // ASCII only, whatever the host's locale says about other bytes.
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           extra.find(c) != std::string_view::npos;
   });
 }
 
@@ -711,7 +713,7 @@ class NetworkLoop {
 
       long curlTimeout = -1;
       curl_multi_timeout(multi_, &curlTimeout);
-      long wait = 1000;
+      long wait = active_.empty() ? 10000 : 1000;  // nothing to watch: sleep until woken
       if (curlTimeout >= 0) wait = std::min(wait, curlTimeout);
       if (deadline) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();

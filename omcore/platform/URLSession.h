@@ -76,7 +76,6 @@ class URLSessionDelegate {
 namespace detail {
 struct SessionCore;
 struct Transfer;
-class NetworkLoop;
 }  // namespace detail
 
 /// One request's life. Created suspended by the session; `resume()` starts it.

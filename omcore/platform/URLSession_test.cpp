@@ -457,36 +457,63 @@ TEST(URLSessionDelivery, CompletionsOfOneSessionNeverOverlapAndNeverRunOnTheNetw
   EXPECT_EQ(outer.wait().body(), "nested");
 }
 
-TEST(URLSessionDelivery, RunsCompletionsAndProgressOnTheConfiguredExecutor) {
+/// Notes whether any two of its calls (progress or completion) ever ran at the same time.
+class OverlapDetector : public URLSessionDelegate {
+ public:
+  void didSendBodyData(URLSessionTask&, std::int64_t, std::int64_t, std::int64_t) override {
+    enter();
+    ++progressCalls;
+  }
+  void enter() {
+    if (inside.fetch_add(1) != 0) overlapped = true;
+    std::this_thread::yield();
+    inside.fetch_sub(1);
+  }
+  std::atomic<int> inside{0};
+  std::atomic<int> progressCalls{0};
+  std::atomic<bool> overlapped{false};
+};
+
+TEST(URLSessionDelivery, SerialisesWorkOnAConfiguredExecutorThatRunsThingsInParallel) {
   FakePlatformServer server;
-  std::atomic<int> handedOver{0};
-  std::thread::id executorThread;
   std::mutex mutex;
   std::vector<std::thread> threads;
   URLSession::Configuration configuration;
   configuration.delegateExecutor = [&](std::function<void()> work) {
-    ++handedOver;
     std::lock_guard lock(mutex);
     threads.emplace_back(std::move(work));  // a fresh thread each time: parallel unless serialised
   };
-  auto recorder = std::make_shared<ProgressRecorder>();
-  auto session = URLSession::make(configuration, recorder);
-  Completion completion;
-  std::atomic<bool> onOwnThread{false};
-  session
-      ->uploadTask(URLRequest(server.url("/u")), Data(100000, 'x'),
-                   [&](auto data, auto response, auto error) {
-                     std::lock_guard lock(mutex);
-                     for (auto& thread : threads) onOwnThread = onOwnThread || thread.get_id() == std::this_thread::get_id();
-                     completion.handler()(std::move(data), std::move(response), std::move(error));
-                   })
-      ->resume();
-  EXPECT_FALSE(completion.wait().error);
-  EXPECT_TRUE(onOwnThread);
-  EXPECT_GE(handedOver.load(), 1);
-  EXPECT_FALSE(recorder->snapshot().empty());
-  std::lock_guard lock(mutex);
-  for (auto& thread : threads) thread.join();
+  auto detector = std::make_shared<OverlapDetector>();
+  auto session = URLSession::make(configuration, detector);
+  std::vector<std::unique_ptr<Completion>> completions;
+  std::atomic<int> onExecutorThreads{0};
+  for (int i = 0; i < 4; ++i) {
+    completions.push_back(std::make_unique<Completion>());
+    auto* completion = completions.back().get();
+    session
+        ->uploadTask(URLRequest(server.url("/u")), Data(300000, 'x'),
+                     [&, completion](auto data, auto response, auto error) {
+                       detector->enter();
+                       {
+                         std::lock_guard lock(mutex);
+                         for (auto& thread : threads) {
+                           if (thread.get_id() == std::this_thread::get_id()) ++onExecutorThreads;
+                         }
+                       }
+                       completion->handler()(std::move(data), std::move(response), std::move(error));
+                     })
+        ->resume();
+  }
+  for (auto& completion : completions) EXPECT_FALSE(completion->wait().error);
+  EXPECT_EQ(onExecutorThreads.load(), 4);
+  EXPECT_GT(detector->progressCalls.load(), 0);
+  EXPECT_FALSE(detector->overlapped);
+  std::vector<std::thread> all;
+  {
+    std::lock_guard lock(mutex);
+    all.swap(threads);
+  }
+  for (auto& thread : all) thread.join();
 }
 
 // ---------------------------------------------------------------------------------------------
