@@ -21,6 +21,18 @@ concept HasErrorDescription = requires(const E& e) {
   { errorDescription(e) } -> std::convertible_to<std::string>;
 };
 
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+/// What an `Error` may carry: a copyable value that is neither an `Error` nor an optional (an
+/// optional is an absent-or-present error, not an error type; carrying one would also make
+/// `std::optional<Error>` comparisons recurse).
+template <class E>
+concept CarriableError = !std::is_same_v<std::decay_t<E>, Error> && !IsOptional<std::decay_t<E>>::value &&
+                         std::is_copy_constructible_v<std::decay_t<E>>;
+
 template <class E>
 concept EqualityComparableError = requires(const E& a, const E& b) {
   { a == b } -> std::convertible_to<bool>;
