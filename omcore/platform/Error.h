@@ -21,18 +21,6 @@ concept HasErrorDescription = requires(const E& e) {
   { errorDescription(e) } -> std::convertible_to<std::string>;
 };
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-/// What an `Error` may carry: a copyable value that is neither an `Error` nor an optional (an
-/// optional is an absent-or-present error, not an error type; carrying one would also make
-/// `std::optional<Error>` comparisons recurse).
-template <class E>
-concept CarriableError = !std::is_same_v<std::decay_t<E>, Error> && !IsOptional<std::decay_t<E>>::value &&
-                         std::is_copy_constructible_v<std::decay_t<E>>;
-
 template <class E>
 concept EqualityComparableError = requires(const E& a, const E& b) {
   { a == b } -> std::convertible_to<bool>;
@@ -45,8 +33,9 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
-/// What an Error may carry: any copyable value except an Error itself and the optional machinery
-/// (so `std::optional<Error> == std::nullopt` keeps its standard meaning).
+/// What an `Error` may carry: a copyable value that is neither an `Error` nor an optional nor
+/// `std::nullopt` (an optional is an absent-or-present error, not an error type; carrying one would
+/// also make `std::optional<Error>` comparisons recurse).
 template <class E>
 concept CarriableError = !std::is_same_v<std::decay_t<E>, Error> && !std::is_same_v<std::decay_t<E>, std::nullopt_t> &&
                          !IsOptional<std::decay_t<E>>::value && std::is_copy_constructible_v<std::decay_t<E>>;

@@ -65,17 +65,3 @@ TEST(Error, URLErrorDescriptionNamesDomainAndCode) {
 
 }  // namespace
 }  // namespace omcore
-
-namespace omcore {
-namespace {
-
-TEST(Error, OptionalErrorsCompareWithNulloptAsUsual) {
-  std::optional<Error> none;
-  std::optional<Error> some = Error(SampleError::first);
-  EXPECT_TRUE(none == std::nullopt);
-  EXPECT_FALSE(some == std::nullopt);
-  EXPECT_TRUE(*some == SampleError::first);
-}
-
-}  // namespace
-}  // namespace omcore
