@@ -1,0 +1,53 @@
+#include "omcore/core/CaughtError.h"
+
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/OfflineError.h"
+#include "omcore/core/ParsingError.h"
+#include "omcore/core/ServerError.h"
+#include "omcore/markup/XMLNode.h"
+
+namespace omcore {
+
+namespace {
+
+// Each level rethrows inside the try of the level before it, so an exception of a listed type
+// propagates outwards until it reaches its own catch clause.
+template <class... E>
+struct Catcher;
+
+template <>
+struct Catcher<> {
+  [[noreturn]] static Error rethrow(std::exception_ptr exception) { std::rethrow_exception(exception); }
+};
+
+template <class First, class... Rest>
+struct Catcher<First, Rest...> {
+  static Error rethrow(std::exception_ptr exception) {
+    try {
+      return Catcher<Rest...>::rethrow(exception);
+    } catch (const First& e) {
+      return e;
+    }
+  }
+};
+
+}  // namespace
+
+Error errorFromException(std::exception_ptr exception) {
+  if (!exception) return GenericError{"no exception"};
+  try {
+    return Catcher<EnvironmentError, AuthError, RequestError, NetworkError, ResponseError, CommonError, ReportError,
+                   FormError, SectionError, SSLError, NotificationError, ServerError, OfflineError, ParsingError,
+                   ParserGeneralError, OMLKit::XMLParseError>::rethrow(exception);
+  } catch (const Error& e) {
+    return e;
+  } catch (const std::exception& e) {
+    return GenericError{e.what()};
+  } catch (...) {
+    return GenericError{"unknown exception"};
+  }
+}
+
+Error errorFromCurrentException() { return errorFromException(std::current_exception()); }
+
+}  // namespace omcore

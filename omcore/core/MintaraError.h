@@ -1,0 +1,265 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "omcore/ai/QuvaUsageLimitModel.h"
+
+namespace omcore {
+
+/// The library's own failures. `MintaraError` is only a scope: the error types live inside it and
+/// are also reachable at namespace level (`omcore::CommonError`, `omcore::FormError`, ...).
+///
+/// None of these types invents a message: the only texts they hold are payloads, taken from the
+/// server's reply or handed in by the code that raises them. Every type travels unchanged inside
+/// `omcore::Error` and compares by case and payload:
+///
+///     err == CommonError::networkError(NetworkError::timeout)
+///     err == ResponseError::invalidJSON
+///     err.is<FormError>() && err.as<FormError>().kind() == FormError::Case::errorMessage
+///
+/// Plain kinds are `enum class`. Kinds whose cases carry payloads are small structs: a nested
+/// `Case` enum (cases in declaration order, `kind()` tells which one is held), one static factory
+/// per case named as the case, and a public `std::variant` `value` whose alternatives are the
+/// nested `...Case` structs, for `std::get_if` / `std::visit`.
+struct MintaraError {
+  MintaraError() = delete;
+
+  enum class EnvironmentError { inPublishMode };
+
+  enum class AuthError { invalidAuthorization, invalidToken, invalidScope, remoteIPLocked, accessDenied };
+
+  enum class RequestError { invalidURL, invalidRequest };
+
+  enum class NetworkError { noNetwork, emptyResponse, invalidResponse, timeout };
+
+  enum class ResponseError { invalidString, invalidJSON, invalidXML, invalidURL, httpRedirect };
+
+  struct CommonError;
+  struct ReportError;
+  struct FormError;
+  struct SectionError;
+
+  /// The only case carries nothing, unlike the `commonError` cases of `ReportError` and
+  /// `SectionError`.
+  enum class SSLError { commonError };
+
+  struct NotificationError;
+};
+
+/// The transport's error: exactly one case of one of the four basic kinds. The variant's
+/// alternatives are those kinds themselves, so `std::get_if<NetworkError>(&e.value)` reads the case.
+struct MintaraError::CommonError {
+  enum class Case { authError, requestError, networkError, responseError };
+
+  std::variant<AuthError, RequestError, NetworkError, ResponseError> value;
+
+  static CommonError authError(AuthError error) { return CommonError{error}; }
+  static CommonError requestError(RequestError error) { return CommonError{error}; }
+  static CommonError networkError(NetworkError error) { return CommonError{error}; }
+  static CommonError responseError(ResponseError error) { return CommonError{error}; }
+
+  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+
+  friend bool operator==(const CommonError&, const CommonError&) = default;
+};
+
+struct MintaraError::ReportError {
+  enum class Case { commonError, serverError, invalidReportType, invalidRecordValue, invalidTaskType };
+
+  struct CommonErrorCase {
+    CommonError error;
+    friend bool operator==(const CommonErrorCase&, const CommonErrorCase&) = default;
+  };
+  struct ServerErrorCase {
+    std::int64_t code = 0;
+    std::string message;
+    friend bool operator==(const ServerErrorCase&, const ServerErrorCase&) = default;
+  };
+  struct InvalidReportTypeCase {
+    friend bool operator==(const InvalidReportTypeCase&, const InvalidReportTypeCase&) = default;
+  };
+  struct InvalidRecordValueCase {
+    friend bool operator==(const InvalidRecordValueCase&, const InvalidRecordValueCase&) = default;
+  };
+  struct InvalidTaskTypeCase {
+    friend bool operator==(const InvalidTaskTypeCase&, const InvalidTaskTypeCase&) = default;
+  };
+
+  std::variant<CommonErrorCase, ServerErrorCase, InvalidReportTypeCase, InvalidRecordValueCase, InvalidTaskTypeCase>
+      value;
+
+  static ReportError commonError(CommonError error) { return ReportError{CommonErrorCase{std::move(error)}}; }
+  static ReportError serverError(std::int64_t code, std::string message) {
+    return ReportError{ServerErrorCase{code, std::move(message)}};
+  }
+  static ReportError invalidReportType() { return ReportError{InvalidReportTypeCase{}}; }
+  static ReportError invalidRecordValue() { return ReportError{InvalidRecordValueCase{}}; }
+  static ReportError invalidTaskType() { return ReportError{InvalidTaskTypeCase{}}; }
+
+  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+
+  friend bool operator==(const ReportError&, const ReportError&) = default;
+};
+
+struct MintaraError::FormError {
+  enum class Case {
+    formClosed,
+    invalidOpenURL,
+    parsingError,
+    setValue,
+    mediaError,
+    errorMessage,
+    sorlaError,
+    offlineError,
+    quvaAPIUsageLimitError,
+    formCoderError,
+    formDecoderError,
+    notOfflineCapable,
+    invalidData,
+  };
+
+  /// The cases that carry one text share this shape; the variant index tells them apart.
+  template <Case C>
+  struct TextCase {
+    std::string text;
+    friend bool operator==(const TextCase&, const TextCase&) = default;
+  };
+  template <Case C>
+  struct EmptyCase {
+    friend bool operator==(const EmptyCase&, const EmptyCase&) = default;
+  };
+
+  using FormClosedCase = TextCase<Case::formClosed>;
+  using InvalidOpenURLCase = TextCase<Case::invalidOpenURL>;
+  using ParsingErrorCase = TextCase<Case::parsingError>;
+  using SetValueCase = TextCase<Case::setValue>;
+  struct MediaErrorCase {
+    std::string text;
+    std::string errorMessage;
+    friend bool operator==(const MediaErrorCase&, const MediaErrorCase&) = default;
+  };
+  using ErrorMessageCase = TextCase<Case::errorMessage>;
+  using SorlaErrorCase = TextCase<Case::sorlaError>;
+  using OfflineErrorCase = TextCase<Case::offlineError>;
+  struct QuvaAPIUsageLimitErrorCase {
+    QuvaUsageLimitModel usageLimit;
+    friend bool operator==(const QuvaAPIUsageLimitErrorCase&, const QuvaAPIUsageLimitErrorCase&) = default;
+  };
+  using FormCoderErrorCase = EmptyCase<Case::formCoderError>;
+  using FormDecoderErrorCase = EmptyCase<Case::formDecoderError>;
+  using NotOfflineCapableCase = EmptyCase<Case::notOfflineCapable>;
+  using InvalidDataCase = EmptyCase<Case::invalidData>;
+
+  std::variant<FormClosedCase, InvalidOpenURLCase, ParsingErrorCase, SetValueCase, MediaErrorCase, ErrorMessageCase,
+               SorlaErrorCase, OfflineErrorCase, QuvaAPIUsageLimitErrorCase, FormCoderErrorCase, FormDecoderErrorCase,
+               NotOfflineCapableCase, InvalidDataCase>
+      value;
+
+  static FormError formClosed(std::string text) { return FormError{FormClosedCase{std::move(text)}}; }
+  static FormError invalidOpenURL(std::string text) { return FormError{InvalidOpenURLCase{std::move(text)}}; }
+  static FormError parsingError(std::string text) { return FormError{ParsingErrorCase{std::move(text)}}; }
+  static FormError setValue(std::string text) { return FormError{SetValueCase{std::move(text)}}; }
+  static FormError mediaError(std::string text, std::string errorMessage) {
+    return FormError{MediaErrorCase{std::move(text), std::move(errorMessage)}};
+  }
+  static FormError errorMessage(std::string text) { return FormError{ErrorMessageCase{std::move(text)}}; }
+  static FormError sorlaError(std::string text) { return FormError{SorlaErrorCase{std::move(text)}}; }
+  static FormError offlineError(std::string text) { return FormError{OfflineErrorCase{std::move(text)}}; }
+  static FormError quvaAPIUsageLimitError(QuvaUsageLimitModel usageLimit) {
+    return FormError{QuvaAPIUsageLimitErrorCase{std::move(usageLimit)}};
+  }
+  static FormError formCoderError() { return FormError{FormCoderErrorCase{}}; }
+  static FormError formDecoderError() { return FormError{FormDecoderErrorCase{}}; }
+  static FormError notOfflineCapable() { return FormError{NotOfflineCapableCase{}}; }
+  static FormError invalidData() { return FormError{InvalidDataCase{}}; }
+
+  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+
+  /// The first text payload of the case held (the message of the text cases, the first text of
+  /// `mediaError`), or nullptr for cases without text.
+  const std::string* text() const noexcept;
+
+  friend bool operator==(const FormError&, const FormError&) = default;
+};
+
+struct MintaraError::SectionError {
+  enum class Case { commonError, notActiveUser };
+
+  struct CommonErrorCase {
+    CommonError error;
+    friend bool operator==(const CommonErrorCase&, const CommonErrorCase&) = default;
+  };
+  struct NotActiveUserCase {
+    friend bool operator==(const NotActiveUserCase&, const NotActiveUserCase&) = default;
+  };
+
+  std::variant<CommonErrorCase, NotActiveUserCase> value;
+
+  static SectionError commonError(CommonError error) { return SectionError{CommonErrorCase{std::move(error)}}; }
+  static SectionError notActiveUser() { return SectionError{NotActiveUserCase{}}; }
+
+  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+
+  friend bool operator==(const SectionError&, const SectionError&) = default;
+};
+
+struct MintaraError::NotificationError {
+  enum class Case { serverError };
+
+  struct ServerErrorCase {
+    std::string text;
+    friend bool operator==(const ServerErrorCase&, const ServerErrorCase&) = default;
+  };
+
+  std::variant<ServerErrorCase> value;
+
+  static NotificationError serverError(std::string text) { return NotificationError{ServerErrorCase{std::move(text)}}; }
+
+  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+
+  friend bool operator==(const NotificationError&, const NotificationError&) = default;
+};
+
+using EnvironmentError = MintaraError::EnvironmentError;
+using AuthError = MintaraError::AuthError;
+using RequestError = MintaraError::RequestError;
+using NetworkError = MintaraError::NetworkError;
+using ResponseError = MintaraError::ResponseError;
+using CommonError = MintaraError::CommonError;
+using ReportError = MintaraError::ReportError;
+using FormError = MintaraError::FormError;
+using SectionError = MintaraError::SectionError;
+using SSLError = MintaraError::SSLError;
+using NotificationError = MintaraError::NotificationError;
+
+/// The name of a case as declared ("invalidJSON"), for logs and descriptions.
+const char* caseName(EnvironmentError e) noexcept;
+const char* caseName(AuthError e) noexcept;
+const char* caseName(RequestError e) noexcept;
+const char* caseName(NetworkError e) noexcept;
+const char* caseName(ResponseError e) noexcept;
+const char* caseName(SSLError e) noexcept;
+const char* caseName(CommonError::Case c) noexcept;
+const char* caseName(ReportError::Case c) noexcept;
+const char* caseName(FormError::Case c) noexcept;
+const char* caseName(SectionError::Case c) noexcept;
+const char* caseName(NotificationError::Case c) noexcept;
+
+/// Developer-facing texts for logs, e.g. "MintaraError.CommonError.networkError(timeout)". They
+/// are not user-facing messages: a payload text appears in them unchanged.
+std::string errorDescription(EnvironmentError e);
+std::string errorDescription(AuthError e);
+std::string errorDescription(RequestError e);
+std::string errorDescription(NetworkError e);
+std::string errorDescription(ResponseError e);
+std::string errorDescription(SSLError e);
+std::string errorDescription(const CommonError& e);
+std::string errorDescription(const ReportError& e);
+std::string errorDescription(const FormError& e);
+std::string errorDescription(const SectionError& e);
+std::string errorDescription(const NotificationError& e);
+
+}  // namespace omcore

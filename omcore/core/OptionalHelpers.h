@@ -1,0 +1,80 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <source_location>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace omcore {
+
+/// Small operations on optional values for host code. (`defaultValue` is named so because
+/// `default` is a keyword.)
+
+/// The wrapped value, else the value of `fallback()`, which runs only when the value is absent.
+template <class T, std::invocable F>
+  requires std::convertible_to<std::invoke_result_t<F>, T>
+T defaultValue(std::optional<T> value, F&& fallback) {
+  if (value) return std::move(*value);
+  return std::invoke(std::forward<F>(fallback));
+}
+
+/// The wrapped value, else throws what `makeError()` returns (an `omcore::Error`, a library error
+/// value, an exception object...). `makeError` runs only when the value is absent.
+template <class T, std::invocable F>
+T unwrapOrThrow(std::optional<T> value, F&& makeError) {
+  if (value) return std::move(*value);
+  throw std::invoke(std::forward<F>(makeError));
+}
+
+/// The diagnostic for an absent value: a line feed, the last "/"-separated part of `file`
+/// ("unknown" when that part is empty), "[line:", the line, "]", and, when there is a message,
+/// ". DLog: " and the message.
+std::string optionalDiagnostic(std::string_view file, std::uint_least32_t line,
+                               const std::optional<std::string>& message);
+
+namespace detail {
+
+struct NoMessage {
+  std::optional<std::string> operator()() const { return std::nullopt; }
+};
+
+/// A message given as a function (returning text or optional text) or directly as text.
+template <class M>
+std::optional<std::string> messageText(M&& message) {
+  if constexpr (std::is_invocable_v<M>) {
+    return std::optional<std::string>(std::invoke(std::forward<M>(message)));
+  } else {
+    return std::optional<std::string>(std::forward<M>(message));
+  }
+}
+
+}  // namespace detail
+
+/// Returns the value unchanged. When it is absent the diagnostic text is composed (see
+/// `optionalDiagnostic`) but written nowhere; the message function runs only then.
+template <class T, class M = detail::NoMessage>
+std::optional<T> monitor(std::optional<T> value, M&& message = {},
+                         std::string_view file = std::source_location::current().file_name(),
+                         std::uint_least32_t line = std::source_location::current().line()) {
+  if (!value) static_cast<void>(optionalDiagnostic(file, line, detail::messageText(std::forward<M>(message))));
+  return value;
+}
+
+/// The wrapped value. An absent value is a programming error of the caller: it is reported by
+/// throwing std::logic_error whose what() is the diagnostic text of `monitor`, so the caller
+/// never goes on without a value.
+template <class T, class M = detail::NoMessage>
+T required(std::optional<T> value, M&& message = {},
+           std::string_view file = std::source_location::current().file_name(),
+           std::uint_least32_t line = std::source_location::current().line()) {
+  if (value) return std::move(*value);
+  throw std::logic_error(optionalDiagnostic(file, line, detail::messageText(std::forward<M>(message))));
+}
+
+}  // namespace omcore

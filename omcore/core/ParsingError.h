@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace omcore {
+
+/// A failure of the JSON reader. The payload is the key that was asked for, exactly as asked.
+/// `JSONDictionary` throws only `valueNotFound`, for a missing key, a null and a value of another
+/// shape alike.
+struct ParsingError {
+  enum class Case { valueNotFound, valueTypeMismatch };
+
+  struct ValueNotFoundCase {
+    std::string key;
+    friend bool operator==(const ValueNotFoundCase&, const ValueNotFoundCase&) = default;
+  };
+  struct ValueTypeMismatchCase {
+    std::string key;
+    friend bool operator==(const ValueTypeMismatchCase&, const ValueTypeMismatchCase&) = default;
+  };
+
+  std::variant<ValueNotFoundCase, ValueTypeMismatchCase> value;
+
+  static ParsingError valueNotFound(std::string key) { return ParsingError{ValueNotFoundCase{std::move(key)}}; }
+  static ParsingError valueTypeMismatch(std::string key) {
+    return ParsingError{ValueTypeMismatchCase{std::move(key)}};
+  }
+
+  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+  /// The key both cases carry.
+  const std::string& key() const noexcept;
+
+  friend bool operator==(const ParsingError&, const ParsingError&) = default;
+};
+
+/// Raised by parsers and record readers for a missing key or a value they cannot use.
+struct ParserGeneralError {
+  enum class Case { importantKeyNotFound, keyNotFound, invalidValue };
+
+  struct ImportantKeyNotFoundCase {
+    std::string key;
+    friend bool operator==(const ImportantKeyNotFoundCase&, const ImportantKeyNotFoundCase&) = default;
+  };
+  struct KeyNotFoundCase {
+    friend bool operator==(const KeyNotFoundCase&, const KeyNotFoundCase&) = default;
+  };
+  struct InvalidValueCase {
+    friend bool operator==(const InvalidValueCase&, const InvalidValueCase&) = default;
+  };
+
+  std::variant<ImportantKeyNotFoundCase, KeyNotFoundCase, InvalidValueCase> value;
+
+  static ParserGeneralError importantKeyNotFound(std::string key) {
+    return ParserGeneralError{ImportantKeyNotFoundCase{std::move(key)}};
+  }
+  static ParserGeneralError keyNotFound() { return ParserGeneralError{KeyNotFoundCase{}}; }
+  static ParserGeneralError invalidValue() { return ParserGeneralError{InvalidValueCase{}}; }
+
+  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+
+  friend bool operator==(const ParserGeneralError&, const ParserGeneralError&) = default;
+};
+
+const char* caseName(ParsingError::Case c) noexcept;
+const char* caseName(ParserGeneralError::Case c) noexcept;
+
+/// "ParsingError.valueNotFound(\"id\")" and the like, for logs.
+std::string errorDescription(const ParsingError& e);
+std::string errorDescription(const ParserGeneralError& e);
+
+}  // namespace omcore

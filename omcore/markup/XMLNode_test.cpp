@@ -1,0 +1,195 @@
+#include "omcore/markup/XMLNode.h"
+
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <thread>
+
+#include "testing/TempDir.h"
+
+namespace omcore::OMLKit {
+namespace {
+
+XMLParseError parseFailure(std::string_view markup) {
+  try {
+    (void)XMLNode::node(markup);
+  } catch (const XMLParseError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "parsed: " << markup;
+  return {};
+}
+
+TEST(XMLNode, BuildsTheElementTree) {
+  XMLNode root = XMLNode::node(std::string_view(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- page markup -->
+<page name="Home" id="7" xmlns:om="urn:om">
+  <panel id="a" om:type="grid">Hello <![CDATA[<b>raw</b>]]> &amp; &#x263A;<?ignored pi?></panel>
+  <label text='x &lt; y'/>
+  <panel id="b"/>
+  <om:button/>
+</page>)"));
+
+  EXPECT_EQ(root.name(), "page");
+  ASSERT_EQ(root.attributes().size(), 2u);  // the namespace declaration is not an attribute
+  EXPECT_EQ(root.attributes()[0], (XMLAttribute{"name", "Home"}));
+  EXPECT_EQ(root.attributes()[1], (XMLAttribute{"id", "7"}));
+  EXPECT_EQ(root.attribute("id"), "7");
+  EXPECT_EQ(root.attribute("ID"), std::nullopt);
+
+  ASSERT_EQ(root.children().size(), 4u);
+  EXPECT_EQ(root.children()[1].name(), "label");
+  EXPECT_EQ(root.children()[3].name(), "om:button");
+  EXPECT_EQ(root.children()[1].attribute("text"), "x < y");
+
+  const XMLNode* first = root.child("panel");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->attribute("id"), "a");
+  EXPECT_EQ(first->attribute("om:type"), "grid");
+  EXPECT_EQ(first->text(), "Hello <b>raw</b> & \xE2\x98\xBA");
+  EXPECT_TRUE(first->children().empty());
+
+  std::vector<const XMLNode*> panels = root.children("panel");
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_EQ(panels[1]->attribute("id"), "b");
+  EXPECT_EQ(root.child("missing"), nullptr);
+  EXPECT_TRUE(root.children("missing").empty());
+
+  // The root's own text is the white space between its children; theirs stays with them.
+  EXPECT_EQ(root.text().find("Hello"), std::string::npos);
+}
+
+TEST(XMLNode, DataAndTextGiveTheSameTree) {
+  const std::string markup = R"(<a x="1"><b>t</b></a>)";
+  EXPECT_EQ(XMLNode::node(dataFromString(markup)), XMLNode::node(markup));
+}
+
+TEST(XMLNode, BytesFollowTheDeclaredEncoding) {
+  Data latin1 = dataFromString("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>");
+  EXPECT_EQ(XMLNode::node(latin1).text(), "caf\xC3\xA9");
+}
+
+TEST(XMLNode, RefusesAnythingButOneWellFormedDocument) {
+  const std::string_view cases[] = {
+      "",
+      "   ",
+      "plain text",
+      "<a>",
+      "<a></b>",
+      "<a/><b/>",
+      "<a/>trailing",
+      R"(<a x="1" x="2"/>)",
+      "<a x=1/>",
+      "<a>&nbsp;</a>",
+      "<a>&undefined;</a>",
+      "<?xml version=\"1.0\"?>",
+      "<a><!-- unterminated </a>",
+      std::string_view("<a>\0</a>", 8),
+      "<a>\xFF</a>",
+  };
+  for (std::string_view markup : cases) {
+    SCOPED_TRACE(std::string(markup));
+    XMLParseError error = parseFailure(markup);
+    EXPECT_FALSE(error.message.empty());
+  }
+  EXPECT_THROW((void)XMLNode::node(Data{}), XMLParseError);
+}
+
+TEST(XMLNode, ReportsWhereTheMarkupBreaks) {
+  XMLParseError error = parseFailure("<a>\n<b>\n</a>");
+  EXPECT_EQ(error.line, 3);
+  EXPECT_GT(error.column, 0);
+}
+
+TEST(XMLNode, DeepNestingFailsCleanly) {
+  std::string markup;
+  for (int i = 0; i < 100000; ++i) markup += "<a>";
+  for (int i = 0; i < 100000; ++i) markup += "</a>";
+  EXPECT_THROW((void)XMLNode::node(markup), XMLParseError);
+}
+
+/// Watches a directory for any opening or reading of the files in it.
+class AccessWatch {
+ public:
+  explicit AccessWatch(const std::filesystem::path& directory) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, directory.c_str(), IN_OPEN | IN_ACCESS) < 0) {
+      throw std::runtime_error("inotify is not available");
+    }
+  }
+  ~AccessWatch() { ::close(fd_); }
+  bool sawAccess() {
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno != EAGAIN) throw std::runtime_error("inotify read failed");
+    return n > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(XMLNode, DocumentTypesAndEntitiesNeverReachTheFileSystem) {
+  omcore::testing::TempDir dir;
+  const std::string secret = "TOP-SECRET-CONTENT";
+  const auto secretFile = dir / "secret.txt";
+  const auto dtdFile = dir / "evil.dtd";
+  std::ofstream(secretFile) << secret;
+  std::ofstream(dtdFile) << "<!ENTITY leak SYSTEM \"file://" + secretFile.string() + "\">";
+  const std::string secretURL = "file://" + secretFile.string();
+  const std::string dtdURL = "file://" + dtdFile.string();
+
+  const std::string documents[] = {
+      "<!DOCTYPE a [<!ENTITY x SYSTEM \"" + secretURL + "\">]><a>&x;</a>",
+      "<!DOCTYPE a [<!ENTITY x SYSTEM \"" + secretFile.string() + "\">]><a b=\"&x;\"/>",
+      "<!DOCTYPE a SYSTEM \"" + dtdURL + "\"><a>&leak;</a>",
+      "<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + dtdURL + "\"> %p;]><a>&leak;</a>",
+      "<!DOCTYPE a [<!ENTITY x \"internal\">]><a>&x;</a>",
+      "<!DOCTYPE a [<!ENTITY l0 \"ha\"><!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">"
+      "<!ENTITY l2 \"&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;\"><!ENTITY l3 \"&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;\">]>"
+      "<a>&l3;</a>",
+      "<!DOCTYPE a><a/>",
+  };
+
+  AccessWatch watch(dir.path());
+  for (const std::string& document : documents) {
+    SCOPED_TRACE(document);
+    XMLParseError error = parseFailure(document);
+    EXPECT_EQ(error.message, "a document type declaration is not allowed");
+    EXPECT_EQ(error.message.find(secret), std::string::npos);
+    EXPECT_THROW((void)XMLNode::node(dataFromString(document)), XMLParseError);
+  }
+  EXPECT_FALSE(watch.sawAccess()) << "the parser opened a file";
+
+  // The watch does see an access when one happens.
+  std::ifstream(secretFile).get();
+  EXPECT_TRUE(watch.sawAccess());
+}
+
+TEST(XMLNode, ParsesFromSeveralThreadsAtOnce) {
+  const std::string good = R"(<page><panel id="1">one</panel><panel id="2">two</panel></page>)";
+  const XMLNode expected = XMLNode::node(good);
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 200;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        if (!(XMLNode::node(good) == expected)) ++mismatches[t];
+        try {
+          (void)XMLNode::node(std::string_view("<page><panel></page>"));
+          ++mismatches[t];
+        } catch (const XMLParseError&) {
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+}  // namespace
+}  // namespace omcore::OMLKit

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+
+namespace omcore {
+
+/// A position on Earth: degrees north and east (WGS 84), with the altitude in metres and the
+/// accuracies in metres when known.
+struct Location {
+  double latitude = 0;
+  double longitude = 0;
+  std::optional<double> altitude;
+  std::optional<double> horizontalAccuracy;
+  std::optional<double> verticalAccuracy;
+
+  /// Latitude within [-90, 90], longitude within [-180, 180], every known value finite and the
+  /// accuracies not negative.
+  bool isValid() const;
+
+  friend bool operator==(const Location&, const Location&) = default;
+};
+
+}  // namespace omcore

@@ -1,0 +1,290 @@
+#include "omcore/platform/PropertyList.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <random>
+
+#include "testing/TempDir.h"
+
+namespace omcore {
+namespace {
+
+using namespace std::chrono_literals;
+using Array = PropertyValue::Array;
+using Dictionary = PropertyValue::Dictionary;
+
+// 2001-01-01T00:01:00Z: one minute after the property-list epoch.
+const PropertyValue::Date oneMinutePastEpoch{std::chrono::seconds(978307200 + 60)};
+
+const PropertyValue& valueOf(const PropertyListResult& result) {
+  if (auto* error = std::get_if<PropertyListError>(&result)) {
+    ADD_FAILURE() << errorDescription(*error);
+    static const PropertyValue none = false;
+    return none;
+  }
+  return std::get<PropertyValue>(result);
+}
+
+std::optional<PropertyListError::Code> errorCodeOf(const PropertyListResult& result) {
+  if (auto* error = std::get_if<PropertyListError>(&result)) return error->code;
+  return std::nullopt;
+}
+
+Data encode(const PropertyValue& value, PropertyListFormat format) {
+  auto result = serializePropertyList(value, format);
+  if (auto* error = std::get_if<PropertyListError>(&result)) {
+    ADD_FAILURE() << errorDescription(*error);
+    return {};
+  }
+  return std::get<Data>(result);
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view contents) {
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+// A binary property list made by a different writer than ours, so reading does not depend on our
+// own encoder: {blob: <0001ff>, count: 42, enabled: true, items: ["a", 2], name: "Demo",
+// negative: -7, nested: {k: "v"}, ratio: 0.25, when: 2001-01-01T00:01:00Z}.
+const Data foreignBinary = {
+    0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd9, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09,
+    0x0a, 0x0b, 0x0c, 0x0d, 0x10, 0x11, 0x12, 0x15, 0x16, 0x54, 0x62, 0x6c, 0x6f, 0x62, 0x55, 0x63, 0x6f, 0x75,
+    0x6e, 0x74, 0x57, 0x65, 0x6e, 0x61, 0x62, 0x6c, 0x65, 0x64, 0x55, 0x69, 0x74, 0x65, 0x6d, 0x73, 0x54, 0x6e,
+    0x61, 0x6d, 0x65, 0x58, 0x6e, 0x65, 0x67, 0x61, 0x74, 0x69, 0x76, 0x65, 0x56, 0x6e, 0x65, 0x73, 0x74, 0x65,
+    0x64, 0x55, 0x72, 0x61, 0x74, 0x69, 0x6f, 0x54, 0x77, 0x68, 0x65, 0x6e, 0x43, 0x00, 0x01, 0xff, 0x10, 0x2a,
+    0x09, 0xa2, 0x0e, 0x0f, 0x51, 0x61, 0x10, 0x02, 0x54, 0x44, 0x65, 0x6d, 0x6f, 0x13, 0xff, 0xff, 0xff, 0xff,
+    0xff, 0xff, 0xff, 0xf9, 0xd1, 0x13, 0x14, 0x51, 0x6b, 0x51, 0x76, 0x23, 0x3f, 0xd0, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x33, 0x40, 0x4e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x1b, 0x20, 0x26, 0x2e, 0x34, 0x39,
+    0x42, 0x49, 0x4f, 0x54, 0x58, 0x5a, 0x5b, 0x5e, 0x60, 0x62, 0x67, 0x70, 0x73, 0x75, 0x77, 0x80, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x17, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x89};
+
+const PropertyValue foreignBinaryValue = Dictionary{
+    {"blob", Data{0x00, 0x01, 0xff}},
+    {"count", 42},
+    {"enabled", true},
+    {"items", Array{"a", 2}},
+    {"name", "Demo"},
+    {"negative", -7},
+    {"nested", Dictionary{{"k", "v"}}},
+    {"ratio", 0.25},
+    {"when", oneMinutePastEpoch},
+};
+
+TEST(PropertyList, ReadsABinaryListFromAnotherWriter) {
+  EXPECT_EQ(valueOf(parsePropertyList(foreignBinary)), foreignBinaryValue);
+}
+
+TEST(PropertyList, ReadsAnXMLFileWrittenByHand) {
+  testing::TempDir dir;
+  // The document type is only declared, never loaded.
+  writeFile(dir / "info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Example//DTD PLIST 1.0//EN" "http://127.0.0.1:9/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>title</key><string>Fish &amp; Chips &lt;daily&gt; caf&#233;</string>
+  <key>count</key><integer>-12</integer>
+  <key>largest</key><integer>9223372036854775807</integer>
+  <key>ratio</key><real>2.5</real>
+  <key>on</key><true/>
+  <key>off</key><false/>
+  <key>bytes</key><data>AAH/</data>
+  <key>when</key><date>2001-01-01T00:01:00Z</date>
+  <key>list</key><array><string>x</string><dict/><array/></array>
+</dict>
+</plist>
+)");
+  const PropertyValue expected = Dictionary{
+      {"title", "Fish & Chips <daily> caf\xc3\xa9"},
+      {"count", -12},
+      {"largest", std::numeric_limits<std::int64_t>::max()},
+      {"ratio", 2.5},
+      {"on", true},
+      {"off", false},
+      {"bytes", Data{0x00, 0x01, 0xff}},
+      {"when", oneMinutePastEpoch},
+      {"list", Array{"x", Dictionary{}, Array{}}},
+  };
+  EXPECT_EQ(valueOf(readPropertyList(dir / "info.plist")), expected);
+}
+
+TEST(PropertyList, EveryKindSurvivesBothFormats) {
+  const PropertyValue value = Dictionary{
+      {"bool", true},
+      {"zero", 0},
+      {"min", std::numeric_limits<std::int64_t>::min()},
+      {"max", std::numeric_limits<std::int64_t>::max()},
+      {"tenth", 0.1},
+      {"tiny", 1e-300},
+      {"infinite", -std::numeric_limits<double>::infinity()},
+      {"text", "\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80 <&>"},
+      {"empty text", ""},
+      {"bytes", Data{0, 1, 2, 254, 255}},
+      {"no bytes", Data{}},
+      {"when", oneMinutePastEpoch},
+      {"before epoch", PropertyValue::Date(std::chrono::seconds(86400))},
+      {"nested", Array{Array{}, Dictionary{}, Array{1, "two", 3.5, false}}},
+      {"", "empty key"},
+  };
+  for (auto format : {PropertyListFormat::binary, PropertyListFormat::xml}) {
+    SCOPED_TRACE(format == PropertyListFormat::binary ? "binary" : "xml");
+    EXPECT_EQ(valueOf(parsePropertyList(encode(value, format))), value);
+  }
+}
+
+TEST(PropertyList, DatesKeepMicrosecondsInBinaryAndSecondsInXML) {
+  for (auto sinceEpoch : {123456us, 999999us, 1us, -1500000us}) {
+    const PropertyValue::Date precise = oneMinutePastEpoch + sinceEpoch + 789ns;
+    auto binary = valueOf(parsePropertyList(encode(precise, PropertyListFormat::binary)));
+    ASSERT_TRUE(binary.is<PropertyValue::Date>());
+    const auto error = *binary.getIf<PropertyValue::Date>() - (oneMinutePastEpoch + sinceEpoch);
+    EXPECT_LE(std::chrono::abs(error), 1us) << sinceEpoch.count();
+  }
+  EXPECT_EQ(valueOf(parsePropertyList(encode(oneMinutePastEpoch + 999ms, PropertyListFormat::xml))),
+            PropertyValue(oneMinutePastEpoch));
+}
+
+TEST(PropertyList, FilesStartWithTheirFormatsSignature) {
+  testing::TempDir dir;
+  ASSERT_FALSE(writePropertyList(dir / "b.plist", Dictionary{{"k", 1}}, PropertyListFormat::binary));
+  ASSERT_FALSE(writePropertyList(dir / "x.plist", Dictionary{{"k", 1}}, PropertyListFormat::xml));
+  auto head = [](const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text(8, '\0');
+    file.read(text.data(), 8);
+    return text;
+  };
+  EXPECT_EQ(head(dir / "b.plist"), "bplist00");
+  EXPECT_EQ(head(dir / "x.plist"), "<?xml ve");
+  EXPECT_EQ(valueOf(readPropertyList(dir / "b.plist")), PropertyValue(Dictionary{{"k", 1}}));
+  EXPECT_EQ(valueOf(readPropertyList(dir / "x.plist")), PropertyValue(Dictionary{{"k", 1}}));
+}
+
+TEST(PropertyList, MalformedInputIsATypedError) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"empty", ""},
+      {"text", "hello"},
+      {"json", R"({"a": 1})"},
+      {"unclosed xml", R"(<?xml version="1.0"?><plist version="1.0"><dict><key>a</key><string>b</string>)"},
+      {"mismatched tags", R"(<?xml version="1.0"?><plist version="1.0"><dict></array></plist>)"},
+      {"unknown element", R"(<?xml version="1.0"?><plist version="1.0"><thing/></plist>)"},
+      {"binary header only", "bplist00"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    auto result = parsePropertyList(dataFromString(text));
+    ASSERT_TRUE(std::holds_alternative<PropertyListError>(result)) << describe(std::get<PropertyValue>(result));
+    EXPECT_EQ(std::get<PropertyListError>(result).code, PropertyListError::Code::malformed);
+  }
+}
+
+TEST(PropertyList, TruncatedBinaryIsRejectedAtEveryLength) {
+  for (std::size_t length = 0; length < foreignBinary.size(); ++length) {
+    Data prefix(foreignBinary.begin(), foreignBinary.begin() + static_cast<std::ptrdiff_t>(length));
+    EXPECT_EQ(errorCodeOf(parsePropertyList(prefix)), PropertyListError::Code::malformed) << "length " << length;
+  }
+}
+
+TEST(PropertyList, CorruptedBytesNeverCrash) {
+  // Seeded, so a failure can be replayed. Either outcome is fine; what matters is that each
+  // mutation gives a value or a typed error.
+  std::mt19937 random(20240601);
+  const Data xml = encode(foreignBinaryValue, PropertyListFormat::xml);
+  for (const Data* original : {&foreignBinary, &xml}) {
+    for (int round = 0; round < 3000; ++round) {
+      Data bytes = *original;
+      const int flips = 1 + static_cast<int>(random() % 4);
+      for (int i = 0; i < flips; ++i) bytes[random() % bytes.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+      auto result = parsePropertyList(bytes);
+      if (auto* error = std::get_if<PropertyListError>(&result)) {
+        EXPECT_NE(error->code, PropertyListError::Code::fileNotFound);
+      }
+    }
+  }
+}
+
+std::string nestedArraysXML(int depth) {
+  std::string text = R"(<?xml version="1.0"?><plist version="1.0">)";
+  for (int i = 0; i < depth; ++i) text += "<array>";
+  for (int i = 0; i < depth; ++i) text += "</array>";
+  return text + "</plist>";
+}
+
+TEST(PropertyList, NestingIsLimited) {
+  EXPECT_FALSE(errorCodeOf(parsePropertyList(dataFromString(nestedArraysXML(maximumPropertyListDepth)))));
+  EXPECT_EQ(errorCodeOf(parsePropertyList(dataFromString(nestedArraysXML(maximumPropertyListDepth + 2)))),
+            PropertyListError::Code::tooDeep);
+  EXPECT_EQ(errorCodeOf(parsePropertyList(dataFromString(nestedArraysXML(100000)))), PropertyListError::Code::tooDeep);
+
+  PropertyValue deep = Array{};
+  for (int i = 0; i < maximumPropertyListDepth + 1; ++i) deep = Array{deep};
+  auto encoded = serializePropertyList(deep, PropertyListFormat::binary);
+  ASSERT_TRUE(std::holds_alternative<PropertyListError>(encoded));
+  EXPECT_EQ(std::get<PropertyListError>(encoded).code, PropertyListError::Code::tooDeep);
+}
+
+TEST(PropertyList, ValuesTheFormatWouldAlterAreRefused) {
+  const std::vector<std::pair<std::string, PropertyValue>> cases = {
+      {"invalid UTF-8", "a\xff" "b"},
+      {"truncated sequence", "caf\xc3"},
+      {"embedded NUL", std::string("a\0b", 3)},
+      {"invalid key", Dictionary{{"\xfe", 1}}},
+      {"NUL in key", Dictionary{{std::string("k\0", 2), 1}}},
+      {"nested invalid string", Array{1, Array{"\x80"}}},
+      {"date after 2069", PropertyValue::Date(std::chrono::seconds(978307200LL + (1LL << 31)))},
+      {"date before 1933", PropertyValue::Date(std::chrono::seconds(978307200LL - (1LL << 31) - 1))},
+  };
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    for (auto format : {PropertyListFormat::binary, PropertyListFormat::xml}) {
+      auto result = serializePropertyList(value, format);
+      ASSERT_TRUE(std::holds_alternative<PropertyListError>(result));
+      EXPECT_EQ(std::get<PropertyListError>(result).code, PropertyListError::Code::unsupportedValue);
+    }
+  }
+}
+
+TEST(PropertyList, FileErrorsAreTyped) {
+  testing::TempDir dir;
+  EXPECT_EQ(errorCodeOf(readPropertyList(dir / "missing.plist")), PropertyListError::Code::fileNotFound);
+  EXPECT_EQ(errorCodeOf(readPropertyList(dir / "no-folder" / "x.plist")), PropertyListError::Code::fileNotFound);
+  EXPECT_EQ(errorCodeOf(readPropertyList(dir.path())), PropertyListError::Code::readFailed);
+
+  // A sparse file: large on paper, nothing on disk.
+  const auto big = dir / "big.plist";
+  std::ofstream(big).close();
+  ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(maximumPropertyListSize) + 1), 0);
+  EXPECT_EQ(errorCodeOf(readPropertyList(big)), PropertyListError::Code::tooLarge);
+
+  writeFile(dir / "bad.plist", "not a property list");
+  auto bad = readPropertyList(dir / "bad.plist");
+  ASSERT_EQ(errorCodeOf(bad), PropertyListError::Code::malformed);
+  EXPECT_EQ(std::get<PropertyListError>(bad).path, (dir / "bad.plist").string());
+
+  auto failed = writePropertyList(dir / "no-folder" / "x.plist", Dictionary{});
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, PropertyListError::Code::writeFailed);
+}
+
+TEST(PropertyValue, KeepsKindsApart) {
+  EXPECT_NE(PropertyValue(1), PropertyValue(true));
+  EXPECT_NE(PropertyValue(1), PropertyValue(1.0));
+  EXPECT_NE(PropertyValue("1"), PropertyValue(1));
+  EXPECT_EQ(PropertyValue("text").type(), PropertyValue::Type::string);  // not converted to bool
+  EXPECT_EQ(PropertyValue(std::uint8_t{7}).type(), PropertyValue::Type::integer);
+  EXPECT_EQ(PropertyValue(2.5f).type(), PropertyValue::Type::real);
+
+  const PropertyValue dictionary = Dictionary{{"a", Array{1, "x"}}};
+  ASSERT_NE(dictionary.find("a"), nullptr);
+  EXPECT_EQ(*dictionary.find("a"), PropertyValue(Array{1, "x"}));
+  EXPECT_EQ(dictionary.find("b"), nullptr);
+  EXPECT_EQ(PropertyValue(1).find("a"), nullptr);
+  EXPECT_EQ(describe(dictionary), R"({"a": [1, "x"]})");
+}
+
+}  // namespace
+}  // namespace omcore

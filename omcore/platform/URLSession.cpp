@@ -1,0 +1,765 @@
+#include "omcore/platform/URLSession.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <thread>
+#include <unordered_map>
+
+#include "omcore/platform/CurlError.h"
+#include "omcore/platform/URLError.h"
+
+namespace omcore {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+HTTPHeaderFields::const_iterator findField(const HTTPHeaderFields& fields, std::string_view name) {
+  return std::find_if(fields.begin(), fields.end(), [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
+}
+
+/// RFC 9110 token characters: what a method or a header name may consist of.
+bool isToken(std::string_view text) {
+  static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || extra.find(c) != std::string_view::npos;
+  });
+}
+
+/// A header value must not end the header line early: no CR, LF or NUL.
+bool isFieldValue(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+URLError makeURLError(long code, std::string message, std::string url) {
+  URLError error;
+  error.code = code;
+  error.message = std::move(message);
+  error.failingURL = std::move(url);
+  return error;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Requests and responses
+
+void URLRequest::setValue(std::optional<std::string> value, const std::string& field) {
+  auto first = std::find_if(headers.begin(), headers.end(),
+                            [&](const auto& entry) { return equalsIgnoringCase(entry.first, field); });
+  if (first == headers.end()) {
+    if (value) headers.emplace_back(field, std::move(*value));
+    return;
+  }
+  // Only one field of a name: drop later duplicates, keep the first one's place.
+  headers.erase(std::remove_if(std::next(first), headers.end(),
+                               [&](const auto& entry) { return equalsIgnoringCase(entry.first, field); }),
+                headers.end());
+  if (value) {
+    first->first = field;
+    first->second = std::move(*value);
+  } else {
+    headers.erase(first);
+  }
+}
+
+void URLRequest::addValue(const std::string& value, const std::string& field) {
+  auto existing = std::find_if(headers.begin(), headers.end(),
+                               [&](const auto& entry) { return equalsIgnoringCase(entry.first, field); });
+  if (existing == headers.end()) {
+    headers.emplace_back(field, value);
+  } else {
+    existing->second += "," + value;
+  }
+}
+
+std::optional<std::string> URLRequest::value(const std::string& field) const {
+  auto found = findField(headers, field);
+  if (found == headers.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string> HTTPURLResponse::value(const std::string& field) const {
+  auto found = findField(headers, field);
+  if (found == headers.end()) return std::nullopt;
+  return found->second;
+}
+
+namespace detail {
+
+// ---------------------------------------------------------------------------------------------
+// Serial delivery on any executor
+
+/// Runs posted work one item at a time, in order, on top of an executor that may run things in
+/// parallel (the strand pattern): a drain job is handed over only while the queue is not empty.
+class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
+ public:
+  explicit SerialQueue(std::function<void(std::function<void()>)> executor) : executor_(std::move(executor)) {}
+
+  void post(std::function<void()> work) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(work));
+      if (scheduled_) return;
+      scheduled_ = true;
+    }
+    executor_([self = shared_from_this()] { self->drain(); });
+  }
+
+ private:
+  void drain() {
+    // A bounded batch, so that one busy session cannot hold a shared callback thread forever.
+    for (int done = 0; done < 64; ++done) {
+      std::function<void()> work;
+      {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) {
+          scheduled_ = false;
+          return;
+        }
+        work = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      try {
+        work();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "omcore: a URLSession callback threw: %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "omcore: a URLSession callback threw\n");
+      }
+    }
+    executor_([self = shared_from_this()] { self->drain(); });
+  }
+
+  std::function<void(std::function<void()>)> executor_;
+  std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+  bool scheduled_ = false;
+};
+
+struct SessionCore {
+  std::shared_ptr<SerialQueue> queue;
+  std::weak_ptr<URLSessionDelegate> delegate;
+
+  std::mutex mutex;
+  bool invalidated = false;
+  std::vector<std::weak_ptr<URLSessionTask>> tasks;
+  std::size_t pruneAt = 64;
+
+  void track(const std::shared_ptr<URLSessionTask>& task) {
+    std::lock_guard lock(mutex);
+    if (tasks.size() >= pruneAt) {
+      tasks.erase(std::remove_if(tasks.begin(), tasks.end(), [](const auto& weak) {
+                    auto strong = weak.lock();
+                    return !strong || strong->state() == URLSessionTask::State::completed;
+                  }),
+                  tasks.end());
+      pruneAt = std::max<std::size_t>(64, tasks.size() * 2);
+    }
+    tasks.push_back(task);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The extra trusted CA
+
+namespace {
+
+struct TrustedCA {
+  std::mutex mutex;
+  bool enabled = false;
+  std::vector<X509*> certificates;
+  std::string loadError;
+
+  void clearLocked() {
+    for (X509* certificate : certificates) X509_free(certificate);
+    certificates.clear();
+    loadError.clear();
+    enabled = false;
+  }
+  ~TrustedCA() { clearLocked(); }
+};
+
+TrustedCA& trustedCA() {
+  static TrustedCA instance;
+  return instance;
+}
+
+/// Adds the extra CA to the trust store curl has set up for a new TLS connection, so the system's
+/// CAs stay trusted too.
+CURLcode addTrustedCA(CURL*, void* sslContext, void*) {
+  TrustedCA& ca = trustedCA();
+  std::lock_guard lock(ca.mutex);
+  if (!ca.enabled) return CURLE_OK;
+  if (!ca.loadError.empty()) return CURLE_SSL_CACERT_BADFILE;
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
+  for (X509* certificate : ca.certificates) X509_STORE_add_cert(store, certificate);
+  ERR_clear_error();  // "already in the store" is not a failure
+  return CURLE_OK;
+}
+
+bool extraCAEnabled() {
+  TrustedCA& ca = trustedCA();
+  std::lock_guard lock(ca.mutex);
+  return ca.enabled;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// One transfer: a task's easy handle and what arrives for it. Owned by the network thread once
+// started; its callbacks run there.
+
+struct Transfer {
+  std::shared_ptr<URLSessionTask> task;
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  const Data* body = nullptr;
+  std::size_t readOffset = 0;
+
+  Data responseBody;
+  HTTPHeaderFields responseHeaders;
+
+  Clock::time_point lastActivity;
+  Clock::duration idleLimit;
+  curl_off_t lastUploaded = 0;
+  curl_off_t lastDownloaded = 0;
+  std::int64_t reportedSent = 0;
+  char errorText[CURL_ERROR_SIZE] = {0};
+
+  ~Transfer() {
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (headerList != nullptr) curl_slist_free_all(headerList);
+  }
+
+  bool aborted() const { return task->finished_.load(std::memory_order_relaxed); }
+  void touch() { lastActivity = Clock::now(); }
+
+  static std::size_t onWrite(char* bytes, std::size_t size, std::size_t count, void* context) {
+    auto* self = static_cast<Transfer*>(context);
+    if (self->aborted()) return 0;
+    self->touch();
+    self->responseBody.insert(self->responseBody.end(), bytes, bytes + size * count);
+    return size * count;
+  }
+
+  static std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* context) {
+    auto* self = static_cast<Transfer*>(context);
+    if (self->aborted()) return 0;
+    self->touch();
+    std::string_view line(bytes, size * count);
+    if (line.starts_with("HTTP/")) {
+      // A new reply (an interim 1xx or the next hop of a redirect): only the last one counts.
+      self->responseHeaders.clear();
+      self->responseBody.clear();
+      return size * count;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return size * count;
+    std::string name(trim(line.substr(0, colon)));
+    std::string value(trim(line.substr(colon + 1)));
+    auto existing = std::find_if(self->responseHeaders.begin(), self->responseHeaders.end(),
+                                 [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
+    if (existing == self->responseHeaders.end()) {
+      self->responseHeaders.emplace_back(std::move(name), std::move(value));
+    } else {
+      existing->second += ", " + value;
+    }
+    return size * count;
+  }
+
+  static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* context) {
+    auto* self = static_cast<Transfer*>(context);
+    if (self->aborted()) return CURL_READFUNC_ABORT;
+    std::size_t left = self->body->size() - self->readOffset;
+    std::size_t n = std::min(left, size * count);
+    std::copy_n(self->body->data() + self->readOffset, n, buffer);
+    self->readOffset += n;
+    return n;
+  }
+
+  static int onSeek(void* context, curl_off_t offset, int origin) {
+    auto* self = static_cast<Transfer*>(context);
+    if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > self->body->size()) {
+      return CURL_SEEKFUNC_CANTSEEK;
+    }
+    self->readOffset = static_cast<std::size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+  }
+
+  static int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto* self = static_cast<Transfer*>(context);
+    if (self->aborted()) return 1;
+    if (uploaded != self->lastUploaded || downloaded != self->lastDownloaded) {
+      self->touch();
+      self->lastUploaded = uploaded;
+      self->lastDownloaded = downloaded;
+    }
+    self->reportUpload(uploaded);
+    return 0;
+  }
+
+  void reportUpload(curl_off_t uploaded) {
+    if (body == nullptr || body->empty()) return;
+    auto expected = static_cast<std::int64_t>(body->size());
+    auto sent = std::min<std::int64_t>(uploaded, expected);
+    if (sent <= reportedSent) return;
+    task->reportBodySent(sent - reportedSent, sent, expected);
+    reportedSent = sent;
+  }
+
+  /// Sets the easy handle up for the task's request; an error when the request cannot be sent.
+  std::optional<URLError> configure() {
+    const URLRequest& request = task->originalRequest();
+    easy = curl_easy_init();
+    if (easy == nullptr) return makeURLError(URLError::unknown, "cannot create a transfer", request.url);
+
+    const std::string method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+    if (!isToken(method)) return makeURLError(URLError::unknown, "invalid HTTP method", request.url);
+
+    double seconds = request.timeoutInterval;
+    if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 60.0;
+    idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+
+    bool hasAccept = false, hasExpect = false, hasContentType = false;
+    for (const auto& [name, value] : request.headers) {
+      if (!isToken(name) || !isFieldValue(value)) {
+        // The value may be a secret: only the name goes into the message.
+        return makeURLError(URLError::unknown, "invalid HTTP header field " + (isToken(name) ? name : "name"),
+                            request.url);
+      }
+      hasAccept = hasAccept || equalsIgnoringCase(name, "Accept");
+      hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+      hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
+      // "Name;" is curl's way to send a field with an empty value ("Name:" would remove it).
+      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      headerList = curl_slist_append(headerList, line.c_str());
+    }
+    // Without these, curl adds fields of its own the caller did not ask for.
+    if (!hasAccept) headerList = curl_slist_append(headerList, "Accept:");
+    if (!hasExpect) headerList = curl_slist_append(headerList, "Expect:");
+
+    if (method == "HEAD") {
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (request.httpBody || method == "POST") {
+      static const Data empty;
+      body = request.httpBody ? &*request.httpBody : &empty;
+      if (!hasContentType) headerList = curl_slist_append(headerList, "Content-Type:");
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Transfer::onRead);
+      curl_easy_setopt(easy, CURLOPT_READDATA, this);
+      curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
+      curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+      if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      if (method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
+    // curl already keeps a caller's Authorization (and Cookie) header to the first host and port;
+    // this says so explicitly, and the tests hold it to that.
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (extraCAEnabled()) {
+      curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addTrustedCA);
+      // A cached store is shared between connections: adding to it would leak the extra CA into
+      // connections made after it is removed.
+      curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    }
+    // Idle time is watched by the network loop; curl's own connect limit stays out of its way.
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min(seconds * 1000.0 + 1000.0, 24.0 * 3600 * 1000)));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    return std::nullopt;
+  }
+
+  /// Called on the network thread once curl is done with the transfer.
+  void complete(CURLcode result) {
+    if (aborted()) return;
+    char* effective = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
+    std::string finalURL = effective != nullptr ? effective : task->originalRequest().url;
+    if (result != CURLE_OK) {
+      CurlFailure failure;
+      failure.curlCode = result;
+      curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &failure.sslVerifyResult);
+      curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &failure.osErrno);
+      failure.message = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+      failure.url = finalURL;
+      task->finish(std::nullopt, std::nullopt, Error(urlErrorFromCurl(failure)));
+      return;
+    }
+    curl_off_t uploaded = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK) reportUpload(uploaded);
+    HTTPURLResponse response;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    response.url = std::move(finalURL);
+    response.headers = std::move(responseHeaders);
+    task->finish(std::move(responseBody), std::move(response), std::nullopt);
+  }
+
+  void fail(long code, const std::string& message) {
+    task->finish(std::nullopt, std::nullopt, Error(makeURLError(code, message, task->originalRequest().url)));
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The network thread: one multi handle for every session, so connections are shared and reused.
+
+class NetworkLoop {
+ public:
+  NetworkLoop() : multi_(curl_multi_init()) {
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~NetworkLoop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    thread_.join();
+    curl_multi_cleanup(multi_);
+  }
+
+  void start(std::shared_ptr<Transfer> transfer) { enqueue({Command::start, std::move(transfer)}); }
+  void cancel(std::shared_ptr<Transfer> transfer) { enqueue({Command::cancel, std::move(transfer)}); }
+
+ private:
+  struct Command {
+    enum Kind { start, cancel } kind;
+    std::shared_ptr<Transfer> transfer;
+  };
+
+  void enqueue(Command command) {
+    bool wake;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      wake = commands_.empty();
+      commands_.push_back(std::move(command));
+    }
+    // A wakeup is already on its way when the queue was not empty.
+    if (wake) curl_multi_wakeup(multi_);
+  }
+
+  void run() {
+    std::vector<Command> batch;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) break;
+        batch.swap(commands_);
+      }
+      for (auto& command : batch) apply(command);
+      batch.clear();
+
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      collectFinished();
+      auto deadline = expireIdle(Clock::now());
+
+      long curlTimeout = -1;
+      curl_multi_timeout(multi_, &curlTimeout);
+      long wait = 1000;
+      if (curlTimeout >= 0) wait = std::min(wait, curlTimeout);
+      if (deadline) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        wait = std::min<long>(wait, std::max<long>(left, 0));
+      }
+      if (wait > 0) curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), nullptr);
+    }
+    // Shutting down with the process: what is still running ends without a completion.
+    for (auto& [easy, transfer] : active_) curl_multi_remove_handle(multi_, easy);
+    active_.clear();
+    std::lock_guard lock(mutex_);
+    commands_.clear();
+  }
+
+  void apply(Command& command) {
+    Transfer& transfer = *command.transfer;
+    if (command.kind == Command::start) {
+      if (transfer.aborted() || active_.count(transfer.easy) != 0) return;
+      transfer.touch();
+      if (curl_multi_add_handle(multi_, transfer.easy) != CURLM_OK) {
+        transfer.fail(URLError::unknown, "cannot start the transfer");
+        return;
+      }
+      active_.emplace(transfer.easy, std::move(command.transfer));
+    } else {
+      remove(transfer.easy);
+    }
+  }
+
+  std::shared_ptr<Transfer> remove(CURL* easy) {
+    auto found = active_.find(easy);
+    if (found == active_.end()) return nullptr;
+    std::shared_ptr<Transfer> transfer = std::move(found->second);
+    active_.erase(found);
+    curl_multi_remove_handle(multi_, easy);
+    return transfer;
+  }
+
+  void collectFinished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      CURLcode result = message->data.result;
+      if (auto transfer = remove(message->easy_handle)) transfer->complete(result);
+    }
+  }
+
+  /// Fails transfers on which no byte has moved for their idle limit; the next deadline, if any.
+  std::optional<Clock::time_point> expireIdle(Clock::time_point now) {
+    std::optional<Clock::time_point> next;
+    std::vector<CURL*> expired;
+    for (auto& [easy, transfer] : active_) {
+      auto deadline = transfer->lastActivity + transfer->idleLimit;
+      if (deadline <= now) {
+        expired.push_back(easy);
+      } else if (!next || deadline < *next) {
+        next = deadline;
+      }
+    }
+    for (CURL* easy : expired) {
+      if (auto transfer = remove(easy)) transfer->fail(URLError::timedOut, "The request timed out.");
+    }
+    return next;
+  }
+
+  CURLM* multi_;
+  std::thread thread_;
+  std::mutex mutex_;
+  bool stopping_ = false;
+  std::vector<Command> commands_;
+  std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;  // network thread only
+};
+
+namespace {
+
+/// Everything the sessions share, created on first use and torn down at exit in member order
+/// reversed: the network thread stops before the callback threads it hands work to.
+struct Runtime {
+  struct CurlGlobal {
+    // Not cleaned up at exit: easy handles may outlive this in objects destroyed later.
+    CurlGlobal() {
+      curl_global_init(CURL_GLOBAL_DEFAULT);
+      trustedCA();  // constructed first, so it outlives the network thread that reads it
+    }
+  } curl;
+  asio::thread_pool callbacks{static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))};
+  NetworkLoop loop;
+};
+
+Runtime& runtime() {
+  static Runtime instance;
+  return instance;
+}
+
+}  // namespace
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Tasks
+
+namespace {
+std::atomic<std::uint64_t> nextTaskIdentifier{1};
+}
+
+struct URLSessionTask::Token {};
+struct URLSession::Token {};
+
+URLSessionTask::URLSessionTask(const Token&, std::shared_ptr<detail::SessionCore> session, URLRequest request,
+                               DataTaskCompletion completion)
+    : identifier_(nextTaskIdentifier.fetch_add(1)),
+      request_(std::move(request)),
+      session_(std::move(session)),
+      completion_(std::move(completion)) {}
+
+URLSessionTask::~URLSessionTask() = default;
+
+URLSessionTask::State URLSessionTask::state() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+void URLSessionTask::resume() {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::suspended) return;
+    state_ = State::running;
+  }
+  {
+    std::lock_guard lock(session_->mutex);
+    if (session_->invalidated) {
+      finish(std::nullopt, std::nullopt, Error(makeURLError(URLError::cancelled, "cancelled", request_.url)));
+      return;
+    }
+  }
+  auto& loop = detail::runtime().loop;
+  auto transfer = std::make_shared<detail::Transfer>();
+  transfer->task = shared_from_this();
+  if (auto error = transfer->configure()) {
+    finish(std::nullopt, std::nullopt, Error(std::move(*error)));
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (finished_) return;  // cancelled meanwhile
+    transfer_ = transfer;
+  }
+  loop.start(std::move(transfer));
+}
+
+void URLSessionTask::cancel() {
+  std::shared_ptr<detail::Transfer> transfer;
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ == State::completed || state_ == State::canceling) return;
+    state_ = State::canceling;
+    transfer = transfer_.lock();
+  }
+  finish(std::nullopt, std::nullopt, Error(makeURLError(URLError::cancelled, "cancelled", request_.url)));
+  if (transfer) detail::runtime().loop.cancel(std::move(transfer));
+}
+
+bool URLSessionTask::finish(std::optional<Data> data, std::optional<HTTPURLResponse> response,
+                            std::optional<Error> error) {
+  bool expected = false;
+  if (!finished_.compare_exchange_strong(expected, true)) return false;
+  DataTaskCompletion completion;
+  {
+    std::lock_guard lock(mutex_);
+    state_ = State::completed;
+    completion = std::move(completion_);
+    transfer_.reset();
+  }
+  session_->queue->post([self = shared_from_this(), completion = std::move(completion), data = std::move(data),
+                         response = std::move(response), error = std::move(error)]() mutable {
+    self->completionDelivered_.store(true);
+    if (completion) completion(std::move(data), std::move(response), std::move(error));
+  });
+  return true;
+}
+
+void URLSessionTask::reportBodySent(std::int64_t bytesSent, std::int64_t totalBytesSent, std::int64_t totalExpected) {
+  if (session_->delegate.expired()) return;
+  session_->queue->post([self = shared_from_this(), bytesSent, totalBytesSent, totalExpected] {
+    // Progress that was on its way when the task ended is not reported after the completion.
+    if (self->completionDelivered_.load()) return;
+    if (auto delegate = self->session_->delegate.lock()) {
+      delegate->didSendBodyData(*self, bytesSent, totalBytesSent, totalExpected);
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sessions
+
+URLSession::URLSession(const Token&, Configuration configuration, std::weak_ptr<URLSessionDelegate> delegate)
+    : core_(std::make_shared<detail::SessionCore>()) {
+  auto executor = std::move(configuration.delegateExecutor);
+  if (!executor) {
+    executor = [&pool = detail::runtime().callbacks](std::function<void()> work) {
+      asio::post(pool, std::move(work));
+    };
+  }
+  core_->queue = std::make_shared<detail::SerialQueue>(std::move(executor));
+  core_->delegate = std::move(delegate);
+}
+
+URLSession::~URLSession() = default;
+
+std::shared_ptr<URLSession> URLSession::make(Configuration configuration, std::weak_ptr<URLSessionDelegate> delegate) {
+  return std::make_shared<URLSession>(Token{}, std::move(configuration), std::move(delegate));
+}
+
+std::shared_ptr<URLSessionTask> URLSession::dataTask(URLRequest request, DataTaskCompletion completion) {
+  auto task = std::make_shared<URLSessionTask>(URLSessionTask::Token{}, core_, std::move(request), std::move(completion));
+  core_->track(task);
+  return task;
+}
+
+std::shared_ptr<URLSessionTask> URLSession::uploadTask(URLRequest request, Data body, DataTaskCompletion completion) {
+  request.httpBody = std::move(body);
+  return dataTask(std::move(request), std::move(completion));
+}
+
+void URLSession::invalidateAndCancel() {
+  std::vector<std::weak_ptr<URLSessionTask>> tasks;
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->invalidated = true;
+    tasks.swap(core_->tasks);
+  }
+  for (auto& weak : tasks) {
+    if (auto task = weak.lock()) task->cancel();
+  }
+}
+
+void URLSession::setAdditionalTrustedCAFile(std::optional<std::filesystem::path> file) {
+  std::vector<X509*> loaded;
+  std::string error;
+  if (file) {
+    FILE* stream = std::fopen(file->c_str(), "r");
+    if (stream == nullptr) {
+      error = "cannot open " + file->string();
+    } else {
+      while (X509* certificate = PEM_read_X509(stream, nullptr, nullptr, nullptr)) loaded.push_back(certificate);
+      std::fclose(stream);
+      ERR_clear_error();  // the read that ends the loop leaves "no start line" behind
+      if (loaded.empty()) error = "no certificate in " + file->string();
+    }
+  }
+  auto& ca = detail::trustedCA();
+  std::lock_guard lock(ca.mutex);
+  ca.clearLocked();
+  ca.enabled = file.has_value();
+  ca.certificates = std::move(loaded);
+  ca.loadError = std::move(error);
+}
+
+}  // namespace omcore

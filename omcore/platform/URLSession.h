@@ -1,0 +1,163 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "omcore/platform/Data.h"
+#include "omcore/platform/Error.h"
+
+namespace omcore {
+
+/// Header fields in order. Names compare case-insensitively; a name appears once (callers combine
+/// repeated fields with addValue).
+using HTTPHeaderFields = std::vector<std::pair<std::string, std::string>>;
+
+/// One HTTP request, as a value.
+struct URLRequest {
+  std::string url;
+  std::string httpMethod = "GET";
+  HTTPHeaderFields headers;
+  std::optional<Data> httpBody;
+  /// Seconds without a byte moving (either way, connecting included) before the task fails with
+  /// URLError::timedOut. Not a cap on the whole transfer. Zero or less means 60.
+  double timeoutInterval = 60.0;
+
+  URLRequest() = default;
+  explicit URLRequest(std::string url, double timeoutInterval = 60.0)
+      : url(std::move(url)), timeoutInterval(timeoutInterval) {}
+
+  /// Replaces the field (keeping its place), or removes it when `value` is nullopt.
+  void setValue(std::optional<std::string> value, const std::string& field);
+  /// Appends to the field's value with ",", or adds the field.
+  void addValue(const std::string& value, const std::string& field);
+  std::optional<std::string> value(const std::string& field) const;
+
+  friend bool operator==(const URLRequest&, const URLRequest&) = default;
+};
+
+/// The reply to an HTTP request: the final one after redirects.
+struct HTTPURLResponse {
+  std::string url;  ///< the final URL
+  long statusCode = 0;
+  /// The final reply's header fields in order; repeated names combined with ", ".
+  HTTPHeaderFields headers;
+
+  std::optional<std::string> value(const std::string& field) const;
+
+  friend bool operator==(const HTTPURLResponse&, const HTTPURLResponse&) = default;
+};
+
+/// Called once per task: data and response for every HTTP reply whatever its status (an empty body
+/// is empty Data), or an Error (a URLError) when no reply came.
+using DataTaskCompletion =
+    std::function<void(std::optional<Data>, std::optional<HTTPURLResponse>, std::optional<Error>)>;
+
+class URLSessionTask;
+
+/// Progress calls for a session's tasks. They run where the session's completions run, serialised
+/// with them, never on the network thread.
+class URLSessionDelegate {
+ public:
+  virtual ~URLSessionDelegate() = default;
+  /// Request body bytes went out: `bytesSent` since the last call, `totalBytesSent` so far. The
+  /// last call of a task whose body was sent whole has totalBytesSent == totalBytesExpectedToSend.
+  virtual void didSendBodyData(URLSessionTask& task, std::int64_t bytesSent, std::int64_t totalBytesSent,
+                               std::int64_t totalBytesExpectedToSend) {}
+};
+
+namespace detail {
+struct SessionCore;
+struct Transfer;
+class NetworkLoop;
+}  // namespace detail
+
+/// One request's life. Created suspended by the session; `resume()` starts it.
+class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
+ public:
+  enum class State { running, suspended, canceling, completed };
+
+  ~URLSessionTask();
+  URLSessionTask(const URLSessionTask&) = delete;
+  URLSessionTask& operator=(const URLSessionTask&) = delete;
+
+  /// Starts the task; does nothing once it has started, been cancelled or completed.
+  void resume();
+  /// Ends the task with URLError::cancelled unless it has already completed. Also before resume().
+  void cancel();
+
+  std::uint64_t taskIdentifier() const { return identifier_; }
+  State state() const;
+  const URLRequest& originalRequest() const { return request_; }
+
+  struct Token;  // lets only the session construct tasks
+  URLSessionTask(const Token&, std::shared_ptr<detail::SessionCore> session, URLRequest request,
+                 DataTaskCompletion completion);
+
+ private:
+  friend struct detail::Transfer;
+
+  /// Decides the outcome once; the first caller wins. Posts the completion to the session's queue.
+  bool finish(std::optional<Data> data, std::optional<HTTPURLResponse> response, std::optional<Error> error);
+  void reportBodySent(std::int64_t bytesSent, std::int64_t totalBytesSent, std::int64_t totalExpected);
+
+  const std::uint64_t identifier_;
+  const URLRequest request_;
+  const std::shared_ptr<detail::SessionCore> session_;
+  DataTaskCompletion completion_;  // moved out when finishing
+
+  mutable std::mutex mutex_;
+  State state_ = State::suspended;
+  std::weak_ptr<detail::Transfer> transfer_;  // while the network thread has it
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> completionDelivered_{false};
+};
+
+/// Loads URLs over HTTP and HTTPS. All sessions share one network thread; each session delivers its
+/// completions and delegate calls one at a time on its delegate executor.
+///
+/// Ephemeral: no cookies, no cache. TLS peers are always verified. Redirects are followed (at most
+/// 16) to http and https only, and an Authorization header never follows to another host or port.
+class URLSession : public std::enable_shared_from_this<URLSession> {
+ public:
+  struct Configuration {
+    /// Where completions and delegate calls run. It must run the work later, not inline. The
+    /// session serialises what it hands over even when the executor runs things in parallel.
+    /// Default: a small pool of callback threads of this module, never the network thread.
+    std::function<void(std::function<void()>)> delegateExecutor;
+  };
+
+  static std::shared_ptr<URLSession> make(Configuration configuration = {},
+                                          std::weak_ptr<URLSessionDelegate> delegate = {});
+
+  ~URLSession();
+  URLSession(const URLSession&) = delete;
+  URLSession& operator=(const URLSession&) = delete;
+
+  std::shared_ptr<URLSessionTask> dataTask(URLRequest request, DataTaskCompletion completion);
+  /// A task that sends `body` as the request body (it replaces request.httpBody).
+  std::shared_ptr<URLSessionTask> uploadTask(URLRequest request, Data body, DataTaskCompletion completion);
+
+  /// Cancels every task of the session that has not completed yet.
+  void invalidateAndCancel();
+
+  /// One more CA (a PEM file, one or more certificates) that every session trusts in addition to
+  /// the system's, for connections opened from now on; nullopt removes it. A file that cannot be
+  /// read makes HTTPS connections fail with a URLError in the -1200 range rather than trust less.
+  static void setAdditionalTrustedCAFile(std::optional<std::filesystem::path> file);
+
+  struct Token;
+  URLSession(const Token&, Configuration configuration, std::weak_ptr<URLSessionDelegate> delegate);
+
+ private:
+  std::shared_ptr<detail::SessionCore> core_;
+};
+
+}  // namespace omcore

@@ -1,0 +1,676 @@
+#include "omcore/platform/URLSession.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "omcore/platform/URLError.h"
+#include "testing/FakePlatformServer.h"
+#include "testing/TempDir.h"
+
+namespace omcore {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakePlatformServer;
+using testing::RecordedRequest;
+using testing::Reply;
+using ::testing::ElementsAreArray;
+using ::testing::Pair;
+
+constexpr auto kWait = 10s;
+
+struct Outcome {
+  std::optional<Data> data;
+  std::optional<HTTPURLResponse> response;
+  std::optional<Error> error;
+
+  long errorCode() const { return error && error->is<URLError>() ? error->as<URLError>().code : 0; }
+  std::string body() const { return data ? stringFromData(*data) : "<none>"; }
+};
+
+/// Collects one task's completion and counts how often it came.
+class Completion {
+ public:
+  DataTaskCompletion handler() {
+    return [this](std::optional<Data> data, std::optional<HTTPURLResponse> response, std::optional<Error> error) {
+      if (calls_.fetch_add(1) == 0) promise_.set_value({std::move(data), std::move(response), std::move(error)});
+    };
+  }
+  /// The outcome, or a failed test and an empty outcome after kWait.
+  Outcome wait() {
+    if (future_.wait_for(kWait) != std::future_status::ready) {
+      ADD_FAILURE() << "no completion within " << kWait.count() << " s";
+      return {};
+    }
+    return future_.get();
+  }
+  int calls() const { return calls_.load(); }
+
+ private:
+  std::promise<Outcome> promise_;
+  std::future<Outcome> future_ = promise_.get_future();
+  std::atomic<int> calls_{0};
+};
+
+Outcome load(URLSession& session, URLRequest request) {
+  Completion completion;
+  session.dataTask(std::move(request), completion.handler())->resume();
+  Outcome outcome = completion.wait();
+  return outcome;
+}
+
+/// Waits until everything the session delivers before now has been delivered (completions are
+/// serialised in order), so a stray second completion would already have shown.
+void drain(URLSession& session) {
+  Completion completion;
+  auto task = session.dataTask(URLRequest("http://127.0.0.1:" + std::to_string(FakePlatformServer::closedPort()) + "/"),
+                               completion.handler());
+  task->resume();
+  completion.wait();
+}
+
+class URLSessionTest : public ::testing::Test {
+ protected:
+  void TearDown() override { URLSession::setAdditionalTrustedCAFile(std::nullopt); }
+  std::shared_ptr<URLSession> session = URLSession::make();
+};
+
+// ---------------------------------------------------------------------------------------------
+// Requests arrive as sent
+
+struct SentCase {
+  std::string name;
+  std::string method;
+  std::string pathAndQuery;
+  std::optional<std::string> body;
+  HTTPHeaderFields headers;
+};
+
+TEST_F(URLSessionTest, EveryMethodArrivesWithItsHeadersQueryAndBodyAsSent) {
+  const std::string binary("\x00\x01\xff\r\n\x7f tail", 11);
+  const std::vector<SentCase> cases = {
+      {"get", "GET", "/items?a=1%2B1&b=%20x&flag&empty=", std::nullopt,
+       {{"Authorization", "Bearer t0ken"}, {"X-Second", "2"}, {"accept-language", "de-CH, en;q=0.5"}}},
+      {"post json", "POST", "/items", R"({"name":"Ünïcode","n":[1,2]})", {{"Content-Type", "application/json"}}},
+      {"post binary", "POST", "/blob", binary, {{"Content-Type", "application/octet-stream"}, {"X-A", "a"}}},
+      {"post empty body", "POST", "/empty", "", {}},
+      {"post without body", "POST", "/nobody", std::nullopt, {}},
+      {"put", "PUT", "/items/7", "put-body", {{"Z-Last", "z"}, {"A-First", "a"}}},
+      {"patch", "PATCH", "/items/7?x=%7E", "patch-body", {{"Content-Type", "text/plain"}}},
+      {"delete", "DELETE", "/items/7", std::nullopt, {{"X-Why", "cleanup"}}},
+      {"delete with body", "DELETE", "/items", R"(["1","2"])", {{"Content-Type", "application/json"}}},
+      {"custom method", "PROPFIND", "/dav", "<propfind/>", {{"Depth", "1"}}},
+      {"empty header value", "GET", "/e", std::nullopt, {{"X-Empty", ""}, {"X-Full", "v"}}},
+      {"accept and expect when asked", "PUT", "/ask", "b", {{"Accept", "text/csv"}, {"Expect", "100-continue"}}},
+  };
+  FakePlatformServer server;
+  server.onAnyRequest([](const RecordedRequest& request) { return Reply::text(200, "ok " + request.method); });
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const SentCase& sent = cases[i];
+    SCOPED_TRACE(sent.name);
+    URLRequest request(server.url(sent.pathAndQuery));
+    request.httpMethod = sent.method;
+    request.headers = sent.headers;
+    if (sent.body) request.httpBody = dataFromString(*sent.body);
+    Outcome outcome = load(*session, request);
+    ASSERT_FALSE(outcome.error) << outcome.error->description();
+    EXPECT_EQ(outcome.response->statusCode, 200);
+    EXPECT_EQ(outcome.body(), "ok " + sent.method);
+
+    ASSERT_TRUE(server.waitForRequests(i + 1));
+    RecordedRequest received = server.requests().at(i);
+    EXPECT_EQ(received.method, sent.method);
+    EXPECT_EQ(received.target, sent.pathAndQuery);
+    // The caller's fields, in order and spelling; besides them only Host and the body's length:
+    // no Accept, Expect, Content-Type or User-Agent of curl's own.
+    testing::HeaderList callers;
+    for (const auto& field : received.headers) {
+      if (field.first != "Host" && field.first != "Content-Length") callers.push_back(field);
+    }
+    EXPECT_THAT(callers, ElementsAreArray(sent.headers));
+    EXPECT_EQ(received.header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+    bool sendsBody = sent.body.has_value() || sent.method == "POST";
+    if (sendsBody) {
+      EXPECT_EQ(received.header("Content-Length"), std::to_string(sent.body.value_or("").size()));
+      EXPECT_EQ(received.bodyString(), sent.body.value_or(""));
+    } else {
+      EXPECT_EQ(received.header("Content-Length"), std::nullopt);
+      EXPECT_TRUE(received.body.empty());
+    }
+  }
+}
+
+TEST_F(URLSessionTest, HeadGetsHeadersAndAnEmptyBody) {
+  FakePlatformServer server;
+  server.on("HEAD", "/h", Reply::text(200, "not sent", {{"X-Size", "8"}}));
+  URLRequest request(server.url("/h"));
+  request.httpMethod = "HEAD";
+  Outcome outcome = load(*session, request);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.data);
+  EXPECT_TRUE(outcome.data->empty());
+  EXPECT_EQ(outcome.response->value("x-size"), "8");
+  EXPECT_EQ(server.requests().at(0).method, "HEAD");
+}
+
+TEST_F(URLSessionTest, InvalidMethodOrHeaderFailsWithoutSendingAnything) {
+  FakePlatformServer server;
+  struct Case {
+    std::string method;
+    HTTPHeaderFields headers;
+  };
+  for (const Case& bad : std::vector<Case>{{"GET", {{"X-Injected", "a\r\nEvil: 1"}}},
+                                           {"GET", {{"Bad Name", "v"}}},
+                                           {"GET", {{"", "v"}}},
+                                           {"GET /x HTTP/1.1\r\n", {}},
+                                           {"GE T", {}}}) {
+    URLRequest request(server.url("/never"));
+    request.httpMethod = bad.method;
+    request.headers = bad.headers;
+    Outcome outcome = load(*session, request);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.errorCode(), URLError::unknown);
+    EXPECT_EQ(outcome.error->as<URLError>().message.find("a\r\nEvil"), std::string::npos) << "no value in messages";
+  }
+  drain(*session);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(server.acceptedConnections(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replies
+
+TEST_F(URLSessionTest, RepliesOfAnyStatusFulfilWithStatusHeadersAndBody) {
+  FakePlatformServer server;
+  server.on("GET", "/missing", Reply::text(404, R"({"error":"not here"})",
+                                           {{"Content-Type", "application/json"}, {"X-Trace", "a"}, {"x-trace", "b"}}));
+  server.on("GET", "/empty", Reply::text(200, ""));
+  server.on("GET", "/nocontent", Reply::text(204));
+  server.on("GET", "/fail", Reply::text(500, "boom"));
+
+  Outcome missing = load(*session, URLRequest(server.url("/missing")));
+  ASSERT_FALSE(missing.error);
+  EXPECT_EQ(missing.response->statusCode, 404);
+  EXPECT_EQ(missing.body(), R"({"error":"not here"})");
+  EXPECT_EQ(missing.response->value("content-TYPE"), "application/json");
+  EXPECT_EQ(missing.response->value("X-Trace"), "a, b");
+  EXPECT_EQ(missing.response->url, server.url("/missing"));
+
+  for (const std::string path : {"/empty", "/nocontent"}) {
+    Outcome empty = load(*session, URLRequest(server.url(path)));
+    ASSERT_FALSE(empty.error);
+    ASSERT_TRUE(empty.data) << path << ": an empty body is empty data, not none";
+    EXPECT_TRUE(empty.data->empty());
+  }
+  Outcome failed = load(*session, URLRequest(server.url("/fail")));
+  ASSERT_FALSE(failed.error);
+  EXPECT_EQ(failed.response->statusCode, 500);
+  EXPECT_EQ(failed.body(), "boom");
+}
+
+TEST_F(URLSessionTest, ReusesConnections) {
+  FakePlatformServer server;
+  server.on("GET", "/r", Reply::text(200, "r"));
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(load(*session, URLRequest(server.url("/r"))).error);
+  auto other = URLSession::make();
+  ASSERT_FALSE(load(*other, URLRequest(server.url("/r"))).error);
+  EXPECT_EQ(server.acceptedConnections(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upload progress
+
+class ProgressRecorder : public URLSessionDelegate {
+ public:
+  struct Call {
+    std::uint64_t task;
+    std::int64_t sent, total, expected;
+  };
+  void didSendBodyData(URLSessionTask& task, std::int64_t sent, std::int64_t total, std::int64_t expected) override {
+    std::lock_guard lock(mutex);
+    calls.push_back({task.taskIdentifier(), sent, total, expected});
+  }
+  std::vector<Call> snapshot() {
+    std::lock_guard lock(mutex);
+    return calls;
+  }
+  std::mutex mutex;
+  std::vector<Call> calls;
+};
+
+TEST(URLSessionUpload, ProgressIsMonotonicAndReachesTheWhole) {
+  FakePlatformServer server;
+  server.on("PUT", "/file", Reply::text(201, "stored"));
+  auto recorder = std::make_shared<ProgressRecorder>();
+  auto session = URLSession::make({}, recorder);
+
+  Data body(3 * 1024 * 1024 + 17);
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 31);
+  URLRequest request(server.url("/file"));
+  request.httpMethod = "PUT";
+  Completion completion;
+  std::vector<ProgressRecorder::Call> seenAtCompletion;
+  auto task = session->uploadTask(request, body, [&](auto data, auto response, auto error) {
+    seenAtCompletion = recorder->snapshot();  // all progress comes before the completion
+    completion.handler()(std::move(data), std::move(response), std::move(error));
+  });
+  task->resume();
+  Outcome outcome = completion.wait();
+  ASSERT_FALSE(outcome.error);
+  EXPECT_EQ(outcome.response->statusCode, 201);
+  EXPECT_EQ(server.requests().at(0).body, body);
+
+  ASSERT_FALSE(seenAtCompletion.empty());
+  std::int64_t previous = 0, sum = 0;
+  for (const auto& call : seenAtCompletion) {
+    EXPECT_EQ(call.task, task->taskIdentifier());
+    EXPECT_EQ(call.expected, std::int64_t(body.size()));
+    EXPECT_GT(call.total, previous);
+    EXPECT_EQ(call.sent, call.total - previous);
+    previous = call.total;
+    sum += call.sent;
+  }
+  EXPECT_EQ(seenAtCompletion.back().total, std::int64_t(body.size()));
+  EXPECT_DOUBLE_EQ(double(seenAtCompletion.back().total) / double(seenAtCompletion.back().expected), 1.0);
+  EXPECT_EQ(sum, std::int64_t(body.size()));
+  drain(*session);
+  EXPECT_EQ(recorder->snapshot().size(), seenAtCompletion.size()) << "no progress after the completion";
+}
+
+TEST(URLSessionUpload, NoProgressForRequestsWithoutBody) {
+  FakePlatformServer server;
+  auto recorder = std::make_shared<ProgressRecorder>();
+  auto session = URLSession::make({}, recorder);
+  ASSERT_FALSE(load(*session, URLRequest(server.url("/g"))).error);
+  drain(*session);
+  EXPECT_TRUE(recorder->snapshot().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cancellation and the completion contract
+
+TEST_F(URLSessionTest, CancelWhileWaitingForTheReplyGivesCancelledOnce) {
+  FakePlatformServer server;
+  server.on("GET", "/idle", Reply::idle());
+  Completion completion;
+  std::atomic<bool> insideCall{false};
+  std::atomic<bool> calledInside{false};
+  const auto caller = std::this_thread::get_id();
+  auto task = session->dataTask(URLRequest(server.url("/idle")), [&](auto data, auto response, auto error) {
+    // Another thread may run it while cancel() is still returning; the caller's thread must not.
+    if (insideCall && std::this_thread::get_id() == caller) calledInside = true;
+    completion.handler()(std::move(data), std::move(response), std::move(error));
+  });
+  EXPECT_EQ(task->state(), URLSessionTask::State::suspended);
+  insideCall = true;
+  task->resume();
+  insideCall = false;
+  EXPECT_EQ(task->state(), URLSessionTask::State::running);
+  ASSERT_TRUE(server.waitForRequests(1));
+  insideCall = true;
+  task->cancel();
+  task->cancel();
+  insideCall = false;
+  Outcome outcome = completion.wait();
+  EXPECT_EQ(outcome.errorCode(), URLError::cancelled);
+  EXPECT_EQ(outcome.error->as<URLError>().failingURL, server.url("/idle"));
+  EXPECT_FALSE(outcome.data);
+  EXPECT_FALSE(outcome.response);
+  EXPECT_FALSE(calledInside) << "completion ran inside resume() or cancel()";
+  EXPECT_EQ(task->state(), URLSessionTask::State::completed);
+  task->resume();  // no effect once completed
+  drain(*session);
+  EXPECT_EQ(completion.calls(), 1);
+}
+
+TEST_F(URLSessionTest, CancelBeforeResumeCompletesWithoutTouchingTheNetwork) {
+  FakePlatformServer server;
+  Completion completion;
+  auto task = session->dataTask(URLRequest(server.url("/never")), completion.handler());
+  task->cancel();
+  task->resume();
+  EXPECT_EQ(completion.wait().errorCode(), URLError::cancelled);
+  drain(*session);
+  EXPECT_EQ(completion.calls(), 1);
+  EXPECT_EQ(server.acceptedConnections(), 0u);
+}
+
+TEST_F(URLSessionTest, TasksThatAreNeverResumedNeverComplete) {
+  Completion completion;
+  { auto task = session->dataTask(URLRequest("http://127.0.0.1:1/"), completion.handler()); }
+  drain(*session);
+  EXPECT_EQ(completion.calls(), 0);
+}
+
+TEST_F(URLSessionTest, CancelRacingWithCompletionStillCompletesExactlyOnce) {
+  FakePlatformServer server;
+  server.on("GET", "/fast", Reply::text(200, "fast"));
+  std::vector<std::unique_ptr<Completion>> completions;
+  std::vector<std::shared_ptr<URLSessionTask>> tasks;
+  for (int i = 0; i < 40; ++i) {
+    completions.push_back(std::make_unique<Completion>());
+    tasks.push_back(session->dataTask(URLRequest(server.url("/fast")), completions.back()->handler()));
+    tasks.back()->resume();
+  }
+  std::vector<std::thread> cancellers;
+  for (int t = 0; t < 4; ++t) {
+    cancellers.emplace_back([&, t] {
+      for (std::size_t i = t; i < tasks.size(); i += 2) tasks[i]->cancel();
+    });
+  }
+  for (auto& thread : cancellers) thread.join();
+  for (auto& completion : completions) {
+    Outcome outcome = completion->wait();
+    EXPECT_TRUE(outcome.errorCode() == URLError::cancelled || (outcome.response && outcome.body() == "fast"));
+  }
+  drain(*session);
+  for (auto& completion : completions) EXPECT_EQ(completion->calls(), 1);
+}
+
+TEST_F(URLSessionTest, InvalidateAndCancelEndsRunningTasksAndLaterOnes) {
+  FakePlatformServer server;
+  server.on("GET", "/idle", Reply::idle());
+  Completion running;
+  session->dataTask(URLRequest(server.url("/idle")), running.handler())->resume();
+  ASSERT_TRUE(server.waitForRequests(1));
+  session->invalidateAndCancel();
+  EXPECT_EQ(running.wait().errorCode(), URLError::cancelled);
+  Completion later;
+  session->dataTask(URLRequest(server.url("/idle")), later.handler())->resume();
+  EXPECT_EQ(later.wait().errorCode(), URLError::cancelled);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(URLSessionDelivery, CompletionsOfOneSessionNeverOverlapAndNeverRunOnTheNetworkThread) {
+  FakePlatformServer server;
+  server.on("GET", "/n", Reply::text(200, "n"));
+  server.on("GET", "/nested", Reply::text(200, "nested"));
+  auto session = URLSession::make();
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<std::unique_ptr<Completion>> completions;
+  for (int i = 0; i < 30; ++i) {
+    completions.push_back(std::make_unique<Completion>());
+    auto* completion = completions.back().get();
+    session
+        ->dataTask(URLRequest(server.url("/n")),
+                   [&, completion](auto data, auto response, auto error) {
+                     if (inside.fetch_add(1) != 0) overlapped = true;
+                     std::this_thread::yield();
+                     inside.fetch_sub(1);
+                     completion->handler()(std::move(data), std::move(response), std::move(error));
+                   })
+        ->resume();
+  }
+  for (auto& completion : completions) EXPECT_FALSE(completion->wait().error);
+  EXPECT_FALSE(overlapped);
+
+  // A completion that waits for another transfer would hang if it ran on the network thread.
+  auto other = URLSession::make();
+  Completion outer;
+  session
+      ->dataTask(URLRequest(server.url("/n")),
+                 [&](auto data, auto response, auto error) {
+                   Outcome nested = load(*other, URLRequest(server.url("/nested")));
+                   outer.handler()(nested.data, nested.response, nested.error);
+                 })
+      ->resume();
+  EXPECT_EQ(outer.wait().body(), "nested");
+}
+
+TEST(URLSessionDelivery, RunsCompletionsAndProgressOnTheConfiguredExecutor) {
+  FakePlatformServer server;
+  std::atomic<int> handedOver{0};
+  std::thread::id executorThread;
+  std::mutex mutex;
+  std::vector<std::thread> threads;
+  URLSession::Configuration configuration;
+  configuration.delegateExecutor = [&](std::function<void()> work) {
+    ++handedOver;
+    std::lock_guard lock(mutex);
+    threads.emplace_back(std::move(work));  // a fresh thread each time: parallel unless serialised
+  };
+  auto recorder = std::make_shared<ProgressRecorder>();
+  auto session = URLSession::make(configuration, recorder);
+  Completion completion;
+  std::atomic<bool> onOwnThread{false};
+  session
+      ->uploadTask(URLRequest(server.url("/u")), Data(100000, 'x'),
+                   [&](auto data, auto response, auto error) {
+                     std::lock_guard lock(mutex);
+                     for (auto& thread : threads) onOwnThread = onOwnThread || thread.get_id() == std::this_thread::get_id();
+                     completion.handler()(std::move(data), std::move(response), std::move(error));
+                   })
+      ->resume();
+  EXPECT_FALSE(completion.wait().error);
+  EXPECT_TRUE(onOwnThread);
+  EXPECT_GE(handedOver.load(), 1);
+  EXPECT_FALSE(recorder->snapshot().empty());
+  std::lock_guard lock(mutex);
+  for (auto& thread : threads) thread.join();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timeouts: an idle interval, not a total
+
+TEST_F(URLSessionTest, IdleServerTimesOutAfterTheInterval) {
+  FakePlatformServer server;
+  server.on("GET", "/idle", Reply::idle());
+  Outcome outcome = load(*session, URLRequest(server.url("/idle"), 0.5));
+  EXPECT_EQ(outcome.errorCode(), URLError::timedOut);
+  EXPECT_EQ(outcome.error->as<URLError>().failingURL, server.url("/idle"));
+}
+
+TEST_F(URLSessionTest, SlowButSteadyReplyNeverTimesOut) {
+  FakePlatformServer server;
+  std::vector<std::string> chunks;
+  for (int i = 0; i < 8; ++i) chunks.push_back("chunk" + std::to_string(i) + ";");
+  server.on("GET", "/slow", Reply::slow(chunks, 200ms));
+  server.on("GET", "/slow-chunked", Reply::slow(chunks, 200ms, true));
+  for (const std::string path : {"/slow", "/slow-chunked"}) {
+    // About 1.6 s in total, three times the idle interval; a byte moves every 0.2 s.
+    Outcome outcome = load(*session, URLRequest(server.url(path), 0.5));
+    ASSERT_FALSE(outcome.error) << path << ": " << outcome.error->description();
+    EXPECT_EQ(outcome.body(), "chunk0;chunk1;chunk2;chunk3;chunk4;chunk5;chunk6;chunk7;");
+  }
+}
+
+TEST_F(URLSessionTest, SilentPeerDuringTheTlsHandshakeTimesOut) {
+  FakePlatformServer server({.scheme = FakePlatformServer::Scheme::https,
+                             .connectionMode = FakePlatformServer::ConnectionMode::silent});
+  URLSession::setAdditionalTrustedCAFile(server.caCertificatePath());
+  EXPECT_EQ(load(*session, URLRequest(server.url("/"), 0.5)).errorCode(), URLError::timedOut);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transport failures
+
+TEST_F(URLSessionTest, TransportFailuresMapToURLErrors) {
+  FakePlatformServer server;
+  server.on("GET", "/drop", Reply::drop());
+  server.on("GET", "/cut", Reply::truncated("partial", 1000));
+  FakePlatformServer closing({.connectionMode = FakePlatformServer::ConnectionMode::closeOnAccept});
+  int closed = FakePlatformServer::closedPort();
+  struct Case {
+    std::string url;
+    long code;
+  };
+  for (const Case& failure : std::vector<Case>{
+           {server.url("/drop"), URLError::networkConnectionLost},
+           {server.url("/cut"), URLError::networkConnectionLost},
+           {closing.url("/"), URLError::networkConnectionLost},
+           {"http://127.0.0.1:" + std::to_string(closed) + "/", URLError::cannotConnectToHost},
+           {"ftp://127.0.0.1:" + std::to_string(closed) + "/file", URLError::unsupportedURL},
+           {"file:///etc/hostname", URLError::unsupportedURL},
+           {"http://127.0.0.1:" + std::to_string(server.port()) + "/a b", URLError::badURL},
+           {"not a url at all", URLError::badURL},
+       }) {
+    Outcome outcome = load(*session, URLRequest(failure.url));
+    ASSERT_TRUE(outcome.error) << failure.url;
+    EXPECT_EQ(outcome.errorCode(), failure.code) << failure.url << ": " << outcome.error->description();
+    EXPECT_FALSE(outcome.error->as<URLError>().message.empty());
+    EXPECT_FALSE(outcome.data);
+    EXPECT_FALSE(outcome.response);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TLS
+
+TEST_F(URLSessionTest, HttpsWorksWithTheTestCAAndFailsWithoutIt) {
+  FakePlatformServer server({.scheme = FakePlatformServer::Scheme::https});
+  server.on("GET", "/secure", Reply::text(200, "secret"));
+
+  Outcome untrusted = load(*session, URLRequest(server.url("/secure")));
+  EXPECT_EQ(untrusted.errorCode(), URLError::serverCertificateUntrusted) << untrusted.error->description();
+
+  URLSession::setAdditionalTrustedCAFile(server.caCertificatePath());
+  for (const std::string& url : {server.url("/secure"), server.localhostURL("/secure")}) {
+    Outcome trusted = load(*session, URLRequest(url));
+    ASSERT_FALSE(trusted.error) << url << ": " << trusted.error->description();
+    EXPECT_EQ(trusted.body(), "secret");
+  }
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(URLSessionTest, ExpiredCertificateIsABadDate) {
+  FakePlatformServer server({.scheme = FakePlatformServer::Scheme::https, .expiredCertificate = true});
+  URLSession::setAdditionalTrustedCAFile(server.caCertificatePath());
+  Outcome outcome = load(*session, URLRequest(server.url("/")));
+  EXPECT_EQ(outcome.errorCode(), URLError::serverCertificateHasBadDate) << outcome.error->description();
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(URLSessionTest, UnreadableExtraCAFailsSecureConnectionsInsteadOfTrustingLess) {
+  FakePlatformServer server({.scheme = FakePlatformServer::Scheme::https});
+  omcore::testing::TempDir dir;
+  std::ofstream(dir / "garbage.pem") << "not a certificate";
+  for (const auto& path : {dir / "garbage.pem", dir / "missing.pem"}) {
+    URLSession::setAdditionalTrustedCAFile(path);
+    Outcome outcome = load(*session, URLRequest(server.url("/")));
+    EXPECT_EQ(outcome.errorCode(), URLError::secureConnectionFailed) << outcome.error->description();
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Redirects
+
+TEST_F(URLSessionTest, AuthorizationFollowsRedirectsOnlyOnTheSameHostAndPort) {
+  FakePlatformServer first;
+  FakePlatformServer second;
+  first.on("GET", "/same", Reply::redirect(302, "/landing"));
+  first.on("GET", "/to-localhost", Reply::redirect(302, second.localhostURL("/landing")));
+  first.on("GET", "/to-other-port", Reply::redirect(307, second.url("/landing")));
+  first.on("GET", "/landing", Reply::text(200, "first", {{"X-Final", "first"}}));
+  second.on("GET", "/landing", Reply::text(200, "second", {{"X-Final", "second"}}));
+
+  struct Case {
+    std::string path;
+    FakePlatformServer* landing;
+    std::string finalURL;
+    bool keepsAuthorization;
+  };
+  for (const Case& hop : std::vector<Case>{{"/same", &first, first.url("/landing"), true},
+                                           {"/to-localhost", &second, second.localhostURL("/landing"), false},
+                                           {"/to-other-port", &second, second.url("/landing"), false}}) {
+    SCOPED_TRACE(hop.path);
+    URLRequest request(first.url(hop.path));
+    request.setValue("Bearer s3cret", "Authorization");
+    request.setValue("kept", "X-Other");
+    Outcome outcome = load(*session, request);
+    ASSERT_FALSE(outcome.error) << outcome.error->description();
+    EXPECT_EQ(outcome.response->statusCode, 200);
+    EXPECT_EQ(outcome.response->url, hop.finalURL);
+    EXPECT_FALSE(outcome.response->value("Location")) << "only the final reply's headers";
+    EXPECT_TRUE(outcome.response->value("X-Final"));
+    auto landed = hop.landing->requests().back();
+    EXPECT_EQ(landed.path, "/landing");
+    EXPECT_EQ(landed.header("X-Other"), "kept");
+    if (hop.keepsAuthorization) {
+      EXPECT_EQ(landed.header("Authorization"), "Bearer s3cret");
+    } else {
+      EXPECT_EQ(landed.header("Authorization"), std::nullopt);
+    }
+  }
+}
+
+TEST_F(URLSessionTest, FollowsSixteenRedirectsButNotSeventeen) {
+  FakePlatformServer server;
+  server.onAnyRequest([&](const RecordedRequest& request) {
+    int left = std::stoi(request.path.substr(1));
+    return left == 0 ? Reply::text(200, "arrived") : Reply::redirect(302, "/" + std::to_string(left - 1));
+  });
+  Outcome sixteen = load(*session, URLRequest(server.url("/16")));
+  ASSERT_FALSE(sixteen.error) << sixteen.error->description();
+  EXPECT_EQ(sixteen.body(), "arrived");
+
+  Outcome seventeen = load(*session, URLRequest(server.url("/17")));
+  EXPECT_EQ(seventeen.errorCode(), URLError::httpTooManyRedirects);
+}
+
+TEST_F(URLSessionTest, RedirectsOnlyToHttpAndHttps) {
+  FakePlatformServer server;
+  server.on("GET", "/to-file", Reply::redirect(302, "file:///etc/hostname"));
+  EXPECT_EQ(load(*session, URLRequest(server.url("/to-file"))).errorCode(), URLError::unsupportedURL);
+}
+
+TEST_F(URLSessionTest, PostRedirectedWith303BecomesGetWithoutBody) {
+  FakePlatformServer server;
+  server.on("POST", "/form", Reply::redirect(303, "/result"));
+  server.on("GET", "/result", Reply::text(200, "done"));
+  URLRequest request(server.url("/form"));
+  request.httpMethod = "POST";
+  request.httpBody = dataFromString("a=1");
+  Outcome outcome = load(*session, request);
+  ASSERT_FALSE(outcome.error);
+  EXPECT_EQ(outcome.body(), "done");
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].method, "GET");
+  EXPECT_TRUE(requests[1].body.empty());
+}
+
+TEST_F(URLSessionTest, PutRedirectedWith307KeepsMethodAndBody) {
+  FakePlatformServer server;
+  server.on("PUT", "/old", Reply::redirect(307, "/new"));
+  server.on("PUT", "/new", Reply::text(200, "moved"));
+  URLRequest request(server.url("/old"));
+  request.httpMethod = "PUT";
+  request.httpBody = dataFromString("payload");
+  Outcome outcome = load(*session, request);
+  ASSERT_FALSE(outcome.error);
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].method, "PUT");
+  EXPECT_EQ(requests[1].bodyString(), "payload");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Request fields
+
+TEST(URLRequest, FieldsAreCaseInsensitiveAndKeepTheirPlace) {
+  URLRequest request("http://127.0.0.1/");
+  request.setValue("1", "X-One");
+  request.setValue("2", "X-Two");
+  request.addValue("a", "Accept");
+  request.addValue("b", "accept");
+  EXPECT_EQ(request.value("ACCEPT"), "a,b");
+  request.setValue("uno", "x-one");
+  EXPECT_THAT(request.headers, ::testing::ElementsAre(Pair("x-one", "uno"), Pair("X-Two", "2"), Pair("Accept", "a,b")));
+  request.setValue(std::nullopt, "X-TWO");
+  EXPECT_EQ(request.value("X-Two"), std::nullopt);
+  EXPECT_EQ(request.headers.size(), 2u);
+  request.headers.emplace_back("x-ONE", "duplicate");
+  request.setValue("one", "X-One");
+  EXPECT_THAT(request.headers, ::testing::ElementsAre(Pair("X-One", "one"), Pair("Accept", "a,b")));
+}
+
+}  // namespace
+}  // namespace omcore
