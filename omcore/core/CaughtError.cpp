@@ -1,5 +1,6 @@
 #include "omcore/core/CaughtError.h"
 
+#include "omcore/core/ConfigurationError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/OfflineError.h"
 #include "omcore/core/ParsingError.h"
@@ -38,7 +39,7 @@ Error errorFromException(std::exception_ptr exception) {
   try {
     return Catcher<EnvironmentError, AuthError, RequestError, NetworkError, ResponseError, CommonError, ReportError,
                    FormError, SectionError, SSLError, NotificationError, ServerError, OfflineError, ParsingError,
-                   ParserGeneralError, OMLKit::XMLParseError>::rethrow(exception);
+                   ParserGeneralError, OMLKit::XMLParseError, ConfigurationError>::rethrow(exception);
   } catch (const Error& e) {
     return e;
   } catch (const std::exception& e) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace omcore {
+
+/// The host app left out something the framework cannot work without (no server URL can be
+/// formed). Thrown by the default `configuration()`; request building records it and the request
+/// fails with it, so it reaches the host as a failure, never as a crash.
+struct ConfigurationError : std::exception {
+  explicit ConfigurationError(std::string message) : message(std::move(message)) {}
+
+  const char* what() const noexcept override { return message.c_str(); }
+
+  std::string message;
+
+  friend bool operator==(const ConfigurationError& a, const ConfigurationError& b) { return a.message == b.message; }
+};
+
+/// "ConfigurationError: " followed by the message.
+std::string errorDescription(const ConfigurationError& error);
+
+}  // namespace omcore

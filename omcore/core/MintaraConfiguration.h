@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace omcore {
+
+/// The server base URLs the host delegate returns from `configuration()`.
+struct MintaraConfiguration {
+  /// The platform's REST server with its scheme and no path ("https://" + host, optionally
+  /// ":" + port); every request's server URL.
+  std::string mintaraURL;
+  std::optional<std::string> crmURL;
+  std::optional<std::string> mapsURL;
+
+  /// The contacts server (user profile images): `mintaraURL` with the first label of its host
+  /// replaced by "contacts" ("https://eu.platform.test" gives "https://contacts.platform.test", a
+  /// one-label host becomes "contacts"); scheme, port and path are kept. When `mintaraURL` does
+  /// not parse, has no host, or the result forms no URL: `PlatformDefaults::contactsURL()`.
+  std::string getContactsServerUrl() const;
+
+  friend bool operator==(const MintaraConfiguration&, const MintaraConfiguration&) = default;
+};
+
+}  // namespace omcore

@@ -1,0 +1,313 @@
+#include "omcore/core/Request.h"
+
+#include <charconv>
+#include <climits>
+#include <stdexcept>
+#include <utility>
+
+#include "omcore/core/BundleInfoProvider.h"
+#include "omcore/core/CaughtError.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/SDKManager.h"
+#include "omcore/platform/DeviceInfo.h"
+#include "omcore/platform/Locale.h"
+#include "omcore/platform/PercentEncoding.h"
+
+namespace omcore {
+
+namespace {
+
+constexpr double defaultTimeoutInterval = 60.0;
+
+std::vector<std::string> split(const std::string& text, std::string_view separator) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (true) {
+    auto found = text.find(separator, start);
+    if (found == std::string::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, found - start));
+    start = found + separator.size();
+  }
+}
+
+std::optional<int> decimalPort(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  int port = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return port;
+}
+
+// The server URL is expected as scheme "://" host [":" port], without a path. A text without "://"
+// still gives components: all of it is the scheme, its part before the first ":" the host.
+URLComponents componentsFor(const std::string& serverURL, const std::string& path) {
+  const auto pieces = split(serverURL, "://");
+  const auto hostAndPort = split(pieces.back(), ":");
+  std::optional<int> port;
+  if (hostAndPort.size() > 1 && !hostAndPort.back().empty()) port = decimalPort(hostAndPort.back());
+
+  URLComponents components;
+  try {
+    components.setScheme(pieces.front());
+    components.setHost(hostAndPort.front());
+    components.setPort(port);
+    components.setPath(!path.empty() && path.front() == '/' ? path : "/" + path);
+  } catch (const std::invalid_argument&) {
+    throw Error(RequestError::invalidURL);
+  }
+  return components;
+}
+
+void appendLanguageItems(std::vector<URLQueryItem>& items, OMCoreFrameworkDelegate* delegate, bool isLanguageRequired,
+                         bool allowDeviceLocale) {
+  if (!isLanguageRequired) return;
+  if (delegate != nullptr) {
+    if (auto code = delegate->languageCode().code) items.push_back({"om_language", *code});
+  }
+  if (allowDeviceLocale) {
+    if (auto code = Locale::currentLanguageCode()) items.push_back({"om_locale", *code});
+  }
+}
+
+void appendEnvironmentHeaders(std::vector<HTTPHeader>& headers, const std::optional<EnvironmentInfo>& info,
+                              OMCoreFrameworkDelegate* delegate) {
+  std::optional<Environment> environment;
+  std::optional<std::string> userID;
+  if (info) {
+    environment = info->environment;
+    userID = info->userID;
+  } else if (delegate != nullptr) {
+    environment = delegate->selectedEnvironment();
+    // The demo user only matters outside production, so it is not asked for otherwise.
+    if (environment && *environment != Environment::production) userID = delegate->selectedUserID();
+  }
+  if (!environment) return;
+  auto header = httpHeader(*environment);
+  if (!header) return;
+  headers.push_back(std::move(*header));
+  if (userID) headers.push_back({"demo_user_id", *userID});
+}
+
+void setEncodedQuery(URLComponents& components, const std::vector<URLQueryItem>& items) {
+  try {
+    components.setPercentEncodedQuery(detail::percentEncodedQuery(items));
+  } catch (const std::invalid_argument&) {
+    throw Error(RequestError::invalidURL);
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string percentEncodedQuery(const std::vector<URLQueryItem>& items) {
+  static const CharacterSet nameAllowed = CharacterSet::urlQueryAllowed().removing("+&=");
+  static const CharacterSet valueAllowed = CharacterSet::urlQueryAllowed().removing("+&");
+  std::string query;
+  for (const auto& item : items) {
+    if (!item.value) continue;
+    auto name = addingPercentEncoding(item.name, nameAllowed);
+    auto value = addingPercentEncoding(*item.value, valueAllowed);
+    if (!name || !value) continue;
+    if (!query.empty()) query += '&';
+    query += *name;
+    query += '=';
+    query += *value;
+  }
+  return query;
+}
+
+std::string deviceInfoText() {
+  const bool phone = DeviceInfo::userInterfaceIdiom() == UserInterfaceIdiom::phone;
+  return "os=1:osversion=" + DeviceInfo::systemVersion() +
+         ":appversion=" + BundleInfoProvider::getMintaraAppVersion().value_or("") +
+         ":devicename=" + Request::Constants::deviceModel + ":devicetype=" + (phone ? "2" : "3");
+}
+
+}  // namespace detail
+
+HTTPHeader Request::Constants::deviceInfoHeader(bool /*isSDKInitialized*/) {
+  return HTTPHeader{DEVICE_INFO, detail::deviceInfoText() + ":codesignedapp=false"};
+}
+
+/// The steps the constructors share. A failing step (an invalid server URL, or a host delegate
+/// function that throws) records its error in the request and skips the steps after it.
+struct Request::Build {
+  Request& request;
+
+  template <class Step>
+  void run(Step step) {
+    if (request.buildError_) return;
+    try {
+      step();
+    } catch (...) {
+      request.buildError_ = errorFromCurrentException();
+    }
+  }
+
+  // Shared by the designated and the two convenience constructors. Without a server URL (the
+  // framework is not configured) the components get the path alone; the request is unusable.
+  void fromServerURL(const std::optional<std::string>& serverURL, const std::string& path,
+                     const Parameters& parameters, bool isLanguageRequired, bool allowDeviceLocale,
+                     const std::optional<EnvironmentInfo>& environmentInfo) {
+    std::vector<URLQueryItem> items = parameters.queryItems();
+    if (serverURL) {
+      run([&] { request.urlComponents = componentsFor(*serverURL, path); });
+    } else {
+      try {
+        request.urlComponents.setPath(!path.empty() && path.front() == '/' ? path : "/" + path);
+      } catch (const std::invalid_argument&) {
+        // The request cannot be sent anyway: the recorded error says why.
+      }
+    }
+    OMCoreFrameworkDelegate* delegate = request.authService.get();
+    run([&] { appendLanguageItems(items, delegate, isLanguageRequired, allowDeviceLocale); });
+    run([&] { appendEnvironmentHeaders(request.httpHeaders, environmentInfo, delegate); });
+    // An empty list means no query at all rather than a bare "?".
+    if (!items.empty()) run([&] { setEncodedQuery(request.urlComponents, items); });
+  }
+
+  void fromSharedManager(const WithPathAndBody& options) {
+    auto manager = SDKManager::shared();
+    request.authService = manager ? manager->sdkDelegate() : nullptr;
+    std::optional<std::string> serverURL;
+    if (!request.authService) {
+      request.buildError_ = Error(CommonError::authError(AuthError::invalidAuthorization));
+    } else {
+      run([&] { serverURL = manager->configuration().mintaraURL; });
+    }
+    fromServerURL(serverURL, options.path, options.parameters, options.isLanguageRequired, options.allowDeviceLocale,
+                  options.environmentInfo);
+  }
+};
+
+Request::Request(WithServerURL options)
+    : httpMethod(options.httpMethod),
+      httpHeaders(std::move(options.httpHeaders)),
+      authService(std::move(options.authService)),
+      httpBody(std::move(options.bodyParams)),
+      isAuthenticationRequired(options.isAuthenticationRequired),
+      timeout(options.timeout),
+      retryForNetworkConnectionLost(options.retryForNetworkConnectionLost) {
+  Build{*this}.fromServerURL(options.serverURL, options.path, options.parameters, options.isLanguageRequired,
+                             options.allowDeviceLocale, options.environmentInfo);
+}
+
+Request::Request(WithPath options)
+    : Request(WithPathAndBody{
+          .path = std::move(options.path),
+          .parameters = std::move(options.parameters),
+          .bodyParams = HTTPBody::none(),
+          .httpMethod = options.httpMethod,
+          .isAuthenticationRequired = options.isAuthenticationRequired,
+          .timeout = options.timeout,
+          .retryForNetworkConnectionLost = options.retryForNetworkConnectionLost,
+          .isLanguageRequired = true,
+          .allowDeviceLocale = true,
+          .environmentInfo = std::move(options.environmentInfo),
+      }) {}
+
+Request::Request(WithPathAndBody options)
+    : httpMethod(options.httpMethod),
+      httpBody(options.bodyParams),
+      isAuthenticationRequired(options.isAuthenticationRequired),
+      timeout(options.timeout),
+      retryForNetworkConnectionLost(options.retryForNetworkConnectionLost) {
+  Build{*this}.fromSharedManager(options);
+}
+
+Request::Request(WithURLComponents options)
+    : urlComponents(std::move(options.urlComponents)),
+      httpMethod(options.httpMethod),
+      httpHeaders(std::move(options.httpHeaders)),
+      authService(std::move(options.authService)),
+      httpBody(std::move(options.bodyParams)),
+      isAuthenticationRequired(true) {
+  Build build{*this};
+  if (options.shouldpassEnvironmentInfo) {
+    build.run([&] { appendEnvironmentHeaders(httpHeaders, options.environmentInfo, authService.get()); });
+  }
+  // The given query is read back as items and encoded again, as the other constructors encode.
+  if (auto items = urlComponents.queryItems()) build.run([&] { setEncodedQuery(urlComponents, *items); });
+}
+
+URLRequest Request::urlRequestWithoutAuth() const {
+  if (buildError_) throw *buildError_;
+  auto url = urlComponents.string();
+  if (!url || url->empty()) throw Error(RequestError::invalidURL);
+
+  URLRequest request(std::move(*url), defaultTimeoutInterval);
+  switch (httpBody.kind()) {
+    case HTTPBody::Case::parameters: {
+      const std::string body = httpBody.parametersValue()->formBody();
+      request.httpBody = Data(body.begin(), body.end());
+      break;
+    }
+    case HTTPBody::Case::dictionary: {
+      const std::string body = serializeJSONBody(*httpBody.dictionaryValue());
+      request.httpBody = Data(body.begin(), body.end());
+      request.addValue("application/json", "Content-Type");
+      break;
+    }
+    case HTTPBody::Case::data:
+      request.httpBody = *httpBody.dataValue();
+      break;
+    case HTTPBody::Case::none:
+      break;
+  }
+  request.httpMethod = std::string(rawValue(httpMethod));
+  for (const auto& header : httpHeaders) request.addValue(header.value, header.name);
+
+  const auto deviceInfo = Constants::deviceInfoHeader(isSDKInitialized);
+  request.addValue("true", "isIndividualApp");
+  request.addValue("iOS SDK", "AGENT-TYPE");
+  request.addValue(BundleInfoProvider::getMintaraAppVersion().value_or(""), AGENT_VERSION);
+  request.addValue(Constants::userAgentHeader.value, Constants::userAgentHeader.name);
+  request.addValue(deviceInfo.value, deviceInfo.name);
+  request.addValue("1", "OMMobVersion");
+  return request;
+}
+
+Promise<URLRequest> Request::urlRequest() const {
+  const Request self = *this;
+  if (!isAuthenticationRequired) {
+    return Promise<URLRequest>(Promises::defaultQueue(), [self](Promise<URLRequest>::Resolve resolve,
+                                                                Promise<URLRequest>::Reject reject) {
+      try {
+        resolve(self.urlRequestWithoutAuth());
+      } catch (...) {
+        reject(errorFromCurrentException());
+      }
+    });
+  }
+
+  const auto background = DispatchQueue::global(DispatchQueue::QoS::background);
+  // The request's own delegate: a request keeps asking the delegate it was built with, even after
+  // the host has configured another one.
+  Promise<std::string> token(background, [service = authService](Promise<std::string>::Resolve resolve,
+                                                                 Promise<std::string>::Reject reject) {
+    if (!service) {
+      reject(CommonError::authError(AuthError::invalidAuthorization));
+      return;
+    }
+    service->fetchAccessToken([resolve, reject](std::optional<std::string> token, std::optional<Error> error) {
+      if (error) {
+        reject(std::move(*error));
+      } else if (!token) {
+        reject(CommonError::authError(AuthError::invalidToken));
+      } else {
+        resolve(std::move(*token));
+      }
+    });
+  });
+  return token.map(background, [self](const std::string& token) {
+    URLRequest request = self.urlRequestWithoutAuth();
+    request.addValue("Orvo-oauthtoken " + token, "Authorization");
+    return request;
+  });
+}
+
+}  // namespace omcore
