@@ -10,6 +10,13 @@ SQLiteDatabase::SQLiteDatabase(const std::filesystem::path& path, DispatchQueue 
   }
 }
 
+SQLiteDatabase::SQLiteDatabase(Unopened, Error openError, DispatchQueue queue)
+    : queue_(std::move(queue)), openError_(std::move(openError)) {}
+
+SQLiteDatabase SQLiteDatabase::unopened(Error openError, DispatchQueue queue) {
+  return SQLiteDatabase(Unopened{}, std::move(openError), std::move(queue));
+}
+
 Promise<bool> SQLiteDatabase::createTable(TableSpec spec) const {
   return perform([spec = std::move(spec)](SQLiteConnection& connection) { return connection.createTable(spec); });
 }

@@ -36,6 +36,8 @@ class SQLiteDatabase {
  public:
   /// Opens the connection now, on the calling thread.
   SQLiteDatabase(const std::filesystem::path& path, DispatchQueue queue);
+  /// A database that is not open: every operation rejects with `openError`.
+  static SQLiteDatabase unopened(Error openError, DispatchQueue queue);
 
   bool isOpen() const noexcept { return connection_ != nullptr; }
   /// Why the file could not be opened.
@@ -86,6 +88,9 @@ class SQLiteDatabase {
   }
 
  private:
+  struct Unopened {};
+  SQLiteDatabase(Unopened, Error openError, DispatchQueue queue);
+
   DispatchQueue queue_;
   std::shared_ptr<SQLiteConnection> connection_;
   std::optional<Error> openError_;
