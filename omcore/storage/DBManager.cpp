@@ -53,8 +53,9 @@ constexpr const char* offlineAppTablesStatement =
     "(id) REFERENCES om_offline_component (id))";
 
 struct Shared {
-  std::mutex mutex;
+  std::mutex mutex;  // guards `manager`; held while the first instance opens the file
   std::shared_ptr<DBManager> manager;
+  std::mutex diagnosticsMutex;  // guards `diagnostics`; the constructor logs while `mutex` is held
   std::shared_ptr<const std::function<void(const std::string&)>> diagnostics;
 };
 
@@ -64,7 +65,7 @@ Shared& shared() {
 }
 
 std::shared_ptr<const std::function<void(const std::string&)>> diagnosticHandler() {
-  std::lock_guard lock(shared().mutex);
+  std::lock_guard lock(shared().diagnosticsMutex);
   return shared().diagnostics;
 }
 
@@ -293,7 +294,7 @@ void DBManager::DBLog(const std::string& message) const { diagnose("DB:   " + me
 
 void DBManager::setDiagnosticHandler(std::function<void(const std::string&)> handler) {
   auto stored = handler ? std::make_shared<const std::function<void(const std::string&)>>(std::move(handler)) : nullptr;
-  std::lock_guard lock(omcore::shared().mutex);
+  std::lock_guard lock(omcore::shared().diagnosticsMutex);
   omcore::shared().diagnostics = std::move(stored);
 }
 
