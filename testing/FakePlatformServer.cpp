@@ -267,6 +267,7 @@ struct FakePlatformServer::Impl {
   bool stopping = false;
   std::uint64_t releaseGeneration = 0;
   std::vector<RecordedRequest> recorded;
+  std::size_t receivedCount = 0;
   std::map<std::pair<std::string, std::string>, Handler> routes;
   Handler fallback;
   std::list<std::shared_ptr<Connection>> connections;
@@ -456,12 +457,19 @@ struct FakePlatformServer::Impl {
         std::lock_guard lock(mutex);
         // A release that follows the recording (as seen by waitForRequests) ends this reply.
         generation = releaseGeneration;
-        recorded.push_back(*request);
+        ++receivedCount;
+        if (options.recordRequests) recorded.push_back(*request);
         auto route = routes.find({request->method, request->path});
         handler = route != routes.end() ? route->second : fallback;
       }
       changed.notify_all();
-      Reply reply = handler ? handler(*request) : Reply::text(404);
+      Reply reply;
+      try {
+        reply = handler ? handler(*request) : Reply::text(404);
+      } catch (const std::exception& e) {
+        // A failing test handler shows up as a 500 reply, not as a terminated test process.
+        reply = Reply::text(500, std::string("FakePlatformServer handler threw: ") + e.what());
+      }
       bool wantsClose = false;
       if (auto value = request->header("Connection")) wantsClose = equalsIgnoringCase(*value, "close");
       if (!sendReply(channel, *request, reply, generation) || reply.closeConnection || wantsClose) return;
@@ -671,7 +679,12 @@ std::vector<RecordedRequest> FakePlatformServer::requests() const {
 
 bool FakePlatformServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(impl_->mutex);
-  return impl_->changed.wait_for(lock, timeout, [&] { return impl_->recorded.size() >= count; });
+  return impl_->changed.wait_for(lock, timeout, [&] { return impl_->receivedCount >= count; });
+}
+
+std::size_t FakePlatformServer::requestCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->receivedCount;
 }
 
 std::size_t FakePlatformServer::acceptedConnections() const {

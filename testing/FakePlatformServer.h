@@ -97,6 +97,8 @@ class FakePlatformServer {
     ConnectionMode connectionMode = ConnectionMode::http;
     /// HTTPS only: the server certificate expired yesterday (the CA is valid).
     bool expiredCertificate = false;
+    /// Keep every request for requests(); off for long benchmark runs, where only the count is kept.
+    bool recordRequests = true;
   };
 
   using Handler = std::function<Reply(const RecordedRequest&)>;
@@ -127,7 +129,8 @@ class FakePlatformServer {
   const std::filesystem::path& caCertificatePath() const;
 
   std::vector<RecordedRequest> requests() const;
-  /// Waits until at least `count` requests have been recorded; false on timeout.
+  std::size_t requestCount() const;
+  /// Waits until at least `count` requests have been received; false on timeout.
   bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   std::size_t acceptedConnections() const;
   /// Lets every reply that is idle now end (its connection closes).

@@ -127,6 +127,16 @@ TEST(FakePlatformServer, RoutesByMethodAndExactPathThenCatchAll) {
   EXPECT_EQ(prefix->body, "any GET /exact/more");
 }
 
+TEST(FakePlatformServer, AHandlerThatThrowsAnswers500) {
+  FakePlatformServer server;
+  server.onAnyRequest([](const RecordedRequest&) -> Reply { throw std::runtime_error("bad test data"); });
+  httplib::Client client(server.baseURL());
+  auto reply = client.Get("/x");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 500);
+  EXPECT_THAT(reply->body, HasSubstr("bad test data"));
+}
+
 TEST(FakePlatformServer, KeepsConnectionsAliveAndNumbersThem) {
   FakePlatformServer server;
   server.on("GET", "/a", Reply::text(200, "a"));

@@ -7,11 +7,11 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <thread>
 #include <unordered_map>
@@ -24,7 +24,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+/// How long a thread that has just handled something stays awake polling for the next thing
+/// before it sleeps. Waking a sleeping thread costs tens of microseconds on virtual machines, and
+/// a request goes through three hand-overs (caller → network thread → reply → callback thread):
+/// staying awake across one loopback round trip makes those hand-overs nearly free when requests
+/// follow one another. The polling yields the processor at every turn, so on a busy machine the
+/// threads with real work (the server's, the caller's) run first; measured, a pure spin made
+/// round trips several times slower under load, the yielding one did not.
+constexpr auto kStayAwake = std::chrono::microseconds(200);
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -47,7 +56,9 @@ HTTPHeaderFields::const_iterator findField(const HTTPHeaderFields& fields, std::
 bool isToken(std::string_view text) {
   static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || extra.find(c) != std::string_view::npos;
+    // ASCII only, whatever the host's locale says about other bytes.
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           extra.find(c) != std::string_view::npos;
   });
 }
 
@@ -162,6 +173,87 @@ class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
   bool scheduled_ = false;
 };
 
+/// The threads that run completions and delegate calls of sessions without an executor of their
+/// own. A thread that has just run work polls a little before it sleeps (one at a time), so a
+/// completion that follows soon after the previous one is picked up without a wakeup.
+class CallbackPool {
+ public:
+  explicit CallbackPool(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+  }
+
+  ~CallbackPool() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      stopFlag_.store(true);
+    }
+    available_.notify_all();
+    for (auto& thread : threads_) thread.join();
+  }
+
+  void post(std::function<void()> work) {
+    bool wake;
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(work));
+      queued_.store(queue_.size(), std::memory_order_release);
+      // A polling thread takes a lone item itself; more work than that wakes a sleeper.
+      wake = sleeping_ > 0 && !(spinning_.load() && queue_.size() == 1);
+    }
+    if (wake) available_.notify_one();
+  }
+
+ private:
+  void run() {
+    bool mayPoll = false;
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+          if (!queue_.empty()) {
+            work = std::move(queue_.front());
+            queue_.pop_front();
+            queued_.store(queue_.size(), std::memory_order_release);
+            if (!queue_.empty() && sleeping_ > 0) available_.notify_one();
+            break;
+          }
+          if (stopping_) return;
+          bool expected = false;
+          if (mayPoll && spinning_.compare_exchange_strong(expected, true)) {
+            lock.unlock();
+            auto until = Clock::now() + kStayAwake;
+            while (queued_.load(std::memory_order_acquire) == 0 && !stopFlag_.load(std::memory_order_relaxed) &&
+                   Clock::now() < until) {
+              std::this_thread::yield();
+            }
+            spinning_.store(false);
+            lock.lock();
+            mayPoll = false;
+            continue;
+          }
+          ++sleeping_;
+          available_.wait(lock);
+          --sleeping_;
+        }
+      }
+      mayPoll = true;
+      work();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::deque<std::function<void()>> queue_;
+  std::atomic<std::size_t> queued_{0};
+  std::atomic<bool> spinning_{false};
+  std::atomic<bool> stopFlag_{false};
+  bool stopping_ = false;
+  int sleeping_ = 0;
+  std::vector<std::thread> threads_;
+};
+
 struct SessionCore {
   std::shared_ptr<SerialQueue> queue;
   std::weak_ptr<URLSessionDelegate> delegate;
@@ -224,6 +316,24 @@ CURLcode addTrustedCA(CURL*, void* sslContext, void*) {
   return CURLE_OK;
 }
 
+/// Hosts never reached through a proxy: the environment's list plus the loopback names, which no
+/// proxy can reach on the caller's behalf.
+const char* proxyExceptions() {
+  static const std::string list = [] {
+    std::string hosts;
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+      if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+        hosts = value;
+        break;
+      }
+    }
+    if (hosts == "*") return hosts;
+    if (!hosts.empty()) hosts += ",";
+    return hosts + "localhost,127.0.0.1,::1";
+  }();
+  return list.c_str();
+}
+
 bool extraCAEnabled() {
   TrustedCA& ca = trustedCA();
   std::lock_guard lock(ca.mutex);
@@ -237,11 +347,21 @@ bool extraCAEnabled() {
 // started; its callbacks run there.
 
 struct Transfer {
+  static constexpr int kMaximumRedirects = 16;
+
   std::shared_ptr<URLSessionTask> task;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
-  const Data* body = nullptr;
+
+  // The current hop (the request, then each redirect).
+  std::string url;
+  std::string method;
+  const Data* body = nullptr;  // what this hop sends; null when it sends none
   std::size_t readOffset = 0;
+  int redirects = 0;
+  bool bodyDropped = false;          // a redirect turned the request into a bodiless GET
+  bool credentialsDropped = false;   // a redirect left the first URL's origin
+  std::int64_t expectedToSend = 0;   // the request body's size, for progress
 
   Data responseBody;
   HTTPHeaderFields responseHeaders;
@@ -326,75 +446,49 @@ struct Transfer {
   }
 
   void reportUpload(curl_off_t uploaded) {
-    if (body == nullptr || body->empty()) return;
-    auto expected = static_cast<std::int64_t>(body->size());
-    auto sent = std::min<std::int64_t>(uploaded, expected);
+    if (body == nullptr || expectedToSend == 0) return;
+    auto sent = std::min<std::int64_t>(uploaded, expectedToSend);
     if (sent <= reportedSent) return;
-    task->reportBodySent(sent - reportedSent, sent, expected);
+    task->reportBodySent(sent - reportedSent, sent, expectedToSend);
     reportedSent = sent;
   }
 
-  /// Sets the easy handle up for the task's request; an error when the request cannot be sent.
+  /// Checks the request and sets the easy handle up for it; an error when it cannot be sent.
   std::optional<URLError> configure() {
     const URLRequest& request = task->originalRequest();
     easy = curl_easy_init();
     if (easy == nullptr) return makeURLError(URLError::unknown, "cannot create a transfer", request.url);
 
-    const std::string method = request.httpMethod.empty() ? "GET" : request.httpMethod;
+    method = request.httpMethod.empty() ? "GET" : request.httpMethod;
     if (!isToken(method)) return makeURLError(URLError::unknown, "invalid HTTP method", request.url);
-
-    double seconds = request.timeoutInterval;
-    if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 60.0;
-    idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-
-    bool hasAccept = false, hasExpect = false, hasContentType = false;
     for (const auto& [name, value] : request.headers) {
       if (!isToken(name) || !isFieldValue(value)) {
         // The value may be a secret: only the name goes into the message.
         return makeURLError(URLError::unknown, "invalid HTTP header field " + (isToken(name) ? name : "name"),
                             request.url);
       }
-      hasAccept = hasAccept || equalsIgnoringCase(name, "Accept");
-      hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
-      hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
-      // "Name;" is curl's way to send a field with an empty value ("Name:" would remove it).
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
-      headerList = curl_slist_append(headerList, line.c_str());
     }
-    // Without these, curl adds fields of its own the caller did not ask for.
-    if (!hasAccept) headerList = curl_slist_append(headerList, "Accept:");
-    if (!hasExpect) headerList = curl_slist_append(headerList, "Expect:");
-
-    if (method == "HEAD") {
-      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (request.httpBody || method == "POST") {
+    if (method != "HEAD" && (request.httpBody || method == "POST")) {
       static const Data empty;
       body = request.httpBody ? &*request.httpBody : &empty;
-      if (!hasContentType) headerList = curl_slist_append(headerList, "Content-Type:");
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Transfer::onRead);
-      curl_easy_setopt(easy, CURLOPT_READDATA, this);
-      curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
-      curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
-      if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-    } else {
-      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-      if (method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+      expectedToSend = static_cast<std::int64_t>(body->size());
     }
+    url = request.url;
 
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    double seconds = request.timeoutInterval;
+    if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 60.0;
+    idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, proxyExceptions());
+    // Also what a redirect may lead to: each hop is a URL set here, so file:, ftp: and the rest
+    // fail with URLError::unsupportedURL.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
-    // curl already keeps a caller's Authorization (and Cookie) header to the first host and port;
-    // this says so explicitly, and the tests hold it to that.
-    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    // Redirects are followed by the network loop (see followRedirect), not by curl, which would
+    // keep a custom method where the method must become GET and drop bodies it must keep.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (extraCAEnabled()) {
@@ -410,18 +504,127 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Transfer::onRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, this);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    applyHop();
     return std::nullopt;
   }
 
-  /// Called on the network thread once curl is done with the transfer.
-  void complete(CURLcode result) {
-    if (aborted()) return;
+  /// The caller's header fields for the current hop, in order, plus the entries that stop curl
+  /// from adding fields of its own the caller did not ask for.
+  curl_slist* headerListForHop() const {
+    curl_slist* list = nullptr;
+    bool hasAccept = false, hasExpect = false, hasContentType = false;
+    for (const auto& [name, value] : task->originalRequest().headers) {
+      if (credentialsDropped && (equalsIgnoringCase(name, "Authorization") || equalsIgnoringCase(name, "Cookie"))) {
+        continue;
+      }
+      if (bodyDropped && isBodyField(name)) continue;
+      hasAccept = hasAccept || equalsIgnoringCase(name, "Accept");
+      hasExpect = hasExpect || equalsIgnoringCase(name, "Expect");
+      hasContentType = hasContentType || equalsIgnoringCase(name, "Content-Type");
+      // "Name;" is curl's way to send a field with an empty value ("Name:" would remove it).
+      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      list = curl_slist_append(list, line.c_str());
+    }
+    if (!hasAccept) list = curl_slist_append(list, "Accept:");
+    if (!hasExpect) list = curl_slist_append(list, "Expect:");
+    if (body != nullptr && !hasContentType) list = curl_slist_append(list, "Content-Type:");
+    return list;
+  }
+
+  static bool isBodyField(std::string_view name) {
+    for (std::string_view field : {"Content-Type", "Content-Encoding", "Content-Language", "Content-Location"}) {
+      if (equalsIgnoringCase(name, field)) return true;
+    }
+    return false;
+  }
+
+  /// URL, method, body and header fields of the current hop.
+  void applyHop() {
+    curl_slist* list = headerListForHop();
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    if (headerList != nullptr) curl_slist_free_all(headerList);
+    headerList = list;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    readOffset = 0;
+    const char* custom = nullptr;
+    if (method == "HEAD") {
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (body != nullptr) {
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      if (method != "POST") custom = method.c_str();
+    } else {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+      if (method != "GET") custom = method.c_str();
+    }
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
+  }
+
+  static std::optional<std::string> originOf(const std::string& address) {
+    CURLU* parsed = curl_url();
+    std::optional<std::string> origin;
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      std::string text = std::string(scheme) + "://" + host + ":" + port;
+      std::transform(text.begin(), text.end(), text.begin(), lower);
+      origin = std::move(text);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return origin;
+  }
+
+  enum class Outcome { finished, redirected };
+
+  /// After a reply that redirects: sets the next hop up the way browsers do and the phone
+  /// platform does. 303 turns every method but HEAD into a bodiless GET, 301 and 302 turn POST
+  /// into one; 307 and 308 keep method and body. Once a hop leaves the first URL's origin
+  /// (scheme, host, port), Authorization and Cookie fields stay behind for the rest of the way.
+  bool followRedirect(long status) {
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+    char* location = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr) return false;
+    std::string next = location;
+    if (++redirects > kMaximumRedirects) {
+      fail(URLError::httpTooManyRedirects, "Too many HTTP redirects (more than 16)");
+      return true;
+    }
+    if ((status == 303 && method != "GET" && method != "HEAD") ||
+        ((status == 301 || status == 302) && method == "POST")) {
+      method = "GET";
+      if (body != nullptr) bodyDropped = true;
+      body = nullptr;
+    }
+    if (!credentialsDropped) {
+      auto first = originOf(task->originalRequest().url);
+      credentialsDropped = !first || first != originOf(next);
+    }
+    url = std::move(next);
+    responseHeaders.clear();
+    responseBody.clear();
+    applyHop();
+    return true;
+  }
+
+  /// Called on the network thread once curl is done with a hop. `redirected` when the transfer
+  /// goes on to the next hop, to be started again.
+  Outcome complete(CURLcode result) {
+    if (aborted()) return Outcome::finished;
     char* effective = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-    std::string finalURL = effective != nullptr ? effective : task->originalRequest().url;
+    std::string finalURL = effective != nullptr ? effective : url;
     if (result != CURLE_OK) {
       CurlFailure failure;
       failure.curlCode = result;
@@ -430,19 +633,21 @@ struct Transfer {
       failure.message = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
       failure.url = finalURL;
       task->finish(std::nullopt, std::nullopt, Error(urlErrorFromCurl(failure)));
-      return;
+      return Outcome::finished;
     }
     curl_off_t uploaded = 0;
     if (curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK) reportUpload(uploaded);
     HTTPURLResponse response;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    if (followRedirect(response.statusCode)) return aborted() ? Outcome::finished : Outcome::redirected;
     response.url = std::move(finalURL);
     response.headers = std::move(responseHeaders);
     task->finish(std::move(responseBody), std::move(response), std::nullopt);
+    return Outcome::finished;
   }
 
   void fail(long code, const std::string& message) {
-    task->finish(std::nullopt, std::nullopt, Error(makeURLError(code, message, task->originalRequest().url)));
+    task->finish(std::nullopt, std::nullopt, Error(makeURLError(code, message, url)));
   }
 };
 
@@ -481,6 +686,7 @@ class NetworkLoop {
       if (stopping_) return;
       wake = commands_.empty();
       commands_.push_back(std::move(command));
+      hasCommands_.store(true, std::memory_order_release);
     }
     // A wakeup is already on its way when the queue was not empty.
     if (wake) curl_multi_wakeup(multi_);
@@ -488,29 +694,36 @@ class NetworkLoop {
 
   void run() {
     std::vector<Command> batch;
+    Clock::time_point lastEvent = Clock::now();
     for (;;) {
       {
         std::lock_guard lock(mutex_);
         if (stopping_) break;
         batch.swap(commands_);
+        hasCommands_.store(false, std::memory_order_relaxed);
       }
+      if (!batch.empty()) lastEvent = Clock::now();
       for (auto& command : batch) apply(command);
       batch.clear();
 
       int running = 0;
       curl_multi_perform(multi_, &running);
-      collectFinished();
+      if (collectFinished()) lastEvent = Clock::now();
       auto deadline = expireIdle(Clock::now());
 
       long curlTimeout = -1;
       curl_multi_timeout(multi_, &curlTimeout);
-      long wait = 1000;
+      long wait = active_.empty() ? 10000 : 1000;  // nothing to watch: sleep until woken
       if (curlTimeout >= 0) wait = std::min(wait, curlTimeout);
       if (deadline) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
         wait = std::min<long>(wait, std::max<long>(left, 0));
       }
-      if (wait > 0) curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), nullptr);
+      if (wait > 0 && !stayAwake(lastEvent + kStayAwake)) {
+        int ready = 0;
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), &ready);
+        if (ready > 0) lastEvent = Clock::now();
+      }
     }
     // Shutting down with the process: what is still running ends without a completion.
     for (auto& [easy, transfer] : active_) curl_multi_remove_handle(multi_, easy);
@@ -519,19 +732,38 @@ class NetworkLoop {
     commands_.clear();
   }
 
-  void apply(Command& command) {
-    Transfer& transfer = *command.transfer;
-    if (command.kind == Command::start) {
-      if (transfer.aborted() || active_.count(transfer.easy) != 0) return;
-      transfer.touch();
-      if (curl_multi_add_handle(multi_, transfer.easy) != CURLM_OK) {
-        transfer.fail(URLError::unknown, "cannot start the transfer");
-        return;
-      }
-      active_.emplace(transfer.easy, std::move(command.transfer));
-    } else {
-      remove(transfer.easy);
+  /// Polls the transfers' sockets and the command queue without sleeping until `until`; true as
+  /// soon as there is something to do.
+  bool stayAwake(Clock::time_point until) {
+    if (Clock::now() >= until) return false;
+    for (;;) {
+      int ready = 0;
+      if (curl_multi_poll(multi_, nullptr, 0, 0, &ready) != CURLM_OK) return false;
+      // Checked after the poll: the poll may have swallowed the wakeup of a command queued
+      // meanwhile, and the sleep that follows a false here would then miss it.
+      if (hasCommands_.load(std::memory_order_acquire) || ready > 0) return true;
+      if (Clock::now() >= until) return false;
+      std::this_thread::yield();
     }
+  }
+
+  void apply(Command& command) {
+    if (command.kind == Command::start) {
+      if (command.transfer->aborted() || active_.count(command.transfer->easy) != 0) return;
+      add(std::move(command.transfer));
+    } else {
+      remove(command.transfer->easy);
+    }
+  }
+
+  void add(std::shared_ptr<Transfer> transfer) {
+    transfer->touch();
+    if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
+      transfer->fail(URLError::unknown, "cannot start the transfer");
+      return;
+    }
+    CURL* easy = transfer->easy;
+    active_.emplace(easy, std::move(transfer));
   }
 
   std::shared_ptr<Transfer> remove(CURL* easy) {
@@ -543,13 +775,19 @@ class NetworkLoop {
     return transfer;
   }
 
-  void collectFinished() {
+  /// Hands finished transfers their outcome; true when there was one.
+  bool collectFinished() {
+    bool any = false;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       CURLcode result = message->data.result;
-      if (auto transfer = remove(message->easy_handle)) transfer->complete(result);
+      if (auto transfer = remove(message->easy_handle)) {
+        if (transfer->complete(result) == Transfer::Outcome::redirected) add(std::move(transfer));
+      }
+      any = true;
     }
+    return any;
   }
 
   /// Fails transfers on which no byte has moved for their idle limit; the next deadline, if any.
@@ -575,6 +813,7 @@ class NetworkLoop {
   std::mutex mutex_;
   bool stopping_ = false;
   std::vector<Command> commands_;
+  std::atomic<bool> hasCommands_{false};
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;  // network thread only
 };
 
@@ -590,7 +829,7 @@ struct Runtime {
       trustedCA();  // constructed first, so it outlives the network thread that reads it
     }
   } curl;
-  asio::thread_pool callbacks{static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))};
+  CallbackPool callbacks{static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))};
   NetworkLoop loop;
 };
 
@@ -703,9 +942,7 @@ URLSession::URLSession(const Token&, Configuration configuration, std::weak_ptr<
     : core_(std::make_shared<detail::SessionCore>()) {
   auto executor = std::move(configuration.delegateExecutor);
   if (!executor) {
-    executor = [&pool = detail::runtime().callbacks](std::function<void()> work) {
-      asio::post(pool, std::move(work));
-    };
+    executor = [&pool = detail::runtime().callbacks](std::function<void()> work) { pool.post(std::move(work)); };
   }
   core_->queue = std::make_shared<detail::SerialQueue>(std::move(executor));
   core_->delegate = std::move(delegate);

@@ -76,7 +76,6 @@ class URLSessionDelegate {
 namespace detail {
 struct SessionCore;
 struct Transfer;
-class NetworkLoop;
 }  // namespace detail
 
 /// One request's life. Created suspended by the session; `resume()` starts it.
@@ -123,8 +122,10 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
 /// Loads URLs over HTTP and HTTPS. All sessions share one network thread; each session delivers its
 /// completions and delegate calls one at a time on its delegate executor.
 ///
-/// Ephemeral: no cookies, no cache. TLS peers are always verified. Redirects are followed (at most
-/// 16) to http and https only, and an Authorization header never follows to another host or port.
+/// Ephemeral: no cookies, no cache. TLS peers are always verified. Redirects (301, 302, 303, 307,
+/// 308) are followed, at most 16, to http and https only: 303 turns any method but HEAD into a GET
+/// without body, 301 and 302 turn POST into one, 307 and 308 keep method and body. Authorization
+/// and Cookie fields never follow a redirect to another origin (scheme, host or port).
 class URLSession : public std::enable_shared_from_this<URLSession> {
  public:
   struct Configuration {

@@ -214,6 +214,17 @@ TEST_F(URLSessionTest, RepliesOfAnyStatusFulfilWithStatusHeadersAndBody) {
   EXPECT_EQ(failed.body(), "boom");
 }
 
+TEST_F(URLSessionTest, KeepsNoCookies) {
+  FakePlatformServer server;
+  server.on("GET", "/login", Reply::text(200, "in", {{"Set-Cookie", "session=abc; Path=/"}}));
+  server.on("GET", "/next", Reply::text(200, "next"));
+  Outcome login = load(*session, URLRequest(server.url("/login")));
+  ASSERT_FALSE(login.error);
+  EXPECT_EQ(login.response->value("set-cookie"), "session=abc; Path=/") << "the reply shows it";
+  ASSERT_FALSE(load(*session, URLRequest(server.url("/next"))).error);
+  EXPECT_EQ(server.requests().at(1).header("Cookie"), std::nullopt);
+}
+
 TEST_F(URLSessionTest, ReusesConnections) {
   FakePlatformServer server;
   server.on("GET", "/r", Reply::text(200, "r"));
@@ -373,6 +384,28 @@ TEST_F(URLSessionTest, CancelRacingWithCompletionStillCompletesExactlyOnce) {
   for (auto& completion : completions) EXPECT_EQ(completion->calls(), 1);
 }
 
+TEST_F(URLSessionTest, TasksCanBeCreatedAndStartedFromManyThreads) {
+  FakePlatformServer server;
+  server.onAnyRequest([](const RecordedRequest& request) { return Reply::text(200, request.path); });
+  constexpr int kThreads = 4, kEach = 10;
+  auto pathOf = [](std::size_t n) { return std::string("/item-") + std::to_string(n); };
+  std::vector<std::unique_ptr<Completion>> completions(kThreads * kEach);
+  for (auto& completion : completions) completion = std::make_unique<Completion>();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        std::size_t n = t * kEach + i;
+        session->dataTask(URLRequest(server.url(pathOf(n))), completions[n]->handler())->resume();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t n = 0; n < completions.size(); ++n) EXPECT_EQ(completions[n]->wait().body(), pathOf(n));
+  drain(*session);
+  for (auto& completion : completions) EXPECT_EQ(completion->calls(), 1);
+}
+
 TEST_F(URLSessionTest, InvalidateAndCancelEndsRunningTasksAndLaterOnes) {
   FakePlatformServer server;
   server.on("GET", "/idle", Reply::idle());
@@ -424,36 +457,63 @@ TEST(URLSessionDelivery, CompletionsOfOneSessionNeverOverlapAndNeverRunOnTheNetw
   EXPECT_EQ(outer.wait().body(), "nested");
 }
 
-TEST(URLSessionDelivery, RunsCompletionsAndProgressOnTheConfiguredExecutor) {
+/// Notes whether any two of its calls (progress or completion) ever ran at the same time.
+class OverlapDetector : public URLSessionDelegate {
+ public:
+  void didSendBodyData(URLSessionTask&, std::int64_t, std::int64_t, std::int64_t) override {
+    enter();
+    ++progressCalls;
+  }
+  void enter() {
+    if (inside.fetch_add(1) != 0) overlapped = true;
+    std::this_thread::yield();
+    inside.fetch_sub(1);
+  }
+  std::atomic<int> inside{0};
+  std::atomic<int> progressCalls{0};
+  std::atomic<bool> overlapped{false};
+};
+
+TEST(URLSessionDelivery, SerialisesWorkOnAConfiguredExecutorThatRunsThingsInParallel) {
   FakePlatformServer server;
-  std::atomic<int> handedOver{0};
-  std::thread::id executorThread;
   std::mutex mutex;
   std::vector<std::thread> threads;
   URLSession::Configuration configuration;
   configuration.delegateExecutor = [&](std::function<void()> work) {
-    ++handedOver;
     std::lock_guard lock(mutex);
     threads.emplace_back(std::move(work));  // a fresh thread each time: parallel unless serialised
   };
-  auto recorder = std::make_shared<ProgressRecorder>();
-  auto session = URLSession::make(configuration, recorder);
-  Completion completion;
-  std::atomic<bool> onOwnThread{false};
-  session
-      ->uploadTask(URLRequest(server.url("/u")), Data(100000, 'x'),
-                   [&](auto data, auto response, auto error) {
-                     std::lock_guard lock(mutex);
-                     for (auto& thread : threads) onOwnThread = onOwnThread || thread.get_id() == std::this_thread::get_id();
-                     completion.handler()(std::move(data), std::move(response), std::move(error));
-                   })
-      ->resume();
-  EXPECT_FALSE(completion.wait().error);
-  EXPECT_TRUE(onOwnThread);
-  EXPECT_GE(handedOver.load(), 1);
-  EXPECT_FALSE(recorder->snapshot().empty());
-  std::lock_guard lock(mutex);
-  for (auto& thread : threads) thread.join();
+  auto detector = std::make_shared<OverlapDetector>();
+  auto session = URLSession::make(configuration, detector);
+  std::vector<std::unique_ptr<Completion>> completions;
+  std::atomic<int> onExecutorThreads{0};
+  for (int i = 0; i < 4; ++i) {
+    completions.push_back(std::make_unique<Completion>());
+    auto* completion = completions.back().get();
+    session
+        ->uploadTask(URLRequest(server.url("/u")), Data(300000, 'x'),
+                     [&, completion](auto data, auto response, auto error) {
+                       detector->enter();
+                       {
+                         std::lock_guard lock(mutex);
+                         for (auto& thread : threads) {
+                           if (thread.get_id() == std::this_thread::get_id()) ++onExecutorThreads;
+                         }
+                       }
+                       completion->handler()(std::move(data), std::move(response), std::move(error));
+                     })
+        ->resume();
+  }
+  for (auto& completion : completions) EXPECT_FALSE(completion->wait().error);
+  EXPECT_EQ(onExecutorThreads.load(), 4);
+  EXPECT_GT(detector->progressCalls.load(), 0);
+  EXPECT_FALSE(detector->overlapped);
+  std::vector<std::thread> all;
+  {
+    std::lock_guard lock(mutex);
+    all.swap(threads);
+  }
+  for (auto& thread : all) thread.join();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -479,6 +539,22 @@ TEST_F(URLSessionTest, SlowButSteadyReplyNeverTimesOut) {
     ASSERT_FALSE(outcome.error) << path << ": " << outcome.error->description();
     EXPECT_EQ(outcome.body(), "chunk0;chunk1;chunk2;chunk3;chunk4;chunk5;chunk6;chunk7;");
   }
+}
+
+TEST_F(URLSessionTest, UploadThatStopsMovingTimesOut) {
+  // The peer never reads: the body flows until the socket buffers are full, then nothing moves.
+  FakePlatformServer server({.connectionMode = FakePlatformServer::ConnectionMode::silent});
+  auto recorder = std::make_shared<ProgressRecorder>();
+  auto uploading = URLSession::make({}, recorder);
+  Completion completion;
+  URLRequest request(server.url("/sink"), 0.5);
+  request.httpMethod = "PUT";
+  uploading->uploadTask(request, Data(48 * 1024 * 1024, 'u'), completion.handler())->resume();
+  EXPECT_EQ(completion.wait().errorCode(), URLError::timedOut);
+  drain(*uploading);
+  auto calls = recorder->snapshot();
+  ASSERT_FALSE(calls.empty()) << "some of the body went out before the stall";
+  EXPECT_LT(calls.back().total, calls.back().expected);
 }
 
 TEST_F(URLSessionTest, SilentPeerDuringTheTlsHandshakeTimesOut) {
@@ -621,35 +697,110 @@ TEST_F(URLSessionTest, RedirectsOnlyToHttpAndHttps) {
   EXPECT_EQ(load(*session, URLRequest(server.url("/to-file"))).errorCode(), URLError::unsupportedURL);
 }
 
-TEST_F(URLSessionTest, PostRedirectedWith303BecomesGetWithoutBody) {
+TEST_F(URLSessionTest, RedirectsChangeMethodAndBodyAsBrowsersDo) {
   FakePlatformServer server;
-  server.on("POST", "/form", Reply::redirect(303, "/result"));
-  server.on("GET", "/result", Reply::text(200, "done"));
-  URLRequest request(server.url("/form"));
-  request.httpMethod = "POST";
-  request.httpBody = dataFromString("a=1");
-  Outcome outcome = load(*session, request);
-  ASSERT_FALSE(outcome.error);
-  EXPECT_EQ(outcome.body(), "done");
-  auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].method, "GET");
-  EXPECT_TRUE(requests[1].body.empty());
+  server.onAnyRequest([](const RecordedRequest& request) {
+    if (request.path.starts_with("/status/")) return Reply::redirect(std::stoi(request.path.substr(8)), "/landing");
+    return Reply::text(200, "landed");
+  });
+  struct Case {
+    std::string method;
+    int status;
+    std::string landingMethod;
+    bool keepsBody;
+  };
+  const std::vector<Case> cases = {
+      {"POST", 301, "GET", false},     {"POST", 302, "GET", false},     {"POST", 303, "GET", false},
+      {"POST", 307, "POST", true},     {"POST", 308, "POST", true},     {"PUT", 301, "PUT", true},
+      {"PUT", 302, "PUT", true},       {"PUT", 303, "GET", false},      {"PUT", 307, "PUT", true},
+      {"PATCH", 308, "PATCH", true},   {"DELETE", 303, "GET", false},   {"PROPFIND", 302, "PROPFIND", true},
+      {"PROPFIND", 303, "GET", false}, {"HEAD", 303, "HEAD", false},    {"GET", 301, "GET", false},
+  };
+  for (const Case& hop : cases) {
+    SCOPED_TRACE(hop.method + " " + std::to_string(hop.status));
+    URLRequest request(server.url("/status/" + std::to_string(hop.status)));
+    request.httpMethod = hop.method;
+    request.setValue("text/plain", "Content-Type");
+    request.setValue("kept", "X-Other");
+    if (hop.method != "GET" && hop.method != "HEAD") request.httpBody = dataFromString("the body");
+    Outcome outcome = load(*session, request);
+    ASSERT_FALSE(outcome.error) << outcome.error->description();
+    EXPECT_EQ(outcome.response->statusCode, 200);
+    EXPECT_EQ(outcome.response->url, server.url("/landing"));
+    RecordedRequest landed = server.requests().back();
+    EXPECT_EQ(landed.path, "/landing");
+    EXPECT_EQ(landed.method, hop.landingMethod);
+    EXPECT_EQ(landed.header("X-Other"), "kept");
+    if (hop.keepsBody) {
+      EXPECT_EQ(landed.bodyString(), "the body");
+      EXPECT_EQ(landed.header("Content-Type"), "text/plain");
+    } else {
+      EXPECT_TRUE(landed.body.empty());
+      EXPECT_EQ(landed.header("Content-Length"), std::nullopt);
+      if (hop.method != "GET" && hop.method != "HEAD") {
+        EXPECT_EQ(landed.header("Content-Type"), std::nullopt) << "a body's fields go with the body";
+      }
+    }
+  }
 }
 
-TEST_F(URLSessionTest, PutRedirectedWith307KeepsMethodAndBody) {
+TEST_F(URLSessionTest, AuthorizationStaysBehindOnceARedirectLeavesTheOrigin) {
+  FakePlatformServer server;
+  server.on("GET", "/away", Reply::redirect(302, server.localhostURL("/back")));
+  server.on("GET", "/back", Reply::redirect(302, server.url("/home")));
+  server.on("GET", "/home", Reply::text(200, "home"));
+  URLRequest request(server.url("/away"));
+  request.setValue("Bearer s3cret", "Authorization");
+  request.setValue("session=1", "Cookie");
+  Outcome outcome = load(*session, request);
+  ASSERT_FALSE(outcome.error);
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer s3cret");
+  EXPECT_EQ(requests[0].header("Cookie"), "session=1");
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(requests[i].header("Authorization"), std::nullopt) << requests[i].path;
+    EXPECT_EQ(requests[i].header("Cookie"), std::nullopt) << requests[i].path;
+  }
+}
+
+TEST_F(URLSessionTest, UploadProgressIsNotRepeatedWhenA307SendsTheBodyAgain) {
   FakePlatformServer server;
   server.on("PUT", "/old", Reply::redirect(307, "/new"));
   server.on("PUT", "/new", Reply::text(200, "moved"));
+  auto recorder = std::make_shared<ProgressRecorder>();
+  auto uploading = URLSession::make({}, recorder);
   URLRequest request(server.url("/old"));
   request.httpMethod = "PUT";
-  request.httpBody = dataFromString("payload");
-  Outcome outcome = load(*session, request);
-  ASSERT_FALSE(outcome.error);
-  auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].method, "PUT");
-  EXPECT_EQ(requests[1].bodyString(), "payload");
+  Completion completion;
+  uploading->uploadTask(request, Data(200000, 'p'), completion.handler())->resume();
+  ASSERT_FALSE(completion.wait().error);
+  drain(*uploading);
+  EXPECT_EQ(server.requests().at(1).body.size(), 200000u);
+  std::int64_t sum = 0;
+  for (const auto& call : recorder->snapshot()) sum += call.sent;
+  EXPECT_EQ(sum, 200000);
+  EXPECT_EQ(recorder->snapshot().back().total, 200000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Proxies
+
+TEST(URLSessionProxy, LoopbackNeverGoesThroughAProxy) {
+  // A fresh process, so the proxy variables are set before any thread could read them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string proxy = "http://127.0.0.1:" + std::to_string(FakePlatformServer::closedPort());
+        for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, proxy.c_str(), 1);
+        FakePlatformServer server;
+        server.on("GET", "/direct", Reply::text(200, "direct"));
+        auto session = URLSession::make();
+        bool direct = load(*session, URLRequest(server.url("/direct"))).body() == "direct" &&
+                      load(*session, URLRequest(server.localhostURL("/direct"))).body() == "direct";
+        std::_Exit(direct ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------------------------------------
