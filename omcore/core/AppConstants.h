@@ -20,16 +20,16 @@ struct MockableConstants {
 /// The host app as "OMAppInfo.plist" describes it. Each field is the text under the key of the same
 /// name; a missing key leaves it absent.
 struct App {
-  std::optional<std::string> AccountsDomain;
-  std::optional<std::string> MintaraDomain;
-  std::optional<std::string> AppOwnerName;
-  std::optional<std::string> AppLinkName;
-  std::optional<std::string> ClientID;
-  std::optional<std::string> ClientSecret;
-  std::optional<std::string> URLScheme;
-  std::optional<std::string> AppDisplayName;
-  std::optional<std::string> AppTheme;
-  std::optional<std::string> PortalURL;
+  std::optional<std::string> AccountsDomain{};
+  std::optional<std::string> MintaraDomain{};
+  std::optional<std::string> AppOwnerName{};
+  std::optional<std::string> AppLinkName{};
+  std::optional<std::string> ClientID{};
+  std::optional<std::string> ClientSecret{};
+  std::optional<std::string> URLScheme{};
+  std::optional<std::string> AppDisplayName{};
+  std::optional<std::string> AppTheme{};
+  std::optional<std::string> PortalURL{};
 
   /// Reads a decoded property list: a dictionary whose keys above hold texts. Nothing when the
   /// value is not a dictionary or one of those keys holds anything but text (the file is then

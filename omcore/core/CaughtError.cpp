@@ -6,6 +6,7 @@
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/ServerError.h"
 #include "omcore/markup/XMLNode.h"
+#include "omcore/platform/Promise.h"
 
 namespace omcore {
 
@@ -50,5 +51,11 @@ Error errorFromException(std::exception_ptr exception) {
 }
 
 Error errorFromCurrentException() { return errorFromException(std::current_exception()); }
+
+namespace {
+// A block of a promise chain that throws one of the types above (a parser's ParsingError, say)
+// rejects with that error, type and case kept, rather than with an anonymous one.
+[[maybe_unused]] const bool translatorInstalled = (detail::setExceptionTranslator(&errorFromException), true);
+}  // namespace
 
 }  // namespace omcore

@@ -24,7 +24,7 @@ std::optional<HTTPHeader> httpHeader(Environment environment);
 /// request is given none it asks the host delegate instead.
 struct EnvironmentInfo {
   Environment environment = Environment::production;
-  std::optional<std::string> userID;
+  std::optional<std::string> userID{};
 
   friend bool operator==(const EnvironmentInfo&, const EnvironmentInfo&) = default;
 };

@@ -10,8 +10,8 @@ struct MintaraConfiguration {
   /// The platform's REST server with its scheme and no path ("https://" + host, optionally
   /// ":" + port); every request's server URL.
   std::string mintaraURL;
-  std::optional<std::string> crmURL;
-  std::optional<std::string> mapsURL;
+  std::optional<std::string> crmURL{};
+  std::optional<std::string> mapsURL{};
 
   /// The contacts server (user profile images): `mintaraURL` with the first label of its host
   /// replaced by "contacts" ("https://eu.platform.test" gives "https://contacts.platform.test", a

@@ -67,63 +67,63 @@ class Request {
   /// The designated initialiser: everything given explicitly.
   struct WithServerURL {
     /// scheme "://" host, optionally ":" port; no path.
-    std::string serverURL;
+    std::string serverURL{};
     /// Gets a leading "/" when it has none. Decoded text: characters a path cannot hold are
     /// percent-encoded.
-    std::string path;
+    std::string path{};
     /// The query items, in order, duplicates included.
-    Parameters parameters;
-    HTTPBody bodyParams;
+    Parameters parameters{};
+    HTTPBody bodyParams{};
     HTTPMethod httpMethod = HTTPMethod::get;
     /// Sent in order, before the environment headers and the fixed ones.
-    std::vector<HTTPHeader> httpHeaders;
+    std::vector<HTTPHeader> httpHeaders{};
     /// Asked for the language and environment now and for a token at every send.
-    std::shared_ptr<OMCoreFrameworkDelegate> authService;
+    std::shared_ptr<OMCoreFrameworkDelegate> authService{};
     bool isAuthenticationRequired = true;
     bool isLanguageRequired = true;
     /// Only with `isLanguageRequired`: add "om_locale" from the device's locale.
     bool allowDeviceLocale = true;
-    std::optional<double> timeout;
+    std::optional<double> timeout{};
     bool retryForNetworkConnectionLost = false;
     /// Absent: the environment the delegate reports.
-    std::optional<EnvironmentInfo> environmentInfo;
+    std::optional<EnvironmentInfo> environmentInfo{};
   };
 
   /// Server URL and delegate from `SDKManager::shared()`; no body; language items on (both flags
   /// true).
   struct WithPath {
-    std::string path;
-    Parameters parameters;
+    std::string path{};
+    Parameters parameters{};
     HTTPMethod httpMethod = HTTPMethod::get;
     bool isAuthenticationRequired = true;
-    std::optional<double> timeout;
+    std::optional<double> timeout{};
     bool retryForNetworkConnectionLost = false;
-    std::optional<EnvironmentInfo> environmentInfo;
+    std::optional<EnvironmentInfo> environmentInfo{};
   };
 
   /// Server URL and delegate from `SDKManager::shared()`, with a body and the language flags.
   struct WithPathAndBody {
-    std::string path;
-    Parameters parameters;
-    HTTPBody bodyParams;
+    std::string path{};
+    Parameters parameters{};
+    HTTPBody bodyParams{};
     HTTPMethod httpMethod = HTTPMethod::get;
     bool isAuthenticationRequired = true;
-    std::optional<double> timeout;
+    std::optional<double> timeout{};
     bool retryForNetworkConnectionLost = false;
     bool isLanguageRequired = true;
     bool allowDeviceLocale = true;
-    std::optional<EnvironmentInfo> environmentInfo;
+    std::optional<EnvironmentInfo> environmentInfo{};
   };
 
   /// Ready URL components (their query is re-encoded, items without a value dropped); no language
   /// items; always authenticated; no timeout.
   struct WithURLComponents {
-    URLComponents urlComponents;
+    URLComponents urlComponents{};
     HTTPMethod httpMethod = HTTPMethod::get;
-    std::vector<HTTPHeader> httpHeaders;
-    std::shared_ptr<OMCoreFrameworkDelegate> authService;
-    HTTPBody bodyParams;
-    std::optional<EnvironmentInfo> environmentInfo;
+    std::vector<HTTPHeader> httpHeaders{};
+    std::shared_ptr<OMCoreFrameworkDelegate> authService{};
+    HTTPBody bodyParams{};
+    std::optional<EnvironmentInfo> environmentInfo{};
     /// Whether to add the environment headers at all.
     bool shouldpassEnvironmentInfo = false;
   };

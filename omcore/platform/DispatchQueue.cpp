@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
-#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -108,6 +107,70 @@ class QueueImpl : public std::enable_shared_from_this<QueueImpl> {
 
 namespace {
 
+/// The threads that run an executor. They are the library's own (attached to an Asio pool that
+/// starts none), so that each one can be joined on its own: at exit those that finish are joined,
+/// one stuck in a block that never returns is left behind.
+class Workers {
+ public:
+  void start(asio::thread_pool& pool, std::size_t count, const char* name) {
+    for (std::size_t i = 0; i < count; ++i) {
+      auto worker = std::make_unique<Worker>();
+      Worker* self = worker.get();
+      worker->thread = std::thread([this, self, &pool, name] {
+        pthread_setname_np(pthread_self(), name);
+        for (;;) {
+          try {
+            pool.attach();  // returns once the pool is stopped
+            break;
+          } catch (const std::exception& e) {
+            std::fprintf(stderr, "omcore: an executor step threw: %s\n", e.what());
+          } catch (...) {
+            std::fprintf(stderr, "omcore: an executor step threw an unknown exception\n");
+          }
+        }
+        std::lock_guard lock(mutex_);
+        self->finished = true;
+        finishedChanged_.notify_all();
+      });
+      workers_.push_back(std::move(worker));
+    }
+  }
+
+  /// Joins every thread that finishes by `deadline` and detaches the others; false if any was
+  /// left behind. Call once, after the pool has been stopped.
+  bool joinUntil(std::chrono::steady_clock::time_point deadline) {
+    bool allJoined = true;
+    for (auto& worker : workers_) {
+      if (worker->thread.get_id() == std::this_thread::get_id()) {
+        // exit() called from a block: this thread is busy exiting, not stuck.
+        worker->thread.detach();
+        continue;
+      }
+      bool finished;
+      {
+        std::unique_lock lock(mutex_);
+        finished = finishedChanged_.wait_until(lock, deadline, [&] { return worker->finished; });
+      }
+      if (finished) {
+        worker->thread.join();
+      } else {
+        worker->thread.detach();
+        allJoined = false;
+      }
+    }
+    return allJoined;
+  }
+
+ private:
+  struct Worker {
+    std::thread thread;
+    bool finished = false;
+  };
+  std::mutex mutex_;
+  std::condition_variable finishedChanged_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+};
+
 /// The executors behind every queue. Created on first use and never destroyed: at process exit it
 /// is stopped and its threads are joined (with a bound), so no thread runs library code while
 /// static objects are being destroyed, and a handle or timer that outlives exit never points at
@@ -125,9 +188,10 @@ class Runtime {
 
   bool stopping() const { return stopping_.load(std::memory_order_acquire); }
 
-  asio::thread_pool pool;
-  asio::thread_pool mainLoop{1};
-  asio::thread_pool timers{1};
+  // Pools with no threads of their own: `Workers` attach to them.
+  asio::thread_pool pool{0};
+  asio::thread_pool mainLoop{0};
+  asio::thread_pool timers{0};
   std::shared_ptr<QueueImpl> mainQueue;
   std::array<std::shared_ptr<QueueImpl>, 5> globalQueues;
 
@@ -137,29 +201,23 @@ class Runtime {
   static std::size_t poolSize() { return std::max<std::size_t>(4, std::thread::hardware_concurrency()); }
 
   void shutdown() {
+    // Blocks that have not started are dropped; running ones get a moment to finish. One that
+    // never returns (waiting for something that will not come now) must not hang exit.
     stopping_.store(true, std::memory_order_release);
     pool.stop();
     mainLoop.stop();
     timers.stop();
-    // A block that never returns (waiting for something that will not come now that the queues
-    // are stopped) must not hang exit: join on a helper thread and give up after a while.
-    auto joined = std::make_shared<std::promise<void>>();
-    std::future<void> done = joined->get_future();
-    std::thread joiner([this, joined] {
-      pool.join();
-      mainLoop.join();
-      timers.join();
-      joined->set_value();
-    });
-    if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) {
-      joiner.join();
-    } else {
-      std::fprintf(stderr, "omcore: a queued block was still running at exit; leaving it behind\n");
-      joiner.detach();
-    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool allJoined = timerWorkers_.joinUntil(deadline);
+    allJoined = mainWorkers_.joinUntil(deadline) && allJoined;
+    allJoined = poolWorkers_.joinUntil(deadline) && allJoined;
+    if (!allJoined) std::fprintf(stderr, "omcore: a queued block was still running at exit; leaving it behind\n");
   }
 
   std::atomic<bool> stopping_{false};
+  Workers poolWorkers_;
+  Workers mainWorkers_;
+  Workers timerWorkers_;
 };
 
 /// Global and labelled concurrent queues: blocks go straight to the pool.
@@ -284,13 +342,14 @@ class MainQueue final : public QueueImpl {
   Executor executor_;
 };
 
-Runtime::Runtime() : pool(poolSize()), mainQueue(std::make_shared<MainQueue>()) {
+Runtime::Runtime() : mainQueue(std::make_shared<MainQueue>()) {
   for (std::size_t i = 0; i < globalQueues.size(); ++i) {
     auto qos = static_cast<DispatchQueue::QoS>(i);
     globalQueues[i] = std::make_shared<PoolQueue>(std::string("omcore.global.") + qosName(qos), qos, pool);
   }
-  asio::post(mainLoop, [] { pthread_setname_np(pthread_self(), "omcore.main"); });
-  asio::post(timers, [] { pthread_setname_np(pthread_self(), "omcore.timers"); });
+  poolWorkers_.start(pool, poolSize(), "omcore.pool");
+  mainWorkers_.start(mainLoop, 1, "omcore.main");
+  timerWorkers_.start(timers, 1, "omcore.timers");
 }
 
 }  // namespace

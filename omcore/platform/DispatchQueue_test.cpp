@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -72,6 +73,7 @@ struct ConcurrentCase {
   const char* name;
   std::function<DispatchQueue()> make;
 };
+void PrintTo(const ConcurrentCase& c, std::ostream* os) { *os << c.name; }
 
 class ConcurrentQueues : public ::testing::TestWithParam<ConcurrentCase> {};
 
@@ -120,6 +122,7 @@ struct QueueCase {
   const char* name;
   std::function<DispatchQueue()> make;
 };
+void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.name; }
 
 class EveryKindOfQueue : public ::testing::TestWithParam<QueueCase> {};
 
@@ -195,6 +198,7 @@ struct DeadlockCase {
   std::function<void(std::function<void(bool)> report)> run;
   bool expectThrow;
 };
+void PrintTo(const DeadlockCase& c, std::ostream* os) { *os << c.name; }
 
 bool throwsLogicError(const std::function<void()>& f) {
   try {

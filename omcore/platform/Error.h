@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -19,6 +20,18 @@ template <class E>
 concept HasErrorDescription = requires(const E& e) {
   { errorDescription(e) } -> std::convertible_to<std::string>;
 };
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+/// What an `Error` may carry: a copyable value that is neither an `Error` nor an optional (an
+/// optional is an absent-or-present error, not an error type; carrying one would also make
+/// `std::optional<Error>` comparisons recurse).
+template <class E>
+concept CarriableError = !std::is_same_v<std::decay_t<E>, Error> && !IsOptional<std::decay_t<E>>::value &&
+                         std::is_copy_constructible_v<std::decay_t<E>>;
 
 template <class E>
 concept EqualityComparableError = requires(const E& a, const E& b) {
@@ -72,7 +85,7 @@ struct ErrorBox final : ErrorBoxBase {
 class Error {
  public:
   template <class E>
-    requires(!std::is_same_v<std::decay_t<E>, Error> && std::is_copy_constructible_v<std::decay_t<E>>)
+    requires detail::CarriableError<E>
   Error(E value)  // NOLINT(google-explicit-constructor): errors convert implicitly, as they do in the API.
       : box_(std::make_shared<const detail::ErrorBox<std::decay_t<E>>>(std::move(value))) {}
 
@@ -108,7 +121,7 @@ class Error {
   }
 
   template <class E>
-    requires(!std::is_same_v<std::decay_t<E>, Error> && detail::EqualityComparableError<E>)
+    requires(detail::CarriableError<E> && detail::EqualityComparableError<E>)
   friend bool operator==(const Error& a, const E& b) {
     const E* mine = a.getIf<E>();
     return mine != nullptr && *mine == b;

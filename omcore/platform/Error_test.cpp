@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <type_traits>
+
 #include "omcore/platform/URLError.h"
 
 namespace omcore {
@@ -31,6 +34,20 @@ TEST(Error, EqualityComparesTypeThenValue) {
   EXPECT_FALSE(a == URLError{URLError::timedOut});
   EXPECT_TRUE(Error(URLError{URLError::timedOut, "slow"}) == Error(URLError{URLError::timedOut, "other text"}));
   EXPECT_FALSE(Error(URLError{URLError::timedOut}) == Error(URLError{URLError::cancelled}));
+}
+
+TEST(Error, OptionalErrorsCompare) {
+  // What promises and results answer for "the error, if any".
+  std::optional<Error> none;
+  std::optional<Error> timeout = Error(URLError{URLError::timedOut});
+  EXPECT_TRUE(none == std::nullopt);
+  EXPECT_FALSE(timeout == none);
+  EXPECT_TRUE(timeout == std::optional<Error>(URLError{URLError::timedOut}));
+  EXPECT_FALSE(timeout == std::optional<Error>(URLError{URLError::cancelled}));
+  EXPECT_TRUE(timeout == URLError{URLError::timedOut});
+  // An optional is not an error type of its own.
+  static_assert(!std::is_convertible_v<std::optional<Error>, Error>);
+  static_assert(!std::is_convertible_v<std::optional<SampleError>, Error>);
 }
 
 TEST(Error, TypesWithoutEqualityAreEqualOnlyToTheirCopies) {

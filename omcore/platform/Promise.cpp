@@ -1,5 +1,6 @@
 #include "omcore/platform/Promise.h"
 
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -36,7 +37,22 @@ void Promises::setDefaultQueue(DispatchQueue queue) {
 
 namespace detail {
 
+namespace {
+std::atomic<ExceptionTranslator> installedTranslator{nullptr};
+}  // namespace
+
+void setExceptionTranslator(ExceptionTranslator translator) noexcept { installedTranslator.store(translator); }
+
 Error errorFromCurrentException() {
+  if (ExceptionTranslator translator = installedTranslator.load()) {
+    try {
+      throw;
+    } catch (const Error& error) {
+      return error;
+    } catch (...) {
+      return translator(std::current_exception());
+    }
+  }
   try {
     throw;
   } catch (const Error& error) {

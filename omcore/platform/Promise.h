@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,9 +32,17 @@ struct Promises {
 
 namespace detail {
 
-/// The error a failed block stands for: an `omcore::Error` as thrown, a standard exception as
-/// `GenericError{what()}`. Call from inside a catch block.
+/// The error a failed block stands for: an `omcore::Error` as thrown; else what the installed
+/// exception translator makes of it; else a standard exception as `GenericError{what()}`. Call from
+/// inside a catch block.
 Error errorFromCurrentException();
+
+/// Turns an exception that is not an `omcore::Error` into one. Layers above the promise library
+/// install one so that the error values they throw by type (parsing errors and the like) keep their
+/// type and case when a block fails with them.
+using ExceptionTranslator = Error (*)(std::exception_ptr);
+/// Installs `translator` for the whole process (nullptr removes it).
+void setExceptionTranslator(ExceptionTranslator translator) noexcept;
 
 template <class T>
 using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;

@@ -4,9 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
+#include <ostream>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -167,11 +172,44 @@ TEST(Promise, TheDefaultQueueIsMainUnlessChanged) {
   EXPECT_EQ(next.wait(kTimeout), true);
 }
 
-TEST(Promise, WorkCanSettleLaterFromAnotherThread) {
-  std::thread settler;
-  Promise<std::string> promise(DispatchQueue::global(), [&](auto resolve, auto) {
-    settler = std::thread([resolve] { resolve("from a callback"); });
+TEST(Promise, WithAHostMainExecutorContinuationsRunInTheHostLoop) {
+  // Hosts that forward the main queue into their UI loop get continuations there by default.
+  struct Loop {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::function<void()>> work;
+  };
+  auto loop = std::make_shared<Loop>();
+  DispatchQueue::setMainExecutor([loop](std::function<void()> step) {
+    std::lock_guard lock(loop->mutex);
+    loop->work.push_back(std::move(step));
+    loop->arrived.notify_all();
   });
+  auto ranOn = Promise<int>::fulfilled(1).map([](int) { return std::this_thread::get_id(); });
+  auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  while (ranOn.isPending()) {
+    std::function<void()> step;
+    {
+      std::unique_lock lock(loop->mutex);
+      if (!loop->arrived.wait_until(lock, deadline, [&] { return !loop->work.empty(); })) break;
+      step = std::move(loop->work.front());
+      loop->work.pop_front();
+    }
+    step();
+  }
+  DispatchQueue::setMainExecutor({});
+  EXPECT_EQ(ranOn.value(), std::this_thread::get_id());
+}
+
+TEST(Promise, WorkCanSettleLaterFromAnotherThread) {
+  // The work hands its resolve function to a callback-like thread and returns unsettled.
+  std::promise<Promise<std::string>::Resolve> handedOver;
+  Promise<std::string> promise(DispatchQueue::global(), [&](auto resolve, auto) { handedOver.set_value(resolve); });
+  auto future = handedOver.get_future();
+  ASSERT_EQ(future.wait_for(kTimeout), std::future_status::ready);
+  auto resolve = future.get();
+  EXPECT_TRUE(promise.isPending());
+  std::thread settler([resolve] { resolve("from a callback"); });
   auto value = promise.wait(kTimeout);
   settler.join();
   EXPECT_EQ(value, "from a callback");
@@ -182,6 +220,7 @@ struct ThrowCase {
   std::function<void()> thrower;
   Error expected;
 };
+void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
 
 class WorkThatThrows : public ::testing::TestWithParam<ThrowCase> {};
 
@@ -323,12 +362,19 @@ struct ContinuationCase {
   // Attaches one kind of continuation that reports whether it ran on `queue`.
   std::function<Promise<bool>(DispatchQueue queue)> attach;
 };
+void PrintTo(const ContinuationCase& c, std::ostream* os) { *os << c.name; }
+
+struct QueueMaker {
+  const char* name;
+  std::function<DispatchQueue()> make;
+};
+void PrintTo(const QueueMaker& m, std::ostream* os) { *os << m.name; }
 
 class ContinuationQueues
-    : public ::testing::TestWithParam<std::tuple<ContinuationCase, std::function<DispatchQueue()>>> {};
+    : public ::testing::TestWithParam<std::tuple<ContinuationCase, QueueMaker>> {};
 
 TEST_P(ContinuationQueues, RunOnTheQueueAskedFor) {
-  auto queue = std::get<1>(GetParam())();
+  auto queue = std::get<1>(GetParam()).make();
   auto onQueue = std::get<0>(GetParam()).attach(queue);
   EXPECT_EQ(onQueue.wait(kTimeout), true);
 }
@@ -339,9 +385,8 @@ bool isOn(const DispatchQueue& queue) {
 }
 
 std::string continuationCaseName(
-    const ::testing::TestParamInfo<std::tuple<ContinuationCase, std::function<DispatchQueue()>>>& info) {
-  static const char* const queues[] = {"main", "global", "serial", "concurrent"};
-  return std::string(std::get<0>(info.param).name) + "_" + queues[info.index % 4];
+    const ::testing::TestParamInfo<std::tuple<ContinuationCase, QueueMaker>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -378,9 +423,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    .always(q, [q, seen] { *seen = isOn(q); })
                                    .map(DispatchQueue::global(), [seen](int) { return seen->load(); });
                              }}),
-        ::testing::Values([] { return DispatchQueue::main(); }, [] { return DispatchQueue::global(); },
-                          [] { return DispatchQueue::serial("test.continuation"); },
-                          [] { return DispatchQueue::concurrent("test.continuation"); })),
+        ::testing::Values(QueueMaker{"main", [] { return DispatchQueue::main(); }},
+                          QueueMaker{"global", [] { return DispatchQueue::global(); }},
+                          QueueMaker{"serial", [] { return DispatchQueue::serial("test.continuation"); }},
+                          QueueMaker{"concurrent", [] { return DispatchQueue::concurrent("test.continuation"); }})),
     continuationCaseName);
 
 TEST(Promise, ContinuationsWithoutAQueueRunOnTheDefaultQueue) {
@@ -415,13 +461,13 @@ TEST(Promise, AContinuationNeverRunsInsideTheCallThatAttachedIt) {
   auto queue = DispatchQueue::serial("test.not-inline");
   std::optional<Promise<bool>> onSettled;
   std::optional<Promise<bool>> onPending;
+  bool attachReturned = false;
+  bool fulfilReturned = false;
   queue.sync([&] {
-    bool attachReturned = false;
     onSettled = Promise<int>::fulfilled(1).map(queue, [&](int) { return attachReturned; });
     attachReturned = true;
 
     auto [pending, resolver] = Promise<int>::pending();
-    bool fulfilReturned = false;
     onPending = pending.map(queue, [&](int) { return fulfilReturned; });
     resolver.fulfill(1);
     fulfilReturned = true;
@@ -492,6 +538,7 @@ struct WaitDeadlockCase {
   std::function<void(DispatchQueue queue)> waitInside;
   bool expectLogicError;
 };
+void PrintTo(const WaitDeadlockCase& c, std::ostream* os) { *os << c.name; }
 
 class WaitDeadlock : public ::testing::TestWithParam<std::tuple<WaitDeadlockCase, bool>> {};
 

@@ -1,0 +1,48 @@
+#include "omcore/core/MintaraConfiguration.h"
+
+#include <gtest/gtest.h>
+
+#include "omcore/core/PlatformDefaults.h"
+
+namespace omcore {
+namespace {
+
+struct ContactsCase {
+  std::string label;
+  std::string mintaraURL;
+  std::string expected;  // "" stands for the fixed default
+};
+
+class ContactsServerUrl : public ::testing::TestWithParam<ContactsCase> {};
+
+TEST_P(ContactsServerUrl, ReplacesTheFirstHostLabel) {
+  MintaraConfiguration configuration{GetParam().mintaraURL, std::nullopt, std::nullopt};
+  const std::string expected = GetParam().expected.empty() ? PlatformDefaults::contactsURL() : GetParam().expected;
+  EXPECT_EQ(configuration.getContactsServerUrl(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContactsServerUrl,
+    ::testing::Values(ContactsCase{"threeLabels", "https://eu.platform.test", "https://contacts.platform.test"},
+                      ContactsCase{"twoLabels", "https://platform.test", "https://contacts.test"},
+                      ContactsCase{"oneLabel", "https://intranet", "https://contacts"},
+                      ContactsCase{"portAndPathKept", "http://api.platform.test:8080/base", "http://contacts.platform.test:8080/base"},
+                      ContactsCase{"noHost", "platform.test", ""},
+                      ContactsCase{"emptyHost", "https:///x", ""},
+                      ContactsCase{"doesNotParse", "https://bad host", ""},
+                      ContactsCase{"empty", "", ""}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(PlatformDefaults, ServiceURLsLiveUnderOneSettableDomain) {
+  EXPECT_EQ(PlatformDefaults::contactsURL(), "https://contacts.mintara.example");
+  EXPECT_EQ(PlatformDefaults::crmURL(), "https://crm.mintara.example");
+  EXPECT_EQ(PlatformDefaults::mapsURL(), "https://maps.mintara.example");
+  PlatformDefaults::setPlatformDomain("corp.test");
+  EXPECT_EQ(PlatformDefaults::mapsURL(), "https://maps.corp.test");
+  EXPECT_EQ(MintaraConfiguration{"::"}.getContactsServerUrl(), "https://contacts.corp.test");
+  PlatformDefaults::setPlatformDomain("");
+  EXPECT_EQ(PlatformDefaults::platformDomain(), "mintara.example");
+}
+
+}  // namespace
+}  // namespace omcore

@@ -1,0 +1,31 @@
+#include "omcore/core/URLSessionProtocol.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace omcore {
+
+PlatformURLSessionTask::PlatformURLSessionTask(std::shared_ptr<URLSessionTask> task) : task_(std::move(task)) {
+  if (!task_) throw std::invalid_argument("PlatformURLSessionTask needs a task");
+}
+
+void PlatformURLSessionTask::resume() { task_->resume(); }
+
+void PlatformURLSessionTask::cancel() { task_->cancel(); }
+
+PlatformURLSession::PlatformURLSession(std::shared_ptr<URLSession> session) : session_(std::move(session)) {
+  if (!session_) throw std::invalid_argument("PlatformURLSession needs a session");
+}
+
+std::shared_ptr<URLSessionDataTaskProtocol> PlatformURLSession::dataTask(URLRequest request,
+                                                                         DataTaskCompletion completionHandler) {
+  return std::make_shared<PlatformURLSessionTask>(session_->dataTask(std::move(request), std::move(completionHandler)));
+}
+
+std::shared_ptr<URLSessionDataTaskProtocol> PlatformURLSession::uploadTask(URLRequest request, Data data,
+                                                                           DataTaskCompletion completionHandler) {
+  return std::make_shared<PlatformURLSessionTask>(
+      session_->uploadTask(std::move(request), std::move(data), std::move(completionHandler)));
+}
+
+}  // namespace omcore
