@@ -23,6 +23,8 @@ struct ExtensionCase {
   const char* extension;
 };
 
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.url; }
+
 class CacheFileExtensionTest : public ::testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(CacheFileExtensionTest, ComesFromTheFilePathItemOrThePath) {
@@ -132,6 +134,8 @@ struct EnvironmentKeyCase {
   const char* source;
   const char* key;
 };
+
+void PrintTo(const EnvironmentKeyCase& c, std::ostream* os) { *os << c.title; }
 
 class CacherEnvironmentTest : public testing::StorageTest, public ::testing::WithParamInterface<EnvironmentKeyCase> {};
 

@@ -14,6 +14,8 @@ struct IdentifierCase {
   bool valid;
 };
 
+void PrintTo(const IdentifierCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.name); }
+
 class SQLIdentifierTest : public ::testing::TestWithParam<IdentifierCase> {};
 
 TEST_P(SQLIdentifierTest, AcceptsPlainNamesOnly) {

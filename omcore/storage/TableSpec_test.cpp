@@ -14,6 +14,8 @@ struct StatementCase {
   const char* sql;
 };
 
+void PrintTo(const StatementCase& c, std::ostream* os) { *os << c.title; }
+
 class CreateTableStatementTest : public ::testing::TestWithParam<StatementCase> {};
 
 TEST_P(CreateTableStatementTest, WritesQuotedColumnsWithTheirFlags) {
@@ -54,6 +56,8 @@ struct RefusedCase {
   TableSpec spec;
   SQLiteError::Kind kind;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.title; }
 
 class RefusedTableSpecTest : public ::testing::TestWithParam<RefusedCase> {};
 
