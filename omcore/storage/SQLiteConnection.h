@@ -32,11 +32,11 @@ struct SQLOrder {
 
 /// What a select reads: some columns (all when empty), a condition, an order, a window.
 struct SQLSelect {
-  std::vector<std::string> columns;
-  std::optional<SQLCondition> where;
-  std::vector<SQLOrder> orderBy;
-  std::optional<std::int64_t> limit;
-  std::optional<std::int64_t> offset;
+  std::vector<std::string> columns{};
+  std::optional<SQLCondition> where{};
+  std::vector<SQLOrder> orderBy{};
+  std::optional<std::int64_t> limit{};
+  std::optional<std::int64_t> offset{};
 };
 
 /// A connection to one SQLite file, used synchronously on the caller's thread: the typed query
