@@ -307,22 +307,23 @@ URLRequest uploadRequest(URLRequest urlRequest, std::size_t length, const std::s
 template <class T, class Completion>
 Promise<T> upload(const Core& core, const Request& request, Data data, std::string contentType,
                   Completion completion) {
+  // Each step below runs once, so the body is moved along rather than copied at every step.
+  auto body = std::make_shared<Data>(std::move(data));
   return platformRequest(request).then(
-      Promises::defaultQueue(), [core, data = std::move(data), contentType, completion](const URLRequest& built) {
-        URLRequest urlRequest = uploadRequest(built, data.size(), contentType);
-        return Promise<T>(Promises::defaultQueue(),
-                          [core, urlRequest, data, completion](Resolve<T> resolve, Reject reject) {
-                            // The session sets the body from `data`; upload tasks are never kept as
-                            // the last data task, so cancelAllRequest() leaves them alone.
-                            auto task = core->session()->uploadTask(
-                                urlRequest, data,
-                                [completion, resolve, reject](std::optional<Data> reply,
-                                                              std::optional<HTTPURLResponse> response,
-                                                              std::optional<Error> error) {
-                                  completion(std::move(reply), std::move(response), std::move(error), resolve, reject);
-                                });
-                            task->resume();
-                          });
+      Promises::defaultQueue(), [core, body, contentType, completion](const URLRequest& built) {
+        URLRequest urlRequest = uploadRequest(built, body->size(), contentType);
+        return Promise<T>(Promises::defaultQueue(), [core, urlRequest, body, completion](Resolve<T> resolve,
+                                                                                         Reject reject) {
+          // The session sets the body from `body`; upload tasks are never kept as the last data
+          // task, so cancelAllRequest() leaves them alone.
+          auto task = core->session()->uploadTask(
+              urlRequest, std::move(*body),
+              [completion, resolve, reject](std::optional<Data> reply, std::optional<HTTPURLResponse> response,
+                                            std::optional<Error> error) {
+                completion(std::move(reply), std::move(response), std::move(error), resolve, reject);
+              });
+          task->resume();
+        });
       });
 }
 

@@ -668,7 +668,11 @@ class ScriptedTask final : public URLSessionDataTaskProtocol {
  public:
   explicit ScriptedTask(std::function<void()> start) : start_(std::move(start)) {}
   void resume() override {
-    if (!resumed_.exchange(true)) start_();
+    if (resumed_.exchange(true)) return;
+    // Let go of the completion once it is on its way, as the platform's tasks do.
+    auto start = std::move(start_);
+    start_ = nullptr;
+    start();
   }
   void cancel() override { ++cancels; }
   std::atomic<int> cancels{0};

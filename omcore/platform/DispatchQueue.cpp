@@ -107,17 +107,22 @@ class QueueImpl : public std::enable_shared_from_this<QueueImpl> {
 
 namespace {
 
+thread_local bool onPoolThread = false;
+
 /// The threads that run an executor. They are the library's own (attached to an Asio pool that
 /// starts none), so that each one can be joined on its own: at exit those that finish are joined,
-/// one stuck in a block that never returns is left behind.
+/// one stuck in a block that never returns is left behind. Threads can be added while running.
 class Workers {
  public:
-  void start(asio::thread_pool& pool, std::size_t count, const char* name) {
+  /// Adds `count` threads; false once closed by `joinUntil`.
+  bool start(asio::thread_pool& pool, std::size_t count, const char* name, bool poolThreads) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return false;
     for (std::size_t i = 0; i < count; ++i) {
-      auto worker = std::make_unique<Worker>();
-      Worker* self = worker.get();
-      worker->thread = std::thread([this, self, &pool, name] {
+      auto worker = std::make_shared<Worker>();
+      worker->thread = std::thread([this, worker, &pool, name, poolThreads] {
         pthread_setname_np(pthread_self(), name);
+        onPoolThread = poolThreads;
         for (;;) {
           try {
             pool.attach();  // returns once the pool is stopped
@@ -129,18 +134,30 @@ class Workers {
           }
         }
         std::lock_guard lock(mutex_);
-        self->finished = true;
+        worker->finished = true;
         finishedChanged_.notify_all();
       });
       workers_.push_back(std::move(worker));
     }
+    return true;
+  }
+
+  std::size_t size() {
+    std::lock_guard lock(mutex_);
+    return workers_.size();
   }
 
   /// Joins every thread that finishes by `deadline` and detaches the others; false if any was
-  /// left behind. Call once, after the pool has been stopped.
+  /// left behind. Call once, after the pool has been stopped; no thread can be added afterwards.
   bool joinUntil(std::chrono::steady_clock::time_point deadline) {
+    std::vector<std::shared_ptr<Worker>> workers;
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      workers = workers_;
+    }
     bool allJoined = true;
-    for (auto& worker : workers_) {
+    for (auto& worker : workers) {
       if (worker->thread.get_id() == std::this_thread::get_id()) {
         // exit() called from a block: this thread is busy exiting, not stuck.
         worker->thread.detach();
@@ -168,7 +185,8 @@ class Workers {
   };
   std::mutex mutex_;
   std::condition_variable finishedChanged_;
-  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<std::shared_ptr<Worker>> workers_;
+  bool closed_ = false;
 };
 
 /// The executors behind every queue. Created on first use and never destroyed: at process exit it
@@ -188,6 +206,17 @@ class Runtime {
 
   bool stopping() const { return stopping_.load(std::memory_order_acquire); }
 
+  /// A pool thread is about to block until other queued work has run. When every pool thread is
+  /// blocked like this, the pool grows by one, so that the work they wait for can still run.
+  void poolThreadBlocks() {
+    std::size_t blocked = blockedPoolThreads_.fetch_add(1) + 1;
+    std::size_t threads = poolWorkers_.size();
+    if (blocked >= threads && threads < maxPoolSize && !stopping()) {
+      poolWorkers_.start(pool, 1, "omcore.pool", true);
+    }
+  }
+  void poolThreadUnblocks() { blockedPoolThreads_.fetch_sub(1); }
+
   // Pools with no threads of their own: `Workers` attach to them.
   asio::thread_pool pool{0};
   asio::thread_pool mainLoop{0};
@@ -199,6 +228,7 @@ class Runtime {
   Runtime();
 
   static std::size_t poolSize() { return std::max<std::size_t>(4, std::thread::hardware_concurrency()); }
+  static constexpr std::size_t maxPoolSize = 256;
 
   void shutdown() {
     // Blocks that have not started are dropped; running ones get a moment to finish. One that
@@ -215,6 +245,7 @@ class Runtime {
   }
 
   std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> blockedPoolThreads_{0};
   Workers poolWorkers_;
   Workers mainWorkers_;
   Workers timerWorkers_;
@@ -347,9 +378,9 @@ Runtime::Runtime() : mainQueue(std::make_shared<MainQueue>()) {
     auto qos = static_cast<DispatchQueue::QoS>(i);
     globalQueues[i] = std::make_shared<PoolQueue>(std::string("omcore.global.") + qosName(qos), qos, pool);
   }
-  poolWorkers_.start(pool, poolSize(), "omcore.pool");
-  mainWorkers_.start(mainLoop, 1, "omcore.main");
-  timerWorkers_.start(timers, 1, "omcore.timers");
+  poolWorkers_.start(pool, poolSize(), "omcore.pool", true);
+  mainWorkers_.start(mainLoop, 1, "omcore.main", false);
+  timerWorkers_.start(timers, 1, "omcore.timers", false);
 }
 
 }  // namespace
@@ -364,6 +395,14 @@ void QueueImpl::runAsync(const Block& block) {
   } catch (...) {
     reportUncaught(label_, "unknown exception");
   }
+}
+
+BlockingScope::BlockingScope() : counted_(onPoolThread) {
+  if (counted_) Runtime::get().poolThreadBlocks();
+}
+
+BlockingScope::~BlockingScope() {
+  if (counted_) Runtime::get().poolThreadUnblocks();
 }
 
 bool currentThreadHolds(const DispatchQueue& queue) {
@@ -435,6 +474,7 @@ void DispatchQueue::syncImpl(const std::function<void()>& block) const {
     waiter.done = true;
     waiter.settled.notify_one();
   });
+  detail::BlockingScope blocking;
   std::unique_lock lock(waiter.mutex);
   waiter.settled.wait(lock, [&] { return waiter.done; });
   if (waiter.error) std::rethrow_exception(waiter.error);

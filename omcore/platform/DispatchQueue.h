@@ -25,7 +25,10 @@ bool currentThreadHolds(const DispatchQueue& queue);
 /// - `main()` is serial. It runs on a thread of the library's own unless the host installs an
 ///   executor with `setMainExecutor` that forwards work into its UI loop.
 /// - `global(qos)` are the shared concurrent queues; one per quality of service. All of them run
-///   on one thread pool (the QoS is kept as a label: the pool has no priorities).
+///   on one thread pool (the QoS is kept as a label: the pool has no priorities). The pool has
+///   one thread per core, at least 4; when all of them are blocked in `sync` or in a promise's
+///   `wait`, it grows by a thread (up to 256), so blocks that wait cannot starve the work they
+///   wait for.
 /// - `serial(label)` creates a new queue that runs one block at a time, in the order submitted.
 /// - `concurrent(label)` creates a new queue whose blocks may run in parallel on the same pool.
 ///
@@ -109,6 +112,20 @@ namespace detail {
 /// before the caller returns: the thread runs one of its blocks, or waits in `sync` for a block
 /// that (through further `sync` calls) reached this thread. Always false for concurrent queues.
 bool currentThreadHolds(const DispatchQueue& queue);
+
+/// Marks where the calling thread blocks until other queued work has run (`sync`, a promise's
+/// `wait`). A pool thread blocked like that does not count towards the pool: when all of them are,
+/// the pool grows by a thread, so blocks that wait cannot starve the work they wait for.
+class BlockingScope {
+ public:
+  BlockingScope();
+  ~BlockingScope();
+  BlockingScope(const BlockingScope&) = delete;
+  BlockingScope& operator=(const BlockingScope&) = delete;
+
+ private:
+  bool counted_;
+};
 }  // namespace detail
 
 }  // namespace omcore

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "omcore/platform/Promise.h"
 #include "testing/Latch.h"
 
 namespace omcore {
@@ -294,6 +295,26 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DispatchQueue, BlocksWaitingInSyncDoNotStarveThePool) {
+  // Far more global blocks than pool threads wait in sync on a serial queue that is busy until
+  // work queued after all of them has run. Only a pool that grows while its threads wait gets there.
+  constexpr int kWaiters = 64;
+  auto serial = DispatchQueue::serial("test.starve");
+  auto [gate, open] = Promise<void>::pending();
+  serial.async([gate = gate] { (void)gate.wait(2 * kTimeout); });
+  Latch finished(kWaiters);
+  std::atomic<int> synced{0};
+  for (int i = 0; i < kWaiters; ++i) {
+    DispatchQueue::global().async([&] {
+      serial.sync([&] { ++synced; });
+      finished.countDown();
+    });
+  }
+  DispatchQueue::global().async([open = open] { open.fulfill(); });
+  EXPECT_TRUE(finished.waitFor(3 * kTimeout));
+  EXPECT_EQ(synced.load(), kWaiters);
+}
 
 // ---------------------------------------------------------------------------------------------
 // asyncAfter

@@ -138,12 +138,20 @@ void PromiseStateBase::throwIfWaitWouldDeadlock() const {
 void PromiseStateBase::wait() const {
   throwIfWaitWouldDeadlock();
   std::unique_lock lock(mutex_);
+  if (phase_ != Phase::pending) return;
+  lock.unlock();
+  BlockingScope blocking;
+  lock.lock();
   settled_.wait(lock, [this] { return phase_ != Phase::pending; });
 }
 
 bool PromiseStateBase::waitFor(std::chrono::steady_clock::duration timeout) const {
   throwIfWaitWouldDeadlock();
   std::unique_lock lock(mutex_);
+  if (phase_ != Phase::pending) return true;
+  lock.unlock();
+  BlockingScope blocking;
+  lock.lock();
   return settled_.wait_for(lock, timeout, [this] { return phase_ != Phase::pending; });
 }
 

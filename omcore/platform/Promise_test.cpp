@@ -861,6 +861,24 @@ TEST(Promise, TenThousandChainedPromisesAllSettle) {
   EXPECT_EQ((*combined)[kCount - 1], kCount * 2);
 }
 
+TEST(Promise, BlocksWaitingForPromisesDoNotStarveThePool) {
+  // More global blocks than pool threads wait for a promise that work queued after all of them
+  // settles: the pool must grow while its threads wait, or nothing ever settles it.
+  constexpr int kWaiters = 64;
+  auto [gate, open] = Promise<void>::pending();
+  Latch finished(kWaiters);
+  std::atomic<int> passed{0};
+  for (int i = 0; i < kWaiters; ++i) {
+    DispatchQueue::global().async([&, gate = gate] {
+      if (gate.wait(2 * kTimeout)) ++passed;
+      finished.countDown();
+    });
+  }
+  DispatchQueue::global().async([open = open] { open.fulfill(); });
+  EXPECT_TRUE(finished.waitFor(3 * kTimeout));
+  EXPECT_EQ(passed.load(), kWaiters);
+}
+
 TEST(Promise, ManyThreadsWaitingOnPromisesSettledConcurrently) {
   // Settling and waiting race on every promise: no waiter may miss its wake-up.
   constexpr int kPromises = 2000;
