@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "omcore/storage/SQLExpression.h"
+#include "omcore/storage/SQLiteConnection.h"
+#include "omcore/storage/TableSpec.h"
+
+namespace omcore {
+
+/// The status of every entry stored offline, "om_offline_record_action", one row per entry,
+/// columns in order: "app_owner", "app_link_name", "link_name", "display_name", "form_table_name"
+/// (texts, NOT NULL), "record_id" (text, primary key), "status" (integer, NOT NULL: 0 pending,
+/// 2 failed) and "om_error_message" (the server's failure as JSON text, NULL while there is none).
+/// A plain description, made afresh for each use; runs on the synchronous connection.
+struct OfflineRecordActionTable {
+  std::string table = "om_offline_record_action";
+  Column<std::string> app_owner{"app_owner"};
+  Column<std::string> app_link_name{"app_link_name"};
+  Column<std::string> link_name{"link_name"};
+  Column<std::string> display_name{"display_name"};
+  Column<std::string> form_table_name{"form_table_name"};
+  Column<std::string> record_id{"record_id"};
+  Column<std::int64_t> status{"status"};
+  Column<std::optional<std::string>> om_error_message{"om_error_message"};
+
+  TableSpec spec() const;
+  /// Creates the table if it does not exist; throws `Error` on database failures.
+  void createTable(SQLiteConnection& db) const;
+};
+
+}  // namespace omcore

@@ -1,0 +1,303 @@
+#include "omcore/storage/DBManager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "omcore/core/OfflineError.h"
+#include "omcore/offline/OfflineRecordActionTable.h"
+#include "omcore/platform/FileLocations.h"
+#include "omcore/storage/MintaraMetaTable.h"
+#include "omcore/storage/OfflineComponentMetaTable.h"
+
+namespace omcore {
+
+namespace fs = std::filesystem;
+
+AppTablesListSpec::AppTablesListSpec()
+    : TableSpec{"om_application_tables", {ColumnSpec{"table_name", SQLColumnType::text, false, true}}} {}
+
+ImageCacheTable::ImageCacheTable()
+    : TableSpec{"image_cache_table",
+                {
+                    ColumnSpec{"source_url", SQLColumnType::text, false, true},
+                    ColumnSpec{"stored_filename", SQLColumnType::text},
+                }} {}
+
+OfflineComponentTable::OfflineComponentTable()
+    : TableSpec{"om_offline_component",
+                {
+                    ColumnSpec{"id", SQLColumnType::integer, true, true, false, true},
+                    ColumnSpec{"app_owner", SQLColumnType::text},
+                    ColumnSpec{"app_link_name", SQLColumnType::text},
+                    ColumnSpec{"app_display_name", SQLColumnType::text},
+                    ColumnSpec{"link_name", SQLColumnType::text},
+                    ColumnSpec{"display_name", SQLColumnType::text},
+                    ColumnSpec{"component_type", SQLColumnType::integer},
+                    ColumnSpec{"last_sync_time", SQLColumnType::text},
+                    ColumnSpec{"is_offline_capable", SQLColumnType::integer},
+                    ColumnSpec{"ui_json", SQLColumnType::blob},
+                    ColumnSpec{"meta_json", SQLColumnType::blob},
+                }} {}
+
+namespace {
+
+constexpr const char* offlineAppTablesStatement =
+    "CREATE TABLE IF NOT EXISTS offline_app_tables (id INTEGER , table_name TEXT NOT NULL,type TEXT , FOREIGN KEY "
+    "(id) REFERENCES om_offline_component (id))";
+
+struct Shared {
+  std::mutex mutex;  // guards `manager`; held while the first instance opens the file
+  std::shared_ptr<DBManager> manager;
+  std::mutex diagnosticsMutex;  // guards `diagnostics`; the constructor logs while `mutex` is held
+  std::shared_ptr<const std::function<void(const std::string&)>> diagnostics;
+};
+
+Shared& shared() {
+  static Shared* state = new Shared();  // never destroyed: usable while the process exits
+  return *state;
+}
+
+std::shared_ptr<const std::function<void(const std::string&)>> diagnosticHandler() {
+  std::lock_guard lock(shared().diagnosticsMutex);
+  return shared().diagnostics;
+}
+
+void diagnose(const std::string& text) {
+  if (auto handler = diagnosticHandler(); handler && *handler) (*handler)(text);
+}
+
+// A failure that nobody else hears of: printed, and handed to the diagnostics as well.
+void reportFailure(const std::string& what, const Error& error) {
+  const std::string text = "OMCoreFramework: " + what + ": " + error.description();
+  std::cerr << text << '\n';
+  diagnose("DB:   " + text);
+}
+
+// The folder (0700, as the library's other folders) and an empty file (0600) for `path`.
+void createEmptyDatabaseFile(const fs::path& path) {
+  std::error_code ignored;
+  // Only a folder made here gets the mode; an existing one is left as its owner set it.
+  if (fs::create_directories(path.parent_path(), ignored)) {
+    fs::permissions(path.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ignored);
+  }
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (descriptor >= 0) ::close(descriptor);
+}
+
+}  // namespace
+
+std::shared_ptr<DBManager> DBManager::shared() {
+  std::lock_guard lock(omcore::shared().mutex);
+  auto& manager = omcore::shared().manager;
+  if (!manager) manager = std::make_shared<DBManager>(sharedBPath());
+  return manager;
+}
+
+void DBManager::setShared(std::shared_ptr<DBManager> manager) {
+  std::shared_ptr<DBManager> previous;
+  {
+    std::lock_guard lock(omcore::shared().mutex);
+    previous = std::exchange(omcore::shared().manager, std::move(manager));
+  }
+  // `previous` goes away here, outside the lock.
+}
+
+std::string DBManager::sharedBPath() {
+  return (FileLocations::documentsDirectory() / "OMCoreFramework" / "mintara_sdk_db.sqlite").string();
+}
+
+void DBManager::createSQLiteFileAtDocumentDirectory() { createEmptyDatabaseFile(sharedBPath()); }
+
+DBManager::DBManager(const std::string& path) : path_(path) {
+  std::error_code error;
+  if (!fs::exists(path, error)) {
+    if (path == sharedBPath()) {
+      createSQLiteFileAtDocumentDirectory();
+    } else {
+      createEmptyDatabaseFile(path);
+    }
+  }
+  auto queue = DispatchQueue::serial("sdk_db_queue", DispatchQueue::QoS::background);
+  database_ = std::make_shared<SQLiteDatabase>(path, queue);
+  if (database_->isOpen()) {
+    try {
+      db_ = std::make_unique<SQLiteConnection>(path);
+    } catch (const Error& failure) {
+      openError_ = failure;
+    }
+  } else {
+    openError_ = database_->openError();
+  }
+  if (openError_) {
+    // No half-open instance: both connections or neither.
+    database_ = std::make_shared<SQLiteDatabase>(SQLiteDatabase::unopened(*openError_, queue));
+    db_.reset();
+    reportFailure("cannot open the database at " + path, *openError_);
+    return;
+  }
+  db_->setTrace([](std::string_view sql) {
+    if (auto handler = diagnosticHandler(); handler && *handler) {
+      (*handler)("[DBManager] query string ~> : " + std::string(sql));
+    }
+  });
+  DBLog("Mintara Core DBPath " + sharedBPath());
+}
+
+SQLiteConnection& DBManager::db() const {
+  if (!db_) throw *openError_;
+  return *db_;
+}
+
+Promise<void> DBManager::createTables() {
+  if (!isOpen()) {
+    reportFailure("cannot create the tables", *openError_);
+    return Promise<void>::fulfilled();
+  }
+  try {
+    MintaraMetaTable().createTable(*db_);
+    OfflineComponentMetaTable().createTable(*db_);
+    OfflineRecordActionTable().createTable(*db_);
+  } catch (const Error& error) {
+    reportFailure("table creation failed", error);
+  } catch (const std::exception& error) {
+    reportFailure("table creation failed", GenericError{error.what()});
+  }
+
+  auto self = shared_from_this();
+  auto imageTable = createImageCacheTable().map([self](bool created) {
+    self->DBLog(std::string("Image Cache table created = ") + (created ? "true" : "false"));
+  });
+  auto applicationTable = createApplicationTable().map([self](bool created) {
+    self->DBLog(std::string("AppTable Creation ") + (created ? "true" : "false"));
+  });
+  // offline_app_tables refers to om_offline_component, so it waits for it; when that one fails,
+  // it is not attempted in this run.
+  auto componentTables = createOfflineComponentTable()
+                             .then([self](bool) { return self->createOfflineAppTable(); })
+                             .map([](bool) {});
+
+  std::vector<Promise<void>> steps{
+      imageTable.catchError([](const Error& error) { reportFailure("creating image_cache_table failed", error); }),
+      applicationTable.catchError(
+          [](const Error& error) { reportFailure("creating om_application_tables failed", error); }),
+      componentTables.catchError([](const Error& error) {
+        reportFailure("creating om_offline_component or offline_app_tables failed", error);
+      }),
+  };
+  // Done when every step has ended, whichever way.
+  std::vector<Promise<void>> settled;
+  for (auto& step : steps) settled.push_back(step.recover([](const Error&) {}));
+  return all(std::move(settled));
+}
+
+Promise<bool> DBManager::createImageCacheTable() const { return database_->createTable(ImageCacheTable()); }
+
+Promise<bool> DBManager::createApplicationTable() const { return database_->createTable(AppTablesListSpec()); }
+
+Promise<bool> DBManager::createOfflineComponentTable() const {
+  return database_->createTable(OfflineComponentTable());
+}
+
+Promise<bool> DBManager::createOfflineAppTable() const {
+  return database_->execute(offlineAppTablesStatement).map([](std::int64_t) { return true; });
+}
+
+bool DBManager::updateMeta(const Data& meta, const MetaTableKeys& forKey) const {
+  try {
+    MintaraMetaTable().insert(db(), meta, forKey);
+  } catch (const Error& error) {
+    reportFailure("metadata write for \"" + forKey.uniqueKey() + "\" failed", error);
+    return false;
+  }
+  DBLog("Meta inserted for " + forKey.uniqueKey() + " done");
+  return true;
+}
+
+Promise<Data> DBManager::fetchMeta(const MetaTableKeys& forKey) const {
+  if (const auto* form = std::get_if<MetaTableKeys::FormCase>(&forKey.value)) {
+    return getOfflineCompoentMetaJson(form->component.workSpaceName, form->component.appLinkName,
+                                      form->component.linkName);
+  }
+  auto self = shared_from_this();
+  return Promise<Data>(Promises::defaultQueue(), [self, forKey](auto resolve, auto reject) {
+    auto data = MintaraMetaTable().fetchMeta(self->db(), forKey);
+    if (data) {
+      resolve(std::move(*data));
+    } else {
+      reject(OfflineError::noRecordFound);
+    }
+  });
+}
+
+Promise<Data> DBManager::getOfflineCompoentMetaJson(std::string appOwner, std::string appLinkName,
+                                                    std::string linkName) const {
+  return database_
+      ->executeQuery("SELECT meta_json FROM om_offline_component WHERE app_owner = ? AND app_link_name = ? AND "
+                     "link_name = ?",
+                     {std::move(appOwner), std::move(appLinkName), std::move(linkName)})
+      .map([](const std::vector<SQLRow>& rows) -> Data {
+        if (rows.empty()) throw Error(OfflineError::noRecordFound);
+        auto bytes = rows.front().getIf<Data>("meta_json");
+        if (!bytes) throw Error(OfflineError::noRecordFound);
+        return std::move(*bytes);
+      });
+}
+
+Promise<std::unordered_map<std::string, std::string>> DBManager::getAllCachedFilepaths() const {
+  return database_
+      ->perform([](SQLiteConnection& connection) {
+        const ImageCacheTable table;
+        if (!connection.tableExists(table.name)) return std::vector<SQLRow>();
+        return connection.query("SELECT source_url, stored_filename FROM image_cache_table ORDER BY rowid");
+      })
+      .map([](const std::vector<SQLRow>& rows) {
+        std::unordered_map<std::string, std::string> paths;
+        for (const auto& row : rows) {
+          auto source = row.getIf<std::string>("source_url");
+          auto name = row.getIf<std::string>("stored_filename");
+          if (source && name) paths.insert_or_assign(std::move(*source), std::move(*name));
+        }
+        return paths;
+      });
+}
+
+Promise<bool> DBManager::saveFilename(std::string fileName, std::string forSourceUrl) const {
+  // One row per key: the older rows of the key go with the same write, so the table does not grow
+  // with every save of one URL.
+  return database_->perform([fileName = std::move(fileName), sourceUrl = std::move(forSourceUrl)](
+                                SQLiteConnection& connection) {
+    const ImageCacheTable table;
+    connection.transaction(TransactionMode::immediate, [&] {
+      connection.remove(table.name, SQLCondition("source_url", SQLOperator::equal, sourceUrl));
+      connection.insert(table.name, SQLRow{{"source_url", sourceUrl}, {"stored_filename", fileName}},
+                        SQLConflict::replace);
+    });
+    return true;
+  });
+}
+
+Promise<bool> DBManager::removeFilename(std::string forSourceUrl) const {
+  return database_->remove(ImageCacheTable().name, SQLCondition("source_url", SQLOperator::equal, std::move(forSourceUrl)))
+      .map([](std::int64_t) { return true; });
+}
+
+Promise<bool> DBManager::deleteTable(std::string tableName) const { return database_->dropTable(std::move(tableName)); }
+
+Promise<std::int64_t> DBManager::totalRecordCount(std::string of) const { return database_->totalCount(std::move(of)); }
+
+void DBManager::DBLog(const std::string& message) const { diagnose("DB:   " + message); }
+
+void DBManager::setDiagnosticHandler(std::function<void(const std::string&)> handler) {
+  auto stored = handler ? std::make_shared<const std::function<void(const std::string&)>>(std::move(handler)) : nullptr;
+  std::lock_guard lock(omcore::shared().diagnosticsMutex);
+  omcore::shared().diagnostics = std::move(stored);
+}
+
+}  // namespace omcore

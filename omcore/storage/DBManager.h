@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "omcore/platform/Data.h"
+#include "omcore/platform/Error.h"
+#include "omcore/platform/Promise.h"
+#include "omcore/storage/MetaTableKeys.h"
+#include "omcore/storage/SQLiteConnection.h"
+#include "omcore/storage/SQLiteDatabase.h"
+#include "omcore/storage/TableSpec.h"
+
+namespace omcore {
+
+/// The table of the tables an application created: "om_application_tables" with one text column
+/// "table_name" (NOT NULL). Created at start; nothing writes it yet.
+struct AppTablesListSpec : TableSpec {
+  AppTablesListSpec();
+};
+
+/// The image and file cache's map from key URL to stored file name, "image_cache_table":
+/// "source_url" (text, NOT NULL) and "stored_filename" (text).
+struct ImageCacheTable : TableSpec {
+  ImageCacheTable();
+};
+
+/// The registry of components kept offline, "om_offline_component", in column order: "id" (the
+/// database assigns it), "app_owner", "app_link_name", "app_display_name", "link_name",
+/// "display_name", "component_type", "last_sync_time", "is_offline_capable", "ui_json", "meta_json".
+struct OfflineComponentTable : TableSpec {
+  OfflineComponentTable();
+};
+
+/// The owner of the library's one SQLite database, "mintara_sdk_db.sqlite" in the folder
+/// "OMCoreFramework" of Documents, and of its two connections:
+///
+/// - `db()`: the typed query layer, used synchronously on the caller's thread (metadata cache,
+///   typed tables, entry writes in exclusive transactions);
+/// - `database()`: the promise-based database on the serial queue "sdk_db_queue" (background QoS),
+///   whose statements run one at a time in the order submitted.
+///
+/// Both connections run the file in WAL mode with a busy timeout, so the two do not fail each other
+/// with SQLITE_BUSY: a reader never waits, and a writer waits for the other's write to end.
+///
+/// A file that cannot be opened is reported on stderr and kept as the instance's `openError()`;
+/// the instance exists but every operation fails with that error (`db()` throws it, the promises
+/// reject with it). `Mintara::flush()` tries to open the file again.
+///
+/// Diagnostics (table creation, metadata writes, the statement trace of `db()`) go to the handler
+/// set with `setDiagnosticHandler`, and nowhere when there is none. Failures of writes whose caller
+/// is not told otherwise are printed on stderr as well.
+class DBManager : public std::enable_shared_from_this<DBManager> {
+ public:
+  /// The process-wide instance, created on first use (thread-safely) on `sharedBPath()`.
+  static std::shared_ptr<DBManager> shared();
+  /// Replaces the process-wide instance; null makes the next `shared()` create a new one. The old
+  /// instance closes its connections once its last user lets go of it.
+  static void setShared(std::shared_ptr<DBManager> manager);
+  /// Documents + "OMCoreFramework" + "mintara_sdk_db.sqlite", as a plain path.
+  static std::string sharedBPath();
+
+  /// Opens the database at `path`: creates the folder and an empty file when the file is missing,
+  /// then opens the promise-based connection on a new serial queue "sdk_db_queue" and the
+  /// synchronous one, and installs the statement trace on the latter. Never throws: a failure is
+  /// kept as `openError()`.
+  explicit DBManager(const std::string& path);
+  DBManager(const DBManager&) = delete;
+  DBManager& operator=(const DBManager&) = delete;
+
+  /// Creates the folder "OMCoreFramework" in Documents and the empty file "mintara_sdk_db.sqlite"
+  /// in it. Errors are ignored: opening the file decides.
+  static void createSQLiteFileAtDocumentDirectory();
+
+  const std::string& path() const noexcept { return path_; }
+  bool isOpen() const noexcept { return db_ != nullptr && database_->isOpen(); }
+  /// Why the database could not be opened.
+  const std::optional<Error>& openError() const noexcept { return openError_; }
+
+  /// The synchronous connection; throws `openError()` when the database is not open.
+  SQLiteConnection& db() const;
+  /// The promise-based connection; its operations reject with `openError()` when the database is
+  /// not open.
+  const SQLiteDatabase& database() const noexcept { return *database_; }
+
+  /// Creates every table that does not exist yet, in this order: "om_mintara_meta",
+  /// "om_offline_component_meta" and "om_offline_record_action" on `db()`, synchronously (the first
+  /// failure ends this step); then, through `database()`, "image_cache_table",
+  /// "om_application_tables", "om_offline_component" and, once that one is there,
+  /// "offline_app_tables". Existing tables and rows are kept. Throws nothing; failures are printed.
+  /// The promise fulfils when every step has finished, however it ended.
+  Promise<void> createTables();
+  Promise<bool> createImageCacheTable() const;
+  Promise<bool> createApplicationTable() const;
+  Promise<bool> createOfflineComponentTable() const;
+  /// Runs the statement that creates "offline_app_tables"; true when it ran.
+  Promise<bool> createOfflineAppTable() const;
+
+  /// Stores `meta` under the key's text in "om_mintara_meta", replacing an earlier row of the same
+  /// key; synchronous, on the caller's thread. Returns whether the row was written; a failure is
+  /// also printed.
+  bool updateMeta(const Data& meta, const MetaTableKeys& forKey) const;
+  /// The bytes stored under the key, read on the promise library's default queue; rejects with
+  /// `OfflineError::noRecordFound` when there are none. A `form` key reads the meta stored with the
+  /// form kept offline (`getOfflineCompoentMetaJson`), every other key (`coderFormModel` included)
+  /// the row of "om_mintara_meta".
+  Promise<Data> fetchMeta(const MetaTableKeys& forKey) const;
+  /// The "meta_json" bytes of the registration of a component kept offline; rejects with
+  /// `OfflineError::noRecordFound` when there is no registration or it holds no bytes.
+  Promise<Data> getOfflineCompoentMetaJson(std::string appOwner, std::string appLinkName, std::string linkName) const;
+
+  /// Every row of "image_cache_table" as a map from source URL text to stored file name; rows whose
+  /// values are not texts are left out, and a later row of a key wins. Empty while the table does
+  /// not exist.
+  Promise<std::unordered_map<std::string, std::string>> getAllCachedFilepaths() const;
+  /// Records `fileName` as the stored file of `sourceUrl`; true when written.
+  Promise<bool> saveFilename(std::string fileName, std::string forSourceUrl) const;
+  /// Deletes the rows of `sourceUrl`; true when the statement ran.
+  Promise<bool> removeFilename(std::string forSourceUrl) const;
+
+  /// Drops a table by name; true when there was one.
+  Promise<bool> deleteTable(std::string tableName) const;
+  /// The number of rows of a table.
+  Promise<std::int64_t> totalRecordCount(std::string of) const;
+
+  /// Hands "DB:   " + `message` to the diagnostic handler, if any.
+  void DBLog(const std::string& message) const;
+  /// Where the database's diagnostics go; empty (the default) drops them. Thread-safe.
+  static void setDiagnosticHandler(std::function<void(const std::string&)> handler);
+
+ private:
+  std::string path_;
+  std::shared_ptr<SQLiteDatabase> database_;
+  std::unique_ptr<SQLiteConnection> db_;
+  std::optional<Error> openError_;
+};
+
+}  // namespace omcore

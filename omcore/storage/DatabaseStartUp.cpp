@@ -1,0 +1,36 @@
+#include "omcore/storage/DatabaseStartUp.h"
+
+#include <memory>
+
+#include "omcore/storage/Cacher.h"
+#include "omcore/storage/DBManager.h"
+
+namespace omcore::detail {
+
+void DatabaseStartUp::start() {
+  auto cacher = Cacher::shared();
+  auto database = DBManager::shared();
+  // The read is queued before the table statements: on a first start it finds no table and the map
+  // stays empty; later starts load the stored rows.
+  cacher->updateCacheManager();
+  database->createTables();
+}
+
+void DatabaseStartUp::flush() {
+  DBManager::shared();
+  auto fresh = std::make_shared<DBManager>(DBManager::sharedBPath());
+  DBManager::setShared(fresh);
+  fresh->createTables();
+}
+
+namespace {
+
+// Registered when the library is loaded; `Mintara::configure` and `flush` call it from then on.
+[[maybe_unused]] const bool registered = [] {
+  setStorageStartUp(std::make_shared<DatabaseStartUp>());
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace omcore::detail

@@ -1,0 +1,58 @@
+#include "omcore/storage/ImageDownloadAPIService.h"
+
+#include "omcore/core/ParsingError.h"
+#include "omcore/core/SDKManager.h"
+#include "omcore/platform/URLComponents.h"
+#include "omcore/storage/DBManager.h"
+
+namespace omcore {
+
+namespace {
+
+Request::WithURLComponents requestOptions(const std::string& filePath, std::optional<EnvironmentInfo> environmentInfo) {
+  auto components = URLComponents::fromString(filePath);
+  if (!components) throw ParsingError::valueNotFound("URL");
+  std::shared_ptr<OMCoreFrameworkDelegate> delegate;
+  if (auto manager = SDKManager::shared()) delegate = manager->sdkDelegate();
+  return Request::WithURLComponents{
+      .urlComponents = std::move(*components),
+      .httpMethod = HTTPMethod::get,
+      .httpHeaders = {},
+      .authService = std::move(delegate),
+      .bodyParams = {},
+      .environmentInfo = std::move(environmentInfo),
+      .shouldpassEnvironmentInfo = true,
+  };
+}
+
+}  // namespace
+
+ImageDownloadAPIService::ImageDownloadAPIService(std::string filePath, int tag,
+                                                 std::optional<EnvironmentInfo> environmentInfo)
+    : customUrlRequest(requestOptions(filePath, std::move(environmentInfo))),
+      filePath(std::move(filePath)),
+      networkService(std::make_shared<NetworkService>(nullptr, false)),
+      tag(tag) {}
+
+Promise<Data> ImageDownloadAPIService::execute() const {
+  return networkService->fetchDataWithHTTPResponse(customUrlRequest, customUrlRequest.retryForNetworkConnectionLost)
+      .map([key = filePath](const HTTPDataResponse& reply) {
+        // Written before anyone sees the bytes, so a read of the cache right after finds them.
+        DBManager::shared()->updateMeta(reply.data, MetaTableKeys::downloadedImage(key));
+        return reply.data;
+      });
+}
+
+Promise<std::pair<Data, int>> ImageDownloadAPIService::executeWithTag() const {
+  return execute().map([tag = tag](const Data& data) { return std::pair<Data, int>(data, tag); });
+}
+
+Promise<Data> ImageDownloadAPIService::readFromCache() const {
+  return DBManager::shared()->fetchMeta(MetaTableKeys::downloadedImage(filePath));
+}
+
+Promise<std::pair<Data, int>> ImageDownloadAPIService::readFromCacheWithTag() const {
+  return readFromCache().map([tag = tag](const Data& data) { return std::pair<Data, int>(data, tag); });
+}
+
+}  // namespace omcore

@@ -1,0 +1,137 @@
+#include "omcore/storage/ImageDownloadAPIService.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/OMAPIService.h"
+#include "omcore/core/OfflineError.h"
+#include "omcore/core/ParsingError.h"
+#include "omcore/core/SDKManager.h"
+#include "omcore/platform/Reachability.h"
+#include "omcore/platform/URLSession.h"
+#include "omcore/storage/MintaraMetaTable.h"
+#include "omcore/storage/StorageFixture_test.h"
+#include "testing/FakePlatformServer.h"
+#include "testing/TestFrameworkDelegate.h"
+
+namespace omcore {
+namespace {
+
+using testing::await;
+using testing::awaitError;
+using testing::FakePlatformServer;
+using testing::Reply;
+
+Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
+
+class ImageDownloadAPIServiceTest : public testing::StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    URLSession::setAdditionalTrustedCAFile(server.caCertificatePath());
+    Reachability::setOverride(true);
+    SDKManager::setShared(std::make_shared<SDKManager>(host));
+    await(DBManager::shared()->createTables());
+  }
+
+  void TearDown() override {
+    Reachability::setOverride(std::nullopt);
+    URLSession::setAdditionalTrustedCAFile(std::nullopt);
+    StorageTest::TearDown();
+  }
+
+  std::int64_t metaRows() { return DBManager::shared()->db().count("om_mintara_meta"); }
+
+  FakePlatformServer server{{.scheme = FakePlatformServer::Scheme::https}};
+  std::shared_ptr<testing::TestFrameworkDelegate> host = std::make_shared<testing::TestFrameworkDelegate>();
+};
+
+TEST_F(ImageDownloadAPIServiceTest, TheDownloadedBytesAreKeptUnderTheURLText) {
+  const std::string first("\x89PNG\0first", 10);
+  server.on("GET", "/img/logo.png", Reply::text(200, first, {{"Content-Type", "image/png"}}));
+  const std::string url = server.url("/img/logo.png?size=2");
+  ImageDownloadAPIService service(url, 0, std::nullopt);
+  EXPECT_EQ(service.filePath, url);
+  EXPECT_EQ(await(service.execute()), bytesOf(first));
+  // Stored before the promise fulfilled: the read right after finds it.
+  EXPECT_EQ(MintaraMetaTable().fetchMeta(MetaTableKeys::downloadedImage(url)), bytesOf(first));
+  EXPECT_EQ(await(service.readFromCache()), bytesOf(first));
+
+  ASSERT_EQ(server.requestCount(), 1u);
+  const auto request = server.requests()[0];
+  EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(request.target, "/img/logo.png?size=2");
+  EXPECT_EQ(request.header("Authorization"), "Orvo-oauthtoken test-token");
+  EXPECT_EQ(request.headerCount("environment"), 0u);
+
+  // The second download replaces the row.
+  server.on("GET", "/img/logo.png", Reply::text(200, "second"));
+  EXPECT_EQ(await(ImageDownloadAPIService(url, 0, std::nullopt).execute()), bytesOf("second"));
+  EXPECT_EQ(await(service.readFromCache()), bytesOf("second"));
+  EXPECT_EQ(metaRows(), 1);
+}
+
+TEST_F(ImageDownloadAPIServiceTest, TheTaggedOperationsHandBackTheTag) {
+  server.on("GET", "/a.png", Reply::text(200, "a"));
+  ImageDownloadAPIService service(server.url("/a.png"), 7, std::nullopt);
+  EXPECT_EQ(await(service.executeWithTag()), std::make_pair(bytesOf("a"), 7));
+  EXPECT_EQ(await(service.readFromCacheWithTag()), std::make_pair(bytesOf("a"), 7));
+  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/a.png"), -3, std::nullopt).readFromCacheWithTag()),
+            std::make_pair(bytesOf("a"), -3));
+}
+
+TEST_F(ImageDownloadAPIServiceTest, URLsThatDifferInCaseAreTwoKeys) {
+  server.on("GET", "/img/A.png", Reply::text(200, "upper"));
+  server.on("GET", "/img/a.png", Reply::text(200, "lower"));
+  await(ImageDownloadAPIService(server.url("/img/A.png"), 0, std::nullopt).execute());
+  await(ImageDownloadAPIService(server.url("/img/a.png"), 0, std::nullopt).execute());
+  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/img/A.png"), 0, std::nullopt).readFromCache()), bytesOf("upper"));
+  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/img/a.png"), 0, std::nullopt).readFromCache()), bytesOf("lower"));
+  EXPECT_EQ(metaRows(), 2);
+}
+
+TEST_F(ImageDownloadAPIServiceTest, TheGivenEnvironmentTravelsWithTheRequest) {
+  server.on("GET", "/a.png", Reply::text(200, "a"));
+  await(ImageDownloadAPIService(server.url("/a.png"), 0, EnvironmentInfo{Environment::stage, "42"}).execute());
+  ASSERT_EQ(server.requestCount(), 1u);
+  const auto request = server.requests()[0];
+  EXPECT_EQ(request.header("environment"), "stage");
+  EXPECT_EQ(request.header("demo_user_id"), "42");
+}
+
+TEST_F(ImageDownloadAPIServiceTest, AFailedDownloadRejectsAndStoresNothing) {
+  server.on("GET", "/bad.png", Reply::text(400, "no"));
+  ImageDownloadAPIService service(server.url("/bad.png"), 0, std::nullopt);
+  auto error = awaitError(service.execute());
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, CommonError::networkError(NetworkError::emptyResponse)) << error->description();
+  error = awaitError(service.readFromCache());
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, OfflineError::noRecordFound);
+  EXPECT_EQ(metaRows(), 0);
+}
+
+TEST_F(ImageDownloadAPIServiceTest, AURLThatDoesNotParseBuildsNoRequest) {
+  try {
+    ImageDownloadAPIService service("https://h.test/a b.png", 0, std::nullopt);
+    FAIL() << "built";
+  } catch (const ParsingError& error) {
+    EXPECT_EQ(error, ParsingError::valueNotFound("URL"));
+  }
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(ImageDownloadAPIServiceTest, RunsThroughTheRequestRunner) {
+  server.on("GET", "/r.png", Reply::text(200, "runner"));
+  std::promise<Result<Data>> delivered;
+  OMAPIService::loadAPI(ImageDownloadAPIService(server.url("/r.png"), 0, std::nullopt),
+                        [&delivered](Result<Data> result) { delivered.set_value(std::move(result)); });
+  auto future = delivered.get_future();
+  ASSERT_EQ(future.wait_for(testing::promiseDeadline), std::future_status::ready);
+  EXPECT_EQ(future.get().value(), bytesOf("runner"));
+}
+
+}  // namespace
+}  // namespace omcore

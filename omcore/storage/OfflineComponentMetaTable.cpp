@@ -1,0 +1,21 @@
+#include "omcore/storage/OfflineComponentMetaTable.h"
+
+namespace omcore {
+
+TableSpec OfflineComponentMetaTable::spec() const {
+  return TableSpec{table,
+                   {
+                       ColumnSpec{unique_key.name(), SQLColumnType::text, true, true},
+                       ColumnSpec{app_link_name.name(), SQLColumnType::text, false, true},
+                       ColumnSpec{app_owner.name(), SQLColumnType::text, false, true},
+                       ColumnSpec{app_display_name.name(), SQLColumnType::text, false, true},
+                       ColumnSpec{link_name.name(), SQLColumnType::text, false, true},
+                       ColumnSpec{display_name.name(), SQLColumnType::text, false, true},
+                       ColumnSpec{type.name(), SQLColumnType::integer, false, true},
+                       ColumnSpec{meta_data.name(), SQLColumnType::blob, false, true},
+                   }};
+}
+
+void OfflineComponentMetaTable::createTable(SQLiteConnection& db) const { db.createTable(spec()); }
+
+}  // namespace omcore

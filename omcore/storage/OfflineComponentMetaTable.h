@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "omcore/platform/Data.h"
+#include "omcore/storage/SQLExpression.h"
+#include "omcore/storage/SQLiteConnection.h"
+#include "omcore/storage/TableSpec.h"
+
+namespace omcore {
+
+/// The meta of every component saved for offline use, "om_offline_component_meta", one row per
+/// component, columns in order: "unique_key" (text, primary key: owner, app link name, link name
+/// and the decimal component type joined with "_"), "app_link_name", "app_owner",
+/// "app_display_name", "link_name", "display_name" (texts), "type" (integer), "meta_data" (blob);
+/// all NOT NULL. A plain description, made afresh for each use; runs on the synchronous connection.
+struct OfflineComponentMetaTable {
+  std::string table = "om_offline_component_meta";
+  Column<std::string> unique_key{"unique_key"};
+  Column<std::string> app_link_name{"app_link_name"};
+  Column<std::string> app_owner{"app_owner"};
+  Column<std::string> app_display_name{"app_display_name"};
+  Column<std::string> link_name{"link_name"};
+  Column<std::string> display_name{"display_name"};
+  Column<std::int64_t> type{"type"};
+  Column<Data> meta_data{"meta_data"};
+
+  TableSpec spec() const;
+  /// Creates the table if it does not exist; throws `Error` on database failures.
+  void createTable(SQLiteConnection& db) const;
+};
+
+}  // namespace omcore
