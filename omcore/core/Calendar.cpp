@@ -1,4 +1,5 @@
 #include "omcore/core/Calendar.h"
+#include "omcore/core/ICUTextInternal.h"
 
 #include <map>
 #include <mutex>
@@ -13,15 +14,8 @@ namespace omcore {
 
 namespace {
 
-icu::UnicodeString fromUTF8(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-  std::string result;
-  text.toUTF8String(result);
-  return result;
-}
+using detail::fromUTF8;
+using detail::toUTF8;
 
 UDate toUDate(const Date& date) { return static_cast<UDate>(date.millisecondsSince1970()); }
 

@@ -1,4 +1,5 @@
 #include "omcore/core/StringExtensions.h"
+#include "omcore/core/ICUTextInternal.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,40 +22,16 @@ namespace omcore::String {
 
 namespace {
 
+using detail::toUTF8;
+using detail::utf8;
+
 // ---------------------------------------------------------------------------------------------
 // Unicode helpers.
 
-std::string utf8(char32_t codePoint) {
-  std::string result;
-  if (codePoint < 0x80) {
-    result += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    result += static_cast<char>(0xC0 | (codePoint >> 6));
-    result += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    result += static_cast<char>(0xE0 | (codePoint >> 12));
-    result += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    result += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    result += static_cast<char>(0xF0 | (codePoint >> 18));
-    result += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    result += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    result += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-  return result;
-}
 
 bool isScalar(std::uint64_t value) { return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF); }
 
-icu::UnicodeString unicode(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-  std::string result;
-  text.toUTF8String(result);
-  return result;
-}
+icu::UnicodeString unicode(std::string_view text) { return detail::fromUTF8(text); }
 
 // The text split into user-perceived characters, each in its canonical composed form (so two
 // characters compare equal exactly when they are canonically equivalent).

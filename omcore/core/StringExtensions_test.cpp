@@ -1,4 +1,5 @@
 #include "omcore/core/StringExtensions.h"
+#include "omcore/core/ICUTextInternal.h"
 
 #include <cstring>
 #include <ostream>
@@ -16,25 +17,7 @@ namespace {
 
 using String::decodingHTMLEntities;
 
-std::string utf8(char32_t codePoint) {
-  std::string result;
-  if (codePoint < 0x80) {
-    result += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    result += static_cast<char>(0xC0 | (codePoint >> 6));
-    result += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    result += static_cast<char>(0xE0 | (codePoint >> 12));
-    result += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    result += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    result += static_cast<char>(0xF0 | (codePoint >> 18));
-    result += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    result += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    result += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-  return result;
-}
+using detail::utf8;
 
 struct EntityCase {
   const char* entity;

@@ -1,4 +1,5 @@
 #include "omcore/core/TimeZone.h"
+#include "omcore/core/ICUTextInternal.h"
 
 #include <memory>
 #include <mutex>
@@ -10,6 +11,8 @@ namespace omcore {
 
 namespace {
 
+using detail::toUTF8;
+
 std::mutex& currentMutex() {
   static std::mutex mutex;
   return mutex;
@@ -18,12 +21,6 @@ std::mutex& currentMutex() {
 std::optional<TimeZone>& hostZone() {
   static std::optional<TimeZone> zone;
   return zone;
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-  std::string result;
-  text.toUTF8String(result);
-  return result;
 }
 
 }  // namespace
