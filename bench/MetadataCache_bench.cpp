@@ -18,6 +18,7 @@
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MintaraMetaTable.h"
+#include "bench/RecordingReporter.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -134,28 +135,12 @@ BENCHMARK(BM_BareSQLiteCppLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_MetadataCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MetadataCachePromiseRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-/// The console table as usual, and each benchmark's real time per iteration for the ratio (the
-/// median when there are repetitions).
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (single || median) seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  omcore::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto bare = reporter.seconds.find("BM_BareSQLiteCppLoop");
   auto cache = reporter.seconds.find("BM_MetadataCache");

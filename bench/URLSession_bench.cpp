@@ -12,6 +12,7 @@
 #include <string>
 
 #include "omcore/platform/URLSession.h"
+#include "bench/RecordingReporter.h"
 #include "testing/FakePlatformServer.h"
 
 namespace {
@@ -87,29 +88,13 @@ void BM_URLSessionGet(benchmark::State& state) {
 BENCHMARK(BM_DirectCurlEasyGet)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_URLSessionGet)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
-/// The console table as usual, and each benchmark's real time per iteration for the ratio (the
-/// median when there are repetitions).
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (single || median) seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   server().on("GET", "/ping", Reply::text(200, "pong", {{"Content-Type", "text/plain"}}));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RecordingReporter reporter;
+  omcore::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto direct = reporter.seconds.find("BM_DirectCurlEasyGet");
   auto session = reporter.seconds.find("BM_URLSessionGet");
