@@ -1,0 +1,272 @@
+#include "omcore/core/MediaUploadAPIServiceWrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "omcore/core/HostServerFixture_test.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/OMAPIService.h"
+
+namespace omcore {
+namespace {
+
+using testing::FakePlatformServer;
+using testing::HostServerTest;
+using testing::RecordedRequest;
+using testing::Reply;
+using testing::settle;
+
+const std::string B(MediaUploadAPIServiceWrapper::boundary);
+
+/// One body part as a receiver reads it.
+struct Part {
+  std::vector<std::string> headerLines;
+  std::string content;
+};
+
+/// Splits a multipart body the way a receiver does (RFC 2046): a part starts after each line
+/// "--boundary" (a delimiter is CR LF "--" boundary; the body may start with it) and ends at the
+/// next delimiter; "--boundary--" closes. Returns nothing when the body is not well formed.
+std::optional<std::vector<Part>> parseMultipart(const std::string& body, const std::string& boundary) {
+  const std::string delimiter = "\r\n--" + boundary;
+  std::string text = body;
+  // A body starting right with "--boundary" has no CR LF before it; give it one.
+  if (text.rfind("--" + boundary, 0) == 0) text = "\r\n" + text;
+  auto at = text.find(delimiter);
+  if (at == std::string::npos) return std::nullopt;
+  std::vector<Part> parts;
+  while (true) {
+    at += delimiter.size();
+    if (text.compare(at, 2, "--") == 0) return parts;  // the close delimiter
+    if (text.compare(at, 2, "\r\n") != 0) return std::nullopt;
+    at += 2;
+    const auto next = text.find(delimiter, at);
+    if (next == std::string::npos) return std::nullopt;
+    const std::string whole = text.substr(at, next - at);
+    const auto split = whole.find("\r\n\r\n");
+    if (split == std::string::npos) return std::nullopt;
+    Part part;
+    std::string headers = whole.substr(0, split);
+    std::size_t start = 0;
+    while (true) {
+      const auto end = headers.find("\r\n", start);
+      part.headerLines.push_back(headers.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + 2;
+    }
+    part.content = whole.substr(split + 4);
+    parts.push_back(std::move(part));
+    at = next;
+  }
+}
+
+/// The filename parameter of a Content-Disposition line: the quoted text after `filename="` up
+/// to the next quote, with what follows that quote.
+struct FileNameParameter {
+  std::string quoted;
+  std::string rest;
+};
+std::optional<FileNameParameter> fileNameParameter(const std::string& line) {
+  const std::string marker = "filename=\"";
+  const auto start = line.find(marker);
+  if (start == std::string::npos) return std::nullopt;
+  const auto end = line.find('"', start + marker.size());
+  if (end == std::string::npos) return std::nullopt;
+  return FileNameParameter{line.substr(start + marker.size(), end - start - marker.size()), line.substr(end + 1)};
+}
+
+std::string percentDecoded(const std::string& text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+/// The body as it was built before file names were escaped: the name inserted unchanged.
+std::string unescapedBody(const std::string& fileName, const std::string& content) {
+  return "\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName +
+         "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n--" + B + "--\r\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The body
+
+TEST(MediaUploadAPIServiceWrapperBody, HoldsOnePartWithTheFileBytesUnchanged) {
+  EXPECT_EQ(B.size(), 56u);
+  EXPECT_EQ(B.find_first_not_of('-'), 27u);
+  EXPECT_EQ(MediaUploadAPIServiceWrapper::contentType(), "multipart/form-data; boundary=" + B);
+
+  const std::string content("PK\x03\x04\0\r\n--x\xff", 11);
+  MediaUploadAPIServiceWrapper service("up", dataFromString(content), "report 1.zip", true, true);
+  EXPECT_EQ(stringFromData(service.multipartBody()), "\r\n--" + B +
+                                                         "\r\n"
+                                                         "Content-Disposition: form-data; name=\"file\"; "
+                                                         "filename=\"report 1.zip\"\r\n"
+                                                         "Content-Type: application/octet-stream\r\n"
+                                                         "\r\n" +
+                                                         content + "\r\n--" + B + "--\r\n");
+}
+
+TEST(MediaUploadAPIServiceWrapperBody, AnEmptyFileSendsTheHeadersAndTheClosingLineOnly) {
+  MediaUploadAPIServiceWrapper service("up", Data{}, "empty.txt", false, false);
+  EXPECT_EQ(stringFromData(service.multipartBody()), unescapedBody("empty.txt", ""));
+  auto parts = parseMultipart(stringFromData(service.multipartBody()), B);
+  ASSERT_TRUE(parts);
+  ASSERT_EQ(parts->size(), 1u);
+  EXPECT_EQ((*parts)[0].content, "");
+}
+
+TEST(MediaUploadAPIServiceWrapperBody, AFileNameCannotAddHeaderLinesOrParts) {
+  const std::vector<std::string> hostile = {
+      "a\"; name=\"admin",
+      "evil\"\r\nContent-Type: text/html\r\n\r\n<script>",
+      "x\"\r\n\r\nowned\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"role\"\r\n\r\nadmin",
+      "lf\nonly\ncr\ronly",
+      "already%22escaped%0D%0A",
+      "r\xC3\xA9sum\xC3\xA9 \xE2\x80\x94 final.pdf",
+      "",
+  };
+  for (const auto& name : hostile) {
+    SCOPED_TRACE(name);
+    MediaUploadAPIServiceWrapper service("up", dataFromString("content"), name, false, false);
+    auto parts = parseMultipart(stringFromData(service.multipartBody()), B);
+    ASSERT_TRUE(parts);
+    ASSERT_EQ(parts->size(), 1u);
+    const auto& part = (*parts)[0];
+    ASSERT_EQ(part.headerLines.size(), 2u);
+    EXPECT_EQ(part.headerLines[1], "Content-Type: application/octet-stream");
+    EXPECT_EQ(part.content, "content");
+    auto parameter = fileNameParameter(part.headerLines[0]);
+    ASSERT_TRUE(parameter);
+    EXPECT_EQ(parameter->rest, "") << "nothing after the quoted name";
+    EXPECT_EQ(percentDecoded(parameter->quoted), name);
+  }
+  // Only the four characters are escaped; every other byte is kept as it is.
+  EXPECT_EQ(detail::multipartQuotedFileName("a\"b\rc\nd%e \xC3\xA9;="), "a%22b%0Dc%0Ad%25e \xC3\xA9;=");
+
+  // The checks above catch the fault: without escaping, the third name adds a part and the second
+  // a header line.
+  auto added = parseMultipart(unescapedBody(hostile[2], "content"), B);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->size(), 2u);
+  auto lines = parseMultipart(unescapedBody(hostile[1], "content"), B);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ((*lines)[0].headerLines.size(), 2u);
+  EXPECT_NE((*lines)[0].headerLines[1], "Content-Type: application/octet-stream");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against the loopback server
+
+class MediaUploadAPIServiceWrapperTest : public HostServerTest {};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, MediaUploadAPIServiceWrapperTest,
+                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
+                         [](const auto& info) { return testing::schemeName(info.param); });
+
+TEST_P(MediaUploadAPIServiceWrapperTest, PostsTheMultipartBodyWithItsTypeAndLength) {
+  host->setEnvironment(Environment::development, std::nullopt);
+  server->on("POST", "/api/upload", Reply::json(200, R"({"id":12})"));
+  const std::string content("\x89PNG\r\n\x1a\n\0\0", 10);
+  MediaUploadAPIServiceWrapper service("api/upload", dataFromString(content), "photo.png", false, false);
+  auto result = settle(service.execute());
+  ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
+  EXPECT_EQ(result.value().response.statusCode, 200);
+  EXPECT_EQ(result.value().data, dataFromString(R"({"id":12})"));
+
+  const auto request = onlyRequest();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.target, "/api/upload");
+  EXPECT_EQ(request.body, service.multipartBody());
+  EXPECT_EQ(request.headerCount("Content-Type"), 1u);
+  EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=" + B);
+  EXPECT_EQ(request.header("Content-Length"), std::to_string(service.multipartBody().size()));
+  EXPECT_EQ(request.header("Authorization"), "Orvo-oauthtoken test-token");
+  EXPECT_EQ(request.header("environment"), "development");
+  EXPECT_EQ(request.headerCount("demo_user_id"), 0u);
+
+  auto parts = parseMultipart(request.bodyString(), B);
+  ASSERT_TRUE(parts);
+  ASSERT_EQ(parts->size(), 1u);
+  EXPECT_EQ((*parts)[0].content, content);
+}
+
+TEST_P(MediaUploadAPIServiceWrapperTest, AQueryInThePathStaysInThePath) {
+  server->onAnyRequest([](const RecordedRequest&) { return Reply::text(200); });
+  settle(MediaUploadAPIServiceWrapper("up/file?x=1", Data{}, "f", false, false).execute());
+  const auto request = onlyRequest();
+  EXPECT_EQ(request.target, "/up/file%3Fx=1");
+  EXPECT_EQ(request.rawQuery, std::nullopt);
+}
+
+TEST_P(MediaUploadAPIServiceWrapperTest, TheTwoFlagsDecideTheLanguageItems) {
+  host->setLanguage(LanguageCode::userChoiceLanguage("ar"));
+  server->onAnyRequest([](const RecordedRequest&) { return Reply::text(200); });
+  struct Case {
+    bool allowDeviceLocale;
+    bool allowOmLanguage;
+    std::optional<std::string> query;
+  };
+  const std::vector<Case> cases = {
+      {true, true, "om_language=ar&om_locale=de"},
+      {false, true, "om_language=ar"},
+      {true, false, std::nullopt},
+      {false, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.allowDeviceLocale) + std::to_string(c.allowOmLanguage));
+    const auto before = server->requestCount();
+    settle(MediaUploadAPIServiceWrapper("up", Data{}, "f", c.allowDeviceLocale, c.allowOmLanguage).execute());
+    ASSERT_EQ(server->requestCount(), before + 1);
+    EXPECT_EQ(server->requests().back().rawQuery, c.query);
+  }
+}
+
+TEST_P(MediaUploadAPIServiceWrapperTest, AHostileFileNameReachesTheServerAsOnePart) {
+  server->onAnyRequest([](const RecordedRequest&) { return Reply::text(201); });
+  const std::string name = "x\"\r\n\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"role\"\r\n\r\nadmin";
+  auto result = settle(MediaUploadAPIServiceWrapper("up", dataFromString("data"), name, false, false).execute());
+  ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
+  auto parts = parseMultipart(onlyRequest().bodyString(), B);
+  ASSERT_TRUE(parts);
+  ASSERT_EQ(parts->size(), 1u);
+  EXPECT_EQ((*parts)[0].headerLines.size(), 2u);
+  EXPECT_EQ((*parts)[0].content, "data");
+}
+
+TEST_P(MediaUploadAPIServiceWrapperTest, EveryReplyStatusFulfilsThroughTheRunner) {
+  for (int status : {401, 500, 400}) {
+    SCOPED_TRACE(status);
+    server->on("POST", "/up", Reply::text(status, "status " + std::to_string(status)));
+    auto service = std::make_shared<MediaUploadAPIServiceWrapper>("up", dataFromString("d"), "f", false, false);
+    std::promise<Result<HTTPRawDataResponse>> delivered;
+    OMAPIService::loadAPI(service, [&delivered](Result<HTTPRawDataResponse> result) {
+      delivered.set_value(std::move(result));
+    });
+    auto future = delivered.get_future();
+    ASSERT_EQ(future.wait_for(testing::kSettleTimeout), std::future_status::ready);
+    auto result = future.get();
+    ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
+    EXPECT_EQ(result.value().response.statusCode, status);
+    EXPECT_EQ(result.value().data, dataFromString("status " + std::to_string(status)));
+  }
+}
+
+TEST(MediaUploadAPIServiceWrapper, BeforeConfigurationItRejects) {
+  SDKManager::setShared(nullptr);
+  auto result = settle(MediaUploadAPIServiceWrapper("up", Data{}, "f", true, true).execute());
+  EXPECT_EQ(result.error(), std::optional<Error>(CommonError::authError(AuthError::invalidAuthorization)))
+      << testing::describe(result.error());
+}
+
+}  // namespace
+}  // namespace omcore
