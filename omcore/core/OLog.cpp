@@ -1,5 +1,6 @@
 #include "omcore/core/OLog.h"
 
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -12,6 +13,15 @@
 namespace omcore {
 
 namespace detail {
+
+std::string floatingPointDescription(double value) {
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) return std::to_string(value);
+  std::string text(buffer, end);
+  if (text.find_first_of(".eEin") == std::string::npos) text += ".0";  // not for "inf" and "nan"
+  return text;
+}
 
 std::string validUTF8(std::string_view text) {
   static constexpr std::string_view replacement = "\xEF\xBF\xBD";

@@ -19,8 +19,13 @@ namespace omcore {
 
 namespace detail {
 
-/// The text a log entry shows for `value`: a text unchanged, an `Error` its description, anything
-/// else what `operator<<` writes for it.
+/// The shortest text that reads back as `value` ("0.1", "-3.5", "1e+100"), with ".0" added to a
+/// whole number ("2.0") so it still reads as a floating-point value.
+std::string floatingPointDescription(double value);
+
+/// The text a log entry shows for `value`: a text unchanged, an `Error` its description, a Boolean
+/// "true" or "false", a floating-point number its shortest exact text, anything else what
+/// `operator<<` writes for it.
 template <class T>
 std::string logDescription(const T& value) {
   if constexpr (std::is_convertible_v<const T&, std::string_view>) {
@@ -29,6 +34,8 @@ std::string logDescription(const T& value) {
     return value.description();
   } else if constexpr (std::is_same_v<T, bool>) {
     return value ? "true" : "false";
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return floatingPointDescription(static_cast<double>(value));
   } else {
     std::ostringstream stream;
     stream << value;

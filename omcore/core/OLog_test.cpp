@@ -109,12 +109,16 @@ TEST_F(OLogTest, MessagesAreTheTextualDescriptionOfTheValue) {
   log.log(std::string("text"));
   log.log(42);
   log.log(-3.5);
+  log.log(0.1);
+  log.log(2.0);
+  log.log(1e100);
   log.log(true);
   log.log(Error(ParsingError::valueNotFound("id")));
   log.log(std::string_view("view"));
   log.log("");
   EXPECT_THAT(log.logs(),
-              ::testing::ElementsAre(entryAtNow("text"), entryAtNow("42"), entryAtNow("-3.5"), entryAtNow("true"),
+              ::testing::ElementsAre(entryAtNow("text"), entryAtNow("42"), entryAtNow("-3.5"), entryAtNow("0.1"),
+                                     entryAtNow("2.0"), entryAtNow("1e+100"), entryAtNow("true"),
                                      entryAtNow(Error(ParsingError::valueNotFound("id")).description()),
                                      entryAtNow("view"), entryAtNow("")));
 }
