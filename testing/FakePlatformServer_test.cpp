@@ -51,6 +51,17 @@ class RawClient {
       all.append(buffer, static_cast<std::size_t>(n));
     }
   }
+  /// Reads until `marker` has arrived (or the connection ends) and returns what came.
+  std::string readUntil(std::string_view marker) {
+    std::string all;
+    char buffer[4096];
+    while (all.find(marker) == std::string::npos) {
+      ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      all.append(buffer, static_cast<std::size_t>(n));
+    }
+    return all;
+  }
   int lastError() const { return lastError_; }
 
  private:
@@ -242,8 +253,10 @@ TEST(FakePlatformServer, ShutsDownWhileSlowRepliesAndSilentConnectionsWait) {
   RawClient client(server->port());
   client.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
   ASSERT_TRUE(server->waitForRequests(1));
+  // The request is recorded before the headers go out: wait for them, then stop mid-reply.
+  std::string reply = client.readUntil("\r\n\r\n");
   server.reset();
-  std::string reply = client.readToEnd();
+  reply += client.readToEnd();
   EXPECT_THAT(reply, HasSubstr("Content-Length: 2\r\n"));
   EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), "");
 
