@@ -1,5 +1,7 @@
 #include "omcore/core/NetworkService.h"
 
+#include "omcore/core/HostServerFixture_test.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -32,21 +34,7 @@ using testing::Reply;
 
 constexpr auto kTimeout = 10s;
 
-/// Waits for `promise` and answers its outcome; a promise still pending after the timeout fails
-/// the test.
-template <class T>
-Result<T> settle(const Promise<T>& promise) {
-  try {
-    auto value = promise.wait(kTimeout);
-    if (!value) {
-      ADD_FAILURE() << "the promise did not settle in time";
-      return Result<T>::failure(GenericError{"did not settle"});
-    }
-    return Result<T>::success(std::move(*value));
-  } catch (const Error& error) {
-    return Result<T>::failure(error);
-  }
-}
+using testing::settle;
 
 URLError urlError(long code) {
   URLError error;
