@@ -84,7 +84,7 @@
 #include "omcore/storage/SQLiteConnection.h"
 #include "omcore/storage/SQLiteDatabase.h"
 #include "omcore/storage/SQLiteError.h"
-#include "omcore/storage/TableSpec.h"
+#include "omcore/storage/TableDefinition.h"
 #include "omcore/markup/XMLNode.h"
 #include "omcore/ai/QuvaUsageLimitModel.h"
 #include "omcore/form/fields/DateTimeFormatProperties.h"

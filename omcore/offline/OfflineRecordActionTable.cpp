@@ -2,8 +2,8 @@
 
 namespace omcore {
 
-TableSpec OfflineRecordActionTable::spec() const {
-  return TableSpec{table,
+TableDefinition OfflineRecordActionTable::spec() const {
+  return TableDefinition{table,
                    {
                        ColumnSpec{app_owner.name(), SQLColumnType::text, false, true},
                        ColumnSpec{app_link_name.name(), SQLColumnType::text, false, true},

@@ -6,7 +6,7 @@
 
 #include "omcore/storage/SQLExpression.h"
 #include "omcore/storage/SQLiteConnection.h"
-#include "omcore/storage/TableSpec.h"
+#include "omcore/storage/TableDefinition.h"
 
 namespace omcore {
 
@@ -26,7 +26,7 @@ struct OfflineRecordActionTable {
   Column<std::int64_t> status{"status"};
   Column<std::optional<std::string>> om_error_message{"om_error_message"};
 
-  TableSpec spec() const;
+  TableDefinition spec() const;
   /// Creates the table if it does not exist; throws `Error` on database failures.
   void createTable(SQLiteConnection& db) const;
 };

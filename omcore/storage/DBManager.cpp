@@ -21,17 +21,17 @@ namespace omcore {
 namespace fs = std::filesystem;
 
 AppTablesListSpec::AppTablesListSpec()
-    : TableSpec{"om_application_tables", {ColumnSpec{"table_name", SQLColumnType::text, false, true}}} {}
+    : TableDefinition{"om_application_tables", {ColumnSpec{"table_name", SQLColumnType::text, false, true}}} {}
 
 ImageCacheTable::ImageCacheTable()
-    : TableSpec{"image_cache_table",
+    : TableDefinition{"image_cache_table",
                 {
                     ColumnSpec{"source_url", SQLColumnType::text, false, true},
                     ColumnSpec{"stored_filename", SQLColumnType::text},
                 }} {}
 
 OfflineComponentTable::OfflineComponentTable()
-    : TableSpec{"om_offline_component",
+    : TableDefinition{"om_offline_component",
                 {
                     ColumnSpec{"id", SQLColumnType::integer, true, true, false, true},
                     ColumnSpec{"app_owner", SQLColumnType::text},

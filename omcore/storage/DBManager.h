@@ -13,26 +13,26 @@
 #include "omcore/storage/MetaTableKeys.h"
 #include "omcore/storage/SQLiteConnection.h"
 #include "omcore/storage/SQLiteDatabase.h"
-#include "omcore/storage/TableSpec.h"
+#include "omcore/storage/TableDefinition.h"
 
 namespace omcore {
 
 /// The table of the tables an application created: "om_application_tables" with one text column
 /// "table_name" (NOT NULL). Created at start; nothing writes it yet.
-struct AppTablesListSpec : TableSpec {
+struct AppTablesListSpec : TableDefinition {
   AppTablesListSpec();
 };
 
 /// The image and file cache's map from key URL to stored file name, "image_cache_table":
 /// "source_url" (text, NOT NULL) and "stored_filename" (text).
-struct ImageCacheTable : TableSpec {
+struct ImageCacheTable : TableDefinition {
   ImageCacheTable();
 };
 
 /// The registry of components kept offline, "om_offline_component", in column order: "id" (the
 /// database assigns it), "app_owner", "app_link_name", "app_display_name", "link_name",
 /// "display_name", "component_type", "last_sync_time", "is_offline_capable", "ui_json", "meta_json".
-struct OfflineComponentTable : TableSpec {
+struct OfflineComponentTable : TableDefinition {
   OfflineComponentTable();
 };
 

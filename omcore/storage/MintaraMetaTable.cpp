@@ -4,8 +4,8 @@
 
 namespace omcore {
 
-TableSpec MintaraMetaTable::spec() const {
-  return TableSpec{table,
+TableDefinition MintaraMetaTable::spec() const {
+  return TableDefinition{table,
                    {
                        ColumnSpec{unique_key.name(), SQLColumnType::text, true, true},
                        ColumnSpec{data.name(), SQLColumnType::blob, false, true},

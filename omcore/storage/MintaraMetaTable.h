@@ -7,7 +7,7 @@
 #include "omcore/storage/MetaTableKeys.h"
 #include "omcore/storage/SQLExpression.h"
 #include "omcore/storage/SQLiteConnection.h"
-#include "omcore/storage/TableSpec.h"
+#include "omcore/storage/TableDefinition.h"
 
 namespace omcore {
 
@@ -20,7 +20,7 @@ struct MintaraMetaTable {
   Column<std::string> unique_key{"unique_key"};
   Column<Data> data{"data"};
 
-  TableSpec spec() const;
+  TableDefinition spec() const;
 
   /// Creates the table if it does not exist.
   void createTable() const;

@@ -2,8 +2,8 @@
 
 namespace omcore {
 
-TableSpec OfflineComponentMetaTable::spec() const {
-  return TableSpec{table,
+TableDefinition OfflineComponentMetaTable::spec() const {
+  return TableDefinition{table,
                    {
                        ColumnSpec{unique_key.name(), SQLColumnType::text, true, true},
                        ColumnSpec{app_link_name.name(), SQLColumnType::text, false, true},

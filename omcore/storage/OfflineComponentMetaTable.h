@@ -5,7 +5,7 @@
 #include "omcore/platform/Data.h"
 #include "omcore/storage/SQLExpression.h"
 #include "omcore/storage/SQLiteConnection.h"
-#include "omcore/storage/TableSpec.h"
+#include "omcore/storage/TableDefinition.h"
 
 namespace omcore {
 
@@ -25,7 +25,7 @@ struct OfflineComponentMetaTable {
   Column<std::int64_t> type{"type"};
   Column<Data> meta_data{"meta_data"};
 
-  TableSpec spec() const;
+  TableDefinition spec() const;
   /// Creates the table if it does not exist; throws `Error` on database failures.
   void createTable(SQLiteConnection& db) const;
 };

@@ -267,7 +267,7 @@ bool SQLiteConnection::tableExists(std::string_view table) {
   return !impl_->query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(table)}).empty();
 }
 
-bool SQLiteConnection::createTable(const TableSpec& spec) {
+bool SQLiteConnection::createTable(const TableDefinition& spec) {
   const std::string sql = createTableStatement(spec);
   std::lock_guard lock(impl_->mutex);
   if (tableExists(spec.name)) return false;

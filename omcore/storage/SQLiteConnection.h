@@ -13,7 +13,7 @@
 
 #include "omcore/storage/SQLExpression.h"
 #include "omcore/storage/SQLValue.h"
-#include "omcore/storage/TableSpec.h"
+#include "omcore/storage/TableDefinition.h"
 
 namespace omcore {
 
@@ -82,7 +82,7 @@ class SQLiteConnection {
   bool tableExists(std::string_view table);
   /// Creates the table unless a table of that name exists; returns whether it created it. An
   /// existing table is left as it is, whatever its columns.
-  bool createTable(const TableSpec& spec);
+  bool createTable(const TableDefinition& spec);
   /// Drops the table if it exists; returns whether there was one.
   bool dropTable(std::string_view table);
 

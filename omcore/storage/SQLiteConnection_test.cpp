@@ -29,7 +29,7 @@ SQLiteError sqliteErrorOf(const std::function<void()>& operation) {
 class SQLiteConnectionTest : public ::testing::Test {
  protected:
   SQLiteConnectionTest() : connection(dir / "test.sqlite") {
-    connection.createTable(TableSpec{"victim", {{"id", SQLColumnType::integer, true}, {"name", SQLColumnType::text}}});
+    connection.createTable(TableDefinition{"victim", {{"id", SQLColumnType::integer, true}, {"name", SQLColumnType::text}}});
     connection.insert("victim", SQLRow{{"id", std::int64_t{1}}, {"name", "kept"}});
   }
 
@@ -43,7 +43,7 @@ class SQLiteConnectionTest : public ::testing::Test {
 };
 
 TEST_F(SQLiteConnectionTest, EveryKindOfValueRoundTripsExactly) {
-  connection.createTable(TableSpec{"v", {{"k", SQLColumnType::integer, true}, {"x", SQLColumnType::blob}}});
+  connection.createTable(TableDefinition{"v", {{"k", SQLColumnType::integer, true}, {"x", SQLColumnType::blob}}});
   // A BLOB column has no affinity: each value keeps its own storage class.
   const std::vector<SQLValue> values{
       nullptr,
@@ -79,8 +79,8 @@ TEST_F(SQLiteConnectionTest, HostileNamesAreRefusedEverywhereAndChangeNothing) {
   const auto refused = [](const std::function<void()>& operation) {
     EXPECT_EQ(sqliteErrorOf(operation).kind, SQLiteError::Kind::invalidIdentifier);
   };
-  refused([&] { connection.createTable(TableSpec{hostile, {{"a"}}}); });
-  refused([&] { connection.createTable(TableSpec{"t", {{hostile}}}); });
+  refused([&] { connection.createTable(TableDefinition{hostile, {{"a"}}}); });
+  refused([&] { connection.createTable(TableDefinition{"t", {{hostile}}}); });
   refused([&] { connection.dropTable(hostile); });
   refused([&] { connection.tableExists(hostile); });
   refused([&] { connection.insert(hostile, SQLRow{{"name", "x"}}); });
@@ -212,10 +212,10 @@ TEST_F(SQLiteConnectionTest, ManyDifferentStatementsOutgrowTheCacheWithoutHarm) 
 
 TEST_F(SQLiteConnectionTest, RunsInWALModeAndCreatesOrDropsOnlyWhatIsMissing) {
   EXPECT_EQ(connection.query("PRAGMA journal_mode")[0].get<std::string>("journal_mode"), "wal");
-  const TableSpec spec{"t", {{"a"}}};
+  const TableDefinition spec{"t", {{"a"}}};
   EXPECT_TRUE(connection.createTable(spec));
   connection.insert("t", SQLRow{{"a", "row"}});
-  EXPECT_FALSE(connection.createTable(TableSpec{"t", {{"other", SQLColumnType::integer}}}));
+  EXPECT_FALSE(connection.createTable(TableDefinition{"t", {{"other", SQLColumnType::integer}}}));
   EXPECT_EQ(connection.count("t"), 1);
   EXPECT_TRUE(connection.dropTable("t"));
   EXPECT_FALSE(connection.dropTable("t"));

@@ -17,7 +17,7 @@ SQLiteDatabase SQLiteDatabase::unopened(Error openError, DispatchQueue queue) {
   return SQLiteDatabase(Unopened{}, std::move(openError), std::move(queue));
 }
 
-Promise<bool> SQLiteDatabase::createTable(TableSpec spec) const {
+Promise<bool> SQLiteDatabase::createTable(TableDefinition spec) const {
   return perform([spec = std::move(spec)](SQLiteConnection& connection) { return connection.createTable(spec); });
 }
 

@@ -16,7 +16,7 @@
 #include "omcore/storage/SQLExpression.h"
 #include "omcore/storage/SQLValue.h"
 #include "omcore/storage/SQLiteConnection.h"
-#include "omcore/storage/TableSpec.h"
+#include "omcore/storage/TableDefinition.h"
 
 namespace omcore {
 
@@ -46,7 +46,7 @@ class SQLiteDatabase {
 
   /// Creates the table unless it exists: true when it was created now, false when it existed (it
   /// is left untouched).
-  Promise<bool> createTable(TableSpec spec) const;
+  Promise<bool> createTable(TableDefinition spec) const;
   /// Drops the table: true when there was one, false when there was none.
   Promise<bool> dropTable(std::string table) const;
   /// Runs one statement written in code, with bound values; answers the number of rows changed.

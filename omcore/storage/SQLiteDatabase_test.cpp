@@ -20,7 +20,7 @@ class SQLiteDatabaseTest : public ::testing::Test {
   testing::TempDir dir;
   std::filesystem::path path = dir / "wrapper.sqlite";
   SQLiteDatabase database{path, DispatchQueue::serial("sdk_db_queue", DispatchQueue::QoS::background)};
-  const TableSpec spec{"items", {{"id", SQLColumnType::integer, true, true, false, true}, {"name", SQLColumnType::text}}};
+  const TableDefinition spec{"items", {{"id", SQLColumnType::integer, true, true, false, true}, {"name", SQLColumnType::text}}};
 };
 
 TEST_F(SQLiteDatabaseTest, OperationsRunInTheOrderTheyWereSubmitted) {
@@ -101,7 +101,7 @@ TEST(SQLiteDatabaseOpening, AnUnopenableFileRejectsEveryOperation) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, expected);
   };
-  rejectsAsOpening(database.createTable(TableSpec{"t", {{"a"}}}));
+  rejectsAsOpening(database.createTable(TableDefinition{"t", {{"a"}}}));
   rejectsAsOpening(database.dropTable("t"));
   rejectsAsOpening(database.execute("SELECT 1"));
   rejectsAsOpening(database.executeQuery("SELECT 1"));

@@ -1,4 +1,4 @@
-#include "omcore/storage/TableSpec.h"
+#include "omcore/storage/TableDefinition.h"
 
 #include <algorithm>
 #include <set>
@@ -38,7 +38,7 @@ std::string lowercased(std::string text) {
 
 }  // namespace
 
-std::string createTableStatement(const TableSpec& spec) {
+std::string createTableStatement(const TableDefinition& spec) {
   std::string sql = "CREATE TABLE IF NOT EXISTS " + quotedSQLIdentifier(spec.name) + " (";
   if (spec.columns.empty()) invalid("table \"" + spec.name + "\" has no columns");
 

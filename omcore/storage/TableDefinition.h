@@ -40,11 +40,11 @@ struct ColumnSpec {
 };
 
 /// A table: its name and columns in order.
-struct TableSpec {
+struct TableDefinition {
   std::string name;
   std::vector<ColumnSpec> columns;
 
-  friend bool operator==(const TableSpec&, const TableSpec&) = default;
+  friend bool operator==(const TableDefinition&, const TableDefinition&) = default;
 };
 
 /// The statement that creates the table if it does not exist yet, for example
@@ -53,6 +53,6 @@ struct TableSpec {
 /// `SQLiteError::invalidDefinition` for no columns, a repeated column name (names compare without
 /// regard to ASCII case, as SQLite compares them), or AUTOINCREMENT on anything but the one
 /// INTEGER primary key.
-std::string createTableStatement(const TableSpec& spec);
+std::string createTableStatement(const TableDefinition& spec);
 
 }  // namespace omcore

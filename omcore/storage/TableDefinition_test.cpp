@@ -1,4 +1,4 @@
-#include "omcore/storage/TableSpec.h"
+#include "omcore/storage/TableDefinition.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 struct StatementCase {
   const char* title;
-  TableSpec spec;
+  TableDefinition spec;
   const char* sql;
 };
 
@@ -53,15 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RefusedCase {
   const char* title;
-  TableSpec spec;
+  TableDefinition spec;
   SQLiteError::Kind kind;
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.title; }
 
-class RefusedTableSpecTest : public ::testing::TestWithParam<RefusedCase> {};
+class RefusedTableDefinitionTest : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedTableSpecTest, Throws) {
+TEST_P(RefusedTableDefinitionTest, Throws) {
   try {
     createTableStatement(GetParam().spec);
     FAIL() << "accepted";
@@ -72,7 +72,7 @@ TEST_P(RefusedTableSpecTest, Throws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Specs, RefusedTableSpecTest,
+    Specs, RefusedTableDefinitionTest,
     ::testing::Values(
         RefusedCase{"hostile table", {"t\"; DROP TABLE x; --", {{"a"}}}, SQLiteError::Kind::invalidIdentifier},
         RefusedCase{"hostile column", {"t", {{"a"}, {"b) ; DROP TABLE x; --"}}}, SQLiteError::Kind::invalidIdentifier},
