@@ -3,9 +3,15 @@
 #include <concepts>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "omcore/collaboration/AppContext.h"
+#include "omcore/collaboration/OMNotification.h"
+#include "omcore/collaboration/UserInfo.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/Result.h"
@@ -94,6 +100,33 @@ class OMAPIService {
     }
     detail::deliverOutcome(detail::executeService(*api), std::move(completion));
   }
+
+  // --- The signed-in user and the in-app notification centre -----------------------------------
+  // Each creates one service from its arguments, unchanged, and runs it with `loadAPI`.
+
+  /// `UserInfoAPIService(shouldCacheResponse)`.
+  static void fetchUserInfo(bool shouldCacheResponse, ResultCompletion<UserInfo> completionHandler);
+
+  /// One page of notifications (`NotificationListAPIService`). The filter: `filterUnread` gives
+  /// filter type "1" and value "2" (an app given as well is ignored); otherwise `filteredApp` gives
+  /// type "2" and its `filterValue`; otherwise there is none.
+  static void fetchNewNotifications(std::optional<AppContext> for_, std::optional<std::string> lastNotificationID,
+                                    bool filterUnread, std::optional<OMNotificationApp> filteredApp,
+                                    ResultCompletion<OMNotificationList> completionHandler);
+
+  /// The applications that have notifications (`APNSOMNotificationAppListAPIService`).
+  static void fetchNotifiedApplist(ResultCompletion<std::vector<OMNotificationApp>> completionHandler);
+
+  /// Marks every notification of the context read (no ids sent).
+  static void notificationMarkAllRead(std::optional<AppContext> for_, ResultCompletion<std::string> completionHandler);
+  /// Marks the given notifications read; an empty list is sent as an empty list.
+  static void notificationMarkAsRead(std::optional<AppContext> for_, std::vector<std::string> notificationIDs,
+                                     ResultCompletion<std::string> completionHandler);
+  static void notificationMarkAsUnRead(std::optional<AppContext> for_, std::vector<std::string> notificationIDs,
+                                       ResultCompletion<std::string> completionHandler);
+  static void notificationDelete(std::optional<AppContext> for_, std::vector<std::string> notificationIDs,
+                                 ResultCompletion<std::string> completionHandler);
+  // --- end of the user and notification block ---------------------------------------------------
 };
 
 }  // namespace omcore
