@@ -21,7 +21,7 @@ HTTPMethod methodFor(Action action) { return action == Action::delete_ ? HTTPMet
 JSON operationBody(const std::optional<AppContext>& context, Action action,
                    const std::optional<std::vector<std::string>>& notificationIDs) {
   JSON data = JSON::object();
-  if (notificationIDs) data[NewAPNSAPIParamKeys::notificationId] = *notificationIDs;
+  if (notificationIDs) data["notification_ids"] = *notificationIDs;
   if (action == Action::markAsRead) data[NewAPNSAPIParamKeys::isRead] = true;
   if (action == Action::markAsUnRead) data[NewAPNSAPIParamKeys::isRead] = false;
   if (context) {
