@@ -2,18 +2,22 @@
 
 #include <string>
 
+#include "omcore/core/URLPathConstants.h"
+
 namespace omcore::detail::collaborationPaths {
 
-// The server paths of the user, demo-user and notification requests, kept together so that the
-// services name each endpoint in one place.
+// The server paths of the user, demo-user and notification requests. `demoUsers` throws
+// `Error(RequestError::invalidURL)` for a name that cannot be a path segment.
 
-inline std::string userInfo() { return "api/v2/user"; }
+inline std::string userInfo() { return URLPathConstants::userInfo().getPath(); }
 inline std::string demoUsers(const std::string& scopeName, const std::string& applinkName) {
-  return "/api/v2/" + scopeName + "/" + applinkName + "/demousers";
+  return URLPathConstants::demoUsers(scopeName, applinkName).getPath();
 }
-inline std::string newPushnotification() { return "api/v2/notifications"; }
-inline std::string newPushnotificationRedirection() { return "api/v2/notifications/details"; }
-inline std::string newPushnotificationCount() { return "api/v2/notifications/count"; }
-inline std::string newPushnotificationApps() { return "api/v2/notifications/apps"; }
+inline std::string newPushnotification() { return URLPathConstants::newPushnotification().getPath(); }
+inline std::string newPushnotificationRedirection() {
+  return URLPathConstants::newPushnotificationRedirection().getPath();
+}
+inline std::string newPushnotificationCount() { return URLPathConstants::newPushnotificationCount().getPath(); }
+inline std::string newPushnotificationApps() { return URLPathConstants::newPushnotificationApps().getPath(); }
 
 }  // namespace omcore::detail::collaborationPaths

@@ -7,6 +7,7 @@
 
 #include "omcore/collaboration/APNSNotificationOperationAPIService.h"
 #include "omcore/collaboration/APNSOMNotificationAppListAPIService.h"
+#include "omcore/collaboration/APNSRedirectionAPIService.h"
 #include "omcore/collaboration/NotificationListAPIService.h"
 #include "omcore/collaboration/UserInfoAPIService.h"
 
@@ -85,6 +86,13 @@ void OMAPIService::notificationDelete(std::optional<AppContext> for_, std::vecto
   loadAPI(APNSNotificationOperationAPIService(std::move(for_),
                                               APNSNotificationOperationAPIService::APNSNotificationAction::delete_,
                                               std::move(notificationIDs)),
+          std::move(completionHandler));
+}
+
+void OMAPIService::fetchNewNotificationRedirectionInfo(
+    std::optional<AppContext> for_, std::string notificationID, OMNotification::Category category,
+    ResultCompletion<OMNotificationRedirection> completionHandler) {
+  loadAPI(APNSRedirectionAPIService(std::move(for_), std::move(notificationID), category),
           std::move(completionHandler));
 }
 

@@ -11,6 +11,7 @@
 
 #include "omcore/collaboration/AppContext.h"
 #include "omcore/collaboration/OMNotification.h"
+#include "omcore/collaboration/OMNotificationRedirection.h"
 #include "omcore/collaboration/UserInfo.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
@@ -126,6 +127,11 @@ class OMAPIService {
                                        ResultCompletion<std::string> completionHandler);
   static void notificationDelete(std::optional<AppContext> for_, std::vector<std::string> notificationIDs,
                                  ResultCompletion<std::string> completionHandler);
+
+  /// Where a tapped notification leads (`APNSRedirectionAPIService`).
+  static void fetchNewNotificationRedirectionInfo(std::optional<AppContext> for_, std::string notificationID,
+                                                  OMNotification::Category category,
+                                                  ResultCompletion<OMNotificationRedirection> completionHandler);
   // --- end of the user and notification block ---------------------------------------------------
 };
 
