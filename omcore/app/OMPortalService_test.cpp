@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "omcore/app/MintaraPortalDomains.h"
@@ -64,13 +65,15 @@ class OMPortalServiceTest : public testing::HostServerTest {
   template <class T, class Start>
   Outcome<T> call(Start start) {
     std::promise<Outcome<T>> delivered;
-    std::atomic<bool> returned{false};
     std::atomic<int> calls{0};
+    const auto caller = std::this_thread::get_id();
+    // The default queue runs on a thread of the library's own, so a completion on the caller's
+    // thread was called inline.
     start([&](Result<T> result) {
       ++calls;
-      delivered.set_value({std::move(result), Promises::defaultQueue().isCurrent(), !returned.load()});
+      delivered.set_value(
+          {std::move(result), Promises::defaultQueue().isCurrent(), std::this_thread::get_id() == caller});
     });
-    returned = true;
     auto future = delivered.get_future();
     if (future.wait_for(testing::kSettleTimeout) != std::future_status::ready) {
       ADD_FAILURE() << "no completion";
