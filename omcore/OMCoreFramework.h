@@ -81,6 +81,7 @@
 #include "omcore/app/OMPortalService.h"
 #include "omcore/app/PortalDetails.h"
 #include "omcore/app/PortalInfoParser.h"
+#include "omcore/app/ReportInfo.h"
 #include "omcore/app/ThemeInfo.h"
 #include "omcore/page/OpenUrlTask.h"
 #include "omcore/storage/Cacher.h"
