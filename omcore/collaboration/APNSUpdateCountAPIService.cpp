@@ -1,41 +1,44 @@
 #include "omcore/collaboration/APNSUpdateCountAPIService.h"
 
 #include <memory>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
+#include "omcore/app/Application.h"
+#include "omcore/app/PortalDetails.h"
+#include "omcore/app/SectionList.h"
+#include "omcore/app/SectionListParser.h"
 #include "omcore/collaboration/CollaborationPaths.h"
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/storage/MetaTableKeys.h"
+#include "omcore/storage/MintaraMetaTable.h"
+#include "omcore/storage/OMCacheService.h"
 
 namespace omcore {
 
-namespace detail {
-
 namespace {
-std::mutex lookupsMutex;
-NotificationCountCacheLookups& registeredLookups() {
-  static NotificationCountCacheLookups lookups;
-  return lookups;
+
+/// The ids of the host's own app from its cached section list, when one is cached and reads.
+std::optional<AppContext> cachedSectionListIds(const std::string& owner, const std::string& appLinkName) {
+  try {
+    Application application(owner, appLinkName);
+    auto bytes = MintaraMetaTable().fetchMeta(MetaTableKeys::sectionList(application, std::nullopt));
+    if (!bytes) return std::nullopt;
+    auto reply = JSONParserUtil::jsonDictionary(*bytes);
+    if (!reply) return std::nullopt;
+    const SectionList list = SectionListParser(*reply, application, std::nullopt).parse();
+    AppContext ids;
+    if (list.application.appId() && !list.application.appId()->empty()) ids.applicationId = list.application.appId();
+    ids.scopeId = list.application.workSpaceID();
+    return ids;
+  } catch (...) {
+    // An unreadable cache entry is the same as none: the reset goes out without the ids.
+    return std::nullopt;
+  }
 }
-}  // namespace
-
-void setNotificationCountCacheLookups(NotificationCountCacheLookups lookups) {
-  std::lock_guard lock(lookupsMutex);
-  registeredLookups() = std::move(lookups);
-}
-
-NotificationCountCacheLookups notificationCountCacheLookups() {
-  std::lock_guard lock(lookupsMutex);
-  return registeredLookups();
-}
-
-}  // namespace detail
-
-namespace {
 
 JSON resetData(const std::optional<AppContext>& context) {
   JSON data = JSON::object();
@@ -43,18 +46,18 @@ JSON resetData(const std::optional<AppContext>& context) {
     detail::addAppContextKeys(data, *context, false);
     return data;
   }
-  const auto lookups = detail::notificationCountCacheLookups();
   if (AppConstants::isForCustomers()) {
-    if (auto ids = lookups.portalIds ? lookups.portalIds() : std::nullopt) {
-      data[NewAPNSAPIParamKeys::applicationId] = ids->first;
-      data[NewAPNSAPIParamKeys::scopeId] = ids->second;
+    if (auto portal = OMCacheService::fetchPortalInfoFromCache()) {
+      data[NewAPNSAPIParamKeys::applicationId] = portal->applicationId();
+      // The portal keeps its workspace id as text and it travels so.
+      data[NewAPNSAPIParamKeys::scopeId] = portal->workspaceId();
     }
     return data;
   }
   const auto owner = AppConstants::workSpaceName();
   const auto appLinkName = AppConstants::appLinkName();
-  if (owner && appLinkName && lookups.sectionListIds) {
-    if (auto cached = lookups.sectionListIds(*owner, *appLinkName)) detail::addAppContextKeys(data, *cached, false);
+  if (owner && appLinkName) {
+    if (auto cached = cachedSectionListIds(*owner, *appLinkName)) detail::addAppContextKeys(data, *cached, false);
   }
   return data;
 }

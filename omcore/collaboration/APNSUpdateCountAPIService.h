@@ -1,9 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "omcore/collaboration/AppContext.h"
 #include "omcore/core/Request.h"
@@ -23,7 +21,9 @@ class APNSUpdateCountAPIService {
   /// - without one otherwise, when "OMAppInfo.plist" names both "AppOwnerName" and "AppLinkName",
   ///   the cached section list of that app gives "application_id" and "scope_id" (a number), each
   ///   when present; D is empty in every other case.
-  /// The caches are read through `detail::NotificationCountCacheLookups`.
+  /// The caches are read on the caller's thread (`OMCacheService::fetchPortalInfoFromCache`, and
+  /// the section-list row of the metadata cache read with `SectionListParser`); an empty cached id
+  /// counts as absent.
   explicit APNSUpdateCountAPIService(std::optional<AppContext> with);
 
   /// True exactly when the reply's "code" reads as the integer 3000 and its "status" as the text
@@ -33,25 +33,5 @@ class APNSUpdateCountAPIService {
 
   Request customUrlRequest;
 };
-
-namespace detail {
-
-/// How a count reset made without an `AppContext` finds the ids of the host's own app. The owners
-/// of the portal details and of the section-list cache register these; an unregistered lookup
-/// finds nothing.
-struct NotificationCountCacheLookups {
-  /// The cached portal details' application id and workspace id; nothing when none are cached.
-  std::function<std::optional<std::pair<std::string, std::string>>()> portalIds;
-  /// The cached section list of the app (owner name, link name), as the application's `appId` and
-  /// `workSpaceID`; nothing when none is cached.
-  std::function<std::optional<AppContext>(const std::string& appOwnerName, const std::string& appLinkName)>
-      sectionListIds;
-};
-
-/// Replaces the registered lookups (thread-safe).
-void setNotificationCountCacheLookups(NotificationCountCacheLookups lookups);
-NotificationCountCacheLookups notificationCountCacheLookups();
-
-}  // namespace detail
 
 }  // namespace omcore

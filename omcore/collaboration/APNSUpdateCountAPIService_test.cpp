@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "omcore/collaboration/CollaborationFixture_test.h"
+#include "omcore/app/Application.h"
+#include "omcore/app/OMPortalService.h"
+#include "omcore/app/PortalDetails.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/storage/MetaTableKeys.h"
+#include "omcore/storage/MintaraMetaTable.h"
 
 namespace omcore {
 namespace {
@@ -14,7 +19,7 @@ using testing::Reply;
 class ResetCountTest : public testing::CollaborationTest {
  protected:
   void TearDown() override {
-    detail::setNotificationCountCacheLookups({});
+    detail::forgetPortalClientSecret();
     CollaborationTest::TearDown();
   }
 
@@ -31,22 +36,17 @@ class ResetCountTest : public testing::CollaborationTest {
     return request.bodyString();
   }
 
-  /// Lookups that answer as given and count their calls.
-  void registerLookups(std::optional<std::pair<std::string, std::string>> portal, std::optional<AppContext> sections) {
-    detail::setNotificationCountCacheLookups({
-        .portalIds = [this, portal] {
-          ++portalLookups;
-          return portal;
-        },
-        .sectionListIds = [this, sections](const std::string& owner, const std::string& app) {
-          askedFor = owner + "/" + app;
-          return sections;
-        },
-    });
+  static void cachePortal(const std::string& applicationId, const std::string& workspaceId) {
+    const PortalDetails portal("9001", false, workspaceId, "acme", "https://acme.mintaraeuportal.example",
+                               applicationId, "orders", "Orders", "acme", std::nullopt, "mintaraeu.example");
+    const std::string text = portal.toJSON().dump();
+    OMPortalService::savePortalDetails(Data(text.begin(), text.end()));
   }
 
-  int portalLookups = 0;
-  std::string askedFor;
+  static void cacheSections(const std::string& owner, const std::string& app, const std::string& reply) {
+    MintaraMetaTable().insert(Data(reply.begin(), reply.end()),
+                              MetaTableKeys::sectionList(Application(owner, app), std::nullopt));
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ResetCountTest,
@@ -55,48 +55,45 @@ INSTANTIATE_TEST_SUITE_P(Schemes, ResetCountTest,
 
 TEST_P(ResetCountTest, AContextGivesItsIdsButNeverTheLinkNameOrChannel) {
   writeAppInfo({{"PortalURL", "https://portal.test"}});
-  registerLookups(std::pair<std::string, std::string>{"p-app", "p-ws"}, std::nullopt);
+  cachePortal("p-app", "77");
   EXPECT_EQ(sentBody(AppContext{"app-1", 12, "sales"}), R"({"data":{"application_id":"app-1","scope_id":12}})");
   EXPECT_EQ(sentBody(AppContext{std::nullopt, 0, std::nullopt}), R"({"data":{"scope_id":0}})");
   EXPECT_EQ(sentBody(AppContext{}), R"({"data":{}})");
-  EXPECT_EQ(portalLookups, 0);
 }
 
 TEST_P(ResetCountTest, APortalAppWithoutContextUsesTheCachedPortalDetails) {
   writeAppInfo({{"PortalURL", "https://portal.test"}, {"AppOwnerName", "acme"}, {"AppLinkName", "sales"}});
-  registerLookups(std::pair<std::string, std::string>{"p-app", "77"}, AppContext{"s-app", 5, std::nullopt});
+  cacheSections("acme", "sales", R"({"code":3000,"app_info":{"prod_application_id":"s-app","workspace_id":"5"}})");
+  // Without cached portal details nothing is sent, not even the section list's ids.
+  EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");
+  cachePortal("p-app", "77");
   // The portal's workspace id travels as text.
   EXPECT_EQ(sentBody(std::nullopt), R"({"data":{"application_id":"p-app","scope_id":"77"}})");
-  EXPECT_EQ(askedFor, "");
-
-  registerLookups(std::nullopt, AppContext{"s-app", 5, std::nullopt});
-  EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");
-  EXPECT_EQ(askedFor, "");
-
-  detail::setNotificationCountCacheLookups({});
-  EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");
 }
 
 TEST_P(ResetCountTest, AnOwnAppWithoutContextUsesItsCachedSectionList) {
   writeAppInfo({{"AppOwnerName", "acme"}, {"AppLinkName", "sales"}});
-  registerLookups(std::pair<std::string, std::string>{"p-app", "77"}, AppContext{"s-app", 5, "ignored"});
-  EXPECT_EQ(sentBody(std::nullopt), R"({"data":{"application_id":"s-app","scope_id":5}})");
-  EXPECT_EQ(askedFor, "acme/sales");
-  EXPECT_EQ(portalLookups, 0);
+  cachePortal("p-app", "77");
+  EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");  // nothing cached for the app yet
 
-  registerLookups(std::nullopt, AppContext{std::nullopt, 5, std::nullopt});
+  cacheSections("acme", "sales", R"({"code":3000,"app_info":{"prod_application_id":"s-app","workspace_id":"5"}})");
+  EXPECT_EQ(sentBody(std::nullopt), R"({"data":{"application_id":"s-app","scope_id":5}})");
+
+  cacheSections("acme", "sales", R"({"code":3000,"app_info":{"workspace_id":"5"}})");
   EXPECT_EQ(sentBody(std::nullopt), R"({"data":{"scope_id":5}})");
 
-  registerLookups(std::nullopt, std::nullopt);
+  // Another app's list, or an entry that does not read, gives nothing.
+  cacheSections("acme", "sales", R"({"code":2930,"message":"gone"})");
+  EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");
+  cacheSections("acme", "sales", "not json");
   EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");
 }
 
 TEST_P(ResetCountTest, WithoutBothAppNamesNothingIsLookedUp) {
-  registerLookups(std::nullopt, AppContext{"s-app", 5, std::nullopt});
+  cacheSections("acme", "sales", R"({"code":3000,"app_info":{"prod_application_id":"s-app","workspace_id":"5"}})");
   EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");  // no plist at all
   writeAppInfo({{"AppOwnerName", "acme"}});
   EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");
-  EXPECT_EQ(askedFor, "");
 }
 
 TEST_P(ResetCountTest, OnlyCode3000WithStatusSuccessConfirms) {
