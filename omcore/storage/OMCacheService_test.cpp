@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <atomic>
+#include <future>
+#include <stdexcept>
 #include <string>
 
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/app/OMPortalService.h"
 #include "omcore/storage/MintaraMetaTable.h"
 #include "omcore/storage/StorageFixture_test.h"
+#include "testing/Latch.h"
 
 namespace omcore {
 namespace {
@@ -120,6 +124,187 @@ TEST_F(PortalCacheTest, AnUnopenableDatabaseReadsAsNothing) {
   DBManager::setShared(broken);
   EXPECT_EQ(OMCacheService::fetchPortalInfoFromCache(), std::nullopt);
   EXPECT_NO_THROW(OMPortalService::savePortalDetails(Data{'{', '}'}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workspaces, apps, sections, images
+
+const char* const kWorkSpacesReply = R"({"code":3000,"workspaces":[{"name":"acme","id":1},{"name":"beta","id":2}]})";
+const char* const kAppListReply = R"({"code":3000,"applications":[
+    {"link_name":"crm","workspace_name":"acme","application_name":"CRM first"},
+    {"link_name":"crm","workspace_name":"beta"},
+    {"link_name":"crm","workspace_name":"acme","application_name":"CRM second"},
+    {"link_name":"hr","workspace_name":"acme"}]})";
+const char* const kSectionsReply = R"({"code":3000,"sections":[],"app_info":{"application_name":"CRM"}})";
+
+class CacheReadTest : public testing::StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    await(DBManager::shared()->createTables());
+  }
+
+  static void store(const std::string& text, const MetaTableKeys& key) {
+    ASSERT_TRUE(DBManager::shared()->updateMeta(Data(text.begin(), text.end()), key));
+  }
+
+  /// Runs an asynchronous read and waits for its one answer, checking where it ran.
+  template <class T, class Start>
+  static std::optional<T> readAsync(Start start) {
+    std::promise<std::optional<T>> answered;
+    std::atomic<int> calls{0};
+    std::atomic<bool> onDefaultQueue{false};
+    start([&](std::optional<T> value) {
+      onDefaultQueue = Promises::defaultQueue().isCurrent();
+      if (++calls == 1) answered.set_value(std::move(value));
+    });
+    auto future = answered.get_future();
+    if (future.wait_for(testing::promiseDeadline) != std::future_status::ready) {
+      ADD_FAILURE() << "no answer";
+      return std::nullopt;
+    }
+    auto value = future.get();
+    EXPECT_TRUE(onDefaultQueue.load());
+    EXPECT_EQ(calls.load(), 1);
+    return value;
+  }
+
+  static std::optional<WorkSpaces> workSpacesAsync() {
+    return readAsync<WorkSpaces>([](CacheCompletion<WorkSpaces> done) { OMCacheService::fetchWorkSpaceFromCache(done); });
+  }
+  static std::optional<AppList> appListAsync() {
+    return readAsync<AppList>(
+        [](CacheCompletion<AppList> done) { OMCacheService::fetchAppListFromCache(std::nullopt, done); });
+  }
+  static std::optional<SectionList> sectionsAsync(const Application& app, std::optional<EnvironmentInfo> environment) {
+    return readAsync<SectionList>([&](CacheCompletion<SectionList> done) {
+      OMCacheService::fetchSectionListFromCache(app, environment, done);
+    });
+  }
+};
+
+TEST_F(CacheReadTest, NothingStoredReadsAsNothing) {
+  const Application app("acme", "crm");
+  EXPECT_EQ(OMCacheService::fetchWorkSpaceFromCache(), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchAppListFromCache(std::nullopt), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchApplication("acme", "crm"), std::nullopt);
+  EXPECT_FALSE(OMCacheService::fetchSectionListFromCache(app, std::nullopt).has_value());
+  EXPECT_EQ(OMCacheService::fetchImageDataFromCache("https://h.test/a.png"), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchPortalInfoFromCache(), std::nullopt);
+  EXPECT_TRUE(OMCacheService::fetchRegisterdCrashTraces().empty());
+  EXPECT_EQ(workSpacesAsync(), std::nullopt);
+  EXPECT_EQ(appListAsync(), std::nullopt);
+  EXPECT_FALSE(sectionsAsync(app, std::nullopt).has_value());
+}
+
+TEST_F(CacheReadTest, WorkSpacesReadBothWays) {
+  store(kWorkSpacesReply, MetaTableKeys::workSpace());
+  const auto workSpaces = OMCacheService::fetchWorkSpaceFromCache();
+  ASSERT_TRUE(workSpaces.has_value());
+  EXPECT_EQ(workSpaces->workSpaces.size(), 2u);
+  EXPECT_EQ(workSpacesAsync(), workSpaces);
+}
+
+TEST_F(CacheReadTest, AppListAndApplicationLookup) {
+  store(kAppListReply, MetaTableKeys::application());
+  const auto list = OMCacheService::fetchAppListFromCache(std::nullopt);
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(list->applications.size(), 4u);
+  EXPECT_EQ(appListAsync(), list);
+  // The workspace name selects no other row.
+  EXPECT_EQ(OMCacheService::fetchAppListFromCache("beta"), list);
+
+  struct Case {
+    std::string owner, link;
+    std::optional<std::string> displayName;  // of the app found; nullopt: none found
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"acme", "crm", "CRM first", true},  // the first match in stored order
+      {"beta", "crm", std::nullopt, true},
+      {"acme", "hr", std::nullopt, true},
+      {"beta", "hr", std::nullopt, false},
+      {"ACME", "crm", std::nullopt, false},
+      {"acme", "CRM", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.owner + "/" + c.link);
+    const auto app = OMCacheService::fetchApplication(c.owner, c.link);
+    ASSERT_EQ(app.has_value(), c.found);
+    if (!app) continue;
+    EXPECT_EQ(app->workSpaceName(), c.owner);
+    EXPECT_EQ(app->appLinkName(), c.link);
+    if (c.displayName) EXPECT_EQ(app->appDisplayName(), c.displayName);
+  }
+}
+
+TEST_F(CacheReadTest, SectionListsAreKeptPerEnvironmentAndDemoUser) {
+  const Application app("acme", "crm");
+  const EnvironmentInfo stageWithUser{Environment::stage, "7"};
+  store(kSectionsReply, MetaTableKeys::sectionList(app, stageWithUser));
+
+  const auto sections = OMCacheService::fetchSectionListFromCache(app, stageWithUser);
+  ASSERT_TRUE(sections.has_value());
+  EXPECT_EQ(sections->application.appDisplayName(), "CRM");
+  EXPECT_EQ(sections->environmentInfo, stageWithUser);
+  const auto again = sectionsAsync(app, stageWithUser);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->application, sections->application);
+
+  EXPECT_FALSE(OMCacheService::fetchSectionListFromCache(app, EnvironmentInfo{Environment::stage, std::nullopt}));
+  EXPECT_FALSE(sectionsAsync(app, EnvironmentInfo{Environment::stage, std::nullopt}).has_value());
+  EXPECT_FALSE(OMCacheService::fetchSectionListFromCache(Application("beta", "crm"), stageWithUser));
+
+  // Production and no environment share one row.
+  store(kSectionsReply, MetaTableKeys::sectionList(app, std::nullopt));
+  EXPECT_TRUE(OMCacheService::fetchSectionListFromCache(app, EnvironmentInfo{Environment::production, "7"}));
+}
+
+TEST_F(CacheReadTest, RowsThatAreNotJSONAreReturnedOnlyAsRawBytes) {
+  const std::string bytes = "\x89PNG\r\n";
+  for (const auto& key : {MetaTableKeys::workSpace(), MetaTableKeys::application(), MetaTableKeys::portalInfo(),
+                          MetaTableKeys::downloadedImage("https://h.test/a.png"),
+                          MetaTableKeys::sectionList(Application("acme", "crm"), std::nullopt)}) {
+    store(bytes, key);
+  }
+  EXPECT_EQ(OMCacheService::fetchImageDataFromCache("https://h.test/a.png"), Data(bytes.begin(), bytes.end()));
+  EXPECT_EQ(OMCacheService::fetchWorkSpaceFromCache(), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchAppListFromCache(std::nullopt), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchPortalInfoFromCache(), std::nullopt);
+  EXPECT_FALSE(OMCacheService::fetchSectionListFromCache(Application("acme", "crm"), std::nullopt));
+  EXPECT_EQ(workSpacesAsync(), std::nullopt);
+  EXPECT_EQ(appListAsync(), std::nullopt);
+
+  // An error reply stored as it came parses to nothing too.
+  store(R"({"code":9000,"error":"no access"})", MetaTableKeys::application());
+  EXPECT_EQ(OMCacheService::fetchAppListFromCache(std::nullopt), std::nullopt);
+}
+
+TEST_F(CacheReadTest, AClosedDatabaseAnswersNothingAndAThrowingCompletionIsCalledOnce) {
+  const auto folder = root.path() / "folder.sqlite";
+  std::filesystem::create_directories(folder);
+  auto broken = std::make_shared<DBManager>(folder.string());
+  ASSERT_FALSE(broken->isOpen());
+  DBManager::setShared(broken);
+  EXPECT_EQ(OMCacheService::fetchWorkSpaceFromCache(), std::nullopt);
+  EXPECT_EQ(workSpacesAsync(), std::nullopt);
+  EXPECT_EQ(appListAsync(), std::nullopt);
+
+  // A completion that throws is not called a second time with nothing.
+  DBManager::setShared(nullptr);
+  await(DBManager::shared()->createTables());
+  store(kWorkSpacesReply, MetaTableKeys::workSpace());
+  std::atomic<int> calls{0};
+  testing::Latch first;
+  OMCacheService::fetchWorkSpaceFromCache([&](std::optional<WorkSpaces> value) {
+    ++calls;
+    first.countDown();
+    if (value) throw std::runtime_error("host bug");
+  });
+  ASSERT_TRUE(first.waitFor(testing::promiseDeadline));
+  // A later read on the same queue runs after any second delivery would have.
+  EXPECT_TRUE(workSpacesAsync().has_value());
+  EXPECT_EQ(calls.load(), 1);
 }
 
 }  // namespace
