@@ -7,14 +7,11 @@
 #include "omcore/app/Application.h"
 #include "omcore/app/PortalDetails.h"
 #include "omcore/app/SectionList.h"
-#include "omcore/app/SectionListParser.h"
 #include "omcore/collaboration/CollaborationPaths.h"
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/ParsingError.h"
-#include "omcore/storage/MetaTableKeys.h"
-#include "omcore/storage/MintaraMetaTable.h"
 #include "omcore/storage/OMCacheService.h"
 
 namespace omcore {
@@ -23,21 +20,13 @@ namespace {
 
 /// The ids of the host's own app from its cached section list, when one is cached and reads.
 std::optional<AppContext> cachedSectionListIds(const std::string& owner, const std::string& appLinkName) {
-  try {
-    Application application(owner, appLinkName);
-    auto bytes = MintaraMetaTable().fetchMeta(MetaTableKeys::sectionList(application, std::nullopt));
-    if (!bytes) return std::nullopt;
-    auto reply = JSONParserUtil::jsonDictionary(*bytes);
-    if (!reply) return std::nullopt;
-    const SectionList list = SectionListParser(*reply, application, std::nullopt).parse();
-    AppContext ids;
-    if (list.application.appId() && !list.application.appId()->empty()) ids.applicationId = list.application.appId();
-    ids.scopeId = list.application.workSpaceID();
-    return ids;
-  } catch (...) {
-    // An unreadable cache entry is the same as none: the reset goes out without the ids.
-    return std::nullopt;
-  }
+  auto list = OMCacheService::fetchSectionListFromCache(Application(owner, appLinkName), std::nullopt);
+  if (!list) return std::nullopt;
+  AppContext ids;
+  // The rebuilt app keeps an empty id where the reply had none; an empty id addresses nothing.
+  if (list->application.appId() && !list->application.appId()->empty()) ids.applicationId = list->application.appId();
+  ids.scopeId = list->application.workSpaceID();
+  return ids;
 }
 
 JSON resetData(const std::optional<AppContext>& context) {

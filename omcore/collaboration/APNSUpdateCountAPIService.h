@@ -21,9 +21,8 @@ class APNSUpdateCountAPIService {
   /// - without one otherwise, when "OMAppInfo.plist" names both "AppOwnerName" and "AppLinkName",
   ///   the cached section list of that app gives "application_id" and "scope_id" (a number), each
   ///   when present; D is empty in every other case.
-  /// The caches are read on the caller's thread (`OMCacheService::fetchPortalInfoFromCache`, and
-  /// the section-list row of the metadata cache read with `SectionListParser`); an empty cached id
-  /// counts as absent.
+  /// The caches are read on the caller's thread (`OMCacheService::fetchPortalInfoFromCache` and
+  /// `fetchSectionListFromCache`); an empty cached id counts as absent.
   explicit APNSUpdateCountAPIService(std::optional<AppContext> with);
 
   /// True exactly when the reply's "code" reads as the integer 3000 and its "status" as the text
