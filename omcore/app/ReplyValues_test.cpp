@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "omcore/core/ParsingError.h"
+
 namespace omcore::detail {
 namespace {
 
