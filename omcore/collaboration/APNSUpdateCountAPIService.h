@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "omcore/collaboration/AppContext.h"
+#include "omcore/core/Request.h"
+#include "omcore/platform/Promise.h"
+
+namespace omcore {
+
+/// Resets the signed-in user's unread notification count to zero ("api/v2/notifications/count").
+class APNSUpdateCountAPIService {
+ public:
+  using ResultType = bool;
+
+  /// PATCH without query; the host's environment selection applies. The JSON body is {"data": D}:
+  /// - with a context, D holds "application_id" and "scope_id" (a number), each when present;
+  /// - without one, in an app for portal customers, the cached portal details give
+  ///   "application_id" and "scope_id" (as text); D is empty when none are cached;
+  /// - without one otherwise, when "OMAppInfo.plist" names both "AppOwnerName" and "AppLinkName",
+  ///   the cached section list of that app gives "application_id" and "scope_id" (a number), each
+  ///   when present; D is empty in every other case.
+  /// The caches are read through `detail::NotificationCountCacheLookups`.
+  explicit APNSUpdateCountAPIService(std::optional<AppContext> with);
+
+  /// True exactly when the reply's "code" reads as the integer 3000 and its "status" as the text
+  /// "success"; any other reply object gives false. Transport errors and a reply that is not a JSON
+  /// object reject.
+  Promise<bool> execute() const;
+
+  Request customUrlRequest;
+};
+
+namespace detail {
+
+/// How a count reset made without an `AppContext` finds the ids of the host's own app. The owners
+/// of the portal details and of the section-list cache register these; an unregistered lookup
+/// finds nothing.
+struct NotificationCountCacheLookups {
+  /// The cached portal details' application id and workspace id; nothing when none are cached.
+  std::function<std::optional<std::pair<std::string, std::string>>()> portalIds;
+  /// The cached section list of the app (owner name, link name), as the application's `appId` and
+  /// `workSpaceID`; nothing when none is cached.
+  std::function<std::optional<AppContext>(const std::string& appOwnerName, const std::string& appLinkName)>
+      sectionListIds;
+};
+
+/// Replaces the registered lookups (thread-safe).
+void setNotificationCountCacheLookups(NotificationCountCacheLookups lookups);
+NotificationCountCacheLookups notificationCountCacheLookups();
+
+}  // namespace detail
+
+}  // namespace omcore
