@@ -112,6 +112,30 @@ class OMAPIService {
     detail::deliverOutcome(detail::executeService(*api), std::move(completion));
   }
 
+  // ---------------------------------------------------------------------------------------------
+  // Apps, workspaces and navigation. Each creates its service from the arguments as given and runs
+  // it through `loadAPI`; the completion runs once on the promise library's default queue.
+
+  /// The signed-in user's workspaces (`WorkSpaceAPIService`).
+  static void fetchWorkSpaceInfo(bool shouldCacheResponse, ResultCompletion<WorkSpaces> completionHandler);
+  /// Makes the named workspace the user's default; `success(false)` when the server declines
+  /// (`DefaultWorkSpaceAPIService`).
+  static void setDefaultWorkSpace(const std::string& workSpaceName, ResultCompletion<bool> completionHandler);
+  /// The apps of one workspace, or of all when `workSpaceName` is absent (`ApplicationAPIService`).
+  static void fetchAppList(std::optional<std::string> workSpaceName, ResultCompletion<AppList> completionHandler,
+                           bool shouldCacheResponse);
+  /// The section list of an app; the service gets its own copy of `for_`
+  /// (`SectionListAPIService`).
+  static void fetchSectionList(const Application& for_, std::optional<EnvironmentInfo> environmentInfo,
+                               ResultCompletion<SectionList> completionHandler, bool shouldCacheResponse);
+  /// The named components of an app, in the order of the names (`ComponentsAPIService`).
+  static void fetchComponents(std::shared_ptr<const ApplicationProtocol> for_,
+                              std::vector<std::string> componentLinkNames,
+                              std::optional<EnvironmentInfo> environmentInfo,
+                              ResultCompletion<std::vector<Component>> completionHandler);
+  /// The details of a custom font as the server sends them, or nothing (`FontAPIService`).
+  static void fetchFontDetails(const std::string& fontName, ResultCompletion<std::optional<JSON>> completionHandler);
+
   // --- The signed-in user and the in-app notification centre -----------------------------------
   // Each creates one service from its arguments, unchanged, and runs it with `loadAPI`.
 
@@ -143,30 +167,6 @@ class OMAPIService {
                                                   OMNotification::Category category,
                                                   ResultCompletion<OMNotificationRedirection> completionHandler);
   // --- end of the user and notification block ---------------------------------------------------
-
-  // ---------------------------------------------------------------------------------------------
-  // Apps, workspaces and navigation. Each creates its service from the arguments as given and runs
-  // it through `loadAPI`; the completion runs once on the promise library's default queue.
-
-  /// The signed-in user's workspaces (`WorkSpaceAPIService`).
-  static void fetchWorkSpaceInfo(bool shouldCacheResponse, ResultCompletion<WorkSpaces> completionHandler);
-  /// Makes the named workspace the user's default; `success(false)` when the server declines
-  /// (`DefaultWorkSpaceAPIService`).
-  static void setDefaultWorkSpace(const std::string& workSpaceName, ResultCompletion<bool> completionHandler);
-  /// The apps of one workspace, or of all when `workSpaceName` is absent (`ApplicationAPIService`).
-  static void fetchAppList(std::optional<std::string> workSpaceName, ResultCompletion<AppList> completionHandler,
-                           bool shouldCacheResponse);
-  /// The section list of an app; the service gets its own copy of `for_`
-  /// (`SectionListAPIService`).
-  static void fetchSectionList(const Application& for_, std::optional<EnvironmentInfo> environmentInfo,
-                               ResultCompletion<SectionList> completionHandler, bool shouldCacheResponse);
-  /// The named components of an app, in the order of the names (`ComponentsAPIService`).
-  static void fetchComponents(std::shared_ptr<const ApplicationProtocol> for_,
-                              std::vector<std::string> componentLinkNames,
-                              std::optional<EnvironmentInfo> environmentInfo,
-                              ResultCompletion<std::vector<Component>> completionHandler);
-  /// The details of a custom font as the server sends them, or nothing (`FontAPIService`).
-  static void fetchFontDetails(const std::string& fontName, ResultCompletion<std::optional<JSON>> completionHandler);
 };
 
 }  // namespace omcore
