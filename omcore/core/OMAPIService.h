@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "omcore/collaboration/AppContext.h"
+#include "omcore/collaboration/OMNotification.h"
+#include "omcore/collaboration/OMNotificationRedirection.h"
+#include "omcore/collaboration/UserInfo.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/Environment.h"
 #include "omcore/core/MintaraError.h"
@@ -131,6 +135,38 @@ class OMAPIService {
                               ResultCompletion<std::vector<Component>> completionHandler);
   /// The details of a custom font as the server sends them, or nothing (`FontAPIService`).
   static void fetchFontDetails(const std::string& fontName, ResultCompletion<std::optional<JSON>> completionHandler);
+
+  // --- The signed-in user and the in-app notification centre -----------------------------------
+  // Each creates one service from its arguments, unchanged, and runs it with `loadAPI`.
+
+  /// `UserInfoAPIService(shouldCacheResponse)`.
+  static void fetchUserInfo(bool shouldCacheResponse, ResultCompletion<UserInfo> completionHandler);
+
+  /// One page of notifications (`NotificationListAPIService`). The filter: `filterUnread` gives
+  /// filter type "1" and value "2" (an app given as well is ignored); otherwise `filteredApp` gives
+  /// type "2" and its `filterValue`; otherwise there is none.
+  static void fetchNewNotifications(std::optional<AppContext> for_, std::optional<std::string> lastNotificationID,
+                                    bool filterUnread, std::optional<OMNotificationApp> filteredApp,
+                                    ResultCompletion<OMNotificationList> completionHandler);
+
+  /// The applications that have notifications (`APNSOMNotificationAppListAPIService`).
+  static void fetchNotifiedApplist(ResultCompletion<std::vector<OMNotificationApp>> completionHandler);
+
+  /// Marks every notification of the context read (no ids sent).
+  static void notificationMarkAllRead(std::optional<AppContext> for_, ResultCompletion<std::string> completionHandler);
+  /// Marks the given notifications read; an empty list is sent as an empty list.
+  static void notificationMarkAsRead(std::optional<AppContext> for_, std::vector<std::string> notificationIDs,
+                                     ResultCompletion<std::string> completionHandler);
+  static void notificationMarkAsUnRead(std::optional<AppContext> for_, std::vector<std::string> notificationIDs,
+                                       ResultCompletion<std::string> completionHandler);
+  static void notificationDelete(std::optional<AppContext> for_, std::vector<std::string> notificationIDs,
+                                 ResultCompletion<std::string> completionHandler);
+
+  /// Where a tapped notification leads (`APNSRedirectionAPIService`).
+  static void fetchNewNotificationRedirectionInfo(std::optional<AppContext> for_, std::string notificationID,
+                                                  OMNotification::Category category,
+                                                  ResultCompletion<OMNotificationRedirection> completionHandler);
+  // --- end of the user and notification block ---------------------------------------------------
 };
 
 }  // namespace omcore

@@ -1,0 +1,75 @@
+#include "omcore/collaboration/APNSNotificationOperationAPIService.h"
+
+#include <memory>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "omcore/collaboration/CollaborationPaths.h"
+#include "omcore/core/AppConstants.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/NetworkService.h"
+
+namespace omcore {
+
+namespace {
+
+using Action = APNSNotificationOperationAPIService::APNSNotificationAction;
+
+HTTPMethod methodFor(Action action) { return action == Action::delete_ ? HTTPMethod::delete_ : HTTPMethod::patch; }
+
+JSON operationBody(const std::optional<AppContext>& context, Action action,
+                   const std::optional<std::vector<std::string>>& notificationIDs) {
+  JSON data = JSON::object();
+  if (notificationIDs) data["notification_ids"] = *notificationIDs;
+  if (action == Action::markAsRead) data[NewAPNSAPIParamKeys::isRead] = true;
+  if (action == Action::markAsUnRead) data[NewAPNSAPIParamKeys::isRead] = false;
+  if (context) {
+    detail::addAppContextKeys(data, *context, AppConstants::isForCustomers());
+  } else {
+    detail::printConsoleLine("Please do provide AppContext !!");
+  }
+  JSON body = JSON::object();
+  body["data"] = std::move(data);
+  return body;
+}
+
+}  // namespace
+
+const char* caseName(APNSNotificationOperationAPIService::APNSNotificationAction action) noexcept {
+  switch (action) {
+    case Action::markAsRead: return "markAsRead";
+    case Action::markAsUnRead: return "markAsUnRead";
+    case Action::delete_: return "delete";
+  }
+  return "";
+}
+
+APNSNotificationOperationAPIService::APNSNotificationOperationAPIService(
+    std::optional<AppContext> with, APNSNotificationAction type,
+    std::optional<std::vector<std::string>> notificationIDs)
+    : customUrlRequest(Request::WithPathAndBody{
+          .path = detail::collaborationPaths::newPushnotification(),
+          .parameters = {},
+          .bodyParams = HTTPBody::dictionary(operationBody(with, type, notificationIDs)),
+          .httpMethod = methodFor(type),
+          .isAuthenticationRequired = true,
+          .timeout = std::nullopt,
+          .retryForNetworkConnectionLost = false,
+          .isLanguageRequired = false,
+          .allowDeviceLocale = false,
+          .environmentInfo = EnvironmentInfo{Environment::production, std::nullopt},
+      }) {}
+
+Promise<std::string> APNSNotificationOperationAPIService::execute() const {
+  auto transport = std::make_shared<NetworkService>(nullptr, false);
+  return transport->fetchJSONDict(customUrlRequest).map(Promises::defaultQueue(), [](const JSON& reply) {
+    auto status = reply.find("status");
+    if (status == reply.end() || !status->is_string()) {
+      throw CommonError::responseError(ResponseError::invalidJSON);
+    }
+    return status->get<std::string>();
+  });
+}
+
+}  // namespace omcore
