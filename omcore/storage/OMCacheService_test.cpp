@@ -314,6 +314,22 @@ TEST_F(CacheReadTest, AClosedDatabaseAnswersNothingAndAThrowingCompletionIsCalle
   EXPECT_EQ(calls.load(), 1);
 }
 
+/// Before the library is configured its tables may not exist yet.
+class UnconfiguredCacheTest : public testing::StorageTest {};
+
+TEST_F(UnconfiguredCacheTest, ReadsWithoutTablesAnswerNothing) {
+  EXPECT_EQ(OMCacheService::fetchWorkSpaceFromCache(), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchUserInfoFromCache(), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchPortalInfoFromCache(), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchImageDataFromCache("x"), std::nullopt);
+  EXPECT_TRUE(OMCacheService::fetchRegisterdCrashTraces().empty());
+  std::promise<std::optional<AppList>> answered;
+  OMCacheService::fetchAppListFromCache(std::nullopt, [&](std::optional<AppList> list) { answered.set_value(list); });
+  auto future = answered.get_future();
+  ASSERT_EQ(future.wait_for(testing::promiseDeadline), std::future_status::ready);
+  EXPECT_EQ(future.get(), std::nullopt);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The signed-in user and demo users
 
