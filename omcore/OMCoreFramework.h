@@ -93,6 +93,7 @@
 #include "omcore/app/PortalDetails.h"
 #include "omcore/app/PortalInfoParser.h"
 #include "omcore/app/ReplyValues.h"
+#include "omcore/app/AppContextAPIService.h"
 #include "omcore/app/ReportInfo.h"
 #include "omcore/app/Section.h"
 #include "omcore/app/SectionList.h"

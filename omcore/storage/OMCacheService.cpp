@@ -90,6 +90,10 @@ std::optional<SectionList> sectionListFrom(const std::optional<Data>& bytes, con
   });
 }
 
+std::optional<UserInfo> userInfoFrom(const std::optional<Data>& bytes) {
+  return parsed<UserInfo>(bytes, [](const Data& data) { return UserInfoParser().parse(toJsonDict(data)); });
+}
+
 }  // namespace
 
 std::optional<WorkSpaces> OMCacheService::fetchWorkSpaceFromCache() {
@@ -139,6 +143,30 @@ void OMCacheService::fetchSectionListFromCache(const Application& for_,
         return sectionListFrom(bytes, application, environmentInfo);
       },
       std::move(completionHandler));
+}
+
+void OMCacheService::fetchDemoUsersFrom(const std::string& applinkName, const std::string& enviornmentName,
+                                        CacheCompletion<std::vector<DemoUser>> completionHandler) {
+  readAsync<std::vector<DemoUser>>(
+      MetaTableKeys::demouser(applinkName, enviornmentName),
+      [](const Data& bytes) {
+        return parsed<std::vector<DemoUser>>(bytes, [](const Data& data) {
+          auto groups = DemoUserParser().parse(toJsonDict(data));
+          std::vector<DemoUser> users;
+          for (auto& group : groups.users) {
+            for (auto& user : group) users.push_back(std::move(user));
+          }
+          return users;
+        });
+      },
+      std::move(completionHandler));
+}
+
+std::optional<UserInfo> OMCacheService::fetchUserInfoFromCache() { return userInfoFrom(readRow(MetaTableKeys::userInfo())); }
+
+void OMCacheService::fetchUserInfoFromCache(CacheCompletion<UserInfo> completionHandler) {
+  readAsync<UserInfo>(
+      MetaTableKeys::userInfo(), [](const Data& bytes) { return userInfoFrom(bytes); }, std::move(completionHandler));
 }
 
 std::optional<PortalDetails> OMCacheService::fetchPortalInfoFromCache() {

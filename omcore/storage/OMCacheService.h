@@ -10,6 +10,8 @@
 #include "omcore/app/PortalDetails.h"
 #include "omcore/app/SectionList.h"
 #include "omcore/app/WorkSpaces.h"
+#include "omcore/collaboration/DemoUser.h"
+#include "omcore/collaboration/UserInfo.h"
 #include "omcore/core/CrashTrace.h"
 #include "omcore/core/Environment.h"
 #include "omcore/platform/Data.h"
@@ -54,6 +56,17 @@ struct OMCacheService {
                                                               const std::optional<EnvironmentInfo>& environmentInfo);
   static void fetchSectionListFromCache(const Application& for_, const std::optional<EnvironmentInfo>& environmentInfo,
                                         CacheCompletion<SectionList> completionHandler);
+
+  /// The demo users of an app in one list, users first, then portal users (the groups of
+  /// `DemoUserParser`, joined in order), from the row the demo-user request stored under
+  /// `applinkName` + "_" + `enviornmentName`: the environment name must be given as that request
+  /// was given it.
+  static void fetchDemoUsersFrom(const std::string& applinkName, const std::string& enviornmentName,
+                                 CacheCompletion<std::vector<DemoUser>> completionHandler);
+
+  /// The signed-in user (key "userinfo", `UserInfoParser`).
+  static std::optional<UserInfo> fetchUserInfoFromCache();
+  static void fetchUserInfoFromCache(CacheCompletion<UserInfo> completionHandler);
 
   /// The portal details kept with `OMPortalService::savePortalDetails`, read with the encoded
   /// form's field names (`PortalInfoParser::portalInfo` with `dictFromCache`); nothing when there

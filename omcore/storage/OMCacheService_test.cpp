@@ -195,6 +195,13 @@ TEST_F(CacheReadTest, NothingStoredReadsAsNothing) {
   EXPECT_EQ(workSpacesAsync(), std::nullopt);
   EXPECT_EQ(appListAsync(), std::nullopt);
   EXPECT_FALSE(sectionsAsync(app, std::nullopt).has_value());
+  EXPECT_EQ(OMCacheService::fetchUserInfoFromCache(), std::nullopt);
+  EXPECT_EQ(readAsync<UserInfo>([](CacheCompletion<UserInfo> done) { OMCacheService::fetchUserInfoFromCache(done); }),
+            std::nullopt);
+  EXPECT_EQ(readAsync<std::vector<DemoUser>>([](CacheCompletion<std::vector<DemoUser>> done) {
+              OMCacheService::fetchDemoUsersFrom("crm", "stage", done);
+            }),
+            std::nullopt);
 }
 
 TEST_F(CacheReadTest, WorkSpacesReadBothWays) {
@@ -305,6 +312,66 @@ TEST_F(CacheReadTest, AClosedDatabaseAnswersNothingAndAThrowingCompletionIsCalle
   // A later read on the same queue runs after any second delivery would have.
   EXPECT_TRUE(workSpacesAsync().has_value());
   EXPECT_EQ(calls.load(), 1);
+}
+
+/// Before the library is configured its tables may not exist yet.
+class UnconfiguredCacheTest : public testing::StorageTest {};
+
+TEST_F(UnconfiguredCacheTest, ReadsWithoutTablesAnswerNothing) {
+  EXPECT_EQ(OMCacheService::fetchWorkSpaceFromCache(), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchUserInfoFromCache(), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchPortalInfoFromCache(), std::nullopt);
+  EXPECT_EQ(OMCacheService::fetchImageDataFromCache("x"), std::nullopt);
+  EXPECT_TRUE(OMCacheService::fetchRegisterdCrashTraces().empty());
+  std::promise<std::optional<AppList>> answered;
+  OMCacheService::fetchAppListFromCache(std::nullopt, [&](std::optional<AppList> list) { answered.set_value(list); });
+  auto future = answered.get_future();
+  ASSERT_EQ(future.wait_for(testing::promiseDeadline), std::future_status::ready);
+  EXPECT_EQ(future.get(), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The signed-in user and demo users
+
+TEST_F(CacheReadTest, UserInfoReadsBothWays) {
+  store(R"({"details":{"display_name":"Ann","email_id":"ann@example.test","ouid":"9001"}})", MetaTableKeys::userInfo());
+  const auto user = OMCacheService::fetchUserInfoFromCache();
+  ASSERT_TRUE(user.has_value());
+  EXPECT_EQ(user->email, "ann@example.test");
+  EXPECT_EQ(user->ouid, "9001");
+  EXPECT_EQ(readAsync<UserInfo>([](CacheCompletion<UserInfo> done) { OMCacheService::fetchUserInfoFromCache(done); }),
+            user);
+
+  store(R"({"details":{"display_name":"Ann"}})", MetaTableKeys::userInfo());
+  EXPECT_EQ(OMCacheService::fetchUserInfoFromCache(), std::nullopt);
+}
+
+TEST_F(CacheReadTest, DemoUserGroupsComeBackAsOneListFirstGroupFirst) {
+  // The portal user comes first in the reply, but its group comes second.
+  store(R"({"code":3000,"users":[
+      {"email_id":"p@x.test","profile_name":"Staff","user_id":"2","profile_id":"p2","user_name":"P",
+       "user_type":"portal_user","is_demo_user":true},
+      {"email_id":"me@x.test","profile_name":"Admin","user_id":"1","profile_id":"p1","user_name":"Me","is_demo_user":false},
+      {"email_id":"u@x.test","profile_name":"Staff","user_id":"3","profile_id":"p3","user_name":"U","is_demo_user":true}]})",
+        MetaTableKeys::demouser("crm", "stage"));
+  const auto read = [](const std::string& app, const std::string& environment) {
+    return readAsync<std::vector<DemoUser>>([&](CacheCompletion<std::vector<DemoUser>> done) {
+      OMCacheService::fetchDemoUsersFrom(app, environment, done);
+    });
+  };
+  const auto users = read("crm", "stage");
+  ASSERT_TRUE(users.has_value());
+  std::vector<std::string> ids;
+  for (const auto& user : *users) ids.push_back(user.userID);
+  EXPECT_EQ(ids, (std::vector<std::string>{"1", "3", "2"}));
+  EXPECT_EQ(users->back().demouserType, DemoUserType::portalUser);
+
+  // The environment name is part of the key as given.
+  EXPECT_EQ(read("crm", "Stage"), std::nullopt);
+  EXPECT_EQ(read("crm", "development"), std::nullopt);
+
+  store(R"({"code":3000,"users":[{"email_id":"x"}]})", MetaTableKeys::demouser("crm", "stage"));
+  EXPECT_EQ(read("crm", "stage"), std::nullopt);
 }
 
 }  // namespace
