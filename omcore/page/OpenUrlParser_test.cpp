@@ -283,6 +283,39 @@ TEST_F(OpenUrlParserTest, EveryLinkShapeClassifies) {
   });
 }
 
+// The customer-portal edition reads the owner "portal" as its own workspace in every shape that
+// names an owner; every other edition, the other portal editions included, keeps it.
+TEST_F(OpenUrlParserTest, ThePortalEditionReadsTheOwnerPortalAsItsWorkspace) {
+  const std::string links[] = {
+      "/portal/a/print/s",           "/portal/a/r/f/image?filepath=/x.png", "/portal/a/record-summary/r/12",
+      "/portal/a/record-pdf/r/12",   "/portal/a/f/record-edit/r/12",         "/portal/a/form-perma/f",
+      "/portal/a",                   "/portal/a/#Form:f",                    "/portal/a/form/f",
+      "/portal&&a&&f",
+  };
+  const std::pair<Target, std::string> editions[] = {
+      {Target::Portal, "O"}, {Target::Mintara, "portal"}, {Target::VRPortal, "portal"}, {Target::OnPremisePortal, "portal"}};
+  for (const std::string& link : links) {
+    for (const auto& [target, owner] : editions) {
+      SCOPED_TRACE(link + " as " + std::string(caseName(target)));
+      OpenUrlType type = parser(link, Options{.target = target}).parse().urlType();
+      EXPECT_NE(type.kind(), OpenUrlType::Case::unknown) << describe(type);
+      EXPECT_EQ(type.applicationInfo().applicationOwnerName, owner) << describe(type);
+      EXPECT_EQ(type.applicationInfo().applicationLinkName, "a");
+    }
+  }
+}
+
+TEST_F(OpenUrlParserTest, TheFirstShapeThatFitsWins) {
+  expectCases({
+      // Record summary (test 5) before component by hash (test 10).
+      {U + "/o/a/record-summary/r/#12", "summary(o/a) rec=#12@r q=-"},
+      // Component print (test 2) before application, old path and the rest.
+      {U + "/o/a/print/form", "componentPrint print component(o/a) form q=- rec=- next=- pred=report env=-"},
+      // A file download shape (test 4) before the component by old path (test 11).
+      {U + "/o/a/form/f/image?filepath=x.png", "fileDownload(o/a) " + U + "/api/v2/temp/o/a/view/form/downloadFile?filepath=/x.png"},
+  });
+}
+
 TEST_F(OpenUrlParserTest, TheIsToRetainQueryFlagTravelsIntoComponents) {
   OpenUrlTask task = parser(U + "/o/a/#Form:f", Options{.retain = true}).parse();
   EXPECT_TRUE(task.isToRetainQuery());
