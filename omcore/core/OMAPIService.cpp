@@ -1,6 +1,8 @@
 #include "omcore/core/OMAPIService.h"
 
+#include <cctype>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,6 +12,14 @@
 #include "omcore/collaboration/APNSRedirectionAPIService.h"
 #include "omcore/collaboration/NotificationListAPIService.h"
 #include "omcore/collaboration/UserInfoAPIService.h"
+#include "omcore/app/Application.h"
+#include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/NetworkService.h"
+#include "omcore/core/URLSessionProtocol.h"
+#include "omcore/page/OpenUrlParser.h"
+#include "omcore/platform/URLComponents.h"
+#include "omcore/storage/Cacher.h"
+#include "omcore/storage/ImageDownloadAPIService.h"
 
 namespace omcore::detail {
 
@@ -142,5 +152,134 @@ void OMAPIService::fetchNewNotificationRedirectionInfo(
 }
 
 // --- end of the user and notification block ----------------------------------------------------
+
+}  // namespace omcore
+
+// MARK: Image download
+
+namespace omcore {
+
+namespace {
+
+bool isWebScheme(const std::string& scheme) {
+  std::string lower = scheme;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "https" || lower == "http";
+}
+
+/// Passes a session's tasks through and remembers the status of the reply, so the caller can
+/// refuse an error page after the transport has applied its own status mapping.
+class StatusRecordingSession final : public URLSessionProtocol {
+ public:
+  explicit StatusRecordingSession(std::shared_ptr<URLSessionProtocol> inner) : inner_(std::move(inner)) {}
+
+  std::shared_ptr<URLSessionDataTaskProtocol> dataTask(URLRequest request, DataTaskCompletion completion) override {
+    return inner_->dataTask(std::move(request),
+                            [state = state_, completion = std::move(completion)](
+                                std::optional<Data> data, std::optional<HTTPURLResponse> response,
+                                std::optional<Error> error) {
+                              if (response) state->record(response->statusCode);
+                              completion(std::move(data), std::move(response), std::move(error));
+                            });
+  }
+  std::shared_ptr<URLSessionDataTaskProtocol> uploadTask(URLRequest request, Data data,
+                                                         DataTaskCompletion completion) override {
+    return inner_->uploadTask(std::move(request), std::move(data), std::move(completion));
+  }
+
+  std::optional<long> status() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->status;
+  }
+
+ private:
+  struct State {
+    mutable std::mutex mutex;
+    std::optional<long> status;
+    void record(long value) {
+      std::lock_guard lock(mutex);
+      status = value;
+    }
+  };
+  std::shared_ptr<URLSessionProtocol> inner_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+Promise<Data> refuseErrorStatus(Promise<Data> download, std::shared_ptr<StatusRecordingSession> session) {
+  return download.map([session](const Data& data) {
+    auto status = session->status();
+    if (status && (*status < 200 || *status > 299)) throw Error(HTTPStatusError{*status});
+    return data;
+  });
+}
+
+}  // namespace
+
+void OMAPIService::downloadImage(const std::string& forUrlString, const std::string& appOwnerName,
+                                 const std::string& appLinkName, ResultCompletion<Data> completionHandler) {
+  auto invalid = [&completionHandler] {
+    detail::deliverResult(completionHandler,
+                          Result<Data>::failure(CommonError::responseError(ResponseError::invalidURL)));
+  };
+
+  // 1. A URL, and one we would fetch: web schemes only, never a local or custom one.
+  auto url = URLComponents::fromString(forUrlString);
+  if (forUrlString.empty() || !url || (url->scheme() && !isWebScheme(*url->scheme()))) return invalid();
+
+  // 2. The image cache of the selected environment.
+  std::shared_ptr<Cacher> cacher = Cacher::shared();
+  std::optional<Data> cached;
+  try {
+    cached = cacher->readDataForSourceUrl(forUrlString);
+  } catch (...) {
+    // A host delegate that throws while the key is made: a miss, so the download goes ahead.
+  }
+  if (cached) return detail::deliverResult(completionHandler, Result<Data>::success(std::move(*cached)));
+
+  // 3-4. Is it a platform file?
+  OpenUrlParser parser(OpenUrlParser::WithWindowType{
+      .urlString = forUrlString,
+      .windowType = WindowType::sameWindow(),
+      .application = std::make_shared<Application>(appOwnerName, appLinkName),
+      .target = Target::Mintara,
+      .defaultWindowtype = WindowType::newWindow(),
+      .isToRetainQuery = false,
+      .environmentInfo = std::nullopt,
+  });
+  OpenUrlTask task = parser.parse();
+
+  // 5. The platform's file service with the token, or the link itself without it.
+  std::optional<Promise<Data>> download;
+  if (const FileUrlInfo* file = task.urlType().getIf<OpenUrlType::Case::fileDownloadUrl>()) {
+    try {
+      ImageDownloadAPIService service(file->fileUrlString, 0, std::nullopt);
+      download = service.execute();
+    } catch (...) {
+      // A file URL that does not parse: the link itself is fetched below.
+    }
+  }
+  if (!download) {
+    if (!url->scheme() || !url->host() || url->host()->empty()) return invalid();
+    auto transport = std::make_shared<NetworkService>(nullptr, false);
+    auto session = std::make_shared<StatusRecordingSession>(transport->urlSession());
+    download = refuseErrorStatus(NetworkService::withSession(session)->fetchData(URLRequest(forUrlString, 60.0)),
+                                 session);
+  }
+
+  // 6. Keep the bytes under the link, then answer.
+  download
+      ->map(Promises::defaultQueue(),
+            [cacher, forUrlString, completionHandler](const Data& data) {
+              try {
+                cacher->save(data, forUrlString, std::nullopt);
+              } catch (...) {
+                // The bytes are still the answer; the next call downloads them again.
+              }
+              detail::deliverResult(completionHandler, Result<Data>::success(data));
+            })
+      .catchError(Promises::defaultQueue(), [completionHandler](const Error& error) {
+        detail::deliverResult(completionHandler, Result<Data>::failure(error));
+      });
+}
 
 }  // namespace omcore

@@ -18,6 +18,7 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/Result.h"
 #include "omcore/platform/JSON.h"
+#include "omcore/platform/Data.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
@@ -167,6 +168,31 @@ class OMAPIService {
                                                   OMNotification::Category category,
                                                   ResultCompletion<OMNotificationRedirection> completionHandler);
   // --- end of the user and notification block ---------------------------------------------------
+
+  // MARK: Image download
+
+  /// Fetches the bytes behind an image or file link of an application's content, for the host to
+  /// show, and keeps them in the image cache (`Cacher::shared()`, keyed by the link as given and the
+  /// environment the host selects).
+  ///
+  /// - A link that is not a URL, or names a scheme other than "https" or "http", fails with
+  ///   `CommonError::responseError(invalidURL)` at once, inside this call: nothing is looked up or
+  ///   sent (no "file:" or other local reads).
+  /// - A link already in the image cache answers `success` at once, inside this call.
+  /// - A platform file link (classified by `OpenUrlParser` against the configured platform URL) is
+  ///   fetched from the platform's download-file service with the user's token, and also kept in
+  ///   the metadata cache under the file URL (`ImageDownloadAPIService`).
+  /// - Any other link is fetched as it is, without the token or the library's headers; one without
+  ///   scheme and host that is not a platform file link cannot be fetched and fails at once as
+  ///   above.
+  /// - A reply whose status is outside 200-299 (and that the transport's own mapping lets through)
+  ///   fails with `HTTPStatusError` and is cached nowhere; other failures arrive unchanged. Bytes
+  ///   that cannot be cached still answer `success`.
+  ///
+  /// Asynchronous answers run once on `Promises::defaultQueue()`. The host must configure the
+  /// framework first; without it links are fetched without a token and no link is a platform file.
+  static void downloadImage(const std::string& forUrlString, const std::string& appOwnerName,
+                            const std::string& appLinkName, ResultCompletion<Data> completionHandler);
 };
 
 }  // namespace omcore

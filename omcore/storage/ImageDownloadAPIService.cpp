@@ -1,5 +1,6 @@
 #include "omcore/storage/ImageDownloadAPIService.h"
 
+#include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/URLComponents.h"
@@ -37,6 +38,11 @@ ImageDownloadAPIService::ImageDownloadAPIService(std::string filePath, int tag,
 Promise<Data> ImageDownloadAPIService::execute() const {
   return networkService->fetchDataWithHTTPResponse(customUrlRequest, customUrlRequest.retryForNetworkConnectionLost)
       .map([key = filePath](const HTTPDataResponse& reply) {
+        // An error page the transport lets through (404, 500, ...) is not the file: keeping it
+        // would serve it as the image from then on.
+        if (reply.response.statusCode < 200 || reply.response.statusCode > 299) {
+          throw Error(HTTPStatusError{reply.response.statusCode});
+        }
         // Written before anyone sees the bytes, so a read of the cache right after finds them.
         DBManager::shared()->updateMeta(reply.data, MetaTableKeys::downloadedImage(key));
         return reply.data;

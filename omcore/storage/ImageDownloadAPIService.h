@@ -27,7 +27,8 @@ struct ImageDownloadAPIService {
 
   /// Sends the request; once the reply is in, stores its bytes in the metadata cache (a failed
   /// write is reported there and does not fail the download) and fulfils with them. Transport and
-  /// HTTP errors reject unchanged and store nothing.
+  /// HTTP errors reject unchanged and store nothing; a reply whose status is outside 200-299 that
+  /// the transport lets through (404, 500, ...) rejects with `HTTPStatusError` and stores nothing.
   Promise<Data> execute() const;
   /// The same, fulfilling with the bytes and `tag`.
   Promise<std::pair<Data, int>> executeWithTag() const;

@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/OMAPIService.h"
 #include "omcore/core/OfflineError.h"
@@ -110,6 +111,18 @@ TEST_F(ImageDownloadAPIServiceTest, AFailedDownloadRejectsAndStoresNothing) {
   error = awaitError(service.readFromCache());
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(*error, OfflineError::noRecordFound);
+  EXPECT_EQ(metaRows(), 0);
+}
+
+TEST_F(ImageDownloadAPIServiceTest, AnErrorPageIsNotTheFile) {
+  for (long status : {403L, 404L, 500L}) {
+    SCOPED_TRACE(status);
+    server.on("GET", "/gone.png", Reply::text(status, "<html>not here</html>"));
+    ImageDownloadAPIService service(server.url("/gone.png"), 0, std::nullopt);
+    auto error = awaitError(service.execute());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, HTTPStatusError{status}) << error->description();
+  }
   EXPECT_EQ(metaRows(), 0);
 }
 

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/OMAPIService.h"
+#include "omcore/core/SDKManager.h"
+#include "omcore/platform/FileLocations.h"
+#include "omcore/platform/Reachability.h"
+#include "omcore/platform/URLError.h"
+#include "omcore/platform/URLSession.h"
+#include "omcore/storage/Cacher.h"
+#include "omcore/storage/DBManager.h"
+#include "omcore/storage/MetaTableKeys.h"
+#include "omcore/storage/MintaraMetaTable.h"
+#include "testing/FakePlatformServer.h"
+#include "testing/TempDir.h"
+#include "testing/TestFrameworkDelegate.h"
+
+namespace omcore {
+namespace {
+
+using testing::FakePlatformServer;
+using testing::Reply;
+
+constexpr std::chrono::seconds kDeadline{10};
+
+Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
+
+/// One call of `downloadImage`: whether it answered inside the call, and its answer.
+struct Answer {
+  bool synchronous = false;
+  std::optional<Result<Data>> result;
+};
+
+Answer download(const std::string& link, const std::string& owner = "o", const std::string& app = "a") {
+  auto delivered = std::make_shared<std::promise<Result<Data>>>();
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  auto future = delivered->get_future();
+  OMAPIService::downloadImage(link, owner, app, [delivered, calls](Result<Data> result) {
+    if (calls->fetch_add(1) == 0) delivered->set_value(std::move(result));
+  });
+  Answer answer;
+  answer.synchronous = future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  if (future.wait_for(kDeadline) != std::future_status::ready) {
+    ADD_FAILURE() << "no answer for " << link;
+    return answer;
+  }
+  answer.result = future.get();
+  EXPECT_EQ(calls->load(), 1);
+  return answer;
+}
+
+// Image links against the platform on a loopback server, over HTTP and HTTPS, with a private data
+// folder (image cache and metadata cache) per test.
+class DownloadImageTest : public ::testing::TestWithParam<FakePlatformServer::Scheme> {
+ protected:
+  void SetUp() override {
+    FileLocations::setRoot(root.path());
+    resetShared();
+    FakePlatformServer::Options options;
+    options.scheme = GetParam();
+    server = std::make_unique<FakePlatformServer>(options);
+    if (GetParam() == FakePlatformServer::Scheme::https) {
+      URLSession::setAdditionalTrustedCAFile(server->caCertificatePath());
+    }
+    Reachability::setOverride(true);
+    host->setConfiguration(MintaraConfiguration{server->baseURL(), std::nullopt, std::nullopt});
+    SDKManager::setShared(std::make_shared<SDKManager>(host));
+    ASSERT_TRUE(DBManager::shared()->createTables().wait(kDeadline));
+  }
+
+  void TearDown() override {
+    server.reset();
+    other.reset();
+    // Let the queued statements of the shared database end before its folder goes away.
+    if (auto manager = DBManager::shared(); manager->isOpen()) {
+      manager->database().perform([](SQLiteConnection&) {}).wait(kDeadline);
+    }
+    resetShared();
+    Reachability::setOverride(std::nullopt);
+    URLSession::setAdditionalTrustedCAFile(std::nullopt);
+    FileLocations::resetToDefaults();
+  }
+
+  static void resetShared() {
+    DBManager::setShared(nullptr);
+    Cacher::setShared(nullptr);
+    SDKManager::setShared(nullptr);
+  }
+
+  /// A server on another port: another host as far as links go. Plain HTTP, so its certificate
+  /// needs no trust.
+  FakePlatformServer& otherHost() {
+    if (!other) other = std::make_unique<FakePlatformServer>();
+    return *other;
+  }
+
+  testing::TempDir root;
+  std::unique_ptr<FakePlatformServer> server;
+  std::unique_ptr<FakePlatformServer> other;
+  std::shared_ptr<testing::TestFrameworkDelegate> host = std::make_shared<testing::TestFrameworkDelegate>();
+};
+
+TEST_P(DownloadImageTest, APlatformFileComesFromTheFileServiceWithTheToken) {
+  const std::string image("\x89PNG\r\n\0data", 11);
+  server->on("GET", "/api/v2/temp/o/a/view/r/downloadFile", Reply::text(200, image, {{"Content-Type", "image/png"}}));
+  const std::string link = server->url("/o/a/r/f/image?filepath=/x.png");
+
+  Answer first = download(link);
+  ASSERT_TRUE(first.result);
+  ASSERT_TRUE(first.result->resolve()) << first.result->error()->description();
+  EXPECT_EQ(*first.result->resolve(), bytesOf(image));
+
+  ASSERT_EQ(server->requestCount(), 1u);
+  const auto request = server->requests()[0];
+  EXPECT_EQ(request.target, "/api/v2/temp/o/a/view/r/downloadFile?filepath=/x.png");
+  EXPECT_EQ(request.header("Authorization"), "Orvo-oauthtoken test-token");
+
+  // Kept twice: under the file URL in the metadata cache, under the link in the image cache.
+  const std::string fileURL = server->url("/api/v2/temp/o/a/view/r/downloadFile?filepath=/x.png");
+  EXPECT_EQ(MintaraMetaTable().fetchMeta(MetaTableKeys::downloadedImage(fileURL)), bytesOf(image));
+  EXPECT_EQ(Cacher::shared()->readDataForSourceUrl(link), bytesOf(image));
+
+  // The next call is a cache hit, answered inside the call, with no request.
+  Answer second = download(link);
+  EXPECT_TRUE(second.synchronous);
+  ASSERT_TRUE(second.result && second.result->resolve());
+  EXPECT_EQ(*second.result->resolve(), bytesOf(image));
+  EXPECT_EQ(server->requestCount(), 1u);
+}
+
+TEST_P(DownloadImageTest, AHostlessFileLinkIsReadOnThePlatform) {
+  server->on("GET", "/api/v2/o/a/report/r/12/f/downloadfile", Reply::text(200, "pdf bytes"));
+  Answer answer = download("/o/a/r/12/f/download?filepath=x.pdf");
+  ASSERT_TRUE(answer.result && answer.result->resolve());
+  EXPECT_EQ(*answer.result->resolve(), bytesOf("pdf bytes"));
+  ASSERT_EQ(server->requestCount(), 1u);
+  EXPECT_EQ(server->requests()[0].target, "/api/v2/o/a/report/r/12/f/downloadfile?filepath=x.pdf");
+  EXPECT_EQ(server->requests()[0].header("Authorization"), "Orvo-oauthtoken test-token");
+}
+
+TEST_P(DownloadImageTest, OtherLinksAreFetchedAsTheyAreWithoutTheToken) {
+  otherHost().on("GET", "/pics/cat.jpg", Reply::text(200, "meow"));
+  // A link on another host, and a platform link that is no file link: both plain GETs.
+  server->on("GET", "/images/logo.png", Reply::text(200, "logo"));
+  const std::string links[] = {otherHost().url("/pics/cat.jpg?size=2"), server->url("/images/logo.png")};
+  const std::string bodies[] = {"meow", "logo"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(links[i]);
+    Answer answer = download(links[i]);
+    ASSERT_TRUE(answer.result && answer.result->resolve()) << answer.result->error()->description();
+    EXPECT_EQ(*answer.result->resolve(), bytesOf(bodies[i]));
+    EXPECT_EQ(Cacher::shared()->readDataForSourceUrl(links[i]), bytesOf(bodies[i]));
+  }
+  ASSERT_EQ(otherHost().requestCount(), 1u);
+  ASSERT_EQ(server->requestCount(), 1u);
+  for (const auto& request : {otherHost().requests()[0], server->requests()[0]}) {
+    EXPECT_EQ(request.headerCount("Authorization"), 0u);
+    EXPECT_EQ(request.headerCount("AGENT-VERSION"), 0u);
+    EXPECT_EQ(request.headerCount("om_device_info"), 0u);
+  }
+  EXPECT_EQ(otherHost().requests()[0].target, "/pics/cat.jpg?size=2");
+}
+
+TEST_P(DownloadImageTest, LinksThatAreNoWebURLFailAtOnce) {
+  const std::string links[] = {
+      "",
+      "not a url",
+      "file:///etc/passwd",
+      "FILE:///etc/hosts",
+      "ftp://127.0.0.1/x.png",
+      "data:image/png;base64,iVBORw0KGgo=",
+      "javascript:alert(1)",
+      "/just/a/path.png",
+      "https://h.test/a%zz.png",
+  };
+  for (const std::string& link : links) {
+    SCOPED_TRACE(link);
+    Answer answer = download(link);
+    EXPECT_TRUE(answer.synchronous);
+    ASSERT_TRUE(answer.result);
+    ASSERT_TRUE(answer.result->error());
+    EXPECT_EQ(*answer.result->error(), CommonError::responseError(ResponseError::invalidURL))
+        << answer.result->error()->description();
+  }
+  EXPECT_EQ(server->requestCount(), 0u);
+}
+
+TEST_P(DownloadImageTest, TheCacheIsKeptPerEnvironment) {
+  server->on("GET", "/api/v2/temp/o/a/view/r/downloadFile", Reply::text(200, "production"));
+  const std::string link = server->url("/o/a/r/f/image?filepath=/x.png");
+  ASSERT_TRUE(download(link).result->resolve());
+  EXPECT_EQ(server->requestCount(), 1u);
+
+  host->setEnvironment(Environment::stage);
+  server->on("GET", "/api/v2/temp/o/a/view/r/downloadFile", Reply::text(200, "stage"));
+  Answer staged = download(link);
+  EXPECT_FALSE(staged.synchronous);
+  ASSERT_TRUE(staged.result && staged.result->resolve());
+  EXPECT_EQ(*staged.result->resolve(), bytesOf("stage"));
+  EXPECT_EQ(server->requestCount(), 2u);
+  // No environment of its own: the request takes the host's selection.
+  EXPECT_EQ(server->requests()[1].header("environment"), std::optional<std::string>("stage"));
+
+  host->setEnvironment(Environment::production);
+  Answer back = download(link);
+  EXPECT_TRUE(back.synchronous);
+  EXPECT_EQ(*back.result->resolve(), bytesOf("production"));
+  host->setEnvironment(Environment::stage);
+  EXPECT_EQ(*download(link).result->resolve(), bytesOf("stage"));
+  EXPECT_EQ(server->requestCount(), 2u);
+}
+
+TEST_P(DownloadImageTest, AnErrorReplyFailsAndIsCachedNowhere) {
+  struct Case {
+    std::string path;  // what the server is asked for
+    std::string link;
+    int status;
+    Error expected;
+  };
+  const Case cases[] = {
+      {"/api/v2/temp/o/a/view/r/downloadFile", server->url("/o/a/r/f/image?filepath=/gone.png"), 404,
+       HTTPStatusError{404}},
+      {"/img/broken.png", server->url("/img/broken.png"), 500, HTTPStatusError{500}},
+      // The transport's own mapping comes first.
+      {"/img/bad.png", server->url("/img/bad.png"), 400, CommonError::networkError(NetworkError::emptyResponse)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    server->on("GET", c.path, Reply::text(c.status, "<html>error page</html>"));
+    Answer answer = download(c.link);
+    ASSERT_TRUE(answer.result && answer.result->error());
+    EXPECT_EQ(*answer.result->error(), c.expected) << answer.result->error()->description();
+    EXPECT_EQ(Cacher::shared()->readDataForSourceUrl(c.link), std::nullopt);
+  }
+  EXPECT_EQ(Cacher::shared()->entryCount(), 0u);
+}
+
+TEST_P(DownloadImageTest, ATransportFailureArrivesUnchanged) {
+  otherHost().on("GET", "/drop.png", Reply::drop());
+  Answer answer = download(otherHost().url("/drop.png"));
+  ASSERT_TRUE(answer.result && answer.result->error());
+  EXPECT_TRUE(answer.result->error()->is<URLError>()) << answer.result->error()->description();
+}
+
+TEST_P(DownloadImageTest, BytesThatCannotBeCachedAreStillTheAnswer) {
+  // The cache folder is a file: nothing can be written there.
+  const auto caches = FileLocations::cachesDirectory();
+  std::filesystem::remove_all(caches);
+  std::filesystem::create_directories(caches.parent_path());
+  std::ofstream(caches) << "not a folder";
+
+  otherHost().on("GET", "/a.png", Reply::text(200, "bytes"));
+  Answer answer = download(otherHost().url("/a.png"));
+  ASSERT_TRUE(answer.result && answer.result->resolve());
+  EXPECT_EQ(*answer.result->resolve(), bytesOf("bytes"));
+  EXPECT_EQ(Cacher::shared()->entryCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, DownloadImageTest,
+                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
+                         [](const auto& info) {
+                           return info.param == FakePlatformServer::Scheme::http ? "http" : "https";
+                         });
+
+}  // namespace
+}  // namespace omcore

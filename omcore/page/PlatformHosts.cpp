@@ -1,0 +1,81 @@
+#include "omcore/page/PlatformHosts.h"
+
+#include <mutex>
+
+#include "omcore/page/OpenUrlRegex.h"
+
+namespace omcore {
+
+namespace {
+
+constexpr const char* kDefaultAlternateHost = "mintara-apps.example";
+
+struct Settings {
+  std::mutex mutex;
+  PlatformHostFamilies families;
+  std::string alternateHost = kDefaultAlternateHost;
+};
+
+Settings& settings() {
+  static Settings* instance = new Settings();  // never destroyed: usable during exit
+  return *instance;
+}
+
+// Characters a leading host part may hold (RFC 3986 unreserved, and escapes).
+constexpr const char* kHostPart = R"([a-z0-9\-._~%])";
+
+}  // namespace
+
+PlatformHostFamilies PlatformHosts::hostFamilies() {
+  std::lock_guard lock(settings().mutex);
+  return settings().families;
+}
+
+void PlatformHosts::setHostFamilies(PlatformHostFamilies families) {
+  const PlatformHostFamilies defaults;
+  auto fill = [](std::string& word, const std::string& fallback) {
+    if (word.empty()) word = fallback;
+  };
+  fill(families.marketplaceWord, defaults.marketplaceWord);
+  fill(families.productWord, defaults.productWord);
+  fill(families.makerDomainWord, defaults.makerDomainWord);
+  fill(families.developmentPrefix, defaults.developmentPrefix);
+  fill(families.cloudSuffix, defaults.cloudSuffix);
+  std::erase_if(families.topLevelDomains, [](const std::string& tld) { return tld.empty(); });
+  if (families.topLevelDomains.empty()) families.topLevelDomains = defaults.topLevelDomains;
+  std::lock_guard lock(settings().mutex);
+  settings().families = std::move(families);
+}
+
+std::string PlatformHosts::alternateHost() {
+  std::lock_guard lock(settings().mutex);
+  return settings().alternateHost;
+}
+
+void PlatformHosts::setAlternateHost(std::string host) {
+  std::lock_guard lock(settings().mutex);
+  settings().alternateHost = host.empty() ? std::string(kDefaultAlternateHost) : std::move(host);
+}
+
+void PlatformHosts::reset() {
+  std::lock_guard lock(settings().mutex);
+  settings().families = PlatformHostFamilies{};
+  settings().alternateHost = kDefaultAlternateHost;
+}
+
+std::string PlatformHosts::hostFamilyPattern() {
+  const PlatformHostFamilies f = hostFamilies();
+  using detail::openUrlRegexLiteral;
+  const std::string product = openUrlRegexLiteral(f.productWord);
+  std::string tlds;
+  for (const std::string& tld : f.topLevelDomains) {
+    if (!tlds.empty()) tlds += '|';
+    tlds += openUrlRegexLiteral(tld);
+  }
+  std::string part = kHostPart;
+  return "(?:(?:" + openUrlRegexLiteral(f.marketplaceWord) + "|" + part + "*app|" + part + "*" + product + part +
+         "*)\\.(?:" + openUrlRegexLiteral(f.developmentPrefix) + ")?" + openUrlRegexLiteral(f.makerDomainWord) +
+         "(?:" + openUrlRegexLiteral(f.cloudSuffix) + ")?(?:" + product + ")?\\.(?:" + tlds + "))";
+}
+
+}  // namespace omcore

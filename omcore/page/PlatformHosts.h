@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace omcore {
+
+/// The words that make up the platform's own host names, which open-URL links may use besides the
+/// configured platform URL. A family host is
+///
+///   leading part "." [developmentPrefix] makerDomainWord [cloudSuffix] [productWord] "." top-level part
+///
+/// where the leading part is the marketplace word, or ends in "app", or contains the product word
+/// (it may hold dots, so every sub-domain of the maker's domain counts), and the top-level part is
+/// one of `topLevelDomains` exactly. Words are compared without regard to case.
+struct PlatformHostFamilies {
+  std::string marketplaceWord = "marketplace";
+  std::string productWord = "mintara";
+  std::string makerDomainWord = "mintara";
+  std::string developmentPrefix = "dev";
+  std::string cloudSuffix = "cloud";
+  std::vector<std::string> topLevelDomains = {"example", "com", "eu", "in", "com.au", "ca", "jp"};
+
+  friend bool operator==(const PlatformHostFamilies&, const PlatformHostFamilies&) = default;
+};
+
+/// The platform hosts that open-URL handling recognises, kept in one place as host settings with
+/// defaults. Safe to use from any thread.
+class PlatformHosts {
+ public:
+  PlatformHosts() = delete;
+
+  static PlatformHostFamilies hostFamilies();
+  /// Words that are empty fall back to their defaults; an empty top-level list as well.
+  static void setHostFamilies(PlatformHostFamilies families);
+
+  /// The one alternate host the platform also serves applications on; a link on it is moved onto
+  /// the configured platform URL before it is classified. Default "mintara-apps.example".
+  static std::string alternateHost();
+  /// An empty text restores the default.
+  static void setAlternateHost(std::string host);
+
+  /// Restores every default (tests).
+  static void reset();
+
+  /// An ICU pattern fragment (no anchors, no capturing groups, lower-case: use it under "(?i)")
+  /// that matches exactly the family hosts.
+  static std::string hostFamilyPattern();
+};
+
+}  // namespace omcore
