@@ -74,7 +74,7 @@ Component::Component(ApplicationPointer application, std::string componentLinkNa
                 notificationEnabled, applicationThemeColor, std::move(environmentInfo), std::move(addRecordTitle),
                 std::move(editRecordTitle)) {
   viewProperty_ = std::move(viewProperty);
-  openUrlInfo_ = std::move(openUrlInfo);
+  openUrlInfo_ = boxed(std::move(openUrlInfo));
 }
 
 Component::Component(ApplicationPointer application, std::string componentLinkName, std::string componentName,
@@ -93,7 +93,7 @@ Component::Component(ApplicationPointer application, std::string componentLinkNa
 
 Component::Component(const Component& component, std::optional<ComponentOpenUrlInfo> openUrlInfo)
     : Component(component) {
-  openUrlInfo_ = std::move(openUrlInfo);
+  openUrlInfo_ = boxed(std::move(openUrlInfo));
 }
 
 Component::Component(const Component& component, std::optional<std::string> customTitle) : Component(component) {

@@ -186,7 +186,9 @@ class Component final : public ComponentProtocol {
   std::string displayName() const override { return componentName_; }
   bool notificationEnabled() const override { return notificationFlag_; }
   ComponentType type() const override { return type_; }
-  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override { return openUrlInfo_; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override {
+    return openUrlInfo_ ? std::optional<ComponentOpenUrlInfo>(*openUrlInfo_) : std::nullopt;
+  }
   std::optional<EnvironmentInfo> environmentInfo() const override { return environmentInfo_; }
 
   /// The app this component belongs to, as given (never null).
@@ -201,7 +203,7 @@ class Component final : public ComponentProtocol {
   const std::optional<std::string>& addRecordTitle() const noexcept { return addRecordTitle_; }
   const std::optional<std::string>& editRecordTitle() const noexcept { return editRecordTitle_; }
 
-  void setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo) { openUrlInfo_ = std::move(openUrlInfo); }
+  void setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo) { openUrlInfo_ = boxed(std::move(openUrlInfo)); }
   void setNotificationFlag(bool notificationFlag) noexcept { notificationFlag_ = notificationFlag; }
   void setEnvironmentInfo(std::optional<EnvironmentInfo> environmentInfo) {
     environmentInfo_ = std::move(environmentInfo);
@@ -217,7 +219,13 @@ class Component final : public ComponentProtocol {
   std::optional<ComponentViewProperty> viewProperty_;
   std::optional<CalendarComponentInfo> calendarComponentInfo_;
   std::optional<MapComponentInfo> mapComponentInfo_;
-  std::optional<ComponentOpenUrlInfo> openUrlInfo_;
+  // Held behind an immutable shared box: the open-URL extras are large (about 1 KB) and rarely set,
+  // and section lists build thousands of components. Copies share the box; setters replace it, so a
+  // copy never sees another copy's change.
+  static std::shared_ptr<const ComponentOpenUrlInfo> boxed(std::optional<ComponentOpenUrlInfo> value) {
+    return value ? std::make_shared<const ComponentOpenUrlInfo>(std::move(*value)) : nullptr;
+  }
+  std::shared_ptr<const ComponentOpenUrlInfo> openUrlInfo_;
   bool notificationFlag_;
   ThemeColor applicationThemeColor_;
   std::optional<EnvironmentInfo> environmentInfo_;

@@ -241,7 +241,9 @@ TEST_F(CacheReadTest, AppListAndApplicationLookup) {
     if (!app) continue;
     EXPECT_EQ(app->workSpaceName(), c.owner);
     EXPECT_EQ(app->appLinkName(), c.link);
-    if (c.displayName) EXPECT_EQ(app->appDisplayName(), c.displayName);
+    if (c.displayName) {
+      EXPECT_EQ(app->appDisplayName(), c.displayName);
+    }
   }
 }
 
