@@ -91,6 +91,11 @@ std::optional<std::string> AppConstants::clientSecret() { return field(&App::Cli
 std::optional<std::string> AppConstants::urlScheme() { return field(&App::URLScheme); }
 std::optional<std::string> AppConstants::appDisplayName() { return field(&App::AppDisplayName); }
 
+ThemeColor AppConstants::appThemeColor() {
+  auto theme = field(&App::AppTheme);
+  return theme ? themeColorFromColor(*theme) : ThemeColor::one;
+}
+
 bool AppConstants::isForCustomers() {
   const auto& app = shared()->app;
   return app && app->PortalURL.has_value();

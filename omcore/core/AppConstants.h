@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "omcore/app/ThemeInfo.h"
 #include "omcore/platform/Bundle.h"
 #include "omcore/platform/PropertyList.h"
 
@@ -59,6 +60,9 @@ class AppConstants {
   static std::optional<std::string> clientSecret();
   static std::optional<std::string> urlScheme();
   static std::optional<std::string> appDisplayName();
+  /// The preset colour named by "AppTheme" ("1" to "9"); `one` when the key or the file is absent
+  /// or the text names no preset.
+  static ThemeColor appThemeColor();
   /// True when the file was read and has "PortalURL" (an app for portal customers).
   static bool isForCustomers();
 

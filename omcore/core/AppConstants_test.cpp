@@ -77,6 +77,21 @@ TEST_F(AppInfoTest, TheFileIsReadOnceUntilReset) {
   EXPECT_EQ(AppConstants::appLinkName(), "second");
 }
 
+TEST_F(AppInfoTest, AppThemeColorReadsThePresetNumber) {
+  const std::pair<const char*, ThemeColor> cases[] = {
+      {"1", ThemeColor::one}, {"4", ThemeColor::four}, {"9", ThemeColor::nine},
+      {"10", ThemeColor::one}, {" 2", ThemeColor::one}, {"blue", ThemeColor::one}, {"", ThemeColor::one}};
+  EXPECT_EQ(AppConstants::appThemeColor(), ThemeColor::one) << "no file";
+  for (auto [text, expected] : cases) {
+    writeInfo({{"AppTheme", text}});
+    EXPECT_EQ(AppConstants::appThemeColor(), expected) << '"' << text << '"';
+  }
+  writeInfo({{"AppLinkName", "noTheme"}});
+  EXPECT_EQ(AppConstants::appThemeColor(), ThemeColor::one);
+  writeRawInfo("not a property list");
+  EXPECT_EQ(AppConstants::appThemeColor(), ThemeColor::one);
+}
+
 struct UnreadableCase {
   std::string label;
   std::string bytes;  // written as they are

@@ -1,0 +1,115 @@
+#include "omcore/app/Component.h"
+
+#include <stdexcept>
+
+#include "omcore/core/JSONDictionary.h"
+#include "omcore/core/ParsingError.h"
+
+namespace omcore {
+namespace {
+
+std::shared_ptr<const ApplicationProtocol> required(std::shared_ptr<const ApplicationProtocol> application) {
+  if (!application) throw std::invalid_argument("a component needs an application");
+  return application;
+}
+
+// The map reader reports its own key whatever went wrong underneath, so a caller can tell which
+// key of the report reply was unusable.
+template <class Read>
+auto readRequired(const char* key, Read read) {
+  try {
+    return read();
+  } catch (const ParsingError&) {
+  } catch (const std::exception&) {
+  }
+  throw ParsingError::valueNotFound(key);
+}
+
+template <class Read>
+std::optional<double> readOptional(Read read) {
+  try {
+    return read();
+  } catch (const ParsingError&) {
+    return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+Application ComponentProtocol::application() const { return Application(workSpaceName(), appLinkName()); }
+
+bool ComponentProtocol::isOffline() const { return application().isOffline(); }
+
+MapComponentInfo::MapComponentInfo(const JSONDictionary& jsonDict)
+    : isCustomLocation(false), radius(0), unit(MapUnit::UnKnown) {
+  latitude = readOptional([&] { return jsonDict.doubleValue("latitude"); });
+  longitude = readOptional([&] { return jsonDict.doubleValue("longitude"); });
+  radius = readRequired("radius", [&] { return static_cast<double>(jsonDict.floatValue("radius")); });
+  unit = mapUnitFromUnit(readRequired("units", [&] { return jsonDict.intValue("units"); }));
+  isCustomLocation = readRequired("is_custom_location", [&] { return jsonDict.boolValue("is_custom_location"); });
+}
+
+Component::Component(ApplicationPointer application, std::string componentLinkName, std::string componentName,
+                     ComponentType type, bool notificationEnabled, ThemeColor applicationThemeColor,
+                     std::optional<EnvironmentInfo> environmentInfo, std::optional<std::string> addRecordTitle,
+                     std::optional<std::string> editRecordTitle)
+    : application_(required(std::move(application))),
+      componentLinkName_(std::move(componentLinkName)),
+      componentName_(std::move(componentName)),
+      type_(type),
+      notificationFlag_(notificationEnabled),
+      applicationThemeColor_(applicationThemeColor),
+      environmentInfo_(std::move(environmentInfo)),
+      addRecordTitle_(std::move(addRecordTitle)),
+      editRecordTitle_(std::move(editRecordTitle)) {}
+
+Component::Component(ApplicationPointer application, std::string componentLinkName, std::string componentName,
+                     ComponentType type, std::optional<ComponentViewProperty> viewProperty,
+                     std::optional<ComponentOpenUrlInfo> openUrlInfo, bool notificationEnabled,
+                     ThemeColor applicationThemeColor, std::optional<EnvironmentInfo> environmentInfo,
+                     std::optional<std::string> addRecordTitle, std::optional<std::string> editRecordTitle)
+    : Component(std::move(application), std::move(componentLinkName), std::move(componentName), type,
+                notificationEnabled, applicationThemeColor, std::move(environmentInfo), std::move(addRecordTitle),
+                std::move(editRecordTitle)) {
+  viewProperty_ = std::move(viewProperty);
+  openUrlInfo_ = std::move(openUrlInfo);
+}
+
+Component::Component(ApplicationPointer application, std::string componentLinkName, std::string componentName,
+                     ComponentType type, std::optional<ComponentViewProperty> viewProperty,
+                     std::optional<CalendarComponentInfo> calendarInfo, std::optional<MapComponentInfo> mapInfo,
+                     bool notificationEnabled, ThemeColor applicationThemeColor,
+                     std::optional<EnvironmentInfo> environmentInfo, std::optional<std::string> addRecordTitle,
+                     std::optional<std::string> editRecordTitle)
+    : Component(std::move(application), std::move(componentLinkName), std::move(componentName), type,
+                notificationEnabled, applicationThemeColor, std::move(environmentInfo), std::move(addRecordTitle),
+                std::move(editRecordTitle)) {
+  viewProperty_ = std::move(viewProperty);
+  calendarComponentInfo_ = std::move(calendarInfo);
+  mapComponentInfo_ = std::move(mapInfo);
+}
+
+Component::Component(const Component& component, std::optional<ComponentOpenUrlInfo> openUrlInfo)
+    : Component(component) {
+  openUrlInfo_ = std::move(openUrlInfo);
+}
+
+Component::Component(const Component& component, std::optional<std::string> customTitle) : Component(component) {
+  if (customTitle) componentName_ = std::move(*customTitle);
+}
+
+Component::Component(const Component& component, ComponentType type) : Component(component) { type_ = type; }
+
+namespace detail {
+
+Component componentWithMapComponentInfo(const Component& component, std::optional<MapComponentInfo> mapComponentInfo) {
+  Component copy(component);
+  copy.mapComponentInfo_ = std::move(mapComponentInfo);
+  return copy;
+}
+
+}  // namespace detail
+
+}  // namespace omcore

@@ -1,0 +1,244 @@
+#include "omcore/core/URLPathConstants.h"
+
+#include <initializer_list>
+
+#include "omcore/app/Component.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/platform/Error.h"
+#include "omcore/platform/PercentEncoding.h"
+
+namespace omcore {
+namespace {
+
+// RFC 3986 pchar: unreserved, sub-delims, ":" and "@". The path set without "/" is exactly that
+// (it already leaves ";" out, so a name cannot smuggle in path parameters either).
+const CharacterSet& segmentAllowed() {
+  static const CharacterSet set = CharacterSet::urlPathAllowed().removing('/');
+  return set;
+}
+
+// Literal pieces and encoded names, joined with nothing between them.
+struct Piece {
+  std::string_view text;
+  bool isName;
+};
+
+Piece lit(std::string_view text) { return {text, false}; }
+Piece name(const std::string& text) { return {text, true}; }
+
+std::string join(std::initializer_list<Piece> pieces) {
+  std::string path;
+  for (const Piece& piece : pieces) {
+    if (piece.isName) {
+      path += detail::pathSegment(piece.text);
+    } else {
+      path += piece.text;
+    }
+  }
+  return path;
+}
+
+std::vector<std::string> componentNames(const ComponentBase& component) {
+  return {component.workSpaceName(), component.appLinkName(), component.linkName()};
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string pathSegment(std::string_view text) {
+  if (text == "." || text == "..") throw Error(RequestError::invalidURL);
+  auto encoded = addingPercentEncoding(text, segmentAllowed());
+  if (!encoded) throw Error(RequestError::invalidURL);
+  return std::move(*encoded);
+}
+
+}  // namespace detail
+
+std::string_view rawValue(URLPathConstants::AppUri::Component component) noexcept {
+  switch (component) {
+    case URLPathConstants::AppUri::Component::view: return "view";
+  }
+  return "view";
+}
+
+std::string_view rawValue(URLPathConstants::Report report) noexcept {
+  switch (report) {
+    case URLPathConstants::Report::getRelatedRecords: return "getrelatedrecords";
+    case URLPathConstants::Report::decrypt: return "decrypt";
+  }
+  return "decrypt";
+}
+
+URLPathConstants::AppUri URLPathConstants::AppUri::appUriComponent(std::string workSpaceName, std::string appLinkName,
+                                                                   Component component, std::string reportLinkName) {
+  return AppUri{std::move(workSpaceName), std::move(appLinkName), component, std::move(reportLinkName)};
+}
+
+std::string URLPathConstants::AppUri::getPath() const {
+  return join({lit("/"), name(workSpaceName), lit("/"), name(appLinkName), lit("/"), lit(rawValue(component)),
+               lit("/"), name(reportLinkName)});
+}
+
+URLPathConstants::MobileV2 URLPathConstants::MobileV2::reportAppUri(AppUri appUri, Report report) {
+  return MobileV2{std::move(appUri), report};
+}
+
+std::string URLPathConstants::MobileV2::getPath() const {
+  return appUri.getPath() + "/" + std::string(rawValue(report));
+}
+
+URLPathConstants URLPathConstants::demoUsers(std::string scopeName, std::string productionApplinkName) {
+  return URLPathConstants(Case::demoUsers, {std::move(scopeName), std::move(productionApplinkName)});
+}
+URLPathConstants URLPathConstants::apnsWithAction(std::string action) {
+  return URLPathConstants(Case::apnsWithAction, {std::move(action)});
+}
+URLPathConstants URLPathConstants::makeDefaultWorkSpace(std::string workSpaceName) {
+  return URLPathConstants(Case::makeDefaultWorkSpace, {std::move(workSpaceName)});
+}
+URLPathConstants URLPathConstants::applications(std::optional<std::string> workSpaceName) {
+  URLPathConstants value(Case::applications);
+  if (workSpaceName) {
+    value.hasWorkSpace_ = true;
+    value.names_.push_back(std::move(*workSpaceName));
+  }
+  return value;
+}
+URLPathConstants URLPathConstants::components(std::string appLinkName, std::string appWorkSpaceName) {
+  return URLPathConstants(Case::components, {std::move(appLinkName), std::move(appWorkSpaceName)});
+}
+URLPathConstants URLPathConstants::sections(std::string appLinkname, std::string workSpaceName) {
+  return URLPathConstants(Case::sections, {std::move(appLinkname), std::move(workSpaceName)});
+}
+URLPathConstants URLPathConstants::mobileV2(MobileV2 value) {
+  URLPathConstants result(Case::mobileV2);
+  result.mobileV2_ = std::move(value);
+  return result;
+}
+URLPathConstants URLPathConstants::pivotReport(const ComponentBase& component) {
+  return URLPathConstants(Case::pivotReport, componentNames(component));
+}
+URLPathConstants URLPathConstants::feedbackEditAccess(std::string appOwner, std::string applinkName) {
+  return URLPathConstants(Case::feedbackEditAccess, {std::move(appOwner), std::move(applinkName)});
+}
+URLPathConstants URLPathConstants::page(const ComponentBase& component) {
+  return URLPathConstants(Case::page, componentNames(component));
+}
+URLPathConstants URLPathConstants::fileDownload(std::string appOwner, std::string appLinkName,
+                                                std::string reportLinkName, std::string recordID,
+                                                std::string fieldLinkName) {
+  return URLPathConstants(Case::fileDownload, {std::move(appOwner), std::move(appLinkName), std::move(reportLinkName),
+                                               std::move(recordID), std::move(fieldLinkName)});
+}
+URLPathConstants URLPathConstants::reportExport(std::string appOwner, std::string appLinkName,
+                                                std::string reportLinkName) {
+  return URLPathConstants(Case::reportExport, {std::move(appOwner), std::move(appLinkName), std::move(reportLinkName)});
+}
+URLPathConstants URLPathConstants::blueprintInfo(std::string workspaceName, std::string appLinkName,
+                                                 std::string reportLinkName, std::string recordID) {
+  return URLPathConstants(Case::blueprintInfo, {std::move(workspaceName), std::move(appLinkName),
+                                                std::move(reportLinkName), std::move(recordID)});
+}
+URLPathConstants URLPathConstants::executeTransition(std::string workspaceName, std::string appLinkName,
+                                                     std::string reportLinkName) {
+  return URLPathConstants(Case::executeTransition,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
+URLPathConstants URLPathConstants::pushnotification(std::string workspaceName, std::string appLinkName,
+                                                    std::string reportLinkName) {
+  return URLPathConstants(Case::pushnotification,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
+URLPathConstants URLPathConstants::customAction(std::string workspaceName, std::string appLinkName,
+                                                std::string reportLinkName, std::string workflowID) {
+  return URLPathConstants(Case::customAction, {std::move(workspaceName), std::move(appLinkName),
+                                               std::move(reportLinkName), std::move(workflowID)});
+}
+URLPathConstants URLPathConstants::recordDuplicate(std::string workspaceName, std::string appLinkName,
+                                                   std::string reportLinkName) {
+  return URLPathConstants(Case::recordDuplicate,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
+URLPathConstants URLPathConstants::recordDelete(std::string workspaceName, std::string appLinkName,
+                                                std::string reportLinkName) {
+  return URLPathConstants(Case::recordDelete,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
+URLPathConstants URLPathConstants::aggregateSummary(std::string workspaceName, std::string appLinkName,
+                                                    std::string reportLinkName) {
+  return URLPathConstants(Case::aggregateSummary,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
+URLPathConstants URLPathConstants::recordCount(std::string workspaceName, std::string appLinkName,
+                                               std::string reportLinkName) {
+  return URLPathConstants(Case::recordCount,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
+
+std::string URLPathConstants::getPath() const {
+  const auto& n = names_;
+  switch (kind_) {
+    case Case::demoUsers:
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/demousers")});
+    case Case::apnsWithAction: return join({lit("api/v2/pushnotification/"), name(n[0])});
+    case Case::makeDefaultWorkSpace: return join({lit("/api/v2/"), name(n[0]), lit("/makedefault")});
+    case Case::applications:
+      if (!hasWorkSpace_) return "/api/v2/applications";
+      return join({lit("/api/v2/"), name(n[0]), lit("/applications")});
+    case Case::components:
+      return join({lit("/api/v2/"), name(n[1]), lit("/"), name(n[0]), lit("/components")});
+    case Case::sections:
+      return join({lit("/api/v2/"), name(n[1]), lit("/"), name(n[0]), lit("/sections")});
+    case Case::mobileV2: return "/mobileapi/v2" + mobileV2_->getPath();
+    case Case::pivotReport:
+      return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]),
+                   lit("/viewrecords")});
+    case Case::feedbackEditAccess:
+      return join({lit("/api/"), name(n[0]), lit("/xml/"), name(n[1]), lit("/developer/add")});
+    case Case::page:
+      return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/"), name(n[2]),
+                   lit("/getMobilePage")});
+    case Case::fileDownload:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]), lit("/"),
+                   name(n[3]), lit("/"), name(n[4]), lit("/downloadfile")});
+    case Case::reportExport:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]), lit("/export")});
+    case Case::blueprintInfo:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]), lit("/"),
+                   name(n[3]), lit("/transitions")});
+    case Case::executeTransition:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]),
+                   lit("/blueprint/execute")});
+    case Case::pushnotification:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]),
+                   lit("/pushnotification")});
+    case Case::customAction:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]), lit("/action/"),
+                   name(n[3]), lit("/execute")});
+    case Case::recordDuplicate:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]),
+                   lit("/record/duplicate")});
+    case Case::recordDelete:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2])});
+    case Case::aggregateSummary:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]),
+                   lit("/showsummary")});
+    case Case::recordCount:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]),
+                   lit("/recordcount")});
+    case Case::userInfo: return "api/v2/user";
+    case Case::newPushnotification: return "api/v2/notifications";
+    case Case::newPushnotificationRedirection: return "api/v2/notifications/details";
+    case Case::newPushnotificationCount: return "api/v2/notifications/count";
+    case Case::newPushnotificationApps: return "api/v2/notifications/apps";
+    case Case::apnsRegister: return "api/v2/pushnotification";
+    case Case::workSpace: return "/api/v2/myworkspaces";
+    case Case::htmlPage: return "showHtmlViewApi.do";
+    case Case::individualAppFeedbackSubmit: return "/api/v2/temp/mobile/sendfeedbackmail";
+    case Case::font: return "api/v2/fontdetails";
+  }
+  throw Error(RequestError::invalidRequest);
+}
+
+}  // namespace omcore

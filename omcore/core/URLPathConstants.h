@@ -1,0 +1,209 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace omcore {
+
+class ComponentBase;
+
+/// The server endpoints the request services address by a fixed path shape. Each case carries the
+/// names that go into its path; `getPath()` makes the path text for `Request`.
+///
+/// Every name is put into the path as one RFC 3986 path segment: characters a segment cannot hold
+/// ("/", "?", "#", "%", ";", spaces, non-ASCII ...) are percent-encoded, so a name can never add a
+/// segment, start a query or climb a level. The names the platform issues (letters, digits, "_")
+/// go out unchanged. A name that is "." or ".." (or text that is not UTF-8) cannot be sent at all:
+/// `getPath()` throws `Error(RequestError::invalidURL)`, which the request runner turns into a
+/// failure. Empty names are kept as empty segments.
+class URLPathConstants {
+ public:
+  /// An app and a report of it, addressed under "/mobileapi/v2".
+  struct AppUri {
+    /// The kind of component the address names.
+    enum class Component { view };
+
+    /// workspace, application, component kind, report.
+    static AppUri appUriComponent(std::string workSpaceName, std::string appLinkName, Component component,
+                                  std::string reportLinkName);
+
+    /// "/" + workspace + "/" + app + "/" + component + "/" + report, each name encoded.
+    std::string getPath() const;
+
+    std::string workSpaceName;
+    std::string appLinkName;
+    Component component;
+    std::string reportLinkName;
+  };
+
+  /// An operation on a report (not the report model).
+  enum class Report { getRelatedRecords, decrypt };
+
+  /// An operation on a report of an app.
+  struct MobileV2 {
+    static MobileV2 reportAppUri(AppUri appUri, Report report);
+
+    /// The `AppUri` path + "/" + the operation's raw value.
+    std::string getPath() const;
+
+    AppUri appUri;
+    Report report;
+  };
+
+  enum class Case {
+    demoUsers,
+    apnsWithAction,
+    makeDefaultWorkSpace,
+    applications,
+    components,
+    sections,
+    mobileV2,
+    pivotReport,
+    feedbackEditAccess,
+    page,
+    fileDownload,
+    reportExport,
+    blueprintInfo,
+    executeTransition,
+    pushnotification,
+    customAction,
+    recordDuplicate,
+    recordDelete,
+    aggregateSummary,
+    recordCount,
+    userInfo,
+    newPushnotification,
+    newPushnotificationRedirection,
+    newPushnotificationCount,
+    newPushnotificationApps,
+    apnsRegister,
+    workSpace,
+    htmlPage,
+    individualAppFeedbackSubmit,
+    font,
+  };
+
+  static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
+  static URLPathConstants apnsWithAction(std::string action);
+  static URLPathConstants makeDefaultWorkSpace(std::string workSpaceName);
+  /// Without a workspace: all apps; with one (even an empty one): that workspace's apps.
+  static URLPathConstants applications(std::optional<std::string> workSpaceName);
+  /// Note: the path puts the workspace before the app.
+  static URLPathConstants components(std::string appLinkName, std::string appWorkSpaceName);
+  /// Note: the path puts the workspace before the app.
+  static URLPathConstants sections(std::string appLinkname, std::string workSpaceName);
+  static URLPathConstants mobileV2(MobileV2 value);
+  /// The component's workspace, app and link names are taken when the case is made.
+  static URLPathConstants pivotReport(const ComponentBase& component);
+  static URLPathConstants feedbackEditAccess(std::string appOwner, std::string applinkName);
+  static URLPathConstants page(const ComponentBase& component);
+  static URLPathConstants fileDownload(std::string appOwner, std::string appLinkName, std::string reportLinkName,
+                                       std::string recordID, std::string fieldLinkName);
+  static URLPathConstants reportExport(std::string appOwner, std::string appLinkName, std::string reportLinkName);
+  static URLPathConstants blueprintInfo(std::string workspaceName, std::string appLinkName,
+                                        std::string reportLinkName, std::string recordID);
+  static URLPathConstants executeTransition(std::string workspaceName, std::string appLinkName,
+                                            std::string reportLinkName);
+  static URLPathConstants pushnotification(std::string workspaceName, std::string appLinkName,
+                                           std::string reportLinkName);
+  static URLPathConstants customAction(std::string workspaceName, std::string appLinkName,
+                                       std::string reportLinkName, std::string workflowID);
+  static URLPathConstants recordDuplicate(std::string workspaceName, std::string appLinkName,
+                                          std::string reportLinkName);
+  static URLPathConstants recordDelete(std::string workspaceName, std::string appLinkName,
+                                       std::string reportLinkName);
+  static URLPathConstants aggregateSummary(std::string workspaceName, std::string appLinkName,
+                                           std::string reportLinkName);
+  static URLPathConstants recordCount(std::string workspaceName, std::string appLinkName,
+                                      std::string reportLinkName);
+  static URLPathConstants userInfo() { return URLPathConstants(Case::userInfo); }
+  static URLPathConstants newPushnotification() { return URLPathConstants(Case::newPushnotification); }
+  static URLPathConstants newPushnotificationRedirection() {
+    return URLPathConstants(Case::newPushnotificationRedirection);
+  }
+  static URLPathConstants newPushnotificationCount() { return URLPathConstants(Case::newPushnotificationCount); }
+  static URLPathConstants newPushnotificationApps() { return URLPathConstants(Case::newPushnotificationApps); }
+  static URLPathConstants apnsRegister() { return URLPathConstants(Case::apnsRegister); }
+  static URLPathConstants workSpace() { return URLPathConstants(Case::workSpace); }
+  static URLPathConstants htmlPage() { return URLPathConstants(Case::htmlPage); }
+  static URLPathConstants individualAppFeedbackSubmit() { return URLPathConstants(Case::individualAppFeedbackSubmit); }
+  static URLPathConstants font() { return URLPathConstants(Case::font); }
+
+  Case kind() const noexcept { return kind_; }
+
+  /// The path of the case. Each path keeps its own leading-slash form ("api/v2/user" has none,
+  /// "/api/v2/myworkspaces" has one). Throws `Error(RequestError::invalidURL)` for a name that is
+  /// "." or ".." or not UTF-8.
+  std::string getPath() const;
+
+ private:
+  explicit URLPathConstants(Case kind, std::vector<std::string> names = {}) : kind_(kind), names_(std::move(names)) {}
+
+  Case kind_;
+  /// The case's names in payload order.
+  std::vector<std::string> names_;
+  /// `applications` only: whether a workspace was given.
+  bool hasWorkSpace_ = false;
+  /// `mobileV2` only.
+  std::optional<MobileV2> mobileV2_{};
+};
+
+/// "view".
+std::string_view rawValue(URLPathConstants::AppUri::Component component) noexcept;
+/// "getrelatedrecords", "decrypt".
+std::string_view rawValue(URLPathConstants::Report report) noexcept;
+
+namespace detail {
+/// One name as a path segment: percent-encoded so that it stays one segment. Throws
+/// `Error(RequestError::invalidURL)` for "." and ".." and for text that is not UTF-8.
+std::string pathSegment(std::string_view name);
+}  // namespace detail
+
+/// Parameter names of the form, lookup and choice requests.
+namespace FormAPIParameterKeys {
+inline constexpr std::string_view formAccessType = "formAccessType";
+inline constexpr std::string_view baseAccessType = "baseAccessType";
+inline constexpr std::string_view viewLinkName = "viewLinkName";
+inline constexpr std::string_view recType = "recType";
+inline constexpr std::string_view ID = "ID";
+inline constexpr std::string_view rowNumber = "rowNumber";
+inline constexpr std::string_view rowseqid = "rowSeqID";
+inline constexpr std::string_view idRequired = "id_required";
+inline constexpr std::string_view limit = "limit";
+inline constexpr std::string_view searchKey = "searchkey";
+inline constexpr std::string_view from = "from";
+inline constexpr std::string_view isParam = "isParam";
+inline constexpr std::string_view perPage = "per_page";
+inline constexpr std::string_view page = "page";
+inline constexpr std::string_view word = "word";
+inline constexpr std::string_view type = "type";
+inline constexpr std::string_view id = "id";
+inline constexpr std::string_view crmRecordId = "crmRecId";
+inline constexpr std::string_view lookupCount = "om_lookupCount";
+inline constexpr std::string_view modelID = "model_id";
+}  // namespace FormAPIParameterKeys
+
+/// The last path segment of the form endpoints ("api/v2/%@/%@/form/%@/%@" and its field and
+/// button forms).
+namespace APIPathKeys {
+inline constexpr std::string_view meta = "meta";
+inline constexpr std::string_view onload = "onload";
+inline constexpr std::string_view onuserinput = "onuserinput";
+inline constexpr std::string_view execute = "execute";
+inline constexpr std::string_view addrow = "addrow";
+inline constexpr std::string_view deleterow = "deleterow";
+inline constexpr std::string_view choiceFetch = "options";
+inline constexpr std::string_view arSets = "ARsets";
+inline constexpr std::string_view arMarkers = "ARmarkers";
+inline constexpr std::string_view arDownload = "ARdownload";
+inline constexpr std::string_view lookupDispalyFields = "displayfields";
+}  // namespace APIPathKeys
+
+namespace FormAPIPathKeys {
+/// A format with two text slots (workspace and app), for the CRM summary request.
+inline constexpr std::string_view crmSummaryAPI = "crm/v2/%@/%@";
+}  // namespace FormAPIPathKeys
+
+}  // namespace omcore

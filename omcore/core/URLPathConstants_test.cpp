@@ -1,0 +1,162 @@
+#include "omcore/core/URLPathConstants.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "omcore/app/Component.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/platform/Error.h"
+
+namespace omcore {
+namespace {
+
+using P = URLPathConstants;
+
+Component report(const std::string& owner, const std::string& app, const std::string& link) {
+  return Component(std::make_shared<Application>(owner, app), link, "Report", ComponentType::pivotChart, false,
+                   ThemeColor::one, std::nullopt, std::nullopt, std::nullopt);
+}
+
+P::MobileV2 mobile(P::Report operation) {
+  return P::MobileV2::reportAppUri(P::AppUri::appUriComponent("acme", "sales", P::AppUri::Component::view, "orders"),
+                                   operation);
+}
+
+TEST(URLPathConstants, EveryCaseHasItsPath) {
+  const Component pivot = report("acme", "sales", "pivot1");
+  const std::vector<std::pair<P, std::string>> cases = {
+      {P::demoUsers("scope", "prodApp"), "/api/v2/scope/prodApp/demousers"},
+      {P::apnsWithAction("installid"), "api/v2/pushnotification/installid"},
+      {P::makeDefaultWorkSpace("acme"), "/api/v2/acme/makedefault"},
+      {P::applications(std::nullopt), "/api/v2/applications"},
+      {P::applications("acme"), "/api/v2/acme/applications"},
+      {P::applications(""), "/api/v2//applications"},
+      {P::components("sales", "acme"), "/api/v2/acme/sales/components"},
+      {P::sections("sales", "acme"), "/api/v2/acme/sales/sections"},
+      {P::mobileV2(mobile(P::Report::decrypt)), "/mobileapi/v2/acme/sales/view/orders/decrypt"},
+      {P::mobileV2(mobile(P::Report::getRelatedRecords)), "/mobileapi/v2/acme/sales/view/orders/getrelatedrecords"},
+      {P::pivotReport(pivot), "/mobileapi/v2/acme/sales/view/pivot1/viewrecords"},
+      {P::feedbackEditAccess("acme", "sales"), "/api/acme/xml/sales/developer/add"},
+      {P::page(pivot), "/mobileapi/v2/acme/sales/pivot1/getMobilePage"},
+      {P::fileDownload("acme", "sales", "orders", "42", "photo"), "api/v2/acme/sales/report/orders/42/photo/downloadfile"},
+      {P::reportExport("acme", "sales", "orders"), "api/v2/acme/sales/report/orders/export"},
+      {P::blueprintInfo("acme", "sales", "orders", "42"), "api/v2/acme/sales/report/orders/42/transitions"},
+      {P::executeTransition("acme", "sales", "orders"), "api/v2/acme/sales/report/orders/blueprint/execute"},
+      {P::pushnotification("acme", "sales", "orders"), "api/v2/acme/sales/report/orders/pushnotification"},
+      {P::customAction("acme", "sales", "orders", "wf9"), "api/v2/acme/sales/view/orders/action/wf9/execute"},
+      {P::recordDuplicate("acme", "sales", "orders"), "api/v2/acme/sales/view/orders/record/duplicate"},
+      {P::recordDelete("acme", "sales", "orders"), "api/v2/acme/sales/view/orders"},
+      {P::aggregateSummary("acme", "sales", "orders"), "api/v2/acme/sales/report/orders/showsummary"},
+      {P::recordCount("acme", "sales", "orders"), "api/v2/acme/sales/report/orders/recordcount"},
+      {P::userInfo(), "api/v2/user"},
+      {P::newPushnotification(), "api/v2/notifications"},
+      {P::newPushnotificationRedirection(), "api/v2/notifications/details"},
+      {P::newPushnotificationCount(), "api/v2/notifications/count"},
+      {P::newPushnotificationApps(), "api/v2/notifications/apps"},
+      {P::apnsRegister(), "api/v2/pushnotification"},
+      {P::workSpace(), "/api/v2/myworkspaces"},
+      {P::htmlPage(), "showHtmlViewApi.do"},
+      {P::individualAppFeedbackSubmit(), "/api/v2/temp/mobile/sendfeedbackmail"},
+      {P::font(), "api/v2/fontdetails"},
+  };
+  for (const auto& [path, expected] : cases) {
+    EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
+  }
+}
+
+TEST(URLPathConstants, NestedPaths) {
+  auto uri = P::AppUri::appUriComponent("w", "a", P::AppUri::Component::view, "r");
+  EXPECT_EQ(uri.getPath(), "/w/a/view/r");
+  EXPECT_EQ(P::MobileV2::reportAppUri(uri, P::Report::decrypt).getPath(), "/w/a/view/r/decrypt");
+  EXPECT_EQ(rawValue(P::AppUri::Component::view), "view");
+  EXPECT_EQ(rawValue(P::Report::getRelatedRecords), "getrelatedrecords");
+  EXPECT_EQ(rawValue(P::Report::decrypt), "decrypt");
+}
+
+TEST(URLPathConstants, NamesStayOneSegment) {
+  struct Case {
+    const char* name;
+    const char* segment;
+  };
+  const std::vector<Case> cases = {
+      {"sales_app2", "sales_app2"},
+      {"a-b.c~d", "a-b.c~d"},
+      {"a/b", "a%2Fb"},
+      {"q?x=1", "q%3Fx=1"},
+      {"frag#1", "frag%231"},
+      {"50%", "50%25"},
+      {"%2E%2E", "%252E%252E"},
+      {"semi;colon", "semi%3Bcolon"},
+      {"with space", "with%20space"},
+      {"caf\xc3\xa9", "caf%C3%A9"},
+      {"a:b@c!$&'()*+,=", "a:b@c!$&'()*+,="},
+      {"...", "..."},
+      {".hidden", ".hidden"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(P::makeDefaultWorkSpace(c.name).getPath(), std::string("/api/v2/") + c.segment + "/makedefault")
+        << c.name;
+  }
+  EXPECT_EQ(P::fileDownload("acme", "sales", "orders", "../../x", "f").getPath(),
+            "api/v2/acme/sales/report/orders/..%2F..%2Fx/f/downloadfile");
+  EXPECT_EQ(P::pivotReport(report("a b", "c/d", "e?f")).getPath(), "/mobileapi/v2/a%20b/c%2Fd/view/e%3Ff/viewrecords");
+  EXPECT_EQ(P::mobileV2(P::MobileV2::reportAppUri(
+                            P::AppUri::appUriComponent("w/x", "a", P::AppUri::Component::view, "r#"), P::Report::decrypt))
+                .getPath(),
+            "/mobileapi/v2/w%2Fx/a/view/r%23/decrypt");
+}
+
+TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
+  const std::vector<P> refused = {
+      P::makeDefaultWorkSpace(".."),
+      P::applications("."),
+      P::components("..", "acme"),
+      P::sections("sales", "."),
+      P::customAction("acme", "sales", "orders", ".."),
+      P::fileDownload("acme", "sales", "orders", "1", ".."),
+      P::page(report("acme", "..", "p")),
+      P::mobileV2(P::MobileV2::reportAppUri(P::AppUri::appUriComponent("acme", "sales", P::AppUri::Component::view, "."),
+                                            P::Report::decrypt)),
+      P::apnsWithAction("\xff"),
+  };
+  for (const auto& path : refused) {
+    try {
+      auto text = path.getPath();
+      ADD_FAILURE() << "built " << text;
+    } catch (const Error& error) {
+      EXPECT_EQ(error, RequestError::invalidURL) << static_cast<int>(path.kind());
+    }
+  }
+}
+
+TEST(URLPathConstants, ComponentNamesAreTakenFromTheDescriptor) {
+  Component c = report("globex", "crm", "leads");
+  P path = P::page(c);
+  EXPECT_EQ(path.getPath(), "/mobileapi/v2/globex/crm/leads/getMobilePage");
+  P copy = path;
+  EXPECT_EQ(copy.getPath(), path.getPath());
+  EXPECT_EQ(copy.kind(), P::Case::page);
+}
+
+TEST(ConstantKeys, Values) {
+  EXPECT_EQ(FormAPIParameterKeys::rowseqid, "rowSeqID");
+  EXPECT_EQ(FormAPIParameterKeys::perPage, "per_page");
+  EXPECT_EQ(FormAPIParameterKeys::crmRecordId, "crmRecId");
+  EXPECT_EQ(FormAPIParameterKeys::lookupCount, "om_lookupCount");
+  EXPECT_EQ(FormAPIParameterKeys::ID, "ID");
+  EXPECT_EQ(FormAPIParameterKeys::id, "id");
+  EXPECT_EQ(FormAPIParameterKeys::idRequired, "id_required");
+  EXPECT_EQ(FormAPIParameterKeys::searchKey, "searchkey");
+  EXPECT_EQ(FormAPIParameterKeys::modelID, "model_id");
+  EXPECT_EQ(APIPathKeys::choiceFetch, "options");
+  EXPECT_EQ(APIPathKeys::arSets, "ARsets");
+  EXPECT_EQ(APIPathKeys::arMarkers, "ARmarkers");
+  EXPECT_EQ(APIPathKeys::arDownload, "ARdownload");
+  EXPECT_EQ(APIPathKeys::lookupDispalyFields, "displayfields");
+  EXPECT_EQ(FormAPIPathKeys::crmSummaryAPI, "crm/v2/%@/%@");
+}
+
+}  // namespace
+}  // namespace omcore

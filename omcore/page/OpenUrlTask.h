@@ -1,0 +1,390 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "omcore/app/ComponentType.h"
+#include "omcore/core/Environment.h"
+
+namespace omcore {
+
+// The typed targets an open-URL text is classified into. They are plain values: the parser fills
+// them once, and the host reads them to decide what to open and where. None of them defines
+// equality except `ScriptType` and `ComponentInfo::PredictedComponentType` (enumerations).
+
+/// Where a target is shown. `iframe` carries the iframe's name, which may be absent; the other
+/// cases carry nothing.
+class WindowType {
+ public:
+  enum class Case { iframe, sameWindow, newWindow, parentWindow, popupWindow };
+
+  static WindowType iframe(std::optional<std::string> name = std::nullopt);
+  static WindowType sameWindow() { return WindowType(Case::sameWindow); }
+  static WindowType newWindow() { return WindowType(Case::newWindow); }
+  static WindowType parentWindow() { return WindowType(Case::parentWindow); }
+  static WindowType popupWindow() { return WindowType(Case::popupWindow); }
+
+  /// The window word of a link, lower-cased and compared whole: "same window", "new window",
+  /// "parent window", "popup window", or "iframe" (which takes `iframeName`). Any other word, the
+  /// empty word included, is `newWindow`. `componentName` is accepted and not used.
+  WindowType(std::string_view windowString, std::optional<std::string> iframeName,
+             std::optional<std::string> componentName = std::nullopt);
+
+  Case kind() const noexcept { return kind_; }
+  /// The iframe's name; always absent for the other cases.
+  const std::optional<std::string>& iframeName() const noexcept { return iframeName_; }
+
+  /// The word of the case ("same window", ..., "iframe" whatever the iframe's name).
+  std::string rawValue() const;
+
+ private:
+  explicit WindowType(Case kind) : kind_(kind) {}
+  Case kind_;
+  std::optional<std::string> iframeName_{};
+};
+
+/// The application a target points into.
+struct ApplicationInfo {
+  ApplicationInfo(std::string applicationLinkName, std::string applicationOwnerName)
+      : applicationLinkName(std::move(applicationLinkName)), applicationOwnerName(std::move(applicationOwnerName)) {}
+
+  std::string applicationLinkName;
+  /// The workspace (owner) name.
+  std::string applicationOwnerName;
+};
+
+/// One record, addressed through a report.
+struct RecordInfo {
+  RecordInfo(std::string recordID, std::string viewLinkName)
+      : recordID(std::move(recordID)), viewLinkName(std::move(viewLinkName)) {}
+
+  std::string recordID;
+  std::string viewLinkName;
+};
+
+/// What to open once the target is done, and where.
+struct NextUrlInfo {
+  NextUrlInfo(std::string nextUrlString, WindowType windowType)
+      : nextUrlString(std::move(nextUrlString)), windowType(std::move(windowType)) {}
+
+  std::string nextUrlString;
+  WindowType windowType;
+};
+
+/// Print or PDF export of one record.
+struct RecordPrintOrPDFInfo {
+  /// `pdf` carries the file name, which may be absent; `print` carries nothing.
+  class RecordUrlAction {
+   public:
+    enum class Case { pdf, print };
+
+    static RecordUrlAction pdf(std::optional<std::string> fileName) {
+      return RecordUrlAction(Case::pdf, std::move(fileName));
+    }
+    static RecordUrlAction print() { return RecordUrlAction(Case::print, std::nullopt); }
+
+    /// The action word, lower-cased: "pdf" is `pdf` carrying `fileName`; every other word is
+    /// `print`.
+    RecordUrlAction(std::string_view action, std::optional<std::string> fileName);
+
+    Case kind() const noexcept { return kind_; }
+    /// The file name of `pdf`; always absent for `print`.
+    const std::optional<std::string>& fileName() const noexcept { return fileName_; }
+
+   private:
+    RecordUrlAction(Case kind, std::optional<std::string> fileName) : kind_(kind), fileName_(std::move(fileName)) {}
+    Case kind_;
+    std::optional<std::string> fileName_;
+  };
+
+  RecordPrintOrPDFInfo(ApplicationInfo applicationInfo, RecordInfo recordInfo, RecordUrlAction action,
+                       std::optional<std::string> queryString)
+      : applicationInfo(std::move(applicationInfo)),
+        recordInfo(std::move(recordInfo)),
+        action(std::move(action)),
+        queryString(std::move(queryString)) {}
+
+  ApplicationInfo applicationInfo;
+  RecordInfo recordInfo;
+  RecordUrlAction action;
+  std::optional<std::string> queryString;
+};
+
+/// A component addressed by an open URL or embedded in HTML.
+struct ComponentInfo {
+  /// What the link asks of the component. `summaryAction` carries the record action.
+  class Type {
+   public:
+    enum class Case { summaryAction, component, summary, recordEdit, unknown };
+
+    static Type summaryAction(RecordPrintOrPDFInfo::RecordUrlAction action) { return Type(std::move(action)); }
+    static Type component() { return Type(Case::component); }
+    static Type summary() { return Type(Case::summary); }
+    static Type recordEdit() { return Type(Case::recordEdit); }
+    static Type unknown() { return Type(Case::unknown); }
+
+    Case kind() const noexcept { return kind_; }
+    /// The action of `summaryAction`; absent for the other cases.
+    const std::optional<RecordPrintOrPDFInfo::RecordUrlAction>& summaryActionValue() const noexcept {
+      return action_;
+    }
+
+   private:
+    explicit Type(Case kind) : kind_(kind) {}
+    explicit Type(RecordPrintOrPDFInfo::RecordUrlAction action)
+        : kind_(Case::summaryAction), action_(std::move(action)) {}
+    Case kind_;
+    std::optional<RecordPrintOrPDFInfo::RecordUrlAction> action_{};
+  };
+
+  /// The component kind the link's wording predicts.
+  enum class PredictedComponentType { form, report, page, approval, empty, unknown };
+
+  /// `applinkName` and `appOwner` become `applicationInfo`; everything else is stored as given.
+  ComponentInfo(std::string applinkName, std::string appOwner, std::string componentLinkName,
+                std::optional<std::string> queryString, std::optional<RecordInfo> recordEditInfo,
+                std::optional<NextUrlInfo> nextUrlInfo, Type type, PredictedComponentType predictedComponentType,
+                bool isToRetainQuery, std::optional<double> inlineComponentHeight,
+                std::optional<EnvironmentInfo> environmentInfo, std::optional<std::string> name);
+
+  ApplicationInfo applicationInfo;
+  std::string componentLinkName;
+  std::optional<std::string> queryString;
+  std::optional<RecordInfo> recordEditInfo;
+  std::optional<NextUrlInfo> nextUrlInfo;
+  Type type;
+  PredictedComponentType predictedComponentType;
+  bool isToRetainQuery;
+  /// The height of a component shown inline in HTML.
+  std::optional<double> inlineComponentHeight;
+  std::optional<EnvironmentInfo> environmentInfo;
+  /// The name of the HTML element the component was read from.
+  std::optional<std::string> name;
+};
+
+/// The path word of a predicted kind: "form", "view" (report), "page"; nothing for the others.
+std::optional<std::string> value(ComponentInfo::PredictedComponentType type);
+/// `form`, `page`, `approvalPending` for a predicted approval, and `unknown` for the rest (a
+/// predicted report included: the link alone does not say which kind of report).
+ComponentType componentType(ComponentInfo::PredictedComponentType type) noexcept;
+
+/// One record's summary.
+struct RecordSummaryInfo {
+  RecordSummaryInfo(ApplicationInfo applicationInfo, RecordInfo recordInfo, std::optional<std::string> queryString)
+      : applicationInfo(std::move(applicationInfo)), recordInfo(std::move(recordInfo)), queryString(std::move(queryString)) {}
+
+  ApplicationInfo applicationInfo;
+  RecordInfo recordInfo;
+  std::optional<std::string> queryString;
+};
+
+/// One record opened for editing in a form.
+struct RecordEditInfo {
+  RecordEditInfo(ApplicationInfo applicationInfo, ComponentInfo componentInfo, RecordInfo recordInfo)
+      : applicationInfo(std::move(applicationInfo)), componentInfo(std::move(componentInfo)), recordInfo(std::move(recordInfo)) {}
+
+  ApplicationInfo applicationInfo;
+  /// The form to edit in.
+  ComponentInfo componentInfo;
+  RecordInfo recordInfo;
+};
+
+/// A script command of a link.
+enum class ScriptType {
+  refreshPage,
+  goBack,
+  close,
+  parentRefresh,
+  parentBack,
+  parentClose,
+  dialogClose,
+  dialogCloseAll,
+  unknown,
+};
+
+/// The script word, lower-cased and compared whole: "refresh"/"reload", "back", "close"/"closeall"
+/// (their parent forms when `isParent`), "dialogclose", "dialogcloseall"; anything else `unknown`.
+ScriptType scriptTypeFromScriptString(std::string_view scriptString, bool isParent);
+
+/// A script command and the application it runs in; both fields may be changed.
+struct ScriptInfo {
+  ScriptInfo(ApplicationInfo applicationInfo, ScriptType scriptType)
+      : applicationInfo(std::move(applicationInfo)), scriptType(scriptType) {}
+
+  ApplicationInfo applicationInfo;
+  ScriptType scriptType;
+};
+
+/// A file served by the platform.
+struct FileUrlInfo {
+  FileUrlInfo(ApplicationInfo applicationInfo, std::string fileUrlString)
+      : applicationInfo(std::move(applicationInfo)), fileUrlString(std::move(fileUrlString)) {}
+
+  ApplicationInfo applicationInfo;
+  /// The absolute URL of the file.
+  std::string fileUrlString;
+};
+
+/// Print or PDF export of a component.
+struct ComponentPrintOrPDFInfo {
+  /// `pdf` carries the file name, which may be absent; `print` and `default_` carry nothing.
+  class ComponentUrlAction {
+   public:
+    enum class Case { pdf, print, default_ };
+
+    static ComponentUrlAction pdf(std::optional<std::string> name) {
+      return ComponentUrlAction(Case::pdf, std::move(name));
+    }
+    static ComponentUrlAction print() { return ComponentUrlAction(Case::print, std::nullopt); }
+    static ComponentUrlAction default_() { return ComponentUrlAction(Case::default_, std::nullopt); }
+
+    /// The action word, lower-cased: "pdf" is `pdf` carrying `name`; every other word is `print`
+    /// (never `default_`).
+    ComponentUrlAction(std::string_view action, std::optional<std::string> name);
+
+    Case kind() const noexcept { return kind_; }
+    /// The file name of `pdf`; always absent for the other cases.
+    const std::optional<std::string>& fileName() const noexcept { return fileName_; }
+
+   private:
+    ComponentUrlAction(Case kind, std::optional<std::string> fileName) : kind_(kind), fileName_(std::move(fileName)) {}
+    Case kind_;
+    std::optional<std::string> fileName_;
+  };
+
+  ComponentPrintOrPDFInfo(ComponentInfo componentInfo, ComponentUrlAction action)
+      : componentInfo(std::move(componentInfo)), action(std::move(action)) {}
+
+  ComponentInfo componentInfo;
+  ComponentUrlAction action;
+};
+
+/// The classified target of an open-URL text; every case carries a payload. `payload()` holds the
+/// payload at the index of its case, so `getIf<OpenUrlType::Case::componentUrl>()` reads it.
+class OpenUrlType {
+ public:
+  enum class Case {
+    unknown,
+    applicationUrl,
+    componentUrl,
+    summaryUrl,
+    recordEditUrl,
+    componentPrintOrPDFUrl,
+    recordPrintOrPDFUrl,
+    fileUploadUrl,
+    fileDownloadUrl,
+    scriptUrl,
+  };
+
+  using Payload = std::variant<ApplicationInfo, ApplicationInfo, ComponentInfo, RecordSummaryInfo, RecordEditInfo,
+                               ComponentPrintOrPDFInfo, RecordPrintOrPDFInfo, FileUrlInfo, FileUrlInfo, ScriptInfo>;
+
+  /// Not a platform link, or one of no known shape; the payload is the caller's application.
+  static OpenUrlType unknown(ApplicationInfo info) { return make<Case::unknown>(std::move(info)); }
+  static OpenUrlType applicationUrl(ApplicationInfo info) { return make<Case::applicationUrl>(std::move(info)); }
+  static OpenUrlType componentUrl(ComponentInfo info) { return make<Case::componentUrl>(std::move(info)); }
+  static OpenUrlType summaryUrl(RecordSummaryInfo info) { return make<Case::summaryUrl>(std::move(info)); }
+  static OpenUrlType recordEditUrl(RecordEditInfo info) { return make<Case::recordEditUrl>(std::move(info)); }
+  static OpenUrlType componentPrintOrPDFUrl(ComponentPrintOrPDFInfo info) {
+    return make<Case::componentPrintOrPDFUrl>(std::move(info));
+  }
+  static OpenUrlType recordPrintOrPDFUrl(RecordPrintOrPDFInfo info) {
+    return make<Case::recordPrintOrPDFUrl>(std::move(info));
+  }
+  static OpenUrlType fileUploadUrl(FileUrlInfo info) { return make<Case::fileUploadUrl>(std::move(info)); }
+  static OpenUrlType fileDownloadUrl(FileUrlInfo info) { return make<Case::fileDownloadUrl>(std::move(info)); }
+  static OpenUrlType scriptUrl(ScriptInfo info) { return make<Case::scriptUrl>(std::move(info)); }
+
+  Case kind() const noexcept { return static_cast<Case>(payload_.index()); }
+  const Payload& payload() const noexcept { return payload_; }
+
+  /// The payload when this is case `C`, else nullptr.
+  template <Case C>
+  const std::variant_alternative_t<static_cast<std::size_t>(C), Payload>* getIf() const noexcept {
+    return std::get_if<static_cast<std::size_t>(C)>(&payload_);
+  }
+
+  /// The application the target points into: the payload itself for `unknown` and
+  /// `applicationUrl`, the component's application for `componentUrl` and
+  /// `componentPrintOrPDFUrl`, and the payload's own `applicationInfo` for the rest (for
+  /// `recordEditUrl` the outer one, not the form's).
+  const ApplicationInfo& applicationInfo() const noexcept;
+
+ private:
+  template <Case C, class T>
+  static OpenUrlType make(T&& value) {
+    return OpenUrlType(Payload(std::in_place_index<static_cast<std::size_t>(C)>, std::forward<T>(value)));
+  }
+  explicit OpenUrlType(Payload payload) : payload_(std::move(payload)) {}
+  Payload payload_;
+};
+
+class OpenUrlParser;
+
+/// One classified open-URL action. Only the open-URL parser creates one.
+class OpenUrlTask {
+ public:
+  /// The open-URL text exactly as the parser received it.
+  const std::string& originalString() const noexcept { return originalString_; }
+  /// Where the target is to be shown.
+  const WindowType& windowType() const noexcept { return windowType_; }
+  /// The text after normalisation.
+  const std::string& normalizedString() const noexcept { return normalizedString_; }
+  const OpenUrlType& urlType() const noexcept { return urlType_; }
+  /// The window the caller wanted when the text names none.
+  const std::optional<WindowType>& defaultWindowType() const noexcept { return defaultWindowType_; }
+  /// The caller's flag asking that the target keep the link's query; carried, not interpreted.
+  bool isToRetainQuery() const noexcept { return isToRetainQuery_; }
+  /// The environment the link selects, or else the one the caller gave.
+  const std::optional<EnvironmentInfo>& environmentInfo() const noexcept { return environmentInfo_; }
+
+ private:
+  friend class OpenUrlParser;
+
+  OpenUrlTask(std::string originalString, WindowType windowType, std::string normalizedString, OpenUrlType urlType,
+              std::optional<WindowType> defaultWindowType, bool isToRetainQuery,
+              std::optional<EnvironmentInfo> environmentInfo)
+      : originalString_(std::move(originalString)),
+        windowType_(std::move(windowType)),
+        normalizedString_(std::move(normalizedString)),
+        urlType_(std::move(urlType)),
+        defaultWindowType_(std::move(defaultWindowType)),
+        isToRetainQuery_(isToRetainQuery),
+        environmentInfo_(std::move(environmentInfo)) {}
+
+  std::string originalString_;
+  WindowType windowType_;
+  std::string normalizedString_;
+  OpenUrlType urlType_;
+  std::optional<WindowType> defaultWindowType_;
+  bool isToRetainQuery_;
+  std::optional<EnvironmentInfo> environmentInfo_;
+};
+
+/// The open-URL extras a component descriptor carries when the host opens a component from an
+/// open-URL target. The host builds it; the framework only reads it.
+struct ComponentOpenUrlInfo {
+  /// Note the argument order, which differs from the field order.
+  ComponentOpenUrlInfo(std::optional<std::string> queryString, std::optional<RecordInfo> recordInfo,
+                       std::optional<OpenUrlTask> nextUrltask, std::optional<std::string> encodedQueryString,
+                       bool isToRetainQuery)
+      : queryString(std::move(queryString)),
+        encodedQueryString(std::move(encodedQueryString)),
+        recordInfo(std::move(recordInfo)),
+        nextUrlTask(std::move(nextUrltask)),
+        isToRetainQuery(isToRetainQuery) {}
+
+  /// The query of the link that opened the component, to pass on.
+  std::optional<std::string> queryString;
+  /// That query in percent-encoded form.
+  std::optional<std::string> encodedQueryString;
+  std::optional<RecordInfo> recordInfo;
+  /// What to open after the component is done.
+  std::optional<OpenUrlTask> nextUrlTask;
+  bool isToRetainQuery;
+};
+
+}  // namespace omcore
