@@ -3,15 +3,28 @@
 #include <concepts>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "omcore/core/CaughtError.h"
+#include "omcore/core/Environment.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/Result.h"
+#include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
+
+// Apps, workspaces and navigation
+class Application;
+class ApplicationProtocol;
+class Component;
+class SectionList;
+struct AppList;
+struct WorkSpaces;
 
 /// A per-request service: built for one call (usually with its `Request`), it names the value one
 /// run yields as `ResultType` and starts the request with `execute()`, which answers a promise of
@@ -94,6 +107,30 @@ class OMAPIService {
     }
     detail::deliverOutcome(detail::executeService(*api), std::move(completion));
   }
+
+  // ---------------------------------------------------------------------------------------------
+  // Apps, workspaces and navigation. Each creates its service from the arguments as given and runs
+  // it through `loadAPI`; the completion runs once on the promise library's default queue.
+
+  /// The signed-in user's workspaces (`WorkSpaceAPIService`).
+  static void fetchWorkSpaceInfo(bool shouldCacheResponse, ResultCompletion<WorkSpaces> completionHandler);
+  /// Makes the named workspace the user's default; `success(false)` when the server declines
+  /// (`DefaultWorkSpaceAPIService`).
+  static void setDefaultWorkSpace(const std::string& workSpaceName, ResultCompletion<bool> completionHandler);
+  /// The apps of one workspace, or of all when `workSpaceName` is absent (`ApplicationAPIService`).
+  static void fetchAppList(std::optional<std::string> workSpaceName, ResultCompletion<AppList> completionHandler,
+                           bool shouldCacheResponse);
+  /// The section list of an app; the service gets its own copy of `for_`
+  /// (`SectionListAPIService`).
+  static void fetchSectionList(const Application& for_, std::optional<EnvironmentInfo> environmentInfo,
+                               ResultCompletion<SectionList> completionHandler, bool shouldCacheResponse);
+  /// The named components of an app, in the order of the names (`ComponentsAPIService`).
+  static void fetchComponents(std::shared_ptr<const ApplicationProtocol> for_,
+                              std::vector<std::string> componentLinkNames,
+                              std::optional<EnvironmentInfo> environmentInfo,
+                              ResultCompletion<std::vector<Component>> completionHandler);
+  /// The details of a custom font as the server sends them, or nothing (`FontAPIService`).
+  static void fetchFontDetails(const std::string& fontName, ResultCompletion<std::optional<JSON>> completionHandler);
 };
 
 }  // namespace omcore

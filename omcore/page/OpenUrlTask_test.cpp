@@ -69,6 +69,8 @@ TEST(ScriptType, WordsWithAndWithoutParent) {
       {"CloseAll", ScriptType::close, ScriptType::parentClose},
       {"dialogclose", ScriptType::dialogClose, ScriptType::dialogClose},
       {"DialogCloseAll", ScriptType::dialogCloseAll, ScriptType::dialogCloseAll},
+      // Lower-casing follows Unicode: the Kelvin sign becomes an ASCII "k".
+      {"BAC\xE2\x84\xAA", ScriptType::goBack, ScriptType::parentBack},
       {"goback", ScriptType::unknown, ScriptType::unknown},
       {"close all", ScriptType::unknown, ScriptType::unknown},
       {"", ScriptType::unknown, ScriptType::unknown},

@@ -5,7 +5,7 @@
 
 namespace omcore {
 
-MetaTableKeys MetaTableKeys::sectionList(ApplicationNames application, std::optional<EnvironmentInfo> environmentInfo) {
+MetaTableKeys MetaTableKeys::sectionList(Application application, std::optional<EnvironmentInfo> environmentInfo) {
   return {SectionListCase{std::move(application), std::move(environmentInfo)}};
 }
 
@@ -36,7 +36,7 @@ std::string MetaTableKeys::uniqueKey() const {
       [](const auto& payload) -> std::string {
         using T = std::decay_t<decltype(payload)>;
         if constexpr (std::is_same_v<T, SectionListCase>) {
-          std::string key = "sections_v2_" + payload.application.workSpaceName + "_" + payload.application.appLinkName;
+          std::string key = "sections_v2_" + payload.application.workSpaceName() + "_" + payload.application.appLinkName();
           const auto& info = payload.environmentInfo;
           if (!info || info->environment == Environment::production) return key;
           key += "_";

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "omcore/app/Application.h"
 #include "omcore/core/Environment.h"
 
 namespace omcore {
@@ -15,12 +16,6 @@ namespace omcore {
 /// Like the library's error kinds: a nested `Case` enum in declaration order, one factory per case
 /// named as the case, and the payloads in a `std::variant` of `...Case` structs.
 struct MetaTableKeys {
-  /// The names of an application that its keys use (its owner and link name).
-  struct ApplicationNames {
-    std::string workSpaceName;
-    std::string appLinkName;
-    friend bool operator==(const ApplicationNames&, const ApplicationNames&) = default;
-  };
   /// The names of a component that its keys use (owner, app link name and its own link name).
   struct ComponentNames {
     std::string workSpaceName;
@@ -47,7 +42,8 @@ struct MetaTableKeys {
   };
 
   struct SectionListCase {
-    ApplicationNames application;
+    /// The app given to the section-list service (its key uses the workspace and link name).
+    Application application;
     std::optional<EnvironmentInfo> environmentInfo;
     friend bool operator==(const SectionListCase&, const SectionListCase&) = default;
   };
@@ -87,7 +83,7 @@ struct MetaTableKeys {
   /// An application's sections, per environment and demo user: "sections_v2_" + owner + "_" + app
   /// link name; outside production followed by "_" + the environment's raw value and, with a demo
   /// user, "_" + its id. Production and no environment give the same key.
-  static MetaTableKeys sectionList(ApplicationNames application, std::optional<EnvironmentInfo> environmentInfo);
+  static MetaTableKeys sectionList(Application application, std::optional<EnvironmentInfo> environmentInfo);
   /// "form_" + owner + "_" + app link name + "_" + link name.
   static MetaTableKeys form(ComponentNames component);
   /// "report_" + owner + "_" + app link name + "_" + link name.

@@ -62,7 +62,7 @@ struct KeyCase {
   std::string text;
 };
 
-inline const MetaTableKeys::ApplicationNames sampleApplication{"owner1", "sales"};
+inline const Application sampleApplication{"owner1", "sales"};
 inline const MetaTableKeys::ComponentNames sampleComponent{"owner1", "sales", "orders"};
 
 /// Every case of the metadata cache's keys with its exact key text.

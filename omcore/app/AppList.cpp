@@ -1,0 +1,1 @@
+#include "omcore/app/AppList.h"

@@ -1,0 +1,1 @@
+#include "omcore/app/Section.h"
