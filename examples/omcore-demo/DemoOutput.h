@@ -24,7 +24,8 @@ class DemoOutput {
   void value(const JSON& json);
 
   /// "omcore-demo: <what> failed: <type>: <case>", e.g.
-  /// "omcore-demo: workspaces failed: omcore::CommonError: MintaraError.CommonError.authError(invalidToken)".
+  /// "omcore-demo: workspaces failed: omcore::MintaraError::CommonError:
+  /// MintaraError.CommonError.authError(invalidToken)".
   void error(const std::string& what, const Error& error);
   /// "omcore-demo: <text>".
   void problem(const std::string& text);

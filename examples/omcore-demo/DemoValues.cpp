@@ -173,6 +173,48 @@ JSON toJSON(const Component& component) {
               {"editRecordTitle", optionalJSON(component.editRecordTitle())}};
 }
 
+JSON toJSON(const WorkSpace& workspace) {
+  return JSON{{"name", workspace.name},
+              {"id", workspace.id},
+              {"isMyWorkSpace", workspace.isMyWorkSpace},
+              {"isDefault", workspace.isDefault},
+              {"isQ6WorkSpace", workspace.isQ6WorkSpace}};
+}
+
+JSON toJSON(const WorkSpaces& workspaces) {
+  JSON list = JSON::array();
+  for (const auto& workspace : workspaces.workSpaces) list.push_back(toJSON(workspace));
+  auto chosen = workspaces.defaultWorkSpace();
+  return JSON{{"workSpaces", std::move(list)}, {"defaultWorkSpace", chosen ? toJSON(*chosen) : JSON(nullptr)}};
+}
+
+JSON toJSON(const AppList& list) {
+  JSON applications = JSON::array();
+  for (const auto& app : list.applications) applications.push_back(toJSON(app));
+  return JSON{{"applications", std::move(applications)},
+              {"defaultWorkSpace", list.defaultWorkSpace ? toJSON(*list.defaultWorkSpace) : JSON(nullptr)},
+              {"isSuperAdmin", list.isSuperAdmin},
+              {"installApp", list.installApp},
+              {"isQ6WorkSpace", list.isQ6WorkSpace}};
+}
+
+JSON toJSON(const SectionList& list) {
+  JSON sections = JSON::array();
+  for (const auto& section : list.sections()) {
+    JSON components = JSON::array();
+    for (const auto& component : section.components()) components.push_back(toJSON(component));
+    sections.push_back(JSON{{"sectionName", section.sectionName()},
+                            {"sectionLinkName", section.sectionLinkName()},
+                            {"isHidden", section.isHidden()},
+                            {"icon", toJSON(section.icon())},
+                            {"components", std::move(components)}});
+  }
+  return JSON{{"sections", std::move(sections)},
+              {"application", toJSON(list.application)},
+              {"environmentInfo", toJSON(list.environmentInfo)},
+              {"isConnectionReferenced", list.isConnectionReferenced}};
+}
+
 std::string describe(const Component& component) {
   std::string text = component.componentName() + " [" + component.componentLinkName() + "] " + caseText(component.type());
   if (component.viewProperty() && component.viewProperty()->isHidden) text += " (hidden)";

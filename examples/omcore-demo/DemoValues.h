@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "omcore/app/AppList.h"
 #include "omcore/app/Application.h"
 #include "omcore/app/Component.h"
+#include "omcore/app/Section.h"
+#include "omcore/app/SectionList.h"
+#include "omcore/app/WorkSpaces.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore::demo {
@@ -15,6 +19,10 @@ JSON toJSON(const ThemeInfo& theme);
 JSON toJSON(const Language& language);
 JSON toJSON(const Application& application);
 JSON toJSON(const Component& component);
+JSON toJSON(const WorkSpace& workspace);
+JSON toJSON(const WorkSpaces& workspaces);
+JSON toJSON(const AppList& list);
+JSON toJSON(const SectionList& list);
 
 /// "form", "calendar", ...
 std::string caseText(ComponentType type);

@@ -295,6 +295,9 @@ struct SamplePlatformServer::Impl {
 
   void installRoutes(httplib::Server& s) {
     s.set_payload_max_length(1 << 20);
+    // One request per connection: a worker waiting on an idle kept-alive connection only notices a
+    // stop after its keep-alive timeout, which would make every stop take seconds.
+    s.set_keep_alive_max_count(1);
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       if (req.path.rfind("/api/", 0) != 0) return httplib::Server::HandlerResponse::Unhandled;
       if (req.get_header_value("Authorization") == "Orvo-oauthtoken " + options.token) {
