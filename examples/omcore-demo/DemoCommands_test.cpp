@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "omcore/storage/DBManager.h"
+#include "omcore/storage/MetaTableKeys.h"
 #include "tools/sample-platform/SamplePlatformServer.h"
 
 namespace omcore::demo {
@@ -129,6 +131,20 @@ TEST(DemoCommands, TheTourWalksFromTheDefaultWorkspaceToTwoComponents) {
   EXPECT_LT(sections, components);
   EXPECT_THAT(run.out.substr(components), AllOf(HasSubstr("New Job [New_Job] form"),
                                                 HasSubstr("All Jobs [All_Jobs] report, add: \"Add job\", edit: \"Edit job\"")));
+}
+
+TEST(DemoCommands, TheTourLeavesWhatItFetchedInTheLibrarysCache) {
+  DemoRun run = runWith({"tour"});
+  ASSERT_EQ(run.status, exitSuccess) << run.err;
+  auto cached = [](const MetaTableKeys& key) {
+    auto bytes = DBManager::shared()->fetchMeta(key).wait(std::chrono::seconds(10));
+    if (!bytes) return nlohmann::ordered_json();
+    return nlohmann::ordered_json::parse(bytes->begin(), bytes->end(), nullptr, false);
+  };
+  EXPECT_EQ(cached(MetaTableKeys::workSpace())["workspaces"][0]["name"], "northwind");
+  EXPECT_EQ(cached(MetaTableKeys::application())["applications"][0]["link_name"], "field-service");
+  auto sections = cached(MetaTableKeys::sectionList(Application("northwind", "field-service"), std::nullopt));
+  EXPECT_EQ(sections["app_info"]["application_name"], "Field Service");
 }
 
 TEST(DemoCommands, JSONOutputIsOneDocumentOfTheReturnedValues) {
