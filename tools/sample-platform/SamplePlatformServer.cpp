@@ -231,7 +231,13 @@ struct SamplePlatformServer::Impl {
     if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("cannot make a folder for the CA certificate");
     certificateFolder = buffer.data();
     caPath = certificateFolder / "sample-platform-ca.pem";
-    certificates.writeCACertificate(caPath);
+    try {
+      certificates.writeCACertificate(caPath);
+    } catch (...) {
+      std::error_code ignored;
+      std::filesystem::remove_all(certificateFolder, ignored);
+      throw;
+    }
   }
 
   ~Impl() {
