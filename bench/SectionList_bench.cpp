@@ -2,8 +2,16 @@
 // `SectionList` the way the section-list service reads it (decode the bytes, then the parser),
 // against decoding the same bytes as JSON alone, in the same run. The line after the table gives
 // the ratio of the two: what the parser adds on top of the JSON decoding it cannot avoid.
+//
+// Both loops run twice. First with the allocator as it is: a parse builds about 7 MB of components
+// (a `Component` holds its open-URL information inline, about 1.4 KB each) and glibc hands the
+// freed memory back to the kernel after each loop, so every parse pays first-touch page faults for
+// it. Then with glibc's trimming and mmap thresholds raised (mallopt), which leaves the parser's
+// own work: both figures are printed.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <string>
@@ -131,15 +139,22 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("section-list reply: %d sections of %d components, %zu bytes\n", sectionCount, componentsPerSection,
               reply().size());
-  omcore::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto decode = reporter.seconds.find("BM_DecodeOnly");
-  auto parse = reporter.seconds.find("BM_ParseSectionList");
-  if (decode != reporter.seconds.end() && parse != reporter.seconds.end() && decode->second > 0) {
-    std::printf("section list decode + parse / JSON decode alone: %.2fx (target < 2.00x)\n",
-                parse->second / decode->second);
-    std::fflush(stdout);
-  }
+  auto runAndPrint = [](const char* setting) {
+    omcore::bench::RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto decode = reporter.seconds.find("BM_DecodeOnly");
+    auto parse = reporter.seconds.find("BM_ParseSectionList");
+    if (decode != reporter.seconds.end() && parse != reporter.seconds.end() && decode->second > 0) {
+      std::printf("section list decode + parse / JSON decode alone, %s: %.2fx (target < 2.00x)\n", setting,
+                  parse->second / decode->second);
+      std::fflush(stdout);
+    }
+  };
+  runAndPrint("default allocator");
+  // Keep freed memory in the process: page faults no longer decide the figure.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  runAndPrint("allocator keeping freed memory");
   omcore::FileLocations::resetToDefaults();
   benchmark::Shutdown();
   return 0;

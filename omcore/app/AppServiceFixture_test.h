@@ -44,10 +44,10 @@ inline std::vector<std::pair<std::string, std::string>> queryItems(const Recorde
   while (start <= query.size()) {
     std::size_t end = query.find('&', start);
     if (end == std::string::npos) end = query.size();
-    std::string piece = query.substr(start, end - start);
-    auto equals = piece.find('=');
-    std::string name = piece.substr(0, equals);
-    std::string value = equals == std::string::npos ? "" : piece.substr(equals + 1);
+    std::string item = query.substr(start, end - start);
+    auto equals = item.find('=');
+    std::string name = item.substr(0, equals);
+    std::string value = equals == std::string::npos ? "" : item.substr(equals + 1);
     items.emplace_back(removingPercentEncoding(name).value_or(name), removingPercentEncoding(value).value_or(value));
     start = end + 1;
   }

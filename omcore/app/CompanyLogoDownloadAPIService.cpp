@@ -36,7 +36,7 @@ CompanyLogoAPIResponse companyLogoResponse(const Data& body, const HTTPURLRespon
   auto disposition = response.value("Content-Disposition");
   if (!disposition) throw Error(NetworkError::invalidResponse);
   std::string_view value = *disposition;
-  // The last non-empty piece between "=" characters.
+  // The last non-empty run between "=" characters.
   std::string_view last;
   bool found = false;
   std::size_t start = 0;

@@ -54,7 +54,7 @@ class CompanyLogoDownloadAPIHandler {
 };
 
 /// The logo from one reply. The file name comes from "Content-Disposition": the value is split at
-/// every "=", empty pieces dropped, and the last piece taken with its leading and trailing double
+/// every "=", empty parts dropped, and the last part taken with its leading and trailing double
 /// quotes removed, then reduced to a safe base name (`safeFileName`; an empty name stays empty).
 /// Throws `Error` holding `NetworkError::invalidResponse` when the header is missing or holds only
 /// "=" characters. The body is taken as it is.

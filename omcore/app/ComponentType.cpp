@@ -1,6 +1,7 @@
 #include "omcore/app/ComponentType.h"
 
 #include <array>
+#include <ostream>
 #include <utility>
 
 namespace omcore {
@@ -88,6 +89,8 @@ std::string_view caseName(ComponentType type) noexcept {
   }
   return "unknown";
 }
+
+std::ostream& operator<<(std::ostream& os, ComponentType type) { return os << caseName(type); }
 
 ComponentType componentType(ViewType viewType) noexcept {
   switch (viewType) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string_view>
 
@@ -45,6 +46,8 @@ ComponentType componentTypeFromComponentTypeString(std::string_view componentTyp
 
 /// The case's name ("form", "approvalPending", ...), for logs and test output.
 std::string_view caseName(ComponentType type) noexcept;
+/// Writes `caseName(type)`.
+std::ostream& operator<<(std::ostream& os, ComponentType type);
 
 /// How a report is shown.
 enum class ViewType { calendar, summary, grid, spreadSheet, timeLine, kanban, map, report, pivotTable, pivotChart };

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace omcore {
-
-void PrintTo(ComponentType type, std::ostream* os) { *os << caseName(type); }
-
 namespace {
 
 constexpr ComponentType allComponentTypes[] = {
@@ -30,6 +28,9 @@ TEST(ComponentType, RawValuesArePositionPlusOneAndRoundTrip) {
     ++expected;
   }
   EXPECT_EQ(names.size(), 17u);
+  std::ostringstream printed;
+  printed << ComponentType::approvalPending;
+  EXPECT_EQ(printed.str(), "approvalPending");
   EXPECT_EQ(rawValue(ComponentType::approvalPending), 14);
   for (std::int64_t other : {0LL, 18LL, -1LL, 1LL << 40}) {
     EXPECT_EQ(componentTypeFromRawValue(other), std::nullopt) << other;

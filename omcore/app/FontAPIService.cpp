@@ -14,13 +14,15 @@ namespace {
 Request fontRequest(const std::string& fontName) {
   Parameters parameters;
   parameters.set("font_name", fontName);
-  return detail::appRequest({
-             .encodedPath = [] { return URLPathConstants::font().getPath(); },
+  // The font path has no names in it, so it cannot fail.
+  detail::PreparedRequest prepared = detail::appRequest({
+      .encodedPath = [] { return URLPathConstants::font().getPath(); },
       .parameters = std::move(parameters),
       .isLanguageRequired = false,
       .allowDeviceLocale = false,
       .retryForNetworkConnectionLost = false,
-  }).request;
+  });
+  return std::move(prepared.request);
 }
 
 }  // namespace

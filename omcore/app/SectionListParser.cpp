@@ -157,15 +157,18 @@ Section SectionListParser::approvalSection(const JSONDictionary& from, const The
                  std::move(readComponents));
 }
 
-std::vector<Component> SectionListParser::components(const std::vector<JSONDictionary>& from,
-                                                     const ThemeInfo& themeInfo) const {
-  std::vector<Component> result;
-  result.reserve(from.size());
-  for (const JSONDictionary& element : from) result.push_back(component(element, themeInfo));
-  return result;
-}
+/// What one component entry says, read in the order of its keys.
+struct SectionListParser::ComponentFields {
+  ComponentType type;
+  std::string linkName;
+  std::string displayName;
+  std::optional<ComponentViewProperty> viewProperty;
+  bool notification;
+  std::optional<std::string> addRecordTitle;
+  std::optional<std::string> editRecordTitle;
+};
 
-Component SectionListParser::component(const JSONDictionary& from, const ThemeInfo& themeInfo) const {
+SectionListParser::ComponentFields SectionListParser::componentFields(const JSONDictionary& from) {
   const std::int64_t code = from.intValue("type");
   std::string linkName = from.stringValue("link_name");
   std::string displayName = from.stringValue("display_name");
@@ -177,11 +180,38 @@ Component SectionListParser::component(const JSONDictionary& from, const ThemeIn
   const bool notification = detail::readerBool(from, "notification").value_or(false);
   auto addRecordTitle = detail::readerText(from, "add_record_title");
   auto editRecordTitle = detail::readerText(from, "edit_record_title");
-  return Component(componentApplication_, std::move(linkName), std::move(displayName),
-                   componentTypeFromComponentTypeValue(code, viewCode),
-                   ComponentViewProperty(isHidden, std::move(icon), std::move(componentID)),
-                   std::optional<ComponentOpenUrlInfo>(), notification, themeInfo.themeColor, std::nullopt,
-                   std::move(addRecordTitle), std::move(editRecordTitle));
+  return ComponentFields{componentTypeFromComponentTypeValue(code, viewCode),
+                         std::move(linkName),
+                         std::move(displayName),
+                         ComponentViewProperty(isHidden, std::move(icon), std::move(componentID)),
+                         notification,
+                         std::move(addRecordTitle),
+                         std::move(editRecordTitle)};
+}
+
+void SectionListParser::appendComponent(std::vector<Component>& to, ComponentFields fields,
+                                        const ThemeInfo& themeInfo) const {
+  // Built in place: a component is large, and a section list holds thousands. The constructor
+  // without open-URL information gives the same value as the one that takes none.
+  to.emplace_back(componentApplication_, std::move(fields.linkName), std::move(fields.displayName), fields.type,
+                  std::move(fields.viewProperty), std::optional<CalendarComponentInfo>(),
+                  std::optional<MapComponentInfo>(), fields.notification, themeInfo.themeColor, std::nullopt,
+                  std::move(fields.addRecordTitle), std::move(fields.editRecordTitle));
+}
+
+std::vector<Component> SectionListParser::components(const std::vector<JSONDictionary>& from,
+                                                     const ThemeInfo& themeInfo) const {
+  std::vector<Component> result;
+  result.reserve(from.size());
+  for (const JSONDictionary& element : from) appendComponent(result, componentFields(element), themeInfo);
+  return result;
+}
+
+Component SectionListParser::component(const JSONDictionary& from, const ThemeInfo& themeInfo) const {
+  std::vector<Component> one;
+  one.reserve(1);
+  appendComponent(one, componentFields(from), themeInfo);
+  return std::move(one.front());
 }
 
 Component SectionListParser::approvalComponent(const JSONDictionary& from, const ThemeInfo& themeInfo) const {

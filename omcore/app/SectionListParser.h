@@ -62,6 +62,10 @@ struct SectionListParser {
   std::optional<EnvironmentInfo> environmentInfo;
 
  private:
+  struct ComponentFields;
+  static ComponentFields componentFields(const JSONDictionary& from);
+  void appendComponent(std::vector<Component>& to, ComponentFields fields, const ThemeInfo& themeInfo) const;
+
   /// The given app, shared by every component read.
   std::shared_ptr<const ApplicationProtocol> componentApplication_;
 };
