@@ -11,12 +11,7 @@
 #include <unistd.h>
 
 #include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rand.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +25,7 @@
 #include <thread>
 
 #include "testing/TempDir.h"
+#include "testing/TestCertificates.h"
 
 namespace omcore::testing {
 namespace {
@@ -72,68 +68,6 @@ const char* reasonPhrase(int status) {
   char text[256] = {0};
   ERR_error_string_n(ERR_get_error(), text, sizeof text);
   throw std::runtime_error("FakePlatformServer: " + what + ": " + text);
-}
-
-struct KeyDeleter {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CertDeleter {
-  void operator()(X509* cert) const { X509_free(cert); }
-};
-using KeyPtr = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-using CertPtr = std::unique_ptr<X509, CertDeleter>;
-
-KeyPtr makeKey() {
-  KeyPtr key(EVP_EC_gen("P-256"));
-  if (!key) throwOpenSSL("EC key generation failed");
-  return key;
-}
-
-void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
-  X509V3_CTX ctx;
-  X509V3_set_ctx_nodb(&ctx);
-  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-  if (ext == nullptr) throwOpenSSL(std::string("bad certificate extension ") + value);
-  X509_add_ext(cert, ext, -1);
-  X509_EXTENSION_free(ext);
-}
-
-/// A certificate for `key`, signed by `issuerKey` (self-signed when `issuer` is null).
-CertPtr makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
-                        long validFromSeconds, long validUntilSeconds, bool isCA) {
-  CertPtr cert(X509_new());
-  if (!cert) throwOpenSSL("X509_new");
-  X509_set_version(cert.get(), 2);
-  unsigned char serial[8];
-  RAND_bytes(serial, sizeof serial);
-  serial[0] &= 0x7f;
-  BIGNUM* bn = BN_bin2bn(serial, sizeof serial, nullptr);
-  BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
-  BN_free(bn);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), validFromSeconds);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), validUntilSeconds);
-  X509_set_pubkey(cert.get(), key);
-  X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("OMCore tests"),
-                             -1, -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
-                             -1, 0);
-  X509* signer = issuer != nullptr ? issuer : cert.get();
-  X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
-  addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
-  addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid:always");
-  if (isCA) {
-    addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
-    addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-  } else {
-    addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
-    addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
-    addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-    addExtension(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-  }
-  if (X509_sign(cert.get(), issuerKey, EVP_sha256()) == 0) throwOpenSSL("X509_sign");
-  return cert;
 }
 
 /// Reads and writes one accepted connection, in the clear or over TLS.
@@ -323,27 +257,19 @@ struct FakePlatformServer::Impl {
 
   void makeTLSContext() {
     certificateDir.emplace("omcore-fake-server");
-    KeyPtr caKey = makeKey();
-    CertPtr caCert = makeCertificate(caKey.get(), "OMCore Test CA", nullptr, caKey.get(), -3600, 7 * 86400, true);
-    KeyPtr serverKey = makeKey();
-    long from = options.expiredCertificate ? -2 * 86400 : -3600;
-    long until = options.expiredCertificate ? -86400 : 2 * 86400;
-    CertPtr serverCert = makeCertificate(serverKey.get(), "localhost", caCert.get(), caKey.get(), from, until, false);
-
+    TestCertificates certificates(TestCertificates::Options{.expiredServerCertificate = options.expiredCertificate});
     caPath = certificateDir->path() / "test-ca.pem";
-    FILE* file = std::fopen(caPath.c_str(), "w");
-    if (file == nullptr) throw std::runtime_error("FakePlatformServer: cannot write " + caPath.string());
-    bool written = PEM_write_X509(file, caCert.get()) == 1;
-    std::fclose(file);
-    if (!written) throwOpenSSL("PEM_write_X509");
+    certificates.writeCACertificate(caPath);
 
     sslContext = SSL_CTX_new(TLS_server_method());
     if (sslContext == nullptr) throwOpenSSL("SSL_CTX_new");
     SSL_CTX_set_min_proto_version(sslContext, TLS1_2_VERSION);
-    if (SSL_CTX_use_certificate(sslContext, serverCert.get()) != 1 ||
-        SSL_CTX_add1_chain_cert(sslContext, caCert.get()) != 1 ||
-        SSL_CTX_use_PrivateKey(sslContext, serverKey.get()) != 1 || SSL_CTX_check_private_key(sslContext) != 1) {
-      throwOpenSSL("server certificate setup");
+    try {
+      certificates.configureServerContext(sslContext);
+    } catch (...) {
+      SSL_CTX_free(sslContext);
+      sslContext = nullptr;
+      throw;
     }
   }
 

@@ -1,0 +1,46 @@
+#include "examples/omcore-demo/DemoCommands.h"
+
+#include <exception>
+
+#include "tools/sample-platform/SamplePlatformServer.h"
+
+namespace omcore::demo {
+
+int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  auto parsed = parseDemoOptions(arguments);
+  if (const auto* problem = std::get_if<OptionsError>(&parsed)) {
+    err << "omcore-demo: " << problem->message << "\n\n" << demoUsage();
+    return exitUsage;
+  }
+  const DemoOptions& options = std::get<DemoOptions>(parsed);
+  if (options.command == DemoOptions::Command::help) {
+    out << demoUsage();
+    return exitSuccess;
+  }
+
+  DemoOutput output(out, err, options.json);
+  std::unique_ptr<DemoSession> session;
+  try {
+    session = std::make_unique<DemoSession>(options);
+  } catch (const tools::SampleDataError& e) {
+    output.problem(std::string("the sample platform's data is unusable: ") + e.what());
+    return exitSetupFailed;
+  } catch (const std::exception& e) {
+    output.problem(std::string("cannot set up: ") + e.what());
+    return exitSetupFailed;
+  }
+  output.line("Platform: " + session->serverURL() +
+              (session->runsSamplePlatform() ? " (the sample platform, in this process)" : ""));
+
+  switch (options.command) {
+    case DemoOptions::Command::workspaces: return runWorkspaces(*session, output);
+    case DemoOptions::Command::apps: return runApps(*session, options, output);
+    case DemoOptions::Command::sections: return runSections(*session, options, output);
+    case DemoOptions::Command::components: return runComponents(*session, options, output);
+    case DemoOptions::Command::tour: return runTour(*session, options, output);
+    case DemoOptions::Command::help: break;
+  }
+  return exitSuccess;
+}
+
+}  // namespace omcore::demo

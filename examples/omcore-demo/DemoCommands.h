@@ -1,0 +1,31 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "examples/omcore-demo/DemoOptions.h"
+#include "examples/omcore-demo/DemoOutput.h"
+#include "examples/omcore-demo/DemoSession.h"
+
+namespace omcore::demo {
+
+/// Exit statuses of the demo.
+enum ExitStatus : int {
+  exitSuccess = 0,
+  exitRequestFailed = 1,  ///< the library answered with an error (printed with its type and case)
+  exitUsage = 2,          ///< the command line could not be read
+  exitSetupFailed = 3,    ///< the sample platform or the library could not be set up
+};
+
+/// Reads the command line, sets up a `DemoSession` and runs the subcommand.
+int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+// One function per subcommand; each prints what it finds and answers an exit status.
+int runWorkspaces(const DemoSession& session, DemoOutput& output);
+int runApps(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runSections(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runComponents(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+
+}  // namespace omcore::demo

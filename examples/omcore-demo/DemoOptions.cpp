@@ -1,0 +1,155 @@
+#include "examples/omcore-demo/DemoOptions.h"
+
+#include <charconv>
+#include <map>
+
+namespace omcore::demo {
+namespace {
+
+const std::map<std::string, DemoOptions::Command>& commands() {
+  static const std::map<std::string, DemoOptions::Command> table{
+      {"workspaces", DemoOptions::Command::workspaces}, {"apps", DemoOptions::Command::apps},
+      {"sections", DemoOptions::Command::sections},     {"components", DemoOptions::Command::components},
+      {"tour", DemoOptions::Command::tour},             {"help", DemoOptions::Command::help},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::string>& arguments) {
+  DemoOptions options;
+  std::optional<std::string> command;
+  std::vector<std::string> positional;
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    auto next = [&]() -> std::optional<std::string> {
+      if (i + 1 >= arguments.size()) return std::nullopt;
+      return arguments[++i];
+    };
+    auto needsValue = [&] { return OptionsError{argument + " needs a value"}; };
+
+    if (argument == "--json") {
+      options.json = true;
+    } else if (argument == "--help" || argument == "-h") {
+      options.command = DemoOptions::Command::help;
+      return options;
+    } else if (argument == "--server") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      if (value->rfind("https://", 0) != 0 && value->rfind("http://", 0) != 0) {
+        return OptionsError{"--server wants an http:// or https:// URL, not " + *value};
+      }
+      options.server = *value;
+    } else if (argument == "--ca") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      options.caFile = *value;
+    } else if (argument == "--token") {
+      auto value = next();
+      if (!value) return needsValue();
+      options.token = *value;
+    } else if (argument == "--env") {
+      auto value = next();
+      if (!value) return needsValue();
+      auto environment = environmentFromRawValue(*value);
+      if (!environment || *environment == Environment::production) {
+        return OptionsError{"--env is stage or development, not " + *value};
+      }
+      options.environment = environment;
+    } else if (argument == "--demo-user") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      options.demoUser = *value;
+    } else if (argument == "--language") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      options.language = *value;
+    } else if (argument == "--data-dir") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      options.dataDirectory = *value;
+    } else if (argument == "--sample-data") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      options.sampleData = *value;
+    } else if (argument == "--workspace") {
+      auto value = next();
+      if (!value) return needsValue();
+      options.workspace = *value;
+    } else if (argument == "--timeout") {
+      auto value = next();
+      if (!value) return needsValue();
+      int seconds = 0;
+      auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), seconds);
+      if (error != std::errc() || end != value->data() + value->size() || seconds <= 0) {
+        return OptionsError{"--timeout wants a positive number of seconds, not " + *value};
+      }
+      options.timeoutSeconds = seconds;
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      return OptionsError{"unknown option " + argument};
+    } else if (!command) {
+      command = argument;
+    } else {
+      positional.push_back(argument);
+    }
+  }
+
+  if (!command) return OptionsError{"no subcommand given"};
+  auto found = commands().find(*command);
+  if (found == commands().end()) return OptionsError{"unknown subcommand " + *command};
+  options.command = found->second;
+
+  if (options.workspace && options.command != DemoOptions::Command::apps) {
+    return OptionsError{"--workspace belongs to the apps subcommand"};
+  }
+  switch (options.command) {
+    case DemoOptions::Command::workspaces:
+    case DemoOptions::Command::apps:
+    case DemoOptions::Command::tour:
+    case DemoOptions::Command::help:
+      if (!positional.empty()) return OptionsError{*command + " takes no arguments, got " + positional.front()};
+      break;
+    case DemoOptions::Command::sections:
+      if (positional.size() != 2) return OptionsError{"sections wants a workspace and an app: sections W APP"};
+      options.appWorkspace = positional[0];
+      options.appLinkName = positional[1];
+      break;
+    case DemoOptions::Command::components:
+      if (positional.size() < 3) {
+        return OptionsError{"components wants a workspace, an app and at least one name: components W APP NAME..."};
+      }
+      options.appWorkspace = positional[0];
+      options.appLinkName = positional[1];
+      options.componentNames.assign(positional.begin() + 2, positional.end());
+      break;
+  }
+  return options;
+}
+
+std::string demoUsage() {
+  return "usage: omcore-demo [options] <subcommand>\n"
+         "\n"
+         "subcommands:\n"
+         "  workspaces                  the signed-in user's workspaces\n"
+         "  apps [--workspace W]        the apps of every workspace, or of W\n"
+         "  sections W APP              the sections of app APP in workspace W\n"
+         "  components W APP NAME...    the named components of an app\n"
+         "  tour                        workspaces, the default workspace's apps, the first app's\n"
+         "                              sections and two of its components\n"
+         "\n"
+         "options:\n"
+         "  --server URL       the platform (default: a sample platform started in-process)\n"
+         "  --ca FILE          trust this CA certificate (PEM) as well as the system's\n"
+         "  --token T          the access token (default: demo-token)\n"
+         "  --env E            select the stage or development environment\n"
+         "  --demo-user ID     the demo user of that environment\n"
+         "  --language CODE    the user's language choice\n"
+         "  --data-dir DIR     where the library keeps its cache (default: the user's data folders)\n"
+         "  --sample-data DIR  data of the in-process sample platform\n"
+         "  --timeout S        seconds to wait for each answer (default: 60)\n"
+         "  --json             print the returned values as JSON\n";
+}
+
+}  // namespace omcore::demo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "omcore/core/Environment.h"
+
+namespace omcore::demo {
+
+/// What the command line asks the demo host to do.
+struct DemoOptions {
+  enum class Command { workspaces, apps, sections, components, tour, help };
+
+  Command command = Command::help;
+  /// `apps --workspace W`: the workspace whose apps are listed (all workspaces when absent).
+  std::optional<std::string> workspace;
+  /// `sections W APP`, `components W APP NAME...`: the workspace and the app's link name.
+  std::string appWorkspace;
+  std::string appLinkName;
+  /// `components W APP NAME...`: the component link names, in the order given.
+  std::vector<std::string> componentNames;
+
+  /// The platform's base URL; absent: a sample platform is started in-process.
+  std::optional<std::string> server;
+  /// A CA certificate (PEM) to trust besides the system's, for a server with a private CA.
+  std::optional<std::filesystem::path> caFile;
+  std::string token = "demo-token";
+  /// The environment the host selects (stage or development); absent: production.
+  std::optional<Environment> environment;
+  std::optional<std::string> demoUser;
+  /// The user's language choice ("om_language"); absent: the server's own language.
+  std::optional<std::string> language;
+  /// Where the library keeps its files (Documents and Caches); absent: the library's defaults.
+  std::optional<std::filesystem::path> dataDirectory;
+  /// The in-process sample platform's data folder; absent: the one of the source tree.
+  std::optional<std::filesystem::path> sampleData;
+  /// Print the returned values as JSON instead of text.
+  bool json = false;
+  /// Seconds to wait for one answer of the library.
+  int timeoutSeconds = 60;
+};
+
+/// The command line could not be read; the text says why.
+struct OptionsError {
+  std::string message;
+};
+
+/// Reads the arguments after the program name. Options may come before or after the subcommand.
+std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::string>& arguments);
+
+/// The usage text.
+std::string demoUsage();
+
+}  // namespace omcore::demo

@@ -1,0 +1,93 @@
+#include "examples/omcore-demo/DemoOptions.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace omcore::demo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+DemoOptions parsed(const std::vector<std::string>& arguments) {
+  auto result = parseDemoOptions(arguments);
+  if (auto* error = std::get_if<OptionsError>(&result)) {
+    ADD_FAILURE() << "refused: " << error->message;
+    return DemoOptions{};
+  }
+  return std::get<DemoOptions>(result);
+}
+
+TEST(DemoOptions, SubcommandsTakeTheirArgumentsAndOptionsMayComeAnywhere) {
+  auto components = parsed({"--json", "components", "northwind", "--token", "t", "field-service", "A", "B"});
+  EXPECT_EQ(components.command, DemoOptions::Command::components);
+  EXPECT_EQ(components.appWorkspace, "northwind");
+  EXPECT_EQ(components.appLinkName, "field-service");
+  EXPECT_THAT(components.componentNames, ElementsAre("A", "B"));
+  EXPECT_TRUE(components.json);
+  EXPECT_EQ(components.token, "t");
+
+  auto apps = parsed({"apps", "--workspace", "harbor-ops"});
+  EXPECT_EQ(apps.command, DemoOptions::Command::apps);
+  EXPECT_EQ(apps.workspace, "harbor-ops");
+
+  auto sections = parsed({"sections", "w", "a"});
+  EXPECT_EQ(sections.command, DemoOptions::Command::sections);
+  EXPECT_EQ(sections.appWorkspace, "w");
+  EXPECT_EQ(sections.appLinkName, "a");
+}
+
+TEST(DemoOptions, HostSettingsAreRead) {
+  auto options = parsed({"tour", "--server", "https://platform.example:8443", "--ca", "/tmp/ca.pem", "--env",
+                         "development", "--demo-user", "42", "--language", "ar", "--data-dir", "/tmp/d",
+                         "--timeout", "5"});
+  EXPECT_EQ(options.server, "https://platform.example:8443");
+  EXPECT_EQ(options.caFile, std::filesystem::path("/tmp/ca.pem"));
+  EXPECT_EQ(options.environment, Environment::development);
+  EXPECT_EQ(options.demoUser, "42");
+  EXPECT_EQ(options.language, "ar");
+  EXPECT_EQ(options.dataDirectory, std::filesystem::path("/tmp/d"));
+  EXPECT_EQ(options.timeoutSeconds, 5);
+
+  auto defaults = parsed({"workspaces"});
+  EXPECT_EQ(defaults.token, "demo-token");
+  EXPECT_FALSE(defaults.server);
+  EXPECT_FALSE(defaults.environment);
+  EXPECT_FALSE(defaults.json);
+}
+
+TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{}, "no subcommand"},
+      {{"dance"}, "unknown subcommand dance"},
+      {{"workspaces", "--verbose"}, "unknown option --verbose"},
+      {{"workspaces", "extra"}, "takes no arguments"},
+      {{"sections", "w"}, "sections wants"},
+      {{"components", "w", "a"}, "at least one name"},
+      {{"tour", "--env", "production"}, "stage or development"},
+      {{"tour", "--env", "qa"}, "stage or development"},
+      {{"tour", "--server"}, "--server needs a value"},
+      {{"tour", "--server", "ftp://host"}, "http:// or https://"},
+      {{"tour", "--timeout", "0"}, "positive number"},
+      {{"tour", "--timeout", "5s"}, "positive number"},
+      {{"sections", "w", "a", "--workspace", "x"}, "--workspace belongs to the apps"},
+  };
+  for (const auto& c : cases) {
+    auto result = parseDemoOptions(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
+    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
+  }
+}
+
+TEST(DemoOptions, HelpWinsOverEverythingElse) {
+  EXPECT_EQ(parsed({"--help"}).command, DemoOptions::Command::help);
+  EXPECT_EQ(parsed({"components", "-h"}).command, DemoOptions::Command::help);
+  EXPECT_THAT(demoUsage(), HasSubstr("components W APP NAME..."));
+}
+
+}  // namespace
+}  // namespace omcore::demo

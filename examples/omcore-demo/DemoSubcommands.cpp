@@ -1,0 +1,237 @@
+// The subcommands: each calls the library's public façade, waits for its answer and prints it.
+
+#include <nlohmann/json.hpp>
+
+#include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoValues.h"
+#include "omcore/app/AppList.h"
+#include "omcore/app/Section.h"
+#include "omcore/app/SectionList.h"
+#include "omcore/app/WorkSpaces.h"
+#include "omcore/core/OMAPIService.h"
+#include "omcore/platform/UserDefaults.h"
+
+namespace omcore::demo {
+namespace {
+
+std::string workspaceLine(const WorkSpace& workspace) {
+  std::string text = "  " + workspace.name + (workspace.isDefault ? " (default)" : "") + "  id " +
+                     std::to_string(workspace.id);
+  if (workspace.isMyWorkSpace) text += ", mine";
+  if (workspace.isQ6WorkSpace) text += ", q6";
+  return text;
+}
+
+std::string appLine(const Application& app) {
+  std::string text = "  " + app.appDisplayName().value_or(app.appLinkName()) + " [" + app.appLinkName() + "] in " +
+                     app.workSpaceName() + ", " + caseText(app.appCategory());
+  if (auto property = app.environmentProperty()) {
+    text += ", environments:";
+    for (auto environment : property->environments) text += " " + std::string(rawValue(environment));
+  }
+  return text;
+}
+
+void printWorkspaces(const WorkSpaces& workspaces, DemoOutput& output) {
+  output.heading("Workspaces");
+  for (const auto& workspace : workspaces.workSpaces) output.line(workspaceLine(workspace));
+  if (workspaces.workSpaces.empty()) output.line("  (none)");
+}
+
+void printAppList(const AppList& list, const std::string& title, DemoOutput& output) {
+  output.heading(title);
+  for (const auto& app : list.applications) output.line(appLine(app));
+  if (list.applications.empty()) output.line("  (none)");
+  if (list.defaultWorkSpace) output.line("  default workspace: " + list.defaultWorkSpace->name);
+}
+
+void printSectionList(const SectionList& list, DemoOutput& output) {
+  const Application& app = list.application;
+  output.heading("Sections of " + app.appDisplayName().value_or(app.appLinkName()));
+  const ThemeInfo theme = list.themeInfo();
+  const Language language = list.language();
+  std::string languages;
+  for (const auto& info : language.languageArray) languages += (languages.empty() ? "" : ", ") + info.name;
+  output.line("  layout " + std::string(caseName(list.layout())) + ", theme colour " +
+              std::to_string(rawValue(theme.themeColor)) + (theme.isSolidTheme() ? " solid" : " outline") +
+              ", font " + theme.fontDetails.fontName + ", language " + caseText(language.languageType) +
+              (languages.empty() ? "" : " (" + languages + ")") +
+              (language.layout() == Language::Layout::rightToLeft ? ", right to left" : "") +
+              (list.features().offline ? ", offline" : ""));
+  for (const auto& section : list.sections()) {
+    output.line("  " + section.sectionName() + " [" + section.sectionLinkName() + "]" + (section.isHidden() ? " (hidden)" : ""));
+    for (const auto& component : section.components()) output.line("    " + describe(component));
+  }
+}
+
+void printComponents(const std::vector<Component>& components, DemoOutput& output) {
+  for (const auto& component : components) {
+    std::string text = "  " + describe(component);
+    if (component.addRecordTitle()) text += ", add: \"" + *component.addRecordTitle() + "\"";
+    if (component.editRecordTitle()) text += ", edit: \"" + *component.editRecordTitle() + "\"";
+    output.line(text);
+  }
+  if (components.empty()) output.line("  (none of them)");
+}
+
+JSON componentsJSON(const std::vector<Component>& components) {
+  JSON list = JSON::array();
+  for (const auto& component : components) list.push_back(toJSON(component));
+  return list;
+}
+
+Result<WorkSpaces> fetchWorkspaces(const DemoSession& session) {
+  return session.await<WorkSpaces>(
+      [](ResultCompletion<WorkSpaces> done) { OMAPIService::fetchWorkSpaceInfo(true, std::move(done)); });
+}
+
+Result<AppList> fetchApps(const DemoSession& session, const std::optional<std::string>& workspace) {
+  return session.await<AppList>([&](ResultCompletion<AppList> done) {
+    OMAPIService::fetchAppList(workspace, std::move(done), true);
+  });
+}
+
+/// What a host does when the user picks a language for an app: it stores the code under the app's
+/// key, which the app's language reads to choose between left-to-right and right-to-left.
+void rememberLanguageChoice(const DemoOptions& options, const Application& app) {
+  if (!options.language) return;
+  auto key = Language::defaultFor(app.appLinkName(), app.workSpaceName(), "").languageCodeKeyForAppLinkName();
+  UserDefaults::standard().set(key, *options.language);
+}
+
+Result<SectionList> fetchSections(const DemoSession& session, const DemoOptions& options, const Application& app) {
+  rememberLanguageChoice(options, app);
+  return session.await<SectionList>([&](ResultCompletion<SectionList> done) {
+    OMAPIService::fetchSectionList(app, std::nullopt, std::move(done), true);
+  });
+}
+
+Result<std::vector<Component>> fetchNamedComponents(const DemoSession& session, const Application& app,
+                                                    const std::vector<std::string>& names) {
+  return session.await<std::vector<Component>>([&](ResultCompletion<std::vector<Component>> done) {
+    OMAPIService::fetchComponents(std::make_shared<const Application>(app), names, std::nullopt, std::move(done));
+  });
+}
+
+/// The first two components of the list that are shown and are no approval lists, by link name.
+std::vector<std::string> twoComponentNames(const SectionList& list) {
+  std::vector<std::string> names;
+  for (const auto& section : list.sections()) {
+    if (section.isHidden()) continue;
+    for (const auto& component : section.components()) {
+      bool shown = component.viewProperty() && !component.viewProperty()->isHidden;
+      bool approval = component.type() == ComponentType::approvalPending ||
+                      component.type() == ComponentType::approvalCompleted;
+      if (shown && !approval && names.size() < 2) names.push_back(component.componentLinkName());
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+int runWorkspaces(const DemoSession& session, DemoOutput& output) {
+  auto result = fetchWorkspaces(session);
+  if (auto error = result.error()) {
+    output.error("workspaces", *error);
+    return exitRequestFailed;
+  }
+  const WorkSpaces& workspaces = result.value();
+  printWorkspaces(workspaces, output);
+  output.value(toJSON(workspaces));
+  return exitSuccess;
+}
+
+int runApps(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  auto result = fetchApps(session, options.workspace);
+  if (auto error = result.error()) {
+    output.error("apps", *error);
+    return exitRequestFailed;
+  }
+  const AppList& list = result.value();
+  printAppList(list, options.workspace ? "Apps in " + *options.workspace : "Apps", output);
+  output.value(toJSON(list));
+  return exitSuccess;
+}
+
+int runSections(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  auto result = fetchSections(session, options, Application(options.appWorkspace, options.appLinkName));
+  if (auto error = result.error()) {
+    output.error("sections", *error);
+    return exitRequestFailed;
+  }
+  const SectionList& list = result.value();
+  printSectionList(list, output);
+  output.value(toJSON(list));
+  return exitSuccess;
+}
+
+int runComponents(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  auto result = fetchNamedComponents(session, Application(options.appWorkspace, options.appLinkName),
+                                     options.componentNames);
+  if (auto error = result.error()) {
+    output.error("components", *error);
+    return exitRequestFailed;
+  }
+  const auto& components = result.value();
+  output.heading("Components of " + options.appLinkName);
+  printComponents(components, output);
+  output.value(componentsJSON(components));
+  return exitSuccess;
+}
+
+int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  JSON tour = JSON::object();
+
+  auto workspaces = fetchWorkspaces(session);
+  if (auto error = workspaces.error()) {
+    output.error("workspaces", *error);
+    return exitRequestFailed;
+  }
+  printWorkspaces(workspaces.value(), output);
+  tour["workSpaces"] = toJSON(workspaces.value());
+  auto chosen = workspaces.value().defaultWorkSpace();
+  if (!chosen && !workspaces.value().workSpaces.empty()) chosen = workspaces.value().workSpaces.front();
+  if (!chosen) {
+    output.problem("the tour stops: the user has no workspace");
+    return exitRequestFailed;
+  }
+
+  auto apps = fetchApps(session, chosen->name);
+  if (auto error = apps.error()) {
+    output.error("apps", *error);
+    return exitRequestFailed;
+  }
+  printAppList(apps.value(), "Apps in " + chosen->name, output);
+  tour["appList"] = toJSON(apps.value());
+  if (apps.value().applications.empty()) {
+    output.problem("the tour stops: " + chosen->name + " has no apps");
+    return exitRequestFailed;
+  }
+  const Application app = apps.value().applications.front();
+
+  auto sections = fetchSections(session, options, app);
+  if (auto error = sections.error()) {
+    output.error("sections", *error);
+    return exitRequestFailed;
+  }
+  printSectionList(sections.value(), output);
+  tour["sectionList"] = toJSON(sections.value());
+
+  auto names = twoComponentNames(sections.value());
+  auto components = fetchNamedComponents(session, sections.value().application, names);
+  if (auto error = components.error()) {
+    output.error("components", *error);
+    return exitRequestFailed;
+  }
+  std::string joined;
+  for (const auto& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  output.heading("Components " + joined);
+  printComponents(components.value(), output);
+  tour["components"] = componentsJSON(components.value());
+
+  output.value(tour);
+  return exitSuccess;
+}
+
+}  // namespace omcore::demo

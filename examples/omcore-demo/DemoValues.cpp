@@ -1,0 +1,224 @@
+#include "examples/omcore-demo/DemoValues.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+
+#include "omcore/app/ApplicatioLayout.h"
+#include "omcore/core/Environment.h"
+
+namespace omcore::demo {
+namespace {
+
+template <class T>
+JSON optionalJSON(const std::optional<T>& value) {
+  return value ? JSON(*value) : JSON(nullptr);
+}
+
+/// "2024-02-14T08:30:00.000Z".
+std::string isoText(const Date& date) {
+  auto milliseconds = date.millisecondsSince1970();
+  std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
+  if (milliseconds % 1000 < 0) --seconds;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(((milliseconds % 1000) + 1000) % 1000));
+  return std::string(text) + fraction;
+}
+
+std::string caseText(Style style) { return style == Style::solid ? "solid" : "outline"; }
+
+std::string caseText(AppType type) {
+  switch (type) {
+    case AppType::mintaraApp: return "mintaraApp";
+    case AppType::installedApp: return "installedApp";
+    case AppType::paidApp: return "paidApp";
+  }
+  return "unknown";
+}
+
+std::string caseText(AppIconType type) {
+  switch (type) {
+    case AppIconType::fontIcon: return "fontIcon";
+    case AppIconType::customImage: return "customImage";
+    case AppIconType::alphabetIcon: return "alphabetIcon";
+  }
+  return "unknown";
+}
+
+std::string caseText(LogoPreference preference) {
+  switch (preference) {
+    case LogoPreference::none: return "none";
+    case LogoPreference::logo: return "logo";
+    case LogoPreference::appIcon: return "appIcon";
+  }
+  return "unknown";
+}
+
+JSON toJSON(const ComponentIcon& icon) {
+  if (const auto* glyph = icon.getIf<ComponentIcon::Case::icon>()) {
+    return JSON{{"icon", {{"iconValue", glyph->iconValue}, {"iconType", rawValue(glyph->iconType)}}}};
+  }
+  if (const auto* name = icon.getIf<ComponentIcon::Case::iconClass>()) return JSON{{"iconClass", *name}};
+  return "assetIcon";
+}
+
+JSON toJSON(const std::optional<EnvironmentInfo>& info) {
+  if (!info) return nullptr;
+  return JSON{{"environment", std::string(rawValue(info->environment))}, {"userID", optionalJSON(info->userID)}};
+}
+
+}  // namespace
+
+std::string caseText(ComponentType type) { return std::string(caseName(type)); }
+
+std::string caseText(LanguageType type) {
+  switch (type) {
+    case LanguageType::userBrowserLanguage: return "userBrowserLanguage";
+    case LanguageType::userOrvoAccountLanguage: return "userOrvoAccountLanguage";
+    case LanguageType::userChoiceLanguage: return "userChoiceLanguage";
+    case LanguageType::defaultLanguage: return "defaultLanguage";
+    case LanguageType::unknownLanguage: return "unknownLanguage";
+  }
+  return "unknown";
+}
+
+std::string caseText(AppCategory category) {
+  switch (category) {
+    case AppCategory::personal: return "personal";
+    case AppCategory::shared: return "shared";
+    case AppCategory::sharedWithGroup: return "sharedWithGroup";
+  }
+  return "unknown";
+}
+
+JSON toJSON(const ThemeInfo& theme) {
+  return JSON{{"themeColor", rawValue(theme.themeColor)},
+              {"style", caseText(theme.style)},
+              {"isCustomColorEnabled", theme.isCustomColorEnabled},
+              {"brandColor", theme.brandColor},
+              {"darkModeColor", theme.darkModeColor},
+              {"brandModeFontColor", theme.brandModeFontColor},
+              {"darkModeFontColor", theme.darkModeFontColor},
+              {"fontDetails",
+               {{"isCustomFont", theme.fontDetails.isCustomFont},
+                {"fontName", theme.fontDetails.fontName},
+                {"fontVersion", theme.fontDetails.fontVersion}}}};
+}
+
+JSON toJSON(const Language& language) {
+  JSON languages = JSON::array();
+  for (const auto& info : language.languageArray) languages.push_back({{"name", info.name}, {"isRTL", info.isRTL}});
+  JSON defaultChoice = nullptr;
+  if (language.defaultChoiceLanguage) {
+    defaultChoice = {{"name", language.defaultChoiceLanguage->name}, {"isRTL", language.defaultChoiceLanguage->isRTL}};
+  }
+  return JSON{{"languageType", caseText(language.languageType)},
+              {"languageArray", std::move(languages)},
+              {"defaultChoiceLanguage", std::move(defaultChoice)},
+              {"layout", language.layout() == Language::Layout::rightToLeft ? "rightToLeft" : "leftToRight"}};
+}
+
+JSON toJSON(const Application& application) {
+  JSON environments = nullptr;
+  if (auto property = application.environmentProperty()) {
+    JSON list = JSON::array();
+    for (auto environment : property->environments) list.push_back(std::string(rawValue(environment)));
+    environments = {{"currentEnvironment", std::string(rawValue(property->currentEnvironment()))},
+                    {"environments", std::move(list)}};
+  }
+  return JSON{{"appLinkName", application.appLinkName()},
+              {"appDisplayName", optionalJSON(application.appDisplayName())},
+              {"workSpaceName", application.workSpaceName()},
+              {"workSpaceID", optionalJSON(application.workSpaceID())},
+              {"appId", optionalJSON(application.appId())},
+              {"createdBy", optionalJSON(application.createdBy())},
+              {"appCategory", caseText(application.appCategory())},
+              {"appType", caseText(application.appType())},
+              {"appIconType", caseText(application.appIconType())},
+              {"appIconName", optionalJSON(application.appIconName())},
+              {"logoPreference", caseText(application.logoPreference())},
+              {"backgroundColor", optionalJSON(application.backgroundColor())},
+              {"foregroundColor", application.foregroundColor()},
+              {"groupName", optionalJSON(application.groupName())},
+              {"dateFormat", optionalJSON(application.dateFormat())},
+              {"creationDate", application.creationDate() ? JSON(isoText(*application.creationDate())) : JSON(nullptr)},
+              {"isOwner", application.isOwner()},
+              {"isEditable", application.isEditable()},
+              {"environmentProperty", std::move(environments)},
+              {"layout", std::string(caseName(application.layout()))},
+              {"features", {{"offline", application.features().offline}}},
+              {"themeInfo", toJSON(application.themeInfo())},
+              {"language", toJSON(application.language())}};
+}
+
+JSON toJSON(const Component& component) {
+  JSON view = nullptr;
+  if (const auto& property = component.viewProperty()) {
+    view = {{"isHidden", property->isHidden}, {"icon", toJSON(property->icon)}, {"componentID", property->componentID}};
+  }
+  return JSON{{"componentLinkName", component.componentLinkName()},
+              {"componentName", component.componentName()},
+              {"type", caseText(component.type())},
+              {"workSpaceName", component.workSpaceName()},
+              {"appLinkName", component.appLinkName()},
+              {"viewProperty", std::move(view)},
+              {"notificationFlag", component.notificationFlag()},
+              {"applicationThemeColor", rawValue(component.applicationThemeColor())},
+              {"environmentInfo", toJSON(component.environmentInfo())},
+              {"addRecordTitle", optionalJSON(component.addRecordTitle())},
+              {"editRecordTitle", optionalJSON(component.editRecordTitle())}};
+}
+
+JSON toJSON(const WorkSpace& workspace) {
+  return JSON{{"name", workspace.name},
+              {"id", workspace.id},
+              {"isMyWorkSpace", workspace.isMyWorkSpace},
+              {"isDefault", workspace.isDefault},
+              {"isQ6WorkSpace", workspace.isQ6WorkSpace}};
+}
+
+JSON toJSON(const WorkSpaces& workspaces) {
+  JSON list = JSON::array();
+  for (const auto& workspace : workspaces.workSpaces) list.push_back(toJSON(workspace));
+  auto chosen = workspaces.defaultWorkSpace();
+  return JSON{{"workSpaces", std::move(list)}, {"defaultWorkSpace", chosen ? toJSON(*chosen) : JSON(nullptr)}};
+}
+
+JSON toJSON(const AppList& list) {
+  JSON applications = JSON::array();
+  for (const auto& app : list.applications) applications.push_back(toJSON(app));
+  return JSON{{"applications", std::move(applications)},
+              {"defaultWorkSpace", list.defaultWorkSpace ? toJSON(*list.defaultWorkSpace) : JSON(nullptr)},
+              {"isSuperAdmin", list.isSuperAdmin},
+              {"installApp", list.installApp},
+              {"isQ6WorkSpace", list.isQ6WorkSpace}};
+}
+
+JSON toJSON(const SectionList& list) {
+  JSON sections = JSON::array();
+  for (const auto& section : list.sections()) {
+    JSON components = JSON::array();
+    for (const auto& component : section.components()) components.push_back(toJSON(component));
+    sections.push_back(JSON{{"sectionName", section.sectionName()},
+                            {"sectionLinkName", section.sectionLinkName()},
+                            {"isHidden", section.isHidden()},
+                            {"icon", toJSON(section.icon())},
+                            {"components", std::move(components)}});
+  }
+  return JSON{{"sections", std::move(sections)},
+              {"application", toJSON(list.application)},
+              {"environmentInfo", toJSON(list.environmentInfo)},
+              {"isConnectionReferenced", list.isConnectionReferenced}};
+}
+
+std::string describe(const Component& component) {
+  std::string text = component.componentName() + " [" + component.componentLinkName() + "] " + caseText(component.type());
+  if (component.viewProperty() && component.viewProperty()->isHidden) text += " (hidden)";
+  return text;
+}
+
+}  // namespace omcore::demo

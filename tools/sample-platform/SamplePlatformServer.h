@@ -1,0 +1,78 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace omcore::tools {
+
+/// The sample data could not be read: a file is missing, is not JSON or lacks a key the server
+/// needs. The message names the file and what is wrong.
+class SampleDataError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// A small stand-in for the platform's REST server, serving one sample account from JSON files:
+/// workspaces and make-default, the app list (all or per workspace), the section lists and
+/// components of the sample apps, font details, the company logo, the signed-in user, the in-app
+/// notifications (list, apps, count, operations, details) and public image files.
+///
+/// It listens on 127.0.0.1 only, over HTTPS with a certificate signed by a CA it makes at start;
+/// clients trust that CA (`caCertificatePath()`), they never switch verification off. Every request
+/// under "/api/" must carry "Authorization: Orvo-oauthtoken <token>" with the configured token;
+/// anything else is answered with status 401 and {"code":1030}. State that requests change (the
+/// default workspace, read marks, deletions, the unread counter) lives in memory, per server.
+///
+/// Thread-safe: requests are served on a pool of threads; start/stop may be called from any thread.
+class SamplePlatformServer {
+ public:
+  /// The token of the sample account.
+  static constexpr const char* demoToken = "demo-token";
+
+  struct Options {
+    /// Folder of the sample data (account.json, applications.json, apps/, notifications.json, files/).
+    std::filesystem::path dataDirectory = defaultDataDirectory();
+    /// The one token the server accepts.
+    std::string token = demoToken;
+    /// 0: any free port.
+    int port = 0;
+    /// Called once per answered request with "METHOD path -> status" (no header, no query, no
+    /// body, so no token ever reaches it); from the serving threads.
+    std::function<void(const std::string& line)> log;
+  };
+
+  /// Reads and checks the sample data; throws `SampleDataError` when it is unusable.
+  SamplePlatformServer();
+  explicit SamplePlatformServer(Options options);
+  /// Stops the server and removes the CA file.
+  ~SamplePlatformServer();
+  SamplePlatformServer(const SamplePlatformServer&) = delete;
+  SamplePlatformServer& operator=(const SamplePlatformServer&) = delete;
+
+  /// Binds 127.0.0.1 and serves on a thread of its own; returns once requests are accepted.
+  /// Throws std::runtime_error when the port cannot be bound or the server is already running.
+  void start();
+  /// Stops accepting and waits for the serving thread. Safe to call more than once.
+  void stop();
+  bool isRunning() const;
+
+  /// The bound port (valid after `start()`).
+  int port() const;
+  /// "https://127.0.0.1:<port>".
+  std::string baseURL() const;
+  /// A PEM file holding the CA that signed the server certificate.
+  const std::filesystem::path& caCertificatePath() const;
+  std::string caCertificatePEM() const;
+
+  /// The data folder of the source tree this program was built from.
+  static std::filesystem::path defaultDataDirectory();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace omcore::tools

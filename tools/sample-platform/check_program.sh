@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The sample-platform program end to end: it prints its URL and CA file, a client that trusts that
+# CA gets the sample account, and SIGTERM stops it with status 0.
+#   check_program.sh <sample-platform> <omcore-demo>
+set -euo pipefail
+server=$1
+demo=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/sample-platform-check.XXXXXX")
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/out"
+"$server" --quiet --ca-out "$work/ca.pem" >"$work/out" 2>"$work/err" &
+pid=$!
+exec 3<"$work/out"
+
+fail() {
+  echo "check_program: $*" >&2
+  cat "$work/err" >&2 || true
+  exit 1
+}
+
+IFS= read -r -t 60 first <&3 || fail "no URL printed"
+IFS= read -r -t 60 second <&3 || fail "no CA file printed"
+url=${first#Sample platform: }
+[[ "$url" =~ ^https://127\.0\.0\.1:[0-9]+$ ]] || fail "unexpected first line: $first"
+[ "$second" = "CA certificate:  $work/ca.pem" ] || fail "unexpected second line: $second"
+grep -q "BEGIN CERTIFICATE" "$work/ca.pem" || fail "the CA file holds no certificate"
+
+output=$("$demo" --server "$url" --ca "$work/ca.pem" --data-dir "$work/library" workspaces) ||
+  fail "the demo failed against the program"
+grep -q "northwind (default)" <<<"$output" || fail "unexpected demo output: $output"
+
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "the program ended with status $status after SIGTERM"
+echo "check_program: ok"
