@@ -664,6 +664,9 @@ class NetworkLoop {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
+      // Seen by the busy polling too, which may swallow the wakeup below; without it the thread
+      // would then sleep out a full idle poll before it noticed the stop.
+      hasCommands_.store(true, std::memory_order_release);
     }
     curl_multi_wakeup(multi_);
     thread_.join();
