@@ -15,6 +15,7 @@
 #include "omcore/app/Application.h"
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/NetworkService.h"
+#include "omcore/core/SDKManager.h"
 #include "omcore/core/URLSessionProtocol.h"
 #include "omcore/page/OpenUrlParser.h"
 #include "omcore/platform/URLComponents.h"
@@ -225,6 +226,13 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
   // 1. A URL, and one we would fetch: web schemes only, never a local or custom one.
   auto url = URLComponents::fromString(forUrlString);
   if (forUrlString.empty() || !url || (url->scheme() && !isWebScheme(*url->scheme()))) return invalid();
+
+  // Before configuration there is no host to say which environment's cache applies or which host is
+  // the platform's: answer like every other call made that early.
+  if (!SDKManager::shared()) {
+    return detail::deliverResult(completionHandler,
+                                 Result<Data>::failure(CommonError::authError(AuthError::invalidAuthorization)));
+  }
 
   // 2. The image cache of the selected environment.
   std::shared_ptr<Cacher> cacher = Cacher::shared();
