@@ -120,6 +120,66 @@ std::optional<Image::Format> signatureFormat(const Data& data) {
   return std::nullopt;
 }
 
+std::uint32_t readLE(const Data& data, std::size_t at, std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) value |= std::uint32_t{data[at + i]} << (8 * i);
+  return value;
+}
+
+// The decoder reads zeros past the end of GIF and BMP data instead of failing, so a cut file
+// would decode as a picture with a blank part. These check that the bytes it needs are there.
+
+// A GIF must hold its first frame whole: header, colour tables, extensions and the frame's data
+// blocks up to their terminator.
+bool gifHasFirstFrame(const Data& data) {
+  std::size_t at = 13;
+  if (data.size() < at) return false;
+  if (data[10] & 0x80) at += 3u << ((data[10] & 0x07) + 1);
+  auto skipSubBlocks = [&] {
+    while (at < data.size()) {
+      const std::size_t length = data[at];
+      at += 1 + length;
+      if (length == 0) return at <= data.size();
+    }
+    return false;
+  };
+  while (at < data.size()) {
+    const std::uint8_t block = data[at];
+    if (block == 0x21) {  // extension: label, then data blocks
+      at += 2;
+      if (!skipSubBlocks()) return false;
+    } else if (block == 0x2c) {  // the frame: descriptor, local table, code size, data blocks
+      if (at + 10 > data.size()) return false;
+      const std::uint8_t flags = data[at + 9];
+      at += 10;
+      if (flags & 0x80) at += 3u << ((flags & 0x07) + 1);
+      at += 1;
+      return at < data.size() && skipSubBlocks();
+    } else {
+      return false;  // the trailer or junk before any frame
+    }
+  }
+  return false;
+}
+
+// A BMP must hold every pixel row its header announces (the decoder takes no compressed rows).
+bool bmpHasAllRows(const Data& data, int width, int height) {
+  if (data.size() < 18) return false;
+  const std::uint64_t offset = readLE(data, 10, 4);
+  const std::uint32_t headerSize = readLE(data, 14, 4);
+  std::uint32_t bitsPerPixel = 0;
+  if (headerSize == 12) {
+    if (data.size() < 26) return false;
+    bitsPerPixel = readLE(data, 24, 2);
+  } else {
+    if (data.size() < 30) return false;
+    bitsPerPixel = readLE(data, 28, 2);
+  }
+  if (bitsPerPixel == 0 || bitsPerPixel > 32) return false;
+  const std::uint64_t stride = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
+  return offset + stride * std::uint64_t(height) <= data.size();
+}
+
 // Ends the decode's budget however the decode ends.
 struct BudgetScope {
   explicit BudgetScope(std::size_t limit) {
@@ -149,6 +209,8 @@ std::optional<Image> Image::fromData(const Data& data) {
   if (width <= 0 || height <= 0 || width > maximumDimension || height > maximumDimension) return std::nullopt;
   const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (pixelCount > maximumPixelCount) return std::nullopt;
+  if (*format == Format::gif && !gifHasFirstFrame(data)) return std::nullopt;
+  if (*format == Format::bmp && !bmpHasAllRows(data, width, height)) return std::nullopt;
 
   // Room for the decoders' working buffers (16-bit PNG rows, GIF history, JPEG planes) and a copy
   // of the compressed data, but not for a stream that inflates far beyond the declared size.

@@ -113,6 +113,10 @@ TEST(Image, JpegDecodesCloseToItsPixels) {
   EXPECT_EQ(image->rgbaPixels()[3], 255);
 }
 
+TEST(Image, AGifNeedsNoTrailer) {
+  EXPECT_TRUE(Image::fromData(truncated(gif(3, 2), gif(3, 2).size() - 1)).has_value());
+}
+
 TEST(Image, GifDecodesItsFirstFrame) {
   const Data bytes = gif(3, 2);
   auto image = Image::fromData(bytes);
@@ -150,6 +154,11 @@ TEST(Image, BytesThatDoNotDecodeGiveNoImage) {
       {"jpeg without its end marker", truncated(jpegBytes, jpegBytes.size() - 2)},
       {"gif cut in its colour table", truncated(gif(3, 2), 16)},
       {"gif without its frame", truncated(gif(3, 2), 19)},
+      {"gif cut in its frame descriptor", truncated(gif(3, 2), 25)},
+      {"gif cut in its frame data", truncated(gif(3, 2), 32)},
+      {"gif without its data terminator", truncated(gif(3, 2), 33)},
+      {"bmp cut in its last row", truncated(bmp(), bmp().size() - 1)},
+      {"bmp header alone", truncated(bmp(), 60)},
       {"bmp signature alone", text("BM")},
       {"zero-sized gif", gif(0, 0)},
       // Formats the decoder knows but the library does not accept.
