@@ -37,6 +37,9 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
     case DemoOptions::Command::apps: return runApps(*session, options, output);
     case DemoOptions::Command::sections: return runSections(*session, options, output);
     case DemoOptions::Command::components: return runComponents(*session, options, output);
+    case DemoOptions::Command::user: return runUser(*session, output);
+    case DemoOptions::Command::notifications: return runNotifications(*session, options, output);
+    case DemoOptions::Command::image: return runImage(*session, options, output);
     case DemoOptions::Command::tour: return runTour(*session, options, output);
     case DemoOptions::Command::help: break;
   }

@@ -26,6 +26,9 @@ int runWorkspaces(const DemoSession& session, DemoOutput& output);
 int runApps(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runSections(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runComponents(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runUser(const DemoSession& session, DemoOutput& output);
+int runNotifications(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runImage(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 
 }  // namespace omcore::demo

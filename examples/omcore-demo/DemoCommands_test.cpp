@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "omcore/storage/DBManager.h"
@@ -131,6 +133,16 @@ TEST(DemoCommands, TheTourWalksFromTheDefaultWorkspaceToTwoComponents) {
   EXPECT_LT(sections, components);
   EXPECT_THAT(run.out.substr(components), AllOf(HasSubstr("New Job [New_Job] form"),
                                                 HasSubstr("All Jobs [All_Jobs] report, add: \"Add job\", edit: \"Edit job\"")));
+  auto user = run.out.find("Ada Lindqvist <ada.lindqvist@northwind.example>");
+  auto unread = run.out.find("Unread notifications");
+  auto image = run.out.find("/files/harbor-banner.png: 297 bytes, image/png");
+  ASSERT_NE(user, std::string::npos) << run.out;
+  ASSERT_NE(unread, std::string::npos) << run.out;
+  ASSERT_NE(image, std::string::npos) << run.out;
+  EXPECT_LT(components, user);
+  EXPECT_LT(user, unread);
+  EXPECT_LT(unread, image);
+  EXPECT_THAT(run.out.substr(unread, image - unread), AllOf(HasSubstr("approval, unread"), Not(HasSubstr(", read:"))));
 }
 
 TEST(DemoCommands, TheTourLeavesWhatItFetchedInTheLibrarysCache) {
@@ -211,6 +223,113 @@ TEST(DemoCommands, AServerWithAPrivateCAIsRefusedUnlessItsCAIsGiven) {
   EXPECT_EQ(trusted.status, exitSuccess) << trusted.err;
   EXPECT_THAT(trusted.out, HasSubstr("Platform: " + server.baseURL() + "\n"));
   EXPECT_THAT(trusted.out, HasSubstr("northwind (default)"));
+}
+
+TEST(DemoCommands, UserNotificationsAndImagesComeThroughTheLibrarysReaders) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown;
+    std::vector<std::string> notShown;
+  };
+  const Case cases[] = {
+      {{"user"},
+       {"Ada Lindqvist <ada.lindqvist@northwind.example>, ouid 60021437", "full name: Ada M. Lindqvist",
+        "user name: ada.lindqvist", "locale: en_GB", "gender code: 2", "install app: yes"},
+       {}},
+      // Without a context: every app's notifications, unread ones only, newest first.
+      {{"notifications", "--unread"},
+       {"Unread notifications", "recordMentions, unread: \"Mentioned in Job #1042\" Marco: @Ada can you check",
+        "approval, unread: \"Approval requested\"", "workflow, unread: \"Daily digest\"", "(no further page)"},
+       {", read:", "Booking moved"}},
+      // The first page of all of them is four long and says there is more.
+      {{"notifications"}, {"\"Booking moved\"", "[stage]", ", read:", "(more on the next page)"}, {}},
+      // In the context of one app the other app's notifications are left out.
+      {{"notifications", "--app", "northwind/field-service"},
+       {"Notifications of northwind/field-service", "recordMentions, read: \"Mentioned in Customer Harbour Caf",
+        "(no further page)"},
+       {"Booking moved", "Maintenance window"}},
+      {{"image", "/files/harbor-banner.png"}, {"/files/harbor-banner.png: 297 bytes, image/png"}, {}},
+  };
+  for (const auto& c : cases) {
+    DemoRun run = runWith(c.arguments);
+    std::string label = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, exitSuccess) << label << "\n" << run.err;
+    for (const auto& text : c.shown) EXPECT_THAT(run.out, HasSubstr(text)) << label << "\n" << run.out;
+    for (const auto& text : c.notShown) EXPECT_THAT(run.out, Not(HasSubstr(text))) << label;
+  }
+}
+
+TEST(DemoCommands, ImageOutWritesTheDownloadedBytes) {
+  ScratchFolder folder;
+  const auto out = folder.path() / "banner.png";
+  DemoRun run = runWith({"image", "/files/harbor-banner.png", "--out", out.string()});
+  ASSERT_EQ(run.status, exitSuccess) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("written to " + out.string()));
+  auto read = [](const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::string expected =
+      read(tools::SamplePlatformServer::defaultDataDirectory() / "files" / "harbor-banner.png");
+  ASSERT_EQ(expected.size(), 297u);
+  EXPECT_EQ(read(out), expected);
+
+  DemoRun unwritable = runWith({"image", "/files/harbor-banner.png", "--out", (folder.path() / "no/such/dir/x").string()});
+  EXPECT_EQ(unwritable.status, exitRequestFailed);
+  EXPECT_THAT(unwritable.err, HasSubstr("cannot write"));
+}
+
+TEST(DemoCommands, UserNotificationsAndImageAsJSON) {
+  DemoRun user = runWith({"--json", "user"});
+  ASSERT_EQ(user.status, exitSuccess) << user.err;
+  auto userJSON = nlohmann::ordered_json::parse(user.out, nullptr, false);
+  EXPECT_EQ(userJSON["ouid"], "60021437");
+  EXPECT_EQ(userJSON["installApp"], true);
+  EXPECT_EQ(userJSON["gender"], "2");
+
+  DemoRun unread = runWith({"--json", "notifications", "--unread"});
+  ASSERT_EQ(unread.status, exitSuccess) << unread.err;
+  auto list = nlohmann::ordered_json::parse(unread.out, nullptr, false);
+  ASSERT_FALSE(list.is_discarded()) << unread.out;
+  EXPECT_EQ(list["isSaturated"], true);
+  ASSERT_EQ(list["notifications"].size(), 3u);
+  EXPECT_EQ(list["notifications"][1]["category"], "approval");
+  EXPECT_EQ(list["notifications"][1]["isRead"], false);
+  EXPECT_EQ(list["notifications"][1]["actionType"], "redirection");
+  EXPECT_EQ(list["notifications"][1]["notificationID"], "90016");
+
+  DemoRun image = runWith({"--json", "image", "/files/harbor-banner.png"});
+  ASSERT_EQ(image.status, exitSuccess) << image.err;
+  auto imageJSON = nlohmann::ordered_json::parse(image.out, nullptr, false);
+  EXPECT_EQ(imageJSON["byteCount"], 297);
+  EXPECT_EQ(imageJSON["contentType"], "image/png");
+
+  DemoRun tour = runWith({"--json", "tour"});
+  ASSERT_EQ(tour.status, exitSuccess) << tour.err;
+  auto tourJSON = nlohmann::ordered_json::parse(tour.out, nullptr, false);
+  EXPECT_EQ(tourJSON["user"]["email"], "ada.lindqvist@northwind.example");
+  EXPECT_EQ(tourJSON["unreadNotifications"]["notifications"].size(), 3u);
+  EXPECT_EQ(tourJSON["image"]["contentType"], "image/png");
+}
+
+TEST(DemoCommands, UserNotificationAndImageFailuresNameTheStep) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> printed;
+  };
+  const Case cases[] = {
+      {{"--token", "wrong", "user"}, {"user failed", "authError(invalidToken)"}},
+      {{"--token", "wrong", "notifications"}, {"notifications failed"}},
+      {{"notifications", "--app", "northwind/payroll"}, {"app context failed", "payroll"}},
+      {{"image", "/files/no-such-image.png"}, {"image failed", "404"}},
+      {{"image", "ftp://127.0.0.1/banner.png"}, {"image failed", "responseError(invalidURL)"}},
+  };
+  for (const auto& c : cases) {
+    DemoRun run = runWith(c.arguments);
+    std::string label = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, exitRequestFailed) << label << "\n" << run.out << run.err;
+    for (const auto& text : c.printed) EXPECT_THAT(run.err, HasSubstr(text)) << label;
+  }
 }
 
 TEST(DemoCommands, HelpPrintsTheUsage) {

@@ -10,7 +10,9 @@ const std::map<std::string, DemoOptions::Command>& commands() {
   static const std::map<std::string, DemoOptions::Command> table{
       {"workspaces", DemoOptions::Command::workspaces}, {"apps", DemoOptions::Command::apps},
       {"sections", DemoOptions::Command::sections},     {"components", DemoOptions::Command::components},
-      {"tour", DemoOptions::Command::tour},             {"help", DemoOptions::Command::help},
+      {"user", DemoOptions::Command::user},             {"notifications", DemoOptions::Command::notifications},
+      {"image", DemoOptions::Command::image},           {"tour", DemoOptions::Command::tour},
+      {"help", DemoOptions::Command::help},
   };
   return table;
 }
@@ -78,6 +80,22 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       auto value = next();
       if (!value) return needsValue();
       options.workspace = *value;
+    } else if (argument == "--unread") {
+      options.unreadOnly = true;
+    } else if (argument == "--app") {
+      auto value = next();
+      if (!value) return needsValue();
+      auto slash = value->find('/');
+      if (slash == std::string::npos || slash == 0 || slash + 1 == value->size() ||
+          value->find('/', slash + 1) != std::string::npos) {
+        return OptionsError{"--app wants WORKSPACE/APP, not " + *value};
+      }
+      options.notificationAppWorkspace = value->substr(0, slash);
+      options.notificationAppLinkName = value->substr(slash + 1);
+    } else if (argument == "--out") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      options.outFile = *value;
     } else if (argument == "--timeout") {
       auto value = next();
       if (!value) return needsValue();
@@ -104,9 +122,19 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   if (options.workspace && options.command != DemoOptions::Command::apps) {
     return OptionsError{"--workspace belongs to the apps subcommand"};
   }
+  const bool notifications = options.command == DemoOptions::Command::notifications;
+  if (options.unreadOnly && !notifications) return OptionsError{"--unread belongs to the notifications subcommand"};
+  if (options.notificationAppWorkspace && !notifications) {
+    return OptionsError{"--app belongs to the notifications subcommand"};
+  }
+  if (options.outFile && options.command != DemoOptions::Command::image) {
+    return OptionsError{"--out belongs to the image subcommand"};
+  }
   switch (options.command) {
     case DemoOptions::Command::workspaces:
     case DemoOptions::Command::apps:
+    case DemoOptions::Command::user:
+    case DemoOptions::Command::notifications:
     case DemoOptions::Command::tour:
     case DemoOptions::Command::help:
       if (!positional.empty()) return OptionsError{*command + " takes no arguments, got " + positional.front()};
@@ -124,6 +152,10 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       options.appLinkName = positional[1];
       options.componentNames.assign(positional.begin() + 2, positional.end());
       break;
+    case DemoOptions::Command::image:
+      if (positional.size() != 1) return OptionsError{"image wants one link: image URL [--out FILE]"};
+      options.imageURL = positional[0];
+      break;
   }
   return options;
 }
@@ -136,8 +168,15 @@ std::string demoUsage() {
          "  apps [--workspace W]        the apps of every workspace, or of W\n"
          "  sections W APP              the sections of app APP in workspace W\n"
          "  components W APP NAME...    the named components of an app\n"
+         "  user                        the signed-in user\n"
+         "  notifications [--unread] [--app W/APP]\n"
+         "                              one page of the notification centre (only unread ones; in\n"
+         "                              the context of app APP of workspace W)\n"
+         "  image URL [--out FILE]      download an image; print its size and kind, or write it\n"
+         "                              (a URL starting with / is a path on the platform)\n"
          "  tour                        workspaces, the default workspace's apps, the first app's\n"
-         "                              sections and two of its components\n"
+         "                              sections and two of its components, the user, the unread\n"
+         "                              notifications and one image\n"
          "\n"
          "options:\n"
          "  --server URL       the platform (default: a sample platform started in-process)\n"

@@ -12,7 +12,7 @@ namespace omcore::demo {
 
 /// What the command line asks the demo host to do.
 struct DemoOptions {
-  enum class Command { workspaces, apps, sections, components, tour, help };
+  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, help };
 
   Command command = Command::help;
   /// `apps --workspace W`: the workspace whose apps are listed (all workspaces when absent).
@@ -22,6 +22,14 @@ struct DemoOptions {
   std::string appLinkName;
   /// `components W APP NAME...`: the component link names, in the order given.
   std::vector<std::string> componentNames;
+  /// `notifications --unread`: only the unread ones.
+  bool unreadOnly = false;
+  /// `notifications --app W/APP`: the app whose context the notifications are asked for.
+  std::optional<std::string> notificationAppWorkspace;
+  std::optional<std::string> notificationAppLinkName;
+  /// `image URL [--out FILE]`: the link to download and where to write its bytes.
+  std::string imageURL;
+  std::optional<std::filesystem::path> outFile;
 
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;

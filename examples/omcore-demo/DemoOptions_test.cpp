@@ -75,12 +75,44 @@ TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"tour", "--timeout", "0"}, "positive number"},
       {{"tour", "--timeout", "5s"}, "positive number"},
       {{"sections", "w", "a", "--workspace", "x"}, "--workspace belongs to the apps"},
+      {{"user", "extra"}, "takes no arguments"},
+      {{"notifications", "--app"}, "--app needs a value"},
+      {{"notifications", "--app", "field-service"}, "WORKSPACE/APP"},
+      {{"notifications", "--app", "/field-service"}, "WORKSPACE/APP"},
+      {{"notifications", "--app", "northwind/"}, "WORKSPACE/APP"},
+      {{"notifications", "--app", "a/b/c"}, "WORKSPACE/APP"},
+      {{"tour", "--unread"}, "--unread belongs to the notifications"},
+      {{"user", "--app", "w/a"}, "--app belongs to the notifications"},
+      {{"notifications", "--out", "x.png"}, "--out belongs to the image"},
+      {{"image"}, "image wants one link"},
+      {{"image", "a", "b"}, "image wants one link"},
+      {{"image", "a", "--out"}, "--out needs a value"},
   };
   for (const auto& c : cases) {
     auto result = parseDemoOptions(c.arguments);
     ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
     EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
   }
+}
+
+TEST(DemoOptions, UserNotificationsAndImageTakeTheirOptions) {
+  EXPECT_EQ(parsed({"user"}).command, DemoOptions::Command::user);
+
+  auto plain = parsed({"notifications"});
+  EXPECT_EQ(plain.command, DemoOptions::Command::notifications);
+  EXPECT_FALSE(plain.unreadOnly);
+  EXPECT_FALSE(plain.notificationAppWorkspace);
+
+  auto narrowed = parsed({"--app", "northwind/field-service", "notifications", "--unread"});
+  EXPECT_TRUE(narrowed.unreadOnly);
+  EXPECT_EQ(narrowed.notificationAppWorkspace, "northwind");
+  EXPECT_EQ(narrowed.notificationAppLinkName, "field-service");
+
+  auto image = parsed({"image", "/files/a.png", "--out", "/tmp/a.png"});
+  EXPECT_EQ(image.command, DemoOptions::Command::image);
+  EXPECT_EQ(image.imageURL, "/files/a.png");
+  EXPECT_EQ(image.outFile, std::filesystem::path("/tmp/a.png"));
+  EXPECT_FALSE(parsed({"image", "https://h/x.png"}).outFile);
 }
 
 TEST(DemoOptions, HelpWinsOverEverythingElse) {

@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 #include "examples/omcore-demo/DemoCommands.h"
 #include "examples/omcore-demo/DemoValues.h"
+#include "omcore/app/AppContextAPIService.h"
 #include "omcore/app/AppList.h"
 #include "omcore/app/Section.h"
 #include "omcore/app/SectionList.h"
@@ -128,7 +131,135 @@ std::vector<std::string> twoComponentNames(const SectionList& list) {
   return names;
 }
 
+void printUser(const UserInfo& user, DemoOutput& output) {
+  output.heading("User");
+  output.line("  " + user.displayName.value_or(user.fullName.value_or(user.email)) + " <" + user.email + ">, ouid " +
+              user.ouid);
+  if (user.fullName) output.line("  full name: " + *user.fullName);
+  if (user.userName) output.line("  user name: " + *user.userName);
+  if (user.localeInfo) output.line("  locale: " + *user.localeInfo);
+  if (user.gender) output.line("  gender code: " + *user.gender);
+  output.line(std::string("  install app: ") + (user.installApp ? "yes" : "no"));
+}
+
+std::string notificationLine(const OMNotification& notification) {
+  std::string text = "  " + caseText(notification.category) + (notification.isRead ? ", read" : ", unread") + ": ";
+  if (notification.notificationContent.title) text += "\"" + *notification.notificationContent.title + "\" ";
+  text += notification.notificationContent.message;
+  if (!notification.notificationTime.empty()) text += "  (" + notification.notificationTime + ")";
+  if (notification.environment) text += " [" + std::string(rawValue(*notification.environment)) + "]";
+  return text;
+}
+
+void printNotifications(const OMNotificationList& list, const std::string& title, DemoOutput& output) {
+  output.heading(title);
+  for (const auto& notification : list.notifications) output.line(notificationLine(notification));
+  if (list.notifications.empty()) output.line("  (none)");
+  output.line(list.isSaturated ? "  (no further page)" : "  (more on the next page)");
+}
+
+Result<UserInfo> fetchUser(const DemoSession& session) {
+  return session.await<UserInfo>(
+      [](ResultCompletion<UserInfo> done) { OMAPIService::fetchUserInfo(true, std::move(done)); });
+}
+
+Result<OMNotificationList> fetchNotifications(const DemoSession& session, const std::optional<AppContext>& context,
+                                              bool unreadOnly) {
+  return session.await<OMNotificationList>([&](ResultCompletion<OMNotificationList> done) {
+    OMAPIService::fetchNewNotifications(context, std::nullopt, unreadOnly, std::nullopt, std::move(done));
+  });
+}
+
+Result<Data> fetchImage(const DemoSession& session, const std::string& url) {
+  return session.await<Data>([&](ResultCompletion<Data> done) {
+    OMAPIService::downloadImage(url, "", "", std::move(done));
+  });
+}
+
+/// "12 345 bytes, image/png".
+std::string imageSummary(const Data& bytes) {
+  return std::to_string(bytes.size()) + " bytes, " + guessContentType(bytes).value_or("unknown kind");
+}
+
+JSON imageJSON(const std::string& url, const Data& bytes) {
+  auto type = guessContentType(bytes);
+  return JSON{{"url", url}, {"byteCount", bytes.size()}, {"contentType", type ? JSON(*type) : JSON(nullptr)}};
+}
+
+/// The sample platform's public image that the tour downloads.
+constexpr const char* kTourImagePath = "/files/harbor-banner.png";
+
 }  // namespace
+
+int runUser(const DemoSession& session, DemoOutput& output) {
+  auto result = fetchUser(session);
+  if (auto error = result.error()) {
+    output.error("user", *error);
+    return exitRequestFailed;
+  }
+  printUser(result.value(), output);
+  output.value(toJSON(result.value()));
+  return exitSuccess;
+}
+
+int runNotifications(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  std::optional<AppContext> context;
+  std::string title = options.unreadOnly ? "Unread notifications" : "Notifications";
+  if (options.notificationAppWorkspace && options.notificationAppLinkName) {
+    Application app(*options.notificationAppWorkspace, *options.notificationAppLinkName);
+    auto found = session.await<AppContext>(
+        [&](ResultCompletion<AppContext> done) { AppContextAPIService::fetchAppContext(app, std::move(done)); });
+    if (auto error = found.error()) {
+      output.error("app context", *error);
+      return exitRequestFailed;
+    }
+    context = found.value();
+    title += " of " + *options.notificationAppWorkspace + "/" + *options.notificationAppLinkName;
+  }
+  auto result = fetchNotifications(session, context, options.unreadOnly);
+  if (auto error = result.error()) {
+    output.error("notifications", *error);
+    return exitRequestFailed;
+  }
+  printNotifications(result.value(), title, output);
+  output.value(toJSON(result.value()));
+  return exitSuccess;
+}
+
+/// A link that starts with "/" is a path on the platform: the host makes it absolute, so the
+/// in-process sample platform's files can be named without knowing its port.
+static std::string absoluteImageURL(const DemoSession& session, const std::string& link) {
+  if (link.empty() || link.front() != '/' || link.rfind("//", 0) == 0) return link;
+  std::string base = session.serverURL();
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + link;
+}
+
+int runImage(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const std::string url = absoluteImageURL(session, options.imageURL);
+  auto result = fetchImage(session, url);
+  if (auto error = result.error()) {
+    output.error("image", *error);
+    return exitRequestFailed;
+  }
+  const Data& bytes = result.value();
+  JSON summary = imageJSON(url, bytes);
+  output.heading("Image");
+  output.line("  " + url + ": " + imageSummary(bytes));
+  if (options.outFile) {
+    std::ofstream file(*options.outFile, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+      output.problem("cannot write " + options.outFile->string());
+      return exitRequestFailed;
+    }
+    output.line("  written to " + options.outFile->string());
+    summary["writtenTo"] = options.outFile->string();
+  }
+  output.value(summary);
+  return exitSuccess;
+}
 
 int runWorkspaces(const DemoSession& session, DemoOutput& output) {
   auto result = fetchWorkspaces(session);
@@ -229,6 +360,32 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   output.heading("Components " + joined);
   printComponents(components.value(), output);
   tour["components"] = componentsJSON(components.value());
+
+  auto user = fetchUser(session);
+  if (auto error = user.error()) {
+    output.error("user", *error);
+    return exitRequestFailed;
+  }
+  printUser(user.value(), output);
+  tour["user"] = toJSON(user.value());
+
+  auto unread = fetchNotifications(session, std::nullopt, true);
+  if (auto error = unread.error()) {
+    output.error("notifications", *error);
+    return exitRequestFailed;
+  }
+  printNotifications(unread.value(), "Unread notifications", output);
+  tour["unreadNotifications"] = toJSON(unread.value());
+
+  const std::string imageURL = session.serverURL() + kTourImagePath;
+  auto image = fetchImage(session, imageURL);
+  if (auto error = image.error()) {
+    output.error("image", *error);
+    return exitRequestFailed;
+  }
+  output.heading("Image");
+  output.line("  " + imageURL + ": " + imageSummary(image.value()));
+  tour["image"] = imageJSON(imageURL, image.value());
 
   output.value(tour);
   return exitSuccess;

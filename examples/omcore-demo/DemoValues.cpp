@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ctime>
+#include <initializer_list>
 
 #include "omcore/app/ApplicatioLayout.h"
 #include "omcore/core/Environment.h"
@@ -219,6 +221,78 @@ std::string describe(const Component& component) {
   std::string text = component.componentName() + " [" + component.componentLinkName() + "] " + caseText(component.type());
   if (component.viewProperty() && component.viewProperty()->isHidden) text += " (hidden)";
   return text;
+}
+
+std::string caseText(OMNotification::Category category) {
+  switch (category) {
+    case OMNotification::Category::recordMentions: return "recordMentions";
+    case OMNotification::Category::approval: return "approval";
+    case OMNotification::Category::blueprintTransistion: return "blueprintTransistion";
+    case OMNotification::Category::workflow: return "workflow";
+    case OMNotification::Category::sorlaTask: return "sorlaTask";
+    case OMNotification::Category::announcement: return "announcement";
+    case OMNotification::Category::mobileOnlyFormNotification: return "mobileOnlyFormNotification";
+    case OMNotification::Category::unknown: return "unknown";
+  }
+  return "unknown";
+}
+
+std::string caseText(OMNotification::ActionType actionType) {
+  switch (actionType) {
+    case OMNotification::ActionType::none: return "none";
+    case OMNotification::ActionType::redirection: return "redirection";
+    case OMNotification::ActionType::button: return "button";
+  }
+  return "none";
+}
+
+JSON toJSON(const UserInfo& user) {
+  return JSON{{"displayName", optionalJSON(user.displayName)}, {"fullName", optionalJSON(user.fullName)},
+              {"installApp", user.installApp},                 {"localeInfo", optionalJSON(user.localeInfo)},
+              {"userName", optionalJSON(user.userName)},       {"gender", optionalJSON(user.gender)},
+              {"email", user.email},                           {"ouid", user.ouid}};
+}
+
+JSON toJSON(const OMNotification& notification) {
+  return JSON{{"notificationID", notification.notificationID},
+              {"category", caseText(notification.category)},
+              {"isRead", notification.isRead},
+              {"title", optionalJSON(notification.notificationContent.title)},
+              {"message", notification.notificationContent.message},
+              {"actionType", caseText(notification.actionType)},
+              {"notificationTime", notification.notificationTime},
+              {"environment", notification.environment ? JSON(std::string(rawValue(*notification.environment)))
+                                                       : JSON(nullptr)},
+              {"notifiedBy", optionalJSON(notification.notifiedBy)}};
+}
+
+JSON toJSON(const OMNotificationList& list) {
+  JSON notifications = JSON::array();
+  for (const auto& notification : list.notifications) notifications.push_back(toJSON(notification));
+  return JSON{{"isSaturated", list.isSaturated}, {"notifications", std::move(notifications)}};
+}
+
+std::optional<std::string> guessContentType(const Data& bytes) {
+  auto startsWith = [&](std::initializer_list<int> prefix, std::size_t offset = 0) {
+    if (bytes.size() < offset + prefix.size()) return false;
+    std::size_t i = offset;
+    for (int byte : prefix) {
+      if (bytes[i++] != static_cast<std::uint8_t>(byte)) return false;
+    }
+    return true;
+  };
+  if (startsWith({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return "image/png";
+  if (startsWith({0xFF, 0xD8, 0xFF})) return "image/jpeg";
+  if (startsWith({'G', 'I', 'F', '8', '7', 'a'}) || startsWith({'G', 'I', 'F', '8', '9', 'a'})) return "image/gif";
+  if (startsWith({'R', 'I', 'F', 'F'}) && startsWith({'W', 'E', 'B', 'P'}, 8)) return "image/webp";
+  if (startsWith({'B', 'M'}) && bytes.size() >= 26) return "image/bmp";
+  // SVG is text: look for the root element near the start, after any XML declaration or comment.
+  std::string head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes.size(), 512)));
+  auto first = head.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && head[first] == '<' && head.find("<svg", first) != std::string::npos) {
+    return "image/svg+xml";
+  }
+  return std::nullopt;
 }
 
 }  // namespace omcore::demo

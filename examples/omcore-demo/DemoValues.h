@@ -8,6 +8,9 @@
 #include "omcore/app/Section.h"
 #include "omcore/app/SectionList.h"
 #include "omcore/app/WorkSpaces.h"
+#include "omcore/collaboration/OMNotification.h"
+#include "omcore/collaboration/UserInfo.h"
+#include "omcore/platform/Data.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore::demo {
@@ -23,6 +26,9 @@ JSON toJSON(const WorkSpace& workspace);
 JSON toJSON(const WorkSpaces& workspaces);
 JSON toJSON(const AppList& list);
 JSON toJSON(const SectionList& list);
+JSON toJSON(const UserInfo& user);
+JSON toJSON(const OMNotification& notification);
+JSON toJSON(const OMNotificationList& list);
 
 /// "form", "calendar", ...
 std::string caseText(ComponentType type);
@@ -30,6 +36,15 @@ std::string caseText(ComponentType type);
 std::string caseText(LanguageType type);
 /// "personal", "shared", "sharedWithGroup".
 std::string caseText(AppCategory category);
+
+/// "recordMentions", "approval", ... "unknown".
+std::string caseText(OMNotification::Category category);
+/// "none", "redirection", "button".
+std::string caseText(OMNotification::ActionType actionType);
+
+/// The media type the first bytes announce ("image/png", "image/jpeg", "image/gif", "image/webp",
+/// "image/bmp", "image/svg+xml"), or nothing when they announce none of these.
+std::optional<std::string> guessContentType(const Data& bytes);
 
 /// "New Job [New_Job] form" and, when hidden, " (hidden)".
 std::string describe(const Component& component);
