@@ -145,7 +145,8 @@ TEST(Image, BytesThatDoNotDecodeGiveNoImage) {
       {"png with its data zeroed",
        [&] {
          Data broken = pngBytes;
-         std::fill(broken.begin() + 41, broken.end() - 12, 0);
+         // Header and chunk framing kept, the compressed pixels zeroed.
+         if (broken.size() > 53) std::fill(broken.begin() + 41, broken.end() - 12, 0);
          return broken;
        }()},
       {"png without its end chunk", truncated(pngBytes, pngBytes.size() - 12)},
