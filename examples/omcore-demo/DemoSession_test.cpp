@@ -1,3 +1,4 @@
+#include "testing/TempDir.h"
 #include "examples/omcore-demo/DemoSession.h"
 
 #include <gtest/gtest.h>
@@ -10,23 +11,8 @@
 namespace omcore::demo {
 namespace {
 
-/// A folder of its own for the library's files in one test, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "omcore-demo-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+/// A folder of its own for one test, removed afterwards.
+using ScratchFolder = ::omcore::testing::TempDir;
 
 TEST(DemoSession, LoopbackURLsAreRecognised) {
   struct Case {

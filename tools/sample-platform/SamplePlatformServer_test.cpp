@@ -1,3 +1,4 @@
+#include "testing/TempDir.h"
 #include "tools/sample-platform/SamplePlatformServer.h"
 
 #include <gmock/gmock.h>
@@ -19,22 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 /// A folder of its own for one test, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sample-platform-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchFolder = ::omcore::testing::TempDir;
 
 class SamplePlatformServerTest : public ::testing::Test {
  protected:
