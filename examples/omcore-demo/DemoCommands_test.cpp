@@ -53,6 +53,21 @@ DemoRun runWith(std::vector<std::string> arguments) {
   return run;
 }
 
+/// The reply the library keeps under `key` in its metadata cache, or null when there is none.
+nlohmann::ordered_json cachedReply(const MetaTableKeys& key) {
+  std::optional<Data> bytes;
+  try {
+    bytes = DBManager::shared()->fetchMeta(key).wait(std::chrono::seconds(10));
+  } catch (const Error&) {
+    return nlohmann::ordered_json();  // no row under the key
+  }
+  if (!bytes) return nlohmann::ordered_json();
+  return nlohmann::ordered_json::parse(bytes->begin(), bytes->end(), nullptr, false);
+}
+
+/// A demo user of Field Service's stage in the sample data.
+constexpr const char* kStageDemoUser = "4471000000031001";
+
 /// A loopback port nothing listens on.
 int closedPort() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -145,6 +160,61 @@ TEST(DemoCommands, TheTourLeavesWhatItFetchedInTheLibrarysCache) {
   EXPECT_EQ(sections["app_info"]["application_name"], "Field Service");
 }
 
+// A host passes the environment and demo user it selected to the section-list call: the list is
+// laid out by the stage rule and kept under the stage's cache key, not production's.
+TEST(DemoCommands, TheSelectedEnvironmentAndDemoUserReachTheSectionList) {
+  const Application fieldService("northwind", "field-service");
+  const auto stageKey = MetaTableKeys::sectionList(fieldService, EnvironmentInfo{Environment::stage, std::nullopt});
+  const auto demoUserKey =
+      MetaTableKeys::sectionList(fieldService, EnvironmentInfo{Environment::stage, std::string(kStageDemoUser)});
+  ASSERT_EQ(stageKey.uniqueKey(), "sections_v2_northwind_field-service_stage");
+  ASSERT_EQ(demoUserKey.uniqueKey(), std::string("sections_v2_northwind_field-service_stage_") + kStageDemoUser);
+
+  DemoRun stage = runWith({"--env", "stage", "sections", "northwind", "field-service"});
+  ASSERT_EQ(stage.status, exitSuccess) << stage.err;
+  // One section with one shown component, yet the app's own layout: the stage rule.
+  EXPECT_THAT(stage.out, AllOf(HasSubstr("Sections of Field Service (stage)"), HasSubstr("layout bottomBar"),
+                               HasSubstr("environment stage\n"), HasSubstr("All Jobs (rework) [All_Jobs] report")));
+  EXPECT_EQ(cachedReply(stageKey)["app_info"]["application_name"], "Field Service (stage)");
+  // Production's key never holds the stage's list (it holds production's, when a run fetched it).
+  auto production = cachedReply(MetaTableKeys::sectionList(fieldService, std::nullopt));
+  EXPECT_NE(production["app_info"]["application_name"], "Field Service (stage)");
+
+  DemoRun demoUser = runWith({"--env", "stage", "--demo-user", kStageDemoUser, "sections", "northwind", "field-service"});
+  ASSERT_EQ(demoUser.status, exitSuccess) << demoUser.err;
+  EXPECT_THAT(demoUser.out, AllOf(HasSubstr("layout bottomBar"),
+                                  HasSubstr(std::string("environment stage, demo user ") + kStageDemoUser)));
+  EXPECT_EQ(cachedReply(demoUserKey)["app_info"]["application_name"], "Field Service (stage)");
+
+  DemoRun json = runWith({"--json", "--env", "stage", "--demo-user", kStageDemoUser, "sections", "northwind",
+                          "field-service"});
+  ASSERT_EQ(json.status, exitSuccess) << json.err;
+  auto list = nlohmann::ordered_json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(list.is_discarded()) << json.out;
+  EXPECT_EQ(list["environmentInfo"], (nlohmann::ordered_json{{"environment", "stage"}, {"userID", kStageDemoUser}}));
+  EXPECT_EQ(list["application"]["layout"], "bottomBar");
+}
+
+// The same reply read as production's opens its one component directly, so the stage run above
+// shows the environment's rule and not the reply's shape.
+TEST(DemoCommands, TheStageListReadAsProductionsIsLaidOutAsOneComponent) {
+  ScratchFolder data;
+  const auto sample = tools::SamplePlatformServer::defaultDataDirectory();
+  std::filesystem::copy(sample, data.path(), std::filesystem::copy_options::recursive);
+  const auto app = data.path() / "apps" / "northwind" / "field-service";
+  std::filesystem::copy_file(app / "sections.stage.json", app / "sections.json",
+                             std::filesystem::copy_options::overwrite_existing);
+
+  DemoRun production = runWith({"--sample-data", data.path().string(), "sections", "northwind", "field-service"});
+  ASSERT_EQ(production.status, exitSuccess) << production.err;
+  EXPECT_THAT(production.out, AllOf(HasSubstr("Sections of Field Service (stage)"), HasSubstr("layout oneComponent")));
+
+  DemoRun stage =
+      runWith({"--sample-data", data.path().string(), "--env", "stage", "sections", "northwind", "field-service"});
+  ASSERT_EQ(stage.status, exitSuccess) << stage.err;
+  EXPECT_THAT(stage.out, HasSubstr("layout bottomBar"));
+}
+
 TEST(DemoCommands, JSONOutputIsOneDocumentOfTheReturnedValues) {
   DemoRun tour = runWith({"--json", "tour"});
   ASSERT_EQ(tour.status, exitSuccess) << tour.err;
@@ -155,6 +225,10 @@ TEST(DemoCommands, JSONOutputIsOneDocumentOfTheReturnedValues) {
   EXPECT_EQ(json["sectionList"]["application"]["appDisplayName"], "Field Service");
   EXPECT_EQ(json["sectionList"]["application"]["features"]["offline"], true);
   EXPECT_EQ(json["sectionList"]["sections"].size(), 4u);
+  // The app list keeps an app's id only in its language: the JSON shows it there.
+  EXPECT_EQ(json["appList"]["applications"][0]["language"]["appID"], "4471000000012003");
+  EXPECT_EQ(json["sectionList"]["application"]["language"]["appLinkName"], "field-service");
+  EXPECT_TRUE(json["sectionList"]["application"]["language"].contains("appID"));
   ASSERT_EQ(json["components"].size(), 2u);
   EXPECT_EQ(json["components"][0]["componentLinkName"], "New_Job");
   EXPECT_EQ(json["components"][1]["type"], "report");
@@ -183,6 +257,12 @@ TEST(DemoCommands, FailuresPrintTheErrorsTypeAndCaseAndExitNonZero) {
        {"apps failed", "AppListError", "There is no workspace named nowhere"}},
       {{"--env", "development", "sections", "harbor-ops", "dock-schedule"}, exitRequestFailed,
        {"sections failed", "Dock Schedule has no development environment"}},
+      // The platform knows the demo users of each environment: the header reached it.
+      {{"--env", "stage", "--demo-user", "60021437", "sections", "northwind", "field-service"}, exitRequestFailed,
+       {"sections failed", "SectionListError", "Field Service has no demo user 60021437 in stage"}},
+      {{"--env", "development", "--demo-user", kStageDemoUser, "components", "northwind", "field-service", "All_Jobs"},
+       exitRequestFailed, {"components failed"}},
+      {{"--demo-user", kStageDemoUser, "sections", "northwind", "field-service"}, exitUsage, {"--demo-user needs --env"}},
       {{"--server", "https://127.0.0.1:" + std::to_string(closedPort()), "workspaces"}, exitRequestFailed,
        {"workspaces failed", "URLError"}},
       {{"sections", "northwind"}, exitUsage, {"sections wants a workspace and an app", "usage: omcore-demo"}},

@@ -119,6 +119,8 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   if (found == commands().end()) return OptionsError{"unknown subcommand " + *command};
   options.command = found->second;
 
+  // Production has no demo users: a host offers the choice only once an environment is selected.
+  if (options.demoUser && !options.environment) return OptionsError{"--demo-user needs --env"};
   if (options.workspace && options.command != DemoOptions::Command::apps) {
     return OptionsError{"--workspace belongs to the apps subcommand"};
   }
@@ -160,6 +162,11 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   return options;
 }
 
+std::optional<EnvironmentInfo> DemoOptions::environmentInfo() const {
+  if (!environment) return std::nullopt;
+  return EnvironmentInfo{*environment, demoUser};
+}
+
 std::string demoUsage() {
   return "usage: omcore-demo [options] <subcommand>\n"
          "\n"
@@ -183,7 +190,7 @@ std::string demoUsage() {
          "  --ca FILE          trust this CA certificate (PEM) as well as the system's\n"
          "  --token T          the access token (default: demo-token)\n"
          "  --env E            select the stage or development environment\n"
-         "  --demo-user ID     the demo user of that environment\n"
+         "  --demo-user ID     the demo user of that environment (needs --env)\n"
          "  --language CODE    the user's language choice\n"
          "  --data-dir DIR     where the library keeps its cache (default: the user's data folders)\n"
          "  --sample-data DIR  data of the in-process sample platform\n"

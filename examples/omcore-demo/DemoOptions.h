@@ -38,6 +38,7 @@ struct DemoOptions {
   std::string token = "demo-token";
   /// The environment the host selects (stage or development); absent: production.
   std::optional<Environment> environment;
+  /// The demo user of that environment (only with `environment`).
   std::optional<std::string> demoUser;
   /// The user's language choice ("om_language"); absent: the server's own language.
   std::optional<std::string> language;
@@ -49,6 +50,10 @@ struct DemoOptions {
   bool json = false;
   /// Seconds to wait for one answer of the library.
   int timeoutSeconds = 60;
+
+  /// What a host passes to the app-level calls for the selected environment: the environment with
+  /// its demo user, or nothing for production.
+  std::optional<EnvironmentInfo> environmentInfo() const;
 };
 
 /// The command line could not be read; the text says why.

@@ -87,12 +87,21 @@ TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"image"}, "image wants one link"},
       {{"image", "a", "b"}, "image wants one link"},
       {{"image", "a", "--out"}, "--out needs a value"},
+      {{"sections", "w", "a", "--demo-user", "42"}, "--demo-user needs --env"},
   };
   for (const auto& c : cases) {
     auto result = parseDemoOptions(c.arguments);
     ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
     EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
   }
+}
+
+TEST(DemoOptions, TheEnvironmentAndItsDemoUserMakeTheEnvironmentInfoAHostPasses) {
+  EXPECT_EQ(parsed({"sections", "w", "a"}).environmentInfo(), std::nullopt);
+  EXPECT_EQ(parsed({"--env", "stage", "sections", "w", "a"}).environmentInfo(),
+            (EnvironmentInfo{Environment::stage, std::nullopt}));
+  EXPECT_EQ(parsed({"sections", "w", "a", "--demo-user", "42", "--env", "development"}).environmentInfo(),
+            (EnvironmentInfo{Environment::development, std::string("42")}));
 }
 
 TEST(DemoOptions, UserNotificationsAndImageTakeTheirOptions) {

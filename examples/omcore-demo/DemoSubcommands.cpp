@@ -61,6 +61,10 @@ void printSectionList(const SectionList& list, DemoOutput& output) {
               (languages.empty() ? "" : " (" + languages + ")") +
               (language.layout() == Language::Layout::rightToLeft ? ", right to left" : "") +
               (list.features().offline ? ", offline" : ""));
+  if (const auto& environment = list.environmentInfo) {
+    output.line("  environment " + std::string(rawValue(environment->environment)) +
+                (environment->userID ? ", demo user " + *environment->userID : ""));
+  }
   for (const auto& section : list.sections()) {
     output.line("  " + section.sectionName() + " [" + section.sectionLinkName() + "]" + (section.isHidden() ? " (hidden)" : ""));
     for (const auto& component : section.components()) output.line("    " + describe(component));
@@ -102,17 +106,20 @@ void rememberLanguageChoice(const DemoOptions& options, const Application& app) 
   UserDefaults::standard().set(key, *options.language);
 }
 
+/// The app-level calls get the environment and demo user the host selected, as a host passes them:
+/// the section list's layout rule and its cache key depend on them, not only the request headers.
 Result<SectionList> fetchSections(const DemoSession& session, const DemoOptions& options, const Application& app) {
   rememberLanguageChoice(options, app);
   return session.await<SectionList>([&](ResultCompletion<SectionList> done) {
-    OMAPIService::fetchSectionList(app, std::nullopt, std::move(done), true);
+    OMAPIService::fetchSectionList(app, options.environmentInfo(), std::move(done), true);
   });
 }
 
-Result<std::vector<Component>> fetchNamedComponents(const DemoSession& session, const Application& app,
-                                                    const std::vector<std::string>& names) {
+Result<std::vector<Component>> fetchNamedComponents(const DemoSession& session, const DemoOptions& options,
+                                                    const Application& app, const std::vector<std::string>& names) {
   return session.await<std::vector<Component>>([&](ResultCompletion<std::vector<Component>> done) {
-    OMAPIService::fetchComponents(std::make_shared<const Application>(app), names, std::nullopt, std::move(done));
+    OMAPIService::fetchComponents(std::make_shared<const Application>(app), names, options.environmentInfo(),
+                                  std::move(done));
   });
 }
 
@@ -298,7 +305,7 @@ int runSections(const DemoSession& session, const DemoOptions& options, DemoOutp
 }
 
 int runComponents(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  auto result = fetchNamedComponents(session, Application(options.appWorkspace, options.appLinkName),
+  auto result = fetchNamedComponents(session, options, Application(options.appWorkspace, options.appLinkName),
                                      options.componentNames);
   if (auto error = result.error()) {
     output.error("components", *error);
@@ -350,7 +357,7 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   tour["sectionList"] = toJSON(sections.value());
 
   auto names = twoComponentNames(sections.value());
-  auto components = fetchNamedComponents(session, sections.value().application, names);
+  auto components = fetchNamedComponents(session, options, sections.value().application, names);
   if (auto error = components.error()) {
     output.error("components", *error);
     return exitRequestFailed;

@@ -73,6 +73,43 @@ JSON toJSON(const std::optional<EnvironmentInfo>& info) {
   return JSON{{"environment", std::string(rawValue(info->environment))}, {"userID", optionalJSON(info->userID)}};
 }
 
+std::string caseText(MapUnit unit) {
+  switch (unit) {
+    case MapUnit::Mile: return "Mile";
+    case MapUnit::KiloMeter: return "KiloMeter";
+    case MapUnit::UnKnown: return "UnKnown";
+  }
+  return "UnKnown";
+}
+
+JSON toJSON(const std::optional<CalendarComponentInfo>& info) {
+  if (!info) return nullptr;
+  return JSON{{"calendarDefaultDate",
+               info->calendarDefaultDate ? JSON(isoText(*info->calendarDefaultDate)) : JSON(nullptr)}};
+}
+
+JSON toJSON(const std::optional<MapComponentInfo>& info) {
+  if (!info) return nullptr;
+  return JSON{{"isCustomLocation", info->isCustomLocation},
+              {"radius", info->radius},
+              {"latitude", optionalJSON(info->latitude)},
+              {"longitude", optionalJSON(info->longitude)},
+              {"unit", caseText(info->unit)}};
+}
+
+/// The host builds the open-URL extras; the library's readers never fill them. The follow-up task
+/// is shown as the link text it was parsed from: its classified target is the host's business.
+JSON toJSON(const std::optional<ComponentOpenUrlInfo>& info) {
+  if (!info) return nullptr;
+  JSON record = nullptr;
+  if (info->recordInfo) record = {{"recordID", info->recordInfo->recordID}, {"viewLinkName", info->recordInfo->viewLinkName}};
+  return JSON{{"queryString", optionalJSON(info->queryString)},
+              {"encodedQueryString", optionalJSON(info->encodedQueryString)},
+              {"recordInfo", std::move(record)},
+              {"nextUrlTask", info->nextUrlTask ? JSON(info->nextUrlTask->originalString()) : JSON(nullptr)},
+              {"isToRetainQuery", info->isToRetainQuery}};
+}
+
 }  // namespace
 
 std::string caseText(ComponentType type) { return std::string(caseName(type)); }
@@ -121,6 +158,9 @@ JSON toJSON(const Language& language) {
   return JSON{{"languageType", caseText(language.languageType)},
               {"languageArray", std::move(languages)},
               {"defaultChoiceLanguage", std::move(defaultChoice)},
+              {"appLinkName", language.appLinkName},
+              {"appWorkSpaceName", language.appWorkSpaceName},
+              {"appID", language.appID},
               {"layout", language.layout() == Language::Layout::rightToLeft ? "rightToLeft" : "leftToRight"}};
 }
 
@@ -167,7 +207,11 @@ JSON toJSON(const Component& component) {
               {"type", caseText(component.type())},
               {"workSpaceName", component.workSpaceName()},
               {"appLinkName", component.appLinkName()},
+              {"appDisplayName", optionalJSON(component.appDisplayname())},
               {"viewProperty", std::move(view)},
+              {"calendarComponentInfo", toJSON(component.calendarComponentInfo())},
+              {"mapComponentInfo", toJSON(component.mapComponentInfo())},
+              {"openUrlInfo", toJSON(component.openUrlInfo())},
               {"notificationFlag", component.notificationFlag()},
               {"applicationThemeColor", rawValue(component.applicationThemeColor())},
               {"environmentInfo", toJSON(component.environmentInfo())},

@@ -16,7 +16,9 @@
 namespace omcore::demo {
 
 // The values the library returns, as JSON for `--json` and as short texts for the readable output.
-// Member names are the library's field names; enumerations appear as their case names.
+// Member names are the library's field names; enumerations appear as their case names. Every member
+// a host can read appears, absent ones as null; a component's app appears as its names (the whole
+// app is the section list's), a notification's content as its "title" and "message".
 
 JSON toJSON(const ThemeInfo& theme);
 JSON toJSON(const Language& language);

@@ -189,8 +189,10 @@ class OMAPIService {
   ///   fails with `HTTPStatusError` and is cached nowhere; other failures arrive unchanged. Bytes
   ///   that cannot be cached still answer `success`.
   ///
-  /// Asynchronous answers run once on `Promises::defaultQueue()`. The host must configure the
-  /// framework first; without it links are fetched without a token and no link is a platform file.
+  /// Asynchronous answers run once on `Promises::defaultQueue()`. Before the framework is
+  /// configured, a link the first rule lets through is neither looked up nor sent: the call fails
+  /// at once, inside this call, with `CommonError::authError(invalidAuthorization)`, the failure
+  /// every other façade call gives that early.
   static void downloadImage(const std::string& forUrlString, const std::string& appOwnerName,
                             const std::string& appLinkName, ResultCompletion<Data> completionHandler);
 };

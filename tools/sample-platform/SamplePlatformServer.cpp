@@ -37,6 +37,7 @@ constexpr int kUnknownEndpoint = 2900;
 constexpr int kUnknownWorkspace = 2892;
 constexpr int kUnknownApplication = 2893;
 constexpr int kNoSuchEnvironment = 2945;
+constexpr int kUnknownDemoUser = 2946;
 constexpr int kUnknownNotification = 2930;
 constexpr int kNoRedirection = 2933;
 constexpr int kBadRequest = 2999;
@@ -105,6 +106,7 @@ struct SampleData {
   JSON workspaces;    // array of workspace objects
   JSON applications;  // array of application objects
   std::map<AppKey, std::map<std::string, JSON>> sections;  // environment ("production", ...) -> reply
+  std::map<AppKey, std::map<std::string, std::set<std::string>>> demoUsers;  // environment -> user ids
   std::string logoBytes;
   std::string logoFileName;
   JSON fonts;  // object: font name -> details
@@ -156,6 +158,15 @@ struct SampleData {
       for (const char* environment : {"stage", "development"}) {
         auto file = appFolder / (std::string("sections.") + environment + ".json");
         if (std::filesystem::exists(file)) byEnvironment[environment] = readJSONObject(file);
+        // The users an app can be previewed as there, in the shape of the platform's demo-user reply.
+        auto usersFile = appFolder / (std::string("demousers.") + environment + ".json");
+        if (!std::filesystem::exists(usersFile)) continue;
+        auto& ids = data.demoUsers[key][environment];
+        const JSON users = readJSONObject(usersFile);
+        for (const auto& user : require(users, "users", JSON::value_t::array, usersFile)) {
+          if (!user.is_object()) throw SampleDataError(usersFile.string() + ": a user is not an object");
+          ids.insert(require(user, "user_id", JSON::value_t::string, usersFile).get<std::string>());
+        }
       }
     }
 
@@ -422,6 +433,8 @@ struct SamplePlatformServer::Impl {
   }
 
   /// The section-list reply of an app for the environment the request selects, or an error reply.
+  /// Outside production a "demo_user_id" header must name one of that environment's demo users;
+  /// production has none, so there the header is ignored.
   const JSON* sectionReply(const httplib::Request& req, const AppKey& key, httplib::Response& res) const {
     const JSON* app = findApplication(key);
     if (app == nullptr) {
@@ -439,6 +452,17 @@ struct SamplePlatformServer::Impl {
         sendError(res, 403, kNoSuchEnvironment,
                   app->value("application_name", key.app) + " has no " + environment + " environment");
         return nullptr;
+      }
+      if (req.has_header("demo_user_id")) {
+        const std::string user = req.get_header_value("demo_user_id");
+        auto apps = data.demoUsers.find(key);
+        bool known = apps != data.demoUsers.end() && apps->second.count(environment) != 0 &&
+                     apps->second.at(environment).count(user) != 0;
+        if (!known) {
+          sendError(res, 403, kUnknownDemoUser,
+                    app->value("application_name", key.app) + " has no demo user " + user + " in " + environment);
+          return nullptr;
+        }
       }
     }
     const auto& byEnvironment = data.sections.at(key);

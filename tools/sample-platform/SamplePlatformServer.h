@@ -20,6 +20,11 @@ class SampleDataError : public std::runtime_error {
 /// components of the sample apps, font details, the company logo, the signed-in user, the in-app
 /// notifications (list, apps, count, operations, details) and public image files.
 ///
+/// The "environment" header selects an app's stage or development replies (its
+/// sections.<environment>.json, else the production one) when the app offers that environment;
+/// there a "demo_user_id" header must name one of the app's demo users of that environment (its
+/// demousers.<environment>.json, in the shape of the platform's demo-user reply).
+///
 /// It listens on 127.0.0.1 only, over HTTPS with a certificate signed by a CA it makes at start;
 /// clients trust that CA (`caCertificatePath()`), they never switch verification off. Every request
 /// under "/api/" must carry "Authorization: Orvo-oauthtoken <token>" with the configured token;

@@ -244,6 +244,61 @@ TEST_F(SamplePlatformServerTest, TheEnvironmentHeaderSelectsTheAppsEnvironment) 
   EXPECT_THAT(unknownApp["message"].get<std::string>(), HasSubstr("payroll"));
 }
 
+TEST_F(SamplePlatformServerTest, OutsideProductionADemoUserMustBeOneOfTheEnvironments) {
+  const std::string ivo = "4471000000031001";     // a demo user of Field Service's stage
+  const std::string portal = "4471000000031007";  // its portal user
+  struct Case {
+    const char* path;
+    httplib::Headers headers;
+    int status;
+    const char* mentioned;  // in the error message
+  };
+  const Case cases[] = {
+      {"/api/v2/northwind/field-service/sections", {{"environment", "stage"}, {"demo_user_id", ivo}}, 200, nullptr},
+      {"/api/v2/northwind/field-service/components?components=All_Jobs",
+       {{"environment", "stage"}, {"demo_user_id", portal}}, 200, nullptr},
+      {"/api/v2/northwind/field-service/sections", {{"environment", "stage"}, {"demo_user_id", "60021437"}}, 403,
+       "Field Service has no demo user 60021437 in stage"},
+      // The stage's users are not the development environment's.
+      {"/api/v2/northwind/field-service/sections", {{"environment", "development"}, {"demo_user_id", ivo}}, 403,
+       "in development"},
+      // An app without demo users in that environment has none to be previewed as.
+      {"/api/v2/harbor-ops/dock-schedule/components?components=Book_Berth",
+       {{"environment", "stage"}, {"demo_user_id", ivo}}, 403, "Dock Schedule has no demo user"},
+      // Production has no demo users: the header means nothing there.
+      {"/api/v2/northwind/field-service/sections", {{"demo_user_id", "anyone"}}, 200, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string label = std::string(c.path) + " " + c.headers.begin()->second;
+    JSON reply = getJSON(c.path, c.status, c.headers);
+    if (c.status == 200) {
+      EXPECT_EQ(reply["code"], 3000) << label;
+    } else {
+      EXPECT_EQ(reply["code"], 2946) << label;
+      EXPECT_THAT(reply["message"].get<std::string>(), HasSubstr(c.mentioned)) << label;
+    }
+  }
+}
+
+TEST_F(SamplePlatformServerTest, FieldServicesStageShowsOneComponentOfOneSection) {
+  // What the stage layout rule is about: in production a list like this one opens its only shown
+  // component directly; in stage it keeps the app's layout type.
+  JSON stage = getJSON("/api/v2/northwind/field-service/sections", 200, {{"environment", "stage"}});
+  EXPECT_EQ(stage["app_info"]["application_name"], "Field Service (stage)");
+  EXPECT_EQ(stage["app_info"]["is_connection_referenced"], false);
+  EXPECT_NE(stage["app_info"]["language"]["type"], 3);  // not the user's choice
+  std::vector<std::string> shown;
+  for (const auto& section : stage["sections"]) {
+    if (section.value("is_hidden", false)) continue;
+    for (const auto& component : section["components"]) {
+      if (!component.value("is_hidden", false)) shown.push_back(component["link_name"]);
+    }
+  }
+  EXPECT_THAT(shown, ElementsAre("All_Jobs"));
+  JSON production = getJSON("/api/v2/northwind/field-service/sections");
+  EXPECT_EQ(production["app_info"]["application_name"], "Field Service");
+}
+
 TEST_F(SamplePlatformServerTest, ComponentsAnswerOnlyTheNamesAskedForThatExist) {
   JSON reply = getJSON("/api/v2/northwind/field-service/components?id_required=true&complete=true&components=" +
                        httplib::detail::encode_query_param("Customer_Map,Nope,New_Job,Pending"));
@@ -428,6 +483,11 @@ TEST(SamplePlatformServerData, UnusableDataIsReportedByFileNotServed) {
          std::ofstream(d / "account.json") << R"({"user":{},"workspaces":[{"name":"w"}],"company_logo":{},"fonts":{}})";
        },
        "\"id\""},
+      {"demo user without id",
+       [](const auto& d) {
+         std::ofstream(d / "apps/northwind/field-service/demousers.stage.json") << R"({"users":[{"user_name":"x"}]})";
+       },
+       "demousers.stage.json: \"user_id\""},
       {"app without sections",
        [](const auto& d) { std::filesystem::remove(d / "apps/northwind/inventory/sections.json"); }, "sections.json"},
       {"app with a path in its name",
