@@ -1,4 +1,4 @@
-#include "omcore/core/CrashTrace.h"
+#include "omcore/storage/CrashTrace.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
