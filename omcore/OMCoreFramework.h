@@ -44,7 +44,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/LanguageCode.h"
 #include "omcore/core/MediaUploadAPIServiceWrapper.h"
-#include "omcore/core/Mintara.h"
+#include "omcore/facade/Mintara.h"
 #include "omcore/core/MintaraConfiguration.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/NetworkService.h"
