@@ -145,4 +145,4 @@
 #include "omcore/ai/QuvaUsageLimitModel.h"
 #include "omcore/form/fields/DateTimeFormatProperties.h"
 #include "omcore/form/fields/FieldType.h"
-#include "omcore/offline/OfflineRecordActionTable.h"
+#include "omcore/storage/OfflineRecordActionTable.h"

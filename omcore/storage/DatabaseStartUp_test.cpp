@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "omcore/core/SDKManager.h"
-#include "omcore/offline/OfflineRecordActionTable.h"
+#include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/storage/StorageFixture_test.h"
 
 namespace omcore {
