@@ -45,6 +45,19 @@ void CrashTrace::writeCrashTraceOnDB(const CrashTrace& trace) {
 
 namespace detail {
 
+std::vector<CrashTrace> storedCrashTraces() {
+  std::optional<Data> bytes;
+  try {
+    bytes = MintaraMetaTable().fetchMeta(MetaTableKeys::crashTrace());
+  } catch (const Error&) {
+    return {};  // a database that cannot be read holds no traces the host could use
+  }
+  if (!bytes) return {};
+  auto traces = crashTracesFromJSONData(*bytes);
+  if (!traces) return {};
+  return std::move(*traces);
+}
+
 std::optional<std::vector<CrashTrace>> crashTracesFromJSONData(const Data& data) {
   const JSON json = decodeJSON(data);
   if (json.is_discarded() || !json.is_array()) return std::nullopt;

@@ -187,12 +187,6 @@ std::optional<Data> OMCacheService::fetchImageDataFromCache(const std::string& f
   return readRow(MetaTableKeys::downloadedImage(for_));
 }
 
-std::vector<CrashTrace> OMCacheService::fetchRegisterdCrashTraces() {
-  auto bytes = readRow(MetaTableKeys::crashTrace());
-  if (!bytes) return {};
-  auto traces = detail::crashTracesFromJSONData(*bytes);
-  if (!traces) return {};
-  return std::move(*traces);
-}
+std::vector<CrashTrace> OMCacheService::fetchRegisterdCrashTraces() { return detail::storedCrashTraces(); }
 
 }  // namespace omcore

@@ -204,6 +204,14 @@ TEST_F(CacheReadTest, NothingStoredReadsAsNothing) {
             std::nullopt);
 }
 
+TEST_F(CacheReadTest, CrashTracesComeBackAsTheyWereWrittenOldestFirst) {
+  const CrashTrace first("main", "start", "run");
+  const CrashTrace second("abort", "raise", "caf\xC3\xA9");
+  CrashTrace::writeCrashTraceOnDB(first);
+  CrashTrace::writeCrashTraceOnDB(second);
+  EXPECT_EQ(OMCacheService::fetchRegisterdCrashTraces(), (std::vector<CrashTrace>{first, second}));
+}
+
 TEST_F(CacheReadTest, WorkSpacesReadBothWays) {
   store(kWorkSpacesReply, MetaTableKeys::workSpace());
   const auto workSpaces = OMCacheService::fetchWorkSpaceFromCache();
