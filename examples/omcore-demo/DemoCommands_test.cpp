@@ -156,7 +156,7 @@ TEST(DemoCommands, TheTourLeavesWhatItFetchedInTheLibrarysCache) {
   };
   EXPECT_EQ(cached(MetaTableKeys::workSpace())["workspaces"][0]["name"], "northwind");
   EXPECT_EQ(cached(MetaTableKeys::application())["applications"][0]["link_name"], "field-service");
-  auto sections = cached(MetaTableKeys::sectionList(Application("northwind", "field-service"), std::nullopt));
+  auto sections = cached(MetaTableKeys::sectionList("northwind", "field-service", std::nullopt));
   EXPECT_EQ(sections["app_info"]["application_name"], "Field Service");
 }
 

@@ -1,7 +1,7 @@
 #include "examples/omcore-demo/DemoSession.h"
 
 #include "examples/omcore-demo/DemoDelegate.h"
-#include "omcore/core/Mintara.h"
+#include "omcore/facade/Mintara.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/platform/Reachability.h"

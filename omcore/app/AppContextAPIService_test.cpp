@@ -75,7 +75,7 @@ TEST_P(AppContextAPIServiceTest, IdentifiersTheReplyLacksComeFromTheGivenApp) {
 
 TEST_P(AppContextAPIServiceTest, AFailedFetchArrivesUnchangedAndTheCacheStaysAsItWas) {
   const std::string cachedList = R"({"code":3000,"sections":[]})";
-  const auto key = MetaTableKeys::sectionList(givenApp(55), std::nullopt);
+  const auto key = MetaTableKeys::sectionList(givenApp(55).workSpaceName(), givenApp(55).appLinkName(), std::nullopt);
   ASSERT_TRUE(DBManager::shared()->updateMeta(Data(cachedList.begin(), cachedList.end()), key));
 
   struct Case {

@@ -83,7 +83,7 @@ TEST_P(AppFacadeTest, TheSectionListServiceWorksOnItsOwnCopyOfTheApp) {
   EXPECT_EQ(result.value().application.appLinkName(), "crm");
   EXPECT_EQ(onlyRequest().path, "/api/v2/acme/crm/sections");
   EXPECT_TRUE(
-      cached(MetaTableKeys::sectionList(Application("acme", "crm"), EnvironmentInfo{Environment::stage, "5"})).has_value());
+      cached(MetaTableKeys::sectionList("acme", "crm", EnvironmentInfo{Environment::stage, "5"})).has_value());
 }
 
 TEST_P(AppFacadeTest, ComponentsAndFontDetails) {

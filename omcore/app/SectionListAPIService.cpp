@@ -54,7 +54,7 @@ Promise<SectionList> SectionListAPIService::execute() {
       .map([app = application, environment = environmentInfo, cache = shouldCacheResponse](const HTTPDataResponse& reply) {
         SectionList list = SectionListParser(JSONDictionary(detail::replyObject(reply.data)), app, environment).parse();
         // Stored only once it parsed: an error reply must not replace the list kept for offline use.
-        if (cache) detail::storeReply(reply.data, MetaTableKeys::sectionList(app, environment));
+        if (cache) detail::storeReply(reply.data, MetaTableKeys::sectionList(app.workSpaceName(), app.appLinkName(), environment));
         return list;
       });
 }

@@ -68,7 +68,7 @@ TEST_P(SectionListAPIServiceTest, CacheKeysFollowTheEnvironmentAndTheUser) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    auto key = MetaTableKeys::sectionList(crm, c.environment);
+    auto key = MetaTableKeys::sectionList(crm.workSpaceName(), crm.appLinkName(), c.environment);
     EXPECT_EQ(key.uniqueKey(), c.key);
     ASSERT_TRUE(testing::settle(std::make_shared<SectionListAPIService>(crm, c.environment, true)->execute()).resolve());
     EXPECT_EQ(cached(key), std::string(goodReply));
@@ -98,7 +98,7 @@ TEST_P(SectionListAPIServiceTest, AFailedReplyNeverReplacesTheCachedList) {
     server->on("GET", sectionsPath, c.reply);
     auto result = testing::settle(std::make_shared<SectionListAPIService>(crm, std::nullopt, true)->execute());
     EXPECT_EQ(result.error(), c.expected) << testing::describe(result.error());
-    EXPECT_EQ(cached(MetaTableKeys::sectionList(crm, std::nullopt)), std::string(goodReply));
+    EXPECT_EQ(cached(MetaTableKeys::sectionList(crm.workSpaceName(), crm.appLinkName(), std::nullopt)), std::string(goodReply));
   }
   EXPECT_EQ(cachedRows(), 1);
 }

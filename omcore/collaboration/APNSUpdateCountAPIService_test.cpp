@@ -45,7 +45,7 @@ class ResetCountTest : public testing::CollaborationTest {
 
   static void cacheSections(const std::string& owner, const std::string& app, const std::string& reply) {
     MintaraMetaTable().insert(Data(reply.begin(), reply.end()),
-                              MetaTableKeys::sectionList(Application(owner, app), std::nullopt));
+                              MetaTableKeys::sectionList(owner, app, std::nullopt));
   }
 };
 

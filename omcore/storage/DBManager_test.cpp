@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "omcore/core/OfflineError.h"
-#include "omcore/offline/OfflineRecordActionTable.h"
+#include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/storage/MintaraMetaTable.h"
 #include "omcore/storage/StorageFixture_test.h"
 
@@ -75,11 +75,11 @@ TEST_F(DBManagerTest, EveryKeyWritesAndReadsBackUnderItsExactText) {
 }
 
 TEST_F(DBManagerTest, WritingTwiceUnderOneKeyKeepsOneRowWithTheSecondBlob) {
-  const auto key = MetaTableKeys::sectionList(testing::sampleApplication, std::nullopt);
+  const auto key = MetaTableKeys::sectionList("owner1", "sales", std::nullopt);
   ASSERT_TRUE(manager->updateMeta(bytesOf("first"), key));
   // Production and no environment share the row.
   ASSERT_TRUE(manager->updateMeta(
-      bytesOf("second"), MetaTableKeys::sectionList(testing::sampleApplication, EnvironmentInfo{Environment::production, {}})));
+      bytesOf("second"), MetaTableKeys::sectionList("owner1", "sales", EnvironmentInfo{Environment::production, {}})));
   EXPECT_EQ(manager->db().count("om_mintara_meta"), 1);
   EXPECT_EQ(await(manager->fetchMeta(key)), bytesOf("second"));
   ASSERT_TRUE(manager->updateMeta(Data{}, key));

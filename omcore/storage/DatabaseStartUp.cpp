@@ -23,14 +23,4 @@ void DatabaseStartUp::flush() {
   fresh->createTables();
 }
 
-namespace {
-
-// Registered when the library is loaded; `Mintara::configure` and `flush` call it from then on.
-[[maybe_unused]] const bool registered = [] {
-  setStorageStartUp(std::make_shared<DatabaseStartUp>());
-  return true;
-}();
-
-}  // namespace
-
 }  // namespace omcore::detail

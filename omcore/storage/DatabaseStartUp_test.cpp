@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "omcore/core/Mintara.h"
-#include "omcore/offline/OfflineRecordActionTable.h"
+#include "omcore/core/SDKManager.h"
+#include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/storage/StorageFixture_test.h"
 
 namespace omcore {
@@ -63,8 +63,10 @@ std::vector<std::pair<std::string, std::string>> without(std::vector<std::string
 class DatabaseStartUpTest : public testing::StorageTest {
  protected:
   void configure() {
+    // What `Mintara::configure` does: the delegate first, then the database's start-up.
     delegate = std::make_shared<testing::EnvironmentSelectingDelegate>();
-    Mintara::configure(delegate);
+    SDKManager::configure(delegate);
+    detail::DatabaseStartUp::start();
     settle();
   }
 
@@ -87,10 +89,6 @@ class DatabaseStartUpTest : public testing::StorageTest {
 
   std::shared_ptr<testing::EnvironmentSelectingDelegate> delegate;
 };
-
-TEST_F(DatabaseStartUpTest, TheLibraryRegistersItsStartUp) {
-  EXPECT_NE(std::dynamic_pointer_cast<detail::DatabaseStartUp>(detail::storageStartUp()), nullptr);
-}
 
 TEST_F(DatabaseStartUpTest, AFirstStartCreatesTheFileAndEveryTableInOrder) {
   ASSERT_FALSE(fs::exists(databasePath().parent_path()));
@@ -133,7 +131,7 @@ TEST_F(DatabaseStartUpTest, FlushOpensANewInstanceAndKeepsEveryRow) {
   await(before->database().insert("om_offline_component", {SQLRow{{"app_owner", "o"}}}));
   const auto cacher = Cacher::shared();
 
-  Mintara::flush();
+  detail::DatabaseStartUp::flush();
   settle();
   auto after = DBManager::shared();
   EXPECT_NE(after, before);
@@ -224,7 +222,7 @@ TEST_F(DatabaseStartUpTest, AnUnopenableDatabaseIsReportedAndEveryUseFails) {
   }
   // The host can try again once the file is fixed.
   fs::remove_all(databasePath());
-  Mintara::flush();
+  detail::DatabaseStartUp::flush();
   settle();
   EXPECT_TRUE(DBManager::shared()->isOpen());
   EXPECT_EQ(tablesOf(databasePath()), allTables);

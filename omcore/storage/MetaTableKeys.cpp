@@ -5,8 +5,9 @@
 
 namespace omcore {
 
-MetaTableKeys MetaTableKeys::sectionList(Application application, std::optional<EnvironmentInfo> environmentInfo) {
-  return {SectionListCase{std::move(application), std::move(environmentInfo)}};
+MetaTableKeys MetaTableKeys::sectionList(std::string workSpaceName, std::string appLinkName,
+                                         std::optional<EnvironmentInfo> environmentInfo) {
+  return {SectionListCase{std::move(workSpaceName), std::move(appLinkName), std::move(environmentInfo)}};
 }
 
 MetaTableKeys MetaTableKeys::form(ComponentNames component) { return {FormCase{std::move(component)}}; }
@@ -36,7 +37,7 @@ std::string MetaTableKeys::uniqueKey() const {
       [](const auto& payload) -> std::string {
         using T = std::decay_t<decltype(payload)>;
         if constexpr (std::is_same_v<T, SectionListCase>) {
-          std::string key = "sections_v2_" + payload.application.workSpaceName() + "_" + payload.application.appLinkName();
+          std::string key = "sections_v2_" + payload.workSpaceName + "_" + payload.appLinkName;
           const auto& info = payload.environmentInfo;
           if (!info || info->environment == Environment::production) return key;
           key += "_";

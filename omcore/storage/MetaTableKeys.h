@@ -4,7 +4,6 @@
 #include <string>
 #include <variant>
 
-#include "omcore/app/Application.h"
 #include "omcore/core/Environment.h"
 
 namespace omcore {
@@ -42,8 +41,10 @@ struct MetaTableKeys {
   };
 
   struct SectionListCase {
-    /// The app given to the section-list service (its key uses the workspace and link name).
-    Application application;
+    /// The names of the app given to the section-list service.
+    std::string workSpaceName;
+    std::string appLinkName;
+    /// The environment and demo user the list was asked for.
     std::optional<EnvironmentInfo> environmentInfo;
     friend bool operator==(const SectionListCase&, const SectionListCase&) = default;
   };
@@ -80,10 +81,11 @@ struct MetaTableKeys {
                PlainCase<Case::premiseClientInfo>, PlainCase<Case::premisePortalInfo>>
       value;
 
-  /// An application's sections, per environment and demo user: "sections_v2_" + owner + "_" + app
-  /// link name; outside production followed by "_" + the environment's raw value and, with a demo
-  /// user, "_" + its id. Production and no environment give the same key.
-  static MetaTableKeys sectionList(Application application, std::optional<EnvironmentInfo> environmentInfo);
+  /// An application's sections, per environment and demo user: "sections_v2_" + workspace (the
+  /// app's owner) + "_" + app link name; outside production followed by "_" + the environment's raw
+  /// value and, with a demo user, "_" + its id. Production and no environment give the same key.
+  static MetaTableKeys sectionList(std::string workSpaceName, std::string appLinkName,
+                                   std::optional<EnvironmentInfo> environmentInfo);
   /// "form_" + owner + "_" + app link name + "_" + link name.
   static MetaTableKeys form(ComponentNames component);
   /// "report_" + owner + "_" + app link name + "_" + link name.

@@ -27,19 +27,21 @@ TEST(MetaTableKeys, CaseNamesFollowTheDeclarationOrder) {
   EXPECT_EQ(static_cast<int>(MetaTableKeys::premisePortalInfo().kind()), 13);
 }
 
-TEST(MetaTableKeys, TheSectionListKeyUsesOnlyTheAppsNames) {
-  // An app rebuilt from a section list keeps its names: both address the same row.
-  const Application light("owner1", "sales", "Sales");
-  const Application rebuilt(light, "sales", "owner1", 9, "id-1", "Sales and more", ThemeInfo::default_(),
-                            ApplicatioLayout::bottomBar, Language::defaultFor("sales", "owner1", "id-1"), Features(true));
+TEST(MetaTableKeys, TheSectionListKeyHoldsOnlyNamesEnvironmentAndUser) {
   const EnvironmentInfo stage{Environment::stage, "u1"};
-  EXPECT_EQ(MetaTableKeys::sectionList(rebuilt, stage).uniqueKey(), MetaTableKeys::sectionList(light, stage).uniqueKey());
-  EXPECT_EQ(MetaTableKeys::sectionList(rebuilt, stage).uniqueKey(), "sections_v2_owner1_sales_stage_u1");
-  // The keys compare as values, the app included.
-  EXPECT_NE(MetaTableKeys::sectionList(rebuilt, stage), MetaTableKeys::sectionList(light, stage));
-  // The same link name in another workspace is another row.
-  EXPECT_NE(MetaTableKeys::sectionList(Application("owner2", "sales"), stage).uniqueKey(),
-            MetaTableKeys::sectionList(light, stage).uniqueKey());
+  const auto key = MetaTableKeys::sectionList("owner1", "sales", stage);
+  EXPECT_EQ(key.uniqueKey(), "sections_v2_owner1_sales_stage_u1");
+  const auto& payload = std::get<MetaTableKeys::SectionListCase>(key.value);
+  EXPECT_EQ(payload.workSpaceName, "owner1");
+  EXPECT_EQ(payload.appLinkName, "sales");
+  EXPECT_EQ(payload.environmentInfo, stage);
+  // The keys compare as values: names, environment and user.
+  EXPECT_EQ(key, MetaTableKeys::sectionList("owner1", "sales", stage));
+  EXPECT_NE(key, MetaTableKeys::sectionList("owner1", "sales", EnvironmentInfo{Environment::stage, "u2"}));
+  EXPECT_NE(key, MetaTableKeys::sectionList("owner1", "sales", std::nullopt));
+  // The same link name in another workspace is another row; the names are joined as they are.
+  EXPECT_NE(MetaTableKeys::sectionList("owner2", "sales", stage).uniqueKey(), key.uniqueKey());
+  EXPECT_EQ(MetaTableKeys::sectionList("a_b", "c", std::nullopt).uniqueKey(), "sections_v2_a_b_c");
 }
 
 }  // namespace

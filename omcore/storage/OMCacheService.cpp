@@ -131,14 +131,15 @@ std::optional<Application> OMCacheService::fetchApplication(const std::string& f
 
 std::optional<SectionList> OMCacheService::fetchSectionListFromCache(
     const Application& for_, const std::optional<EnvironmentInfo>& environmentInfo) {
-  return sectionListFrom(readRow(MetaTableKeys::sectionList(for_, environmentInfo)), for_, environmentInfo);
+  return sectionListFrom(readRow(MetaTableKeys::sectionList(for_.workSpaceName(), for_.appLinkName(), environmentInfo)),
+                         for_, environmentInfo);
 }
 
 void OMCacheService::fetchSectionListFromCache(const Application& for_,
                                                const std::optional<EnvironmentInfo>& environmentInfo,
                                                CacheCompletion<SectionList> completionHandler) {
   readAsync<SectionList>(
-      MetaTableKeys::sectionList(for_, environmentInfo),
+      MetaTableKeys::sectionList(for_.workSpaceName(), for_.appLinkName(), environmentInfo),
       [application = for_, environmentInfo](const Data& bytes) {
         return sectionListFrom(bytes, application, environmentInfo);
       },
@@ -186,12 +187,6 @@ std::optional<Data> OMCacheService::fetchImageDataFromCache(const std::string& f
   return readRow(MetaTableKeys::downloadedImage(for_));
 }
 
-std::vector<CrashTrace> OMCacheService::fetchRegisterdCrashTraces() {
-  auto bytes = readRow(MetaTableKeys::crashTrace());
-  if (!bytes) return {};
-  auto traces = detail::crashTracesFromJSONData(*bytes);
-  if (!traces) return {};
-  return std::move(*traces);
-}
+std::vector<CrashTrace> OMCacheService::fetchRegisterdCrashTraces() { return detail::storedCrashTraces(); }
 
 }  // namespace omcore

@@ -12,7 +12,7 @@
 #include "omcore/app/WorkSpaces.h"
 #include "omcore/collaboration/DemoUser.h"
 #include "omcore/collaboration/UserInfo.h"
-#include "omcore/core/CrashTrace.h"
+#include "omcore/storage/CrashTrace.h"
 #include "omcore/core/Environment.h"
 #include "omcore/platform/Data.h"
 

@@ -204,6 +204,14 @@ TEST_F(CacheReadTest, NothingStoredReadsAsNothing) {
             std::nullopt);
 }
 
+TEST_F(CacheReadTest, CrashTracesComeBackAsTheyWereWrittenOldestFirst) {
+  const CrashTrace first("main", "start", "run");
+  const CrashTrace second("abort", "raise", "caf\xC3\xA9");
+  CrashTrace::writeCrashTraceOnDB(first);
+  CrashTrace::writeCrashTraceOnDB(second);
+  EXPECT_EQ(OMCacheService::fetchRegisterdCrashTraces(), (std::vector<CrashTrace>{first, second}));
+}
+
 TEST_F(CacheReadTest, WorkSpacesReadBothWays) {
   store(kWorkSpacesReply, MetaTableKeys::workSpace());
   const auto workSpaces = OMCacheService::fetchWorkSpaceFromCache();
@@ -250,7 +258,7 @@ TEST_F(CacheReadTest, AppListAndApplicationLookup) {
 TEST_F(CacheReadTest, SectionListsAreKeptPerEnvironmentAndDemoUser) {
   const Application app("acme", "crm");
   const EnvironmentInfo stageWithUser{Environment::stage, "7"};
-  store(kSectionsReply, MetaTableKeys::sectionList(app, stageWithUser));
+  store(kSectionsReply, MetaTableKeys::sectionList(app.workSpaceName(), app.appLinkName(), stageWithUser));
 
   const auto sections = OMCacheService::fetchSectionListFromCache(app, stageWithUser);
   ASSERT_TRUE(sections.has_value());
@@ -265,7 +273,7 @@ TEST_F(CacheReadTest, SectionListsAreKeptPerEnvironmentAndDemoUser) {
   EXPECT_FALSE(OMCacheService::fetchSectionListFromCache(Application("beta", "crm"), stageWithUser));
 
   // Production and no environment share one row.
-  store(kSectionsReply, MetaTableKeys::sectionList(app, std::nullopt));
+  store(kSectionsReply, MetaTableKeys::sectionList(app.workSpaceName(), app.appLinkName(), std::nullopt));
   EXPECT_TRUE(OMCacheService::fetchSectionListFromCache(app, EnvironmentInfo{Environment::production, "7"}));
 }
 
@@ -273,7 +281,7 @@ TEST_F(CacheReadTest, RowsThatAreNotJSONAreReturnedOnlyAsRawBytes) {
   const std::string bytes = "\x89PNG\r\n";
   for (const auto& key : {MetaTableKeys::workSpace(), MetaTableKeys::application(), MetaTableKeys::portalInfo(),
                           MetaTableKeys::downloadedImage("https://h.test/a.png"),
-                          MetaTableKeys::sectionList(Application("acme", "crm"), std::nullopt)}) {
+                          MetaTableKeys::sectionList("acme", "crm", std::nullopt)}) {
     store(bytes, key);
   }
   EXPECT_EQ(OMCacheService::fetchImageDataFromCache("https://h.test/a.png"), Data(bytes.begin(), bytes.end()));

@@ -115,7 +115,8 @@ class SQLiteConnection {
   }
 
   /// The separate steps of a transaction, for a caller that owns the connection alone (the
-  /// promise-based database runs them one after another on its queue). Prefer `transaction`.
+  /// promise-based database runs them for a `SQLiteTransaction`, whose operations come between
+  /// with nothing of another caller's). Prefer `transaction`.
   void begin(TransactionMode mode = TransactionMode::immediate);
   void commit();
   void rollback();

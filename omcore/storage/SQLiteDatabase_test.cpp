@@ -61,16 +61,16 @@ TEST_F(SQLiteDatabaseTest, TableOperationsAnswerWhatTheyDid) {
   EXPECT_FALSE(await(database.dropTable("items")));
 }
 
-TEST_F(SQLiteDatabaseTest, ATransactionSpansTheOperationsBetweenBeginAndItsEnd) {
+TEST_F(SQLiteDatabaseTest, ATransactionSpansItsOperationsUntilItsEnd) {
   await(database.createTable(spec));
-  database.beginTransaction();
-  database.insert("items", {SQLRow{{"name", "rolled back"}}});
-  await(database.rollback());
+  auto first = database.beginTransaction();
+  first.insert("items", {SQLRow{{"name", "rolled back"}}});
+  await(first.rollback());
   EXPECT_EQ(await(database.totalCount("items")), 0);
 
-  database.beginTransaction(TransactionMode::exclusive);
-  database.insert("items", {SQLRow{{"name", "kept"}}});
-  await(database.commit());
+  auto second = database.beginTransaction(TransactionMode::exclusive);
+  second.insert("items", {SQLRow{{"name", "kept"}}});
+  await(second.commit());
   EXPECT_EQ(await(database.totalCount("items")), 1);
 }
 
@@ -111,9 +111,14 @@ TEST(SQLiteDatabaseOpening, AnUnopenableFileRejectsEveryOperation) {
   rejectsAsOpening(database.remove("t", SQLCondition::isNull("a")));
   rejectsAsOpening(database.selectAll("t"));
   rejectsAsOpening(database.totalCount("t"));
-  rejectsAsOpening(database.beginTransaction());
-  rejectsAsOpening(database.commit());
-  rejectsAsOpening(database.rollback());
+  rejectsAsOpening(database.perform([](SQLiteConnection&) {}));
+  rejectsAsOpening(database.transaction(TransactionMode::immediate, [](SQLiteConnection&) { return 1; }));
+  auto transaction = database.beginTransaction();
+  rejectsAsOpening(transaction.begun());
+  rejectsAsOpening(transaction.insert("t", {SQLRow{{"a", "x"}}}));
+  rejectsAsOpening(transaction.perform([](SQLiteConnection&) {}));
+  rejectsAsOpening(transaction.commit());
+  rejectsAsOpening(database.beginTransaction().rollback());
 }
 
 // Two connections to one file, each writing in its own transactions at the same time: in WAL mode
@@ -140,9 +145,10 @@ TEST_F(SQLiteDatabaseTest, WritesOnAnotherConnectionAtTheSameTimeDoNotFailWithBu
   }
   std::vector<Promise<void>> submitted;
   for (int round = 0; round < rounds; ++round) {
-    submitted.push_back(database.beginTransaction());
-    database.insert("items", {SQLRow{{"name", "queued"}}, SQLRow{{"name", "queued"}}});
-    submitted.push_back(database.commit());
+    auto transaction = database.beginTransaction();
+    submitted.push_back(transaction.begun());
+    transaction.insert("items", {SQLRow{{"name", "queued"}}, SQLRow{{"name", "queued"}}});
+    submitted.push_back(transaction.commit());
   }
   for (auto& writer : writers) writer.join();
   for (auto& promise : submitted) await(promise);

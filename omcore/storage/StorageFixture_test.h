@@ -62,7 +62,6 @@ struct KeyCase {
   std::string text;
 };
 
-inline const Application sampleApplication{"owner1", "sales"};
 inline const MetaTableKeys::ComponentNames sampleComponent{"owner1", "sales", "orders"};
 
 /// Every case of the metadata cache's keys with its exact key text.
@@ -70,14 +69,14 @@ inline std::vector<KeyCase> metaTableKeyCases() {
   using K = MetaTableKeys;
   using C = MetaTableKeys::Case;
   return {
-      {"sections without environment", K::sectionList(sampleApplication, std::nullopt), C::sectionList, "sections_v2_owner1_sales"},
-      {"sections in production", K::sectionList(sampleApplication, EnvironmentInfo{Environment::production, std::nullopt}),
+      {"sections without environment", K::sectionList("owner1", "sales", std::nullopt), C::sectionList, "sections_v2_owner1_sales"},
+      {"sections in production", K::sectionList("owner1", "sales", EnvironmentInfo{Environment::production, std::nullopt}),
        C::sectionList, "sections_v2_owner1_sales"},
-      {"sections in production with a user", K::sectionList(sampleApplication, EnvironmentInfo{Environment::production, "7"}),
+      {"sections in production with a user", K::sectionList("owner1", "sales", EnvironmentInfo{Environment::production, "7"}),
        C::sectionList, "sections_v2_owner1_sales"},
-      {"sections in stage", K::sectionList(sampleApplication, EnvironmentInfo{Environment::stage, std::nullopt}), C::sectionList,
+      {"sections in stage", K::sectionList("owner1", "sales", EnvironmentInfo{Environment::stage, std::nullopt}), C::sectionList,
        "sections_v2_owner1_sales_stage"},
-      {"sections in development with a user", K::sectionList(sampleApplication, EnvironmentInfo{Environment::development, "42"}),
+      {"sections in development with a user", K::sectionList("owner1", "sales", EnvironmentInfo{Environment::development, "42"}),
        C::sectionList, "sections_v2_owner1_sales_development_42"},
       {"form", K::form(sampleComponent), C::form, "form_owner1_sales_orders"},
       {"report", K::report(sampleComponent), C::report, "report_owner1_sales_orders"},

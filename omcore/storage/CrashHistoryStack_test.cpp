@@ -1,4 +1,4 @@
-#include "omcore/core/CrashHistoryStack.h"
+#include "omcore/storage/CrashHistoryStack.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

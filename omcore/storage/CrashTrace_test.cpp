@@ -1,4 +1,4 @@
-#include "omcore/core/CrashTrace.h"
+#include "omcore/storage/CrashTrace.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
 #include "omcore/storage/MintaraMetaTable.h"
-#include "omcore/storage/OMCacheService.h"
 #include "omcore/storage/StorageFixture_test.h"
 #include "testing/Latch.h"
 
@@ -44,7 +43,7 @@ class CrashTraceTest : public testing::StorageTest {
 };
 
 TEST_F(CrashTraceTest, NothingStoredReadsAsNoTraces) {
-  EXPECT_TRUE(OMCacheService::fetchRegisterdCrashTraces().empty());
+  EXPECT_TRUE(detail::storedCrashTraces().empty());
   EXPECT_FALSE(storedText());
 }
 
@@ -55,7 +54,7 @@ TEST_F(CrashTraceTest, TracesAreAppendedOldestFirstDuplicatesIncludedInTheExactJ
   CrashTrace::writeCrashTraceOnDB(second);
   CrashTrace::writeCrashTraceOnDB(first);
 
-  EXPECT_THAT(OMCacheService::fetchRegisterdCrashTraces(), ::testing::ElementsAre(first, second, first));
+  EXPECT_THAT(detail::storedCrashTraces(), ::testing::ElementsAre(first, second, first));
   EXPECT_EQ(storedText(),
             R"([{"symbolName6":"main","symbolName7":"UIApplicationMain","symbolName8":"start"},)"
             R"({"symbolName6":"objc_exception_throw","symbolName7":"-[NSArray objectAtIndex:]","symbolName8":"café \"q\""},)"
@@ -64,7 +63,7 @@ TEST_F(CrashTraceTest, TracesAreAppendedOldestFirstDuplicatesIncludedInTheExactJ
 
 TEST_F(CrashTraceTest, TracesStoredByAnotherWriterAreReadWithExtraMembersIgnored) {
   store(R"([{"symbolName8":"c","symbolName6":"a","symbolName7":"b","extra":1}, {"symbolName6":"","symbolName7":"","symbolName8":""}])");
-  EXPECT_THAT(OMCacheService::fetchRegisterdCrashTraces(),
+  EXPECT_THAT(detail::storedCrashTraces(),
               ::testing::ElementsAre(CrashTrace("a", "b", "c"), CrashTrace("", "", "")));
 }
 
@@ -82,9 +81,9 @@ TEST_F(CrashTraceTest, AStoreThatIsNotAListOfTracesReadsAsEmptyAndIsReplacedByTh
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     store(text);
-    EXPECT_TRUE(OMCacheService::fetchRegisterdCrashTraces().empty());
+    EXPECT_TRUE(detail::storedCrashTraces().empty());
     CrashTrace::writeCrashTraceOnDB(CrashTrace("x", "y", "z"));
-    EXPECT_THAT(OMCacheService::fetchRegisterdCrashTraces(), ::testing::ElementsAre(CrashTrace("x", "y", "z")));
+    EXPECT_THAT(detail::storedCrashTraces(), ::testing::ElementsAre(CrashTrace("x", "y", "z")));
   }
 }
 
@@ -93,7 +92,7 @@ TEST_F(CrashTraceTest, ATraceThatCannotBeEncodedLeavesTheStoredListAsItWas) {
   const auto before = storedText();
   CrashTrace::writeCrashTraceOnDB(CrashTrace("a", "not UTF-8 \xFF", "c"));
   EXPECT_EQ(storedText(), before);
-  EXPECT_THAT(OMCacheService::fetchRegisterdCrashTraces(), ::testing::ElementsAre(CrashTrace("a", "b", "c")));
+  EXPECT_THAT(detail::storedCrashTraces(), ::testing::ElementsAre(CrashTrace("a", "b", "c")));
 }
 
 TEST_F(CrashTraceTest, TracesWrittenFromManyThreadsAreAllKept) {
@@ -111,7 +110,7 @@ TEST_F(CrashTraceTest, TracesWrittenFromManyThreadsAreAllKept) {
   }
   for (auto& thread : threads) thread.join();
 
-  const auto traces = OMCacheService::fetchRegisterdCrashTraces();
+  const auto traces = detail::storedCrashTraces();
   ASSERT_EQ(traces.size(), static_cast<std::size_t>(threadCount * perThread));
   std::set<std::pair<std::string, std::string>> seen;
   std::vector<int> lastOfThread(threadCount, -1);
@@ -132,7 +131,7 @@ TEST_F(CrashTraceTest, ADatabaseThatCannotBeOpenedStoresNothingAndReadsAsEmpty) 
   ASSERT_FALSE(DBManager::shared()->isOpen());
 
   CrashTrace::writeCrashTraceOnDB(CrashTrace("a", "b", "c"));
-  EXPECT_TRUE(OMCacheService::fetchRegisterdCrashTraces().empty());
+  EXPECT_TRUE(detail::storedCrashTraces().empty());
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ struct CrashTrace {
 };
 
 namespace detail {
+/// The stored list, oldest first (what `OMCacheService::fetchRegisterdCrashTraces()` answers the
+/// host); empty when nothing is stored, the database cannot be read or the stored bytes are not a
+/// list of traces.
+std::vector<CrashTrace> storedCrashTraces();
 /// The traces of a stored list; nothing when the bytes are not such a list (one bad element
 /// spoils the whole list). Members other than the three are ignored.
 std::optional<std::vector<CrashTrace>> crashTracesFromJSONData(const Data& data);

@@ -1,4 +1,4 @@
-#include "omcore/core/CrashTrace.h"
+#include "omcore/storage/CrashTrace.h"
 
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -8,7 +8,7 @@
 #include "omcore/platform/JSON.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
-#include "omcore/storage/OMCacheService.h"
+#include "omcore/storage/MintaraMetaTable.h"
 
 namespace omcore {
 
@@ -24,8 +24,15 @@ CrashTrace::CrashTrace(std::string symbol6, std::string symbol7, std::string sym
 void CrashTrace::writeCrashTraceOnDB(const CrashTrace& trace) {
   try {
     auto manager = DBManager::shared();
-    manager->db().transaction(TransactionMode::immediate, [&] {
-      auto traces = OMCacheService::fetchRegisterdCrashTraces();
+    SQLiteConnection& db = manager->db();
+    db.transaction(TransactionMode::immediate, [&] {
+      // Read in the transaction that writes, so no other writer's trace falls between the two. A
+      // stored list that is not one reads as none and is replaced; a read that fails writes nothing.
+      auto stored = MintaraMetaTable().fetchMeta(db, MetaTableKeys::crashTrace());
+      std::vector<CrashTrace> traces;
+      if (stored) {
+        if (auto decoded = detail::crashTracesFromJSONData(*stored)) traces = std::move(*decoded);
+      }
       traces.push_back(trace);
       auto data = detail::jsonData(traces);
       if (!data) return;
@@ -37,6 +44,19 @@ void CrashTrace::writeCrashTraceOnDB(const CrashTrace& trace) {
 }
 
 namespace detail {
+
+std::vector<CrashTrace> storedCrashTraces() {
+  std::optional<Data> bytes;
+  try {
+    bytes = MintaraMetaTable().fetchMeta(MetaTableKeys::crashTrace());
+  } catch (const Error&) {
+    return {};  // a database that cannot be read holds no traces the host could use
+  }
+  if (!bytes) return {};
+  auto traces = crashTracesFromJSONData(*bytes);
+  if (!traces) return {};
+  return std::move(*traces);
+}
 
 std::optional<std::vector<CrashTrace>> crashTracesFromJSONData(const Data& data) {
   const JSON json = decodeJSON(data);
