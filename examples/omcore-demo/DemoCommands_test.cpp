@@ -163,10 +163,10 @@ TEST(DemoCommands, TheTourLeavesWhatItFetchedInTheLibrarysCache) {
 // A host passes the environment and demo user it selected to the section-list call: the list is
 // laid out by the stage rule and kept under the stage's cache key, not production's.
 TEST(DemoCommands, TheSelectedEnvironmentAndDemoUserReachTheSectionList) {
-  const Application fieldService("northwind", "field-service");
-  const auto stageKey = MetaTableKeys::sectionList(fieldService, EnvironmentInfo{Environment::stage, std::nullopt});
-  const auto demoUserKey =
-      MetaTableKeys::sectionList(fieldService, EnvironmentInfo{Environment::stage, std::string(kStageDemoUser)});
+  const auto stageKey =
+      MetaTableKeys::sectionList("northwind", "field-service", EnvironmentInfo{Environment::stage, std::nullopt});
+  const auto demoUserKey = MetaTableKeys::sectionList("northwind", "field-service",
+                                                      EnvironmentInfo{Environment::stage, std::string(kStageDemoUser)});
   ASSERT_EQ(stageKey.uniqueKey(), "sections_v2_northwind_field-service_stage");
   ASSERT_EQ(demoUserKey.uniqueKey(), std::string("sections_v2_northwind_field-service_stage_") + kStageDemoUser);
 
@@ -177,7 +177,7 @@ TEST(DemoCommands, TheSelectedEnvironmentAndDemoUserReachTheSectionList) {
                                HasSubstr("environment stage\n"), HasSubstr("All Jobs (rework) [All_Jobs] report")));
   EXPECT_EQ(cachedReply(stageKey)["app_info"]["application_name"], "Field Service (stage)");
   // Production's key never holds the stage's list (it holds production's, when a run fetched it).
-  auto production = cachedReply(MetaTableKeys::sectionList(fieldService, std::nullopt));
+  auto production = cachedReply(MetaTableKeys::sectionList("northwind", "field-service", std::nullopt));
   EXPECT_NE(production["app_info"]["application_name"], "Field Service (stage)");
 
   DemoRun demoUser = runWith({"--env", "stage", "--demo-user", kStageDemoUser, "sections", "northwind", "field-service"});
