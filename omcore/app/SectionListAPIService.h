@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-#include "omcore/app/AppRequest.h"
 #include "omcore/app/Application.h"
 #include "omcore/app/SectionList.h"
 #include "omcore/core/Environment.h"
@@ -41,11 +40,6 @@ class SectionListAPIService {
   Application application;
   std::optional<EnvironmentInfo> environmentInfo;
   bool shouldCacheResponse;
-
- private:
-  SectionListAPIService(detail::PreparedRequest prepared, Application application,
-                        std::optional<EnvironmentInfo> environmentInfo, bool shouldCacheResponse);
-  std::optional<Error> pathError_;
 };
 
 }  // namespace omcore
