@@ -4,7 +4,6 @@
 #include <string>
 
 #include "omcore/app/AppList.h"
-#include "omcore/app/AppRequest.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Promise.h"
 
@@ -18,7 +17,8 @@ class ApplicationAPIService {
 
   /// Builds the request now: GET "/api/v2/applications" (or "/api/v2/<workspace>/applications")
   /// with "complete" = "true", "id_required" = "true", "omversion" = "2.1" and the language item
-  /// (no device locale), retried once on a lost connection.
+  /// (no device locale), retried once on a lost connection. A workspace name that cannot be a path
+  /// segment ("." or "..") is the request's build error: `execute()` rejects with it.
   ApplicationAPIService(std::optional<std::string> workSpaceName, bool shouldCacheResponse);
   ApplicationAPIService(const ApplicationAPIService&) = delete;
   ApplicationAPIService& operator=(const ApplicationAPIService&) = delete;
@@ -34,11 +34,6 @@ class ApplicationAPIService {
   Request customUrlRequest;
   bool shouldCacheResponse;
   std::optional<std::string> workSpaceName;
-
- private:
-  ApplicationAPIService(detail::PreparedRequest prepared, std::optional<std::string> workSpaceName,
-                        bool shouldCacheResponse);
-  std::optional<Error> pathError_;
 };
 
 }  // namespace omcore

@@ -3,34 +3,11 @@
 #include <memory>
 #include <string_view>
 
-#include "omcore/app/AppRequest.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/NetworkService.h"
-#include "omcore/core/URLPathConstants.h"
+#include "omcore/core/internal/RequestService.h"
 #include "omcore/platform/FileLocations.h"
 
 namespace omcore {
-
-namespace {
-
-detail::PreparedRequest logoRequest(const std::string& workspaceName) {
-  return detail::appRequest({
-      .encodedPath = [workspaceName] { return "/api/v2/" + detail::pathSegment(workspaceName) + "/companylogo"; },
-      .isLanguageRequired = true,
-      .allowDeviceLocale = false,
-      .retryForNetworkConnectionLost = true,
-  });
-}
-
-Promise<CompanyLogoAPIResponse> download(const Request& request, const std::optional<Error>& pathError) {
-  if (pathError) return Promise<CompanyLogoAPIResponse>::rejected(*pathError);
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->fetchDataWithHTTPResponse(request, true).map([](const HTTPDataResponse& reply) {
-    return companyLogoResponse(reply.data, reply.response);
-  });
-}
-
-}  // namespace
 
 CompanyLogoAPIResponse companyLogoResponse(const Data& body, const HTTPURLResponse& response) {
   auto disposition = response.value("Content-Disposition");
@@ -58,16 +35,19 @@ CompanyLogoAPIResponse companyLogoResponse(const Data& body, const HTTPURLRespon
 }
 
 CompanyLogoDownloadAPIService::CompanyLogoDownloadAPIService(std::string workspaceName)
-    : CompanyLogoDownloadAPIService(workspaceName, logoRequest(workspaceName)) {}
-
-CompanyLogoDownloadAPIService::CompanyLogoDownloadAPIService(std::string workspaceName,
-                                                             detail::PreparedRequest prepared)
-    : workspaceName(std::move(workspaceName)),
-      customUrlRequest(std::move(prepared.request)),
-      pathError_(std::move(prepared.pathError)) {}
+    : workspaceName(workspaceName),
+      customUrlRequest(Request::WithPathAndBody{.path = URLPathConstants::companyLogo(std::move(workspaceName)),
+                                                .retryForNetworkConnectionLost = true,
+                                                .allowDeviceLocale = false}) {}
 
 Promise<CompanyLogoAPIResponse> CompanyLogoDownloadAPIService::execute() {
-  return download(customUrlRequest, pathError_);
+  Request request = customUrlRequest;
+  // The logo is always tried once more on a lost connection, whatever request is set.
+  request.retryForNetworkConnectionLost = true;
+  return detail::RequestService<CompanyLogoAPIResponse>{
+      .request = std::move(request),
+      .reader = detail::ReplyReader<CompanyLogoAPIResponse>::response(companyLogoResponse),
+  }.execute();
 }
 
 Promise<CompanyLogoAPIResponse> CompanyLogoDownloadAPIHandler::getLogo(const std::string& forWorkSpaceName) {

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "omcore/app/AppRequest.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Promise.h"
@@ -40,11 +39,6 @@ class CompanyLogoDownloadAPIService {
   std::string workspaceName;
   /// Set it before `execute()` to change what is sent.
   Request customUrlRequest;
-
- private:
-  CompanyLogoDownloadAPIService(std::string workspaceName, detail::PreparedRequest prepared);
-  /// A workspace name that cannot form the path ("." or ".."): `execute()` rejects with it.
-  std::optional<Error> pathError_;
 };
 
 /// The host's entry point for the logo.

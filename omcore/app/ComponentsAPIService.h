@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "omcore/app/AppRequest.h"
 #include "omcore/app/Component.h"
 #include "omcore/core/Environment.h"
 #include "omcore/core/Request.h"
@@ -21,7 +20,8 @@ struct ComponentsAPIService {
   /// Builds the request: GET "/api/v2/<workspace>/<app>/components" with "id_required" = "true",
   /// "complete" = "true" and "components" = the names joined with "," (the empty text for none),
   /// then the language and device-locale items; the given environment; no retry. A null
-  /// `application` makes `execute()` reject with `RequestError::invalidRequest`.
+  /// `application` is the request's build error (`RequestError::invalidRequest`): `execute()`
+  /// rejects with it.
   ComponentsAPIService(std::shared_ptr<const ApplicationProtocol> application, std::vector<std::string> componentLinkNames,
                        std::optional<EnvironmentInfo> environmentInfo);
 
@@ -34,11 +34,6 @@ struct ComponentsAPIService {
   std::vector<std::string> componentLinkNames;
   std::shared_ptr<const ApplicationProtocol> application;
   std::optional<EnvironmentInfo> environmentInfo;
-
- private:
-  ComponentsAPIService(detail::PreparedRequest prepared, std::shared_ptr<const ApplicationProtocol> application,
-                       std::vector<std::string> componentLinkNames, std::optional<EnvironmentInfo> environmentInfo);
-  std::optional<Error> buildError_;
 };
 
 }  // namespace omcore

@@ -2,26 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/app/AppRequest.h"
 #include "omcore/app/ReplyValues.h"
-#include "omcore/core/NetworkService.h"
-#include "omcore/core/URLPathConstants.h"
+#include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
 
 Promise<bool> DefaultWorkSpaceAPIService::execute() {
-  const detail::PreparedRequest prepared = detail::appRequest({
-      .encodedPath = [name = workSpaceName] { return URLPathConstants::makeDefaultWorkSpace(name).getPath(); },
-      .httpMethod = HTTPMethod::post,
-      .isLanguageRequired = true,
-      .allowDeviceLocale = true,
-      .retryForNetworkConnectionLost = false,
-  });
-  if (prepared.pathError) return Promise<bool>::rejected(*prepared.pathError);
-  const Request& request = prepared.request;
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->fetchDataWithHTTPResponse(request, request.retryForNetworkConnectionLost)
-      .map([](const HTTPDataResponse& reply) { return detail::hasSuccessCode(detail::replyObject(reply.data)); });
+  return detail::RequestService<bool>{
+      .request = Request(Request::WithPathAndBody{.path = URLPathConstants::makeDefaultWorkSpace(workSpaceName),
+                                                  .httpMethod = HTTPMethod::post}),
+      .reader = detail::ReplyReader<bool>::jsonObject([](const JSON& reply) { return detail::hasSuccessCode(reply); }),
+  }.execute();
 }
 
 }  // namespace omcore

@@ -2,10 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/app/AppRequest.h"
 #include "omcore/app/ReplyValues.h"
-#include "omcore/core/MintaraError.h"
-#include "omcore/core/URLPathConstants.h"
+#include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
 
@@ -14,15 +12,10 @@ namespace {
 Request fontRequest(const std::string& fontName) {
   Parameters parameters;
   parameters.set("font_name", fontName);
-  // The font path has no names in it, so it cannot fail.
-  detail::PreparedRequest prepared = detail::appRequest({
-      .encodedPath = [] { return URLPathConstants::font().getPath(); },
-      .parameters = std::move(parameters),
-      .isLanguageRequired = false,
-      .allowDeviceLocale = false,
-      .retryForNetworkConnectionLost = false,
-  });
-  return std::move(prepared.request);
+  return Request(Request::WithPathAndBody{.path = URLPathConstants::font(),
+                                          .parameters = std::move(parameters),
+                                          .isLanguageRequired = false,
+                                          .allowDeviceLocale = false});
 }
 
 }  // namespace
@@ -31,13 +24,15 @@ FontAPIService::FontAPIService(const std::string& fontName)
     : networkService(std::make_shared<NetworkService>(nullptr, false)), customUrlRequest(fontRequest(fontName)) {}
 
 Promise<std::optional<JSON>> FontAPIService::execute() {
-  if (!networkService) return Promise<std::optional<JSON>>::rejected(CommonError::requestError(RequestError::invalidRequest));
-  return networkService->fetchDataWithHTTPResponse(customUrlRequest, customUrlRequest.retryForNetworkConnectionLost)
-      .map([](const HTTPDataResponse& reply) -> std::optional<JSON> {
-        JSON object = detail::replyObject(reply.data);
-        if (const JSON* details = detail::objectMember(object, "response")) return *details;
+  using R = std::optional<JSON>;
+  return detail::RequestService<R>{
+      .request = customUrlRequest,
+      .reader = detail::ReplyReader<R>::jsonObject([](const JSON& reply) -> R {
+        if (const JSON* details = detail::objectMember(reply, "response")) return *details;
         return std::nullopt;
-      });
+      }),
+      .transport = networkService,
+  }.execute();
 }
 
 }  // namespace omcore

@@ -9,12 +9,12 @@
 #include "omcore/app/PortalInfoParser.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/NetworkService.h"
 #include "omcore/core/OMAPIService.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/core/Request.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/RequestService.h"
 #include "omcore/platform/PercentEncoding.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
@@ -111,25 +111,17 @@ std::shared_ptr<OMCoreFrameworkDelegate> hostDelegate() {
   return manager ? manager->sdkDelegate() : nullptr;
 }
 
-/// The request every portal call sends: no language items, no time-out, no retry, the
-/// environment the host delegate reports.
-Request portalRequest(const std::string& host, std::string path, Parameters parameters, HTTPBody body,
-                      HTTPMethod method, std::vector<HTTPHeader> headers, bool authenticated) {
-  return Request(Request::WithServerURL{
-      .serverURL = detail::portalServerURL(host),
-      .path = std::move(path),
-      .parameters = std::move(parameters),
-      .bodyParams = std::move(body),
-      .httpMethod = method,
-      .httpHeaders = std::move(headers),
-      .authService = hostDelegate(),
-      .isAuthenticationRequired = authenticated,
-      .isLanguageRequired = false,
-      .allowDeviceLocale = true,
-      .timeout = std::nullopt,
-      .retryForNetworkConnectionLost = false,
-      .environmentInfo = std::nullopt,
-  });
+/// Sends one portal request and answers what `read` makes of the reply object. The sign-in calls
+/// go through the portal fetch (no request count, no "code" 4590 check); the sign-out, which
+/// carries the library's token, through the standard one.
+template <class T>
+void send(Request request, std::function<T(const JSON&)> read, ResultCompletion<T> completion,
+          detail::Sending sending = detail::Sending::portalFetch) {
+  detail::deliverOutcome(detail::RequestService<T>{.request = std::move(request),
+                                                   .reader = detail::ReplyReader<T>::jsonObject(std::move(read)),
+                                                   .sending = sending}
+                             .execute(),
+                         std::move(completion));
 }
 
 /// A POST body of form fields, or nothing when a text is not UTF-8.
@@ -151,8 +143,7 @@ void fail(Error error, ResultCompletion<T> completion) {
   detail::deliverOutcome(Promise<T>::rejected(std::move(error)), std::move(completion));
 }
 
-std::string tokenFromReply(const Data& data) {
-  const JSON reply = toJsonDict(data);
+std::string tokenFromReply(const JSON& reply) {
   auto found = reply.find("data");
   if (found == reply.end() || !found->is_object()) throw ParsingError::valueNotFound("data");
   auto token = found->find("token");
@@ -186,14 +177,13 @@ void OMPortalService::fetchPortalDetails(const std::string& portalDomain,
   Parameters parameters;
   parameters.set("portal_url", portalURL.value_or(""));
   if (andAppLinkName && !andAppLinkName->empty()) parameters.set("appLinkName", *andAppLinkName);
-  const Request request = portalRequest(host, "/api/v2/portaldetails", std::move(parameters), HTTPBody::none(),
-                                        HTTPMethod::get, {}, false);
-
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  auto details = transport->portalDataFetchService(request).map(Promises::defaultQueue(), [](const Data& data) {
-    return PortalInfoParser(toJsonDict(data)).parse();
-  });
-  detail::deliverOutcome(details, std::move(completionHandler));
+  send<PortalDetails>(Request(Request::WithServerURL{.serverURL = detail::portalServerURL(host),
+                                                     .path = "/api/v2/portaldetails",
+                                                     .parameters = std::move(parameters),
+                                                     .authService = hostDelegate(),
+                                                     .isAuthenticationRequired = false,
+                                                     .isLanguageRequired = false}),
+                      [](const JSON& reply) { return PortalInfoParser(reply).parse(); }, std::move(completionHandler));
 }
 
 void OMPortalService::convertDataToPortalDetails(const Data& data, ResultCompletion<PortalDetails> completionHandler) {
@@ -223,11 +213,15 @@ void OMPortalService::authtoken(const PortalDetails& portalInfo, const std::stri
   });
   if (!body) return fail(CommonError::requestError(RequestError::invalidRequest), std::move(completionHandler));
 
-  const Request request = portalRequest(host, "/accounts/client/authtoken", Parameters(), std::move(*body),
-                                        HTTPMethod::post, {kFormContentType}, false);
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  auto token = transport->portalDataFetchService(request).map(Promises::defaultQueue(), tokenFromReply);
-  detail::deliverOutcome(token, std::move(completionHandler));
+  send<std::string>(Request(Request::WithServerURL{.serverURL = detail::portalServerURL(host),
+                                                   .path = "/accounts/client/authtoken",
+                                                   .bodyParams = std::move(*body),
+                                                   .httpMethod = HTTPMethod::post,
+                                                   .httpHeaders = {kFormContentType},
+                                                   .authService = hostDelegate(),
+                                                   .isAuthenticationRequired = false,
+                                                   .isLanguageRequired = false}),
+                    tokenFromReply, std::move(completionHandler));
 }
 
 void OMPortalService::fetchPortalClient(const std::string& portalID, const std::string& adminOuid,
@@ -247,14 +241,14 @@ void OMPortalService::fetchPortalClient(const std::string& portalID, const std::
   parameters.set("redirectURL", redirectURL);
   parameters.set("scope", kClientScopes);
   // The query starts after the path: a "?" written into the path would be sent as "%3F".
-  const Request request = portalRequest(host, "/api/v2/register/generateClient", std::move(parameters),
-                                        HTTPBody::none(), HTTPMethod::get, {}, false);
-
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  auto client = transport->portalDataFetchService(request).map(Promises::defaultQueue(), [](const Data& data) {
-    return PortalInfoParser(toJsonDict(data)).parseClientInfo();
-  });
-  detail::deliverOutcome(client, std::move(completionHandler));
+  send<PortalClientInfo>(Request(Request::WithServerURL{.serverURL = detail::portalServerURL(host),
+                                                        .path = "/api/v2/register/generateClient",
+                                                        .parameters = std::move(parameters),
+                                                        .authService = hostDelegate(),
+                                                        .isAuthenticationRequired = false,
+                                                        .isLanguageRequired = false}),
+                         [](const JSON& reply) { return PortalInfoParser(reply).parseClientInfo(); },
+                         std::move(completionHandler));
 }
 
 void OMPortalService::logoutPortalAuthtoken(const PortalDetails& portalInfo, const std::string& authtoken,
@@ -266,13 +260,15 @@ void OMPortalService::logoutPortalAuthtoken(const PortalDetails& portalInfo, con
   auto body = formBody({{"portal", portalInfo.IAMPortalId()}, {"authtoken", authtoken}});
   if (!body) return fail(CommonError::requestError(RequestError::invalidRequest), std::move(completionHandler));
 
-  const Request request = portalRequest(host, "/accounts/client/authtoken/delete", Parameters(), std::move(*body),
-                                        HTTPMethod::post, {kFormContentType}, true);
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  auto signedOut = transport->fetchJSONDict(request).map(Promises::defaultQueue(), [](const JSON& reply) {
-    return PortalInfoParser(reply).parseLogoutInfo();
-  });
-  detail::deliverOutcome(signedOut, std::move(completionHandler));
+  send<bool>(Request(Request::WithServerURL{.serverURL = detail::portalServerURL(host),
+                                            .path = "/accounts/client/authtoken/delete",
+                                            .bodyParams = std::move(*body),
+                                            .httpMethod = HTTPMethod::post,
+                                            .httpHeaders = {kFormContentType},
+                                            .authService = hostDelegate(),
+                                            .isLanguageRequired = false}),
+             [](const JSON& reply) { return PortalInfoParser(reply).parseLogoutInfo(); }, std::move(completionHandler),
+             detail::Sending::fetch);
 }
 
 void OMPortalService::savePortalDetails(const Data& data) {

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-#include "omcore/app/AppRequest.h"
 #include "omcore/app/Application.h"
 #include "omcore/app/SectionList.h"
 #include "omcore/core/Environment.h"
@@ -30,7 +29,7 @@ class SectionListAPIService {
 
   /// Sends `customUrlRequest` through `networkService` and parses the reply with
   /// `SectionListParser` (the app and environment given here). With `shouldCacheResponse`, a reply
-  /// that parses is stored under `MetaTableKeys::sectionList(application, environmentInfo)`; one
+  /// that parses is stored under `MetaTableKeys::sectionList(workspace, app link name, environmentInfo)`; one
   /// that does not is not stored, so it never replaces a good list. Rejects with the transport's
   /// error, `ResponseError::invalidJSON` for a body that is not a JSON object, or the parser's error.
   Promise<SectionList> execute();
@@ -41,11 +40,6 @@ class SectionListAPIService {
   Application application;
   std::optional<EnvironmentInfo> environmentInfo;
   bool shouldCacheResponse;
-
- private:
-  SectionListAPIService(detail::PreparedRequest prepared, Application application,
-                        std::optional<EnvironmentInfo> environmentInfo, bool shouldCacheResponse);
-  std::optional<Error> pathError_;
 };
 
 }  // namespace omcore

@@ -1,14 +1,11 @@
 #include "omcore/collaboration/APNSGetCountAPIService.h"
 
-#include <memory>
-
 #include <nlohmann/json.hpp>
 
-#include "omcore/collaboration/CollaborationPaths.h"
 #include "omcore/collaboration/NotificationListParser.h"
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/core/NetworkService.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
 
@@ -30,23 +27,18 @@ Parameters countParameters(const std::optional<AppContext>& context) {
 
 APNSGetCountAPIService::APNSGetCountAPIService(std::optional<AppContext> with)
     : customUrlRequest(Request::WithPathAndBody{
-          .path = detail::collaborationPaths::newPushnotificationCount(),
+          .path = URLPathConstants::newPushnotificationCount(),
           .parameters = countParameters(with),
-          .bodyParams = HTTPBody::none(),
-          .httpMethod = HTTPMethod::get,
-          .isAuthenticationRequired = true,
-          .timeout = std::nullopt,
-          .retryForNetworkConnectionLost = false,
           .isLanguageRequired = false,
           .allowDeviceLocale = false,
-          .environmentInfo = std::nullopt,
       }) {}
 
 Promise<std::string> APNSGetCountAPIService::execute() const {
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->fetchJSONDict(customUrlRequest).map(Promises::defaultQueue(), [](const JSON& reply) {
-    return NotificationCountParser{JSONDictionary(reply)}.parse();
-  });
+  return detail::RequestService<std::string>{
+      .request = customUrlRequest,
+      .reader = detail::ReplyReader<std::string>::jsonObject(
+          [](const JSON& reply) { return NotificationCountParser{JSONDictionary(reply)}.parse(); }),
+  }.execute();
 }
 
 }  // namespace omcore

@@ -1,14 +1,12 @@
 #include "omcore/collaboration/APNSNotificationOperationAPIService.h"
 
-#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/collaboration/CollaborationPaths.h"
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/NetworkService.h"
+#include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
 
@@ -49,27 +47,25 @@ APNSNotificationOperationAPIService::APNSNotificationOperationAPIService(
     std::optional<AppContext> with, APNSNotificationAction type,
     std::optional<std::vector<std::string>> notificationIDs)
     : customUrlRequest(Request::WithPathAndBody{
-          .path = detail::collaborationPaths::newPushnotification(),
-          .parameters = {},
+          .path = URLPathConstants::newPushnotification(),
           .bodyParams = HTTPBody::dictionary(operationBody(with, type, notificationIDs)),
           .httpMethod = methodFor(type),
-          .isAuthenticationRequired = true,
-          .timeout = std::nullopt,
-          .retryForNetworkConnectionLost = false,
           .isLanguageRequired = false,
           .allowDeviceLocale = false,
           .environmentInfo = EnvironmentInfo{Environment::production, std::nullopt},
       }) {}
 
 Promise<std::string> APNSNotificationOperationAPIService::execute() const {
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->fetchJSONDict(customUrlRequest).map(Promises::defaultQueue(), [](const JSON& reply) {
-    auto status = reply.find("status");
-    if (status == reply.end() || !status->is_string()) {
-      throw CommonError::responseError(ResponseError::invalidJSON);
-    }
-    return status->get<std::string>();
-  });
+  return detail::RequestService<std::string>{
+      .request = customUrlRequest,
+      .reader = detail::ReplyReader<std::string>::jsonObject([](const JSON& reply) {
+        auto status = reply.find("status");
+        if (status == reply.end() || !status->is_string()) {
+          throw CommonError::responseError(ResponseError::invalidJSON);
+        }
+        return status->get<std::string>();
+      }),
+  }.execute();
 }
 
 }  // namespace omcore

@@ -1,14 +1,11 @@
 #include "omcore/collaboration/APNSOMNotificationAppListAPIService.h"
 
-#include <memory>
-
 #include <nlohmann/json.hpp>
 
-#include "omcore/collaboration/CollaborationPaths.h"
 #include "omcore/collaboration/NotificationListParser.h"
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/core/NetworkService.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
 
@@ -28,23 +25,18 @@ std::vector<OMNotificationApp> NotificationChooseAppParser::parse() const {
 
 APNSOMNotificationAppListAPIService::APNSOMNotificationAppListAPIService()
     : customUrlRequest(Request::WithPathAndBody{
-          .path = detail::collaborationPaths::newPushnotificationApps(),
-          .parameters = {},
-          .bodyParams = HTTPBody::none(),
-          .httpMethod = HTTPMethod::get,
-          .isAuthenticationRequired = true,
-          .timeout = std::nullopt,
-          .retryForNetworkConnectionLost = false,
+          .path = URLPathConstants::newPushnotificationApps(),
           .isLanguageRequired = false,
           .allowDeviceLocale = false,
-          .environmentInfo = std::nullopt,
       }) {}
 
 Promise<std::vector<OMNotificationApp>> APNSOMNotificationAppListAPIService::execute() const {
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->fetchJSONDict(customUrlRequest).map(Promises::defaultQueue(), [](const JSON& reply) {
-    return NotificationChooseAppParser{JSONDictionary(reply)}.parse();
-  });
+  using R = std::vector<OMNotificationApp>;
+  return detail::RequestService<R>{
+      .request = customUrlRequest,
+      .reader = detail::ReplyReader<R>::jsonObject(
+          [](const JSON& reply) { return NotificationChooseAppParser{JSONDictionary(reply)}.parse(); }),
+  }.execute();
 }
 
 }  // namespace omcore

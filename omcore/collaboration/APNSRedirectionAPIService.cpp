@@ -8,10 +8,9 @@
 #include "omcore/app/Application.h"
 #include "omcore/app/ComponentType.h"
 #include "omcore/app/ThemeInfo.h"
-#include "omcore/collaboration/CollaborationPaths.h"
 #include "omcore/collaboration/NotificationListParser.h"
-#include "omcore/core/NetworkService.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
 
@@ -94,13 +93,8 @@ Parameters redirectionParameters(const std::optional<AppContext>& context, std::
 APNSRedirectionAPIService::APNSRedirectionAPIService(std::optional<AppContext> with, std::string notificationID,
                                                      OMNotification::Category category)
     : customUrlRequest(Request::WithPathAndBody{
-          .path = detail::collaborationPaths::newPushnotificationRedirection(),
+          .path = URLPathConstants::newPushnotificationRedirection(),
           .parameters = redirectionParameters(with, std::move(notificationID)),
-          .bodyParams = HTTPBody::none(),
-          .httpMethod = HTTPMethod::get,
-          .isAuthenticationRequired = true,
-          .timeout = std::nullopt,
-          .retryForNetworkConnectionLost = false,
           .isLanguageRequired = false,
           .allowDeviceLocale = false,
           .environmentInfo = EnvironmentInfo{Environment::production, std::nullopt},
@@ -108,11 +102,13 @@ APNSRedirectionAPIService::APNSRedirectionAPIService(std::optional<AppContext> w
       category_(category) {}
 
 Promise<OMNotificationRedirection> APNSRedirectionAPIService::execute() const {
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->fetchJSONDict(customUrlRequest)
-      .map(Promises::defaultQueue(), [category = category_](const JSON& reply) {
+  using R = OMNotificationRedirection;
+  return detail::RequestService<R>{
+      .request = customUrlRequest,
+      .reader = detail::ReplyReader<R>::jsonObject([category = category_](const JSON& reply) {
         return NotificationRedirectionDetailsParser{JSONDictionary(reply), category}.parse();
-      });
+      }),
+  }.execute();
 }
 
 }  // namespace omcore

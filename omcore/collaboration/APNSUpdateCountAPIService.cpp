@@ -1,17 +1,14 @@
 #include "omcore/collaboration/APNSUpdateCountAPIService.h"
 
-#include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "omcore/app/Application.h"
 #include "omcore/app/PortalDetails.h"
 #include "omcore/app/SectionList.h"
-#include "omcore/collaboration/CollaborationPaths.h"
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/core/NetworkService.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/core/internal/RequestService.h"
 #include "omcore/storage/OMCacheService.h"
 
 namespace omcore {
@@ -71,23 +68,18 @@ bool confirmsReset(const JSON& reply) {
 
 APNSUpdateCountAPIService::APNSUpdateCountAPIService(std::optional<AppContext> with)
     : customUrlRequest(Request::WithPathAndBody{
-          .path = detail::collaborationPaths::newPushnotificationCount(),
-          .parameters = {},
+          .path = URLPathConstants::newPushnotificationCount(),
           .bodyParams = HTTPBody::dictionary(resetBody(with)),
           .httpMethod = HTTPMethod::patch,
-          .isAuthenticationRequired = true,
-          .timeout = std::nullopt,
-          .retryForNetworkConnectionLost = false,
           .isLanguageRequired = false,
           .allowDeviceLocale = false,
-          .environmentInfo = std::nullopt,
       }) {}
 
 Promise<bool> APNSUpdateCountAPIService::execute() const {
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->fetchJSONDict(customUrlRequest).map(Promises::defaultQueue(), [](const JSON& reply) {
-    return confirmsReset(reply);
-  });
+  return detail::RequestService<bool>{
+      .request = customUrlRequest,
+      .reader = detail::ReplyReader<bool>::jsonObject(confirmsReset),
+  }.execute();
 }
 
 }  // namespace omcore

@@ -21,8 +21,8 @@ class DemoUsersAPIService {
 
   /// Builds the GET request of "/api/v2/<scope>/<app>/demousers" (each name one encoded path
   /// segment) with the language items and the request's `environmentInfo`. Never throws: a name
-  /// that cannot be a path segment ("." or "..") makes `execute()` reject with
-  /// `RequestError::invalidURL` before anything is sent.
+  /// that cannot be a path segment ("." or "..") is the request's build error, so `execute()`
+  /// rejects with `RequestError::invalidURL` before anything is sent.
   explicit DemoUsersAPIService(DemoUserRequest demoUserRequest);
 
   /// Sends the request on a transport of its own and parses the reply with `DemoUserParser` on the
@@ -33,12 +33,6 @@ class DemoUsersAPIService {
 
   Request customUrlRequest;
   DemoUserRequest demouserRequest;
-
- struct DemoUsersPath;
-
- private:
-  DemoUsersAPIService(const DemoUsersPath& path, DemoUserRequest demoUserRequest);
-  std::optional<Error> pathError_;
 };
 
 }  // namespace omcore

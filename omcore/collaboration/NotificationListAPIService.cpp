@@ -1,13 +1,11 @@
 #include "omcore/collaboration/NotificationListAPIService.h"
 
-#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/collaboration/CollaborationPaths.h"
 #include "omcore/collaboration/NotificationListParser.h"
-#include "omcore/core/NetworkService.h"
+#include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
 
@@ -30,24 +28,19 @@ NotificationListAPIService::NotificationListAPIService(std::optional<AppContext>
                                                        std::optional<std::string> filterType,
                                                        std::optional<std::string> filterValue)
     : customUrlRequest(Request::WithPathAndBody{
-          .path = detail::collaborationPaths::newPushnotification(),
+          .path = URLPathConstants::newPushnotification(),
           .parameters = listParameters(with, std::move(lastNotificationID), std::move(filterType),
                                        std::move(filterValue)),
-          .bodyParams = HTTPBody::none(),
-          .httpMethod = HTTPMethod::get,
-          .isAuthenticationRequired = true,
-          .timeout = std::nullopt,
-          .retryForNetworkConnectionLost = false,
           .isLanguageRequired = false,
           .allowDeviceLocale = false,
-          .environmentInfo = std::nullopt,
       }) {}
 
 Promise<OMNotificationList> NotificationListAPIService::execute() const {
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->fetchJSONDict(customUrlRequest).map(Promises::defaultQueue(), [](const JSON& reply) {
-    return NotificationListParser{JSONDictionary(reply)}.parse();
-  });
+  return detail::RequestService<OMNotificationList>{
+      .request = customUrlRequest,
+      .reader = detail::ReplyReader<OMNotificationList>::jsonObject(
+          [](const JSON& reply) { return NotificationListParser{JSONDictionary(reply)}.parse(); }),
+  }.execute();
 }
 
 }  // namespace omcore

@@ -7,8 +7,8 @@
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/NetworkService.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/RequestService.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/Cacher.h"
 
@@ -104,20 +104,19 @@ Promise<std::optional<Image>> OMUserAPIService::fetchProfileImage(const std::str
   }
 
   if (auto* error = std::get_if<Error>(&request)) return Answer::rejected(*error);
-  const Request& urlRequest = std::get<Request>(request);
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->fetchDataWithHTTPResponse(urlRequest, false)
-      .map(Promises::defaultQueue(), [ouid = ofOUID](const HTTPDataResponse& reply) -> std::optional<Image> {
-        // An error page the transport lets through is not the user's picture, whatever it holds.
-        if (reply.response.statusCode < 200 || reply.response.statusCode > 299) {
-          throw Error(HTTPStatusError{reply.response.statusCode});
-        }
-        auto image = Image::fromData(reply.data);
-        if (!image) return std::nullopt;
-        // Throws `Error(FileError)`: the promise rejects and the earlier file stays whole.
-        Cacher::shared()->saveWithFileName(reply.data, ouid);
-        return image;
-      });
+  return detail::RequestService<std::optional<Image>>{
+      .request = std::get<Request>(std::move(request)),
+      .reader = detail::ReplyReader<std::optional<Image>>::response(
+          [ouid = ofOUID](const Data& body, const HTTPURLResponse& response) -> std::optional<Image> {
+            // An error page the transport lets through is not the user's picture, whatever it holds.
+            if (response.statusCode < 200 || response.statusCode > 299) throw Error(HTTPStatusError{response.statusCode});
+            auto image = Image::fromData(body);
+            if (!image) return std::nullopt;
+            // Throws `Error(FileError)`: the promise rejects and the earlier file stays whole.
+            Cacher::shared()->saveWithFileName(body, ouid);
+            return image;
+          }),
+  }.execute();
 }
 
 }  // namespace omcore

@@ -6,6 +6,7 @@
 #include "omcore/core/HTTPBody.h"
 #include "omcore/core/HTTPMethod.h"
 #include "omcore/core/Parameters.h"
+#include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
 
@@ -44,15 +45,9 @@ MediaUploadAPIServiceWrapper::MediaUploadAPIServiceWrapper(const std::string& pa
       // also records why a request built before configuration cannot be sent.
       customUrlRequest_(Request::WithPathAndBody{
           .path = pathString,
-          .parameters = Parameters(),
-          .bodyParams = HTTPBody::none(),
           .httpMethod = HTTPMethod::post,
-          .isAuthenticationRequired = true,
-          .timeout = std::nullopt,
-          .retryForNetworkConnectionLost = false,
           .isLanguageRequired = allowOmLanguage,
           .allowDeviceLocale = allowDeviceLocale,
-          .environmentInfo = std::nullopt,
       }) {}
 
 Request MediaUploadAPIServiceWrapper::customUrlRequest() const {
@@ -88,8 +83,12 @@ Data MediaUploadAPIServiceWrapper::multipartBody() const {
 }
 
 Promise<HTTPRawDataResponse> MediaUploadAPIServiceWrapper::execute() const {
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->uploadDataWithRawResponse(customUrlRequest(), multipartBody(), contentType());
+  return detail::RequestService<HTTPRawDataResponse>{
+      .request = customUrlRequest(),
+      .reader = detail::ReplyReader<HTTPRawDataResponse>::raw(),
+      .sending = detail::Sending::unmappedUpload,
+      .upload = detail::UploadBody{multipartBody(), contentType()},
+  }.execute();
 }
 
 }  // namespace omcore

@@ -1,6 +1,7 @@
 #include "omcore/core/NetworkService.h"
 
 #include <mutex>
+#include <variant>
 #include <stdexcept>
 #include <utility>
 
@@ -97,11 +98,9 @@ bool invalidTokenErrorFromServerResponse(const std::optional<Data>& data) {
 
 std::optional<EnvironmentError> errorFromAPIResponse(const std::optional<Data>& data) {
   if (!data) return std::nullopt;
-  try {
-    if (replyCodeEquals(toJsonDict(*data), 4590)) return EnvironmentError::inPublishMode;
-  } catch (...) {
-    // Not a JSON object: the reply is left to the request service.
-  }
+  // Anything but a JSON object is left to the request service.
+  JSON json = decodeJSON(*data);
+  if (!json.is_discarded() && json.is_object() && replyCodeEquals(json, 4590)) return EnvironmentError::inPublishMode;
   return std::nullopt;
 }
 
@@ -131,20 +130,49 @@ bool isConnectionLost(const Error& error) {
   return urlError != nullptr && urlError->code == URLError::networkConnectionLost;
 }
 
-/// The checks of a reply that came without a platform error, in their fixed order.
-struct ReplyChecks {
+/// What one operation checks and maps. Every operation of the transport is `send` with its own
+/// policy; the table in NetworkService.h lists them.
+struct SendPolicy {
+  /// Refuse at once, without a network (`CommonError::networkError(noNetwork)`).
+  bool checkReachability = false;
+  /// The request's `timeout` replaces the 60-second default.
+  bool applyTimeout = false;
+  /// Raise and lower the request count of `SDKManager::shared()`.
+  bool counted = false;
+  URLErrorMapping urlErrors = URLErrorMapping::none;
+  /// Send once more, from the start, when the connection was lost (-1005).
+  bool retryOnConnectionLost = false;
+  /// A completion without an HTTP response fails (`NetworkError::invalidResponse`).
+  bool requireResponse = false;
+  /// The reply is checked: the status mapping (when `statusMapping`), bytes present, and the
+  /// "code" 4590 (when `replyCode`). Unmapped operations hand the reply on as it came.
+  bool mapped = false;
   bool statusMapping = true;
   bool replyCode = true;
+  /// The task is kept as `lastRequestDataTask` (upload tasks never are).
+  bool keepTask = true;
 };
+
+SendPolicy fetchPolicy(bool retry) {
+  return {.checkReachability = true, .applyTimeout = true, .counted = true,
+          .urlErrors = URLErrorMapping::timeoutAndNotConnected, .retryOnConnectionLost = retry,
+          .requireResponse = true, .mapped = true};
+}
+const SendPolicy rawFetchPolicy{.applyTimeout = true, .counted = true, .requireResponse = true};
+const SendPolicy portalPolicy{.checkReachability = true, .urlErrors = URLErrorMapping::timeoutAndNotConnected,
+                              .mapped = true, .replyCode = false};
+const SendPolicy builtRequestPolicy{.urlErrors = URLErrorMapping::notConnected, .mapped = true};
+const SendPolicy uploadPolicy{.mapped = true, .keepTask = false};
+const SendPolicy rawUploadPolicy{.requireResponse = true, .keepTask = false};
 
 /// The error a reply stands for, or nothing when its bytes can be handed on.
 std::optional<Error> replyError(const std::optional<Data>& data, const std::optional<HTTPURLResponse>& response,
-                                ReplyChecks checks) {
-  if (checks.statusMapping && response) {
+                                const SendPolicy& policy) {
+  if (policy.statusMapping && response) {
     if (auto error = detail::errorFromHTTPResponse(*response, data)) return Error(*error);
   }
   if (!data) return Error(CommonError::networkError(NetworkError::emptyResponse));
-  if (checks.replyCode) {
+  if (policy.replyCode) {
     if (auto error = detail::errorFromAPIResponse(data)) return Error(*error);
   }
   return std::nullopt;
@@ -167,164 +195,141 @@ class CountedRequest {
   std::shared_ptr<SDKManager> manager_;
 };
 
-/// `request.urlRequest()`, with anything it throws turned into a rejection.
-Promise<URLRequest> platformRequest(const Request& request) {
+/// What is sent: a `Request` (built, with its token, at each attempt) or a platform request as it
+/// is; with an upload, its body and content type.
+struct Outgoing {
+  std::variant<Request, URLRequest> request;
+  struct Upload {
+    Data body;
+    std::string contentType;
+  };
+  std::optional<Upload> upload;
+};
+
+/// The platform request of one attempt; anything `Request::urlRequest()` throws is a rejection.
+Promise<URLRequest> platformRequest(const Outgoing& outgoing) {
+  if (const auto* built = std::get_if<URLRequest>(&outgoing.request)) return Promise<URLRequest>::fulfilled(*built);
   try {
-    return request.urlRequest();
+    return std::get<Request>(outgoing.request).urlRequest();
   } catch (...) {
     return Promise<URLRequest>::rejected(omcore::errorFromCurrentException());
   }
-}
-
-/// Settles through `resolve` / `reject` as `promise` settles.
-template <class T>
-void follow(const Promise<T>& promise, std::function<void(T)> resolve, std::function<void(Error)> reject) {
-  promise.map(Promises::defaultQueue(), [resolve](const T& value) { resolve(value); })
-      .catchError(Promises::defaultQueue(), [reject](const Error& error) { reject(error); });
 }
 
 template <class T>
 using Resolve = std::function<void(T)>;
 using Reject = std::function<void(Error)>;
 
-Promise<HTTPDataResponse> fetchDataWithHTTPResponse(const Core& core, const Request& request, bool retry) {
-  if (!ReachabilityManager::shared()->isNetworkAvailable()) {
-    return Promise<HTTPDataResponse>::rejected(CommonError::networkError(NetworkError::noNetwork));
+/// Settles through `resolve` / `reject` as `promise` settles.
+template <class T>
+void follow(const Promise<T>& promise, Resolve<T> resolve, Reject reject) {
+  promise.map(Promises::defaultQueue(), [resolve](const T& value) { resolve(value); })
+      .catchError(Promises::defaultQueue(), [reject](const Error& error) { reject(error); });
+}
+
+/// The one send path: every operation of the transport is this with its policy. Fulfils with the
+/// reply as the policy lets it through (for a mapped operation the bytes are always present).
+Promise<HTTPRawDataResponse> send(const Core& core, std::shared_ptr<Outgoing> outgoing, SendPolicy policy) {
+  if (policy.checkReachability && !ReachabilityManager::shared()->isNetworkAvailable()) {
+    return Promise<HTTPRawDataResponse>::rejected(CommonError::networkError(NetworkError::noNetwork));
   }
-  return platformRequest(request).then(Promises::defaultQueue(), [core, request, retry](const URLRequest& built) {
+  return platformRequest(*outgoing).then(Promises::defaultQueue(), [core, outgoing, policy](const URLRequest& built) {
     URLRequest urlRequest = built;
-    if (request.timeout) urlRequest.timeoutInterval = *request.timeout;
-    return Promise<HTTPDataResponse>(Promises::defaultQueue(), [core, request, retry, urlRequest](
-                                                                    Resolve<HTTPDataResponse> resolve, Reject reject) {
+    if (const auto* request = std::get_if<Request>(&outgoing->request); policy.applyTimeout && request && request->timeout) {
+      urlRequest.timeoutInterval = *request->timeout;
+    }
+    if (outgoing->upload) {
+      // Content type added (not replacing a value already there), and the body's length.
+      urlRequest.addValue(outgoing->upload->contentType, "Content-Type");
+      urlRequest.setValue(std::to_string(static_cast<unsigned long>(outgoing->upload->body.size())), "Content-Length");
+    }
+    return Promise<HTTPRawDataResponse>(Promises::defaultQueue(), [core, outgoing, policy, urlRequest](
+                                                                       Resolve<HTTPRawDataResponse> resolve,
+                                                                       Reject reject) {
       auto counted = std::make_shared<CountedRequest>();
-      auto task = core->session()->dataTask(
-          urlRequest, [core, request, retry, counted, resolve, reject](std::optional<Data> data,
-                                                                      std::optional<HTTPURLResponse> response,
-                                                                      std::optional<Error> error) {
-            counted->finish();
-            if (error) {
-              if (retry && isConnectionLost(*error)) {
-                // Once, at once, and from the start: reachability, a fresh token, a new count.
-                follow(fetchDataWithHTTPResponse(core, request, false), resolve, reject);
-                return;
-              }
-              reject(mapURLError(*error, URLErrorMapping::timeoutAndNotConnected));
-              return;
-            }
-            if (!response) {
-              reject(CommonError::networkError(NetworkError::invalidResponse));
-              return;
-            }
-            if (auto failure = replyError(data, response, ReplyChecks{})) {
-              reject(*failure);
-              return;
-            }
-            resolve(HTTPDataResponse{std::move(*data), std::move(*response)});
-          });
-      counted->start();
-      // Kept before it starts, so that a cancel arriving meanwhile still reaches it.
-      core->setLastRequestDataTask(task);
-      task->resume();
-    });
-  });
-}
-
-Promise<HTTPRawDataResponse> fetchRawData(const Core& core, const Request& request) {
-  return platformRequest(request).then(Promises::defaultQueue(), [core, request](const URLRequest& built) {
-    URLRequest urlRequest = built;
-    if (request.timeout) urlRequest.timeoutInterval = *request.timeout;
-    return Promise<HTTPRawDataResponse>(
-        Promises::defaultQueue(), [core, urlRequest](Resolve<HTTPRawDataResponse> resolve, Reject reject) {
-          auto counted = std::make_shared<CountedRequest>();
-          auto task = core->session()->dataTask(
-              urlRequest, [counted, resolve, reject](std::optional<Data> data, std::optional<HTTPURLResponse> response,
-                                                    std::optional<Error> error) {
-                counted->finish();
-                if (error) {
-                  reject(*error);
-                } else if (!response) {
-                  reject(CommonError::networkError(NetworkError::invalidResponse));
-                } else {
-                  resolve(HTTPRawDataResponse{std::move(data), std::move(*response)});
-                }
-              });
-          counted->start();
-          core->setLastRequestDataTask(task);
-          task->resume();
-        });
-  });
-}
-
-Promise<Data> portalDataFetchService(const Core& core, const Request& request) {
-  if (!ReachabilityManager::shared()->isNetworkAvailable()) {
-    return Promise<Data>::rejected(CommonError::networkError(NetworkError::noNetwork));
-  }
-  return platformRequest(request).then(Promises::defaultQueue(), [core](const URLRequest& urlRequest) {
-    return Promise<Data>(Promises::defaultQueue(), [core, urlRequest](Resolve<Data> resolve, Reject reject) {
-      auto task = core->session()->dataTask(
-          urlRequest, [resolve, reject](std::optional<Data> data, std::optional<HTTPURLResponse> response,
-                                        std::optional<Error> error) {
-            if (error) {
-              reject(mapURLError(*error, URLErrorMapping::timeoutAndNotConnected));
-            } else if (auto failure = replyError(data, response, ReplyChecks{.statusMapping = true, .replyCode = false})) {
-              reject(*failure);
-            } else {
-              resolve(std::move(*data));
-            }
-          });
-      core->setLastRequestDataTask(task);
-      task->resume();
-    });
-  });
-}
-
-Promise<Data> fetchDataFor(const Core& core, const URLRequest& urlRequest) {
-  return Promise<Data>(Promises::defaultQueue(), [core, urlRequest](Resolve<Data> resolve, Reject reject) {
-    auto task = core->session()->dataTask(
-        urlRequest, [resolve, reject](std::optional<Data> data, std::optional<HTTPURLResponse> response,
-                                      std::optional<Error> error) {
-          if (error) {
-            reject(mapURLError(*error, URLErrorMapping::notConnected));
-          } else if (auto failure = replyError(data, response, ReplyChecks{})) {
-            reject(*failure);
-          } else {
-            resolve(std::move(*data));
+      auto completion = [core, outgoing, policy, counted, resolve, reject](std::optional<Data> data,
+                                                                           std::optional<HTTPURLResponse> response,
+                                                                           std::optional<Error> error) {
+        if (policy.counted) counted->finish();
+        if (error) {
+          if (policy.retryOnConnectionLost && isConnectionLost(*error)) {
+            // Once, at once, and from the start: reachability, a fresh token, a new count.
+            SendPolicy again = policy;
+            again.retryOnConnectionLost = false;
+            follow(send(core, outgoing, again), resolve, reject);
+            return;
           }
-        });
-    core->setLastRequestDataTask(task);
-    task->resume();
+          reject(mapURLError(*error, policy.urlErrors));
+          return;
+        }
+        if (policy.requireResponse && !response) {
+          reject(CommonError::networkError(NetworkError::invalidResponse));
+          return;
+        }
+        if (policy.mapped) {
+          if (auto failure = replyError(data, response, policy)) {
+            reject(*failure);
+            return;
+          }
+        }
+        resolve(HTTPRawDataResponse{std::move(data), response.value_or(HTTPURLResponse{})});
+      };
+      // An upload is never sent twice, so its body moves into the task rather than being copied.
+      // Upload tasks are never kept as the last data task, so cancelAllRequest() leaves them alone.
+      std::shared_ptr<URLSessionDataTaskProtocol> task =
+          outgoing->upload
+              ? core->session()->uploadTask(urlRequest, std::move(outgoing->upload->body), std::move(completion))
+              : core->session()->dataTask(urlRequest, std::move(completion));
+      if (policy.counted) counted->start();
+      // Kept before it starts, so that a cancel arriving meanwhile still reaches it.
+      if (policy.keepTask) core->setLastRequestDataTask(task);
+      task->resume();
+    });
   });
 }
 
-/// The platform request of an upload: the `Request`'s, with the content type added (not replacing a
-/// value already there) and the body length.
-URLRequest uploadRequest(URLRequest urlRequest, std::size_t length, const std::string& contentType) {
-  urlRequest.addValue(contentType, "Content-Type");
-  urlRequest.setValue(std::to_string(static_cast<unsigned long>(length)), "Content-Length");
-  return urlRequest;
+Promise<HTTPRawDataResponse> send(const Core& core, Outgoing outgoing, SendPolicy policy) {
+  return send(core, std::make_shared<Outgoing>(std::move(outgoing)), policy);
 }
 
-template <class T, class Completion>
-Promise<T> upload(const Core& core, const Request& request, Data data, std::string contentType,
-                  Completion completion) {
-  // Each step below runs once, so the body is moved along rather than copied at every step.
-  auto body = std::make_shared<Data>(std::move(data));
-  return platformRequest(request).then(
-      Promises::defaultQueue(), [core, body, contentType, completion](const URLRequest& built) {
-        URLRequest urlRequest = uploadRequest(built, body->size(), contentType);
-        return Promise<T>(Promises::defaultQueue(), [core, urlRequest, body, completion](Resolve<T> resolve,
-                                                                                         Reject reject) {
-          // The session sets the body from `body`; upload tasks are never kept as the last data
-          // task, so cancelAllRequest() leaves them alone.
-          auto task = core->session()->uploadTask(
-              urlRequest, std::move(*body),
-              [completion, resolve, reject](std::optional<Data> reply, std::optional<HTTPURLResponse> response,
-                                            std::optional<Error> error) {
-                completion(std::move(reply), std::move(response), std::move(error), resolve, reject);
-              });
-          task->resume();
-        });
-      });
+/// The bytes of a mapped reply (always present).
+Data bytesOf(const HTTPRawDataResponse& reply) { return reply.data.value_or(Data()); }
+
+// The decodings of `fetchData`'s bytes.
+
+OMLKit::XMLNode xmlDocument(const Data& data) {
+  // Whatever the parser reports, bytes that are not one well-formed document are an invalid reply.
+  try {
+    return OMLKit::XMLNode::node(data);
+  } catch (const OMLKit::XMLParseError&) {
+    throw Error(ResponseError::invalidXML);
+  } catch (const Error&) {
+    throw Error(ResponseError::invalidXML);
+  }
+}
+
+JSON jsonObject(const Data& data) {
+  JSON json = detail::decodeJSON(data);
+  if (json.is_discarded() || !json.is_object()) throw Error(ResponseError::invalidJSON);
+  return json;
+}
+
+std::vector<JSON> jsonObjectArray(const Data& data) {
+  JSON json = detail::decodeJSON(data);
+  if (json.is_discarded() || !json.is_array()) throw Error(ResponseError::invalidJSON);
+  std::vector<JSON> objects;
+  objects.reserve(json.size());
+  for (auto& element : json) {
+    if (!element.is_object()) throw Error(ResponseError::invalidJSON);
+    objects.push_back(std::move(element));
+  }
+  return objects;
+}
+
+std::string utf8Text(const Data& data) {
+  std::string text = stringFromData(data);
+  if (!detail::isValidUTF8(text)) throw Error(ResponseError::invalidString);
+  return text;
 }
 
 }  // namespace
@@ -372,47 +377,23 @@ void NetworkService::cancelAllRequest() {
 }
 
 Promise<OMLKit::XMLNode> NetworkService::fetchXML(const Request& urlRequest) {
-  return fetchData(urlRequest).map(Promises::defaultQueue(), [](const Data& data) {
-    try {
-      return OMLKit::XMLNode::node(data);
-    } catch (...) {
-      throw Error(ResponseError::invalidXML);
-    }
-  });
+  return fetchData(urlRequest).map(Promises::defaultQueue(), xmlDocument);
 }
 
 Promise<JSON> NetworkService::fetchJSONDict(const Request& urlRequest) {
-  return fetchData(urlRequest).map(Promises::defaultQueue(), [](const Data& data) {
-    JSON json = detail::decodeJSON(data);
-    if (json.is_discarded() || !json.is_object()) throw Error(ResponseError::invalidJSON);
-    return json;
-  });
+  return fetchData(urlRequest).map(Promises::defaultQueue(), jsonObject);
 }
 
 Promise<std::vector<JSON>> NetworkService::fetchJsonDictArray(const Request& urlRequest) {
-  return fetchData(urlRequest).map(Promises::defaultQueue(), [](const Data& data) {
-    JSON json = detail::decodeJSON(data);
-    if (json.is_discarded() || !json.is_array()) throw Error(ResponseError::invalidJSON);
-    std::vector<JSON> objects;
-    objects.reserve(json.size());
-    for (auto& element : json) {
-      if (!element.is_object()) throw Error(ResponseError::invalidJSON);
-      objects.push_back(std::move(element));
-    }
-    return objects;
-  });
+  return fetchData(urlRequest).map(Promises::defaultQueue(), jsonObjectArray);
 }
 
 Promise<std::string> NetworkService::fetchString(const Request& urlRequest) {
-  return fetchData(urlRequest).map(Promises::defaultQueue(), [](const Data& data) {
-    std::string text = stringFromData(data);
-    if (!detail::isValidUTF8(text)) throw Error(ResponseError::invalidString);
-    return text;
-  });
+  return fetchData(urlRequest).map(Promises::defaultQueue(), utf8Text);
 }
 
 Promise<HTTPRawDataResponse> NetworkService::fetchRawData(const Request& urlRequest) {
-  return omcore::fetchRawData(core_, urlRequest);
+  return send(core_, Outgoing{urlRequest, std::nullopt}, rawFetchPolicy);
 }
 
 Promise<Data> NetworkService::fetchData(const Request& urlRequest) {
@@ -421,43 +402,29 @@ Promise<Data> NetworkService::fetchData(const Request& urlRequest) {
 }
 
 Promise<HTTPDataResponse> NetworkService::fetchDataWithHTTPResponse(const Request& urlRequest, bool retry) {
-  return omcore::fetchDataWithHTTPResponse(core_, urlRequest, retry);
-}
-
-Promise<Data> NetworkService::portalDataFetchService(const Request& urlRequest) {
-  return omcore::portalDataFetchService(core_, urlRequest);
-}
-
-Promise<Data> NetworkService::fetchData(const URLRequest& for_) { return fetchDataFor(core_, for_); }
-
-Promise<HTTPRawDataResponse> NetworkService::uploadDataWithRawResponse(const Request& urlRequest, Data data,
-                                                                       std::string contentType) {
-  return upload<HTTPRawDataResponse>(
-      core_, urlRequest, std::move(data), std::move(contentType),
-      [](std::optional<Data> reply, std::optional<HTTPURLResponse> response, std::optional<Error> error,
-         const Resolve<HTTPRawDataResponse>& resolve, const Reject& reject) {
-        if (error) {
-          reject(*error);
-        } else if (!response) {
-          reject(CommonError::networkError(NetworkError::invalidResponse));
-        } else {
-          resolve(HTTPRawDataResponse{std::move(reply), std::move(*response)});
-        }
+  return send(core_, Outgoing{urlRequest, std::nullopt}, fetchPolicy(retry))
+      .map(Promises::defaultQueue(), [](const HTTPRawDataResponse& reply) {
+        return HTTPDataResponse{bytesOf(reply), reply.response};
       });
 }
 
+Promise<Data> NetworkService::portalDataFetchService(const Request& urlRequest) {
+  return send(core_, Outgoing{urlRequest, std::nullopt}, portalPolicy).map(Promises::defaultQueue(), bytesOf);
+}
+
+Promise<Data> NetworkService::fetchData(const URLRequest& for_) {
+  return send(core_, Outgoing{for_, std::nullopt}, builtRequestPolicy).map(Promises::defaultQueue(), bytesOf);
+}
+
+Promise<HTTPRawDataResponse> NetworkService::uploadDataWithRawResponse(const Request& urlRequest, Data data,
+                                                                       std::string contentType) {
+  return send(core_, Outgoing{urlRequest, Outgoing::Upload{std::move(data), std::move(contentType)}},
+              rawUploadPolicy);
+}
+
 Promise<Data> NetworkService::uploadData(const Request& urlRequest, Data data, std::string contentType) {
-  return upload<Data>(core_, urlRequest, std::move(data), std::move(contentType),
-                      [](std::optional<Data> reply, std::optional<HTTPURLResponse> response,
-                         std::optional<Error> error, const Resolve<Data>& resolve, const Reject& reject) {
-                        if (error) {
-                          reject(*error);
-                        } else if (auto failure = replyError(reply, response, ReplyChecks{})) {
-                          reject(*failure);
-                        } else {
-                          resolve(std::move(*reply));
-                        }
-                      });
+  return send(core_, Outgoing{urlRequest, Outgoing::Upload{std::move(data), std::move(contentType)}}, uploadPolicy)
+      .map(Promises::defaultQueue(), bytesOf);
 }
 
 void NetworkService::didSendBodyData(URLSessionTask&, std::int64_t, std::int64_t totalBytesSent,

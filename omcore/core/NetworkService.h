@@ -70,7 +70,8 @@ struct NetworkServiceCore;
 /// whose completions and progress reports run one at a time on a serial queue of the transport's
 /// own. Promises are created, and continue, on `Promises::defaultQueue()`.
 ///
-/// The variants differ in what they check and map:
+/// Every operation is one send path with its own policy; the policies differ in what they check and
+/// map:
 ///
 /// | operation                          | reachability | token | `timeout` | counted | URL errors mapped | retry on -1005 | status mapping | "code" 4590 | last task |
 /// |------------------------------------|--------------|-------|-----------|---------|-------------------|----------------|----------------|-------------|-----------|

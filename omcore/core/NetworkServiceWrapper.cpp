@@ -6,6 +6,7 @@
 #include "omcore/core/HTTPMethod.h"
 #include "omcore/core/Parameters.h"
 #include "omcore/core/StringExtensions.h"
+#include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
 
@@ -49,12 +50,8 @@ Request buildRequest(const std::string& pathString, const std::string& body,
       .parameters = std::move(parameters),
       .bodyParams = HTTPBody::data(Data(body.begin(), body.end())),
       .httpMethod = httpMethodFromRawValue(httpMethod).value_or(HTTPMethod::get),
-      .isAuthenticationRequired = true,
-      .timeout = std::nullopt,
-      .retryForNetworkConnectionLost = false,
       .isLanguageRequired = allowDeviceLanguage,
       .allowDeviceLocale = allowOmLocale,
-      .environmentInfo = std::nullopt,
   });
   // The host's headers go before the environment headers the initialiser appended.
   std::vector<HTTPHeader> given;
@@ -83,9 +80,11 @@ void NetworkServiceWrapper::setCustomUrlRequest(Request request) {
 }
 
 Promise<HTTPRawDataResponse> NetworkServiceWrapper::execute() const {
-  // The transport keeps what its task needs, so it can go once the call is made.
-  auto transport = std::make_shared<NetworkService>(nullptr, false);
-  return transport->fetchRawData(customUrlRequest());
+  return detail::RequestService<HTTPRawDataResponse>{
+      .request = customUrlRequest(),
+      .reader = detail::ReplyReader<HTTPRawDataResponse>::raw(),
+      .sending = detail::Sending::unmappedFetch,
+  }.execute();
 }
 
 }  // namespace omcore

@@ -41,9 +41,26 @@ std::optional<int> decimalPort(const std::string& text) {
   return port;
 }
 
+std::string withLeadingSlash(const std::string& path) {
+  return !path.empty() && path.front() == '/' ? path : "/" + path;
+}
+
+// Decoded text is encoded by the components; an encoded path goes in as it is, so the names a
+// `URLPathConstants` case escaped are not escaped again. A request without a path (its path
+// could not be made) gets "/": it is never sent.
+void setPath(URLComponents& components, const Request::Path& path) {
+  if (const auto* text = path.text()) {
+    components.setPath(withLeadingSlash(*text));
+  } else if (const auto* encoded = path.encoded()) {
+    components.setPercentEncodedPath(withLeadingSlash(encoded->text()));
+  } else {
+    components.setPath("/");
+  }
+}
+
 // The server URL is expected as scheme "://" host [":" port], without a path. A text without "://"
 // still gives components: all of it is the scheme, its part before the first ":" the host.
-URLComponents componentsFor(const std::string& serverURL, const std::string& path) {
+URLComponents componentsFor(const std::string& serverURL, const Request::Path& path) {
   const auto pieces = split(serverURL, "://");
   const auto hostAndPort = split(pieces.back(), ":");
   std::optional<int> port;
@@ -54,7 +71,7 @@ URLComponents componentsFor(const std::string& serverURL, const std::string& pat
     components.setScheme(pieces.front());
     components.setHost(hostAndPort.front());
     components.setPort(port);
-    components.setPath(!path.empty() && path.front() == '/' ? path : "/" + path);
+    setPath(components, path);
   } catch (const std::invalid_argument&) {
     throw Error(RequestError::invalidURL);
   }
@@ -133,10 +150,23 @@ HTTPHeader Request::Constants::deviceInfoHeader(bool /*isSDKInitialized*/) {
   return HTTPHeader{DEVICE_INFO, detail::deviceInfoText() + ":codesignedapp=false"};
 }
 
-/// The steps the constructors share. A failing step (an invalid server URL, or a host delegate
-/// function that throws) records its error in the request and skips the steps after it.
+Request::Path::Path(Result<EncodedPath> path) {
+  if (auto error = path.error()) {
+    value_ = std::move(*error);
+  } else {
+    value_ = std::move(path).value();
+  }
+}
+
+/// The steps the constructors share. A failing step (a path that could not be made, an invalid
+/// server URL, or a host delegate function that throws) records its error in the request and skips
+/// the steps after it; the first error found is the one kept.
 struct Request::Build {
   Request& request;
+
+  void fail(Error error) {
+    if (!request.buildError_) request.buildError_ = std::move(error);
+  }
 
   template <class Step>
   void run(Step step) {
@@ -150,15 +180,17 @@ struct Request::Build {
 
   // Shared by the designated and the two convenience constructors. Without a server URL (the
   // framework is not configured) the components get the path alone; the request is unusable.
-  void fromServerURL(const std::optional<std::string>& serverURL, const std::string& path,
-                     const Parameters& parameters, bool isLanguageRequired, bool allowDeviceLocale,
+  void fromServerURL(const std::optional<std::string>& serverURL, const Path& path, const Parameters& parameters,
+                     bool isLanguageRequired, bool allowDeviceLocale,
                      const std::optional<EnvironmentInfo>& environmentInfo) {
+    // A path that could not be made is the reason the request cannot be sent, before any other.
+    if (const Error* error = path.error()) fail(*error);
     std::vector<URLQueryItem> items = parameters.queryItems();
     if (serverURL) {
       run([&] { request.urlComponents = componentsFor(*serverURL, path); });
     } else {
       try {
-        request.urlComponents.setPath(!path.empty() && path.front() == '/' ? path : "/" + path);
+        setPath(request.urlComponents, path);
       } catch (const std::invalid_argument&) {
         // The request cannot be sent anyway: the recorded error says why.
       }
@@ -173,9 +205,10 @@ struct Request::Build {
   void fromSharedManager(const WithPathAndBody& options) {
     auto manager = SDKManager::shared();
     request.authService = manager ? manager->sdkDelegate() : nullptr;
+    if (const Error* error = options.path.error()) fail(*error);
     std::optional<std::string> serverURL;
     if (!request.authService) {
-      request.buildError_ = Error(CommonError::authError(AuthError::invalidAuthorization));
+      fail(Error(CommonError::authError(AuthError::invalidAuthorization)));
     } else {
       run([&] { serverURL = manager->configuration().mintaraURL; });
     }
@@ -272,6 +305,8 @@ URLRequest Request::urlRequestWithoutAuth() const {
 }
 
 Promise<URLRequest> Request::urlRequest() const {
+  // Nothing to send: the host is not asked for a token either.
+  if (buildError_) return Promise<URLRequest>::rejected(*buildError_);
   const Request self = *this;
   if (!isAuthenticationRequired) {
     return Promise<URLRequest>(Promises::defaultQueue(), [self](Promise<URLRequest>::Resolve resolve,

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "omcore/core/Environment.h"
@@ -11,6 +12,8 @@
 #include "omcore/core/HTTPMethod.h"
 #include "omcore/core/OMCoreFrameworkDelegate.h"
 #include "omcore/core/Parameters.h"
+#include "omcore/core/Result.h"
+#include "omcore/core/URLPathConstants.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/platform/URLComponents.h"
@@ -43,13 +46,42 @@ namespace omcore {
 /// `bodyData` is left out: the body always comes from `bodyParams`.
 ///
 /// A request the constructor cannot make usable does not throw: it records why (`buildError()`)
-/// and every attempt to send it fails with that error. That covers a request built from
-/// `SDKManager::shared()` before the host configured the framework
-/// (`CommonError::authError(AuthError::invalidAuthorization)`), a host configuration that throws
-/// (`ConfigurationError` from the default configuration), and a server URL that cannot form URL
-/// components (`RequestError::invalidURL`).
+/// and every attempt to send it fails with that error, before the host is asked for a token. That
+/// covers a path that could not be made (a `URLPathConstants` name that is "." or "..", kept as
+/// the path's error), a request built from `SDKManager::shared()` before the host configured the
+/// framework (`CommonError::authError(AuthError::invalidAuthorization)`), a host configuration
+/// that throws (`ConfigurationError` from the default configuration), and a server URL that cannot
+/// form URL components (`RequestError::invalidURL`). The first of them found is kept, in that order.
 class Request {
  public:
+  /// The path of a request, as the option structs take it. A path without a leading "/" gets one.
+  ///
+  /// - Text (`std::string`, a literal) is decoded: characters a path cannot hold are
+  ///   percent-encoded when the request is built.
+  /// - A `URLPathConstants` case (or its `encodedPath()`) is encoded already and taken as it is,
+  ///   so an escaped "/" or "%" in a name is not escaped a second time. A path the case could not
+  ///   make becomes the request's build error.
+  class Path {
+   public:
+    Path() = default;
+    Path(std::string text) : value_(std::move(text)) {}
+    Path(const char* text) : value_(std::string(text)) {}
+    Path(EncodedPath path) : value_(std::move(path)) {}
+    Path(const URLPathConstants& path) : Path(path.encodedPath()) {}
+    /// A failure (the path's error, or why the service cannot address anything) is the build error.
+    Path(Result<EncodedPath> path);
+
+    /// Decoded text, when the path is given so.
+    const std::string* text() const noexcept { return std::get_if<std::string>(&value_); }
+    /// The encoded path, when the path is given so.
+    const EncodedPath* encoded() const noexcept { return std::get_if<EncodedPath>(&value_); }
+    /// Why there is no path.
+    const Error* error() const noexcept { return std::get_if<Error>(&value_); }
+
+   private:
+    std::variant<std::string, EncodedPath, Error> value_;
+  };
+
   static constexpr const char* DEVICE_INFO = "om_device_info";
   static constexpr const char* USER_AGENT = "User-Agent";
   static constexpr const char* AGENT_VERSION = "AGENT-VERSION";
@@ -68,9 +100,7 @@ class Request {
   struct WithServerURL {
     /// scheme "://" host, optionally ":" port; no path.
     std::string serverURL{};
-    /// Gets a leading "/" when it has none. Decoded text: characters a path cannot hold are
-    /// percent-encoded.
-    std::string path{};
+    Path path{};
     /// The query items, in order, duplicates included.
     Parameters parameters{};
     HTTPBody bodyParams{};
@@ -92,7 +122,7 @@ class Request {
   /// Server URL and delegate from `SDKManager::shared()`; no body; language items on (both flags
   /// true).
   struct WithPath {
-    std::string path{};
+    Path path{};
     Parameters parameters{};
     HTTPMethod httpMethod = HTTPMethod::get;
     bool isAuthenticationRequired = true;
@@ -103,7 +133,7 @@ class Request {
 
   /// Server URL and delegate from `SDKManager::shared()`, with a body and the language flags.
   struct WithPathAndBody {
-    std::string path{};
+    Path path{};
     Parameters parameters{};
     HTTPBody bodyParams{};
     HTTPMethod httpMethod = HTTPMethod::get;
@@ -149,6 +179,9 @@ class Request {
   /// `CommonError::authError(AuthError::invalidToken)` when it gives neither), then the request is
   /// built on the background global queue and "Authorization" = "Orvo-oauthtoken " + token is added
   /// last. Every call fetches a fresh token. Rejects with what `urlRequestWithoutAuth()` throws.
+  ///
+  /// A request with a `buildError()` rejects with it at once: the host is not asked for a token
+  /// for a request that cannot be sent.
   Promise<URLRequest> urlRequest() const;
 
   /// Why this request can never be sent, when the constructor found a reason.

@@ -419,6 +419,93 @@ TEST_F(RequestTest, AHostFunctionThatThrowsMakesTheRequestFailWithIt) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Typed paths, and which error wins
+
+struct TypedPathCase {
+  std::string label;
+  Request::Path path;
+  std::string url;
+};
+
+class RequestTypedPath : public RequestTest, public ::testing::WithParamInterface<TypedPathCase> {};
+
+// A path made by `URLPathConstants` is encoded once: its escapes reach the wire as they are,
+// whichever initialiser takes it; text is still encoded by the request.
+TEST_P(RequestTypedPath, IsTakenAsEncodedAndTextIsEncoded) {
+  Request withServer(Request::WithServerURL{.serverURL = "https://h.test", .path = GetParam().path,
+                                            .authService = delegate, .isLanguageRequired = false});
+  EXPECT_FALSE(withServer.buildError().has_value()) << withServer.buildError()->description();
+  EXPECT_EQ(urlOf(withServer), "https://h.test" + GetParam().url);
+  EXPECT_EQ(sent(withServer).url, "https://h.test" + GetParam().url);
+
+  SDKManager::configure(delegate);  // its server is "https://platform.test"
+  Request configured(Request::WithPathAndBody{.path = GetParam().path, .isLanguageRequired = false});
+  EXPECT_FALSE(configured.buildError().has_value()) << configured.buildError()->description();
+  EXPECT_EQ(sent(configured).url, "https://platform.test" + GetParam().url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequestTypedPath,
+    ::testing::Values(
+        TypedPathCase{"caseWithEscapedNames", URLPathConstants::makeDefaultWorkSpace("a/b%c d"),
+                      "/api/v2/a%2Fb%25c%20d/makedefault"},
+        TypedPathCase{"caseWithoutLeadingSlash", URLPathConstants::userInfo(), "/api/v2/user"},
+        TypedPathCase{"encodedValue", URLPathConstants::demoUsers("s?x", "50%").encodedPath(),
+                      "/api/v2/s%3Fx/50%25/demousers"},
+        TypedPathCase{"textIsEncoded", std::string("/a/b%c d"), "/a/b%25c%20d"},
+        TypedPathCase{"literalText", "api/v2/x", "/api/v2/x"}),
+    [](const auto& info) { return info.param.label; });
+
+// A path that cannot be made is the request's build error, before a missing configuration, and
+// the host is never asked for a token for a request that cannot be sent.
+TEST_F(RequestTest, APathThatCannotBeMadeIsTheBuildErrorAndNoTokenIsAsked) {
+  const Error refused = CommonError::requestError(RequestError::invalidRequest);
+  struct Case {
+    std::string label;
+    bool configured;
+    Request::Path path;
+    Error expected;
+  };
+  const std::vector<Case> cases = {
+      {"dotName", true, URLPathConstants::makeDefaultWorkSpace(".."), Error(RequestError::invalidURL)},
+      {"dotNameUnconfigured", false, URLPathConstants::sections(".", "acme"), Error(RequestError::invalidURL)},
+      {"failedValue", true, Result<EncodedPath>::failure(refused), refused},
+      {"failedValueUnconfigured", false, Result<EncodedPath>::failure(refused), refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SDKManager::setShared(nullptr);
+    if (c.configured) SDKManager::configure(delegate);
+    Request request(Request::WithPathAndBody{.path = c.path});
+    ASSERT_TRUE(request.buildError().has_value());
+    EXPECT_EQ(*request.buildError(), c.expected) << request.buildError()->description();
+    EXPECT_EQ(failureOf(request), c.expected);
+    EXPECT_THROW(request.urlRequestWithoutAuth(), Error);
+  }
+  Request withServer(Request::WithServerURL{.serverURL = "https://h.test",
+                                            .path = URLPathConstants::apnsWithAction("\xff"),
+                                            .authService = delegate});
+  EXPECT_EQ(failureOf(withServer), RequestError::invalidURL);
+  EXPECT_EQ(delegate->tokenRequests(), 0);
+}
+
+TEST_F(RequestTest, ABuildErrorWinsOverTheHostsTokenError) {
+  delegate->setTokenAnswer({std::nullopt, Error(HostTokenError{7})});
+  Request badServer(Request::WithServerURL{.serverURL = "", .path = "/p", .authService = delegate});
+  EXPECT_EQ(failureOf(badServer), RequestError::invalidURL);
+  auto throwingHost = std::make_shared<ThrowingLanguageDelegate>();
+  Request throwing(Request::WithServerURL{.serverURL = "https://h.test", .path = "/p", .authService = throwingHost});
+  EXPECT_EQ(failureOf(throwing), GenericError{"language store unavailable"});
+  EXPECT_EQ(delegate->tokenRequests(), 0);
+  EXPECT_EQ(throwingHost->tokenRequests(), 0);
+
+  // A request that can be built still fails with the host's token error.
+  Request usable(Request::WithServerURL{.serverURL = "https://h.test", .path = "/p", .authService = delegate});
+  EXPECT_EQ(failureOf(usable), HostTokenError{7});
+  EXPECT_EQ(delegate->tokenRequests(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The platform request
 
 TEST_F(RequestTest, FixedHeadersFollowTheServiceHeadersInOrder) {

@@ -17,6 +17,13 @@ const CharacterSet& segmentAllowed() {
   return set;
 }
 
+/// One name as a path segment, percent-encoded so that it stays one segment; nothing for "." and
+/// ".." and for text that is not UTF-8.
+std::optional<std::string> pathSegment(std::string_view text) {
+  if (text == "." || text == "..") return std::nullopt;
+  return addingPercentEncoding(text, segmentAllowed());
+}
+
 // Literal pieces and encoded names, joined with nothing between them.
 struct Piece {
   std::string_view text;
@@ -26,16 +33,35 @@ struct Piece {
 Piece lit(std::string_view text) { return {text, false}; }
 Piece name(const std::string& text) { return {text, true}; }
 
-std::string join(std::initializer_list<Piece> pieces) {
+/// The joined path, or nothing when a name cannot be a segment.
+std::optional<std::string> join(std::initializer_list<Piece> pieces) {
   std::string path;
   for (const Piece& piece : pieces) {
-    if (piece.isName) {
-      path += detail::pathSegment(piece.text);
-    } else {
+    if (!piece.isName) {
       path += piece.text;
+    } else if (auto segment = pathSegment(piece.text)) {
+      path += *segment;
+    } else {
+      return std::nullopt;
     }
   }
   return path;
+}
+
+std::optional<std::string> appUriPath(const URLPathConstants::AppUri& uri) {
+  return join({lit("/"), name(uri.workSpaceName), lit("/"), name(uri.appLinkName), lit("/"),
+               lit(rawValue(uri.component)), lit("/"), name(uri.reportLinkName)});
+}
+
+std::optional<std::string> mobileV2Path(const URLPathConstants::MobileV2& value) {
+  auto path = appUriPath(value.appUri);
+  if (!path) return std::nullopt;
+  return *path + "/" + std::string(rawValue(value.report));
+}
+
+std::string orInvalidURL(std::optional<std::string> path) {
+  if (!path) throw Error(RequestError::invalidURL);
+  return std::move(*path);
 }
 
 std::vector<std::string> componentNames(const ComponentBase& component) {
@@ -43,17 +69,6 @@ std::vector<std::string> componentNames(const ComponentBase& component) {
 }
 
 }  // namespace
-
-namespace detail {
-
-std::string pathSegment(std::string_view text) {
-  if (text == "." || text == "..") throw Error(RequestError::invalidURL);
-  auto encoded = addingPercentEncoding(text, segmentAllowed());
-  if (!encoded) throw Error(RequestError::invalidURL);
-  return std::move(*encoded);
-}
-
-}  // namespace detail
 
 std::string_view rawValue(URLPathConstants::AppUri::Component component) noexcept {
   switch (component) {
@@ -75,18 +90,13 @@ URLPathConstants::AppUri URLPathConstants::AppUri::appUriComponent(std::string w
   return AppUri{std::move(workSpaceName), std::move(appLinkName), component, std::move(reportLinkName)};
 }
 
-std::string URLPathConstants::AppUri::getPath() const {
-  return join({lit("/"), name(workSpaceName), lit("/"), name(appLinkName), lit("/"), lit(rawValue(component)),
-               lit("/"), name(reportLinkName)});
-}
+std::string URLPathConstants::AppUri::getPath() const { return orInvalidURL(appUriPath(*this)); }
 
 URLPathConstants::MobileV2 URLPathConstants::MobileV2::reportAppUri(AppUri appUri, Report report) {
   return MobileV2{std::move(appUri), report};
 }
 
-std::string URLPathConstants::MobileV2::getPath() const {
-  return appUri.getPath() + "/" + std::string(rawValue(report));
-}
+std::string URLPathConstants::MobileV2::getPath() const { return orInvalidURL(mobileV2Path(*this)); }
 
 URLPathConstants URLPathConstants::demoUsers(std::string scopeName, std::string productionApplinkName) {
   return URLPathConstants(Case::demoUsers, {std::move(scopeName), std::move(productionApplinkName)});
@@ -170,13 +180,24 @@ URLPathConstants URLPathConstants::aggregateSummary(std::string workspaceName, s
   return URLPathConstants(Case::aggregateSummary,
                           {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
 }
+URLPathConstants URLPathConstants::companyLogo(std::string workSpaceName) {
+  return URLPathConstants(Case::companyLogo, {std::move(workSpaceName)});
+}
 URLPathConstants URLPathConstants::recordCount(std::string workspaceName, std::string appLinkName,
                                                std::string reportLinkName) {
   return URLPathConstants(Case::recordCount,
                           {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
 }
 
-std::string URLPathConstants::getPath() const {
+Result<EncodedPath> URLPathConstants::encodedPath() const {
+  auto path = pathText();
+  if (!path) return Result<EncodedPath>::failure(Error(RequestError::invalidURL));
+  return Result<EncodedPath>::success(EncodedPath(std::move(*path)));
+}
+
+std::string URLPathConstants::getPath() const { return encodedPath().value().text(); }
+
+std::optional<std::string> URLPathConstants::pathText() const {
   const auto& n = names_;
   switch (kind_) {
     case Case::demoUsers:
@@ -190,7 +211,11 @@ std::string URLPathConstants::getPath() const {
       return join({lit("/api/v2/"), name(n[1]), lit("/"), name(n[0]), lit("/components")});
     case Case::sections:
       return join({lit("/api/v2/"), name(n[1]), lit("/"), name(n[0]), lit("/sections")});
-    case Case::mobileV2: return "/mobileapi/v2" + mobileV2_->getPath();
+    case Case::mobileV2: {
+      auto path = mobileV2Path(*mobileV2_);
+      if (!path) return std::nullopt;
+      return "/mobileapi/v2" + *path;
+    }
     case Case::pivotReport:
       return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]),
                    lit("/viewrecords")});
@@ -237,8 +262,9 @@ std::string URLPathConstants::getPath() const {
     case Case::htmlPage: return "showHtmlViewApi.do";
     case Case::individualAppFeedbackSubmit: return "/api/v2/temp/mobile/sendfeedbackmail";
     case Case::font: return "api/v2/fontdetails";
+    case Case::companyLogo: return join({lit("/api/v2/"), name(n[0]), lit("/companylogo")});
   }
-  throw Error(RequestError::invalidRequest);
+  return std::nullopt;
 }
 
 }  // namespace omcore

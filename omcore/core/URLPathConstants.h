@@ -3,21 +3,40 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "omcore/core/Result.h"
 
 namespace omcore {
 
 class ComponentBase;
 
+/// A server path whose names are percent-encoded already. Only `URLPathConstants` makes one, so a
+/// `Request` given one takes the text as it is instead of encoding "%" a second time.
+class EncodedPath {
+ public:
+  /// The path as it goes on the wire, in the leading-slash form of its case.
+  const std::string& text() const noexcept { return text_; }
+
+  friend bool operator==(const EncodedPath&, const EncodedPath&) = default;
+
+ private:
+  friend class URLPathConstants;
+  explicit EncodedPath(std::string text) : text_(std::move(text)) {}
+
+  std::string text_;
+};
+
 /// The server endpoints the request services address by a fixed path shape. Each case carries the
-/// names that go into its path; `getPath()` makes the path text for `Request`.
+/// names that go into its path; `encodedPath()` makes the path a `Request` takes.
 ///
 /// Every name is put into the path as one RFC 3986 path segment: characters a segment cannot hold
 /// ("/", "?", "#", "%", ";", spaces, non-ASCII ...) are percent-encoded, so a name can never add a
 /// segment, start a query or climb a level. The names the platform issues (letters, digits, "_")
 /// go out unchanged. A name that is "." or ".." (or text that is not UTF-8) cannot be sent at all:
-/// `getPath()` throws `Error(RequestError::invalidURL)`, which the request runner turns into a
-/// failure. Empty names are kept as empty segments.
+/// `encodedPath()` answers `RequestError::invalidURL`, which a `Request` built with it keeps as its
+/// build error, so nothing is sent. Empty names are kept as empty segments.
 class URLPathConstants {
  public:
   /// An app and a report of it, addressed under "/mobileapi/v2".
@@ -83,6 +102,7 @@ class URLPathConstants {
     htmlPage,
     individualAppFeedbackSubmit,
     font,
+    companyLogo,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -130,16 +150,22 @@ class URLPathConstants {
   static URLPathConstants htmlPage() { return URLPathConstants(Case::htmlPage); }
   static URLPathConstants individualAppFeedbackSubmit() { return URLPathConstants(Case::individualAppFeedbackSubmit); }
   static URLPathConstants font() { return URLPathConstants(Case::font); }
+  static URLPathConstants companyLogo(std::string workSpaceName);
 
   Case kind() const noexcept { return kind_; }
 
-  /// The path of the case. Each path keeps its own leading-slash form ("api/v2/user" has none,
-  /// "/api/v2/myworkspaces" has one). Throws `Error(RequestError::invalidURL)` for a name that is
-  /// "." or ".." or not UTF-8.
+  /// The path of the case, or `RequestError::invalidURL` for a name that is "." or ".." or not
+  /// UTF-8. Each path keeps its own leading-slash form ("api/v2/user" has none,
+  /// "/api/v2/myworkspaces" has one).
+  Result<EncodedPath> encodedPath() const;
+
+  /// The text of `encodedPath()`; throws its error.
   std::string getPath() const;
 
  private:
   explicit URLPathConstants(Case kind, std::vector<std::string> names = {}) : kind_(kind), names_(std::move(names)) {}
+  /// The encoded path, or nothing when a name cannot be a segment.
+  std::optional<std::string> pathText() const;
 
   Case kind_;
   /// The case's names in payload order.
@@ -154,12 +180,6 @@ class URLPathConstants {
 std::string_view rawValue(URLPathConstants::AppUri::Component component) noexcept;
 /// "getrelatedrecords", "decrypt".
 std::string_view rawValue(URLPathConstants::Report report) noexcept;
-
-namespace detail {
-/// One name as a path segment: percent-encoded so that it stays one segment. Throws
-/// `Error(RequestError::invalidURL)` for "." and ".." and for text that is not UTF-8.
-std::string pathSegment(std::string_view name);
-}  // namespace detail
 
 /// Parameter names of the form, lookup and choice requests.
 namespace FormAPIParameterKeys {

@@ -59,9 +59,13 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::htmlPage(), "showHtmlViewApi.do"},
       {P::individualAppFeedbackSubmit(), "/api/v2/temp/mobile/sendfeedbackmail"},
       {P::font(), "api/v2/fontdetails"},
+      {P::companyLogo("acme"), "/api/v2/acme/companylogo"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
+    const Result<EncodedPath> encoded = path.encodedPath();
+    ASSERT_TRUE(encoded.isSuccess()) << static_cast<int>(path.kind());
+    EXPECT_EQ(encoded.value().text(), expected) << static_cast<int>(path.kind());
   }
 }
 
@@ -120,8 +124,10 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::mobileV2(P::MobileV2::reportAppUri(P::AppUri::appUriComponent("acme", "sales", P::AppUri::Component::view, "."),
                                             P::Report::decrypt)),
       P::apnsWithAction("\xff"),
+      P::companyLogo(".."),
   };
   for (const auto& path : refused) {
+    EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());
     try {
       auto text = path.getPath();
       ADD_FAILURE() << "built " << text;

@@ -5,6 +5,7 @@
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/storage/DBManager.h"
+#include "omcore/storage/internal/MetaCache.h"
 
 namespace omcore {
 
@@ -36,17 +37,18 @@ ImageDownloadAPIService::ImageDownloadAPIService(std::string filePath, int tag,
       tag(tag) {}
 
 Promise<Data> ImageDownloadAPIService::execute() const {
-  return networkService->fetchDataWithHTTPResponse(customUrlRequest, customUrlRequest.retryForNetworkConnectionLost)
-      .map([key = filePath](const HTTPDataResponse& reply) {
+  return detail::RequestService<Data>{
+      .request = customUrlRequest,
+      .reader = detail::ReplyReader<Data>::response([](const Data& body, const HTTPURLResponse& response) {
         // An error page the transport lets through (404, 500, ...) is not the file: keeping it
         // would serve it as the image from then on.
-        if (reply.response.statusCode < 200 || reply.response.statusCode > 299) {
-          throw Error(HTTPStatusError{reply.response.statusCode});
-        }
-        // Written before anyone sees the bytes, so a read of the cache right after finds them.
-        DBManager::shared()->updateMeta(reply.data, MetaTableKeys::downloadedImage(key));
-        return reply.data;
-      });
+        if (response.statusCode < 200 || response.statusCode > 299) throw Error(HTTPStatusError{response.statusCode});
+        return body;
+      }),
+      // Written before anyone sees the bytes, so a read of the cache right after finds them.
+      .cache = detail::metaCache(MetaTableKeys::downloadedImage(filePath)),
+      .transport = networkService,
+  }.execute();
 }
 
 Promise<std::pair<Data, int>> ImageDownloadAPIService::executeWithTag() const {
