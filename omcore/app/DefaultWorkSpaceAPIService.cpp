@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/app/AppRequest.h"
-#include "omcore/app/ReplyValues.h"
+#include "omcore/app/AppReplyInternal.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/URLPathConstants.h"
 
@@ -21,7 +21,9 @@ Promise<bool> DefaultWorkSpaceAPIService::execute() {
   const Request& request = prepared.request;
   auto transport = std::make_shared<NetworkService>(nullptr, false);
   return transport->fetchDataWithHTTPResponse(request, request.retryForNetworkConnectionLost)
-      .map([](const HTTPDataResponse& reply) { return detail::hasSuccessCode(detail::replyObject(reply.data)); });
+      .map([](const HTTPDataResponse& reply) {
+        return detail::hasSuccessCode(JSONDictionary(detail::replyObject(reply.data)));
+      });
 }
 
 }  // namespace omcore

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/app/AppRequest.h"
-#include "omcore/app/ReplyValues.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/URLPathConstants.h"
 
@@ -35,7 +35,7 @@ Promise<std::optional<JSON>> FontAPIService::execute() {
   return networkService->fetchDataWithHTTPResponse(customUrlRequest, customUrlRequest.retryForNetworkConnectionLost)
       .map([](const HTTPDataResponse& reply) -> std::optional<JSON> {
         JSON object = detail::replyObject(reply.data);
-        if (const JSON* details = detail::objectMember(object, "response")) return *details;
+        if (auto details = JSONDictionary(std::move(object)).object("response")) return details->jsonDict();
         return std::nullopt;
       });
 }
