@@ -224,8 +224,19 @@ std::optional<JSON> element<JSON>(const JSON& value) {
 
 JSONDictionary::JSONDictionary() : object_(std::make_shared<const JSON>(JSON::object())) {}
 
-JSONDictionary::JSONDictionary(JSON jsonDict) {
-  if (!jsonDict.is_object()) throw std::invalid_argument("JSONDictionary wraps a JSON object only");
+namespace {
+
+const JSON& checkedObject(const JSON& value) {
+  if (!value.is_object()) throw std::invalid_argument("JSONDictionary wraps a JSON object only");
+  return value;
+}
+
+}  // namespace
+
+JSONDictionary::JSONDictionary(const JSON& jsonDict) : object_(std::make_shared<const JSON>(checkedObject(jsonDict))) {}
+
+JSONDictionary::JSONDictionary(JSON&& jsonDict) {
+  checkedObject(jsonDict);
   object_ = std::make_shared<const JSON>(std::move(jsonDict));
 }
 

@@ -61,7 +61,7 @@ concept JSONArrayElement =
 /// | integer         | a number written as an integer (no fraction, no exponent) within the int64 range |
 /// | number          | any number, as a double (true/false are not numbers here) |
 /// | object          | a nested object, as a reader sharing the decoded data |
-/// | array<T>        | an array all of whose elements are of the element type T (see `arrayValue`) |
+/// | array<T>        | an array all of whose elements read as T (the element types of `arrayValue`; its integer elements take true/false as 1/0) |
 /// | hasValue        | (whether the key holds anything but null) |
 /// | requiredText, requiredBoolean | as text / boolean, throwing instead of answering nothing |
 ///
@@ -105,8 +105,10 @@ class JSONDictionary {
   JSONDictionary();
   /// Wraps a decoded JSON object unchanged. Throws std::invalid_argument when `jsonDict` is not an
   /// object: reply data goes through `JSONParserUtil::jsonDictionary(from)`, and a value of unknown
-  /// shape through `ifObject`, which check that.
-  explicit JSONDictionary(JSON jsonDict);
+  /// shape through `ifObject`, which check that. Taking the value by reference lets a file that
+  /// only reads build without the full JSON header.
+  explicit JSONDictionary(const JSON& jsonDict);
+  explicit JSONDictionary(JSON&& jsonDict);
 
   /// The reader over `value` when it is a JSON object; nothing for any other value. Never throws.
   static std::optional<JSONDictionary> ifObject(const JSON& value);
