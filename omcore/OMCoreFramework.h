@@ -108,7 +108,6 @@
 #include "omcore/app/OMPortalService.h"
 #include "omcore/app/PortalDetails.h"
 #include "omcore/app/PortalInfoParser.h"
-#include "omcore/app/ReplyValues.h"
 #include "omcore/app/ReportInfo.h"
 #include "omcore/app/Section.h"
 #include "omcore/app/SectionList.h"

@@ -1,10 +1,9 @@
 #include "omcore/app/AppListParser.h"
 
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 #include "omcore/app/AppListError.h"
-#include "omcore/app/ReplyValues.h"
+#include "omcore/app/AppReplyInternal.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/DateFormatter.h"
 #include "omcore/core/ParsingError.h"
@@ -30,62 +29,56 @@ std::optional<Date> creationDate(const std::string& text) {
   return formatter->date(text);
 }
 
-std::optional<EnvironmentProperty> environmentProperty(const JSON& element) {
-  auto currentText = detail::textMember(element, "current_environment");
+std::optional<EnvironmentProperty> environmentProperty(const JSONDictionary& element) {
+  auto currentText = element.text("current_environment");
   if (!currentText) return std::nullopt;
   auto current = environmentFromRawValue(*currentText);
-  const JSON* list = detail::arrayMember(element, "environments");
-  if (!current || list == nullptr) return std::nullopt;
+  // Not a list of texts: no environments at all.
+  auto list = element.array<std::string>("environments");
+  if (!current || !list) return std::nullopt;
   std::vector<Environment> environments;
-  for (const JSON& item : *list) {
-    if (!item.is_string()) return std::nullopt;  // not a list of texts
-    if (auto environment = environmentFromRawValue(item.get_ref<const std::string&>())) {
-      environments.push_back(*environment);
-    }
+  for (const std::string& item : *list) {
+    if (auto environment = environmentFromRawValue(item)) environments.push_back(*environment);
   }
   if (environments.empty()) return std::nullopt;
   return EnvironmentProperty(std::move(environments), *current);
 }
 
-AppIconType appIconType(const JSON& element) {
-  auto text = detail::textMember(element, "app_icon_type");
-  if (!text || text->empty()) return AppIconType::alphabetIcon;
-  auto number = detail::decimalInteger(*text);
+AppIconType appIconType(const JSONDictionary& element) {
+  auto number = element.integerFromText("app_icon_type");
   if (!number) return AppIconType::alphabetIcon;
   return appIconTypeFromRawValue(*number).value_or(AppIconType::alphabetIcon);
 }
 
-Application application(const JSONDictionary& reader) {
-  const JSON& element = reader.jsonDict();
-  std::string appLinkName = reader.stringValue("link_name");
-  auto createdBy = detail::readerText(reader, "created_by");
-  std::string workSpaceName = reader.stringValue("workspace_name");
+Application application(const JSONDictionary& element) {
+  std::string appLinkName = element.stringValue("link_name");
+  auto createdBy = element.textAcceptingNumberOrBoolean("created_by");
+  std::string workSpaceName = element.stringValue("workspace_name");
 
-  auto appDisplayName = detail::textMember(element, "application_name");
-  auto applicationID = detail::textMember(element, "application_id");
-  auto appIconName = detail::textMember(element, "app_icon_name");
-  auto groupName = detail::textMember(element, "group_name");
-  auto timeZone = detail::textMember(element, "time_zone");
+  auto appDisplayName = element.text("application_name");
+  auto applicationID = element.text("application_id");
+  auto appIconName = element.text("app_icon_name");
+  auto groupName = element.text("group_name");
+  auto timeZone = element.text("time_zone");
 
   std::optional<AppCategory> category;
-  if (auto code = detail::integerMember(element, "category")) category = appCategoryFromRawValue(*code);
+  if (auto code = element.integralNumber("category")) category = appCategoryFromRawValue(*code);
   std::optional<AppType> appType;
-  if (auto code = detail::integerMember(element, "app_type")) appType = appTypeFromRawValue(*code);
-  const bool isEditable = detail::boolMember(element, "is_editable").value_or(false);
-  const bool isOwner = detail::boolMember(element, "is_owner").value_or(false);
+  if (auto code = element.integralNumber("app_type")) appType = appTypeFromRawValue(*code);
+  const bool isEditable = element.boolean("is_editable").value_or(false);
+  const bool isOwner = element.boolean("is_owner").value_or(false);
 
-  auto backgroundColor = detail::textMember(element, "background_color");
-  std::string foregroundColor = detail::textMember(element, "foreground_color").value_or("#ffffff");
+  auto backgroundColor = element.text("background_color");
+  std::string foregroundColor = element.text("foreground_color").value_or("#ffffff");
 
   std::optional<LogoPreference> logoPreference;
-  if (auto text = detail::textMember(element, "logo_preference")) logoPreference = logoPreferenceFromRawValue(*text);
+  if (auto text = element.text("logo_preference")) logoPreference = logoPreferenceFromRawValue(*text);
   const AppIconType iconType = appIconType(element);
-  auto dateFormat = detail::textMember(element, "date_format");
+  auto dateFormat = element.text("date_format");
   std::optional<Date> created;
-  if (auto text = detail::textMember(element, "creation_date")) created = creationDate(*text);
+  if (auto text = element.text("creation_date")) created = creationDate(*text);
   auto environments = environmentProperty(element);
-  std::optional<std::int64_t> workSpaceID;
-  if (auto text = detail::textMember(element, "workspace_id")) workSpaceID = detail::decimalInteger(*text);
+  std::optional<std::int64_t> workSpaceID = element.integerFromText("workspace_id");
 
   Language language = Language::defaultFor(appLinkName, workSpaceName, applicationID.value_or(""));
   return Application(category.value_or(AppCategory::personal), iconType, std::move(backgroundColor),
@@ -97,29 +90,25 @@ Application application(const JSONDictionary& reader) {
                      appType.value_or(AppType::mintaraApp), isOwner, isEditable, std::move(environments));
 }
 
-AppList parseReply(const JSONDictionary& reader) {
-  const JSON& reply = reader.jsonDict();
+AppList parseReply(const JSONDictionary& reply) {
   if (!detail::hasSuccessCode(reply)) {
-    if (auto error = detail::textMember(reply, "error")) throw Error(AppListError::errorMessage(*error));
-    if (auto message = detail::textMember(reply, "message")) throw Error(AppListError::errorMessage(*message));
+    if (auto error = reply.text("error")) throw Error(AppListError::errorMessage(*error));
+    if (auto message = reply.text("message")) throw Error(AppListError::errorMessage(*message));
     throw Error(ParsingError::valueNotFound("applications"));
   }
-  const JSON* list = detail::arrayMember(reply, "applications");
-  if (list == nullptr || !detail::isArrayOfObjects(*list)) throw Error(ParsingError::valueNotFound("applications"));
+  const auto elements = reply.array<JSONDictionary>("applications");
+  if (!elements) throw Error(ParsingError::valueNotFound("applications"));
 
   std::vector<Application> applications;
-  applications.reserve(list->size());
-  for (const JSONDictionary& element : reader.arrayValue<JSONDictionary>("applications")) {
-    applications.push_back(application(element));
-  }
-  const bool isSuperAdmin = detail::boolMember(reply, "is_super_admin").value_or(false);
-  const bool installApp = detail::boolMember(reply, "install_app").value_or(false);
-  const bool isQ6WorkSpace = detail::boolMember(reply, "is_q6_workspace").value_or(false);
+  applications.reserve(elements->size());
+  for (const JSONDictionary& element : *elements) applications.push_back(application(element));
+  const bool isSuperAdmin = reply.boolean("is_super_admin").value_or(false);
+  const bool installApp = reply.boolean("install_app").value_or(false);
+  const bool isQ6WorkSpace = reply.boolean("is_q6_workspace").value_or(false);
 
   std::optional<WorkSpace> defaultWorkSpace;
-  auto name = detail::textMember(reply, "default_workspace");
-  std::optional<std::int64_t> id;
-  if (auto text = detail::textMember(reply, "default_workspace_id")) id = detail::decimalInteger(*text);
+  auto name = reply.text("default_workspace");
+  auto id = reply.integerFromText("default_workspace_id");
   if (name && id) {
     defaultWorkSpace = WorkSpace{*name, *id, /*isMyWorkSpace=*/false, /*isDefault=*/true, isQ6WorkSpace};
   }

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/core/ParsingError.h"
 
 namespace omcore {
 namespace {
@@ -11,29 +10,6 @@ namespace {
 std::shared_ptr<const ApplicationProtocol> required(std::shared_ptr<const ApplicationProtocol> application) {
   if (!application) throw std::invalid_argument("a component needs an application");
   return application;
-}
-
-// The map reader reports its own key whatever went wrong underneath, so a caller can tell which
-// key of the report reply was unusable.
-template <class Read>
-auto readRequired(const char* key, Read read) {
-  try {
-    return read();
-  } catch (const ParsingError&) {
-  } catch (const std::exception&) {
-  }
-  throw ParsingError::valueNotFound(key);
-}
-
-template <class Read>
-std::optional<double> readOptional(Read read) {
-  try {
-    return read();
-  } catch (const ParsingError&) {
-    return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 }  // namespace
@@ -44,11 +20,13 @@ bool ComponentProtocol::isOffline() const { return application().isOffline(); }
 
 MapComponentInfo::MapComponentInfo(const JSONDictionary& jsonDict)
     : isCustomLocation(false), radius(0), unit(MapUnit::UnKnown) {
-  latitude = readOptional([&] { return jsonDict.doubleValue("latitude"); });
-  longitude = readOptional([&] { return jsonDict.doubleValue("longitude"); });
-  radius = readRequired("radius", [&] { return static_cast<double>(jsonDict.floatValue("radius")); });
-  unit = mapUnitFromUnit(readRequired("units", [&] { return jsonDict.intValue("units"); }));
-  isCustomLocation = readRequired("is_custom_location", [&] { return jsonDict.boolValue("is_custom_location"); });
+  latitude = jsonDict.doubleAcceptingBooleanOrText("latitude");
+  longitude = jsonDict.doubleAcceptingBooleanOrText("longitude");
+  // Each getter reports its own key, so a caller can tell which key of the report reply was
+  // unusable.
+  radius = static_cast<double>(jsonDict.floatValue("radius"));
+  unit = mapUnitFromUnit(jsonDict.intValue("units"));
+  isCustomLocation = jsonDict.boolValue("is_custom_location");
 }
 
 Component::Component(ApplicationPointer application, std::string componentLinkName, std::string componentName,

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/app/ReplyValues.h"
+#include "omcore/app/AppReplyInternal.h"
 #include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
@@ -11,7 +11,8 @@ Promise<bool> DefaultWorkSpaceAPIService::execute() {
   return detail::RequestService<bool>{
       .request = Request(Request::WithPathAndBody{.path = URLPathConstants::makeDefaultWorkSpace(workSpaceName),
                                                   .httpMethod = HTTPMethod::post}),
-      .reader = detail::ReplyReader<bool>::jsonObject([](const JSON& reply) { return detail::hasSuccessCode(reply); }),
+      .reader = detail::ReplyReader<bool>::jsonObject(
+          [](const JSON& reply) { return detail::hasSuccessCode(JSONDictionary(reply)); }),
   }.execute();
 }
 

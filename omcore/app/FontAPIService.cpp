@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/app/ReplyValues.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/internal/RequestService.h"
 
 namespace omcore {
@@ -28,7 +28,7 @@ Promise<std::optional<JSON>> FontAPIService::execute() {
   return detail::RequestService<R>{
       .request = customUrlRequest,
       .reader = detail::ReplyReader<R>::jsonObject([](const JSON& reply) -> R {
-        if (const JSON* details = detail::objectMember(reply, "response")) return *details;
+        if (auto details = JSONDictionary(reply).object("response")) return details->jsonDict();
         return std::nullopt;
       }),
       .transport = networkService,

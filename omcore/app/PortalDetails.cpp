@@ -1,34 +1,24 @@
 #include "omcore/app/PortalDetails.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "omcore/app/MintaraPortalDomains.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/ParsingError.h"
 
 namespace omcore {
 
 namespace {
 
-const JSON* member(const JSON& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
+/// The reader over `object`; an empty one when it is not an object, so that the first required
+/// key is the one reported.
+JSONDictionary reader(const JSON& object) { return JSONDictionary::ifObject(object).value_or(JSONDictionary()); }
 
-std::string requiredText(const JSON& object, const char* key) {
-  const JSON* value = member(object, key);
-  if (!value || !value->is_string()) throw ParsingError::valueNotFound(key);
-  return value->get<std::string>();
-}
-
-bool requiredBool(const JSON& object, const char* key) {
-  const JSON* value = member(object, key);
-  if (!value || !value->is_boolean()) throw ParsingError::valueNotFound(key);
-  return value->get<bool>();
+PortalClientInfo clientFrom(const JSONDictionary& object) {
+  std::string id = object.requiredText("clientID");
+  std::string secret = object.requiredText("clientSecret");
+  return PortalClientInfo(std::move(id), std::move(secret));
 }
 
 }  // namespace
@@ -45,9 +35,7 @@ JSON PortalClientInfo::toJSON() const {
 
 PortalClientInfo PortalClientInfo::fromJSON(const JSON& object) {
   if (!object.is_object()) throw ParsingError::valueNotFound("clientID");
-  std::string id = requiredText(object, "clientID");
-  std::string secret = requiredText(object, "clientSecret");
-  return PortalClientInfo(std::move(id), std::move(secret));
+  return clientFrom(JSONDictionary(object));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,24 +94,23 @@ JSON PortalDetails::toJSON() const {
 
 PortalDetails PortalDetails::fromJSON(const JSON& object) {
   if (!object.is_object()) throw ParsingError::valueNotFound("IAMPortalId");
-  std::string portalId = requiredText(object, "IAMPortalId");
-  const bool selfSignup = requiredBool(object, "selfSignup");
-  std::string sharedBy = requiredText(object, "sharedBy");
-  std::string workspaceId = requiredText(object, "workspaceId");
-  std::string portalUrl = requiredText(object, "portalUrl");
-  std::string applicationId = requiredText(object, "applicationId");
-  std::string appLinkName = requiredText(object, "appLinkName");
-  std::string appDisplayName = requiredText(object, "appDisplayName");
-  std::string subdomain = requiredText(object, "subdomain");
-  std::optional<PortalClientInfo> clientInfo;
-  if (const JSON* client = member(object, "clientInfo"); client && !client->is_null()) {
-    if (!client->is_object()) throw ParsingError::valueNotFound("clientInfo");
-    clientInfo = PortalClientInfo::fromJSON(*client);
-  }
-  std::string suffix = requiredText(object, "dataCenterSuffix");
+  const JSONDictionary fields(object);
+  std::string portalId = fields.requiredText("IAMPortalId");
+  const bool selfSignup = fields.requiredBoolean("selfSignup");
+  std::string sharedBy = fields.requiredText("sharedBy");
+  std::string workspaceId = fields.requiredText("workspaceId");
+  std::string portalUrl = fields.requiredText("portalUrl");
+  std::string applicationId = fields.requiredText("applicationId");
+  std::string appLinkName = fields.requiredText("appLinkName");
+  std::string appDisplayName = fields.requiredText("appDisplayName");
+  std::string subdomain = fields.requiredText("subdomain");
+  std::optional<PortalClientInfo> client;
+  // May be missing, not mistyped.
+  if (fields.hasValue("clientInfo")) client = clientFrom(fields.jsonDictionary("clientInfo"));
+  std::string suffix = fields.requiredText("dataCenterSuffix");
   return PortalDetails(std::move(portalId), selfSignup, std::move(workspaceId), std::move(sharedBy),
                        std::move(portalUrl), std::move(applicationId), std::move(appLinkName),
-                       std::move(appDisplayName), std::move(subdomain), std::move(clientInfo), std::move(suffix));
+                       std::move(appDisplayName), std::move(subdomain), std::move(client), std::move(suffix));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -140,17 +127,19 @@ PortalInfo::PortalInfo(std::string portalID, std::string portalUrl, std::string 
       subDomain(std::move(subDomain)),
       selfSignUp(selfSignUp) {}
 
-PortalInfo::PortalInfo(const JSON& jsonDict)
-    : portalUrl(requiredText(jsonDict, "portal_url")),
-      appLinkName(requiredText(jsonDict, "app_link_name")),
-      appDisplayName(requiredText(jsonDict, "app_display_name")),
-      workSpaceName(requiredText(jsonDict, "workspace_name")),
-      subDomain(requiredText(jsonDict, "sub_domain")),
-      selfSignUp(requiredBool(jsonDict, "self_signup")) {
-  // The required members are read in declaration order, which is the reply's reading order, so
-  // the first missing key is the one reported.
-  portalID = detail::portalIdentifierText(member(jsonDict, "portal_id"));
-  appID = detail::portalIdentifierText(member(jsonDict, "app_id"));
+PortalInfo::PortalInfo(const JSON& jsonDict) {
+  const JSONDictionary reply = reader(jsonDict);
+  // The required members are read in the reply's reading order, so the first missing key is the
+  // one reported.
+  portalUrl = reply.requiredText("portal_url");
+  appLinkName = reply.requiredText("app_link_name");
+  appDisplayName = reply.requiredText("app_display_name");
+  workSpaceName = reply.requiredText("workspace_name");
+  subDomain = reply.requiredText("sub_domain");
+  selfSignUp = reply.requiredBoolean("self_signup");
+  // Identifiers may come as numbers.
+  portalID = reply.textAcceptingNumber("portal_id").value_or("");
+  appID = reply.textAcceptingNumber("app_id").value_or("");
 }
 
 JSON PortalInfo::toJSON() const {
@@ -168,14 +157,15 @@ JSON PortalInfo::toJSON() const {
 
 PortalInfo PortalInfo::fromJSON(const JSON& object) {
   if (!object.is_object()) throw ParsingError::valueNotFound("portalID");
-  std::string portalID = requiredText(object, "portalID");
-  std::string portalUrl = requiredText(object, "portalUrl");
-  std::string appID = requiredText(object, "appID");
-  std::string appLinkName = requiredText(object, "appLinkName");
-  std::string appDisplayName = requiredText(object, "appDisplayName");
-  std::string workSpaceName = requiredText(object, "workSpaceName");
-  std::string subDomain = requiredText(object, "subDomain");
-  const bool selfSignUp = requiredBool(object, "selfSignUp");
+  const JSONDictionary fields(object);
+  std::string portalID = fields.requiredText("portalID");
+  std::string portalUrl = fields.requiredText("portalUrl");
+  std::string appID = fields.requiredText("appID");
+  std::string appLinkName = fields.requiredText("appLinkName");
+  std::string appDisplayName = fields.requiredText("appDisplayName");
+  std::string workSpaceName = fields.requiredText("workSpaceName");
+  std::string subDomain = fields.requiredText("subDomain");
+  const bool selfSignUp = fields.requiredBoolean("selfSignUp");
   return PortalInfo(std::move(portalID), std::move(portalUrl), std::move(appID), std::move(appLinkName),
                     std::move(appDisplayName), std::move(workSpaceName), std::move(subDomain), selfSignUp);
 }
@@ -183,30 +173,5 @@ PortalInfo PortalInfo::fromJSON(const JSON& object) {
 std::string errorDescription(const ErrorMessage& error) {
   return "ErrorMessage.string(\"" + error.message() + "\")";
 }
-
-namespace detail {
-
-std::string portalIdentifierText(const JSON* value) {
-  if (!value) return {};
-  switch (value->type()) {
-    case JSON::value_t::string: return value->get<std::string>();
-    case JSON::value_t::number_integer: return std::to_string(value->get<std::int64_t>());
-    case JSON::value_t::number_unsigned: return std::to_string(value->get<std::uint64_t>());
-    case JSON::value_t::number_float: {
-      const double d = value->get<double>();
-      constexpr double kTwoPow63 = 9223372036854775808.0;
-      if (std::isfinite(d) && std::trunc(d) == d && d >= -kTwoPow63 && d < kTwoPow63) {
-        return std::to_string(static_cast<std::int64_t>(d));
-      }
-      char buffer[64];
-      auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
-      if (ec != std::errc()) return {};
-      return std::string(buffer, end);
-    }
-    default: return {};
-  }
-}
-
-}  // namespace detail
 
 }  // namespace omcore

@@ -111,7 +111,8 @@ struct PortalInfo {
   /// Reads a portal reply object: "portal_url", "app_link_name", "app_display_name",
   /// "workspace_name", "sub_domain" (text) and "self_signup" (true or false) are required, in that
   /// order, and a missing or mistyped one throws `ParsingError::valueNotFound` with its key;
-  /// "portal_id" and "app_id" are read as identifiers (`detail::portalIdentifierText`).
+  /// "portal_id" and "app_id" are read with `JSONDictionary::textAcceptingNumber` (a number as its
+  /// text), the empty text when that answers nothing.
   explicit PortalInfo(const JSON& jsonDict);
 
   JSON toJSON() const;
@@ -139,14 +140,5 @@ struct ErrorMessage {
 
 /// "ErrorMessage.string(\"<message>\")".
 std::string errorDescription(const ErrorMessage& error);
-
-namespace detail {
-
-/// An identifier as a portal reply sends it: text as it stands, an integral number as its decimal
-/// digits, any other number in its shortest round-trip form; anything else (absent, null, true or
-/// false, an object) gives the empty text.
-std::string portalIdentifierText(const JSON* value);
-
-}  // namespace detail
 
 }  // namespace omcore

@@ -217,7 +217,8 @@ TEST(PortalInfo, ReportsTheFirstUnusableKeyInReadingOrder) {
   EXPECT_EQ(thrown([&] { PortalInfo{textFlag}; }), Error(ParsingError::valueNotFound("self_signup")));
 }
 
-TEST(PortalIdentifierText, TextAndNumbersBecomeText) {
+// The identifiers are read with the reader's number-as-text rule; anything it refuses is empty.
+TEST(PortalInfo, IdentifiersAreTextOrNumbersAsText) {
   struct Case {
     const char* json;  // nullptr: absent
     std::string expected;
@@ -227,14 +228,18 @@ TEST(PortalIdentifierText, TextAndNumbersBecomeText) {
       {"18446744073709551615", "18446744073709551615"}, {"12.0", "12"}, {"1.5", "1.5"},
       {"true", ""},       {"null", ""},         {"{}", ""},     {"[1]", ""},
   };
+  const JSON reply = JSON::parse(R"({"portal_url":"u","app_link_name":"l","app_display_name":"d",
+      "workspace_name":"w","sub_domain":"s","self_signup":false})");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json ? c.json : "absent");
-    if (!c.json) {
-      EXPECT_EQ(detail::portalIdentifierText(nullptr), c.expected);
-    } else {
-      const JSON value = JSON::parse(c.json);
-      EXPECT_EQ(detail::portalIdentifierText(&value), c.expected);
+    JSON withIds = reply;
+    if (c.json) {
+      withIds["portal_id"] = JSON::parse(c.json);
+      withIds["app_id"] = JSON::parse(c.json);
     }
+    const PortalInfo info(withIds);
+    EXPECT_EQ(info.portalID, c.expected);
+    EXPECT_EQ(info.appID, c.expected);
   }
 }
 

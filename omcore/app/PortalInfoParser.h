@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include "omcore/app/PortalDetails.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore {
@@ -12,7 +11,7 @@ namespace omcore {
 /// object.
 class PortalInfoParser {
  public:
-  explicit PortalInfoParser(JSON jsonDict);
+  explicit PortalInfoParser(const JSON& jsonDict);
 
   /// The portal of a portal-details reply: its "result" object read with the server's keys.
   /// Throws `ParsingError::valueNotFound("result")` when "result" is missing or not an object, and
@@ -39,9 +38,9 @@ class PortalInfoParser {
   /// | portalUrl        | "portal_url"       | "portalUrl"        | text, required |
   /// | appLinkName      | "app_link_name"    | "appLinkName"      | text, required |
   /// | subdomain        | "sub_domain"       | "subdomain"        | text, required |
-  /// | selfSignup       | "self_signup"      | "selfSignup"       | true/false, 1/0, "true"/"false"; else false |
+  /// | selfSignup       | "self_signup"      | "selfSignup"       | `isTrueAcceptingOneOrText`: true, the integer 1 or "true"; else false |
   /// | clientInfo       | "clientInfo"       | "clientInfo"       | `cachedClientInfo`; two empty texts when not an object |
-  /// | IAMPortalId      | "portal_id"        | "IAMPortalId"      | `detail::portalIdentifierText` |
+  /// | IAMPortalId      | "portal_id"        | "IAMPortalId"      | `textAcceptingNumber`, else empty |
   /// | applicationId    | "app_id"           | "applicationId"    | as IAMPortalId |
   /// | dataCenterSuffix | "dataCenterSuffix" | "dataCenterSuffix" | text; the default suffix when missing, not text or empty |
   ///
@@ -55,7 +54,7 @@ class PortalInfoParser {
   PortalClientInfo cachedClientInfo(const JSON& from) const;
 
  private:
-  std::shared_ptr<const JSON> jsonDict_;  // never null
+  JSONDictionary reply_;
 };
 
 }  // namespace omcore

@@ -1,8 +1,6 @@
 #include "omcore/app/SectionListParser.h"
 
-#include <nlohmann/json.hpp>
-
-#include "omcore/app/ReplyValues.h"
+#include "omcore/app/AppReplyInternal.h"
 #include "omcore/app/SectionListError.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/ParsingError.h"
@@ -12,18 +10,6 @@
 namespace omcore {
 
 namespace {
-
-/// The elements of a list of objects under `key`; nothing when the value is not one.
-std::optional<std::vector<JSONDictionary>> objectList(const JSONDictionary& reader, std::string_view key) {
-  const JSON* list = detail::arrayMember(reader.jsonDict(), key);
-  if (list == nullptr || !detail::isArrayOfObjects(*list)) return std::nullopt;
-  return reader.arrayValue<JSONDictionary>(key);
-}
-
-std::optional<JSONDictionary> objectReader(const JSONDictionary& reader, std::string_view key) {
-  if (detail::objectMember(reader.jsonDict(), key) == nullptr) return std::nullopt;
-  return reader.jsonDictionary(key);
-}
 
 ApplicatioLayout layoutFromNumber(std::optional<std::int64_t> number) {
   if (number == 1) return ApplicatioLayout::oneColumnPlain;
@@ -62,16 +48,16 @@ SectionListParser::SectionListParser(JSONDictionary sectionDict, Application app
 
 SectionList SectionListParser::parse() const {
   try {
-    const JSON& reply = sectionDict.jsonDict();
+    const JSONDictionary& reply = sectionDict;
     if (!detail::hasSuccessCode(reply)) {
-      if (auto error = detail::textMember(reply, "error")) throw Error(SectionListError::errorMessage(*error));
-      if (auto message = detail::textMember(reply, "message")) throw Error(SectionListError::errorMessage(*message));
+      if (auto error = reply.text("error")) throw Error(SectionListError::errorMessage(*error));
+      if (auto message = reply.text("message")) throw Error(SectionListError::errorMessage(*message));
       throw Error(ParsingError::valueNotFound("code"));
     }
 
     const ThemeInfo defaultTheme = ThemeInfo::default_();
     std::vector<Section> readSections;
-    if (auto list = objectList(sectionDict, "sections")) readSections = sections(*list, defaultTheme);
+    if (auto list = reply.array<JSONDictionary>("sections")) readSections = sections(*list, defaultTheme);
 
     std::optional<std::string> displayName = application.appDisplayName();
     std::string linkName = application.appLinkName();
@@ -84,30 +70,27 @@ SectionList SectionListParser::parse() const {
     bool isConnectionReferenced = false;
     ApplicatioLayout layout = ApplicatioLayout::oneColumnCard;
 
-    if (auto appInfo = objectReader(sectionDict, "app_info")) {
-      const JSON& info = appInfo->jsonDict();
-      if (auto text = detail::textMember(info, "application_name")) displayName = std::move(*text);
-      if (auto text = detail::textMember(info, "prod_link_name")) linkName = std::move(*text);
-      if (auto text = detail::textMember(info, "prod_application_id")) appID = std::move(*text);
-      if (auto text = detail::textMember(info, "workspace_name")) workSpaceName = std::move(*text);
-      if (auto text = detail::textMember(info, "workspace_id")) {
-        if (auto number = detail::decimalInteger(*text)) workSpaceID = *number;
-      }
-      if (auto object = objectReader(*appInfo, "language")) language = languageInfo(*object);
-      if (auto object = objectReader(*appInfo, "theme")) themeInfo = theme(*object);
-      if (auto flag = detail::boolMember(info, "is_connection_referenced")) isConnectionReferenced = *flag;
+    if (auto info = reply.object("app_info")) {
+      if (auto text = info->text("application_name")) displayName = std::move(*text);
+      if (auto text = info->text("prod_link_name")) linkName = std::move(*text);
+      if (auto text = info->text("prod_application_id")) appID = std::move(*text);
+      if (auto text = info->text("workspace_name")) workSpaceName = std::move(*text);
+      if (auto number = info->integerFromText("workspace_id")) workSpaceID = *number;
+      if (auto object = info->object("language")) language = languageInfo(*object);
+      if (auto object = info->object("theme")) themeInfo = theme(*object);
+      if (auto flag = info->boolean("is_connection_referenced")) isConnectionReferenced = *flag;
 
       const bool production = !environmentInfo || environmentInfo->environment == Environment::production;
       if (production && isOneComponentLayout(readSections, language, isConnectionReferenced)) {
         layout = ApplicatioLayout::oneComponent;
       } else {
-        layout = layoutFromNumber(detail::integerMember(info, "layout_type"));
+        layout = layoutFromNumber(info->integralNumber("layout_type"));
       }
     }
 
     bool offline = false;
-    if (auto features = objectReader(sectionDict, "features")) {
-      offline = detail::readerBool(*features, "offline").value_or(false);
+    if (auto features = reply.object("features")) {
+      offline = features->boolAcceptingNumberOrText("offline").value_or(false);
       storeOfflineFlag(ApplicationProtocol::offlineFlagKey(application.appLinkName(), application.workSpaceName()),
                        offline);
     }
@@ -133,23 +116,22 @@ std::vector<Section> SectionListParser::sections(const std::vector<JSONDictionar
 }
 
 Section SectionListParser::section(const JSONDictionary& from, const ThemeInfo& themeInfo) const {
-  const JSON& element = from.jsonDict();
-  if (detail::textMember(element, "is_approval") == "true") return approvalSection(from, themeInfo);
+  if (from.text("is_approval") == "true") return approvalSection(from, themeInfo);
   std::string linkName = from.stringValue("link_name");
   std::string displayName = from.stringValue("display_name");
-  const bool isHidden = detail::readerBool(from, "is_hidden").value_or(false);
+  const bool isHidden = from.boolAcceptingNumberOrText("is_hidden").value_or(false);
   ComponentIcon icon = ComponentIcon::assetIcon();
-  if (auto details = objectReader(from, "icon_details")) icon = componentIcon(*details);
+  if (auto details = from.object("icon_details")) icon = componentIcon(*details);
   std::vector<Component> readComponents;
-  if (auto list = objectList(from, "components")) readComponents = components(*list, themeInfo);
+  if (auto list = from.array<JSONDictionary>("components")) readComponents = components(*list, themeInfo);
   return Section(std::move(displayName), std::move(linkName), std::move(icon), isHidden, std::move(readComponents));
 }
 
 Section SectionListParser::approvalSection(const JSONDictionary& from, const ThemeInfo& themeInfo) const {
-  std::string linkName = detail::readerText(from, "link_name").value_or("Approval_Tasks");
+  std::string linkName = from.textAcceptingNumberOrBoolean("link_name").value_or("Approval_Tasks");
   std::string displayName = from.stringValue("display_name");
   std::vector<Component> readComponents;
-  if (auto list = objectList(from, "components")) {
+  if (auto list = from.array<JSONDictionary>("components")) {
     readComponents.reserve(list->size());
     for (const JSONDictionary& element : *list) readComponents.push_back(approvalComponent(element, themeInfo));
   }
@@ -172,14 +154,14 @@ SectionListParser::ComponentFields SectionListParser::componentFields(const JSON
   const std::int64_t code = from.intValue("type");
   std::string linkName = from.stringValue("link_name");
   std::string displayName = from.stringValue("display_name");
-  std::string componentID = detail::readerText(from, "component_id").value_or("");
-  const std::optional<std::int64_t> viewCode = detail::readerInteger(from, "report_type");
+  std::string componentID = from.textAcceptingNumberOrBoolean("component_id").value_or("");
+  const std::optional<std::int64_t> viewCode = from.integerAcceptingBooleanOrText("report_type");
   ComponentIcon icon = ComponentIcon::assetIcon();
-  if (auto details = objectReader(from, "icon_details")) icon = componentIcon(*details);
-  const bool isHidden = detail::readerBool(from, "is_hidden").value_or(false);
-  const bool notification = detail::readerBool(from, "notification").value_or(false);
-  auto addRecordTitle = detail::readerText(from, "add_record_title");
-  auto editRecordTitle = detail::readerText(from, "edit_record_title");
+  if (auto details = from.object("icon_details")) icon = componentIcon(*details);
+  const bool isHidden = from.boolAcceptingNumberOrText("is_hidden").value_or(false);
+  const bool notification = from.boolAcceptingNumberOrText("notification").value_or(false);
+  auto addRecordTitle = from.textAcceptingNumberOrBoolean("add_record_title");
+  auto editRecordTitle = from.textAcceptingNumberOrBoolean("edit_record_title");
   return ComponentFields{componentTypeFromComponentTypeValue(code, viewCode),
                          std::move(linkName),
                          std::move(displayName),
@@ -226,12 +208,11 @@ Component SectionListParser::approvalComponent(const JSONDictionary& from, const
 }
 
 ComponentIcon SectionListParser::componentIcon(const JSONDictionary& from) {
-  const JSON& details = from.jsonDict();
-  if (auto iconClass = detail::textMember(details, "icon_class")) return ComponentIcon::iconClass(std::move(*iconClass));
-  if (auto code = detail::textMember(details, "icon")) {
+  if (auto iconClass = from.text("icon_class")) return ComponentIcon::iconClass(std::move(*iconClass));
+  if (auto code = from.text("icon")) {
     auto glyph = String::exactUnicodeString(*code);
     if (!glyph) return ComponentIcon::assetIcon();
-    auto iconType = detail::textMember(details, "icon_type");
+    auto iconType = from.text("icon_type");
     if (!iconType) return ComponentIcon::assetIcon();
     return ComponentIcon::icon(Icon(std::move(*glyph), iconTypeFromIconType(*iconType)));
   }
@@ -240,23 +221,22 @@ ComponentIcon SectionListParser::componentIcon(const JSONDictionary& from) {
 
 Language SectionListParser::languageInfo(const JSONDictionary& from) const {
   const std::string appID = application.appId().value_or("");
-  auto type = detail::readerInteger(from, "type");
+  auto type = from.integerAcceptingBooleanOrText("type");
   if (!type) return Language::defaultFor(application.appLinkName(), application.workSpaceName(), appID);
   std::vector<Language::LanguageInfo> languages;
-  if (const JSON* list = detail::arrayMember(from.jsonDict(), "value")) languages = languageInfo(*list);
+  if (auto list = from.array<JSONDictionary>("value")) languages = languageInfo(*list);
   std::optional<Language::LanguageInfo> defaultChoice;
-  if (auto name = detail::readerText(from, "default_choice")) defaultChoice = Language::LanguageInfo{*name, false};
+  if (auto name = from.textAcceptingNumberOrBoolean("default_choice")) defaultChoice = Language::LanguageInfo{*name, false};
   if (*type == 3) languages.insert(languages.begin(), Language::LanguageInfo{"en", false});
   return Language(languageTypeFromNumber(*type), std::move(languages), std::move(defaultChoice),
                   application.appLinkName(), application.workSpaceName(), appID);
 }
 
-std::vector<Language::LanguageInfo> SectionListParser::languageInfo(const JSON& from) {
+std::vector<Language::LanguageInfo> SectionListParser::languageInfo(const std::vector<JSONDictionary>& from) {
   std::vector<Language::LanguageInfo> languages;
-  if (!detail::isArrayOfObjects(from)) return languages;
-  for (const JSON& element : from) {
-    auto name = detail::textMember(element, "name");
-    auto isRTL = detail::boolMember(element, "isRTL");
+  for (const JSONDictionary& element : from) {
+    auto name = element.text("name");
+    auto isRTL = element.boolean("isRTL");
     if (name && isRTL) languages.push_back(Language::LanguageInfo{std::move(*name), *isRTL});
   }
   return languages;
@@ -264,20 +244,22 @@ std::vector<Language::LanguageInfo> SectionListParser::languageInfo(const JSON& 
 
 ThemeInfo SectionListParser::theme(const JSONDictionary& from) {
   ThemeColor color = ThemeColor::one;
-  if (auto number = detail::readerInteger(from, "color")) color = themeColorFromRawValue(*number).value_or(ThemeColor::one);
-  const Style style = detail::readerInteger(from, "style") == 1 ? Style::solid : Style::outline;
-  const bool isCustomColorEnabled = detail::readerBool(from, "is_custom_color_enabled").value_or(false);
+  if (auto number = from.integerAcceptingBooleanOrText("color")) {
+    color = themeColorFromRawValue(*number).value_or(ThemeColor::one);
+  }
+  const Style style = from.integerAcceptingBooleanOrText("style") == 1 ? Style::solid : Style::outline;
+  const bool isCustomColorEnabled = from.boolAcceptingNumberOrText("is_custom_color_enabled").value_or(false);
   FontDetails fontDetails;
-  if (auto font = objectReader(from, "font_details")) fontDetails = fontDetail(*font);
+  if (auto font = from.object("font_details")) fontDetails = fontDetail(*font);
   std::string brandColor;
   std::string darkModeColor;
   std::string brandModeFontColor = "#ffffff";
   std::string darkModeFontColor = "#ffffff";
-  if (auto colors = objectReader(from, "theme_color_details")) {
-    brandColor = detail::readerText(*colors, "theme_color").value_or("");
-    darkModeColor = detail::readerText(*colors, "dark_theme_color").value_or("");
-    brandModeFontColor = detail::readerText(*colors, "theme_font_color").value_or("#ffffff");
-    darkModeFontColor = detail::readerText(*colors, "dark_theme_font_color").value_or("#ffffff");
+  if (auto colors = from.object("theme_color_details")) {
+    brandColor = colors->textAcceptingNumberOrBoolean("theme_color").value_or("");
+    darkModeColor = colors->textAcceptingNumberOrBoolean("dark_theme_color").value_or("");
+    brandModeFontColor = colors->textAcceptingNumberOrBoolean("theme_font_color").value_or("#ffffff");
+    darkModeFontColor = colors->textAcceptingNumberOrBoolean("dark_theme_font_color").value_or("#ffffff");
   }
   return ThemeInfo(color, style, isCustomColorEnabled, std::move(brandColor), std::move(darkModeColor),
                    std::move(brandModeFontColor), std::move(darkModeFontColor), std::move(fontDetails));
@@ -285,11 +267,11 @@ ThemeInfo SectionListParser::theme(const JSONDictionary& from) {
 
 FontDetails SectionListParser::fontDetail(const JSONDictionary& from) {
   // The font object names its flag like the theme's colour switch.
-  const bool isCustomFont = detail::readerBool(from, "is_custom_color_enabled").value_or(false);
+  const bool isCustomFont = from.boolAcceptingNumberOrText("is_custom_color_enabled").value_or(false);
   // A missing name is the built-in font's; the server's own "default" stands for no name.
-  auto name = detail::readerText(from, "font_name");
+  auto name = from.textAcceptingNumberOrBoolean("font_name");
   std::string fontName = !name ? "default" : (*name == "default" ? "" : std::move(*name));
-  std::string fontVersion = detail::readerText(from, "font_version").value_or("1.0");
+  std::string fontVersion = from.textAcceptingNumberOrBoolean("font_version").value_or("1.0");
   return FontDetails(isCustomFont, std::move(fontName), std::move(fontVersion));
 }
 

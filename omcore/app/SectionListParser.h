@@ -46,8 +46,9 @@ struct SectionListParser {
   static ComponentIcon componentIcon(const JSONDictionary& from);
   /// The "language" object; a missing or unusable "type" gives the app's default language.
   Language languageInfo(const JSONDictionary& from) const;
-  /// The "value" list of a language object: the elements with a text "name" and a Boolean "isRTL".
-  static std::vector<Language::LanguageInfo> languageInfo(const JSON& from);
+  /// The "value" list of a language object (a list of objects): the elements with a text "name"
+  /// and a Boolean "isRTL".
+  static std::vector<Language::LanguageInfo> languageInfo(const std::vector<JSONDictionary>& from);
   /// The "theme" object.
   static ThemeInfo theme(const JSONDictionary& from);
   /// The "font_details" object of a theme.

@@ -14,9 +14,9 @@ std::vector<OMNotificationApp> NotificationChooseAppParser::parse() const {
   detail::throwIfNotificationErrorReply(object);
   std::vector<OMNotificationApp> apps;
   for (const auto& element : object.arrayValue<JSONDictionary>("notified_apps")) {
-    auto displayName = detail::optionalString(element, "display_name");
-    auto filterValue = detail::optionalString(element, "filter_value");
-    auto workSpace = detail::optionalString(element, "scope_name");
+    auto displayName = element.textAcceptingNumberOrBoolean("display_name");
+    auto filterValue = element.textAcceptingNumberOrBoolean("filter_value");
+    auto workSpace = element.textAcceptingNumberOrBoolean("scope_name");
     if (!displayName || !filterValue || !workSpace) continue;
     apps.push_back(OMNotificationApp{std::move(*displayName), std::move(*workSpace), std::move(*filterValue), false});
   }

@@ -25,8 +25,8 @@ std::optional<std::vector<OMNotificationRedirection::PreferredReport>> preferred
   }
   std::vector<OMNotificationRedirection::PreferredReport> reports;
   for (const auto& option : options) {
-    auto displayName = detail::optionalString(option, "display_name");
-    auto linkName = detail::optionalString(option, "link_name");
+    auto displayName = option.textAcceptingNumberOrBoolean("display_name");
+    auto linkName = option.textAcceptingNumberOrBoolean("link_name");
     if (displayName && linkName) reports.push_back({std::move(*displayName), std::move(*linkName)});
   }
   return reports;
@@ -45,7 +45,7 @@ OMNotificationRedirection NotificationRedirectionDetailsParser::parse() const {
 
   OMNotificationRedirection redirection;
   redirection.catagory = category;
-  redirection.targetExternalURLString = detail::optionalString(details, "target_url");
+  redirection.targetExternalURLString = details.textAcceptingNumberOrBoolean("target_url");
 
   JSONDictionary target;
   try {
@@ -54,11 +54,11 @@ OMNotificationRedirection NotificationRedirectionDetailsParser::parse() const {
     return redirection;
   }
 
-  const auto scopeName = detail::optionalString(target, "scope_name");
-  const auto appLinkName = detail::optionalString(target, "app_link_name");
-  const auto environment = detail::nonProductionEnvironment(detail::optionalString(target, "environment"));
-  const auto componentType = detail::optionalString(target, "component_type");
-  const auto componentLinkName = detail::optionalString(target, "component_link_name");
+  const auto scopeName = target.textAcceptingNumberOrBoolean("scope_name");
+  const auto appLinkName = target.textAcceptingNumberOrBoolean("app_link_name");
+  const auto environment = detail::nonProductionEnvironment(target.textAcceptingNumberOrBoolean("environment"));
+  const auto componentType = target.textAcceptingNumberOrBoolean("component_type");
+  const auto componentLinkName = target.textAcceptingNumberOrBoolean("component_link_name");
 
   auto application = std::make_shared<const Application>(scopeName.value_or(""), appLinkName.value_or(""));
   const bool approval = category == OMNotification::Category::approval;
@@ -73,9 +73,9 @@ OMNotificationRedirection NotificationRedirectionDetailsParser::parse() const {
   }
   redirection.targetComponent = std::move(component);
   redirection.preferredReports = preferredReports(target);
-  redirection.recordID = detail::optionalString(target, "record_id");
-  redirection.commentID = detail::optionalString(target, "comment_id");
-  redirection.subComponentID = detail::optionalString(target, "sub_component_id");
+  redirection.recordID = target.textAcceptingNumberOrBoolean("record_id");
+  redirection.commentID = target.textAcceptingNumberOrBoolean("comment_id");
+  redirection.subComponentID = target.textAcceptingNumberOrBoolean("sub_component_id");
   return redirection;
 }
 

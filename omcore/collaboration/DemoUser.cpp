@@ -1,8 +1,7 @@
 #include "omcore/collaboration/DemoUser.h"
 
-#include <nlohmann/json.hpp>
-
 #include "omcore/app/AppListError.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
 
@@ -26,61 +25,37 @@ std::string DemoUser::roleAndPermissionName() const {
 
 namespace {
 
-std::optional<std::string> optionalText(const JSON& object, const char* key) {
-  auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
-
-std::string requiredText(const JSON& object, const char* key) {
-  auto text = optionalText(object, key);
-  if (!text) throw ParsingError::valueNotFound(key);
-  return std::move(*text);
-}
-
-bool requiredBool(const JSON& object, const char* key) {
-  auto found = object.find(key);
-  if (found == object.end() || !found->is_boolean()) throw ParsingError::valueNotFound(key);
-  return found->get<bool>();
-}
-
-DemoUser demoUser(const JSON& element) {
-  auto roleName = optionalText(element, "role_name");
-  auto emailID = requiredText(element, "email_id");
-  auto profileName = requiredText(element, "profile_name");
-  auto userID = requiredText(element, "user_id");
-  auto roleId = optionalText(element, "role_id");
-  auto profileID = requiredText(element, "profile_id");
-  auto userName = requiredText(element, "user_name");
-  const auto userType = optionalText(element, "user_type").value_or("user");
-  const bool isDemoUser = requiredBool(element, "is_demo_user");
+DemoUser demoUser(const JSONDictionary& element) {
+  auto roleName = element.text("role_name");
+  auto emailID = element.requiredText("email_id");
+  auto profileName = element.requiredText("profile_name");
+  auto userID = element.requiredText("user_id");
+  auto roleId = element.text("role_id");
+  auto profileID = element.requiredText("profile_id");
+  auto userName = element.requiredText("user_name");
+  const auto userType = element.text("user_type").value_or("user");
+  const bool isDemoUser = element.requiredBoolean("is_demo_user");
   // An unknown kind is not an error: such users join the ordinary users.
   const auto kind = userType == "portal_user" ? DemoUserType::portalUser : DemoUserType::user;
   return DemoUser(std::move(roleName), std::move(emailID), std::move(profileName), std::move(userID),
                   std::move(roleId), std::move(profileID), std::move(userName), isDemoUser, kind);
 }
 
-bool isSuccessCode(const JSON& reply) {
-  auto code = reply.find("code");
-  if (code == reply.end()) return false;
-  if (code->is_number_unsigned()) return code->get<std::uint64_t>() == 3000;
-  if (code->is_number_integer()) return code->get<std::int64_t>() == 3000;
-  return false;
-}
+/// "code" is the number 3000 written as an integer (3000.0 is not success here).
+bool isSuccessCode(const JSONDictionary& reply) { return reply.integer("code") == 3000; }
 
 }  // namespace
 
-DemoUsers DemoUserParser::parse(const JSON& reply) const {
-  if (!reply.is_object()) throw ParsingError::valueNotFound("users");
-  if (!isSuccessCode(reply)) {
-    if (auto error = optionalText(reply, "error")) throw Error(AppListError::errorMessage(std::move(*error)));
+DemoUsers DemoUserParser::parse(const JSON& json) const {
+  const std::optional<JSONDictionary> reply = JSONDictionary::ifObject(json);
+  if (!reply) throw ParsingError::valueNotFound("users");
+  if (!isSuccessCode(*reply)) {
+    if (auto error = reply->text("error")) throw Error(AppListError::errorMessage(std::move(*error)));
     throw ParsingError::valueNotFound("users");
   }
-  auto list = reply.find("users");
-  if (list == reply.end() || !list->is_array()) throw ParsingError::valueNotFound("users");
-  for (const auto& element : *list) {
-    if (!element.is_object()) throw ParsingError::valueNotFound("users");
-  }
+  // A list of objects only.
+  const auto list = reply->array<JSONDictionary>("users");
+  if (!list) throw ParsingError::valueNotFound("users");
 
   std::vector<DemoUser> users;
   std::vector<DemoUser> portalUsers;

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
 
@@ -11,21 +9,9 @@ namespace omcore {
 
 namespace detail {
 
-std::optional<std::string> optionalString(const JSONDictionary& object, std::string_view key) {
-  try {
-    return object.stringValue(key);
-  } catch (const ParsingError&) {
-    return std::nullopt;
-  }
-}
-
 std::optional<std::string> notificationErrorMessage(const JSONDictionary& reply) {
-  try {
-    reply.intValue("code");
-  } catch (const ParsingError&) {
-    return std::nullopt;
-  }
-  return optionalString(reply, "message");
+  if (!reply.integerAcceptingBooleanOrText("code")) return std::nullopt;
+  return reply.textAcceptingNumberOrBoolean("message");
 }
 
 void throwIfNotificationErrorReply(const JSONDictionary& reply) {
@@ -44,16 +30,7 @@ std::optional<Environment> nonProductionEnvironment(const std::optional<std::str
 namespace {
 
 bool saturatedFlag(const JSONDictionary& meta) {
-  const JSON& object = meta.jsonDict();
-  auto found = object.find("is_saturated");
-  if (found != object.end()) {
-    if (found->is_boolean()) return found->get<bool>();
-    if (found->is_string()) {
-      const auto& text = found->get_ref<const std::string&>();
-      if (text == "true") return true;
-      if (text == "false") return false;
-    }
-  }
+  if (auto flag = meta.boolAcceptingText("is_saturated")) return *flag;
   throw ParsingError::valueNotFound("is_saturated");
 }
 
@@ -70,7 +47,7 @@ OMNotificationList NotificationListParser::parse() const {
   list.notifications.reserve(elements.size());
   for (const auto& element : elements) {
     try {
-      list.notifications.push_back(NotificationInfoNewParser::notification(element.jsonDict()));
+      list.notifications.push_back(NotificationInfoNewParser::notification(element));
     } catch (const ParsingError&) {
       // One unreadable notification must not cost the user the rest of the page.
     }
@@ -79,9 +56,12 @@ OMNotificationList NotificationListParser::parse() const {
 }
 
 OMNotification NotificationInfoNewParser::notification(const JSON& from) {
-  if (!from.is_object()) throw ParsingError::valueNotFound("category");
-  const JSONDictionary object(from);
+  const std::optional<JSONDictionary> object = JSONDictionary::ifObject(from);
+  if (!object) throw ParsingError::valueNotFound("category");
+  return notification(*object);
+}
 
+OMNotification NotificationInfoNewParser::notification(const JSONDictionary& object) {
   const std::int64_t category = object.intValue("category");
   const bool isRead = object.boolValue("is_read");
   const JSONDictionary content = object.jsonDictionary("notification_content");
@@ -90,8 +70,8 @@ OMNotification NotificationInfoNewParser::notification(const JSON& from) {
   const std::int64_t actionType = object.intValue("action_type");
   std::string notificationID = object.stringValue("notification_id");
   std::string notificationTime = object.stringValue("notification_time");
-  const auto environment = detail::optionalString(object, "environment");
-  auto notifiedBy = detail::optionalString(object, "notified_by");
+  const auto environment = object.textAcceptingNumberOrBoolean("environment");
+  auto notifiedBy = object.textAcceptingNumberOrBoolean("notified_by");
 
   auto action = actionTypeFromRawValue(actionType);
   if (!action) throw ParsingError::valueTypeMismatch("Invalid Action Type");

@@ -30,12 +30,15 @@ struct NotificationInfoNewParser {
   /// Type")` for an action type other than 0, 1 and 2. A category outside the listed ones is
   /// `unknown`; "environment" gives only `stage` and `development`.
   static OMNotification notification(const JSON& from);
+  /// As above, for an element already wrapped.
+  static OMNotification notification(const JSONDictionary& from);
 };
 
 namespace detail {
 
 /// The message of an error reply of the notification services: the reply has a "code" that reads
-/// as an integer and a "message" that reads as text. Nothing otherwise.
+/// as an integer (`JSONDictionary::integerAcceptingBooleanOrText`) and a "message" that reads as
+/// text (`textAcceptingNumberOrBoolean`). Nothing otherwise.
 std::optional<std::string> notificationErrorMessage(const JSONDictionary& reply);
 
 /// Throws `NotificationError::serverError(message)` when `reply` is an error reply.
@@ -43,10 +46,6 @@ void throwIfNotificationErrorReply(const JSONDictionary& reply);
 
 /// "stage" and "development"; nothing for "production", any other text or a non-text value.
 std::optional<Environment> nonProductionEnvironment(const std::optional<std::string>& text);
-
-/// The value of `key` as the shared reader's text (a number as its decimal text), or nothing when
-/// it is missing or does not convert.
-std::optional<std::string> optionalString(const JSONDictionary& object, std::string_view key);
 
 }  // namespace detail
 

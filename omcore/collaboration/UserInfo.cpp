@@ -1,8 +1,6 @@
 #include "omcore/collaboration/UserInfo.h"
 
-#include <cstdint>
-
-#include <nlohmann/json.hpp>
+#include <string>
 
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
@@ -11,81 +9,43 @@ namespace omcore {
 
 namespace {
 
-std::optional<std::string> textValue(const JSON& object, const char* key) {
-  auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
-}
-
-std::string requiredText(const JSON& object, const char* key) {
-  auto text = textValue(object, key);
-  if (!text) throw ParsingError::valueNotFound(key);
-  return std::move(*text);
-}
-
-/// The server writes the flag as text; only these words (in any case) mean true.
-bool isTrueText(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text == "true" || text == "1" || text == "yes" || text == "on";
-}
-
-std::optional<std::string> integerText(const JSON& object, const char* key) {
-  auto found = object.find(key);
-  if (found == object.end()) return std::nullopt;
-  if (found->is_number_unsigned()) return std::to_string(found->get<std::uint64_t>());
-  if (found->is_number_integer()) return std::to_string(found->get<std::int64_t>());
-  return std::nullopt;
-}
-
-/// Text, or a signed 64-bit integer as decimal text; the empty text otherwise.
-std::string textOrInt64(const JSON& object, const char* key) {
-  auto found = object.find(key);
-  if (found == object.end()) return {};
-  if (found->is_string()) return found->get<std::string>();
-  if (found->is_number_unsigned()) {
-    const auto value = found->get<std::uint64_t>();
-    if (value > static_cast<std::uint64_t>(INT64_MAX)) return {};
-    return std::to_string(value);
-  }
-  if (found->is_number_integer()) return std::to_string(found->get<std::int64_t>());
+/// Text, or a number written as an integer within 64 bits as its decimal text; the empty text
+/// otherwise (an id past 64 bits is not one).
+std::string textOrInteger(const JSONDictionary& object, std::string_view key) {
+  if (auto text = object.text(key)) return std::move(*text);
+  if (auto number = object.integer(key)) return std::to_string(*number);
   return {};
 }
 
 }  // namespace
 
 UserInfo UserInfoParser::parse(const JSON& reply) const {
-  if (!reply.is_object()) throw ParsingError::valueNotFound("details");
-  auto details = reply.find("details");
-  if (details == reply.end() || !details->is_object()) throw ParsingError::valueNotFound("details");
-  const JSON& d = *details;
+  const auto object = JSONDictionary::ifObject(reply);
+  const auto details = object ? object->object("details") : std::nullopt;
+  if (!details) throw ParsingError::valueNotFound("details");
+  const JSONDictionary& d = *details;
 
   UserInfo info;
-  info.displayName = textValue(d, "display_name");
-  info.fullName = textValue(d, "full_name");
-  auto install = textValue(d, "install_app");
-  info.installApp = install && isTrueText(*install);
-  info.localeInfo = textValue(d, "locale_info");
-  info.userName = textValue(d, "LOGIN_USERNAME");
-  info.email = requiredText(d, "email_id");
-  info.ouid = requiredText(d, "ouid");
-  info.gender = integerText(d, "gender");
+  info.displayName = d.text("display_name");
+  info.fullName = d.text("full_name");
+  // The server writes the flag as text.
+  info.installApp = d.isTrueWord("install_app");
+  info.localeInfo = d.text("locale_info");
+  info.userName = d.text("LOGIN_USERNAME");
+  info.email = d.requiredText("email_id");
+  info.ouid = d.requiredText("ouid");
+  info.gender = d.integerAsText("gender");
   return info;
 }
 
 User::User(const JSONDictionary& jsonDict) {
-  try {
-    email = jsonDict.stringValue("useremail");
-  } catch (...) {
-    try {
-      email = jsonDict.stringValue("email");
-    } catch (...) {
-      email.clear();
-    }
+  if (auto text = jsonDict.textAcceptingNumberOrBoolean("useremail")) {
+    email = std::move(*text);
+  } else {
+    email = jsonDict.textAcceptingNumberOrBoolean("email").value_or("");
   }
-  ouid = textOrInt64(jsonDict.jsonDict(), "userouid");
-  userID = textOrInt64(jsonDict.jsonDict(), "userid");
+  ouid = textOrInteger(jsonDict, "userouid");
+  userID = textOrInteger(jsonDict, "userid");
 }
 
 }  // namespace omcore

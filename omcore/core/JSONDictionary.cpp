@@ -18,29 +18,37 @@ constexpr double kTwoPow63 = 9223372036854775808.0;
 
 [[noreturn]] void notFound(std::string_view key) { throw ParsingError::valueNotFound(std::string(key)); }
 
-/// A JSON number (true/false counting as 1/0, as the platform's number objects do) whose value
-/// is an integer within the int64 range.
-std::optional<std::int64_t> integralNumber(const JSON& value) {
+/// A number written as an integer (no fraction or exponent) within the int64 range.
+std::optional<std::int64_t> writtenInteger(const JSON& value) {
   switch (value.type()) {
-    case JSON::value_t::boolean: return value.get<bool>() ? 1 : 0;
     case JSON::value_t::number_integer: return value.get<std::int64_t>();
     case JSON::value_t::number_unsigned: {
       auto u = value.get<std::uint64_t>();
       if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
       return static_cast<std::int64_t>(u);
     }
-    case JSON::value_t::number_float: {
-      double d = value.get<double>();
-      if (!std::isfinite(d) || std::trunc(d) != d || d < -kTwoPow63 || d >= kTwoPow63) return std::nullopt;
-      return static_cast<std::int64_t>(d);
-    }
     default: return std::nullopt;
   }
 }
 
+/// A number whose value is an integer within the int64 range, however it was written.
+std::optional<std::int64_t> wholeNumber(const JSON& value) {
+  if (value.is_number_float()) {
+    double d = value.get<double>();
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -kTwoPow63 || d >= kTwoPow63) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+  }
+  return writtenInteger(value);
+}
+
+/// As `wholeNumber`, true/false counting as 1/0, as the platform's number objects do.
+std::optional<std::int64_t> integralNumberOrBoolean(const JSON& value) {
+  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+  return wholeNumber(value);
+}
+
 std::optional<double> anyNumber(const JSON& value) {
   switch (value.type()) {
-    case JSON::value_t::boolean: return value.get<bool>() ? 1.0 : 0.0;
     case JSON::value_t::number_integer: return static_cast<double>(value.get<std::int64_t>());
     case JSON::value_t::number_unsigned: return static_cast<double>(value.get<std::uint64_t>());
     case JSON::value_t::number_float: return value.get<double>();
@@ -48,8 +56,13 @@ std::optional<double> anyNumber(const JSON& value) {
   }
 }
 
+std::optional<double> anyNumberOrBoolean(const JSON& value) {
+  if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+  return anyNumber(value);
+}
+
 /// Base-10 integer text, whole: an optional sign, then digits only, within range.
-std::optional<std::int64_t> integerFromText(std::string_view text) {
+std::optional<std::int64_t> parseInteger(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
@@ -75,11 +88,10 @@ std::optional<F> floatingFromText(std::string_view text) {
   return result;
 }
 
-/// The text form of a number: integers as plain digits, other values in their shortest
-/// round-trip form.
-std::string numberText(const JSON& value) {
+/// The text form of a number: integral values as plain digits, other values in their shortest
+/// round-trip form. Nothing for anything but a number.
+std::optional<std::string> numberText(const JSON& value) {
   switch (value.type()) {
-    case JSON::value_t::boolean: return value.get<bool>() ? "1" : "0";
     case JSON::value_t::number_integer: return std::to_string(value.get<std::int64_t>());
     case JSON::value_t::number_unsigned: return std::to_string(value.get<std::uint64_t>());
     case JSON::value_t::number_float: {
@@ -92,12 +104,65 @@ std::string numberText(const JSON& value) {
       if (ec != std::errc()) return value.dump();
       return std::string(buffer, end);
     }
-    default: return {};
+    default: return std::nullopt;
   }
 }
 
+std::optional<std::string> textOf(const JSON& value) {
+  if (!value.is_string()) return std::nullopt;
+  return value.get<std::string>();
+}
+
+std::optional<std::string> textOrNumberText(const JSON& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return numberText(value);
+}
+
+std::optional<std::string> textOrNumberOrBooleanText(const JSON& value) {
+  if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
+  return textOrNumberText(value);
+}
+
+std::optional<std::int64_t> integerOrIntegerText(const JSON& value) {
+  if (std::optional<std::int64_t> n = integralNumberOrBoolean(value)) return n;
+  if (value.is_string()) return parseInteger(value.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+std::optional<double> numberOrNumberText(const JSON& value) {
+  if (std::optional<double> d = anyNumberOrBoolean(value)) return d;
+  if (value.is_string()) return floatingFromText<double>(value.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+std::optional<bool> boolOrOneZeroOrText(const JSON& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_number()) {
+    std::optional<double> d = anyNumber(value);
+    if (d == 1.0) return true;
+    if (d == 0.0) return false;
+    return std::nullopt;
+  }
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (text == "true") return true;
+    if (text == "false") return false;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> boolOrText(const JSON& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (text == "true") return true;
+    if (text == "false") return false;
+  }
+  return std::nullopt;
+}
+
 std::optional<float> floatFromNumber(const JSON& value) {
-  std::optional<double> d = anyNumber(value);
+  std::optional<double> d = anyNumberOrBoolean(value);
   if (!d) return std::nullopt;
   // A finite value past the float range has no float counterpart; converting it would be UB.
   if (std::isfinite(*d) && std::fabs(*d) > static_cast<double>(std::numeric_limits<float>::max())) {
@@ -117,12 +182,12 @@ std::optional<std::string> element<std::string>(const JSON& value) {
 
 template <>
 std::optional<std::int64_t> element<std::int64_t>(const JSON& value) {
-  return integralNumber(value);
+  return integralNumberOrBoolean(value);
 }
 
 template <>
 std::optional<int> element<int>(const JSON& value) {
-  std::optional<std::int64_t> n = integralNumber(value);
+  std::optional<std::int64_t> n = integralNumberOrBoolean(value);
   if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
   return static_cast<int>(*n);
 }
@@ -159,9 +224,30 @@ std::optional<JSON> element<JSON>(const JSON& value) {
 
 JSONDictionary::JSONDictionary() : object_(std::make_shared<const JSON>(JSON::object())) {}
 
-JSONDictionary::JSONDictionary(JSON jsonDict) {
-  if (!jsonDict.is_object()) throw std::invalid_argument("JSONDictionary wraps a JSON object only");
+namespace {
+
+const JSON& checkedObject(const JSON& value) {
+  if (!value.is_object()) throw std::invalid_argument("JSONDictionary wraps a JSON object only");
+  return value;
+}
+
+}  // namespace
+
+JSONDictionary::JSONDictionary(const JSON& jsonDict) : object_(std::make_shared<const JSON>(checkedObject(jsonDict))) {}
+
+JSONDictionary::JSONDictionary(JSON&& jsonDict) {
+  checkedObject(jsonDict);
   object_ = std::make_shared<const JSON>(std::move(jsonDict));
+}
+
+std::optional<JSONDictionary> JSONDictionary::ifObject(const JSON& value) {
+  if (!value.is_object()) return std::nullopt;
+  return JSONDictionary(Shared{}, std::make_shared<const JSON>(value));
+}
+
+std::optional<JSONDictionary> JSONDictionary::ifObject(JSON&& value) {
+  if (!value.is_object()) return std::nullopt;
+  return JSONDictionary(Shared{}, std::make_shared<const JSON>(std::move(value)));
 }
 
 const JSON* JSONDictionary::lookup(std::string_view key) const {
@@ -170,64 +256,165 @@ const JSON* JSONDictionary::lookup(std::string_view key) const {
   return &*it;
 }
 
-std::string JSONDictionary::stringValue(std::string_view key) const {
+JSONDictionary JSONDictionary::nested(const JSON& value) const {
+  // Shares ownership of the whole decoded object instead of copying the subtree.
+  return JSONDictionary(Shared{}, std::shared_ptr<const JSON>(object_, &value));
+}
+
+namespace {
+
+/// `rule` applied to a looked-up value; nothing when there is no value.
+template <class Rule>
+auto applyRule(const JSON* value, Rule rule) -> decltype(rule(*value)) {
+  if (value == nullptr) return std::nullopt;
+  return rule(*value);
+}
+
+template <class T>
+T orNotFound(std::optional<T> value, std::string_view key) {
+  if (!value) notFound(key);
+  return std::move(*value);
+}
+
+}  // namespace
+
+// Exact readers.
+
+std::optional<std::string> JSONDictionary::text(std::string_view key) const { return applyRule(lookup(key), textOf); }
+
+std::optional<bool> JSONDictionary::boolean(std::string_view key) const {
   const JSON* value = lookup(key);
-  if (value == nullptr) notFound(key);
-  if (value->is_string()) return value->get<std::string>();
-  if (value->is_number() || value->is_boolean()) return numberText(*value);
-  notFound(key);
+  if (value == nullptr || !value->is_boolean()) return std::nullopt;
+  return value->get<bool>();
+}
+
+std::optional<std::int64_t> JSONDictionary::integer(std::string_view key) const {
+  return applyRule(lookup(key), writtenInteger);
+}
+
+std::optional<double> JSONDictionary::number(std::string_view key) const { return applyRule(lookup(key), anyNumber); }
+
+std::optional<JSONDictionary> JSONDictionary::object(std::string_view key) const {
+  const JSON* value = lookup(key);
+  if (value == nullptr || !value->is_object()) return std::nullopt;
+  return nested(*value);
+}
+
+template <JSONArrayElement T>
+std::optional<std::vector<T>> JSONDictionary::array(std::string_view key) const {
+  const JSON* value = lookup(key);
+  if (value == nullptr || !value->is_array()) return std::nullopt;
+  std::vector<T> result;
+  result.reserve(value->size());
+  for (const JSON& item : *value) {
+    if constexpr (std::is_same_v<T, JSONDictionary>) {
+      if (!item.is_object()) return std::nullopt;
+      result.push_back(nested(item));
+    } else {
+      std::optional<T> converted = element<T>(item);
+      if (!converted) return std::nullopt;
+      result.push_back(std::move(*converted));
+    }
+  }
+  return result;
+}
+
+bool JSONDictionary::hasValue(std::string_view key) const { return lookup(key) != nullptr; }
+
+std::string JSONDictionary::requiredText(std::string_view key) const { return orNotFound(text(key), key); }
+
+bool JSONDictionary::requiredBoolean(std::string_view key) const { return orNotFound(boolean(key), key); }
+
+// Lenient rules.
+
+std::optional<std::string> JSONDictionary::textAcceptingNumber(std::string_view key) const {
+  return applyRule(lookup(key), textOrNumberText);
+}
+
+std::optional<std::string> JSONDictionary::textAcceptingNumberOrBoolean(std::string_view key) const {
+  const JSON* value = lookup(key);
+  // Texts are by far the most common case: take them without the other checks.
+  if (value != nullptr && value->is_string()) return value->get<std::string>();
+  return applyRule(value, textOrNumberOrBooleanText);
+}
+
+std::optional<std::string> JSONDictionary::integerAsText(std::string_view key) const {
+  const JSON* value = lookup(key);
+  if (value == nullptr || value->is_number_float() || !value->is_number()) return std::nullopt;
+  return numberText(*value);
+}
+
+std::optional<std::int64_t> JSONDictionary::integerFromText(std::string_view key) const {
+  const JSON* value = lookup(key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return parseInteger(value->get_ref<const std::string&>());
+}
+
+std::optional<std::int64_t> JSONDictionary::integralNumber(std::string_view key) const {
+  return applyRule(lookup(key), wholeNumber);
+}
+
+std::optional<std::int64_t> JSONDictionary::integerAcceptingBooleanOrText(std::string_view key) const {
+  return applyRule(lookup(key), integerOrIntegerText);
+}
+
+std::optional<double> JSONDictionary::doubleAcceptingBooleanOrText(std::string_view key) const {
+  return applyRule(lookup(key), numberOrNumberText);
+}
+
+std::optional<bool> JSONDictionary::boolAcceptingNumberOrText(std::string_view key) const {
+  return applyRule(lookup(key), boolOrOneZeroOrText);
+}
+
+std::optional<bool> JSONDictionary::boolAcceptingText(std::string_view key) const {
+  return applyRule(lookup(key), boolOrText);
+}
+
+bool JSONDictionary::isTrueAcceptingOneOrText(std::string_view key) const {
+  const JSON* value = lookup(key);
+  if (value == nullptr) return false;
+  switch (value->type()) {
+    case JSON::value_t::boolean: return value->get<bool>();
+    case JSON::value_t::number_integer: return value->get<std::int64_t>() == 1;
+    case JSON::value_t::number_unsigned: return value->get<std::uint64_t>() == 1;
+    case JSON::value_t::string: return value->get_ref<const std::string&>() == "true";
+    default: return false;
+  }
+}
+
+bool JSONDictionary::isTrueWord(std::string_view key) const {
+  const JSON* value = lookup(key);
+  if (value == nullptr || !value->is_string()) return false;
+  std::string word = value->get<std::string>();
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return word == "true" || word == "1" || word == "yes" || word == "on";
+}
+
+// Throwing getters.
+
+std::string JSONDictionary::stringValue(std::string_view key) const {
+  return orNotFound(textAcceptingNumberOrBoolean(key), key);
 }
 
 std::int64_t JSONDictionary::intValue(std::string_view key) const {
-  const JSON* value = lookup(key);
-  if (value == nullptr) notFound(key);
-  if (std::optional<std::int64_t> n = integralNumber(*value)) return *n;
-  if (value->is_string()) {
-    if (std::optional<std::int64_t> n = integerFromText(value->get_ref<const std::string&>())) return *n;
-  }
-  notFound(key);
+  return orNotFound(integerAcceptingBooleanOrText(key), key);
 }
 
 std::int64_t JSONDictionary::int64Value(std::string_view key) const { return intValue(key); }
 
-bool JSONDictionary::boolValue(std::string_view key) const {
-  const JSON* value = lookup(key);
-  if (value == nullptr) notFound(key);
-  if (value->is_boolean()) return value->get<bool>();
-  if (value->is_number()) {
-    std::optional<double> d = anyNumber(*value);
-    if (d == 1.0) return true;
-    if (d == 0.0) return false;
-    notFound(key);
-  }
-  if (value->is_string()) {
-    const auto& text = value->get_ref<const std::string&>();
-    if (text == "true") return true;
-    if (text == "false") return false;
-  }
-  notFound(key);
-}
+bool JSONDictionary::boolValue(std::string_view key) const { return orNotFound(boolAcceptingNumberOrText(key), key); }
 
 double JSONDictionary::doubleValue(std::string_view key) const {
-  const JSON* value = lookup(key);
-  if (value == nullptr) notFound(key);
-  if (std::optional<double> d = anyNumber(*value)) return *d;
-  if (value->is_string()) {
-    if (std::optional<double> d = floatingFromText<double>(value->get_ref<const std::string&>())) return *d;
-  }
-  notFound(key);
+  return orNotFound(doubleAcceptingBooleanOrText(key), key);
 }
 
 float JSONDictionary::floatValue(std::string_view key) const {
   const JSON* value = lookup(key);
   if (value == nullptr) notFound(key);
-  if (value->is_number() || value->is_boolean()) {
-    if (std::optional<float> f = floatFromNumber(*value)) return *f;
-    notFound(key);
-  }
-  if (value->is_string()) {
-    if (std::optional<float> f = floatingFromText<float>(value->get_ref<const std::string&>())) return *f;
-  }
+  if (value->is_number() || value->is_boolean()) return orNotFound(floatFromNumber(*value), key);
+  if (value->is_string()) return orNotFound(floatingFromText<float>(value->get_ref<const std::string&>()), key);
   notFound(key);
 }
 
@@ -243,30 +430,11 @@ JSON JSONDictionary::dictionary(std::string_view key) const {
   return *value;
 }
 
-JSONDictionary JSONDictionary::jsonDictionary(std::string_view key) const {
-  const JSON* value = lookup(key);
-  if (value == nullptr || !value->is_object()) notFound(key);
-  // Shares ownership of the whole decoded object instead of copying the subtree.
-  return JSONDictionary(Shared{}, std::shared_ptr<const JSON>(object_, value));
-}
+JSONDictionary JSONDictionary::jsonDictionary(std::string_view key) const { return orNotFound(object(key), key); }
 
 template <JSONArrayElement T>
 std::vector<T> JSONDictionary::arrayValue(std::string_view key) const {
-  const JSON* value = lookup(key);
-  if (value == nullptr || !value->is_array()) notFound(key);
-  std::vector<T> result;
-  result.reserve(value->size());
-  for (const JSON& item : *value) {
-    if constexpr (std::is_same_v<T, JSONDictionary>) {
-      if (!item.is_object()) notFound(key);
-      result.push_back(JSONDictionary(Shared{}, std::shared_ptr<const JSON>(object_, &item)));
-    } else {
-      std::optional<T> converted = element<T>(item);
-      if (!converted) notFound(key);
-      result.push_back(std::move(*converted));
-    }
-  }
-  return result;
+  return orNotFound(array<T>(key), key);
 }
 
 template std::vector<JSONDictionary> JSONDictionary::arrayValue<JSONDictionary>(std::string_view) const;
@@ -278,6 +446,15 @@ JSONDictionary::arrayValue<std::map<std::string, std::string>>(std::string_view)
 template std::vector<std::vector<std::string>> JSONDictionary::arrayValue<std::vector<std::string>>(
     std::string_view) const;
 template std::vector<JSON> JSONDictionary::arrayValue<JSON>(std::string_view) const;
+template std::optional<std::vector<JSONDictionary>> JSONDictionary::array<JSONDictionary>(std::string_view) const;
+template std::optional<std::vector<std::string>> JSONDictionary::array<std::string>(std::string_view) const;
+template std::optional<std::vector<std::int64_t>> JSONDictionary::array<std::int64_t>(std::string_view) const;
+template std::optional<std::vector<int>> JSONDictionary::array<int>(std::string_view) const;
+template std::optional<std::vector<std::map<std::string, std::string>>>
+JSONDictionary::array<std::map<std::string, std::string>>(std::string_view) const;
+template std::optional<std::vector<std::vector<std::string>>> JSONDictionary::array<std::vector<std::string>>(
+    std::string_view) const;
+template std::optional<std::vector<JSON>> JSONDictionary::array<JSON>(std::string_view) const;
 
 namespace detail {
 

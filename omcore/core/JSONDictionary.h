@@ -47,23 +47,56 @@ concept JSONArrayElement =
     std::same_as<T, int> || std::same_as<T, std::map<std::string, std::string>> ||
     std::same_as<T, std::vector<std::string>> || std::same_as<T, JSON>;
 
-/// A typed reader over one decoded JSON object, the way every parser of the library reads server
-/// replies by hand. Each getter looks one key up and returns the asked type, accepting a small,
-/// fixed set of other shapes; anything else throws `ParsingError::valueNotFound(key)` with the key
-/// exactly as asked, whether the key is missing, null, or holds a value of another shape:
+/// A typed reader over one decoded JSON object: the one vocabulary every parser of the library
+/// reads replies and cached values with. A key that is missing and a key holding null are the same
+/// ("no value") for every reader.
 ///
-/// | getter         | accepts, in this order |
-/// |----------------|------------------------|
-/// | stringValue    | text unchanged; a number as text (integers as decimal digits, a non-integral number in its shortest round-trip form, true/false as "1"/"0") |
-/// | intValue       | a number with an integral value (true/false count as 1/0); text that is wholly a base-10 integer with an optional sign, in range |
+/// **Exact readers** take a value only when it has the asked JSON type; nothing is converted. They
+/// answer nothing (never throw) for no value or a value of another type:
+///
+/// | reader          | takes |
+/// |-----------------|-------|
+/// | text            | a JSON string |
+/// | boolean         | true or false |
+/// | integer         | a number written as an integer (no fraction, no exponent) within the int64 range |
+/// | number          | any number, as a double (true/false are not numbers here) |
+/// | object          | a nested object, as a reader sharing the decoded data |
+/// | array<T>        | an array all of whose elements read as T (the element types of `arrayValue`; its integer elements take true/false as 1/0) |
+/// | hasValue        | (whether the key holds anything but null) |
+/// | requiredText, requiredBoolean | as text / boolean, throwing instead of answering nothing |
+///
+/// **Lenient rules**, each named once; each answers nothing (never throws) for no value or a value
+/// it does not accept:
+///
+/// | rule                          | accepts |
+/// |-------------------------------|---------|
+/// | textAcceptingNumber           | text unchanged; a number in its text form: an integral value as decimal digits (12.0 as "12"), any other in its shortest round-trip form (1.5, 1e+300). Booleans are refused |
+/// | textAcceptingNumberOrBoolean  | as textAcceptingNumber, and true/false as "1"/"0" (the platform's number objects) |
+/// | integerAsText                 | a number written as an integer, as its decimal digits, over the whole range the decoder keeps as integers (-2^63 to 2^64-1); text is refused |
+/// | integerFromText               | text that is wholly a base-10 integer: an optional "+" or "-", then ASCII digits only, within the int64 range; numbers are refused |
+/// | integralNumber                | a number whose value is an integer within the int64 range, 3000.0 included; Booleans and text are refused |
+/// | integerAcceptingBooleanOrText | integralNumber, true/false as 1/0, or integerFromText |
+/// | doubleAcceptingBooleanOrText  | any number, true/false as 1/0, or text that is wholly a floating-point number (optional sign, digits, point, exponent, inf/nan; no spaces) |
+/// | boolAcceptingNumberOrText     | true/false; a number equal to 1 or 0 (1.0 included); the texts "true" and "false" exactly |
+/// | boolAcceptingText             | true/false; the texts "true" and "false" exactly; numbers are refused |
+/// | isTrueAcceptingOneOrText      | answers a bool, never nothing: true for JSON true, a number written as the integer 1, or the text "true"; false for everything else, no value included |
+/// | isTrueWord                    | answers a bool, never nothing: true for text that is, ignoring ASCII case, "true", "1", "yes" or "on"; false for everything else, no value included |
+///
+/// **Throwing getters** apply one rule and throw `ParsingError::valueNotFound(key)`, with the key
+/// exactly as asked, where the rule answers nothing:
+///
+/// | getter         | rule |
+/// |----------------|------|
+/// | stringValue    | textAcceptingNumberOrBoolean |
+/// | intValue       | integerAcceptingBooleanOrText |
 /// | int64Value     | as intValue |
-/// | boolValue      | true/false, or a number equal to 1 or 0; the texts "true" and "false" exactly |
-/// | doubleValue    | any number (true/false as 1/0); text that is wholly a floating-point number |
-/// | floatValue     | as doubleValue, as a 32-bit float |
-/// | numberValue    | a number or true/false, returned as that JSON value; text is not accepted |
-/// | dictionary     | a nested object |
-/// | jsonDictionary | a nested object, wrapped |
-/// | arrayValue<T>  | an array all of whose elements are of the element type T |
+/// | boolValue      | boolAcceptingNumberOrText |
+/// | doubleValue    | doubleAcceptingBooleanOrText |
+/// | floatValue     | as doubleValue, as a 32-bit float (a value past the float range is refused) |
+/// | numberValue    | a number or true/false, returned as that JSON value; text is refused |
+/// | dictionary     | a nested object, as JSON |
+/// | jsonDictionary | a nested object, wrapped (as `object`) |
+/// | arrayValue<T>  | as `array<T>` |
 ///
 /// The value is immutable and cheap to copy: copies and nested readers share the decoded object.
 class JSONDictionary {
@@ -71,12 +104,48 @@ class JSONDictionary {
   /// An empty object.
   JSONDictionary();
   /// Wraps a decoded JSON object unchanged. Throws std::invalid_argument when `jsonDict` is not an
-  /// object: reply data goes through `JSONParserUtil::jsonDictionary(from)`, which checks that.
-  explicit JSONDictionary(JSON jsonDict);
+  /// object: reply data goes through `JSONParserUtil::jsonDictionary(from)`, and a value of unknown
+  /// shape through `ifObject`, which check that. Taking the value by reference lets a file that
+  /// only reads build without the full JSON header.
+  explicit JSONDictionary(const JSON& jsonDict);
+  explicit JSONDictionary(JSON&& jsonDict);
+
+  /// The reader over `value` when it is a JSON object; nothing for any other value. Never throws.
+  static std::optional<JSONDictionary> ifObject(const JSON& value);
+  static std::optional<JSONDictionary> ifObject(JSON&& value);
 
   /// The wrapped object.
   const JSON& jsonDict() const noexcept { return *object_; }
   const JSON& originalDict() const noexcept { return *object_; }
+
+  // Exact readers.
+
+  std::optional<std::string> text(std::string_view key) const;
+  std::optional<bool> boolean(std::string_view key) const;
+  std::optional<std::int64_t> integer(std::string_view key) const;
+  std::optional<double> number(std::string_view key) const;
+  std::optional<JSONDictionary> object(std::string_view key) const;
+  template <JSONArrayElement T>
+  std::optional<std::vector<T>> array(std::string_view key) const;
+  bool hasValue(std::string_view key) const;
+  std::string requiredText(std::string_view key) const;
+  bool requiredBoolean(std::string_view key) const;
+
+  // Lenient rules.
+
+  std::optional<std::string> textAcceptingNumber(std::string_view key) const;
+  std::optional<std::string> textAcceptingNumberOrBoolean(std::string_view key) const;
+  std::optional<std::string> integerAsText(std::string_view key) const;
+  std::optional<std::int64_t> integerFromText(std::string_view key) const;
+  std::optional<std::int64_t> integralNumber(std::string_view key) const;
+  std::optional<std::int64_t> integerAcceptingBooleanOrText(std::string_view key) const;
+  std::optional<double> doubleAcceptingBooleanOrText(std::string_view key) const;
+  std::optional<bool> boolAcceptingNumberOrText(std::string_view key) const;
+  std::optional<bool> boolAcceptingText(std::string_view key) const;
+  bool isTrueAcceptingOneOrText(std::string_view key) const;
+  bool isTrueWord(std::string_view key) const;
+
+  // Throwing getters.
 
   std::string stringValue(std::string_view key) const;
   template <JSONParsingKey K>
@@ -116,6 +185,8 @@ class JSONDictionary {
   JSONDictionary(Shared, std::shared_ptr<const JSON> object) : object_(std::move(object)) {}
   /// The value under `key`, or nullptr when absent or null.
   const JSON* lookup(std::string_view key) const;
+  /// A reader over `value`, a JSON object inside the shared data.
+  JSONDictionary nested(const JSON& value) const;
 
   std::shared_ptr<const JSON> object_;
 };
@@ -129,6 +200,15 @@ JSONDictionary::arrayValue<std::map<std::string, std::string>>(std::string_view)
 extern template std::vector<std::vector<std::string>> JSONDictionary::arrayValue<std::vector<std::string>>(
     std::string_view) const;
 extern template std::vector<JSON> JSONDictionary::arrayValue<JSON>(std::string_view) const;
+extern template std::optional<std::vector<JSONDictionary>> JSONDictionary::array<JSONDictionary>(std::string_view) const;
+extern template std::optional<std::vector<std::string>> JSONDictionary::array<std::string>(std::string_view) const;
+extern template std::optional<std::vector<std::int64_t>> JSONDictionary::array<std::int64_t>(std::string_view) const;
+extern template std::optional<std::vector<int>> JSONDictionary::array<int>(std::string_view) const;
+extern template std::optional<std::vector<std::map<std::string, std::string>>>
+JSONDictionary::array<std::map<std::string, std::string>>(std::string_view) const;
+extern template std::optional<std::vector<std::vector<std::string>>> JSONDictionary::array<std::vector<std::string>>(
+    std::string_view) const;
+extern template std::optional<std::vector<JSON>> JSONDictionary::array<JSON>(std::string_view) const;
 
 namespace detail {
 /// The deepest nesting of arrays and objects accepted in reply bytes, as on the phone platform's

@@ -44,6 +44,9 @@ struct Row {
 };
 
 template <class T>
+using Rule = std::optional<T> (JSONDictionary::*)(std::string_view) const;
+
+template <class T>
 void checkRows(const std::vector<Row<T>>& rows, T (JSONDictionary::*getter)(std::string_view) const) {
   for (const Row<T>& row : rows) {
     SCOPED_TRACE(row.value);
@@ -54,6 +57,27 @@ void checkRows(const std::vector<Row<T>>& rows, T (JSONDictionary::*getter)(std:
       expectNotFound([&] { (void)(dict.*getter)("id"); }, "id");
     }
   }
+}
+
+/// Checks a non-throwing reader: each row's value under "id" reads as expected (absent: nothing),
+/// and a missing key and null read as nothing.
+template <class T>
+void checkRule(const std::vector<Row<T>>& rows, Rule<T> rule) {
+  for (const Row<T>& row : rows) {
+    SCOPED_TRACE(row.value);
+    JSONDictionary dict = reader(std::string("{\"id\": ") + row.value + "}");
+    EXPECT_EQ((dict.*rule)("id"), row.expected);
+  }
+  EXPECT_EQ((reader(R"({"id": 1})").*rule)("other"), std::nullopt);
+  EXPECT_EQ((reader(R"({"id": null})").*rule)("id"), std::nullopt);
+}
+
+/// A throwing getter and the rule it applies: the rule answers what the getter returns, and
+/// nothing where the getter throws.
+template <class T>
+void checkRows(const std::vector<Row<T>>& rows, T (JSONDictionary::*getter)(std::string_view) const, Rule<T> rule) {
+  checkRows(rows, getter);
+  checkRule(rows, rule);
 }
 
 TEST(JSONDictionary, StringValue) {
@@ -76,7 +100,7 @@ TEST(JSONDictionary, StringValue) {
           {"{}", std::nullopt},
           {R"(["a"])", std::nullopt},
       },
-      &JSONDictionary::stringValue);
+      &JSONDictionary::stringValue, &JSONDictionary::textAcceptingNumberOrBoolean);
 }
 
 TEST(JSONDictionary, IntValue) {
@@ -115,7 +139,7 @@ TEST(JSONDictionary, IntValue) {
       {"{}", std::nullopt},
       {"[1]", std::nullopt},
   };
-  checkRows(rows, &JSONDictionary::intValue);
+  checkRows(rows, &JSONDictionary::intValue, &JSONDictionary::integerAcceptingBooleanOrText);
   checkRows(rows, &JSONDictionary::int64Value);
 }
 
@@ -140,7 +164,7 @@ TEST(JSONDictionary, BoolValue) {
           {"null", std::nullopt},
           {"[]", std::nullopt},
       },
-      &JSONDictionary::boolValue);
+      &JSONDictionary::boolValue, &JSONDictionary::boolAcceptingNumberOrText);
 }
 
 TEST(JSONDictionary, DoubleValue) {
@@ -166,7 +190,7 @@ TEST(JSONDictionary, DoubleValue) {
           {"null", std::nullopt},
           {"[1.5]", std::nullopt},
       },
-      &JSONDictionary::doubleValue);
+      &JSONDictionary::doubleValue, &JSONDictionary::doubleAcceptingBooleanOrText);
 }
 
 TEST(JSONDictionary, FloatValue) {
@@ -321,6 +345,350 @@ TEST(JSONDictionary, WrapsAnObjectUnchanged) {
   EXPECT_TRUE(JSONDictionary().jsonDict().empty());
   EXPECT_THROW((void)JSONDictionary(JSON::array()), std::invalid_argument);
   EXPECT_THROW((void)JSONDictionary(JSON(nullptr)), std::invalid_argument);
+}
+
+// The exact readers: the JSON type decides, nothing is converted.
+
+TEST(JSONDictionaryExact, Text) {
+  checkRule<std::string>(
+      {
+          {R"("hello")", "hello"},
+          {R"("")", ""},
+          {R"("42")", "42"},
+          {"42", std::nullopt},
+          {"1.5", std::nullopt},
+          {"true", std::nullopt},
+          {"{}", std::nullopt},
+          {R"(["a"])", std::nullopt},
+      },
+      &JSONDictionary::text);
+}
+
+TEST(JSONDictionaryExact, Boolean) {
+  checkRule<bool>(
+      {
+          {"true", true},
+          {"false", false},
+          {"1", std::nullopt},
+          {"0", std::nullopt},
+          {R"("true")", std::nullopt},
+          {R"("false")", std::nullopt},
+          {"[true]", std::nullopt},
+      },
+      &JSONDictionary::boolean);
+}
+
+TEST(JSONDictionaryExact, IntegerIsANumberWrittenAsOne) {
+  checkRule<std::int64_t>(
+      {
+          {"42", 42},
+          {"-42", -42},
+          {"0", 0},
+          {"3000", 3000},
+          {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+          {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+          {"9223372036854775808", std::nullopt},
+          {"18446744073709551615", std::nullopt},
+          {"3000.0", std::nullopt},
+          {"1e2", std::nullopt},
+          {"42.5", std::nullopt},
+          {"true", std::nullopt},
+          {R"("42")", std::nullopt},
+          {"[1]", std::nullopt},
+      },
+      &JSONDictionary::integer);
+}
+
+TEST(JSONDictionaryExact, Number) {
+  checkRule<double>(
+      {
+          {"1.5", 1.5},
+          {"42", 42.0},
+          {"-3", -3.0},
+          {"1e300", 1e300},
+          {"18446744073709551615", 18446744073709551615.0},
+          {"true", std::nullopt},
+          {"false", std::nullopt},
+          {R"("1.5")", std::nullopt},
+          {"[1.5]", std::nullopt},
+      },
+      &JSONDictionary::number);
+}
+
+TEST(JSONDictionaryExact, ObjectSharesTheDecodedData) {
+  const JSONDictionary dict = reader(R"({"o": {"a": "x"}, "empty": {}, "list": [{}], "text": "{}", "null": null})");
+  std::optional<JSONDictionary> o = dict.object("o");
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->text("a"), "x");
+  EXPECT_EQ(&o->jsonDict(), &dict.jsonDict()["o"]);  // not a copy
+  ASSERT_TRUE(dict.object("empty"));
+  EXPECT_TRUE(dict.object("empty")->jsonDict().empty());
+  for (const char* key : {"list", "text", "null", "missing"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(dict.object(key));
+  }
+}
+
+TEST(JSONDictionaryExact, ArrayAnswersWhatArrayValueReturnsAndNothingWhereItThrows) {
+  const JSONDictionary dict = reader(R"({"objects": [{"id": 1}, {"id": 2}], "objectAndNumber": [{"id": 1}, 2],
+      "texts": ["a", "b"], "textAndNumber": ["a", 1], "ints": [1, 2], "withFraction": [1, 2.5], "empty": [],
+      "notArray": "1,2", "nothing": null})");
+  const auto objects = dict.array<JSONDictionary>("objects");
+  ASSERT_TRUE(objects);
+  ASSERT_EQ(objects->size(), 2u);
+  EXPECT_EQ((*objects)[1].integer("id"), 2);
+  EXPECT_FALSE(dict.array<JSONDictionary>("objectAndNumber"));
+  EXPECT_EQ(dict.array<std::string>("texts"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(dict.array<std::string>("textAndNumber"));
+  EXPECT_EQ(dict.array<int>("ints"), (std::vector<int>{1, 2}));
+  EXPECT_FALSE(dict.array<int>("withFraction"));
+  EXPECT_EQ(dict.array<JSON>("empty"), std::vector<JSON>{});
+  for (const char* key : {"notArray", "nothing", "missing"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(dict.array<JSON>(key));
+    EXPECT_FALSE(dict.array<JSONDictionary>(key));
+  }
+}
+
+TEST(JSONDictionaryExact, HasValueIsAnythingButNull) {
+  const JSONDictionary dict = reader(R"({"text": "", "zero": 0, "false": false, "list": [], "null": null})");
+  for (const char* key : {"text", "zero", "false", "list"}) EXPECT_TRUE(dict.hasValue(key)) << key;
+  for (const char* key : {"null", "missing"}) EXPECT_FALSE(dict.hasValue(key)) << key;
+}
+
+TEST(JSONDictionaryExact, RequiredReadersThrowWithTheKey) {
+  checkRows<std::string>({{R"("x")", "x"}, {R"("")", ""}, {"42", std::nullopt}, {"true", std::nullopt},
+                          {"null", std::nullopt}, {"{}", std::nullopt}},
+                         &JSONDictionary::requiredText, &JSONDictionary::text);
+  checkRows<bool>({{"true", true}, {"false", false}, {"1", std::nullopt}, {R"("true")", std::nullopt},
+                   {"null", std::nullopt}},
+                  &JSONDictionary::requiredBoolean, &JSONDictionary::boolean);
+  expectNotFound([] { (void)JSONDictionary().requiredText("email_id"); }, "email_id");
+  expectNotFound([] { (void)JSONDictionary().requiredBoolean("is_demo_user"); }, "is_demo_user");
+}
+
+// The lenient rules: what each accepts and what it refuses.
+
+TEST(JSONDictionaryRule, TextAcceptingNumberRefusesBooleans) {
+  checkRule<std::string>(
+      {
+          {R"("abc")", "abc"},
+          {R"("")", ""},
+          {"42", "42"},
+          {"-7", "-7"},
+          {"1234567890123", "1234567890123"},
+          {"18446744073709551615", "18446744073709551615"},
+          {"12.0", "12"},
+          {"1.5", "1.5"},
+          {"0.1", "0.1"},
+          {"1e300", "1e+300"},
+          {"true", std::nullopt},
+          {"false", std::nullopt},
+          {"{}", std::nullopt},
+          {"[1]", std::nullopt},
+      },
+      &JSONDictionary::textAcceptingNumber);
+}
+
+TEST(JSONDictionaryRule, IntegerAsTextTakesNumbersWrittenAsIntegersOnly) {
+  checkRule<std::string>(
+      {
+          {"2", "2"},
+          {"0", "0"},
+          {"-1", "-1"},
+          {"-9223372036854775808", "-9223372036854775808"},
+          {"18446744073709551615", "18446744073709551615"},
+          {R"("2")", std::nullopt},
+          {"2.5", std::nullopt},
+          {"2.0", std::nullopt},
+          {"true", std::nullopt},
+          {"[2]", std::nullopt},
+      },
+      &JSONDictionary::integerAsText);
+}
+
+TEST(JSONDictionaryRule, IntegerFromTextTakesWholeBaseTenTextOnly) {
+  checkRule<std::int64_t>(
+      {
+          {R"("0")", 0},
+          {R"("42")", 42},
+          {R"("+7")", 7},
+          {R"("-7")", -7},
+          {R"("007")", 7},
+          {R"("9223372036854775807")", std::numeric_limits<std::int64_t>::max()},
+          {R"("-9223372036854775808")", std::numeric_limits<std::int64_t>::min()},
+          {R"("9223372036854775808")", std::nullopt},
+          {R"("")", std::nullopt},
+          {R"("+")", std::nullopt},
+          {R"("-")", std::nullopt},
+          {R"(" 1")", std::nullopt},
+          {R"("1 ")", std::nullopt},
+          {R"("1.0")", std::nullopt},
+          {R"("0x10")", std::nullopt},
+          {R"("+-1")", std::nullopt},
+          {R"("١٢")", std::nullopt},  // Arabic-Indic digits are not ASCII digits
+          {"42", std::nullopt},        // a number is not text
+          {"true", std::nullopt},
+      },
+      &JSONDictionary::integerFromText);
+}
+
+TEST(JSONDictionaryRule, IntegralNumberTakesAnyWholeValuedNumber) {
+  checkRule<std::int64_t>(
+      {
+          {"3000", 3000},
+          {"3000.0", 3000},
+          {"-5", -5},
+          {"1e2", 100},
+          {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+          {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+          {"9223372036854775808", std::nullopt},
+          {"18446744073709551615", std::nullopt},
+          {"1e19", std::nullopt},
+          {"3000.5", std::nullopt},
+          {R"("3000")", std::nullopt},
+          {"true", std::nullopt},
+          {"false", std::nullopt},
+          {"[3000]", std::nullopt},
+      },
+      &JSONDictionary::integralNumber);
+}
+
+TEST(JSONDictionaryRule, BoolAcceptingTextRefusesNumbers) {
+  checkRule<bool>(
+      {
+          {"true", true},
+          {"false", false},
+          {R"("true")", true},
+          {R"("false")", false},
+          {"1", std::nullopt},
+          {"0", std::nullopt},
+          {R"("TRUE")", std::nullopt},
+          {R"("1")", std::nullopt},
+          {R"("yes")", std::nullopt},
+          {"{}", std::nullopt},
+      },
+      &JSONDictionary::boolAcceptingText);
+}
+
+/// Rows for the rules that answer a plain bool: the JSON text under "id" (nullptr: no "id" at all).
+struct FlagRow {
+  const char* value;
+  bool expected;
+};
+
+void checkFlag(const std::vector<FlagRow>& rows, bool (JSONDictionary::*rule)(std::string_view) const) {
+  for (const FlagRow& row : rows) {
+    SCOPED_TRACE(row.value ? row.value : "absent");
+    JSONDictionary dict = row.value ? reader(std::string("{\"id\": ") + row.value + "}") : JSONDictionary();
+    EXPECT_EQ((dict.*rule)("id"), row.expected);
+  }
+}
+
+TEST(JSONDictionaryRule, IsTrueAcceptingOneOrText) {
+  checkFlag(
+      {
+          {"true", true},
+          {"1", true},
+          {R"("true")", true},
+          {"false", false},
+          {"0", false},
+          {"2", false},
+          {"-1", false},
+          {"1.0", false},  // written with a fraction: not the integer 1
+          {R"("false")", false},
+          {R"("yes")", false},
+          {R"("TRUE")", false},
+          {R"("1")", false},
+          {"null", false},
+          {"{}", false},
+          {nullptr, false},
+      },
+      &JSONDictionary::isTrueAcceptingOneOrText);
+}
+
+TEST(JSONDictionaryRule, IsTrueWordTakesFourWordsInAnyCase) {
+  checkFlag(
+      {
+          {R"("true")", true},
+          {R"("TRUE")", true},
+          {R"("tRuE")", true},
+          {R"("1")", true},
+          {R"("yes")", true},
+          {R"("YES")", true},
+          {R"("On")", true},
+          {R"("")", false},
+          {R"("0")", false},
+          {R"("no")", false},
+          {R"(" true")", false},
+          {R"("truee")", false},
+          {"true", false},
+          {"1", false},
+          {"null", false},
+          {nullptr, false},
+      },
+      &JSONDictionary::isTrueWord);
+}
+
+// Each rule a getter applies answers exactly what the getter returns, and nothing where it throws.
+TEST(JSONDictionaryRule, GetterRulesAgreeWithTheGetters) {
+  const JSON object = JSON::parse(R"({"text":"abc","int":12,"float":2.0,"half":2.5,"big":18446744073709551615,
+      "intText":"-4","intTextSpaced":" 4","true":true,"false":false,"one":1,"zero":0,"two":2,"trueText":"true",
+      "yes":"yes","null":null,"list":[1],"object":{"a":1}})");
+  const JSONDictionary dict(object);
+  auto orNothing = [](auto getter) -> std::optional<decltype(getter())> {
+    try {
+      return getter();
+    } catch (const ParsingError&) {
+      return std::nullopt;
+    }
+  };
+  for (const auto& [key, value] : object.items()) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(dict.textAcceptingNumberOrBoolean(key), orNothing([&] { return dict.stringValue(key); }));
+    EXPECT_EQ(dict.integerAcceptingBooleanOrText(key), orNothing([&] { return dict.intValue(key); }));
+    EXPECT_EQ(dict.boolAcceptingNumberOrText(key), orNothing([&] { return dict.boolValue(key); }));
+    EXPECT_EQ(dict.doubleAcceptingBooleanOrText(key), orNothing([&] { return dict.doubleValue(key); }));
+    EXPECT_EQ(dict.array<JSON>(key), orNothing([&] { return dict.arrayValue<JSON>(key); }));
+    const auto wrapped = orNothing([&] { return dict.jsonDictionary(key).jsonDict(); });
+    const auto nested = dict.object(key);
+    EXPECT_EQ(nested ? std::optional<JSON>(nested->jsonDict()) : std::nullopt, wrapped);
+  }
+  EXPECT_EQ(dict.textAcceptingNumberOrBoolean("missing"), std::nullopt);
+}
+
+// The exact readers take only their own JSON type; a value that is not an object has no members.
+TEST(JSONDictionaryExact, TypedMembersTakeOnlyTheirJSONType) {
+  const JSONDictionary dict(JSON::parse(R"({"t":"x","n":5,"b":true,"o":{},"a":[{}],"mixed":[{},1]})"));
+  EXPECT_EQ(dict.text("t"), "x");
+  EXPECT_EQ(dict.text("n"), std::nullopt);
+  EXPECT_EQ(dict.boolean("b"), true);
+  EXPECT_EQ(dict.boolean("n"), std::nullopt);
+  EXPECT_EQ(dict.integralNumber("n"), 5);
+  EXPECT_EQ(dict.integralNumber("b"), std::nullopt);
+  EXPECT_EQ(dict.integralNumber("t"), std::nullopt);
+  EXPECT_TRUE(dict.object("o"));
+  EXPECT_FALSE(dict.object("a"));
+  EXPECT_TRUE(dict.array<JSONDictionary>("a"));
+  EXPECT_FALSE(dict.array<JSONDictionary>("mixed"));
+  EXPECT_FALSE(dict.array<JSON>("o"));
+  EXPECT_FALSE(JSONDictionary::ifObject(JSON::parse("[1]")));
+}
+
+TEST(JSONDictionary, IfObjectWrapsObjectsOnly) {
+  const JSON object = JSON::parse(R"({"b": 1, "a": "x"})");
+  std::optional<JSONDictionary> copied = JSONDictionary::ifObject(object);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->jsonDict(), object);
+  JSON movable = object;
+  std::optional<JSONDictionary> moved = JSONDictionary::ifObject(std::move(movable));
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->jsonDict(), object);
+  EXPECT_EQ(moved->jsonDict().begin().key(), "b");  // member order kept
+  for (const char* json : {"[]", "[{}]", "null", "\"{}\"", "3", "true"}) {
+    SCOPED_TRACE(json);
+    EXPECT_FALSE(JSONDictionary::ifObject(JSON::parse(json)));
+  }
 }
 
 TEST(JSONParserUtil, AnswersAReaderOnlyForAnObject) {

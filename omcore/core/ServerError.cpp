@@ -1,8 +1,9 @@
 #include "omcore/core/ServerError.h"
 
-#include <cmath>
-#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
@@ -12,36 +13,25 @@ namespace omcore {
 
 namespace {
 
-const JSON& member(const JSON& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) throw ParsingError::valueNotFound(key);
-  return *it;
-}
-
-std::int64_t integralCode(const JSON& value) {
-  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-  if (value.is_number_unsigned()) {
-    auto u = value.get<std::uint64_t>();
-    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(u);
-  } else if (value.is_number_float()) {
-    double d = value.get<double>();
-    // 2^63 is exactly representable; anything below it that is integral fits.
-    if (std::isfinite(d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
-      return static_cast<std::int64_t>(d);
-    }
-  }
-  throw ParsingError::valueTypeMismatch("code");
+/// The value under `key` as `rule` reads it: `ParsingError::valueNotFound(key)` when the key is
+/// missing or null, `ParsingError::valueTypeMismatch(key)` when the rule refuses its value.
+template <class T>
+T member(const JSONDictionary& object, const char* key,
+         std::optional<T> (JSONDictionary::*rule)(std::string_view) const) {
+  if (!object.hasValue(key)) throw ParsingError::valueNotFound(key);
+  std::optional<T> value = (object.*rule)(key);
+  if (!value) throw ParsingError::valueTypeMismatch(key);
+  return std::move(*value);
 }
 
 }  // namespace
 
 ServerError ServerError::decode(const JSON& json) {
   if (!json.is_object()) throw ParsingError::valueTypeMismatch("");
+  const JSONDictionary object(json);
   ServerError error;
-  error.code = integralCode(member(json, "code"));
-  const JSON& description = member(json, "description");
-  if (!description.is_string()) throw ParsingError::valueTypeMismatch("description");
-  error.description = description.get<std::string>();
+  error.code = member(object, "code", &JSONDictionary::integralNumber);
+  error.description = member(object, "description", &JSONDictionary::text);
   return error;
 }
 
