@@ -11,7 +11,7 @@
 #include "omcore/app/Section.h"
 #include "omcore/app/SectionList.h"
 #include "omcore/app/WorkSpaces.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 #include "omcore/platform/UserDefaults.h"
 
 namespace omcore::demo {

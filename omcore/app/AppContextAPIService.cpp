@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "omcore/app/SectionList.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 
 namespace omcore {
 

@@ -8,7 +8,7 @@
 #include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/app/DefaultWorkSpaceAPIService.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 #include "omcore/core/ParsingError.h"
 
 namespace omcore {

@@ -7,7 +7,7 @@
 #include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 #include "omcore/core/ParsingError.h"
 
 namespace omcore {

@@ -12,7 +12,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/ParsingError.h"
-#include "omcore/storage/OMCacheService.h"
+#include "omcore/facade/OMCacheService.h"
 
 namespace omcore {
 

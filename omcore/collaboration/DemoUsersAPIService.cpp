@@ -8,7 +8,7 @@
 #include "omcore/collaboration/CollaborationPaths.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/NetworkService.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"

@@ -4,7 +4,7 @@
 
 #include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/storage/MintaraMetaTable.h"

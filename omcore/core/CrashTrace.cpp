@@ -8,7 +8,7 @@
 #include "omcore/platform/JSON.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
-#include "omcore/storage/OMCacheService.h"
+#include "omcore/facade/OMCacheService.h"
 
 namespace omcore {
 

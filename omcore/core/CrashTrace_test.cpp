@@ -12,7 +12,7 @@
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
 #include "omcore/storage/MintaraMetaTable.h"
-#include "omcore/storage/OMCacheService.h"
+#include "omcore/facade/OMCacheService.h"
 #include "omcore/storage/StorageFixture_test.h"
 #include "testing/Latch.h"
 

@@ -8,7 +8,7 @@
 
 #include "omcore/core/HostServerFixture_test.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 
 namespace omcore {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "omcore/core/HostServerFixture_test.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 #include "omcore/platform/URLError.h"
 
 namespace omcore {

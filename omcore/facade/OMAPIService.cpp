@@ -1,4 +1,4 @@
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 
 #include <cctype>
 #include <cstdio>
