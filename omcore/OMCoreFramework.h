@@ -142,7 +142,7 @@
 #include "omcore/collaboration/OMUserAPIService.h"
 #include "omcore/collaboration/UserInfo.h"
 #include "omcore/collaboration/UserInfoAPIService.h"
-#include "omcore/ai/QuvaUsageLimitModel.h"
+#include "omcore/core/QuvaUsageLimitModel.h"
 #include "omcore/form/fields/DateTimeFormatProperties.h"
 #include "omcore/form/fields/FieldType.h"
 #include "omcore/offline/OfflineRecordActionTable.h"
