@@ -143,6 +143,6 @@
 #include "omcore/collaboration/UserInfo.h"
 #include "omcore/collaboration/UserInfoAPIService.h"
 #include "omcore/core/QuvaUsageLimitModel.h"
-#include "omcore/form/fields/DateTimeFormatProperties.h"
+#include "omcore/core/DateTimeFormatProperties.h"
 #include "omcore/form/fields/FieldType.h"
 #include "omcore/offline/OfflineRecordActionTable.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "omcore/form/fields/DateTimeFormatProperties.h"
+#include "omcore/core/DateTimeFormatProperties.h"
 #include "omcore/form/fields/FieldType.h"
 
 namespace omcore {
