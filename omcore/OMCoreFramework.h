@@ -145,4 +145,4 @@
 #include "omcore/core/QuvaUsageLimitModel.h"
 #include "omcore/core/DateTimeFormatProperties.h"
 #include "omcore/form/fields/FieldType.h"
-#include "omcore/offline/OfflineRecordActionTable.h"
+#include "omcore/storage/OfflineRecordActionTable.h"

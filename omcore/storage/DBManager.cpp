@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "omcore/core/OfflineError.h"
-#include "omcore/offline/OfflineRecordActionTable.h"
+#include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/MintaraMetaTable.h"
 #include "omcore/storage/OfflineComponentMetaTable.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "omcore/core/OfflineError.h"
-#include "omcore/offline/OfflineRecordActionTable.h"
+#include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/storage/MintaraMetaTable.h"
 #include "omcore/storage/StorageFixture_test.h"
 

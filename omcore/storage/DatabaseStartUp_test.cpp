@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "omcore/core/Mintara.h"
-#include "omcore/offline/OfflineRecordActionTable.h"
+#include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/storage/StorageFixture_test.h"
 
 namespace omcore {

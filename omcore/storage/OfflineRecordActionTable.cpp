@@ -1,4 +1,4 @@
-#include "omcore/offline/OfflineRecordActionTable.h"
+#include "omcore/storage/OfflineRecordActionTable.h"
 
 namespace omcore {
 
