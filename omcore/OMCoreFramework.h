@@ -123,7 +123,7 @@
 #include "omcore/page/OpenUrlClassifiers.h"
 #include "omcore/page/OpenUrlParser.h"
 #include "omcore/page/OpenUrlRegex.h"
-#include "omcore/page/OpenUrlTask.h"
+#include "omcore/app/OpenUrlTask.h"
 #include "omcore/page/PlatformHosts.h"
 #include "omcore/collaboration/APNSGetCountAPIService.h"
 #include "omcore/collaboration/APNSNotificationOperationAPIService.h"
