@@ -2,7 +2,7 @@
 
 #include <unicode/locid.h>
 
-#include "omcore/core/ICUTextInternal.h"
+#include "omcore/core/internal/ICUText.h"
 
 namespace omcore {
 namespace {
