@@ -89,7 +89,7 @@
 #include "omcore/storage/SQLiteError.h"
 #include "omcore/storage/TableDefinition.h"
 #include "omcore/markup/XMLNode.h"
-#include "omcore/app/AppContextAPIService.h"
+#include "omcore/collaboration/AppContextAPIService.h"
 #include "omcore/app/AppList.h"
 #include "omcore/app/AppListError.h"
 #include "omcore/app/AppListParser.h"

@@ -6,7 +6,7 @@
 
 #include "examples/omcore-demo/DemoCommands.h"
 #include "examples/omcore-demo/DemoValues.h"
-#include "omcore/app/AppContextAPIService.h"
+#include "omcore/collaboration/AppContextAPIService.h"
 #include "omcore/app/AppList.h"
 #include "omcore/app/Section.h"
 #include "omcore/app/SectionList.h"

@@ -1,4 +1,4 @@
-#include "omcore/app/AppContextAPIService.h"
+#include "omcore/collaboration/AppContextAPIService.h"
 
 #include <gtest/gtest.h>
 
