@@ -10,7 +10,7 @@
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/NetworkService.h"
-#include "omcore/facade/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/core/Request.h"

@@ -8,7 +8,7 @@
 #include "omcore/collaboration/CollaborationPaths.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/NetworkService.h"
-#include "omcore/facade/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
@@ -62,7 +62,7 @@ Request demoUsersRequest(const DemoUserRequest& demoUserRequest, const DemoUsers
 
 void DemoUsersAPIService::loadDemoUsers(DemoUserRequest demoUserRequest,
                                         ResultCompletion<DemoUsers> completionHandler) {
-  OMAPIService::loadAPI(DemoUsersAPIService(std::move(demoUserRequest)), std::move(completionHandler));
+  loadAPI(DemoUsersAPIService(std::move(demoUserRequest)), std::move(completionHandler));
 }
 
 DemoUsersAPIService::DemoUsersAPIService(DemoUserRequest demoUserRequest)

@@ -6,7 +6,7 @@
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/NetworkService.h"
-#include "omcore/facade/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/Parameters.h"
 #include "omcore/core/Request.h"
 #include "omcore/core/SDKManager.h"

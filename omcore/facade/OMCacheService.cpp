@@ -11,7 +11,7 @@
 #include "omcore/app/SectionListParser.h"
 #include "omcore/app/WorkSpaceParser.h"
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/facade/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/storage/DBManager.h"
