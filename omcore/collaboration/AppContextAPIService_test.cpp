@@ -8,7 +8,6 @@
 #include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/app/SectionListError.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/facade/OMAPIService.h"
 
 namespace omcore {
 namespace {
