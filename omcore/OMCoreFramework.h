@@ -144,5 +144,4 @@
 #include "omcore/collaboration/UserInfoAPIService.h"
 #include "omcore/core/QuvaUsageLimitModel.h"
 #include "omcore/core/DateTimeFormatProperties.h"
-#include "omcore/form/fields/FieldType.h"
 #include "omcore/storage/OfflineRecordActionTable.h"
