@@ -67,6 +67,7 @@
 #include "omcore/core/StringExtensions.h"
 #include "omcore/core/StyledText.h"
 #include "omcore/core/Target.h"
+#include "omcore/core/ThemeColor.h"
 #include "omcore/core/Time.h"
 #include "omcore/core/TimeNormalizer.h"
 #include "omcore/core/TimeZone.h"

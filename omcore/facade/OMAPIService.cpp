@@ -12,6 +12,7 @@
 #include "omcore/collaboration/APNSRedirectionAPIService.h"
 #include "omcore/collaboration/NotificationListAPIService.h"
 #include "omcore/collaboration/UserInfoAPIService.h"
+#include "omcore/collaboration/internal/NotificationListFilter.h"
 #include "omcore/app/Application.h"
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/NetworkService.h"
@@ -78,17 +79,9 @@ void OMAPIService::fetchUserInfo(bool shouldCacheResponse, ResultCompletion<User
 void OMAPIService::fetchNewNotifications(std::optional<AppContext> for_, std::optional<std::string> lastNotificationID,
                                          bool filterUnread, std::optional<OMNotificationApp> filteredApp,
                                          ResultCompletion<OMNotificationList> completionHandler) {
-  std::optional<std::string> filterType;
-  std::optional<std::string> filterValue;
-  if (filterUnread) {
-    filterType = "1";
-    filterValue = "2";
-  } else if (filteredApp) {
-    filterType = "2";
-    filterValue = filteredApp->filterValue;
-  }
-  loadAPI(NotificationListAPIService(std::move(for_), std::move(lastNotificationID), std::move(filterType),
-                                     std::move(filterValue)),
+  auto filter = detail::notificationListFilter(filterUnread, filteredApp);
+  loadAPI(NotificationListAPIService(std::move(for_), std::move(lastNotificationID), std::move(filter.filterType),
+                                     std::move(filter.filterValue)),
           std::move(completionHandler));
 }
 
