@@ -1,5 +1,6 @@
 #include "omcore/app/internal/AppCache.h"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "omcore/app/OMPortalService.h"
