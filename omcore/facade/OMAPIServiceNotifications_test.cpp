@@ -33,7 +33,8 @@ class NotificationFacadeTest : public testing::CollaborationTest {
 
   void SetUp() override {
     CollaborationTest::SetUp();
-    server->on("GET", "/api/v2/user", Reply::json(200, R"({"details":{"display_name":"Ann","ouid":"9001"}})"));
+    server->on("GET", "/api/v2/user",
+               Reply::json(200, R"({"details":{"display_name":"Ann","email_id":"ann@example.test","ouid":"9001"}})"));
     server->on("GET", "/api/v2/notifications", Reply::json(200, R"({"notifications":[],"meta":{"is_saturated":true}})"));
     server->on("PATCH", "/api/v2/notifications", Reply::json(200, R"({"status":"success"})"));
     server->on("DELETE", "/api/v2/notifications", Reply::json(200, R"({"status":"success"})"));
@@ -65,7 +66,7 @@ TEST_P(NotificationFacadeTest, EachOperationSendsTheRequestOfItsService) {
          OMAPIService::fetchNewNotifications(context, "n0", true, salesApp, reporting<OMNotificationList>(d));
        },
        "GET",
-       "/api/v2/notifications?last_notification_id=n0&filter_value=2&filter_type=1&channel=3&application_id=app-1"
+       "/api/v2/notifications?filter_value=2&filter_type=1&last_notification_id=n0&channel=3&application_id=app-1"
        "&scope_id=12",
        ""},
       {"the app's filter value",
