@@ -6,12 +6,12 @@
 
 #include "examples/omcore-demo/DemoCommands.h"
 #include "examples/omcore-demo/DemoValues.h"
-#include "omcore/app/AppContextAPIService.h"
+#include "omcore/collaboration/AppContextAPIService.h"
 #include "omcore/app/AppList.h"
 #include "omcore/app/Section.h"
 #include "omcore/app/SectionList.h"
 #include "omcore/app/WorkSpaces.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 #include "omcore/platform/UserDefaults.h"
 
 namespace omcore::demo {

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "omcore/app/AppListError.h"
-#include "omcore/app/AppReplyInternal.h"
+#include "omcore/app/internal/AppReply.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/DateFormatter.h"
 #include "omcore/core/ParsingError.h"

@@ -10,7 +10,7 @@
 #include "omcore/app/ThemeInfo.h"
 #include "omcore/core/Date.h"
 #include "omcore/core/Environment.h"
-#include "omcore/page/OpenUrlTask.h"
+#include "omcore/app/OpenUrlTask.h"
 
 namespace omcore {
 

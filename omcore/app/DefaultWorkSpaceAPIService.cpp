@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/app/AppReplyInternal.h"
+#include "omcore/app/internal/AppReply.h"
 #include "omcore/core/internal/RequestService.h"
 
 namespace omcore {

@@ -9,7 +9,7 @@
 #include "omcore/app/PortalInfoParser.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/core/Request.h"

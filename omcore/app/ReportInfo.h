@@ -7,7 +7,7 @@
 #include "omcore/app/ComponentType.h"
 #include "omcore/core/Environment.h"
 #include "omcore/core/Parameters.h"
-#include "omcore/page/OpenUrlTask.h"
+#include "omcore/app/OpenUrlTask.h"
 
 namespace omcore {
 

@@ -1,6 +1,6 @@
 #include "omcore/app/SectionListParser.h"
 
-#include "omcore/app/AppReplyInternal.h"
+#include "omcore/app/internal/AppReply.h"
 #include "omcore/app/SectionListError.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/ParsingError.h"

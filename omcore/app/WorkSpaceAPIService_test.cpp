@@ -8,7 +8,7 @@
 #include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/app/DefaultWorkSpaceAPIService.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
 
 namespace omcore {
@@ -112,7 +112,7 @@ TEST_P(WorkSpaceAPIServiceTest, MakeDefaultAnswersTrueOnlyForCode3000) {
 TEST_P(WorkSpaceAPIServiceTest, RunsThroughTheRequestRunner) {
   reply("GET", "/api/v2/myworkspaces", twoWorkspaces);
   std::promise<Result<WorkSpaces>> delivered;
-  OMAPIService::loadAPI(std::make_shared<WorkSpaceAPIService>(false),
+  loadAPI(std::make_shared<WorkSpaceAPIService>(false),
                         [&delivered](Result<WorkSpaces> result) { delivered.set_value(std::move(result)); });
   auto future = delivered.get_future();
   ASSERT_EQ(future.wait_for(testing::kSettleTimeout), std::future_status::ready);

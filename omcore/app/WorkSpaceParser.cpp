@@ -1,7 +1,7 @@
 #include "omcore/app/WorkSpaceParser.h"
 
 #include "omcore/app/AppListError.h"
-#include "omcore/app/AppReplyInternal.h"
+#include "omcore/app/internal/AppReply.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
 

@@ -7,7 +7,7 @@
 
 #include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 
 namespace omcore {
 namespace {
@@ -18,6 +18,17 @@ using testing::Reply;
 class NotificationOperationTest : public testing::CollaborationTest {
  protected:
   using Operation = std::function<void(ResultCompletion<std::string>)>;
+  using Action = APNSNotificationOperationAPIService::APNSNotificationAction;
+  using Ids = std::vector<std::string>;
+
+  /// Runs the service as the façade's operation of the same name does: "mark all read" is
+  /// `markAsRead` without ids.
+  static Operation operation(std::optional<AppContext> context, Action action,
+                             std::optional<std::vector<std::string>> ids) {
+    return [context, action, ids](ResultCompletion<std::string> completion) {
+      loadAPI(APNSNotificationOperationAPIService(context, action, ids), std::move(completion));
+    };
+  }
 
   testing::Delivery<std::string> run(const Operation& operation) { return deliver<std::string>(operation); }
 
@@ -41,17 +52,17 @@ TEST_P(NotificationOperationTest, EachOperationSendsItsMethodAndBody) {
     const char* body;
   };
   const std::vector<Case> cases = {
-      {"mark all read", [&](auto c) { OMAPIService::notificationMarkAllRead(context, c); }, "PATCH",
+      {"mark all read", operation(context, Action::markAsRead, std::nullopt), "PATCH",
        R"({"data":{"is_read":true,"application_id":"app-1","scope_id":12}})"},
-      {"mark read", [&](auto c) { OMAPIService::notificationMarkAsRead(context, {"a", "b"}, c); }, "PATCH",
+      {"mark read", operation(context, Action::markAsRead, Ids{"a", "b"}), "PATCH",
        R"({"data":{"notification_ids":["a","b"],"is_read":true,"application_id":"app-1","scope_id":12}})"},
-      {"mark unread with an empty list", [&](auto c) { OMAPIService::notificationMarkAsUnRead(context, {}, c); },
+      {"mark unread with an empty list", operation(context, Action::markAsUnRead, Ids{}),
        "PATCH", R"({"data":{"notification_ids":[],"is_read":false,"application_id":"app-1","scope_id":12}})"},
-      {"delete", [&](auto c) { OMAPIService::notificationDelete(context, {"9"}, c); }, "DELETE",
+      {"delete", operation(context, Action::delete_, Ids{"9"}), "DELETE",
        R"({"data":{"notification_ids":["9"],"application_id":"app-1","scope_id":12}})"},
-      {"only a scope", [&](auto c) { OMAPIService::notificationMarkAsRead(AppContext{std::nullopt, 12, "s"}, {"x"}, c); },
+      {"only a scope", operation(AppContext{std::nullopt, 12, "s"}, Action::markAsRead, Ids{"x"}),
        "PATCH", R"({"data":{"notification_ids":["x"],"is_read":true,"scope_id":12}})"},
-      {"no context", [&](auto c) { OMAPIService::notificationDelete(std::nullopt, {"x"}, c); }, "DELETE",
+      {"no context", operation(std::nullopt, Action::delete_, Ids{"x"}), "DELETE",
        R"({"data":{"notification_ids":["x"]}})"},
   };
   // The host's environment selection is not sent: these always address production.
@@ -77,7 +88,7 @@ TEST_P(NotificationOperationTest, EachOperationSendsItsMethodAndBody) {
 TEST_P(NotificationOperationTest, APortalAppAddsTheAppLinkName) {
   writeAppInfo({{"PortalURL", "https://portal.test"}});
   replyToBoth(Reply::json(200, R"({"status":"done"})"));
-  auto delivery = run([](auto c) { OMAPIService::notificationMarkAllRead(AppContext{"a", 1, "sales"}, c); });
+  auto delivery = run(operation(AppContext{"a", 1, "sales"}, Action::markAsRead, std::nullopt));
   EXPECT_EQ(delivery.result, Result<std::string>::success("done"));
   EXPECT_EQ(onlyRequest().bodyString(), R"({"data":{"is_read":true,"application_id":"a","scope_id":1,"appLinkName":"sales"}})");
 }
@@ -106,12 +117,12 @@ TEST_P(NotificationOperationTest, AReplyWithoutATextStatusFails) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     replyToBoth(Reply::text(c.status, c.body));
-    auto delivery = run([](auto completion) { OMAPIService::notificationDelete(AppContext{}, {"1"}, completion); });
+    auto delivery = run(operation(AppContext{}, Action::delete_, Ids{"1"}));
     EXPECT_EQ(delivery.result.error(), std::optional<Error>(c.expected)) << testing::describe(delivery.result.error());
   }
   // A failure status with a text status is still the server's answer.
   replyToBoth(Reply::json(500, R"({"status":"failure"})"));
-  auto delivery = run([](auto completion) { OMAPIService::notificationMarkAllRead(AppContext{}, completion); });
+  auto delivery = run(operation(AppContext{}, Action::markAsRead, std::nullopt));
   EXPECT_EQ(delivery.result, Result<std::string>::success("failure"));
 }
 

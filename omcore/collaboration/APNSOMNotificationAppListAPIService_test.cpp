@@ -4,7 +4,7 @@
 
 #include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
 
 namespace omcore {
@@ -17,7 +17,7 @@ class NotifiedAppListTest : public testing::CollaborationTest {
  protected:
   testing::Delivery<std::vector<OMNotificationApp>> fetch() {
     return deliver<std::vector<OMNotificationApp>>(
-        [](auto completion) { OMAPIService::fetchNotifiedApplist(completion); });
+        [](auto completion) { loadAPI(APNSOMNotificationAppListAPIService(), completion); });
   }
 };
 

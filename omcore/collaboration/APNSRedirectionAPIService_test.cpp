@@ -7,7 +7,7 @@
 #include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
 
 namespace omcore {
@@ -124,8 +124,7 @@ TEST_P(RedirectionServiceTest, SendsTheIdAndContextAndReadsTheTarget) {
   host->setEnvironment(Environment::stage, "4");
   server->on("GET", "/api/v2/notifications/details", Reply::json(200, kDetails));
   auto delivery = deliver<OMNotificationRedirection>([](auto completion) {
-    OMAPIService::fetchNewNotificationRedirectionInfo(AppContext{"app-1", 12, "sales"}, "n 1", Category::approval,
-                                                      completion);
+    loadAPI(APNSRedirectionAPIService(AppContext{"app-1", 12, "sales"}, "n 1", Category::approval), completion);
   });
   ASSERT_TRUE(delivery.result.isSuccess()) << testing::describe(delivery.result.error());
   EXPECT_TRUE(delivery.onDefaultQueue);

@@ -5,11 +5,11 @@
 #include "omcore/app/Application.h"
 #include "omcore/app/PortalDetails.h"
 #include "omcore/app/SectionList.h"
+#include "omcore/app/internal/AppCache.h"
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/internal/RequestService.h"
-#include "omcore/storage/OMCacheService.h"
 
 namespace omcore {
 
@@ -17,7 +17,7 @@ namespace {
 
 /// The ids of the host's own app from its cached section list, when one is cached and reads.
 std::optional<AppContext> cachedSectionListIds(const std::string& owner, const std::string& appLinkName) {
-  auto list = OMCacheService::fetchSectionListFromCache(Application(owner, appLinkName), std::nullopt);
+  auto list = detail::sectionListFromCache(Application(owner, appLinkName), std::nullopt);
   if (!list) return std::nullopt;
   AppContext ids;
   // The rebuilt app keeps an empty id where the reply had none; an empty id addresses nothing.
@@ -33,7 +33,7 @@ JSON resetData(const std::optional<AppContext>& context) {
     return data;
   }
   if (AppConstants::isForCustomers()) {
-    if (auto portal = OMCacheService::fetchPortalInfoFromCache()) {
+    if (auto portal = detail::portalInfoFromCache()) {
       data[NewAPNSAPIParamKeys::applicationId] = portal->applicationId();
       // The portal keeps its workspace id as text and it travels so.
       data[NewAPNSAPIParamKeys::scopeId] = portal->workspaceId();

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/storage/internal/MetaCache.h"
 
@@ -12,7 +12,7 @@ namespace omcore {
 
 void DemoUsersAPIService::loadDemoUsers(DemoUserRequest demoUserRequest,
                                         ResultCompletion<DemoUsers> completionHandler) {
-  OMAPIService::loadAPI(DemoUsersAPIService(std::move(demoUserRequest)), std::move(completionHandler));
+  loadAPI(DemoUsersAPIService(std::move(demoUserRequest)), std::move(completionHandler));
 }
 
 DemoUsersAPIService::DemoUsersAPIService(DemoUserRequest demoUserRequest)

@@ -5,7 +5,8 @@
 
 #include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/collaboration/internal/NotificationListFilter.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
 
 namespace omcore {
@@ -26,7 +27,8 @@ class NotificationListAPIServiceTest : public testing::CollaborationTest {
   testing::Delivery<OMNotificationList> fetch(std::optional<AppContext> context, std::optional<std::string> lastID,
                                               bool filterUnread, std::optional<OMNotificationApp> app) {
     return deliver<OMNotificationList>([&](auto completion) {
-      OMAPIService::fetchNewNotifications(context, lastID, filterUnread, app, completion);
+      auto filter = detail::notificationListFilter(filterUnread, app);
+      loadAPI(NotificationListAPIService(context, lastID, filter.filterType, filter.filterValue), completion);
     });
   }
 

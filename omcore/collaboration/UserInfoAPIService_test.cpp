@@ -4,7 +4,7 @@
 
 #include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/storage/MintaraMetaTable.h"
@@ -22,7 +22,7 @@ const std::string kUserReply =
 class UserInfoAPIServiceTest : public testing::CollaborationTest {
  protected:
   testing::Delivery<UserInfo> fetch(bool shouldCache) {
-    return deliver<UserInfo>([&](auto completion) { OMAPIService::fetchUserInfo(shouldCache, completion); });
+    return deliver<UserInfo>([&](auto completion) { loadAPI(UserInfoAPIService(shouldCache), completion); });
   }
   std::optional<Data> cached() const { return MintaraMetaTable().fetchMeta(MetaTableKeys::userInfo()); }
 };

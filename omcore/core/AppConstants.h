@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "omcore/app/ThemeInfo.h"
+#include "omcore/core/ThemeColor.h"
 #include "omcore/platform/Bundle.h"
 #include "omcore/platform/PropertyList.h"
 

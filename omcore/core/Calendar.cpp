@@ -1,5 +1,5 @@
 #include "omcore/core/Calendar.h"
-#include "omcore/core/ICUTextInternal.h"
+#include "omcore/core/internal/ICUText.h"
 
 #include <map>
 #include <mutex>

@@ -1,5 +1,5 @@
 #include "omcore/core/DateFormatter.h"
-#include "omcore/core/ICUTextInternal.h"
+#include "omcore/core/internal/ICUText.h"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>

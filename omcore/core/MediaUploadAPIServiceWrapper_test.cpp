@@ -8,7 +8,7 @@
 
 #include "omcore/core/HostServerFixture_test.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 
 namespace omcore {
 namespace {
@@ -249,7 +249,7 @@ TEST_P(MediaUploadAPIServiceWrapperTest, EveryReplyStatusFulfilsThroughTheRunner
     server->on("POST", "/up", Reply::text(status, "status " + std::to_string(status)));
     auto service = std::make_shared<MediaUploadAPIServiceWrapper>("up", dataFromString("d"), "f", false, false);
     std::promise<Result<HTTPRawDataResponse>> delivered;
-    OMAPIService::loadAPI(service, [&delivered](Result<HTTPRawDataResponse> result) {
+    loadAPI(service, [&delivered](Result<HTTPRawDataResponse> result) {
       delivered.set_value(std::move(result));
     });
     auto future = delivered.get_future();

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "omcore/ai/QuvaUsageLimitModel.h"
+#include "omcore/core/QuvaUsageLimitModel.h"
 
 namespace omcore {
 

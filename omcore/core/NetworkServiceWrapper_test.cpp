@@ -10,7 +10,7 @@
 
 #include "omcore/core/HostServerFixture_test.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/platform/URLError.h"
 
 namespace omcore {
@@ -214,7 +214,7 @@ TEST_P(NetworkServiceWrapperTest, RunsThroughTheRequestRunnerWithTheRequestTheHo
   service->setCustomUrlRequest(replaced);
 
   std::promise<Result<HTTPRawDataResponse>> delivered;
-  OMAPIService::loadAPI(service, [&delivered](Result<HTTPRawDataResponse> result) {
+  loadAPI(service, [&delivered](Result<HTTPRawDataResponse> result) {
     delivered.set_value(std::move(result));
   });
   auto future = delivered.get_future();

@@ -1,5 +1,5 @@
 #include "omcore/core/StringExtensions.h"
-#include "omcore/core/ICUTextInternal.h"
+#include "omcore/core/internal/ICUText.h"
 
 #include <cstring>
 #include <ostream>

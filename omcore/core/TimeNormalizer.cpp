@@ -15,12 +15,12 @@ void setPattern(DateFormatter& formatter, const std::string& pattern) {
 
 }  // namespace
 
-std::string TimeNormalizer::normalize(std::string_view value, FieldType type,
+std::string TimeNormalizer::normalize(std::string_view value, FieldKind type,
                                       const DateTimeFormatProperties& properties, bool showSeconds) {
   std::string target = properties.is24HourFormat ? (showSeconds ? "HH:mm:ss" : "HH:mm")
                                                  : (showSeconds ? "hh:mm:ss a" : "hh:mm a");
   auto withDate = [&](const std::string& timePattern) {
-    return type == FieldType::dateTime ? properties.dateFormat + " " + timePattern : timePattern;
+    return type == FieldKind::dateTime ? properties.dateFormat + " " + timePattern : timePattern;
   };
 
   DateFormatter formatter;

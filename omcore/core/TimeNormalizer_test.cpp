@@ -13,7 +13,7 @@ using testing::FixedDateSettings;
 
 struct NormalizeCase {
   const char* value;
-  FieldType type;
+  TimeNormalizer::FieldKind type;
   const char* dateFormat;
   bool is24Hour;
   bool showSeconds;
@@ -21,7 +21,8 @@ struct NormalizeCase {
 };
 
 void PrintTo(const NormalizeCase& value, std::ostream* os) {
-  *os << "'" << value.value << "' " << (value.type == FieldType::dateTime ? "date-time '" : "time '") << value.dateFormat
+  *os << "'" << value.value << "' "
+      << (value.type == TimeNormalizer::FieldKind::dateTime ? "date-time '" : "time '") << value.dateFormat
       << "' " << (value.is24Hour ? "24h" : "12h") << (value.showSeconds ? " with seconds" : "");
 }
 
@@ -36,8 +37,8 @@ TEST_P(TimeNormalizerTest, Normalizes) {
   EXPECT_EQ(TimeNormalizer::normalize(c.value, c.type, properties, c.showSeconds), c.expected);
 }
 
-constexpr FieldType kTime = FieldType::time;
-constexpr FieldType kDateTime = FieldType::dateTime;
+constexpr TimeNormalizer::FieldKind kTime = TimeNormalizer::FieldKind::time;
+constexpr TimeNormalizer::FieldKind kDateTime = TimeNormalizer::FieldKind::dateTime;
 
 INSTANTIATE_TEST_SUITE_P(
     TimeFields, TimeNormalizerTest,
@@ -84,13 +85,13 @@ TEST(TimeNormalizerYearTest, TwoDigitYearsInTheDatePatternUseTheMovingWindow) {
   // 1 March 2046 is a Thursday, 1 March 1946 a Friday, 1 March 1947 a Saturday.
   FixedDateSettings settings{"UTC", "en_US", FixedDateSettings::utc(2026, 3, 5, 12, 0)};
   DateTimeFormatProperties properties{"EEE dd-MM-yy", "", true};
-  EXPECT_EQ(TimeNormalizer::normalize("Mon 01-03-46 10:00", FieldType::dateTime, properties, false),
+  EXPECT_EQ(TimeNormalizer::normalize("Mon 01-03-46 10:00", TimeNormalizer::FieldKind::dateTime, properties, false),
             "Thu 01-03-46 10:00");
-  EXPECT_EQ(TimeNormalizer::normalize("Mon 01-03-47 10:00", FieldType::dateTime, properties, false),
+  EXPECT_EQ(TimeNormalizer::normalize("Mon 01-03-47 10:00", TimeNormalizer::FieldKind::dateTime, properties, false),
             "Sat 01-03-47 10:00");
   // Four letters read the year as written.
   DateTimeFormatProperties four{"EEE dd-MM-yyyy", "", true};
-  EXPECT_EQ(TimeNormalizer::normalize("Mon 01-03-2046 10:00", FieldType::dateTime, four, false),
+  EXPECT_EQ(TimeNormalizer::normalize("Mon 01-03-2046 10:00", TimeNormalizer::FieldKind::dateTime, four, false),
             "Thu 01-03-2046 10:00");
 }
 

@@ -1,5 +1,5 @@
 #include "omcore/core/TimeZone.h"
-#include "omcore/core/ICUTextInternal.h"
+#include "omcore/core/internal/ICUText.h"
 
 #include <memory>
 #include <mutex>

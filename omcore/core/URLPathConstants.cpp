@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-#include "omcore/app/Component.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/PercentEncoding.h"
@@ -64,10 +63,6 @@ std::string orInvalidURL(std::optional<std::string> path) {
   return std::move(*path);
 }
 
-std::vector<std::string> componentNames(const ComponentBase& component) {
-  return {component.workSpaceName(), component.appLinkName(), component.linkName()};
-}
-
 }  // namespace
 
 std::string_view rawValue(URLPathConstants::AppUri::Component component) noexcept {
@@ -126,14 +121,15 @@ URLPathConstants URLPathConstants::mobileV2(MobileV2 value) {
   result.mobileV2_ = std::move(value);
   return result;
 }
-URLPathConstants URLPathConstants::pivotReport(const ComponentBase& component) {
-  return URLPathConstants(Case::pivotReport, componentNames(component));
+URLPathConstants URLPathConstants::pivotReport(std::string workSpaceName, std::string appLinkName,
+                                               std::string linkName) {
+  return URLPathConstants(Case::pivotReport, {std::move(workSpaceName), std::move(appLinkName), std::move(linkName)});
 }
 URLPathConstants URLPathConstants::feedbackEditAccess(std::string appOwner, std::string applinkName) {
   return URLPathConstants(Case::feedbackEditAccess, {std::move(appOwner), std::move(applinkName)});
 }
-URLPathConstants URLPathConstants::page(const ComponentBase& component) {
-  return URLPathConstants(Case::page, componentNames(component));
+URLPathConstants URLPathConstants::page(std::string workSpaceName, std::string appLinkName, std::string linkName) {
+  return URLPathConstants(Case::page, {std::move(workSpaceName), std::move(appLinkName), std::move(linkName)});
 }
 URLPathConstants URLPathConstants::fileDownload(std::string appOwner, std::string appLinkName,
                                                 std::string reportLinkName, std::string recordID,

@@ -10,8 +10,6 @@
 
 namespace omcore {
 
-class ComponentBase;
-
 /// A server path whose names are percent-encoded already. Only `URLPathConstants` makes one, so a
 /// `Request` given one takes the text as it is instead of encoding "%" a second time.
 class EncodedPath {
@@ -115,10 +113,12 @@ class URLPathConstants {
   /// Note: the path puts the workspace before the app.
   static URLPathConstants sections(std::string appLinkname, std::string workSpaceName);
   static URLPathConstants mobileV2(MobileV2 value);
-  /// The component's workspace, app and link names are taken when the case is made.
-  static URLPathConstants pivotReport(const ComponentBase& component);
+  /// A component's workspace, app and link names (a descriptor's `workSpaceName()`, `appLinkName()`
+  /// and `linkName()`): core knows no component descriptor, so its caller reads them.
+  static URLPathConstants pivotReport(std::string workSpaceName, std::string appLinkName, std::string linkName);
   static URLPathConstants feedbackEditAccess(std::string appOwner, std::string applinkName);
-  static URLPathConstants page(const ComponentBase& component);
+  /// The names as for `pivotReport`.
+  static URLPathConstants page(std::string workSpaceName, std::string appLinkName, std::string linkName);
   static URLPathConstants fileDownload(std::string appOwner, std::string appLinkName, std::string reportLinkName,
                                        std::string recordID, std::string fieldLinkName);
   static URLPathConstants reportExport(std::string appOwner, std::string appLinkName, std::string reportLinkName);

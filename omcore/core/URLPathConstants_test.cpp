@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "omcore/app/Component.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/Error.h"
 
@@ -13,18 +12,12 @@ namespace {
 
 using P = URLPathConstants;
 
-Component report(const std::string& owner, const std::string& app, const std::string& link) {
-  return Component(std::make_shared<Application>(owner, app), link, "Report", ComponentType::pivotChart, false,
-                   ThemeColor::one, std::nullopt, std::nullopt, std::nullopt);
-}
-
 P::MobileV2 mobile(P::Report operation) {
   return P::MobileV2::reportAppUri(P::AppUri::appUriComponent("acme", "sales", P::AppUri::Component::view, "orders"),
                                    operation);
 }
 
 TEST(URLPathConstants, EveryCaseHasItsPath) {
-  const Component pivot = report("acme", "sales", "pivot1");
   const std::vector<std::pair<P, std::string>> cases = {
       {P::demoUsers("scope", "prodApp"), "/api/v2/scope/prodApp/demousers"},
       {P::apnsWithAction("installid"), "api/v2/pushnotification/installid"},
@@ -36,9 +29,9 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::sections("sales", "acme"), "/api/v2/acme/sales/sections"},
       {P::mobileV2(mobile(P::Report::decrypt)), "/mobileapi/v2/acme/sales/view/orders/decrypt"},
       {P::mobileV2(mobile(P::Report::getRelatedRecords)), "/mobileapi/v2/acme/sales/view/orders/getrelatedrecords"},
-      {P::pivotReport(pivot), "/mobileapi/v2/acme/sales/view/pivot1/viewrecords"},
+      {P::pivotReport("acme", "sales", "pivot1"), "/mobileapi/v2/acme/sales/view/pivot1/viewrecords"},
       {P::feedbackEditAccess("acme", "sales"), "/api/acme/xml/sales/developer/add"},
-      {P::page(pivot), "/mobileapi/v2/acme/sales/pivot1/getMobilePage"},
+      {P::page("acme", "sales", "pivot1"), "/mobileapi/v2/acme/sales/pivot1/getMobilePage"},
       {P::fileDownload("acme", "sales", "orders", "42", "photo"), "api/v2/acme/sales/report/orders/42/photo/downloadfile"},
       {P::reportExport("acme", "sales", "orders"), "api/v2/acme/sales/report/orders/export"},
       {P::blueprintInfo("acme", "sales", "orders", "42"), "api/v2/acme/sales/report/orders/42/transitions"},
@@ -105,7 +98,7 @@ TEST(URLPathConstants, NamesStayOneSegment) {
   }
   EXPECT_EQ(P::fileDownload("acme", "sales", "orders", "../../x", "f").getPath(),
             "api/v2/acme/sales/report/orders/..%2F..%2Fx/f/downloadfile");
-  EXPECT_EQ(P::pivotReport(report("a b", "c/d", "e?f")).getPath(), "/mobileapi/v2/a%20b/c%2Fd/view/e%3Ff/viewrecords");
+  EXPECT_EQ(P::pivotReport("a b", "c/d", "e?f").getPath(), "/mobileapi/v2/a%20b/c%2Fd/view/e%3Ff/viewrecords");
   EXPECT_EQ(P::mobileV2(P::MobileV2::reportAppUri(
                             P::AppUri::appUriComponent("w/x", "a", P::AppUri::Component::view, "r#"), P::Report::decrypt))
                 .getPath(),
@@ -120,7 +113,7 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::sections("sales", "."),
       P::customAction("acme", "sales", "orders", ".."),
       P::fileDownload("acme", "sales", "orders", "1", ".."),
-      P::page(report("acme", "..", "p")),
+      P::page("acme", "..", "p"),
       P::mobileV2(P::MobileV2::reportAppUri(P::AppUri::appUriComponent("acme", "sales", P::AppUri::Component::view, "."),
                                             P::Report::decrypt)),
       P::apnsWithAction("\xff"),
@@ -137,9 +130,8 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
   }
 }
 
-TEST(URLPathConstants, ComponentNamesAreTakenFromTheDescriptor) {
-  Component c = report("globex", "crm", "leads");
-  P path = P::page(c);
+TEST(URLPathConstants, ComponentNamesGoInOrderAndCopiesKeepThem) {
+  P path = P::page("globex", "crm", "leads");
   EXPECT_EQ(path.getPath(), "/mobileapi/v2/globex/crm/leads/getMobilePage");
   P copy = path;
   EXPECT_EQ(copy.getPath(), path.getPath());

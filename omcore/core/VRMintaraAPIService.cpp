@@ -5,7 +5,7 @@
 
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/Parameters.h"
 #include "omcore/core/Request.h"
 #include "omcore/core/SDKManager.h"

@@ -3,7 +3,7 @@
 
 #include "omcore/core/SDKManager.h"
 #include "omcore/facade/Mintara.h"
-#include "omcore/facade/MintaraWiringInternal.h"
+#include "omcore/facade/internal/MintaraWiring.h"
 #include "omcore/storage/DatabaseStartUp.h"
 
 // Start-up lives above every layer it starts, so it calls each one directly: nothing registers

@@ -9,7 +9,7 @@
 
 #include "omcore/core/Request.h"
 #include "omcore/core/SDKManager.h"
-#include "omcore/facade/MintaraWiringInternal.h"
+#include "omcore/facade/internal/MintaraWiring.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/Cacher.h"
 #include "omcore/storage/DBManager.h"

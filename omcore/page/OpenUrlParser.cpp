@@ -5,8 +5,8 @@
 
 #include "omcore/app/Application.h"
 #include "omcore/core/SDKManager.h"
-#include "omcore/page/OpenUrlClassifiers.h"
-#include "omcore/page/OpenUrlRegex.h"
+#include "omcore/page/internal/OpenUrlClassifiers.h"
+#include "omcore/page/internal/OpenUrlRegex.h"
 #include "omcore/page/PlatformHosts.h"
 #include "omcore/platform/Bundle.h"
 #include "omcore/platform/PercentEncoding.h"

@@ -8,7 +8,7 @@
 
 #include "omcore/core/Environment.h"
 #include "omcore/core/Target.h"
-#include "omcore/page/OpenUrlTask.h"
+#include "omcore/app/OpenUrlTask.h"
 #include "omcore/platform/URLComponents.h"
 
 namespace omcore {

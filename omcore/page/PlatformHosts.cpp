@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "omcore/page/OpenUrlRegex.h"
+#include "omcore/page/internal/OpenUrlRegex.h"
 
 namespace omcore {
 

@@ -1,4 +1,5 @@
 #include "omcore/platform/DeviceInfo.h"
+#include "omcore/platform/internal/OSRelease.h"
 
 #include <limits.h>
 #include <sys/utsname.h>

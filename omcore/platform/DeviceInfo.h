@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,11 +39,5 @@ class DeviceInfo {
   /// Forgets every value the host set.
   static void resetToDefaults();
 };
-
-namespace detail {
-/// The variables of an os-release file: KEY=value lines, values unquoted ("..." with backslash
-/// escapes, or '...'); comments and malformed lines are skipped.
-std::map<std::string, std::string> parseOSRelease(std::string_view text);
-}  // namespace detail
 
 }  // namespace omcore

@@ -1,4 +1,5 @@
 #include "omcore/platform/Reachability.h"
+#include "omcore/platform/internal/NetworkState.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

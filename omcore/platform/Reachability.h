@@ -1,9 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace omcore {
 
@@ -24,29 +21,5 @@ class Reachability {
   static void setOverride(std::optional<bool> available);
   static std::optional<bool> currentOverride();
 };
-
-namespace detail {
-
-struct InterfaceAddress {
-  std::string name;
-  unsigned flags = 0;  // IFF_* flags
-  int family = 0;      // AF_INET, AF_INET6, or another family
-  bool linkLocal = false;
-};
-
-/// What `Reachability` reads from the system; a source that could not be read is nothing.
-struct NetworkState {
-  std::optional<std::string> ipv4Routes;
-  std::optional<std::string> ipv6Routes;
-  std::optional<std::vector<InterfaceAddress>> interfaces;
-};
-
-bool hasDefaultRouteIPv4(std::string_view routeTable);
-bool hasDefaultRouteIPv6(std::string_view routeTable);
-bool hasUsableInterface(const std::vector<InterfaceAddress>& interfaces);
-bool isNetworkAvailable(const NetworkState& state);
-NetworkState readNetworkState();
-
-}  // namespace detail
 
 }  // namespace omcore

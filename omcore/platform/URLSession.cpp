@@ -16,7 +16,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "omcore/platform/CurlError.h"
+#include "omcore/platform/internal/CurlError.h"
 #include "omcore/platform/URLError.h"
 
 namespace omcore {

@@ -6,7 +6,7 @@
 
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/OfflineError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/SDKManager.h"
@@ -139,7 +139,7 @@ TEST_F(ImageDownloadAPIServiceTest, AURLThatDoesNotParseBuildsNoRequest) {
 TEST_F(ImageDownloadAPIServiceTest, RunsThroughTheRequestRunner) {
   server.on("GET", "/r.png", Reply::text(200, "runner"));
   std::promise<Result<Data>> delivered;
-  OMAPIService::loadAPI(ImageDownloadAPIService(server.url("/r.png"), 0, std::nullopt),
+  loadAPI(ImageDownloadAPIService(server.url("/r.png"), 0, std::nullopt),
                         [&delivered](Result<Data> result) { delivered.set_value(std::move(result)); });
   auto future = delivered.get_future();
   ASSERT_EQ(future.wait_for(testing::promiseDeadline), std::future_status::ready);

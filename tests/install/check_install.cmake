@@ -18,6 +18,14 @@ foreach(f include/omcore/platform/Error.h include/omcore/platform/BuildInfo.h
   endif()
 endforeach()
 
+# Headers for the library's own use (internal/ folders) and test headers are not installed.
+file(GLOB_RECURSE installed_headers RELATIVE "${prefix}/include" "${prefix}/include/*")
+foreach(f ${installed_headers})
+  if(f MATCHES "(^|/)internal/" OR f MATCHES "_test\\.h$")
+    message(FATAL_ERROR "install carries a header that is not for hosts: ${f}")
+  endif()
+endforeach()
+
 set(sanitize_flags "")
 if(SANITIZE)
   set(sanitize_flags "-DCMAKE_CXX_FLAGS=-fsanitize=${SANITIZE}" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=${SANITIZE}")

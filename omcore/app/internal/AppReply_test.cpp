@@ -1,4 +1,4 @@
-#include "omcore/app/AppReplyInternal.h"
+#include "omcore/app/internal/AppReply.h"
 
 #include <gtest/gtest.h>
 

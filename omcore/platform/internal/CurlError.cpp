@@ -1,4 +1,4 @@
-#include "omcore/platform/CurlError.h"
+#include "omcore/platform/internal/CurlError.h"
 
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>

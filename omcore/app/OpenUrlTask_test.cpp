@@ -1,4 +1,4 @@
-#include "omcore/page/OpenUrlTask.h"
+#include "omcore/app/OpenUrlTask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "omcore/page/OpenUrlRegex.h"
+#include "omcore/page/internal/OpenUrlRegex.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "omcore/core/ICUTextInternal.h"
+#include "omcore/core/internal/ICUText.h"
 #include "omcore/platform/PercentEncoding.h"
 
 namespace omcore::detail {

@@ -1,4 +1,4 @@
-#include "omcore/app/AppContextAPIService.h"
+#include "omcore/collaboration/AppContextAPIService.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/app/SectionListError.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
 
 namespace omcore {
 namespace {

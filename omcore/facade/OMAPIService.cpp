@@ -1,4 +1,4 @@
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 
 #include <cctype>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "omcore/collaboration/APNSRedirectionAPIService.h"
 #include "omcore/collaboration/NotificationListAPIService.h"
 #include "omcore/collaboration/UserInfoAPIService.h"
+#include "omcore/collaboration/internal/NotificationListFilter.h"
 #include "omcore/app/Application.h"
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/NetworkService.h"
@@ -21,23 +22,6 @@
 #include "omcore/platform/URLComponents.h"
 #include "omcore/storage/Cacher.h"
 #include "omcore/storage/ImageDownloadAPIService.h"
-
-namespace omcore::detail {
-
-void reportCompletionHandlerException(std::exception_ptr exception) noexcept {
-  std::string what = "unknown exception";
-  try {
-    std::rethrow_exception(exception);
-  } catch (const std::exception& e) {
-    what = e.what();
-  } catch (const Error& e) {
-    what = e.description();
-  } catch (...) {
-  }
-  std::fprintf(stderr, "omcore: a completion handler threw an exception that nobody caught: %s\n", what.c_str());
-}
-
-}  // namespace omcore::detail
 
 // -------------------------------------------------------------------------------------------------
 // Apps, workspaces and navigation
@@ -95,17 +79,9 @@ void OMAPIService::fetchUserInfo(bool shouldCacheResponse, ResultCompletion<User
 void OMAPIService::fetchNewNotifications(std::optional<AppContext> for_, std::optional<std::string> lastNotificationID,
                                          bool filterUnread, std::optional<OMNotificationApp> filteredApp,
                                          ResultCompletion<OMNotificationList> completionHandler) {
-  std::optional<std::string> filterType;
-  std::optional<std::string> filterValue;
-  if (filterUnread) {
-    filterType = "1";
-    filterValue = "2";
-  } else if (filteredApp) {
-    filterType = "2";
-    filterValue = filteredApp->filterValue;
-  }
-  loadAPI(NotificationListAPIService(std::move(for_), std::move(lastNotificationID), std::move(filterType),
-                                     std::move(filterValue)),
+  auto filter = detail::notificationListFilter(filterUnread, filteredApp);
+  loadAPI(NotificationListAPIService(std::move(for_), std::move(lastNotificationID), std::move(filter.filterType),
+                                     std::move(filter.filterValue)),
           std::move(completionHandler));
 }
 

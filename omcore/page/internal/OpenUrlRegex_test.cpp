@@ -1,4 +1,4 @@
-#include "omcore/page/OpenUrlRegex.h"
+#include "omcore/page/internal/OpenUrlRegex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "omcore/page/OpenUrlTask.h"
+#include "omcore/app/OpenUrlTask.h"
 
 #include <unicode/locid.h>
 
-#include "omcore/core/ICUTextInternal.h"
+#include "omcore/core/internal/ICUText.h"
 
 namespace omcore {
 namespace {

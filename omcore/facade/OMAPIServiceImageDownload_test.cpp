@@ -10,7 +10,7 @@
 
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/platform/Reachability.h"

@@ -1,4 +1,4 @@
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ TEST_F(LoadAPI, SuccessArrivesOnceOnTheDefaultQueue) {
   Deliveries<std::vector<std::string>> seen;
   ManualService<std::vector<std::string>> service;
   auto resolver = service.pending.resolver;
-  OMAPIService::loadAPI(service, seen.completion(queue_));
+  loadAPI(service, seen.completion(queue_));
   resolver.fulfill({"a", "b"});
 
   ASSERT_TRUE(seen.first.waitFor(10s));
@@ -141,7 +141,7 @@ TEST_F(LoadAPI, FailureArrivesOnceWithTheErrorUnchanged) {
   Deliveries<int> seen;
   ManualService<int> service;
   auto resolver = service.pending.resolver;
-  OMAPIService::loadAPI(service, seen.completion(queue_));
+  loadAPI(service, seen.completion(queue_));
   resolver.reject(HostError{42});
 
   ASSERT_TRUE(seen.first.waitFor(10s));
@@ -165,7 +165,7 @@ TEST_F(LoadAPI, AnAlreadySettledPromiseStillAnswersLaterOnTheDefaultQueue) {
     // a proper one only after the block has ended.
     queue_.async([&] {
       insideCall = true;
-      OMAPIService::loadAPI(service, [&, completion](Result<int> result) {
+      loadAPI(service, [&, completion](Result<int> result) {
         ranInsideCall = insideCall.load();
         completion(std::move(result));
       });
@@ -186,7 +186,7 @@ TEST_F(LoadAPI, AnAlreadySettledPromiseStillAnswersLaterOnTheDefaultQueue) {
 
 TEST_F(LoadAPI, NeverRunsTheCompletionOnTheCallingThread) {
   Deliveries<int> seen;
-  OMAPIService::loadAPI(SettledService<int>{Promise<int>::fulfilled(1)}, seen.completion(queue_));
+  loadAPI(SettledService<int>{Promise<int>::fulfilled(1)}, seen.completion(queue_));
   ASSERT_TRUE(seen.first.waitFor(10s));
   EXPECT_NE(seen.threads[0], std::this_thread::get_id());
 }
@@ -195,7 +195,7 @@ TEST_F(LoadAPI, TheDefaultQueueIsReadWhenTheCallIsMade) {
   Deliveries<int> seen;
   ManualService<int> service;
   auto resolver = service.pending.resolver;
-  OMAPIService::loadAPI(service, seen.completion(queue_));
+  loadAPI(service, seen.completion(queue_));
   // A change after the call does not move a delivery already arranged.
   auto other = DispatchQueue::serial("test.other");
   Promises::setDefaultQueue(other);
@@ -219,7 +219,7 @@ TEST_F(LoadAPI, AnExceptionFromExecuteBecomesAFailure) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Deliveries<int> seen;
-    EXPECT_NO_THROW(OMAPIService::loadAPI(ThrowingService{c.raise}, seen.completion(queue_)));
+    EXPECT_NO_THROW(loadAPI(ThrowingService{c.raise}, seen.completion(queue_)));
     ASSERT_TRUE(seen.first.waitFor(10s));
     drain(queue_);
     ASSERT_EQ(seen.count(), 1u);
@@ -239,7 +239,7 @@ struct ParsingService {
 
 TEST_F(LoadAPI, AnErrorThrownByTypeInTheServiceChainKeepsItsType) {
   Deliveries<std::string> seen;
-  OMAPIService::loadAPI(ParsingService{}, seen.completion(queue_));
+  loadAPI(ParsingService{}, seen.completion(queue_));
   ASSERT_TRUE(seen.first.waitFor(10s));
   ASSERT_TRUE(seen.results[0].isFailure());
   EXPECT_EQ(*seen.results[0].error(), ParsingError::valueNotFound("name")) << seen.results[0].error()->description();
@@ -248,7 +248,7 @@ TEST_F(LoadAPI, AnErrorThrownByTypeInTheServiceChainKeepsItsType) {
 TEST_F(LoadAPI, ACompletionThatThrowsOnSuccessIsNotCalledAgainWithAFailure) {
   std::atomic<int> calls{0};
   Latch called;
-  OMAPIService::loadAPI(SettledService<int>{Promise<int>::fulfilled(1)}, [&](Result<int> result) {
+  loadAPI(SettledService<int>{Promise<int>::fulfilled(1)}, [&](Result<int> result) {
     ++calls;
     called.countDown();
     if (result.isSuccess()) throw std::runtime_error("host handler failed");
@@ -261,7 +261,7 @@ TEST_F(LoadAPI, ACompletionThatThrowsOnSuccessIsNotCalledAgainWithAFailure) {
 TEST_F(LoadAPI, APendingPromiseDeliversNothing) {
   Deliveries<int> seen;
   ManualService<int> service;
-  OMAPIService::loadAPI(service, seen.completion(queue_));
+  loadAPI(service, seen.completion(queue_));
   drain(queue_);
   EXPECT_EQ(seen.count(), 0u);
 }
@@ -282,7 +282,7 @@ TEST_F(LoadAPI, ASharedServiceIsNotKeptByTheRunner) {
   auto service = std::make_shared<CountingService>(pending.promise);
   std::weak_ptr<CountingService> watch = service;
   Deliveries<std::optional<std::string>> seen;
-  OMAPIService::loadAPI(std::move(service), seen.completion(queue_));
+  loadAPI(std::move(service), seen.completion(queue_));
   EXPECT_TRUE(watch.expired());
 
   pending.resolver.fulfill(std::nullopt);
@@ -296,7 +296,7 @@ TEST_F(LoadAPI, ASharedServiceIsNotKeptByTheRunner) {
 TEST_F(LoadAPI, ANullSharedServiceFailsInsteadOfCrashing) {
   Deliveries<int> seen;
   std::shared_ptr<ManualService<int>> none;
-  OMAPIService::loadAPI(none, seen.completion(queue_));
+  loadAPI(none, seen.completion(queue_));
   ASSERT_TRUE(seen.first.waitFor(10s));
   EXPECT_EQ(*seen.results[0].error(), CommonError::requestError(RequestError::invalidRequest));
 }
@@ -372,7 +372,7 @@ class LoadAPIEndToEnd : public LoadAPI {
 
   Result<UserProfile> run(const std::string& userID) {
     Deliveries<UserProfile> seen;
-    OMAPIService::loadAPI(UserProfileAPIService(userID), seen.completion(queue_));
+    loadAPI(UserProfileAPIService(userID), seen.completion(queue_));
     if (!seen.first.waitFor(10s)) {
       ADD_FAILURE() << "no completion";
       return Result<UserProfile>::failure(GenericError{"no completion"});

@@ -1,4 +1,4 @@
-#include "omcore/storage/OMCacheService.h"
+#include "omcore/facade/OMCacheService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "omcore/page/OpenUrlClassifiers.h"
+#include "omcore/page/internal/OpenUrlClassifiers.h"
 
 #include <cctype>
 
 #include "omcore/page/OpenUrlParser.h"
-#include "omcore/page/OpenUrlRegex.h"
+#include "omcore/page/internal/OpenUrlRegex.h"
 #include "omcore/platform/PercentEncoding.h"
 
 namespace omcore {

@@ -1,4 +1,4 @@
-#include "omcore/storage/OMCacheService.h"
+#include "omcore/facade/OMCacheService.h"
 
 #include <exception>
 #include <memory>
@@ -6,31 +6,18 @@
 #include <utility>
 
 #include "omcore/app/AppListParser.h"
-#include "omcore/app/OMPortalService.h"
-#include "omcore/app/PortalInfoParser.h"
-#include "omcore/app/SectionListParser.h"
 #include "omcore/app/WorkSpaceParser.h"
+#include "omcore/app/internal/AppCache.h"
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/core/OMAPIService.h"
+#include "omcore/core/APIRunner.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
-#include "omcore/storage/MintaraMetaTable.h"
 
 namespace omcore {
 
 namespace {
-
-/// The bytes of the key's row on the caller's thread; nothing when there is none or it cannot be
-/// read.
-std::optional<Data> readRow(const MetaTableKeys& key) {
-  try {
-    return MintaraMetaTable().fetchMeta(key);
-  } catch (...) {
-    return std::nullopt;
-  }
-}
 
 /// `parse(bytes)`, or nothing when it throws.
 template <class T, class Parse>
@@ -83,13 +70,6 @@ std::optional<AppList> appListFrom(const std::optional<Data>& bytes) {
   return parsed<AppList>(bytes, [](const Data& data) { return AppListParser{jsonDictionary(data)}.parse(); });
 }
 
-std::optional<SectionList> sectionListFrom(const std::optional<Data>& bytes, const Application& application,
-                                           const std::optional<EnvironmentInfo>& environmentInfo) {
-  return parsed<SectionList>(bytes, [&](const Data& data) {
-    return SectionListParser(jsonDictionary(data), application, environmentInfo).parse();
-  });
-}
-
 std::optional<UserInfo> userInfoFrom(const std::optional<Data>& bytes) {
   return parsed<UserInfo>(bytes, [](const Data& data) { return UserInfoParser().parse(toJsonDict(data)); });
 }
@@ -97,7 +77,7 @@ std::optional<UserInfo> userInfoFrom(const std::optional<Data>& bytes) {
 }  // namespace
 
 std::optional<WorkSpaces> OMCacheService::fetchWorkSpaceFromCache() {
-  return workSpacesFrom(readRow(MetaTableKeys::workSpace()));
+  return workSpacesFrom(detail::readCachedRow(MetaTableKeys::workSpace()));
 }
 
 void OMCacheService::fetchWorkSpaceFromCache(CacheCompletion<WorkSpaces> completionHandler) {
@@ -107,7 +87,7 @@ void OMCacheService::fetchWorkSpaceFromCache(CacheCompletion<WorkSpaces> complet
 }
 
 std::optional<AppList> OMCacheService::fetchAppListFromCache(const std::optional<std::string>& /*with*/) {
-  return appListFrom(readRow(MetaTableKeys::application()));
+  return appListFrom(detail::readCachedRow(MetaTableKeys::application()));
 }
 
 void OMCacheService::fetchAppListFromCache(const std::optional<std::string>& /*workSpaceName*/,
@@ -131,8 +111,7 @@ std::optional<Application> OMCacheService::fetchApplication(const std::string& f
 
 std::optional<SectionList> OMCacheService::fetchSectionListFromCache(
     const Application& for_, const std::optional<EnvironmentInfo>& environmentInfo) {
-  return sectionListFrom(readRow(MetaTableKeys::sectionList(for_.workSpaceName(), for_.appLinkName(), environmentInfo)),
-                         for_, environmentInfo);
+  return detail::sectionListFromCache(for_, environmentInfo);
 }
 
 void OMCacheService::fetchSectionListFromCache(const Application& for_,
@@ -141,7 +120,7 @@ void OMCacheService::fetchSectionListFromCache(const Application& for_,
   readAsync<SectionList>(
       MetaTableKeys::sectionList(for_.workSpaceName(), for_.appLinkName(), environmentInfo),
       [application = for_, environmentInfo](const Data& bytes) {
-        return sectionListFrom(bytes, application, environmentInfo);
+        return detail::sectionListFromCachedBytes(bytes, application, environmentInfo);
       },
       std::move(completionHandler));
 }
@@ -163,28 +142,17 @@ void OMCacheService::fetchDemoUsersFrom(const std::string& applinkName, const st
       std::move(completionHandler));
 }
 
-std::optional<UserInfo> OMCacheService::fetchUserInfoFromCache() { return userInfoFrom(readRow(MetaTableKeys::userInfo())); }
+std::optional<UserInfo> OMCacheService::fetchUserInfoFromCache() { return userInfoFrom(detail::readCachedRow(MetaTableKeys::userInfo())); }
 
 void OMCacheService::fetchUserInfoFromCache(CacheCompletion<UserInfo> completionHandler) {
   readAsync<UserInfo>(
       MetaTableKeys::userInfo(), [](const Data& bytes) { return userInfoFrom(bytes); }, std::move(completionHandler));
 }
 
-std::optional<PortalDetails> OMCacheService::fetchPortalInfoFromCache() {
-  return parsed<PortalDetails>(readRow(MetaTableKeys::portalInfo()), [](const Data& bytes) {
-    const JSON cached = toJsonDict(bytes);
-    auto details = PortalInfoParser(cached).portalInfo(cached, true);
-    if (const auto& client = details.clientInfo()) {
-      if (auto secret = detail::rememberedPortalClientSecret(client->clientID)) {
-        details.setClientInfo(PortalClientInfo(client->clientID, std::move(*secret)));
-      }
-    }
-    return details;
-  });
-}
+std::optional<PortalDetails> OMCacheService::fetchPortalInfoFromCache() { return detail::portalInfoFromCache(); }
 
 std::optional<Data> OMCacheService::fetchImageDataFromCache(const std::string& for_) {
-  return readRow(MetaTableKeys::downloadedImage(for_));
+  return detail::readCachedRow(MetaTableKeys::downloadedImage(for_));
 }
 
 std::vector<CrashTrace> OMCacheService::fetchRegisterdCrashTraces() { return detail::storedCrashTraces(); }

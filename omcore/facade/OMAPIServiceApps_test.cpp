@@ -1,7 +1,7 @@
 // The façade operations of the apps, workspaces and navigation services: each runs its service with
 // the caller's arguments and answers once, never inside the call.
 
-#include "omcore/core/OMAPIService.h"
+#include "omcore/facade/OMAPIService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Tests of scripts/check-includes: it runs on small source trees made here, each with one include,
+and must pass the allowed ones and name each forbidden one."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "check-includes")
+
+# Headers every tree has, so that includes of them resolve.
+HEADERS = [
+    "omcore/platform/Error.h",
+    "omcore/markup/XMLNode.h",
+    "omcore/core/Request.h",
+    "omcore/core/internal/ICUText.h",
+    "omcore/storage/DBManager.h",
+    "omcore/storage/StorageFixture_test.h",
+    "omcore/app/Application.h",
+    "omcore/page/OpenUrlParser.h",
+    "omcore/collaboration/UserInfo.h",
+    "omcore/facade/OMAPIService.h",
+    "omcore/OMCoreFramework.h",
+    "testing/TempDir.h",
+]
+
+
+def run_check(files):
+    """Runs the check on a tree holding HEADERS plus `files` ({path: text}); (exit code, output)."""
+    with tempfile.TemporaryDirectory() as root:
+        for path in HEADERS:
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write("#pragma once\n")
+        for path, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write(text)
+        done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+        return done.returncode, done.stdout + done.stderr
+
+
+def include(path):
+    return f'#pragma once\n\n#include <string>\n#include "{path}"\n'
+
+
+class CheckIncludesTest(unittest.TestCase):
+    def test_allowed_includes_pass(self):
+        cases = [
+            ("omcore/core/Result.h", "omcore/platform/Error.h"),            # a lower layer
+            ("omcore/core/Result.h", "omcore/core/Request.h"),              # its own layer
+            ("omcore/platform/Image.h", "omcore/markup/XMLNode.h"),         # markup shares platform's layer
+            ("omcore/markup/Node.cpp", "omcore/platform/Error.h"),
+            ("omcore/app/Section.h", "omcore/storage/DBManager.h"),
+            ("omcore/collaboration/AppContext.h", "omcore/page/OpenUrlParser.h"),
+            ("omcore/facade/OMCacheService.cpp", "omcore/collaboration/UserInfo.h"),
+            ("omcore/facade/Umbrella_test.cpp", "omcore/OMCoreFramework.h"),
+            ("omcore/storage/DBManager_test.cpp", "testing/TempDir.h"),     # tests use the test support
+            ("omcore/app/Application_test.cpp", "omcore/storage/StorageFixture_test.h"),
+            ("omcore/page/OpenUrlRegex.cpp", "omcore/core/internal/ICUText.h"),  # the library's own code
+            ("omcore/core/internal/Other.h", "omcore/core/internal/ICUText.h"),
+            ("omcore/core/ICUText_test.cpp", "omcore/core/internal/ICUText.h"),
+            ("testing/Fixture.cpp", "omcore/core/internal/ICUText.h"),
+            ("testing/Fixture.cpp", "omcore/facade/OMAPIService.h"),
+            ("examples/demo/Main.cpp", "omcore/OMCoreFramework.h"),
+            ("tools/server/Server.cpp", "omcore/facade/OMAPIService.h"),
+            ("bench/Bench.cpp", "omcore/collaboration/UserInfo.h"),
+            ("examples/demo/Main.cpp", "examples/demo/Options.h"),
+            ("omcore/core/Version.cpp", "omcore/platform/BuildInfo.h"),     # generated at configure time
+        ]
+        for path, target in cases:
+            with self.subTest(path=path, target=target):
+                code, output = run_check({path: include(target)})
+                self.assertEqual(code, 0, output)
+                self.assertIn("follow the layer order", output)
+
+    def test_forbidden_includes_are_each_named(self):
+        cases = [
+            ("omcore/core/Request.cpp", "omcore/app/Application.h", "core may not include app"),
+            ("omcore/platform/Error.cpp", "omcore/core/Request.h", "platform/markup may not include core"),
+            ("omcore/markup/XMLNode.cpp", "omcore/storage/DBManager.h", "platform/markup may not include storage"),
+            ("omcore/storage/MetaTableKeys.h", "omcore/app/Application.h", "storage may not include app"),
+            ("omcore/app/Component.h", "omcore/page/OpenUrlParser.h", "app may not include page"),
+            ("omcore/page/Page.cpp", "omcore/collaboration/UserInfo.h", "page may not include collaboration"),
+            ("omcore/collaboration/X.cpp", "omcore/facade/OMAPIService.h", "collaboration may not include facade"),
+            ("omcore/core/CrashTrace_test.cpp", "omcore/storage/StorageFixture_test.h",
+             "core may not include storage"),
+            ("omcore/app/App_test.cpp", "omcore/OMCoreFramework.h", "umbrella header"),
+            ("omcore/core/Request.cpp", "testing/TempDir.h", "library code does not include the test support"),
+            ("omcore/core/Request.h", "omcore/core/internal/ICUText.h", "installed header cannot include"),
+            ("omcore/OMCoreFramework.h", "omcore/core/internal/ICUText.h", "umbrella header includes no internal"),
+            ("examples/demo/Main.cpp", "omcore/core/internal/ICUText.h", "for the library and its tests only"),
+            ("omcore/core/Request.cpp", "omcore/core/Missing.h", "no such header"),
+            ("omcore/core/Request.cpp", "omcore/rules/Rule.h", "no such header"),
+            ("omcore/core/Request.cpp", "Request.h", "by their path from the source root"),
+            ("testing/Fixture.cpp", "examples/demo/Options.h", "by their path from the source root"),
+        ]
+        for path, target, why in cases:
+            with self.subTest(path=path, target=target):
+                code, output = run_check({path: include(target)})
+                self.assertEqual(code, 1, output)
+                self.assertIn(f'{path}:4: #include "{target}" → ', output)
+                self.assertIn(why, output)
+                self.assertIn("1 include(s) against the layer order", output)
+
+    def test_an_include_with_angle_brackets_is_checked_too(self):
+        code, output = run_check({"omcore/core/Request.cpp": "#include <omcore/app/Application.h>\n"})
+        self.assertEqual(code, 1, output)
+        self.assertIn("included with quotes", output)
+        self.assertIn("core may not include app", output)
+
+    def test_a_folder_outside_the_order_fails_even_without_includes(self):
+        code, output = run_check({"omcore/rules/Rule.h": "#pragma once\n"})
+        self.assertEqual(code, 1, output)
+        self.assertIn("omcore/rules/Rule.h: folder omcore/rules/ has no place in the layer order", output)
+
+    def test_every_violation_of_a_tree_is_listed(self):
+        code, output = run_check({
+            "omcore/core/A.cpp": include("omcore/app/Application.h"),
+            "omcore/storage/B.h": include("omcore/page/OpenUrlParser.h") + '#include "omcore/app/Application.h"\n',
+        })
+        self.assertEqual(code, 1, output)
+        self.assertIn('omcore/core/A.cpp:4: #include "omcore/app/Application.h"', output)
+        self.assertIn('omcore/storage/B.h:4: #include "omcore/page/OpenUrlParser.h"', output)
+        self.assertIn('omcore/storage/B.h:5: #include "omcore/app/Application.h"', output)
+        self.assertIn("3 include(s) against the layer order", output)
+
+
+if __name__ == "__main__":
+    unittest.main()
