@@ -4,6 +4,7 @@
 
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 namespace {
@@ -19,17 +20,17 @@ template <class Read>
 auto readRequired(const char* key, Read read) {
   try {
     return read();
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
   } catch (const std::exception&) {
   }
-  throw ParsingError::valueNotFound(key);
+  throw Error(ParsingError::valueNotFound(key));
 }
 
 template <class Read>
 std::optional<double> readOptional(Read read) {
   try {
     return read();
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     return std::nullopt;
   } catch (const std::exception&) {
     return std::nullopt;

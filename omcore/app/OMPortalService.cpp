@@ -15,6 +15,7 @@
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/core/Request.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/PercentEncoding.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
@@ -154,11 +155,11 @@ void fail(Error error, ResultCompletion<T> completion) {
 std::string tokenFromReply(const Data& data) {
   const JSON reply = toJsonDict(data);
   auto found = reply.find("data");
-  if (found == reply.end() || !found->is_object()) throw ParsingError::valueNotFound("data");
+  if (found == reply.end() || !found->is_object()) throw Error(ParsingError::valueNotFound("data"));
   auto token = found->find("token");
   if (token == found->end() || !token->is_string() || token->get_ref<const std::string&>().empty()) {
     // An empty token is no sign-in: the host would go on with a session that cannot work.
-    throw ParsingError::valueNotFound("token");
+    throw Error(ParsingError::valueNotFound("token"));
   }
   return token->get<std::string>();
 }

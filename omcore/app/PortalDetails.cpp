@@ -8,6 +8,7 @@
 
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -21,13 +22,13 @@ const JSON* member(const JSON& object, const char* key) {
 
 std::string requiredText(const JSON& object, const char* key) {
   const JSON* value = member(object, key);
-  if (!value || !value->is_string()) throw ParsingError::valueNotFound(key);
+  if (!value || !value->is_string()) throw Error(ParsingError::valueNotFound(key));
   return value->get<std::string>();
 }
 
 bool requiredBool(const JSON& object, const char* key) {
   const JSON* value = member(object, key);
-  if (!value || !value->is_boolean()) throw ParsingError::valueNotFound(key);
+  if (!value || !value->is_boolean()) throw Error(ParsingError::valueNotFound(key));
   return value->get<bool>();
 }
 
@@ -44,7 +45,7 @@ JSON PortalClientInfo::toJSON() const {
 }
 
 PortalClientInfo PortalClientInfo::fromJSON(const JSON& object) {
-  if (!object.is_object()) throw ParsingError::valueNotFound("clientID");
+  if (!object.is_object()) throw Error(ParsingError::valueNotFound("clientID"));
   std::string id = requiredText(object, "clientID");
   std::string secret = requiredText(object, "clientSecret");
   return PortalClientInfo(std::move(id), std::move(secret));
@@ -105,7 +106,7 @@ JSON PortalDetails::toJSON() const {
 }
 
 PortalDetails PortalDetails::fromJSON(const JSON& object) {
-  if (!object.is_object()) throw ParsingError::valueNotFound("IAMPortalId");
+  if (!object.is_object()) throw Error(ParsingError::valueNotFound("IAMPortalId"));
   std::string portalId = requiredText(object, "IAMPortalId");
   const bool selfSignup = requiredBool(object, "selfSignup");
   std::string sharedBy = requiredText(object, "sharedBy");
@@ -117,7 +118,7 @@ PortalDetails PortalDetails::fromJSON(const JSON& object) {
   std::string subdomain = requiredText(object, "subdomain");
   std::optional<PortalClientInfo> clientInfo;
   if (const JSON* client = member(object, "clientInfo"); client && !client->is_null()) {
-    if (!client->is_object()) throw ParsingError::valueNotFound("clientInfo");
+    if (!client->is_object()) throw Error(ParsingError::valueNotFound("clientInfo"));
     clientInfo = PortalClientInfo::fromJSON(*client);
   }
   std::string suffix = requiredText(object, "dataCenterSuffix");
@@ -167,7 +168,7 @@ JSON PortalInfo::toJSON() const {
 }
 
 PortalInfo PortalInfo::fromJSON(const JSON& object) {
-  if (!object.is_object()) throw ParsingError::valueNotFound("portalID");
+  if (!object.is_object()) throw Error(ParsingError::valueNotFound("portalID"));
   std::string portalID = requiredText(object, "portalID");
   std::string portalUrl = requiredText(object, "portalUrl");
   std::string appID = requiredText(object, "appID");

@@ -5,6 +5,7 @@
 
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -18,7 +19,7 @@ const JSON* member(const JSON& object, const char* key) {
 
 std::string requiredText(const JSON& object, const char* key) {
   const JSON* value = member(object, key);
-  if (!value || !value->is_string()) throw ParsingError::valueNotFound(key);
+  if (!value || !value->is_string()) throw Error(ParsingError::valueNotFound(key));
   return value->get<std::string>();
 }
 
@@ -42,13 +43,13 @@ PortalInfoParser::PortalInfoParser(JSON jsonDict)
 
 PortalDetails PortalInfoParser::parse() const {
   const JSON* result = member(*jsonDict_, "result");
-  if (!result || !result->is_object()) throw ParsingError::valueNotFound("result");
+  if (!result || !result->is_object()) throw Error(ParsingError::valueNotFound("result"));
   return portalInfo(*result, false);
 }
 
 PortalClientInfo PortalInfoParser::parseClientInfo() const {
   const JSON* secret = member(*jsonDict_, "client_secret");
-  if (!secret || !secret->is_string()) throw ParsingError::valueNotFound("client_secret");
+  if (!secret || !secret->is_string()) throw Error(ParsingError::valueNotFound("client_secret"));
   return PortalClientInfo(optionalText(*jsonDict_, "client_id"), secret->get<std::string>());
 }
 
@@ -79,7 +80,7 @@ PortalDetails PortalInfoParser::portalInfo(const JSON& from, bool dictFromCache)
 
   std::string suffix = optionalText(from, "dataCenterSuffix");
   if (suffix.empty()) suffix = MintaraPortalDomains::defaultDataCenterSuffix;
-  if (!MintaraPortalDomains::isKnownDataCenterSuffix(suffix)) throw ParsingError::valueNotFound("dataCenterSuffix");
+  if (!MintaraPortalDomains::isKnownDataCenterSuffix(suffix)) throw Error(ParsingError::valueNotFound("dataCenterSuffix"));
 
   return PortalDetails(std::move(portalId), selfSignup, std::move(workspaceId), std::move(sharedBy),
                        std::move(portalUrl), std::move(applicationId), std::move(appLinkName),

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore::detail {
 
@@ -43,7 +44,7 @@ auto readerValue(const JSONDictionary& reader, std::string_view key, Getter gett
   if (found == object.end() || found->is_null()) return std::nullopt;
   try {
     return getter(reader, key);
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     return std::nullopt;
   }
 }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore::detail {
 namespace {
@@ -60,19 +61,19 @@ TEST(ReplyValues, ReaderMirrorsAgreeWithTheGetters) {
     std::optional<std::string> text;
     try {
       text = reader.stringValue(key);
-    } catch (const ParsingError&) {
+    } catch (const Error&) {
     }
     EXPECT_EQ(readerText(reader, key), text);
     std::optional<std::int64_t> integer;
     try {
       integer = reader.intValue(key);
-    } catch (const ParsingError&) {
+    } catch (const Error&) {
     }
     EXPECT_EQ(readerInteger(reader, key), integer);
     std::optional<bool> flag;
     try {
       flag = reader.boolValue(key);
-    } catch (const ParsingError&) {
+    } catch (const Error&) {
     }
     EXPECT_EQ(readerBool(reader, key), flag);
   }

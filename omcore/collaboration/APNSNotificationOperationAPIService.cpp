@@ -9,6 +9,7 @@
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/NetworkService.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -66,7 +67,7 @@ Promise<std::string> APNSNotificationOperationAPIService::execute() const {
   return transport->fetchJSONDict(customUrlRequest).map(Promises::defaultQueue(), [](const JSON& reply) {
     auto status = reply.find("status");
     if (status == reply.end() || !status->is_string()) {
-      throw CommonError::responseError(ResponseError::invalidJSON);
+      throw Error(CommonError::responseError(ResponseError::invalidJSON));
     }
     return status->get<std::string>();
   });

@@ -12,6 +12,7 @@
 #include "omcore/collaboration/NotificationListParser.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -21,7 +22,7 @@ std::optional<std::vector<OMNotificationRedirection::PreferredReport>> preferred
   std::vector<JSONDictionary> options;
   try {
     options = target.arrayValue<JSONDictionary>("preferred_report_options");
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     return std::nullopt;
   }
   std::vector<OMNotificationRedirection::PreferredReport> reports;
@@ -39,9 +40,9 @@ OMNotificationRedirection NotificationRedirectionDetailsParser::parse() const {
   JSONDictionary details;
   try {
     details = reply.jsonDictionary("redirection_details");
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     detail::throwIfNotificationErrorReply(reply);
-    throw ParserGeneralError::keyNotFound();
+    throw Error(ParserGeneralError::keyNotFound());
   }
 
   OMNotificationRedirection redirection;
@@ -51,7 +52,7 @@ OMNotificationRedirection NotificationRedirectionDetailsParser::parse() const {
   JSONDictionary target;
   try {
     target = details.jsonDictionary("target_component");
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     return redirection;
   }
 

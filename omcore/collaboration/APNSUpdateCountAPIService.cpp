@@ -12,6 +12,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 #include "omcore/storage/OMCacheService.h"
 
 namespace omcore {
@@ -62,7 +63,7 @@ bool confirmsReset(const JSON& reply) {
   const JSONDictionary object(reply);
   try {
     return object.intValue("code") == 3000 && object.stringValue("status") == "success";
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     return false;
   }
 }

@@ -34,13 +34,13 @@ std::optional<std::string> optionalText(const JSON& object, const char* key) {
 
 std::string requiredText(const JSON& object, const char* key) {
   auto text = optionalText(object, key);
-  if (!text) throw ParsingError::valueNotFound(key);
+  if (!text) throw Error(ParsingError::valueNotFound(key));
   return std::move(*text);
 }
 
 bool requiredBool(const JSON& object, const char* key) {
   auto found = object.find(key);
-  if (found == object.end() || !found->is_boolean()) throw ParsingError::valueNotFound(key);
+  if (found == object.end() || !found->is_boolean()) throw Error(ParsingError::valueNotFound(key));
   return found->get<bool>();
 }
 
@@ -71,15 +71,15 @@ bool isSuccessCode(const JSON& reply) {
 }  // namespace
 
 DemoUsers DemoUserParser::parse(const JSON& reply) const {
-  if (!reply.is_object()) throw ParsingError::valueNotFound("users");
+  if (!reply.is_object()) throw Error(ParsingError::valueNotFound("users"));
   if (!isSuccessCode(reply)) {
     if (auto error = optionalText(reply, "error")) throw Error(AppListError::errorMessage(std::move(*error)));
-    throw ParsingError::valueNotFound("users");
+    throw Error(ParsingError::valueNotFound("users"));
   }
   auto list = reply.find("users");
-  if (list == reply.end() || !list->is_array()) throw ParsingError::valueNotFound("users");
+  if (list == reply.end() || !list->is_array()) throw Error(ParsingError::valueNotFound("users"));
   for (const auto& element : *list) {
-    if (!element.is_object()) throw ParsingError::valueNotFound("users");
+    if (!element.is_object()) throw Error(ParsingError::valueNotFound("users"));
   }
 
   std::vector<DemoUser> users;

@@ -6,6 +6,7 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -14,7 +15,7 @@ namespace detail {
 std::optional<std::string> optionalString(const JSONDictionary& object, std::string_view key) {
   try {
     return object.stringValue(key);
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     return std::nullopt;
   }
 }
@@ -22,14 +23,14 @@ std::optional<std::string> optionalString(const JSONDictionary& object, std::str
 std::optional<std::string> notificationErrorMessage(const JSONDictionary& reply) {
   try {
     reply.intValue("code");
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     return std::nullopt;
   }
   return optionalString(reply, "message");
 }
 
 void throwIfNotificationErrorReply(const JSONDictionary& reply) {
-  if (auto message = notificationErrorMessage(reply)) throw NotificationError::serverError(std::move(*message));
+  if (auto message = notificationErrorMessage(reply)) throw Error(NotificationError::serverError(std::move(*message)));
 }
 
 std::optional<Environment> nonProductionEnvironment(const std::optional<std::string>& text) {
@@ -54,7 +55,7 @@ bool saturatedFlag(const JSONDictionary& meta) {
       if (text == "false") return false;
     }
   }
-  throw ParsingError::valueNotFound("is_saturated");
+  throw Error(ParsingError::valueNotFound("is_saturated"));
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ OMNotificationList NotificationListParser::parse() const {
   for (const auto& element : elements) {
     try {
       list.notifications.push_back(NotificationInfoNewParser::notification(element.jsonDict()));
-    } catch (const ParsingError&) {
+    } catch (const Error&) {
       // One unreadable notification must not cost the user the rest of the page.
     }
   }
@@ -79,7 +80,7 @@ OMNotificationList NotificationListParser::parse() const {
 }
 
 OMNotification NotificationInfoNewParser::notification(const JSON& from) {
-  if (!from.is_object()) throw ParsingError::valueNotFound("category");
+  if (!from.is_object()) throw Error(ParsingError::valueNotFound("category"));
   const JSONDictionary object(from);
 
   const std::int64_t category = object.intValue("category");
@@ -94,7 +95,7 @@ OMNotification NotificationInfoNewParser::notification(const JSON& from) {
   auto notifiedBy = detail::optionalString(object, "notified_by");
 
   auto action = actionTypeFromRawValue(actionType);
-  if (!action) throw ParsingError::valueTypeMismatch("Invalid Action Type");
+  if (!action) throw Error(ParsingError::valueTypeMismatch("Invalid Action Type"));
 
   OMNotification notification;
   notification.category = categoryFromRawValue(category).value_or(OMNotification::Category::unknown);

@@ -19,7 +19,7 @@ std::optional<std::string> textValue(const JSON& object, const char* key) {
 
 std::string requiredText(const JSON& object, const char* key) {
   auto text = textValue(object, key);
-  if (!text) throw ParsingError::valueNotFound(key);
+  if (!text) throw Error(ParsingError::valueNotFound(key));
   return std::move(*text);
 }
 
@@ -56,9 +56,9 @@ std::string textOrInt64(const JSON& object, const char* key) {
 }  // namespace
 
 UserInfo UserInfoParser::parse(const JSON& reply) const {
-  if (!reply.is_object()) throw ParsingError::valueNotFound("details");
+  if (!reply.is_object()) throw Error(ParsingError::valueNotFound("details"));
   auto details = reply.find("details");
-  if (details == reply.end() || !details->is_object()) throw ParsingError::valueNotFound("details");
+  if (details == reply.end() || !details->is_object()) throw Error(ParsingError::valueNotFound("details"));
   const JSON& d = *details;
 
   UserInfo info;

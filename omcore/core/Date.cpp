@@ -13,6 +13,7 @@
 #include <unicode/unistr.h>
 
 #include "omcore/core/Calendar.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -261,7 +262,7 @@ Date Date::from(std::string_view string, std::string_view format) {
   if (lowerCaseYCount(format) == 2) formatter.setTwoDigitStartDate(twoDigitYearStart());
   formatter.setDateFormat(format);
   std::optional<Date> date = formatter.date(string);
-  if (!date) throw DateParsingError::invalidDateFormat;
+  if (!date) throw Error(DateParsingError::invalidDateFormat);
   return *date;
 }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -16,7 +17,7 @@ namespace {
 // 2^63: the first double past the int64 range (it is exactly representable, INT64_MAX is not).
 constexpr double kTwoPow63 = 9223372036854775808.0;
 
-[[noreturn]] void notFound(std::string_view key) { throw ParsingError::valueNotFound(std::string(key)); }
+[[noreturn]] void notFound(std::string_view key) { throw Error(ParsingError::valueNotFound(std::string(key))); }
 
 /// A JSON number (true/false counting as 1/0, as the platform's number objects do) whose value
 /// is an integer within the int64 range.

@@ -211,7 +211,7 @@ TEST_F(LoadAPI, AnExceptionFromExecuteBecomesAFailure) {
     Error expected;
   };
   const std::vector<Case> cases = {
-      {"library error type", [] { throw ParsingError::valueNotFound("code"); }, ParsingError::valueNotFound("code")},
+      {"library error", [] { throw Error(ParsingError::valueNotFound("code")); }, ParsingError::valueNotFound("code")},
       {"Error value", [] { throw Error(HostError{7}); }, HostError{7}},
       {"standard exception", [] { throw std::runtime_error("bad configuration"); },
        GenericError{"bad configuration"}},
@@ -233,7 +233,7 @@ TEST_F(LoadAPI, AnExceptionFromExecuteBecomesAFailure) {
 struct ParsingService {
   using ResultType = std::string;
   Promise<std::string> execute() {
-    return Promise<int>::fulfilled(1).map([](int) -> std::string { throw ParsingError::valueNotFound("name"); });
+    return Promise<int>::fulfilled(1).map([](int) -> std::string { throw Error(ParsingError::valueNotFound("name")); });
   }
 };
 

@@ -7,6 +7,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -14,7 +15,7 @@ namespace {
 
 const JSON& member(const JSON& object, const char* key) {
   auto it = object.find(key);
-  if (it == object.end() || it->is_null()) throw ParsingError::valueNotFound(key);
+  if (it == object.end() || it->is_null()) throw Error(ParsingError::valueNotFound(key));
   return *it;
 }
 
@@ -30,24 +31,24 @@ std::int64_t integralCode(const JSON& value) {
       return static_cast<std::int64_t>(d);
     }
   }
-  throw ParsingError::valueTypeMismatch("code");
+  throw Error(ParsingError::valueTypeMismatch("code"));
 }
 
 }  // namespace
 
 ServerError ServerError::decode(const JSON& json) {
-  if (!json.is_object()) throw ParsingError::valueTypeMismatch("");
+  if (!json.is_object()) throw Error(ParsingError::valueTypeMismatch(""));
   ServerError error;
   error.code = integralCode(member(json, "code"));
   const JSON& description = member(json, "description");
-  if (!description.is_string()) throw ParsingError::valueTypeMismatch("description");
+  if (!description.is_string()) throw Error(ParsingError::valueTypeMismatch("description"));
   error.description = description.get<std::string>();
   return error;
 }
 
 ServerError ServerError::decode(const Data& data) {
   JSON json = detail::decodeJSON(data);
-  if (json.is_discarded()) throw ResponseError::invalidJSON;
+  if (json.is_discarded()) throw Error(ResponseError::invalidJSON);
   return decode(json);
 }
 

@@ -13,6 +13,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/OMAPIService.h"
 #include "omcore/core/PlatformExtensions.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
@@ -45,7 +46,7 @@ std::optional<T> parsed(const std::optional<Data>& bytes, const Parse& parse) {
 
 JSONDictionary jsonDictionary(const Data& bytes) {
   auto dictionary = JSONParserUtil::jsonDictionary(bytes);
-  if (!dictionary) throw ResponseError::invalidJSON;
+  if (!dictionary) throw Error(ResponseError::invalidJSON);
   return std::move(*dictionary);
 }
 
