@@ -14,6 +14,7 @@
 
 #include "omcore/core/Calendar.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/TaggedUnion.h"
 
 namespace omcore {
 
@@ -500,11 +501,7 @@ std::string iso8601String(const Date& date) {
 std::ostream& operator<<(std::ostream& stream, const Date& date) { return stream << iso8601String(date); }
 
 std::string errorDescription(Date::DateParsingError error) {
-  switch (error) {
-    case Date::DateParsingError::invalidDateFormat:
-      return "Date.DateParsingError.invalidDateFormat";
-  }
-  return "Date.DateParsingError";
+  return std::string("Date.DateParsingError.") + caseName(error);
 }
 
 }  // namespace omcore
