@@ -1,13 +1,12 @@
 #include "omcore/app/AppRequest.h"
 
-#include <cstdio>
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/PlatformExtensions.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Error.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
@@ -20,8 +19,8 @@ PreparedRequest appRequest(AppRequestOptions options) {
   try {
     path = options.encodedPath();
     if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
-  } catch (...) {
-    pathError = errorFromCurrentException();
+  } catch (const Error& error) {
+    pathError = error;
     path = "/";
   }
   Request request(Request::WithPathAndBody{
@@ -54,11 +53,7 @@ void storeReply(const Data& body, const MetaTableKeys& key) noexcept {
   try {
     DBManager::shared()->updateMeta(body, key);
   } catch (const Error& e) {
-    std::fprintf(stderr, "omcore: a reply was not cached: %s\n", e.description().c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "omcore: a reply was not cached: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "omcore: a reply was not cached\n");
+    detail::warn("cache", "a reply was not cached: " + e.description());
   }
 }
 

@@ -21,7 +21,6 @@ auto readRequired(const char* key, Read read) {
   try {
     return read();
   } catch (const Error&) {
-  } catch (const std::exception&) {
   }
   throw Error(ParsingError::valueNotFound(key));
 }
@@ -31,8 +30,6 @@ std::optional<double> readOptional(Read read) {
   try {
     return read();
   } catch (const Error&) {
-    return std::nullopt;
-  } catch (const std::exception&) {
     return std::nullopt;
   }
 }

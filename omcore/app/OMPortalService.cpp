@@ -7,7 +7,6 @@
 
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/app/PortalInfoParser.h"
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/OMAPIService.h"
@@ -201,8 +200,8 @@ void OMPortalService::convertDataToPortalDetails(const Data& data, ResultComplet
   std::optional<Result<PortalDetails>> result;
   try {
     result = Result<PortalDetails>::success(PortalInfoParser(toJsonDict(data)).parse());
-  } catch (...) {
-    result = Result<PortalDetails>::failure(errorFromCurrentException());
+  } catch (const Error& error) {
+    result = Result<PortalDetails>::failure(error);
   }
   detail::deliverResult(completionHandler, std::move(*result));
 }
@@ -280,7 +279,7 @@ void OMPortalService::savePortalDetails(const Data& data) {
   JSON object;
   try {
     object = toJsonDict(data);
-  } catch (...) {
+  } catch (const Error&) {
     // Not a JSON object: nothing the cache can read back; stored as given, so it still replaces the
     // earlier entry.
     DBManager::shared()->updateMeta(data, MetaTableKeys::portalInfo());

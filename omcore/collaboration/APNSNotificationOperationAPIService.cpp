@@ -9,6 +9,7 @@
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/NetworkService.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Error.h"
 
 namespace omcore {
@@ -28,7 +29,7 @@ JSON operationBody(const std::optional<AppContext>& context, Action action,
   if (context) {
     detail::addAppContextKeys(data, *context, AppConstants::isForCustomers());
   } else {
-    detail::printConsoleLine("Please do provide AppContext !!");
+    detail::warn("notifications", "Please do provide AppContext !!");
   }
   JSON body = JSON::object();
   body["data"] = std::move(data);

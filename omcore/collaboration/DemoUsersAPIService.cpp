@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/collaboration/CollaborationPaths.h"
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/OMAPIService.h"
 #include "omcore/core/PlatformExtensions.h"
+#include "omcore/platform/Error.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
 
@@ -29,8 +29,8 @@ namespace {
 DemoUsersAPIService::DemoUsersPath demoUsersPath(const DemoUserRequest& request) {
   try {
     return {detail::collaborationPaths::demoUsers(request.scopeName(), request.applinkName()), std::nullopt};
-  } catch (...) {
-    return {{}, errorFromCurrentException()};
+  } catch (const Error& error) {
+    return {{}, error};
   }
 }
 

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <utility>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/Cacher.h"
 
@@ -53,7 +53,7 @@ std::variant<Request, Error> profileImageRequest(const std::string& ouid) {
   try {
     serverURL = contactsServerURL(delegate->configuration().getContactsServerUrl());
   } catch (...) {
-    return omcore::errorFromCurrentException();
+    return detail::errorFromCurrentException();
   }
   Parameters parameters;
   parameters.set("fs", "thumb");
@@ -96,7 +96,7 @@ Promise<std::optional<Image>> OMUserAPIService::fetchProfileImage(const std::str
   std::optional<Data> cached;
   try {
     cached = Cacher::shared()->readDataWithFileName(ofOUID);
-  } catch (...) {
+  } catch (const Error&) {
     cached.reset();
   }
   if (cached) {

@@ -77,10 +77,10 @@ UserInfo UserInfoParser::parse(const JSON& reply) const {
 User::User(const JSONDictionary& jsonDict) {
   try {
     email = jsonDict.stringValue("useremail");
-  } catch (...) {
+  } catch (const Error&) {
     try {
       email = jsonDict.stringValue("email");
-    } catch (...) {
+    } catch (const Error&) {
       email.clear();
     }
   }

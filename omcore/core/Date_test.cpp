@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "omcore/core/Calendar.h"
-#include "omcore/core/CaughtError.h"
+#include "omcore/platform/Error.h"
 #include "testing/FixedDateSettings.h"
 #include "testing/ThrownError.h"
 
@@ -182,7 +182,7 @@ TEST_F(DateTest, FromIsStrict) {
     Date::from("nope", "dd-MM-yyyy");
     FAIL() << "no error";
   } catch (...) {
-    Error error = errorFromCurrentException();
+    Error error = detail::errorFromCurrentException();
     EXPECT_EQ(error, Date::DateParsingError::invalidDateFormat);
     EXPECT_EQ(error.description(), "Date.DateParsingError.invalidDateFormat");
   }

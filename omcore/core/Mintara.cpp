@@ -1,10 +1,10 @@
 #include "omcore/core/Mintara.h"
 
-#include <exception>
-#include <iostream>
 #include <mutex>
+#include <string>
 
 #include "omcore/core/SDKManager.h"
+#include "omcore/platform/Diagnostics.h"
 
 namespace omcore {
 
@@ -22,16 +22,14 @@ StorageSlot& storageSlot() {
   return *slot;
 }
 
-// Start-up reports nothing to the host: a failing storage step is printed, and the framework goes
+// Start-up reports nothing to the host: a failing storage step goes to the diagnostics, and the framework goes
 // on (requests fail on their own if the database is really needed).
 template <class Step>
 void runStorageStep(const char* what, Step step) {
   try {
     step();
-  } catch (const std::exception& e) {
-    std::cerr << "OMCoreFramework: " << what << " failed: " << e.what() << '\n';
   } catch (...) {
-    std::cerr << "OMCoreFramework: " << what << " failed\n";
+    detail::reportCurrentException("start-up", std::string(what) + " failed");
   }
 }
 

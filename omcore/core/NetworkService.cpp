@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/core/ReachabilityManager.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/DispatchQueue.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/PercentEncoding.h"
 #include "omcore/platform/URLError.h"
 
@@ -99,7 +99,7 @@ std::optional<EnvironmentError> errorFromAPIResponse(const std::optional<Data>& 
   if (!data) return std::nullopt;
   try {
     if (replyCodeEquals(toJsonDict(*data), 4590)) return EnvironmentError::inPublishMode;
-  } catch (...) {
+  } catch (const Error&) {
     // Not a JSON object: the reply is left to the request service.
   }
   return std::nullopt;
@@ -167,12 +167,12 @@ class CountedRequest {
   std::shared_ptr<SDKManager> manager_;
 };
 
-/// `request.urlRequest()`, with anything it throws turned into a rejection.
+/// `request.urlRequest()`, with the `Error` it throws turned into a rejection.
 Promise<URLRequest> platformRequest(const Request& request) {
   try {
     return request.urlRequest();
-  } catch (...) {
-    return Promise<URLRequest>::rejected(omcore::errorFromCurrentException());
+  } catch (const Error& error) {
+    return Promise<URLRequest>::rejected(error);
   }
 }
 
@@ -375,7 +375,7 @@ Promise<OMLKit::XMLNode> NetworkService::fetchXML(const Request& urlRequest) {
   return fetchData(urlRequest).map(Promises::defaultQueue(), [](const Data& data) {
     try {
       return OMLKit::XMLNode::node(data);
-    } catch (...) {
+    } catch (const Error&) {
       throw Error(ResponseError::invalidXML);
     }
   });

@@ -1,7 +1,6 @@
 #include "omcore/core/OMAPIService.h"
 
 #include <cctype>
-#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -21,23 +20,6 @@
 #include "omcore/platform/URLComponents.h"
 #include "omcore/storage/Cacher.h"
 #include "omcore/storage/ImageDownloadAPIService.h"
-
-namespace omcore::detail {
-
-void reportCompletionHandlerException(std::exception_ptr exception) noexcept {
-  std::string what = "unknown exception";
-  try {
-    std::rethrow_exception(exception);
-  } catch (const std::exception& e) {
-    what = e.what();
-  } catch (const Error& e) {
-    what = e.description();
-  } catch (...) {
-  }
-  std::fprintf(stderr, "omcore: a completion handler threw an exception that nobody caught: %s\n", what.c_str());
-}
-
-}  // namespace omcore::detail
 
 // -------------------------------------------------------------------------------------------------
 // Apps, workspaces and navigation
@@ -241,6 +223,7 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
     cached = cacher->readDataForSourceUrl(forUrlString);
   } catch (...) {
     // A host delegate that throws while the key is made: a miss, so the download goes ahead.
+    detail::rethrowIfNotAFailure();
   }
   if (cached) return detail::deliverResult(completionHandler, Result<Data>::success(std::move(*cached)));
 
@@ -262,7 +245,7 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
     try {
       ImageDownloadAPIService service(file->fileUrlString, 0, std::nullopt);
       download = service.execute();
-    } catch (...) {
+    } catch (const Error&) {
       // A file URL that does not parse: the link itself is fetched below.
     }
   }
@@ -282,6 +265,7 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
                 cacher->save(data, forUrlString, std::nullopt);
               } catch (...) {
                 // The bytes are still the answer; the next call downloads them again.
+                detail::rethrowIfNotAFailure();
               }
               detail::deliverResult(completionHandler, Result<Data>::success(data));
             })

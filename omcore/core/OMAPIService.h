@@ -13,12 +13,13 @@
 #include "omcore/collaboration/OMNotification.h"
 #include "omcore/collaboration/OMNotificationRedirection.h"
 #include "omcore/collaboration/UserInfo.h"
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/Environment.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/Result.h"
-#include "omcore/platform/JSON.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Diagnostics.h"
+#include "omcore/platform/Error.h"
+#include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
@@ -45,17 +46,15 @@ concept APIServiceProtocol = requires(S& service) {
 
 namespace detail {
 
-void reportCompletionHandlerException(std::exception_ptr exception) noexcept;
-
-/// Calls the host's completion handler. An exception that escapes it is reported on stderr and
-/// goes no further: it must not turn a delivered success into a second, failed delivery.
+/// Calls the host's completion handler. An exception that escapes it is reported to the diagnostics
+/// and goes no further: it must not turn a delivered success into a second, failed delivery.
 template <class R>
 void deliverResult(const ResultCompletion<R>& completion, Result<R> result) {
   if (!completion) return;
   try {
     completion(std::move(result));
   } catch (...) {
-    reportCompletionHandlerException(std::current_exception());
+    reportCurrentException("completion", "a completion handler threw an exception that nobody caught");
   }
 }
 
@@ -76,7 +75,7 @@ Promise<typename S::ResultType> executeService(S& service) {
   try {
     return service.execute();
   } catch (...) {
-    return Promise<typename S::ResultType>::rejected(omcore::errorFromCurrentException());
+    return Promise<typename S::ResultType>::rejected(errorFromCurrentException());
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/platform/Error.h"
 #include "testing/ThrownError.h"
 
 namespace omcore {
@@ -76,7 +76,7 @@ TEST_P(TimeFailureTest, FailsWithTheCoderError) {
     FAIL() << "no error for '" << GetParam() << "'";
   } catch (const Error& error) {
     EXPECT_EQ(error, FormError::formCoderError());
-    EXPECT_EQ(errorFromCurrentException(), FormError::formCoderError());
+    EXPECT_EQ(detail::errorFromCurrentException(), FormError::formCoderError());
   }
 }
 

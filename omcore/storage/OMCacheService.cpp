@@ -13,6 +13,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/OMAPIService.h"
 #include "omcore/core/PlatformExtensions.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/storage/DBManager.h"
@@ -28,7 +29,7 @@ namespace {
 std::optional<Data> readRow(const MetaTableKeys& key) {
   try {
     return MintaraMetaTable().fetchMeta(key);
-  } catch (...) {
+  } catch (const Error&) {
     return std::nullopt;
   }
 }
@@ -39,7 +40,7 @@ std::optional<T> parsed(const std::optional<Data>& bytes, const Parse& parse) {
   if (!bytes) return std::nullopt;
   try {
     return parse(*bytes);
-  } catch (...) {
+  } catch (const Error&) {
     return std::nullopt;
   }
 }
@@ -56,7 +57,7 @@ void complete(const CacheCompletion<T>& completion, std::optional<T> value) {
   try {
     completion(std::move(value));
   } catch (...) {
-    detail::reportCompletionHandlerException(std::current_exception());
+    detail::reportCurrentException("completion", "a completion handler threw an exception that nobody caught");
   }
 }
 
@@ -67,8 +68,8 @@ void readAsync(const MetaTableKeys& key, Answer answer, CacheCompletion<T> compl
   Promise<Data> row = [&key] {
     try {
       return DBManager::shared()->fetchMeta(key);
-    } catch (...) {
-      return Promise<Data>::rejected(errorFromCurrentException());
+    } catch (const Error& error) {
+      return Promise<Data>::rejected(error);
     }
   }();
   row.map(Promises::defaultQueue(),
