@@ -30,8 +30,9 @@ struct Diagnostic {
 /// keeps its own log replaces the sink and then receives every diagnostic, traces included.
 ///
 /// The sink is called on the thread that has something to say (any of the library's threads, or
-/// the host's own), possibly on several threads at once, so it must be thread-safe. What it throws
-/// goes no further: the diagnostic is then written to stderr instead.
+/// the host's own), possibly on several threads at once, so it must be thread-safe, and it must stay
+/// usable until it is replaced, process exit included (the queues report a block still running at
+/// exit). What it throws goes no further: the diagnostic is then written to stderr instead.
 class Diagnostics {
  public:
   using Sink = std::function<void(const Diagnostic&)>;

@@ -455,7 +455,7 @@ void DispatchQueue::syncImpl(const std::function<void()>& block) const {
   }
   if (detail::currentThreadHolds(*this)) {
     throw WouldDeadlock("DispatchQueue::sync on \"" + impl_->label() +
-                           "\" from a thread that already holds that serial queue would deadlock");
+                        "\" from a thread that already holds that serial queue would deadlock");
   }
   struct Waiter {
     std::mutex mutex;

@@ -98,7 +98,7 @@ void PromiseStateBase::throwIfWaitWouldDeadlock() const {
     }
     if (settlesOn && currentThreadHolds(*settlesOn)) {
       throw WouldDeadlock("waiting for a promise on serial queue \"" + settlesOn->label() +
-                             "\" that needs that same queue to settle would deadlock");
+                          "\" that needs that same queue to settle would deadlock");
     }
     for (auto& weak : dependsOn) {
       if (auto dependency = weak.lock()) toVisit.push_back(std::move(dependency));
