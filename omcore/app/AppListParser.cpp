@@ -4,10 +4,10 @@
 
 #include "omcore/app/AppListError.h"
 #include "omcore/app/internal/AppReply.h"
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/DateFormatter.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/TimeZone.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -117,15 +117,6 @@ AppList parseReply(const JSONDictionary& reply) {
 
 }  // namespace
 
-AppList AppListParser::parse() const {
-  try {
-    return parseReply(jsonDict);
-  } catch (const Error&) {
-    throw;
-  } catch (...) {
-    // The reader's own ParsingError, carried the same way as the parser's.
-    throw errorFromCurrentException();
-  }
-}
+AppList AppListParser::parse() const { return parseReply(jsonDict); }
 
 }  // namespace omcore

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/HostServerFixture_test.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/platform/PercentEncoding.h"
@@ -30,7 +29,7 @@ inline std::optional<Error> thrownError(const std::function<void()>& f) {
   try {
     f();
   } catch (...) {
-    return errorFromCurrentException();
+    return detail::errorFromCurrentException();
   }
   return std::nullopt;
 }

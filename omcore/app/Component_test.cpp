@@ -9,6 +9,7 @@
 #include "omcore/app/AppFixture_test.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 namespace {
@@ -249,7 +250,7 @@ TEST(MapComponentInfo, ARequiredKeyThatFailsIsNamed) {
     try {
       readMap(c.json);
       ADD_FAILURE() << "no error for " << c.json;
-    } catch (const ParsingError& error) {
+    } catch (const Error& error) {
       EXPECT_EQ(error, ParsingError::valueNotFound(c.key)) << c.json;
     }
   }

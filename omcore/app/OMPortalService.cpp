@@ -7,7 +7,6 @@
 
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/app/PortalInfoParser.h"
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
@@ -145,11 +144,11 @@ void fail(Error error, ResultCompletion<T> completion) {
 
 std::string tokenFromReply(const JSON& reply) {
   auto found = reply.find("data");
-  if (found == reply.end() || !found->is_object()) throw ParsingError::valueNotFound("data");
+  if (found == reply.end() || !found->is_object()) throw Error(ParsingError::valueNotFound("data"));
   auto token = found->find("token");
   if (token == found->end() || !token->is_string() || token->get_ref<const std::string&>().empty()) {
     // An empty token is no sign-in: the host would go on with a session that cannot work.
-    throw ParsingError::valueNotFound("token");
+    throw Error(ParsingError::valueNotFound("token"));
   }
   return token->get<std::string>();
 }
@@ -190,8 +189,8 @@ void OMPortalService::convertDataToPortalDetails(const Data& data, ResultComplet
   std::optional<Result<PortalDetails>> result;
   try {
     result = Result<PortalDetails>::success(PortalInfoParser(toJsonDict(data)).parse());
-  } catch (...) {
-    result = Result<PortalDetails>::failure(errorFromCurrentException());
+  } catch (const Error& error) {
+    result = Result<PortalDetails>::failure(error);
   }
   detail::deliverResult(completionHandler, std::move(*result));
 }
@@ -275,7 +274,7 @@ void OMPortalService::savePortalDetails(const Data& data) {
   JSON object;
   try {
     object = toJsonDict(data);
-  } catch (...) {
+  } catch (const Error&) {
     // Not a JSON object: nothing the cache can read back; stored as given, so it still replaces the
     // earlier entry.
     DBManager::shared()->updateMeta(data, MetaTableKeys::portalInfo());

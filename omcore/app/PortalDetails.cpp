@@ -6,6 +6,7 @@
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -34,7 +35,7 @@ JSON PortalClientInfo::toJSON() const {
 }
 
 PortalClientInfo PortalClientInfo::fromJSON(const JSON& object) {
-  if (!object.is_object()) throw ParsingError::valueNotFound("clientID");
+  if (!object.is_object()) throw Error(ParsingError::valueNotFound("clientID"));
   return clientFrom(JSONDictionary(object));
 }
 
@@ -93,7 +94,7 @@ JSON PortalDetails::toJSON() const {
 }
 
 PortalDetails PortalDetails::fromJSON(const JSON& object) {
-  if (!object.is_object()) throw ParsingError::valueNotFound("IAMPortalId");
+  if (!object.is_object()) throw Error(ParsingError::valueNotFound("IAMPortalId"));
   const JSONDictionary fields(object);
   std::string portalId = fields.requiredText("IAMPortalId");
   const bool selfSignup = fields.requiredBoolean("selfSignup");
@@ -156,7 +157,7 @@ JSON PortalInfo::toJSON() const {
 }
 
 PortalInfo PortalInfo::fromJSON(const JSON& object) {
-  if (!object.is_object()) throw ParsingError::valueNotFound("portalID");
+  if (!object.is_object()) throw Error(ParsingError::valueNotFound("portalID"));
   const JSONDictionary fields(object);
   std::string portalID = fields.requiredText("portalID");
   std::string portalUrl = fields.requiredText("portalUrl");

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "omcore/platform/JSON.h"
+#include "omcore/platform/TaggedUnion.h"
 
 namespace omcore {
 
@@ -123,7 +124,7 @@ struct PortalInfo {
 };
 
 /// An error with a message, offered to hosts for their own failures.
-struct ErrorMessage {
+struct ErrorMessage : TaggedUnion<ErrorMessage> {
   enum class Case { string };
   struct StringCase {
     std::string message;
@@ -131,8 +132,7 @@ struct ErrorMessage {
   };
   std::variant<StringCase> value;
 
-  static ErrorMessage string(std::string message) { return ErrorMessage{StringCase{std::move(message)}}; }
-  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+  static ErrorMessage string(std::string message) { return ErrorMessage{{}, StringCase{std::move(message)}}; }
   const std::string& message() const noexcept { return std::get<StringCase>(value).message; }
 
   friend bool operator==(const ErrorMessage&, const ErrorMessage&) = default;

@@ -4,6 +4,7 @@
 
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -31,7 +32,7 @@ PortalDetails portal(const JSONDictionary& from, bool dictFromCache) {
 
   std::string suffix = from.text("dataCenterSuffix").value_or("");
   if (suffix.empty()) suffix = MintaraPortalDomains::defaultDataCenterSuffix;
-  if (!MintaraPortalDomains::isKnownDataCenterSuffix(suffix)) throw ParsingError::valueNotFound("dataCenterSuffix");
+  if (!MintaraPortalDomains::isKnownDataCenterSuffix(suffix)) throw Error(ParsingError::valueNotFound("dataCenterSuffix"));
 
   return PortalDetails(std::move(portalId), selfSignup, std::move(workspaceId), std::move(sharedBy),
                        std::move(portalUrl), std::move(applicationId), std::move(appLinkName),
@@ -45,7 +46,7 @@ PortalInfoParser::PortalInfoParser(const JSON& jsonDict)
 
 PortalDetails PortalInfoParser::parse() const {
   const auto result = reply_.object("result");
-  if (!result) throw ParsingError::valueNotFound("result");
+  if (!result) throw Error(ParsingError::valueNotFound("result"));
   return portal(*result, false);
 }
 

@@ -17,8 +17,8 @@ template <class F>
 std::optional<Error> thrown(F body) {
   try {
     body();
-  } catch (const ParsingError& e) {
-    return Error(e);
+  } catch (const Error& e) {
+    return e;
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "omcore/app/Application.h"
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/ConfigurationError.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/PercentEncoding.h"
 #include "omcore/platform/URLComponents.h"
 
@@ -20,7 +21,7 @@ std::pair<std::string, std::string> descriptorOwnerAndApp(std::optional<std::str
   // Both from the host's file, never one from each.
   auto owner = AppConstants::workSpaceName();
   auto app = AppConstants::appLinkName();
-  if (!usable(owner) || !usable(app)) throw ConfigurationError("App Owner and App Link name cannot be nil");
+  if (!usable(owner) || !usable(app)) throw Error(ConfigurationError("App Owner and App Link name cannot be nil"));
   return {std::move(*owner), std::move(*app)};
 }
 

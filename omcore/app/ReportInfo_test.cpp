@@ -11,6 +11,7 @@
 #include "omcore/platform/Bundle.h"
 #include "omcore/platform/PropertyList.h"
 #include "testing/TempDir.h"
+#include "testing/ThrownError.h"
 
 namespace omcore {
 namespace {
@@ -84,10 +85,10 @@ TEST_F(DescriptorTest, WithoutUsableNamesNoDescriptorIsMade) {
     try {
       report("acme", std::nullopt);
       ADD_FAILURE() << "a report descriptor was made";
-    } catch (const ConfigurationError& error) {
-      EXPECT_EQ(error.message, "App Owner and App Link name cannot be nil");
+    } catch (const Error& error) {
+      EXPECT_EQ(error, ConfigurationError("App Owner and App Link name cannot be nil"));
     }
-    EXPECT_THROW(PageInfo(std::nullopt, "sales", "home"), ConfigurationError);
+    EXPECT_TRUE(testing::throwsErrorOf<ConfigurationError>([] { PageInfo(std::nullopt, "sales", "home"); }));
   }
   // Names given by the caller need no file at all.
   EXPECT_EQ(report("acme", "sales").workSpaceName(), "acme");

@@ -2,9 +2,9 @@
 
 #include "omcore/app/internal/AppReply.h"
 #include "omcore/app/SectionListError.h"
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/StringExtensions.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/UserDefaults.h"
 
 namespace omcore {
@@ -47,64 +47,57 @@ SectionListParser::SectionListParser(JSONDictionary sectionDict, Application app
       componentApplication_(std::make_shared<const Application>(std::move(application))) {}
 
 SectionList SectionListParser::parse() const {
-  try {
-    const JSONDictionary& reply = sectionDict;
-    if (!detail::hasSuccessCode(reply)) {
-      if (auto error = reply.text("error")) throw Error(SectionListError::errorMessage(*error));
-      if (auto message = reply.text("message")) throw Error(SectionListError::errorMessage(*message));
-      throw Error(ParsingError::valueNotFound("code"));
-    }
-
-    const ThemeInfo defaultTheme = ThemeInfo::default_();
-    std::vector<Section> readSections;
-    if (auto list = reply.array<JSONDictionary>("sections")) readSections = sections(*list, defaultTheme);
-
-    std::optional<std::string> displayName = application.appDisplayName();
-    std::string linkName = application.appLinkName();
-    std::optional<std::string> appID = application.appId();
-    std::string workSpaceName = application.workSpaceName();
-    std::optional<std::int64_t> workSpaceID = application.workSpaceID();
-    Language language = Language::defaultFor(application.appLinkName(), application.workSpaceName(),
-                                             application.appId().value_or(""));
-    ThemeInfo themeInfo = defaultTheme;
-    bool isConnectionReferenced = false;
-    ApplicatioLayout layout = ApplicatioLayout::oneColumnCard;
-
-    if (auto info = reply.object("app_info")) {
-      if (auto text = info->text("application_name")) displayName = std::move(*text);
-      if (auto text = info->text("prod_link_name")) linkName = std::move(*text);
-      if (auto text = info->text("prod_application_id")) appID = std::move(*text);
-      if (auto text = info->text("workspace_name")) workSpaceName = std::move(*text);
-      if (auto number = info->integerFromText("workspace_id")) workSpaceID = *number;
-      if (auto object = info->object("language")) language = languageInfo(*object);
-      if (auto object = info->object("theme")) themeInfo = theme(*object);
-      if (auto flag = info->boolean("is_connection_referenced")) isConnectionReferenced = *flag;
-
-      const bool production = !environmentInfo || environmentInfo->environment == Environment::production;
-      if (production && isOneComponentLayout(readSections, language, isConnectionReferenced)) {
-        layout = ApplicatioLayout::oneComponent;
-      } else {
-        layout = layoutFromNumber(info->integralNumber("layout_type"));
-      }
-    }
-
-    bool offline = false;
-    if (auto features = reply.object("features")) {
-      offline = features->boolAcceptingNumberOrText("offline").value_or(false);
-      storeOfflineFlag(ApplicationProtocol::offlineFlagKey(application.appLinkName(), application.workSpaceName()),
-                       offline);
-    }
-
-    Application rebuilt(application, std::move(linkName), std::move(workSpaceName), workSpaceID, appID.value_or(""),
-                        displayName.value_or(""), std::move(themeInfo), layout, std::move(language),
-                        Features(offline));
-    return SectionList(std::move(rebuilt), std::move(readSections), environmentInfo, isConnectionReferenced);
-  } catch (const Error&) {
-    throw;
-  } catch (...) {
-    // The reader's own ParsingError, carried the same way as the parser's.
-    throw errorFromCurrentException();
+  const JSONDictionary& reply = sectionDict;
+  if (!detail::hasSuccessCode(reply)) {
+    if (auto error = reply.text("error")) throw Error(SectionListError::errorMessage(*error));
+    if (auto message = reply.text("message")) throw Error(SectionListError::errorMessage(*message));
+    throw Error(ParsingError::valueNotFound("code"));
   }
+
+  const ThemeInfo defaultTheme = ThemeInfo::default_();
+  std::vector<Section> readSections;
+  if (auto list = reply.array<JSONDictionary>("sections")) readSections = sections(*list, defaultTheme);
+
+  std::optional<std::string> displayName = application.appDisplayName();
+  std::string linkName = application.appLinkName();
+  std::optional<std::string> appID = application.appId();
+  std::string workSpaceName = application.workSpaceName();
+  std::optional<std::int64_t> workSpaceID = application.workSpaceID();
+  Language language = Language::defaultFor(application.appLinkName(), application.workSpaceName(),
+                                           application.appId().value_or(""));
+  ThemeInfo themeInfo = defaultTheme;
+  bool isConnectionReferenced = false;
+  ApplicatioLayout layout = ApplicatioLayout::oneColumnCard;
+
+  if (auto info = reply.object("app_info")) {
+    if (auto text = info->text("application_name")) displayName = std::move(*text);
+    if (auto text = info->text("prod_link_name")) linkName = std::move(*text);
+    if (auto text = info->text("prod_application_id")) appID = std::move(*text);
+    if (auto text = info->text("workspace_name")) workSpaceName = std::move(*text);
+    if (auto number = info->integerFromText("workspace_id")) workSpaceID = *number;
+    if (auto object = info->object("language")) language = languageInfo(*object);
+    if (auto object = info->object("theme")) themeInfo = theme(*object);
+    if (auto flag = info->boolean("is_connection_referenced")) isConnectionReferenced = *flag;
+
+    const bool production = !environmentInfo || environmentInfo->environment == Environment::production;
+    if (production && isOneComponentLayout(readSections, language, isConnectionReferenced)) {
+      layout = ApplicatioLayout::oneComponent;
+    } else {
+      layout = layoutFromNumber(info->integralNumber("layout_type"));
+    }
+  }
+
+  bool offline = false;
+  if (auto features = reply.object("features")) {
+    offline = features->boolAcceptingNumberOrText("offline").value_or(false);
+    storeOfflineFlag(ApplicationProtocol::offlineFlagKey(application.appLinkName(), application.workSpaceName()),
+                     offline);
+  }
+
+  Application rebuilt(application, std::move(linkName), std::move(workSpaceName), workSpaceID, appID.value_or(""),
+                      displayName.value_or(""), std::move(themeInfo), layout, std::move(language),
+                      Features(offline));
+  return SectionList(std::move(rebuilt), std::move(readSections), environmentInfo, isConnectionReferenced);
 }
 
 std::vector<Section> SectionListParser::sections(const std::vector<JSONDictionary>& from,

@@ -7,6 +7,7 @@
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/internal/RequestService.h"
+#include "omcore/platform/Diagnostics.h"
 
 namespace omcore {
 
@@ -25,7 +26,7 @@ JSON operationBody(const std::optional<AppContext>& context, Action action,
   if (context) {
     detail::addAppContextKeys(data, *context, AppConstants::isForCustomers());
   } else {
-    detail::printConsoleLine("Please do provide AppContext !!");
+    detail::warn("notifications", "Please do provide AppContext !!");
   }
   JSON body = JSON::object();
   body["data"] = std::move(data);
@@ -61,7 +62,7 @@ Promise<std::string> APNSNotificationOperationAPIService::execute() const {
       .reader = detail::ReplyReader<std::string>::jsonObject([](const JSON& reply) {
         auto status = reply.find("status");
         if (status == reply.end() || !status->is_string()) {
-          throw CommonError::responseError(ResponseError::invalidJSON);
+          throw Error(CommonError::responseError(ResponseError::invalidJSON));
         }
         return status->get<std::string>();
       }),

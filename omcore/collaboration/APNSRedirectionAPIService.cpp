@@ -20,7 +20,7 @@ std::optional<std::vector<OMNotificationRedirection::PreferredReport>> preferred
   std::vector<JSONDictionary> options;
   try {
     options = target.arrayValue<JSONDictionary>("preferred_report_options");
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     return std::nullopt;
   }
   std::vector<OMNotificationRedirection::PreferredReport> reports;
@@ -38,9 +38,9 @@ OMNotificationRedirection NotificationRedirectionDetailsParser::parse() const {
   JSONDictionary details;
   try {
     details = reply.jsonDictionary("redirection_details");
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     detail::throwIfNotificationErrorReply(reply);
-    throw ParserGeneralError::keyNotFound();
+    throw Error(ParserGeneralError::keyNotFound());
   }
 
   OMNotificationRedirection redirection;
@@ -50,7 +50,7 @@ OMNotificationRedirection NotificationRedirectionDetailsParser::parse() const {
   JSONDictionary target;
   try {
     target = details.jsonDictionary("target_component");
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     return redirection;
   }
 

@@ -5,10 +5,10 @@
 
 #include "omcore/app/ComponentType.h"
 #include "omcore/collaboration/CollaborationFixture_test.h"
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 namespace {
@@ -25,7 +25,7 @@ std::optional<Error> parseError(const char* reply) {
   try {
     parse(reply, Category::workflow);
   } catch (...) {
-    return errorFromCurrentException();
+    return detail::errorFromCurrentException();
   }
   return std::nullopt;
 }

@@ -59,7 +59,7 @@ bool confirmsReset(const JSON& reply) {
   const JSONDictionary object(reply);
   try {
     return object.intValue("code") == 3000 && object.stringValue("status") == "success";
-  } catch (const ParsingError&) {
+  } catch (const Error&) {
     return false;
   }
 }

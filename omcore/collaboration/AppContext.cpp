@@ -1,18 +1,18 @@
 #include "omcore/collaboration/AppContext.h"
 
-#include <iostream>
-#include <mutex>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/AppConstants.h"
+#include "omcore/platform/Diagnostics.h"
 
 namespace omcore::detail {
 
 void appendAppContextParameters(Parameters& parameters, const std::optional<AppContext>& context,
                                 std::string_view missingContextLine) {
   if (!context) {
-    printConsoleLine(missingContextLine);
+    warn("notifications", std::string(missingContextLine));
     return;
   }
   parameters.set(NewAPNSAPIParamKeys::channel, kNotificationChannel);
@@ -25,13 +25,6 @@ void addAppContextKeys(JSON& data, const AppContext& context, bool withAppLinkNa
   if (context.applicationId) data[NewAPNSAPIParamKeys::applicationId] = *context.applicationId;
   if (context.scopeId) data[NewAPNSAPIParamKeys::scopeId] = *context.scopeId;
   if (withAppLinkName && context.appLinkName) data[NewAPNSAPIParamKeys::appLinkName] = *context.appLinkName;
-}
-
-void printConsoleLine(std::string_view line) {
-  // One write per line, so lines printed from several threads do not interleave.
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  std::cerr << line << '\n';
 }
 
 }  // namespace omcore::detail

@@ -42,8 +42,8 @@ inline constexpr const char* kNotificationChannel = "3";
 /// Appends the query items of `context` to `parameters`, in this order: "channel" = "3",
 /// "application_id" (an item without a value when absent, which the query leaves out), "scope_id"
 /// as decimal text when present, and, in an app for portal customers only, "appLinkName" (again
-/// left out when absent). Without a context it prints `missingContextLine` on the console and
-/// adds nothing.
+/// left out when absent). Without a context it hands `missingContextLine` to the diagnostics (a
+/// warning) and adds nothing.
 void appendAppContextParameters(Parameters& parameters, const std::optional<AppContext>& context,
                                 std::string_view missingContextLine);
 
@@ -51,9 +51,6 @@ void appendAppContextParameters(Parameters& parameters, const std::optional<AppC
 /// "scope_id" as a JSON number when present, and, when `withAppLinkName`, "appLinkName" when
 /// present.
 void addAppContextKeys(JSON& data, const AppContext& context, bool withAppLinkName);
-
-/// Writes one console line (standard error).
-void printConsoleLine(std::string_view line);
 
 }  // namespace detail
 

@@ -48,14 +48,14 @@ bool isSuccessCode(const JSONDictionary& reply) { return reply.integer("code") =
 
 DemoUsers DemoUserParser::parse(const JSON& json) const {
   const std::optional<JSONDictionary> reply = JSONDictionary::ifObject(json);
-  if (!reply) throw ParsingError::valueNotFound("users");
+  if (!reply) throw Error(ParsingError::valueNotFound("users"));
   if (!isSuccessCode(*reply)) {
     if (auto error = reply->text("error")) throw Error(AppListError::errorMessage(std::move(*error)));
-    throw ParsingError::valueNotFound("users");
+    throw Error(ParsingError::valueNotFound("users"));
   }
   // A list of objects only.
   const auto list = reply->array<JSONDictionary>("users");
-  if (!list) throw ParsingError::valueNotFound("users");
+  if (!list) throw Error(ParsingError::valueNotFound("users"));
 
   std::vector<DemoUser> users;
   std::vector<DemoUser> portalUsers;

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/app/AppListError.h"
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 namespace {
@@ -35,7 +35,7 @@ std::optional<Error> parseError(const JSON& reply) {
   try {
     DemoUserParser().parse(reply);
   } catch (...) {
-    return errorFromCurrentException();
+    return detail::errorFromCurrentException();
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -15,7 +16,7 @@ std::optional<std::string> notificationErrorMessage(const JSONDictionary& reply)
 }
 
 void throwIfNotificationErrorReply(const JSONDictionary& reply) {
-  if (auto message = notificationErrorMessage(reply)) throw NotificationError::serverError(std::move(*message));
+  if (auto message = notificationErrorMessage(reply)) throw Error(NotificationError::serverError(std::move(*message)));
 }
 
 std::optional<Environment> nonProductionEnvironment(const std::optional<std::string>& text) {
@@ -31,7 +32,7 @@ namespace {
 
 bool saturatedFlag(const JSONDictionary& meta) {
   if (auto flag = meta.boolAcceptingText("is_saturated")) return *flag;
-  throw ParsingError::valueNotFound("is_saturated");
+  throw Error(ParsingError::valueNotFound("is_saturated"));
 }
 
 }  // namespace
@@ -48,8 +49,9 @@ OMNotificationList NotificationListParser::parse() const {
   for (const auto& element : elements) {
     try {
       list.notifications.push_back(NotificationInfoNewParser::notification(element));
-    } catch (const ParsingError&) {
+    } catch (const Error& error) {
       // One unreadable notification must not cost the user the rest of the page.
+      if (!error.is<ParsingError>()) throw;
     }
   }
   return list;
@@ -57,7 +59,7 @@ OMNotificationList NotificationListParser::parse() const {
 
 OMNotification NotificationInfoNewParser::notification(const JSON& from) {
   const std::optional<JSONDictionary> object = JSONDictionary::ifObject(from);
-  if (!object) throw ParsingError::valueNotFound("category");
+  if (!object) throw Error(ParsingError::valueNotFound("category"));
   return notification(*object);
 }
 
@@ -74,7 +76,7 @@ OMNotification NotificationInfoNewParser::notification(const JSONDictionary& obj
   auto notifiedBy = object.textAcceptingNumberOrBoolean("notified_by");
 
   auto action = actionTypeFromRawValue(actionType);
-  if (!action) throw ParsingError::valueTypeMismatch("Invalid Action Type");
+  if (!action) throw Error(ParsingError::valueTypeMismatch("Invalid Action Type"));
 
   OMNotification notification;
   notification.category = categoryFromRawValue(category).value_or(OMNotification::Category::unknown);

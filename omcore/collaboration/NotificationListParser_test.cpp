@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 namespace {
@@ -39,7 +39,7 @@ std::optional<Error> notificationError(const JSON& from) {
   try {
     NotificationInfoNewParser::notification(from);
   } catch (...) {
-    return errorFromCurrentException();
+    return detail::errorFromCurrentException();
   }
   return std::nullopt;
 }
@@ -50,7 +50,7 @@ std::optional<Error> listError(const JSON& reply) {
   try {
     parseList(reply);
   } catch (...) {
-    return errorFromCurrentException();
+    return detail::errorFromCurrentException();
   }
   return std::nullopt;
 }

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <utility>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
@@ -53,7 +52,7 @@ std::variant<Request, Error> profileImageRequest(const std::string& ouid) {
   try {
     serverURL = contactsServerURL(delegate->configuration().getContactsServerUrl());
   } catch (...) {
-    return omcore::errorFromCurrentException();
+    return detail::errorFromCurrentException();
   }
   Parameters parameters;
   parameters.set("fs", "thumb");
@@ -96,7 +95,7 @@ Promise<std::optional<Image>> OMUserAPIService::fetchProfileImage(const std::str
   std::optional<Data> cached;
   try {
     cached = Cacher::shared()->readDataWithFileName(ofOUID);
-  } catch (...) {
+  } catch (const Error&) {
     cached.reset();
   }
   if (cached) {

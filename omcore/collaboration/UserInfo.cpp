@@ -22,7 +22,7 @@ std::string textOrInteger(const JSONDictionary& object, std::string_view key) {
 UserInfo UserInfoParser::parse(const JSON& reply) const {
   const auto object = JSONDictionary::ifObject(reply);
   const auto details = object ? object->object("details") : std::nullopt;
-  if (!details) throw ParsingError::valueNotFound("details");
+  if (!details) throw Error(ParsingError::valueNotFound("details"));
   const JSONDictionary& d = *details;
 
   UserInfo info;

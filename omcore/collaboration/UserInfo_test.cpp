@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 namespace {
@@ -14,7 +14,7 @@ std::optional<Error> parseError(const JSON& reply) {
   try {
     UserInfoParser().parse(reply);
   } catch (...) {
-    return errorFromCurrentException();
+    return detail::errorFromCurrentException();
   }
   return std::nullopt;
 }

@@ -5,8 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/core/Result.h"
 #include "omcore/platform/Promise.h"
 
@@ -27,9 +27,7 @@ concept APIServiceProtocol = requires(S& service) {
 
 namespace detail {
 
-void reportCompletionHandlerException(std::exception_ptr exception) noexcept;
-
-/// Calls the host's completion handler. An exception that escapes it is reported on stderr and
+/// Calls the host's completion handler. An exception that escapes it is reported to the diagnostics and
 /// goes no further: it must not turn a delivered success into a second, failed delivery.
 template <class R>
 void deliverResult(const ResultCompletion<R>& completion, Result<R> result) {
@@ -37,7 +35,7 @@ void deliverResult(const ResultCompletion<R>& completion, Result<R> result) {
   try {
     completion(std::move(result));
   } catch (...) {
-    reportCompletionHandlerException(std::current_exception());
+    reportCurrentException("completion", "a completion handler threw an exception that nobody caught");
   }
 }
 
@@ -58,7 +56,7 @@ Promise<typename S::ResultType> executeService(S& service) {
   try {
     return service.execute();
   } catch (...) {
-    return Promise<typename S::ResultType>::rejected(omcore::errorFromCurrentException());
+    return Promise<typename S::ResultType>::rejected(detail::errorFromCurrentException());
   }
 }
 

@@ -24,6 +24,7 @@
 #include "omcore/platform/Promise.h"
 #include "omcore/platform/Reachability.h"
 #include "omcore/platform/URLSession.h"
+#include "testing/DiagnosticsCapture.h"
 #include "testing/FakePlatformServer.h"
 #include "testing/Latch.h"
 
@@ -211,7 +212,8 @@ TEST_F(LoadAPI, AnExceptionFromExecuteBecomesAFailure) {
     Error expected;
   };
   const std::vector<Case> cases = {
-      {"library error type", [] { throw ParsingError::valueNotFound("code"); }, ParsingError::valueNotFound("code")},
+      {"library error", [] { throw Error(ParsingError::valueNotFound("code")); }, ParsingError::valueNotFound("code")},
+      {"error value thrown bare", [] { throw ParsingError::valueNotFound("code"); }, GenericError{"unknown exception"}},
       {"Error value", [] { throw Error(HostError{7}); }, HostError{7}},
       {"standard exception", [] { throw std::runtime_error("bad configuration"); },
        GenericError{"bad configuration"}},
@@ -229,15 +231,15 @@ TEST_F(LoadAPI, AnExceptionFromExecuteBecomesAFailure) {
   }
 }
 
-/// A service that parses its reply in a continuation, as most do; the parser throws by type.
+/// A service that parses its reply in a continuation, as most do; the parser throws an Error.
 struct ParsingService {
   using ResultType = std::string;
   Promise<std::string> execute() {
-    return Promise<int>::fulfilled(1).map([](int) -> std::string { throw ParsingError::valueNotFound("name"); });
+    return Promise<int>::fulfilled(1).map([](int) -> std::string { throw Error(ParsingError::valueNotFound("name")); });
   }
 };
 
-TEST_F(LoadAPI, AnErrorThrownByTypeInTheServiceChainKeepsItsType) {
+TEST_F(LoadAPI, AnErrorThrownInTheServiceChainKeepsItsType) {
   Deliveries<std::string> seen;
   loadAPI(ParsingService{}, seen.completion(queue_));
   ASSERT_TRUE(seen.first.waitFor(10s));
@@ -246,6 +248,7 @@ TEST_F(LoadAPI, AnErrorThrownByTypeInTheServiceChainKeepsItsType) {
 }
 
 TEST_F(LoadAPI, ACompletionThatThrowsOnSuccessIsNotCalledAgainWithAFailure) {
+  testing::DiagnosticsCapture diagnostics;
   std::atomic<int> calls{0};
   Latch called;
   loadAPI(SettledService<int>{Promise<int>::fulfilled(1)}, [&](Result<int> result) {
@@ -256,6 +259,9 @@ TEST_F(LoadAPI, ACompletionThatThrowsOnSuccessIsNotCalledAgainWithAFailure) {
   ASSERT_TRUE(called.waitFor(10s));
   drain(queue_);
   EXPECT_EQ(calls.load(), 1);
+  // Reported where the host's developers look, and nowhere else.
+  EXPECT_TRUE(diagnostics.waitFor("completion", "a completion handler threw an exception that nobody caught: host handler failed",
+                                  10s));
 }
 
 TEST_F(LoadAPI, APendingPromiseDeliversNothing) {

@@ -8,6 +8,7 @@
 #include "omcore/core/OMCoreFrameworkDelegate.h"
 #include "omcore/core/PlatformDefaults.h"
 #include "testing/TempDir.h"
+#include "testing/ThrownError.h"
 
 namespace omcore {
 namespace {
@@ -109,8 +110,9 @@ TEST_P(UnreadableAppInfo, LeavesEveryAccessorAbsent) {
   try {
     OMCoreFrameworkDelegate::defaultConfiguration();
     ADD_FAILURE() << "no error";
-  } catch (const ConfigurationError& e) {
-    EXPECT_EQ(e.message, "MintaraDomain key is missing in OMAppInfo.plist");
+  } catch (const Error& error) {
+    ASSERT_TRUE(error.is<ConfigurationError>()) << error.description();
+    EXPECT_EQ(error.as<ConfigurationError>().message, "MintaraDomain key is missing in OMAppInfo.plist");
   }
 }
 
@@ -176,7 +178,9 @@ TEST_P(DefaultConfigurationError, ThrowsTheFixedMessage) {
   try {
     OMCoreFrameworkDelegate::defaultConfiguration();
     ADD_FAILURE() << "no error";
-  } catch (const ConfigurationError& e) {
+  } catch (const Error& error) {
+    ASSERT_TRUE(error.is<ConfigurationError>()) << error.description();
+    const auto& e = error.as<ConfigurationError>();
     EXPECT_EQ(e.message, GetParam().message);
     EXPECT_STREQ(e.what(), GetParam().message.c_str());
   }
@@ -202,7 +206,7 @@ TEST_F(AppInfoTest, TheFileIsLookedForAfreshOnEveryConfiguration) {
   EXPECT_EQ(OMCoreFrameworkDelegate::defaultConfiguration().mintaraURL, "https://platform.test");
   // The contents stay cached, but a file that has gone is noticed.
   std::filesystem::remove(resources / "OMAppInfo.plist");
-  EXPECT_THROW(OMCoreFrameworkDelegate::defaultConfiguration(), ConfigurationError);
+  EXPECT_TRUE(testing::throwsErrorOf<ConfigurationError>([] { (void)OMCoreFrameworkDelegate::defaultConfiguration(); }));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <unicode/unistr.h>
 
 #include "omcore/core/Calendar.h"
+#include "omcore/platform/Error.h"
+#include "omcore/platform/TaggedUnion.h"
 
 namespace omcore {
 
@@ -261,7 +263,7 @@ Date Date::from(std::string_view string, std::string_view format) {
   if (lowerCaseYCount(format) == 2) formatter.setTwoDigitStartDate(twoDigitYearStart());
   formatter.setDateFormat(format);
   std::optional<Date> date = formatter.date(string);
-  if (!date) throw DateParsingError::invalidDateFormat;
+  if (!date) throw Error(DateParsingError::invalidDateFormat);
   return *date;
 }
 
@@ -499,11 +501,7 @@ std::string iso8601String(const Date& date) {
 std::ostream& operator<<(std::ostream& stream, const Date& date) { return stream << iso8601String(date); }
 
 std::string errorDescription(Date::DateParsingError error) {
-  switch (error) {
-    case Date::DateParsingError::invalidDateFormat:
-      return "Date.DateParsingError.invalidDateFormat";
-  }
-  return "Date.DateParsingError";
+  return std::string("Date.DateParsingError.") + caseName(error);
 }
 
 }  // namespace omcore

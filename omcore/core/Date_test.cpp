@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "omcore/core/Calendar.h"
-#include "omcore/core/CaughtError.h"
+#include "omcore/platform/Error.h"
 #include "testing/FixedDateSettings.h"
+#include "testing/ThrownError.h"
 
 namespace omcore {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(DateTest, FromReadsInLocalTime) {
 TEST_F(DateTest, FromAlwaysReadsEnglish) {
   settings.setLocale("de_DE");
   EXPECT_EQ(Date::from("05-Mar-2026", "dd-MMM-yyyy"), local(2026, 3, 5));
-  EXPECT_THROW(Date::from("05-Mär-2026", "dd-MMM-yyyy"), Date::DateParsingError);
+  EXPECT_TRUE(testing::throwsErrorOf<Date::DateParsingError>([] { (void)Date::from("05-Mär-2026", "dd-MMM-yyyy"); }));
   EXPECT_EQ(Date::from("10:30 PM", "hh:mm a"), local(1970, 1, 1, 22, 30));
 }
 
@@ -174,13 +175,14 @@ TEST_F(DateTest, FromIsStrict) {
       {"anything", "'literal'"},
   };
   for (const auto& [text, format] : failures) {
-    EXPECT_THROW(Date::from(text, format), Date::DateParsingError) << text << " / " << format;
+    EXPECT_TRUE(testing::throwsErrorOf<Date::DateParsingError>([&] { (void)Date::from(text, format); }))
+        << text << " / " << format;
   }
   try {
     Date::from("nope", "dd-MM-yyyy");
     FAIL() << "no error";
   } catch (...) {
-    Error error = errorFromCurrentException();
+    Error error = detail::errorFromCurrentException();
     EXPECT_EQ(error, Date::DateParsingError::invalidDateFormat);
     EXPECT_EQ(error.description(), "Date.DateParsingError.invalidDateFormat");
   }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -16,7 +17,7 @@ namespace {
 // 2^63: the first double past the int64 range (it is exactly representable, INT64_MAX is not).
 constexpr double kTwoPow63 = 9223372036854775808.0;
 
-[[noreturn]] void notFound(std::string_view key) { throw ParsingError::valueNotFound(std::string(key)); }
+[[noreturn]] void notFound(std::string_view key) { throw Error(ParsingError::valueNotFound(std::string(key))); }
 
 /// A number written as an integer (no fraction or exponent) within the int64 range.
 std::optional<std::int64_t> writtenInteger(const JSON& value) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -31,8 +32,8 @@ void expectNotFound(const std::function<void()>& call, const std::string& key) {
   try {
     call();
     ADD_FAILURE() << "expected ParsingError.valueNotFound(" << key << ")";
-  } catch (const ParsingError& e) {
-    EXPECT_EQ(e, ParsingError::valueNotFound(key)) << errorDescription(e);
+  } catch (const Error& e) {
+    EXPECT_EQ(e, ParsingError::valueNotFound(key)) << e.description();
   }
 }
 
@@ -639,7 +640,8 @@ TEST(JSONDictionaryRule, GetterRulesAgreeWithTheGetters) {
   auto orNothing = [](auto getter) -> std::optional<decltype(getter())> {
     try {
       return getter();
-    } catch (const ParsingError&) {
+    } catch (const Error& error) {
+      if (!error.is<ParsingError>()) throw;
       return std::nullopt;
     }
   };

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "omcore/core/QuvaUsageLimitModel.h"
+#include "omcore/platform/TaggedUnion.h"
 
 namespace omcore {
 
@@ -20,10 +21,11 @@ namespace omcore {
 ///     err == ResponseError::invalidJSON
 ///     err.is<FormError>() && err.as<FormError>().kind() == FormError::Case::errorMessage
 ///
-/// Plain kinds are `enum class`. Kinds whose cases carry payloads are small structs: a nested
-/// `Case` enum (cases in declaration order, `kind()` tells which one is held), one static factory
-/// per case named as the case, and a public `std::variant` `value` whose alternatives are the
-/// nested `...Case` structs, for `std::get_if` / `std::visit`.
+/// Plain kinds are `enum class`. Kinds whose cases carry payloads are small structs over
+/// `TaggedUnion`: a nested `Case` enum (cases in declaration order, `kind()` tells which one is
+/// held), one static factory per case named as the case, and a public `std::variant` `value` whose
+/// alternatives are the nested `...Case` structs, for `std::get_if` / `std::visit` (or
+/// `getIf<Case::x>()`). `caseName` names the case of any of them.
 struct MintaraError {
   MintaraError() = delete;
 
@@ -51,22 +53,20 @@ struct MintaraError {
 
 /// The transport's error: exactly one case of one of the four basic kinds. The variant's
 /// alternatives are those kinds themselves, so `std::get_if<NetworkError>(&e.value)` reads the case.
-struct MintaraError::CommonError {
+struct MintaraError::CommonError : TaggedUnion<CommonError> {
   enum class Case { authError, requestError, networkError, responseError };
 
   std::variant<AuthError, RequestError, NetworkError, ResponseError> value;
 
-  static CommonError authError(AuthError error) { return CommonError{error}; }
-  static CommonError requestError(RequestError error) { return CommonError{error}; }
-  static CommonError networkError(NetworkError error) { return CommonError{error}; }
-  static CommonError responseError(ResponseError error) { return CommonError{error}; }
-
-  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+  static CommonError authError(AuthError error) { return CommonError{{}, error}; }
+  static CommonError requestError(RequestError error) { return CommonError{{}, error}; }
+  static CommonError networkError(NetworkError error) { return CommonError{{}, error}; }
+  static CommonError responseError(ResponseError error) { return CommonError{{}, error}; }
 
   friend bool operator==(const CommonError&, const CommonError&) = default;
 };
 
-struct MintaraError::ReportError {
+struct MintaraError::ReportError : TaggedUnion<ReportError> {
   enum class Case { commonError, serverError, invalidReportType, invalidRecordValue, invalidTaskType };
 
   struct CommonErrorCase {
@@ -91,20 +91,18 @@ struct MintaraError::ReportError {
   std::variant<CommonErrorCase, ServerErrorCase, InvalidReportTypeCase, InvalidRecordValueCase, InvalidTaskTypeCase>
       value;
 
-  static ReportError commonError(CommonError error) { return ReportError{CommonErrorCase{std::move(error)}}; }
+  static ReportError commonError(CommonError error) { return ReportError{{}, CommonErrorCase{std::move(error)}}; }
   static ReportError serverError(std::int64_t code, std::string message) {
-    return ReportError{ServerErrorCase{code, std::move(message)}};
+    return ReportError{{}, ServerErrorCase{code, std::move(message)}};
   }
-  static ReportError invalidReportType() { return ReportError{InvalidReportTypeCase{}}; }
-  static ReportError invalidRecordValue() { return ReportError{InvalidRecordValueCase{}}; }
-  static ReportError invalidTaskType() { return ReportError{InvalidTaskTypeCase{}}; }
-
-  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+  static ReportError invalidReportType() { return ReportError{{}, InvalidReportTypeCase{}}; }
+  static ReportError invalidRecordValue() { return ReportError{{}, InvalidRecordValueCase{}}; }
+  static ReportError invalidTaskType() { return ReportError{{}, InvalidTaskTypeCase{}}; }
 
   friend bool operator==(const ReportError&, const ReportError&) = default;
 };
 
-struct MintaraError::FormError {
+struct MintaraError::FormError : TaggedUnion<FormError> {
   enum class Case {
     formClosed,
     invalidOpenURL,
@@ -158,25 +156,23 @@ struct MintaraError::FormError {
                NotOfflineCapableCase, InvalidDataCase>
       value;
 
-  static FormError formClosed(std::string text) { return FormError{FormClosedCase{std::move(text)}}; }
-  static FormError invalidOpenURL(std::string text) { return FormError{InvalidOpenURLCase{std::move(text)}}; }
-  static FormError parsingError(std::string text) { return FormError{ParsingErrorCase{std::move(text)}}; }
-  static FormError setValue(std::string text) { return FormError{SetValueCase{std::move(text)}}; }
+  static FormError formClosed(std::string text) { return FormError{{}, FormClosedCase{std::move(text)}}; }
+  static FormError invalidOpenURL(std::string text) { return FormError{{}, InvalidOpenURLCase{std::move(text)}}; }
+  static FormError parsingError(std::string text) { return FormError{{}, ParsingErrorCase{std::move(text)}}; }
+  static FormError setValue(std::string text) { return FormError{{}, SetValueCase{std::move(text)}}; }
   static FormError mediaError(std::string text, std::string errorMessage) {
-    return FormError{MediaErrorCase{std::move(text), std::move(errorMessage)}};
+    return FormError{{}, MediaErrorCase{std::move(text), std::move(errorMessage)}};
   }
-  static FormError errorMessage(std::string text) { return FormError{ErrorMessageCase{std::move(text)}}; }
-  static FormError sorlaError(std::string text) { return FormError{SorlaErrorCase{std::move(text)}}; }
-  static FormError offlineError(std::string text) { return FormError{OfflineErrorCase{std::move(text)}}; }
+  static FormError errorMessage(std::string text) { return FormError{{}, ErrorMessageCase{std::move(text)}}; }
+  static FormError sorlaError(std::string text) { return FormError{{}, SorlaErrorCase{std::move(text)}}; }
+  static FormError offlineError(std::string text) { return FormError{{}, OfflineErrorCase{std::move(text)}}; }
   static FormError quvaAPIUsageLimitError(QuvaUsageLimitModel usageLimit) {
-    return FormError{QuvaAPIUsageLimitErrorCase{std::move(usageLimit)}};
+    return FormError{{}, QuvaAPIUsageLimitErrorCase{std::move(usageLimit)}};
   }
-  static FormError formCoderError() { return FormError{FormCoderErrorCase{}}; }
-  static FormError formDecoderError() { return FormError{FormDecoderErrorCase{}}; }
-  static FormError notOfflineCapable() { return FormError{NotOfflineCapableCase{}}; }
-  static FormError invalidData() { return FormError{InvalidDataCase{}}; }
-
-  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+  static FormError formCoderError() { return FormError{{}, FormCoderErrorCase{}}; }
+  static FormError formDecoderError() { return FormError{{}, FormDecoderErrorCase{}}; }
+  static FormError notOfflineCapable() { return FormError{{}, NotOfflineCapableCase{}}; }
+  static FormError invalidData() { return FormError{{}, InvalidDataCase{}}; }
 
   /// The first text payload of the case held (the message of the text cases, the first text of
   /// `mediaError`), or nullptr for cases without text.
@@ -185,7 +181,7 @@ struct MintaraError::FormError {
   friend bool operator==(const FormError&, const FormError&) = default;
 };
 
-struct MintaraError::SectionError {
+struct MintaraError::SectionError : TaggedUnion<SectionError> {
   enum class Case { commonError, notActiveUser };
 
   struct CommonErrorCase {
@@ -198,15 +194,13 @@ struct MintaraError::SectionError {
 
   std::variant<CommonErrorCase, NotActiveUserCase> value;
 
-  static SectionError commonError(CommonError error) { return SectionError{CommonErrorCase{std::move(error)}}; }
-  static SectionError notActiveUser() { return SectionError{NotActiveUserCase{}}; }
-
-  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+  static SectionError commonError(CommonError error) { return SectionError{{}, CommonErrorCase{std::move(error)}}; }
+  static SectionError notActiveUser() { return SectionError{{}, NotActiveUserCase{}}; }
 
   friend bool operator==(const SectionError&, const SectionError&) = default;
 };
 
-struct MintaraError::NotificationError {
+struct MintaraError::NotificationError : TaggedUnion<NotificationError> {
   enum class Case { serverError };
 
   struct ServerErrorCase {
@@ -216,9 +210,7 @@ struct MintaraError::NotificationError {
 
   std::variant<ServerErrorCase> value;
 
-  static NotificationError serverError(std::string text) { return NotificationError{ServerErrorCase{std::move(text)}}; }
-
-  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+  static NotificationError serverError(std::string text) { return NotificationError{{}, ServerErrorCase{std::move(text)}}; }
 
   friend bool operator==(const NotificationError&, const NotificationError&) = default;
 };
@@ -234,19 +226,6 @@ using FormError = MintaraError::FormError;
 using SectionError = MintaraError::SectionError;
 using SSLError = MintaraError::SSLError;
 using NotificationError = MintaraError::NotificationError;
-
-/// The name of a case as declared ("invalidJSON"), for logs and descriptions.
-const char* caseName(EnvironmentError e) noexcept;
-const char* caseName(AuthError e) noexcept;
-const char* caseName(RequestError e) noexcept;
-const char* caseName(NetworkError e) noexcept;
-const char* caseName(ResponseError e) noexcept;
-const char* caseName(SSLError e) noexcept;
-const char* caseName(CommonError::Case c) noexcept;
-const char* caseName(ReportError::Case c) noexcept;
-const char* caseName(FormError::Case c) noexcept;
-const char* caseName(SectionError::Case c) noexcept;
-const char* caseName(NotificationError::Case c) noexcept;
 
 /// Developer-facing texts for logs, e.g. "MintaraError.CommonError.networkError(timeout)". They
 /// are not user-facing messages: a payload text appears in them unchanged.

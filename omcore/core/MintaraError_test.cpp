@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "omcore/core/OfflineError.h"
+#include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
 
 namespace omcore {
@@ -133,6 +135,91 @@ TEST(MintaraError, DescriptionsNameTypeCaseAndPayload) {
             "MintaraError.FormError.quvaAPIUsageLimitError(percentageLimit: 90, apiCallsCount: 12, "
             "userType: developer, pricingPageURL: \"u\")");
   EXPECT_EQ(Error(AuthError::remoteIPLocked).description(), "MintaraError.AuthError.remoteIPLocked");
+}
+
+TEST(ErrorCaseNames, EveryCaseIsNamedAsDeclared) {
+  // The descriptions hosts log are built from these names: each one is pinned here.
+  struct Row {
+    const char* name;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {caseName(EnvironmentError::inPublishMode), "inPublishMode"},
+      {caseName(AuthError::invalidAuthorization), "invalidAuthorization"},
+      {caseName(AuthError::invalidToken), "invalidToken"},
+      {caseName(AuthError::invalidScope), "invalidScope"},
+      {caseName(AuthError::remoteIPLocked), "remoteIPLocked"},
+      {caseName(AuthError::accessDenied), "accessDenied"},
+      {caseName(RequestError::invalidURL), "invalidURL"},
+      {caseName(RequestError::invalidRequest), "invalidRequest"},
+      {caseName(NetworkError::noNetwork), "noNetwork"},
+      {caseName(NetworkError::emptyResponse), "emptyResponse"},
+      {caseName(NetworkError::invalidResponse), "invalidResponse"},
+      {caseName(NetworkError::timeout), "timeout"},
+      {caseName(ResponseError::invalidString), "invalidString"},
+      {caseName(ResponseError::invalidJSON), "invalidJSON"},
+      {caseName(ResponseError::invalidXML), "invalidXML"},
+      {caseName(ResponseError::invalidURL), "invalidURL"},
+      {caseName(ResponseError::httpRedirect), "httpRedirect"},
+      {caseName(SSLError::commonError), "commonError"},
+      {caseName(CommonError::Case::authError), "authError"},
+      {caseName(CommonError::Case::requestError), "requestError"},
+      {caseName(CommonError::Case::networkError), "networkError"},
+      {caseName(CommonError::Case::responseError), "responseError"},
+      {caseName(ReportError::Case::commonError), "commonError"},
+      {caseName(ReportError::Case::serverError), "serverError"},
+      {caseName(ReportError::Case::invalidReportType), "invalidReportType"},
+      {caseName(ReportError::Case::invalidRecordValue), "invalidRecordValue"},
+      {caseName(ReportError::Case::invalidTaskType), "invalidTaskType"},
+      {caseName(FormError::Case::formClosed), "formClosed"},
+      {caseName(FormError::Case::invalidOpenURL), "invalidOpenURL"},
+      {caseName(FormError::Case::parsingError), "parsingError"},
+      {caseName(FormError::Case::setValue), "setValue"},
+      {caseName(FormError::Case::mediaError), "mediaError"},
+      {caseName(FormError::Case::errorMessage), "errorMessage"},
+      {caseName(FormError::Case::sorlaError), "sorlaError"},
+      {caseName(FormError::Case::offlineError), "offlineError"},
+      {caseName(FormError::Case::quvaAPIUsageLimitError), "quvaAPIUsageLimitError"},
+      {caseName(FormError::Case::formCoderError), "formCoderError"},
+      {caseName(FormError::Case::formDecoderError), "formDecoderError"},
+      {caseName(FormError::Case::notOfflineCapable), "notOfflineCapable"},
+      {caseName(FormError::Case::invalidData), "invalidData"},
+      {caseName(SectionError::Case::commonError), "commonError"},
+      {caseName(SectionError::Case::notActiveUser), "notActiveUser"},
+      {caseName(NotificationError::Case::serverError), "serverError"},
+      {caseName(ParsingError::Case::valueNotFound), "valueNotFound"},
+      {caseName(ParsingError::Case::valueTypeMismatch), "valueTypeMismatch"},
+      {caseName(ParserGeneralError::Case::importantKeyNotFound), "importantKeyNotFound"},
+      {caseName(ParserGeneralError::Case::keyNotFound), "keyNotFound"},
+      {caseName(ParserGeneralError::Case::invalidValue), "invalidValue"},
+      {caseName(OfflineError::createTableErrorForReport), "createTableErrorForReport"},
+      {caseName(OfflineError::reportNotFoundOffline), "reportNotFoundOffline"},
+      {caseName(OfflineError::noRecordFound), "noRecordFound"},
+      {caseName(OfflineError::invalidRow), "invalidRow"},
+  };
+  for (const Row& row : rows) EXPECT_STREQ(row.name, row.expected);
+}
+
+TEST(ErrorCaseNames, DescriptionsOfTheOtherKindsKeepTheirForm) {
+  EXPECT_EQ(Error(ParsingError::valueTypeMismatch("code")).description(), "ParsingError.valueTypeMismatch(\"code\")");
+  EXPECT_EQ(Error(ParserGeneralError::importantKeyNotFound("fields")).description(),
+            "ParserGeneralError.importantKeyNotFound(\"fields\")");
+  EXPECT_EQ(Error(ParserGeneralError::invalidValue()).description(), "ParserGeneralError.invalidValue");
+  EXPECT_EQ(Error(OfflineError::invalidRow).description(), "OfflineError.invalidRow");
+  EXPECT_EQ(Error(CommonError::authError(AuthError::invalidScope)).description(),
+            "MintaraError.CommonError.authError(invalidScope)");
+  EXPECT_EQ(Error(ReportError::commonError(CommonError::requestError(RequestError::invalidRequest))).description(),
+            "MintaraError.ReportError.commonError(requestError(invalidRequest))");
+  EXPECT_EQ(Error(FormError::formClosed("closed")).description(), "MintaraError.FormError.formClosed(\"closed\")");
+}
+
+TEST(ErrorCaseNames, GetIfReadsThePayloadOfTheCaseHeld) {
+  const FormError media = FormError::mediaError("photo", "too large");
+  ASSERT_NE(media.getIf<FormError::Case::mediaError>(), nullptr);
+  EXPECT_EQ(media.getIf<FormError::Case::mediaError>()->errorMessage, "too large");
+  // errorMessage and formClosed share a payload shape; the case tells them apart.
+  EXPECT_EQ(FormError::formClosed("x").getIf<FormError::Case::errorMessage>(), nullptr);
+  EXPECT_EQ(ParsingError::valueNotFound("id").getIf<ParsingError::Case::valueNotFound>()->key, "id");
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/core/ReachabilityManager.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/DispatchQueue.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/PercentEncoding.h"
 #include "omcore/platform/URLError.h"
 
@@ -212,7 +212,7 @@ Promise<URLRequest> platformRequest(const Outgoing& outgoing) {
   try {
     return std::get<Request>(outgoing.request).urlRequest();
   } catch (...) {
-    return Promise<URLRequest>::rejected(omcore::errorFromCurrentException());
+    return Promise<URLRequest>::rejected(detail::errorFromCurrentException());
   }
 }
 

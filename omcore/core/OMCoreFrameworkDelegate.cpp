@@ -3,6 +3,7 @@
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/ConfigurationError.h"
 #include "omcore/core/PlatformDefaults.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/URLComponents.h"
 
 namespace omcore {
@@ -12,20 +13,20 @@ MintaraConfiguration OMCoreFrameworkDelegate::defaultConfiguration() {
   // error below, as it leaves AppConstants without an app.
   if (!MockableConstants::mainBundle().pathForResource(MockableConstants::plistFileName,
                                                        MockableConstants::plistFileType)) {
-    throw ConfigurationError(
-        "Its mandatory to implement func configuration() -> MintaraConfiguration if OMAppInfo.plist is not included");
+    throw Error(ConfigurationError(
+        "Its mandatory to implement func configuration() -> MintaraConfiguration if OMAppInfo.plist is not included"));
   }
   const auto& app = AppConstants::shared()->app;
   std::string host;
   if (app && app->PortalURL) {
     auto portal = URLComponents::fromString(*app->PortalURL);
     auto portalHost = portal ? portal->host() : std::nullopt;
-    if (!portalHost || portalHost->empty()) throw ConfigurationError("Invalid portal url found for key PortalURL");
+    if (!portalHost || portalHost->empty()) throw Error(ConfigurationError("Invalid portal url found for key PortalURL"));
     host = *portalHost;
   } else if (app && app->MintaraDomain) {
     host = *app->MintaraDomain;
   } else {
-    throw ConfigurationError("MintaraDomain key is missing in OMAppInfo.plist");
+    throw Error(ConfigurationError("MintaraDomain key is missing in OMAppInfo.plist"));
   }
   return MintaraConfiguration{"https://" + host, PlatformDefaults::crmURL(), PlatformDefaults::mapsURL()};
 }

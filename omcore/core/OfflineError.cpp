@@ -1,16 +1,8 @@
 #include "omcore/core/OfflineError.h"
 
-namespace omcore {
+#include "omcore/platform/TaggedUnion.h"
 
-const char* caseName(OfflineError e) noexcept {
-  switch (e) {
-    case OfflineError::createTableErrorForReport: return "createTableErrorForReport";
-    case OfflineError::reportNotFoundOffline: return "reportNotFoundOffline";
-    case OfflineError::noRecordFound: return "noRecordFound";
-    case OfflineError::invalidRow: return "invalidRow";
-  }
-  return "?";
-}
+namespace omcore {
 
 std::string errorDescription(OfflineError e) { return std::string("OfflineError.") + caseName(e); }
 

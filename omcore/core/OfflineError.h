@@ -7,8 +7,6 @@ namespace omcore {
 /// Failures of the local database and of reports kept for offline use.
 enum class OfflineError { createTableErrorForReport, reportNotFoundOffline, noRecordFound, invalidRow };
 
-const char* caseName(OfflineError e) noexcept;
-
 /// "OfflineError.noRecordFound" and the like, for logs.
 std::string errorDescription(OfflineError e);
 

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "omcore/platform/Error.h"
+
 namespace omcore {
 
 /// Small operations on optional values for host code. (`defaultValue` is named so because
@@ -24,12 +26,12 @@ T defaultValue(std::optional<T> value, F&& fallback) {
   return std::invoke(std::forward<F>(fallback));
 }
 
-/// The wrapped value, else throws what `makeError()` returns (an `omcore::Error`, a library error
-/// value, an exception object...). `makeError` runs only when the value is absent.
+/// The wrapped value, else throws `Error(makeError())`: an `omcore::Error` as it is, any other value
+/// carried inside one. `makeError` runs only when the value is absent.
 template <class T, std::invocable F>
 T unwrapOrThrow(std::optional<T> value, F&& makeError) {
   if (value) return std::move(*value);
-  throw std::invoke(std::forward<F>(makeError));
+  throw Error(std::invoke(std::forward<F>(makeError)));
 }
 
 /// The diagnostic for an absent value: a line feed, the last "/"-separated part of `file`

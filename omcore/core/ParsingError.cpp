@@ -6,23 +6,6 @@ const std::string& ParsingError::key() const noexcept {
   return std::visit([](const auto& payload) -> const std::string& { return payload.key; }, value);
 }
 
-const char* caseName(ParsingError::Case c) noexcept {
-  switch (c) {
-    case ParsingError::Case::valueNotFound: return "valueNotFound";
-    case ParsingError::Case::valueTypeMismatch: return "valueTypeMismatch";
-  }
-  return "?";
-}
-
-const char* caseName(ParserGeneralError::Case c) noexcept {
-  switch (c) {
-    case ParserGeneralError::Case::importantKeyNotFound: return "importantKeyNotFound";
-    case ParserGeneralError::Case::keyNotFound: return "keyNotFound";
-    case ParserGeneralError::Case::invalidValue: return "invalidValue";
-  }
-  return "?";
-}
-
 std::string errorDescription(const ParsingError& e) {
   return std::string("ParsingError.") + caseName(e.kind()) + "(\"" + e.key() + "\")";
 }

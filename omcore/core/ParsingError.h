@@ -4,12 +4,14 @@
 #include <utility>
 #include <variant>
 
+#include "omcore/platform/TaggedUnion.h"
+
 namespace omcore {
 
 /// A failure of the JSON reader. The payload is the key that was asked for, exactly as asked.
 /// `JSONDictionary` throws only `valueNotFound`, for a missing key, a null and a value of another
 /// shape alike.
-struct ParsingError {
+struct ParsingError : TaggedUnion<ParsingError> {
   enum class Case { valueNotFound, valueTypeMismatch };
 
   struct ValueNotFoundCase {
@@ -23,12 +25,11 @@ struct ParsingError {
 
   std::variant<ValueNotFoundCase, ValueTypeMismatchCase> value;
 
-  static ParsingError valueNotFound(std::string key) { return ParsingError{ValueNotFoundCase{std::move(key)}}; }
+  static ParsingError valueNotFound(std::string key) { return ParsingError{{}, ValueNotFoundCase{std::move(key)}}; }
   static ParsingError valueTypeMismatch(std::string key) {
-    return ParsingError{ValueTypeMismatchCase{std::move(key)}};
+    return ParsingError{{}, ValueTypeMismatchCase{std::move(key)}};
   }
 
-  Case kind() const noexcept { return static_cast<Case>(value.index()); }
   /// The key both cases carry.
   const std::string& key() const noexcept;
 
@@ -36,7 +37,7 @@ struct ParsingError {
 };
 
 /// Raised by parsers and record readers for a missing key or a value they cannot use.
-struct ParserGeneralError {
+struct ParserGeneralError : TaggedUnion<ParserGeneralError> {
   enum class Case { importantKeyNotFound, keyNotFound, invalidValue };
 
   struct ImportantKeyNotFoundCase {
@@ -53,18 +54,13 @@ struct ParserGeneralError {
   std::variant<ImportantKeyNotFoundCase, KeyNotFoundCase, InvalidValueCase> value;
 
   static ParserGeneralError importantKeyNotFound(std::string key) {
-    return ParserGeneralError{ImportantKeyNotFoundCase{std::move(key)}};
+    return ParserGeneralError{{}, ImportantKeyNotFoundCase{std::move(key)}};
   }
-  static ParserGeneralError keyNotFound() { return ParserGeneralError{KeyNotFoundCase{}}; }
-  static ParserGeneralError invalidValue() { return ParserGeneralError{InvalidValueCase{}}; }
-
-  Case kind() const noexcept { return static_cast<Case>(value.index()); }
+  static ParserGeneralError keyNotFound() { return ParserGeneralError{{}, KeyNotFoundCase{}}; }
+  static ParserGeneralError invalidValue() { return ParserGeneralError{{}, InvalidValueCase{}}; }
 
   friend bool operator==(const ParserGeneralError&, const ParserGeneralError&) = default;
 };
-
-const char* caseName(ParsingError::Case c) noexcept;
-const char* caseName(ParserGeneralError::Case c) noexcept;
 
 /// "ParsingError.valueNotFound(\"id\")" and the like, for logs.
 std::string errorDescription(const ParsingError& e);

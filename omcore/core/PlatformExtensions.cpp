@@ -14,6 +14,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/Crypto.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
 
 namespace omcore {
@@ -24,7 +25,7 @@ std::string md5(const Data& data) { return md5Hex(data); }
 
 JSON toJsonDict(const Data& data) {
   JSON json = detail::decodeJSON(data);
-  if (json.is_discarded() || !json.is_object()) throw ResponseError::invalidJSON;
+  if (json.is_discarded() || !json.is_object()) throw Error(ResponseError::invalidJSON);
   return json;
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/MintaraError.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/platform/NotificationCenter.h"
 #include "testing/TempDir.h"
@@ -54,7 +55,7 @@ TEST(PlatformExtensions, ToJsonDictAnswersObjectsOnly) {
     try {
       (void)toJsonDict(dataFromString(bytes));
       ADD_FAILURE() << "accepted";
-    } catch (ResponseError e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e, ResponseError::invalidJSON);
     }
   }

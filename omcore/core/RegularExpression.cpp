@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "omcore/platform/Error.h"
+
 namespace omcore {
 
 struct RegularExpression::Compiled {
@@ -46,7 +48,7 @@ std::vector<std::string> RegularExpression::split(std::string_view text) const {
   UErrorCode status = U_ZERO_ERROR;
   // A matcher per call: the compiled pattern is shared and read-only, matchers are not.
   std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(subject, status));
-  if (U_FAILURE(status) || !matcher) throw std::runtime_error(std::string("regular expression: ") + u_errorName(status));
+  if (U_FAILURE(status) || !matcher) throw Error(GenericError{std::string("regular expression: ") + u_errorName(status)});
 
   std::vector<std::string> pieces;
   int32_t pieceStart = 0;
@@ -57,7 +59,7 @@ std::vector<std::string> RegularExpression::split(std::string_view text) const {
     pieces.push_back(utf8(subject, pieceStart, matchStart));
     pieceStart = matchEnd;
   }
-  if (U_FAILURE(status)) throw std::runtime_error(std::string("regular expression: ") + u_errorName(status));
+  if (U_FAILURE(status)) throw Error(GenericError{std::string("regular expression: ") + u_errorName(status)});
   pieces.push_back(utf8(subject, pieceStart, subject.length()));
   return pieces;
 }

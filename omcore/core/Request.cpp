@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "omcore/core/BundleInfoProvider.h"
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/DeviceInfo.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Locale.h"
 #include "omcore/platform/PercentEncoding.h"
 
@@ -174,7 +174,7 @@ struct Request::Build {
     try {
       step();
     } catch (...) {
-      request.buildError_ = errorFromCurrentException();
+      request.buildError_ = detail::errorFromCurrentException();
     }
   }
 
@@ -313,8 +313,8 @@ Promise<URLRequest> Request::urlRequest() const {
                                                                 Promise<URLRequest>::Reject reject) {
       try {
         resolve(self.urlRequestWithoutAuth());
-      } catch (...) {
-        reject(errorFromCurrentException());
+      } catch (const Error& error) {
+        reject(error);
       }
     });
   }

@@ -8,6 +8,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -18,16 +19,16 @@ namespace {
 template <class T>
 T member(const JSONDictionary& object, const char* key,
          std::optional<T> (JSONDictionary::*rule)(std::string_view) const) {
-  if (!object.hasValue(key)) throw ParsingError::valueNotFound(key);
+  if (!object.hasValue(key)) throw Error(ParsingError::valueNotFound(key));
   std::optional<T> value = (object.*rule)(key);
-  if (!value) throw ParsingError::valueTypeMismatch(key);
+  if (!value) throw Error(ParsingError::valueTypeMismatch(key));
   return std::move(*value);
 }
 
 }  // namespace
 
 ServerError ServerError::decode(const JSON& json) {
-  if (!json.is_object()) throw ParsingError::valueTypeMismatch("");
+  if (!json.is_object()) throw Error(ParsingError::valueTypeMismatch(""));
   const JSONDictionary object(json);
   ServerError error;
   error.code = member(object, "code", &JSONDictionary::integralNumber);
@@ -37,7 +38,7 @@ ServerError ServerError::decode(const JSON& json) {
 
 ServerError ServerError::decode(const Data& data) {
   JSON json = detail::decodeJSON(data);
-  if (json.is_discarded()) throw ResponseError::invalidJSON;
+  if (json.is_discarded()) throw Error(ResponseError::invalidJSON);
   return decode(json);
 }
 

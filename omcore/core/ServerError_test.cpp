@@ -37,8 +37,8 @@ TEST(ServerError, BothKeysAreRequiredAndTyped) {
     try {
       (void)ServerError::decode(JSON::parse(c.json));
       ADD_FAILURE() << "decoded";
-    } catch (const ParsingError& e) {
-      EXPECT_EQ(e, c.expected) << errorDescription(e);
+    } catch (const Error& e) {
+      EXPECT_EQ(e, c.expected) << e.description();
     }
   }
 }
@@ -51,7 +51,7 @@ TEST(ServerError, BytesThatAreNotJSONFailAsInvalidJSON) {
   try {
     (void)ServerError::decode(dataFromString("<html>oops</html>"));
     ADD_FAILURE() << "decoded";
-  } catch (ResponseError e) {
+  } catch (const Error& e) {
     EXPECT_EQ(e, ResponseError::invalidJSON);
   }
 }

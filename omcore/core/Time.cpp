@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "omcore/core/MintaraError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -67,7 +68,7 @@ std::string removingAll(std::string text, std::string_view what) {
   return result;
 }
 
-[[noreturn]] void fail() { throw FormError::formCoderError(); }
+[[noreturn]] void fail() { throw Error(FormError::formCoderError()); }
 
 }  // namespace
 

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "omcore/core/CaughtError.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/platform/Error.h"
+#include "testing/ThrownError.h"
 
 namespace omcore {
 namespace {
@@ -73,9 +74,9 @@ TEST_P(TimeFailureTest, FailsWithTheCoderError) {
   try {
     time.set(GetParam());
     FAIL() << "no error for '" << GetParam() << "'";
-  } catch (const FormError& error) {
+  } catch (const Error& error) {
     EXPECT_EQ(error, FormError::formCoderError());
-    EXPECT_EQ(errorFromCurrentException(), FormError::formCoderError());
+    EXPECT_EQ(detail::errorFromCurrentException(), FormError::formCoderError());
   }
 }
 
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeFailureTest,
 
 TEST(TimePartialReadTest, KeepsThePartsReadBeforeTheFailure) {
   Time time;
-  EXPECT_THROW(time.set("11:45:99"), FormError);
+  EXPECT_TRUE(testing::throwsErrorOf<FormError>([&] { time.set("11:45:99"); }));
   EXPECT_EQ(time.hour, 11);
   EXPECT_EQ(time.minute, 45);
   EXPECT_EQ(time.second, 0);

@@ -1,9 +1,9 @@
-#include <exception>
-#include <iostream>
+#include <string>
 
 #include "omcore/core/SDKManager.h"
 #include "omcore/facade/Mintara.h"
 #include "omcore/facade/internal/MintaraWiring.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/storage/DatabaseStartUp.h"
 
 // Start-up lives above every layer it starts, so it calls each one directly: nothing registers
@@ -16,16 +16,14 @@ namespace detail {
 
 namespace {
 
-// Start-up reports nothing to the host: a failing storage step is printed, and the framework goes
-// on (requests fail on their own if the database is really needed).
+// Start-up reports nothing to the host: a failing storage step goes to the diagnostics, and the
+// framework goes on (requests fail on their own if the database is really needed).
 template <class Step>
 void runStorageStep(const char* what, const Step& step) {
   try {
     step();
-  } catch (const std::exception& e) {
-    std::cerr << "OMCoreFramework: " << what << " failed: " << e.what() << '\n';
   } catch (...) {
-    std::cerr << "OMCoreFramework: " << what << " failed\n";
+    detail::reportCurrentException("start-up", std::string(what) + " failed");
   }
 }
 

@@ -1,7 +1,6 @@
 #include "omcore/facade/OMAPIService.h"
 
 #include <cctype>
-#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -217,6 +216,7 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
     cached = cacher->readDataForSourceUrl(forUrlString);
   } catch (...) {
     // A host delegate that throws while the key is made: a miss, so the download goes ahead.
+    detail::rethrowIfNotAFailure();
   }
   if (cached) return detail::deliverResult(completionHandler, Result<Data>::success(std::move(*cached)));
 
@@ -238,7 +238,7 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
     try {
       ImageDownloadAPIService service(file->fileUrlString, 0, std::nullopt);
       download = service.execute();
-    } catch (...) {
+    } catch (const Error&) {
       // A file URL that does not parse: the link itself is fetched below.
     }
   }
@@ -258,6 +258,7 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
                 cacher->save(data, forUrlString, std::nullopt);
               } catch (...) {
                 // The bytes are still the answer; the next call downloads them again.
+                detail::rethrowIfNotAFailure();
               }
               detail::deliverResult(completionHandler, Result<Data>::success(data));
             })

@@ -13,8 +13,10 @@
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/Environment.h"
 #include "omcore/core/Result.h"
-#include "omcore/platform/JSON.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Diagnostics.h"
+#include "omcore/platform/Error.h"
+#include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {

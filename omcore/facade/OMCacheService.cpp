@@ -11,6 +11,8 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/PlatformExtensions.h"
+#include "omcore/platform/Diagnostics.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
@@ -25,14 +27,14 @@ std::optional<T> parsed(const std::optional<Data>& bytes, const Parse& parse) {
   if (!bytes) return std::nullopt;
   try {
     return parse(*bytes);
-  } catch (...) {
+  } catch (const Error&) {
     return std::nullopt;
   }
 }
 
 JSONDictionary jsonDictionary(const Data& bytes) {
   auto dictionary = JSONParserUtil::jsonDictionary(bytes);
-  if (!dictionary) throw ResponseError::invalidJSON;
+  if (!dictionary) throw Error(ResponseError::invalidJSON);
   return std::move(*dictionary);
 }
 
@@ -42,7 +44,7 @@ void complete(const CacheCompletion<T>& completion, std::optional<T> value) {
   try {
     completion(std::move(value));
   } catch (...) {
-    detail::reportCompletionHandlerException(std::current_exception());
+    detail::reportCurrentException("completion", "a completion handler threw an exception that nobody caught");
   }
 }
 
@@ -53,8 +55,8 @@ void readAsync(const MetaTableKeys& key, Answer answer, CacheCompletion<T> compl
   Promise<Data> row = [&key] {
     try {
       return DBManager::shared()->fetchMeta(key);
-    } catch (...) {
-      return Promise<Data>::rejected(errorFromCurrentException());
+    } catch (const Error& error) {
+      return Promise<Data>::rejected(error);
     }
   }();
   row.map(Promises::defaultQueue(),

@@ -30,7 +30,7 @@ using CacheCompletion = std::function<void(std::optional<T>)>;
 ///
 /// Synchronous forms read on the caller's thread. Asynchronous forms return at once and call their
 /// completion exactly once, on the promise library's default queue; an exception escaping the
-/// completion is reported on stderr and goes no further.
+/// completion is reported to the diagnostics and goes no further.
 struct OMCacheService {
   OMCacheService() = delete;
 

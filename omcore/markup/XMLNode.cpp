@@ -10,6 +10,8 @@
 #include <mutex>
 #include <new>
 
+#include "omcore/platform/Error.h"
+
 namespace omcore::OMLKit {
 
 namespace {
@@ -83,8 +85,8 @@ struct XMLNodeBuilder {
   }
 
   static XMLNode parse(const char* bytes, std::size_t size, const char* encoding) {
-    if (size == 0) throw XMLParseError{"the document is empty", 0, 0};
-    if (size > static_cast<std::size_t>(INT_MAX)) throw XMLParseError{"the document is too large", 0, 0};
+    if (size == 0) throw Error(XMLParseError{"the document is empty", 0, 0});
+    if (size > static_cast<std::size_t>(INT_MAX)) throw Error(XMLParseError{"the document is too large", 0, 0});
     initialiseLibxml();
 
     std::unique_ptr<xmlParserCtxt, ContextDeleter> ctxt(xmlNewParserCtxt());
@@ -100,17 +102,17 @@ struct XMLNodeBuilder {
         xmlCtxtReadMemory(ctxt.get(), bytes, static_cast<int>(size), nullptr, encoding, options));
 
     if (state.sawDocumentType) {
-      throw XMLParseError{"a document type declaration is not allowed", ctxt->input ? ctxt->input->line : 0, 0};
+      throw Error(XMLParseError{"a document type declaration is not allowed", ctxt->input ? ctxt->input->line : 0, 0});
     }
     if (!doc || !ctxt->wellFormed) {
       xmlErrorPtr error = xmlCtxtGetLastError(ctxt.get());
       if (error != nullptr && error->code != XML_ERR_OK) {
-        throw XMLParseError{trimmedMessage(error->message), error->line, error->int2};
+        throw Error(XMLParseError{trimmedMessage(error->message), error->line, error->int2});
       }
-      throw XMLParseError{"the markup is not well-formed", 0, 0};
+      throw Error(XMLParseError{"the markup is not well-formed", 0, 0});
     }
     xmlNodePtr root = xmlDocGetRootElement(doc.get());
-    if (root == nullptr) throw XMLParseError{"the document has no root element", 0, 0};
+    if (root == nullptr) throw Error(XMLParseError{"the document has no root element", 0, 0});
     return build(root);
   }
 };

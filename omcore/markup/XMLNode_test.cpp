@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "testing/TempDir.h"
+#include "testing/ThrownError.h"
 
 namespace omcore::OMLKit {
 namespace {
@@ -16,8 +17,10 @@ namespace {
 XMLParseError parseFailure(std::string_view markup) {
   try {
     (void)XMLNode::node(markup);
-  } catch (const XMLParseError& e) {
-    return e;
+  } catch (const Error& e) {
+    if (const auto* parse = e.getIf<XMLParseError>()) return *parse;
+    ADD_FAILURE() << "failed with " << e.description();
+    return {};
   }
   ADD_FAILURE() << "parsed: " << markup;
   return {};
@@ -95,7 +98,7 @@ TEST(XMLNode, RefusesAnythingButOneWellFormedDocument) {
     XMLParseError error = parseFailure(markup);
     EXPECT_FALSE(error.message.empty());
   }
-  EXPECT_THROW((void)XMLNode::node(Data{}), XMLParseError);
+  EXPECT_TRUE(testing::throwsErrorOf<XMLParseError>([] { (void)XMLNode::node(Data{}); }));
 }
 
 TEST(XMLNode, ReportsWhereTheMarkupBreaks) {
@@ -108,7 +111,7 @@ TEST(XMLNode, DeepNestingFailsCleanly) {
   std::string markup;
   for (int i = 0; i < 100000; ++i) markup += "<a>";
   for (int i = 0; i < 100000; ++i) markup += "</a>";
-  EXPECT_THROW((void)XMLNode::node(markup), XMLParseError);
+  EXPECT_TRUE(testing::throwsErrorOf<XMLParseError>([&] { (void)XMLNode::node(markup); }));
 }
 
 /// Watches a directory for any opening or reading of the files in it.
@@ -159,7 +162,7 @@ TEST(XMLNode, DocumentTypesAndEntitiesNeverReachTheFileSystem) {
     XMLParseError error = parseFailure(document);
     EXPECT_EQ(error.message, "a document type declaration is not allowed");
     EXPECT_EQ(error.message.find(secret), std::string::npos);
-    EXPECT_THROW((void)XMLNode::node(dataFromString(document)), XMLParseError);
+    EXPECT_TRUE(testing::throwsErrorOf<XMLParseError>([&] { (void)XMLNode::node(dataFromString(document)); }));
   }
   EXPECT_FALSE(watch.sawAccess()) << "the parser opened a file";
 
@@ -182,7 +185,8 @@ TEST(XMLNode, ParsesFromSeveralThreadsAtOnce) {
         try {
           (void)XMLNode::node(std::string_view("<page><panel></page>"));
           ++mismatches[t];
-        } catch (const XMLParseError&) {
+        } catch (const Error& error) {
+          if (!error.is<XMLParseError>()) ++mismatches[t];
         }
       }
     });

@@ -1,6 +1,6 @@
 #include "omcore/page/OpenUrlParser.h"
 
-#include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "omcore/app/Application.h"
@@ -9,6 +9,7 @@
 #include "omcore/page/internal/OpenUrlRegex.h"
 #include "omcore/page/PlatformHosts.h"
 #include "omcore/platform/Bundle.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/PercentEncoding.h"
 
 namespace omcore {
@@ -30,6 +31,7 @@ std::string platformURLFromConfiguration() {
     if (!manager) return {};
     return manager->configuration().mintaraURL;
   } catch (...) {
+    detail::rethrowIfNotAFailure();
     return {};
   }
 }
@@ -42,6 +44,7 @@ std::optional<Environment> selectedEnvironment() {
     if (!delegate) return std::nullopt;
     return delegate->selectedEnvironment();
   } catch (...) {
+    detail::rethrowIfNotAFailure();
     return std::nullopt;
   }
 }
@@ -243,7 +246,7 @@ OpenUrlParser::EnvironmentCheck OpenUrlParser::checkForEnvironment(const URLComp
     if (path.find(segment) == std::string::npos) continue;
     try {
       result.componentURL.setPercentEncodedPath(replaceAll(path, segment, "/"));
-    } catch (const std::exception&) {
+    } catch (const std::invalid_argument&) {
       return EnvironmentCheck{from, std::nullopt};
     }
     result.environmentInfo = EnvironmentInfo{environment, std::nullopt};

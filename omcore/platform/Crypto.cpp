@@ -3,7 +3,8 @@
 #include <openssl/evp.h>
 
 #include <memory>
-#include <stdexcept>
+
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -20,7 +21,7 @@ std::string md5HexOf(const void* bytes, std::size_t size) {
   if (md5 == nullptr || context == nullptr || EVP_DigestInit_ex(context.get(), md5, nullptr) != 1 ||
       EVP_DigestUpdate(context.get(), bytes, size) != 1 ||
       EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-    throw std::runtime_error("MD5 digest failed");
+    throw Error(GenericError{"MD5 digest failed"});
   }
   static constexpr char digits[] = "0123456789abcdef";
   std::string hex;

@@ -11,13 +11,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
+
+#include "omcore/platform/Diagnostics.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 namespace detail {
@@ -73,9 +76,8 @@ const char* qosName(DispatchQueue::QoS qos) {
   return "default";
 }
 
-void reportUncaught(const std::string& label, const char* what) {
-  std::fprintf(stderr, "omcore: a block on queue \"%s\" threw an exception that nobody caught: %s\n",
-               label.c_str(), what);
+void reportUncaught(const std::string& label, const std::string& what) {
+  warn("queue", "a block on queue \"" + label + "\" threw an exception that nobody caught: " + what);
 }
 
 }  // namespace
@@ -127,10 +129,10 @@ class Workers {
           try {
             pool.attach();  // returns once the pool is stopped
             break;
-          } catch (const std::exception& e) {
-            std::fprintf(stderr, "omcore: an executor step threw: %s\n", e.what());
+          } catch (const std::bad_alloc&) {
+            throw;  // out of memory: not something to carry on from
           } catch (...) {
-            std::fprintf(stderr, "omcore: an executor step threw an unknown exception\n");
+            reportCurrentException("queue", "an executor step threw");
           }
         }
         std::lock_guard lock(mutex_);
@@ -241,7 +243,7 @@ class Runtime {
     bool allJoined = timerWorkers_.joinUntil(deadline);
     allJoined = mainWorkers_.joinUntil(deadline) && allJoined;
     allJoined = poolWorkers_.joinUntil(deadline) && allJoined;
-    if (!allJoined) std::fprintf(stderr, "omcore: a queued block was still running at exit; leaving it behind\n");
+    if (!allJoined) warn("queue", "a queued block was still running at exit; leaving it behind");
   }
 
   std::atomic<bool> stopping_{false};
@@ -329,18 +331,14 @@ class MainQueue final : public QueueImpl {
     }
     try {
       step.executor(std::move(run));
-    } catch (const std::exception& e) {
-      reportExecutorFailure(generation, e.what());
     } catch (...) {
-      reportExecutorFailure(generation, "unknown exception");
+      // Nothing is lost: the queued blocks are handed over again with the next submission.
+      {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::scheduled && scheduledGeneration_ == generation) state_ = State::idle;
+      }
+      reportCurrentException("queue", "the host's main executor threw");
     }
-  }
-
-  void reportExecutorFailure(std::uint64_t generation, const char* what) {
-    std::fprintf(stderr, "omcore: the host's main executor threw: %s\n", what);
-    // Nothing is lost: the queued blocks are handed over again with the next submission.
-    std::lock_guard lock(mutex_);
-    if (state_ == State::scheduled && scheduledGeneration_ == generation) state_ = State::idle;
   }
 
   void runNext(std::uint64_t generation) {
@@ -390,7 +388,12 @@ void QueueImpl::runAsync(const Block& block) {
   FrameScope scope(this, nullptr);
   try {
     block();
+  } catch (const Error& error) {
+    reportUncaught(label_, error.description());
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory: the process ends rather than carry on without the block's work
   } catch (const std::exception& e) {
+    // A `WouldDeadlock` that reached the top of a block ends up here too: reported, never dropped.
     reportUncaught(label_, e.what());
   } catch (...) {
     reportUncaught(label_, "unknown exception");
@@ -451,8 +454,8 @@ void DispatchQueue::syncImpl(const std::function<void()>& block) const {
     return;
   }
   if (detail::currentThreadHolds(*this)) {
-    throw std::logic_error("DispatchQueue::sync on \"" + impl_->label() +
-                           "\" from a thread that already holds that serial queue would deadlock");
+    throw WouldDeadlock("DispatchQueue::sync on \"" + impl_->label() +
+                        "\" from a thread that already holds that serial queue would deadlock");
   }
   struct Waiter {
     std::mutex mutex;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -11,6 +12,15 @@
 namespace omcore {
 
 class DispatchQueue;
+
+/// Thrown instead of blocking for ever: a `sync` on a serial queue that the calling thread already
+/// holds, or a promise's `wait()` on a thread that holds a serial queue the promise still needs.
+/// It is a programming error, not a failure: no catch of the library turns it into an `Error` or
+/// drops it (see `detail::errorFromCurrentException`).
+class WouldDeadlock : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
 
 namespace detail {
 class QueueImpl;
@@ -32,8 +42,9 @@ bool currentThreadHolds(const DispatchQueue& queue);
 /// - `serial(label)` creates a new queue that runs one block at a time, in the order submitted.
 /// - `concurrent(label)` creates a new queue whose blocks may run in parallel on the same pool.
 ///
-/// A block that throws does not take a thread or the process down: the exception is reported on
-/// stderr and the queue carries on.
+/// A block that throws does not take a thread or the process down: the exception is reported to the
+/// diagnostics (see `Diagnostics`) and the queue carries on. Only `std::bad_alloc` is let through,
+/// which ends the process.
 ///
 /// At process exit the queues stop: blocks that have not started are dropped, running blocks get a
 /// short while to finish, and a block that never finishes is left behind rather than hanging exit.
@@ -69,7 +80,7 @@ class DispatchQueue {
   /// of the queue; on a concurrent queue it runs on the calling thread, as no ordering is owed.
   ///
   /// Calling `sync` on a serial queue that the calling thread already holds (from one of its blocks,
-  /// directly or through other `sync` calls) would deadlock: it throws `std::logic_error` instead.
+  /// directly or through other `sync` calls) would deadlock: it throws `WouldDeadlock` instead.
   template <class F>
   std::invoke_result_t<F&> sync(F&& block) const {
     using R = std::invoke_result_t<F&>;

@@ -3,8 +3,30 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <exception>
+#include <new>
+
+#include "omcore/platform/DispatchQueue.h"
 
 namespace omcore::detail {
+
+Error errorFromCurrentException() {
+  try {
+    throw;
+  } catch (const Error& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const WouldDeadlock&) {
+    throw;
+  } catch (const std::exception& exception) {
+    return GenericError{exception.what()};
+  } catch (...) {
+    return GenericError{"unknown exception"};
+  }
+}
+
+void rethrowIfNotAFailure() { static_cast<void>(errorFromCurrentException()); }
 
 std::string demangledTypeName(const std::type_info& type) {
   int status = 0;

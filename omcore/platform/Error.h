@@ -139,4 +139,23 @@ struct GenericError {
 };
 inline std::string errorDescription(const GenericError& e) { return e.message; }
 
+namespace detail {
+
+/// For a catch block where host code ran (a host delegate, a host's completion handler or block):
+/// the `Error` the exception in flight stands for. The library throws nothing but `Error`, so there
+/// is no list of kinds here: an `Error` comes back as thrown, any other exception becomes one
+/// generic value, `GenericError` with a standard exception's what() or "unknown exception".
+///
+/// Two exceptions are never turned into a failure: `std::bad_alloc` and `WouldDeadlock` (a `sync`
+/// or `wait()` that would never return) are rethrown, so that running out of memory or a
+/// programming error cannot pass for an ordinary failure that a caller recovers from.
+Error errorFromCurrentException();
+
+/// For a catch block where host code ran and its failure is dropped on purpose (a host setting that
+/// cannot be read counts as not set): rethrows `std::bad_alloc` and `WouldDeadlock`, and returns
+/// for anything else.
+void rethrowIfNotAFailure();
+
+}  // namespace detail
+
 }  // namespace omcore

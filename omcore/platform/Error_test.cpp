@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
+#include "omcore/platform/DispatchQueue.h"
+#include "omcore/platform/Promise.h"
+#include "testing/Latch.h"
 #include "omcore/platform/URLError.h"
 
 namespace omcore {
@@ -61,6 +67,83 @@ TEST(Error, TypesWithoutEqualityAreEqualOnlyToTheirCopies) {
 TEST(Error, URLErrorDescriptionNamesDomainAndCode) {
   Error err = URLError{URLError::networkConnectionLost, "connection reset"};
   EXPECT_EQ(err.description(), "URLErrorDomain -1005: connection reset");
+}
+
+/// What `errorFromCurrentException` makes of what `raise` throws.
+Error caught(const std::function<void()>& raise) {
+  try {
+    raise();
+  } catch (...) {
+    return detail::errorFromCurrentException();
+  }
+  ADD_FAILURE() << "nothing was thrown";
+  return GenericError{"nothing was thrown"};
+}
+
+TEST(ErrorFromCurrentException, KeepsAnErrorAndMakesEverythingElseOneGenericValue) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    Error expected;
+  };
+  const Case cases[] = {
+      {"an Error", [] { throw Error(SampleError::second); }, SampleError::second},
+      {"an Error carrying a URL error", [] { throw Error(URLError{URLError::timedOut}); }, URLError{URLError::timedOut}},
+      {"a standard exception", [] { throw std::runtime_error("disk full"); }, GenericError{"disk full"}},
+      {"a logic error", [] { throw std::invalid_argument("bad path"); }, GenericError{"bad path"}},
+      // No list of kinds: an error value thrown bare is not recognised; the library never does this.
+      {"an error value thrown bare", [] { throw SampleError::first; }, GenericError{"unknown exception"}},
+      {"anything else", [] { throw 42; }, GenericError{"unknown exception"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Error error = caught(c.raise);
+    EXPECT_TRUE(error == c.expected) << error.typeName() << ": " << error.description();
+  }
+}
+
+TEST(ErrorFromCurrentException, NeverTurnsAFailedAllocationOrADeadlockIntoAFailure) {
+  EXPECT_THROW(caught([] { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_THROW(caught([] { throw WouldDeadlock("sync on a held queue"); }), WouldDeadlock);
+
+  const auto dropped = [](const std::function<void()>& raise) {
+    try {
+      raise();
+    } catch (...) {
+      detail::rethrowIfNotAFailure();
+    }
+  };
+  EXPECT_NO_THROW(dropped([] { throw std::runtime_error("host setting unreadable"); }));
+  EXPECT_NO_THROW(dropped([] { throw Error(SampleError::first); }));
+  EXPECT_THROW(dropped([] { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_THROW(dropped([] { throw WouldDeadlock("wait on a held queue"); }), WouldDeadlock);
+}
+
+TEST(WouldDeadlock, IsWhatTheGuardsOfSyncAndWaitThrow) {
+  // A logic error (what callers caught before it had a type of its own), and never an Error.
+  static_assert(std::is_base_of_v<std::logic_error, WouldDeadlock>);
+  auto queue = DispatchQueue::serial("test.guards");
+  std::optional<std::string> fromSync;
+  std::optional<std::string> fromWait;
+  testing::Latch done;
+  queue.async([&] {
+    try {
+      queue.sync([] {});
+    } catch (const WouldDeadlock& e) {
+      fromSync = e.what();
+    }
+    try {
+      (void)Promise<int>(queue, [](auto resolve, auto) { resolve(1); }).wait();
+    } catch (const WouldDeadlock& e) {
+      fromWait = e.what();
+    }
+    done.countDown();
+  });
+  ASSERT_TRUE(done.waitFor(std::chrono::seconds(10)));
+  ASSERT_TRUE(fromSync.has_value());
+  ASSERT_TRUE(fromWait.has_value());
+  EXPECT_NE(fromSync->find("test.guards"), std::string::npos) << *fromSync;
+  EXPECT_NE(fromWait->find("test.guards"), std::string::npos) << *fromWait;
 }
 
 }  // namespace

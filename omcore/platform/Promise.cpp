@@ -1,8 +1,6 @@
 #include "omcore/platform/Promise.h"
 
-#include <atomic>
 #include <exception>
-#include <stdexcept>
 #include <string>
 
 namespace omcore {
@@ -36,33 +34,6 @@ void Promises::setDefaultQueue(DispatchQueue queue) {
 }
 
 namespace detail {
-
-namespace {
-std::atomic<ExceptionTranslator> installedTranslator{nullptr};
-}  // namespace
-
-void setExceptionTranslator(ExceptionTranslator translator) noexcept { installedTranslator.store(translator); }
-
-Error errorFromCurrentException() {
-  if (ExceptionTranslator translator = installedTranslator.load()) {
-    try {
-      throw;
-    } catch (const Error& error) {
-      return error;
-    } catch (...) {
-      return translator(std::current_exception());
-    }
-  }
-  try {
-    throw;
-  } catch (const Error& error) {
-    return error;
-  } catch (const std::exception& exception) {
-    return GenericError{exception.what()};
-  } catch (...) {
-    return GenericError{"unknown exception"};
-  }
-}
 
 bool PromiseStateBase::isPending() const {
   std::lock_guard lock(mutex_);
@@ -126,8 +97,8 @@ void PromiseStateBase::throwIfWaitWouldDeadlock() const {
       dependsOn = state->dependsOn_;
     }
     if (settlesOn && currentThreadHolds(*settlesOn)) {
-      throw std::logic_error("waiting for a promise on serial queue \"" + settlesOn->label() +
-                             "\" that needs that same queue to settle would deadlock");
+      throw WouldDeadlock("waiting for a promise on serial queue \"" + settlesOn->label() +
+                          "\" that needs that same queue to settle would deadlock");
     }
     for (auto& weak : dependsOn) {
       if (auto dependency = weak.lock()) toVisit.push_back(std::move(dependency));

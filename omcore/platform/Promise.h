@@ -32,18 +32,6 @@ struct Promises {
 
 namespace detail {
 
-/// The error a failed block stands for: an `omcore::Error` as thrown; else what the installed
-/// exception translator makes of it; else a standard exception as `GenericError{what()}`. Call from
-/// inside a catch block.
-Error errorFromCurrentException();
-
-/// Turns an exception that is not an `omcore::Error` into one. Layers above the promise library
-/// install one so that the error values they throw by type (parsing errors and the like) keep their
-/// type and case when a block fails with them.
-using ExceptionTranslator = Error (*)(std::exception_ptr);
-/// Installs `translator` for the whole process (nullptr removes it).
-void setExceptionTranslator(ExceptionTranslator translator) noexcept;
-
 template <class T>
 using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
@@ -97,7 +85,7 @@ class PromiseStateBase : public std::enable_shared_from_this<PromiseStateBase> {
   /// and/or the settlement of `dependsOn`. Ignored once settled.
   void setBlocker(std::optional<DispatchQueue> settlesOn, std::vector<std::weak_ptr<PromiseStateBase>> dependsOn);
 
-  /// Blocks until settled. Throws std::logic_error if the calling thread holds a serial queue that
+  /// Blocks until settled. Throws `WouldDeadlock` if the calling thread holds a serial queue that
   /// the promise still needs.
   void wait() const;
   /// Like wait(), giving up after `timeout`; returns whether the promise settled.
@@ -184,8 +172,9 @@ struct PromiseAccess {
 /// Continuations (`then`, `map`, `catchError`, `recover`, `always`) run on the queue given as their
 /// first argument, or on `Promises::defaultQueue()`. They never run inline in the call that attaches
 /// them, even on a settled promise. A continuation that throws rejects the promise it returns (an
-/// `omcore::Error` as thrown, a standard exception as `GenericError{what()}`). Callables must be
-/// copyable.
+/// `omcore::Error` as thrown, anything else as a `GenericError`; `std::bad_alloc` and `WouldDeadlock`
+/// are not turned into a rejection but leave the block: see `detail::errorFromCurrentException`).
+/// Callables must be copyable.
 template <class T>
 class Promise {
   using State = detail::PromiseState<T>;
@@ -298,7 +287,7 @@ class Promise {
   ///
   /// Waiting on a thread that runs a block of a serial queue (the main queue included) for a
   /// promise whose work or continuation is still to run on that same queue would never return:
-  /// it throws std::logic_error instead. Promises settled from elsewhere (through a resolver handed
+  /// it throws `WouldDeadlock` instead. Promises settled from elsewhere (through a resolver handed
   /// to a callback) cannot be checked this way.
   T wait() const {
     state_->wait();

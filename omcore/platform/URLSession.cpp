@@ -10,13 +10,13 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <thread>
 #include <unordered_map>
 
 #include "omcore/platform/internal/CurlError.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/URLError.h"
 
 namespace omcore {
@@ -158,10 +158,8 @@ class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
       }
       try {
         work();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "omcore: a URLSession callback threw: %s\n", e.what());
       } catch (...) {
-        std::fprintf(stderr, "omcore: a URLSession callback threw\n");
+        detail::reportCurrentException("transport", "a URLSession callback threw");
       }
     }
     executor_([self = shared_from_this()] { self->drain(); });

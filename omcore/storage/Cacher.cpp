@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "omcore/core/SDKManager.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/platform/URLComponents.h"
@@ -170,7 +170,7 @@ fs::path Cacher::save(const Data& data, const std::string& forSourceUrl,
   manager->saveFilename(name, key)
       .map([manager](bool saved) { manager->DBLog(std::string("Saved image = ") + (saved ? "true" : "false")); })
       .catchError([manager](const Error& error) {
-        std::cerr << "OMCoreFramework: image cache row not saved: " << error.description() << '\n';
+        detail::warn("cache", "image cache row not saved: " + error.description());
         manager->DBLog("Saved image = false");
       });
   return path;
@@ -253,11 +253,11 @@ Promise<void> Cacher::updateCacheManager() {
           self->manager_.try_emplace(url, name);
         }
         if (skipped > 0) {
-          std::cerr << "OMCoreFramework: image cache: " << skipped << " unusable row(s) skipped\n";
+          detail::warn("cache", "image cache: " + std::to_string(skipped) + " unusable row(s) skipped");
         }
       })
       .catchError([](const Error& error) {
-        std::cerr << "OMCoreFramework: image cache rows not loaded: " << error.description() << '\n';
+        detail::warn("cache", "image cache rows not loaded: " + error.description());
       });
 }
 

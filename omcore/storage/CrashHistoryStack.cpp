@@ -86,7 +86,7 @@ CrashHistoryStack::CrashHistoryStack() {
     auto bytes = MintaraMetaTable().fetchMeta(MetaTableKeys::crashTrack());
     if (!bytes) return;
     if (auto periods = detail::crashPeriodsFromJSONData(*bytes)) datesDict = std::move(*periods);
-  } catch (...) {
+  } catch (const Error&) {
     // An unreadable store counts as no periods.
   }
 }

@@ -1,10 +1,10 @@
 #include "omcore/storage/CrashTrace.h"
 
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
@@ -39,7 +39,7 @@ void CrashTrace::writeCrashTraceOnDB(const CrashTrace& trace) {
       manager->updateMeta(*data, MetaTableKeys::crashTrace());
     });
   } catch (const Error& error) {
-    std::cerr << "OMCoreFramework: crash trace not stored: " << error.description() << '\n';
+    detail::warn("database", "crash trace not stored: " + error.description());
   }
 }
 

@@ -23,7 +23,7 @@ struct CrashTrace {
   /// Appends `trace` to the stored list, on the caller's thread. The read of the list and the
   /// write of the longer one form one database transaction, so traces written from several threads
   /// at once are all kept. Nothing is reported: a trace that cannot be encoded as JSON (a symbol
-  /// name that is not UTF-8) leaves the list as it was, and a failed write is printed on stderr.
+  /// name that is not UTF-8) leaves the list as it was, and a failed write goes to the diagnostics.
   static void writeCrashTraceOnDB(const CrashTrace& trace);
 
   friend bool operator==(const CrashTrace&, const CrashTrace&) = default;

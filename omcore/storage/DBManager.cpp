@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "omcore/core/OfflineError.h"
 #include "omcore/storage/OfflineRecordActionTable.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/MintaraMetaTable.h"
 #include "omcore/storage/OfflineComponentMetaTable.h"
@@ -55,8 +55,6 @@ constexpr const char* offlineAppTablesStatement =
 struct Shared {
   std::mutex mutex;  // guards `manager`; held while the first instance opens the file
   std::shared_ptr<DBManager> manager;
-  std::mutex diagnosticsMutex;  // guards `diagnostics`; the constructor logs while `mutex` is held
-  std::shared_ptr<const std::function<void(const std::string&)>> diagnostics;
 };
 
 Shared& shared() {
@@ -64,20 +62,9 @@ Shared& shared() {
   return *state;
 }
 
-std::shared_ptr<const std::function<void(const std::string&)>> diagnosticHandler() {
-  std::lock_guard lock(shared().diagnosticsMutex);
-  return shared().diagnostics;
-}
-
-void diagnose(const std::string& text) {
-  if (auto handler = diagnosticHandler(); handler && *handler) (*handler)(text);
-}
-
-// A failure that nobody else hears of: printed, and handed to the diagnostics as well.
+// A failure that nobody else hears of.
 void reportFailure(const std::string& what, const Error& error) {
-  const std::string text = "OMCoreFramework: " + what + ": " + error.description();
-  std::cerr << text << '\n';
-  diagnose("DB:   " + text);
+  detail::warn("database", what + ": " + error.description());
 }
 
 // The folder (0700, as the library's other folders) and an empty file (0600) for `path`.
@@ -143,9 +130,7 @@ DBManager::DBManager(const std::string& path) : path_(path) {
     return;
   }
   db_->setTrace([](std::string_view sql) {
-    if (auto handler = diagnosticHandler(); handler && *handler) {
-      (*handler)("[DBManager] query string ~> : " + std::string(sql));
-    }
+    if (detail::wantsDebugDiagnostics()) detail::trace("database", "[DBManager] query string ~> : " + std::string(sql));
   });
   DBLog("Mintara Core DBPath " + sharedBPath());
 }
@@ -166,8 +151,6 @@ Promise<void> DBManager::createTables() {
     OfflineRecordActionTable().createTable(*db_);
   } catch (const Error& error) {
     reportFailure("table creation failed", error);
-  } catch (const std::exception& error) {
-    reportFailure("table creation failed", GenericError{error.what()});
   }
 
   auto self = shared_from_this();
@@ -292,12 +275,6 @@ Promise<bool> DBManager::deleteTable(std::string tableName) const { return datab
 
 Promise<std::int64_t> DBManager::totalRecordCount(std::string of) const { return database_->totalCount(std::move(of)); }
 
-void DBManager::DBLog(const std::string& message) const { diagnose("DB:   " + message); }
-
-void DBManager::setDiagnosticHandler(std::function<void(const std::string&)> handler) {
-  auto stored = handler ? std::make_shared<const std::function<void(const std::string&)>>(std::move(handler)) : nullptr;
-  std::lock_guard lock(omcore::shared().diagnosticsMutex);
-  omcore::shared().diagnostics = std::move(stored);
-}
+void DBManager::DBLog(const std::string& message) const { detail::trace("database", "DB:   " + message); }
 
 }  // namespace omcore

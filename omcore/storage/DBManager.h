@@ -47,13 +47,13 @@ struct OfflineComponentTable : TableDefinition {
 /// Both connections run the file in WAL mode with a busy timeout, so the two do not fail each other
 /// with SQLITE_BUSY: a reader never waits, and a writer waits for the other's write to end.
 ///
-/// A file that cannot be opened is reported on stderr and kept as the instance's `openError()`;
+/// A file that cannot be opened is reported to the diagnostics and kept as the instance's `openError()`;
 /// the instance exists but every operation fails with that error (`db()` throws it, the promises
 /// reject with it). `Mintara::flush()` tries to open the file again.
 ///
-/// Diagnostics (table creation, metadata writes, the statement trace of `db()`) go to the handler
-/// set with `setDiagnosticHandler`, and nowhere when there is none. Failures of writes whose caller
-/// is not told otherwise are printed on stderr as well.
+/// Traces (table creation, metadata writes, the statement trace of `db()`) are debug diagnostics
+/// from "database", which the default sink drops; failures whose caller is not told otherwise are
+/// warnings, which it prints (see `Diagnostics`).
 class DBManager : public std::enable_shared_from_this<DBManager> {
  public:
   /// The process-wide instance, created on first use (thread-safely) on `sharedBPath()`.
@@ -127,10 +127,8 @@ class DBManager : public std::enable_shared_from_this<DBManager> {
   /// The number of rows of a table.
   Promise<std::int64_t> totalRecordCount(std::string of) const;
 
-  /// Hands "DB:   " + `message` to the diagnostic handler, if any.
+  /// Hands "DB:   " + `message` to the diagnostics, as a debug trace from "database".
   void DBLog(const std::string& message) const;
-  /// Where the database's diagnostics go; empty (the default) drops them. Thread-safe.
-  static void setDiagnosticHandler(std::function<void(const std::string&)> handler);
 
  private:
   std::string path_;

@@ -11,6 +11,7 @@
 
 #include "omcore/core/OfflineError.h"
 #include "omcore/storage/OfflineRecordActionTable.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/storage/MintaraMetaTable.h"
 #include "omcore/storage/StorageFixture_test.h"
 
@@ -126,16 +127,18 @@ TEST_F(DBManagerTest, AFailedMetadataWriteIsReportedToTheCallerAndOnStderr) {
   EXPECT_EQ(error->as<SQLiteError>().kind, SQLiteError::Kind::statementFailed);
 }
 
-TEST_F(DBManagerTest, DiagnosticsGoToTheHandlerWithoutValues) {
+TEST_F(DBManagerTest, DiagnosticsGoToTheSinkWithoutValues) {
   std::mutex mutex;
   std::vector<std::string> lines;
-  DBManager::setDiagnosticHandler([&](const std::string& line) {
+  Diagnostics::setSink([&](const Diagnostic& diagnostic) {
+    if (diagnostic.origin != "database") return;
+    EXPECT_EQ(diagnostic.level, Diagnostic::Level::debug) << diagnostic.message;
     std::lock_guard lock(mutex);
-    lines.push_back(line);
+    lines.push_back(diagnostic.message);
   });
   auto fresh = std::make_shared<DBManager>(DBManager::sharedBPath());
   fresh->updateMeta(bytesOf("secret-bytes"), MetaTableKeys::demouser("sales", "secret-user"));
-  DBManager::setDiagnosticHandler({});
+  Diagnostics::setSink({});
   fresh->updateMeta(bytesOf("x"), MetaTableKeys::workSpace());
 
   std::lock_guard lock(mutex);

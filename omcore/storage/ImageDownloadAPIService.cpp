@@ -3,6 +3,7 @@
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/internal/MetaCache.h"
@@ -13,7 +14,7 @@ namespace {
 
 Request::WithURLComponents requestOptions(const std::string& filePath, std::optional<EnvironmentInfo> environmentInfo) {
   auto components = URLComponents::fromString(filePath);
-  if (!components) throw ParsingError::valueNotFound("URL");
+  if (!components) throw Error(ParsingError::valueNotFound("URL"));
   std::shared_ptr<OMCoreFrameworkDelegate> delegate;
   if (auto manager = SDKManager::shared()) delegate = manager->sdkDelegate();
   return Request::WithURLComponents{

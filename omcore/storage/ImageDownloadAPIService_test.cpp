@@ -10,6 +10,7 @@
 #include "omcore/core/OfflineError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Reachability.h"
 #include "omcore/platform/URLSession.h"
 #include "omcore/storage/MintaraMetaTable.h"
@@ -130,7 +131,7 @@ TEST_F(ImageDownloadAPIServiceTest, AURLThatDoesNotParseBuildsNoRequest) {
   try {
     ImageDownloadAPIService service("https://h.test/a b.png", 0, std::nullopt);
     FAIL() << "built";
-  } catch (const ParsingError& error) {
+  } catch (const Error& error) {
     EXPECT_EQ(error, ParsingError::valueNotFound("URL"));
   }
   EXPECT_EQ(server.requestCount(), 0u);

@@ -461,7 +461,7 @@ void SQLiteConnection::transactionImpl(TransactionMode mode, const std::function
       try {
         impl_->execute("ROLLBACK TO SAVEPOINT " + name, {});
         impl_->execute("RELEASE SAVEPOINT " + name, {});
-      } catch (...) {
+      } catch (const Error&) {
         // The body's failure is the one to report.
       }
       throw;
@@ -477,7 +477,7 @@ void SQLiteConnection::transactionImpl(TransactionMode mode, const std::function
     if (impl_->inTransaction()) {
       try {
         impl_->execute("ROLLBACK TRANSACTION", {});
-      } catch (...) {
+      } catch (const Error&) {
         // The body's (or the commit's) failure is the one to report.
       }
     }

@@ -1,17 +1,8 @@
 #include "omcore/storage/SQLiteError.h"
 
-namespace omcore {
+#include "omcore/platform/TaggedUnion.h"
 
-const char* caseName(SQLiteError::Kind kind) noexcept {
-  switch (kind) {
-    case SQLiteError::Kind::cannotOpen: return "cannotOpen";
-    case SQLiteError::Kind::invalidIdentifier: return "invalidIdentifier";
-    case SQLiteError::Kind::invalidDefinition: return "invalidDefinition";
-    case SQLiteError::Kind::statementFailed: return "statementFailed";
-    case SQLiteError::Kind::typeMismatch: return "typeMismatch";
-  }
-  return "?";
-}
+namespace omcore {
 
 std::string errorDescription(const SQLiteError& error) {
   std::string text = std::string("SQLiteError.") + caseName(error.kind);

@@ -42,8 +42,6 @@ struct SQLiteError {
   friend bool operator==(const SQLiteError& a, const SQLiteError& b) { return a.kind == b.kind && a.code == b.code; }
 };
 
-const char* caseName(SQLiteError::Kind kind) noexcept;
-
 /// "SQLiteError.statementFailed(19): UNIQUE constraint failed: t.c" and the like, for logs.
 std::string errorDescription(const SQLiteError& error);
 
