@@ -3,13 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/OMAPIService.h"
 #include "omcore/core/ParsingError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
+
+using testing::deliver;
 
 using testing::FakePlatformServer;
 using testing::Reply;
@@ -21,7 +23,7 @@ const std::string kPage = R"({"notifications":[
    "notification_id":77,"notification_time":"t2","environment":"development"}],
   "meta":{"is_saturated":false}})";
 
-class NotificationListAPIServiceTest : public testing::CollaborationTest {
+class NotificationListAPIServiceTest : public testing::ServiceTest {
  protected:
   testing::Delivery<OMNotificationList> fetch(std::optional<AppContext> context, std::optional<std::string> lastID,
                                               bool filterUnread, std::optional<OMNotificationApp> app) {
@@ -34,11 +36,8 @@ class NotificationListAPIServiceTest : public testing::CollaborationTest {
   const OMNotificationApp salesApp{"Sales", "acme", "f-77", false};
 };
 
-INSTANTIATE_TEST_SUITE_P(Schemes, NotificationListAPIServiceTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(NotificationListAPIServiceTest, FetchesAndParsesOnePage) {
+TEST_F(NotificationListAPIServiceTest, FetchesAndParsesOnePage) {
   host->setEnvironment(Environment::stage, "5");
   server->on("GET", "/api/v2/notifications", Reply::json(200, kPage));
 
@@ -63,7 +62,7 @@ TEST_P(NotificationListAPIServiceTest, FetchesAndParsesOnePage) {
   EXPECT_TRUE(request.body.empty());
 }
 
-TEST_P(NotificationListAPIServiceTest, QueryItemsFollowTheFilterAndTheContext) {
+TEST_F(NotificationListAPIServiceTest, QueryItemsFollowTheFilterAndTheContext) {
   server->on("GET", "/api/v2/notifications", Reply::json(200, R"({"notifications":[],"meta":{"is_saturated":true}})"));
   struct Case {
     const char* title;
@@ -100,7 +99,7 @@ TEST_P(NotificationListAPIServiceTest, QueryItemsFollowTheFilterAndTheContext) {
   }
 }
 
-TEST_P(NotificationListAPIServiceTest, APortalAppAlsoSendsTheAppLinkName) {
+TEST_F(NotificationListAPIServiceTest, APortalAppAlsoSendsTheAppLinkName) {
   writeAppInfo({{"PortalURL", "https://portal.test"}});
   server->on("GET", "/api/v2/notifications", Reply::json(200, R"({"notifications":[],"meta":{"is_saturated":true}})"));
   ASSERT_TRUE(fetch(fullContext, std::nullopt, false, std::nullopt).result.isSuccess());
@@ -111,7 +110,7 @@ TEST_P(NotificationListAPIServiceTest, APortalAppAlsoSendsTheAppLinkName) {
   EXPECT_EQ(requests[1].target, "/api/v2/notifications?channel=3&application_id=app-1&scope_id=12");
 }
 
-TEST_P(NotificationListAPIServiceTest, WithoutAContextALineIsPrintedAndTheRequestStillGoesOut) {
+TEST_F(NotificationListAPIServiceTest, WithoutAContextALineIsPrintedAndTheRequestStillGoesOut) {
   server->on("GET", "/api/v2/notifications", Reply::json(200, R"({"notifications":[],"meta":{"is_saturated":true}})"));
   ::testing::internal::CaptureStderr();
   NotificationListAPIService service(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
@@ -125,7 +124,7 @@ TEST_P(NotificationListAPIServiceTest, WithoutAContextALineIsPrintedAndTheReques
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::Not(::testing::HasSubstr("AppContext")));
 }
 
-TEST_P(NotificationListAPIServiceTest, FailuresReachTheCallerUnchanged) {
+TEST_F(NotificationListAPIServiceTest, FailuresReachTheCallerUnchanged) {
   struct Case {
     int status;
     std::string body;

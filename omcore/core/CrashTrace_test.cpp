@@ -13,7 +13,8 @@
 #include "omcore/storage/MetaTableKeys.h"
 #include "omcore/storage/MintaraMetaTable.h"
 #include "omcore/storage/OMCacheService.h"
-#include "omcore/storage/StorageFixture_test.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
 #include "testing/Latch.h"
 
 namespace omcore {

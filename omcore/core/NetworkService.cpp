@@ -11,6 +11,7 @@
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/core/ReachabilityManager.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/SessionOverride.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/PercentEncoding.h"
 #include "omcore/platform/URLError.h"
@@ -330,7 +331,8 @@ Promise<T> upload(const Core& core, const Request& request, Data data, std::stri
 }  // namespace
 
 NetworkService::NetworkService(std::shared_ptr<URLSessionProtocol> /*urlSession*/, bool /*saveKey*/)
-    : core_(std::make_shared<detail::NetworkServiceCore>(nullptr)) {
+    : core_(std::make_shared<detail::NetworkServiceCore>(detail::sessionOverride())) {
+  if (core_->urlSession) return;
   // Completions and progress reports of this transport run one at a time on a queue of its own.
   auto queue = DispatchQueue::serial("omcore.NetworkService.session");
   URLSession::Configuration configuration;

@@ -12,7 +12,9 @@
 #include "omcore/core/OfflineError.h"
 #include "omcore/offline/OfflineRecordActionTable.h"
 #include "omcore/storage/MintaraMetaTable.h"
-#include "omcore/storage/StorageFixture_test.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
+#include "testing/MetaTableKeyCases.h"
 
 namespace omcore {
 namespace {
