@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/app/AppListError.h"
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/core/ParsingError.h"
+#include "testing/Await.h"
 #include "testing/FixedDateSettings.h"
 
 namespace omcore {

@@ -5,9 +5,9 @@
 #include <atomic>
 
 #include "omcore/app/AppListError.h"
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
@@ -16,8 +16,8 @@ using testing::QueryList;
 using testing::queryItems;
 using testing::Reply;
 
-class ApplicationAPIServiceTest : public testing::AppServiceTest {};
-OMCORE_APP_SCHEMES(ApplicationAPIServiceTest);
+class ApplicationAPIServiceTest : public testing::EndToEndTest {};
+OMCORE_END_TO_END_SCHEMES(ApplicationAPIServiceTest);
 
 constexpr const char* oneApp =
     R"({"code":3000,"applications":[{"link_name":"crm","workspace_name":"acme"}],"is_super_admin":true})";

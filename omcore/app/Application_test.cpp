@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "omcore/app/AppFixture_test.h"
+#include "testing/FilesTest.h"
 
 namespace omcore {
 namespace {
@@ -204,7 +204,7 @@ TEST(Application, EqualityCoversTheFieldsAndTheWritableOnes) {
   EXPECT_EQ(Application("acme", "sales").language(), Application("x", "y").language());
 }
 
-class ApplicationOffline : public testing::IsolatedDefaultsTest {};
+class ApplicationOffline : public testing::FilesTest {};
 
 TEST_F(ApplicationOffline, ReadsTheFlagUnderLinkNameAndWorkspace) {
   Application inAcme("acme", "sales");

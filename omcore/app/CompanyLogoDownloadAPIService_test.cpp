@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/URLError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
@@ -58,10 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         DispositionCase{"NoHeader", std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.title); });
 
-class CompanyLogoDownloadAPIServiceTest : public testing::AppServiceTest {};
-OMCORE_APP_SCHEMES(CompanyLogoDownloadAPIServiceTest);
+class CompanyLogoDownloadAPIServiceTest : public testing::ServiceTest {};
 
-TEST_P(CompanyLogoDownloadAPIServiceTest, DownloadsTheLogoOfTheWorkspace) {
+TEST_F(CompanyLogoDownloadAPIServiceTest, DownloadsTheLogoOfTheWorkspace) {
   host->setLanguage(LanguageCode::userChoiceLanguage("ar"));
   const std::string image("\xff\xd8\xff\xe0 jpeg bytes {not json}", 25);
   server->on("GET", "/api/v2/acme%20inc/companylogo",
@@ -79,13 +78,13 @@ TEST_P(CompanyLogoDownloadAPIServiceTest, DownloadsTheLogoOfTheWorkspace) {
   EXPECT_EQ(cachedRows(), 0);
 }
 
-TEST_P(CompanyLogoDownloadAPIServiceTest, AReplyWithoutDispositionFailsWhateverTheBody) {
+TEST_F(CompanyLogoDownloadAPIServiceTest, AReplyWithoutDispositionFailsWhateverTheBody) {
   server->on("GET", "/api/v2/acme/companylogo", Reply::json(200, R"({"code":3000})"));
   auto result = testing::settle(std::make_shared<CompanyLogoDownloadAPIService>("acme")->execute());
   EXPECT_EQ(result.error(), Error(NetworkError::invalidResponse));
 }
 
-TEST_P(CompanyLogoDownloadAPIServiceTest, ALostConnectionIsTriedOnceMore) {
+TEST_F(CompanyLogoDownloadAPIServiceTest, ALostConnectionIsTriedOnceMore) {
   auto calls = std::make_shared<std::atomic<int>>(0);
   server->onAnyRequest([calls](const testing::RecordedRequest&) {
     if (++*calls == 1) return Reply::drop();
@@ -96,7 +95,7 @@ TEST_P(CompanyLogoDownloadAPIServiceTest, ALostConnectionIsTriedOnceMore) {
   EXPECT_EQ(server->requestCount(), 2u);
 }
 
-TEST_P(CompanyLogoDownloadAPIServiceTest, TheRequestCanBeReplacedBeforeSending) {
+TEST_F(CompanyLogoDownloadAPIServiceTest, TheRequestCanBeReplacedBeforeSending) {
   server->on("GET", "/api/v2/other/companylogo", Reply::text(200, "o", {{"Content-Disposition", "filename=o.png"}}));
   auto service = std::make_shared<CompanyLogoDownloadAPIService>("acme");
   EXPECT_EQ(service->workspaceName, "acme");

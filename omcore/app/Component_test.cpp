@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "omcore/app/AppFixture_test.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
+#include "testing/FilesTest.h"
 
 namespace omcore {
 namespace {
@@ -152,7 +152,7 @@ struct MinimalDescriptor final : ComponentProtocol {
   std::optional<EnvironmentInfo> environmentInfo() const override { return std::nullopt; }
 };
 
-class ComponentProtocolDefaults : public testing::IsolatedDefaultsTest {};
+class ComponentProtocolDefaults : public testing::FilesTest {};
 
 TEST_F(ComponentProtocolDefaults, ApplicationIsALightAppFromTheNames) {
   MinimalDescriptor descriptor;

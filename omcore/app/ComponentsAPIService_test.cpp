@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/URLError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
@@ -15,13 +15,12 @@ using testing::QueryList;
 using testing::queryItems;
 using testing::Reply;
 
-class ComponentsAPIServiceTest : public testing::AppServiceTest {};
-OMCORE_APP_SCHEMES(ComponentsAPIServiceTest);
+class ComponentsAPIServiceTest : public testing::ServiceTest {};
 
 const auto crm = std::make_shared<const Application>("acme", "crm");
 constexpr const char* componentsPath = "/api/v2/acme/crm/components";
 
-TEST_P(ComponentsAPIServiceTest, AsksForTheNamedComponents) {
+TEST_F(ComponentsAPIServiceTest, AsksForTheNamedComponents) {
   host->setLanguage(LanguageCode::userChoiceLanguage("fr"));
   reply("GET", componentsPath, R"({"code":3000,"components":{"orders":{"type":1},"stores":{"type":2,"report_type":5}}})");
   const EnvironmentInfo development{Environment::development, std::nullopt};
@@ -48,7 +47,7 @@ TEST_P(ComponentsAPIServiceTest, AsksForTheNamedComponents) {
   EXPECT_EQ(cachedRows(), 0);
 }
 
-TEST_P(ComponentsAPIServiceTest, NoNamesSendAnEmptyItem) {
+TEST_F(ComponentsAPIServiceTest, NoNamesSendAnEmptyItem) {
   reply("GET", componentsPath, R"({"code":3000,"components":{"orders":{"type":1}}})");
   auto result = testing::settle(ComponentsAPIService(crm, {}, std::nullopt).execute());
   ASSERT_TRUE(result.resolve()) << testing::describe(result.error());
@@ -57,7 +56,7 @@ TEST_P(ComponentsAPIServiceTest, NoNamesSendAnEmptyItem) {
             (QueryList{{"id_required", "true"}, {"complete", "true"}, {"components", ""}, {"om_locale", "de"}}));
 }
 
-TEST_P(ComponentsAPIServiceTest, ALostConnectionIsNotRetried) {
+TEST_F(ComponentsAPIServiceTest, ALostConnectionIsNotRetried) {
   server->onAnyRequest([](const testing::RecordedRequest&) { return Reply::drop(); });
   auto result = testing::settle(ComponentsAPIService(crm, {"a"}, std::nullopt).execute());
   ASSERT_TRUE(result.isFailure());
@@ -66,7 +65,7 @@ TEST_P(ComponentsAPIServiceTest, ALostConnectionIsNotRetried) {
   EXPECT_EQ(server->requestCount(), 1u);
 }
 
-TEST_P(ComponentsAPIServiceTest, BadRepliesAndAppsFail) {
+TEST_F(ComponentsAPIServiceTest, BadRepliesAndAppsFail) {
   server->on("GET", componentsPath, Reply::text(200, "components"));
   EXPECT_EQ(testing::settle(ComponentsAPIService(crm, {"a"}, std::nullopt).execute()).error(),
             Error(ResponseError::invalidJSON));

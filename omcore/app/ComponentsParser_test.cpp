@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/app/SectionListError.h"
 #include "omcore/core/Parser.h"
 #include "omcore/core/ParsingError.h"
+#include "testing/Await.h"
 
 namespace omcore {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/core/MintaraError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
@@ -13,10 +13,9 @@ namespace {
 using testing::QueryList;
 using testing::queryItems;
 
-class FontAPIServiceTest : public testing::AppServiceTest {};
-OMCORE_APP_SCHEMES(FontAPIServiceTest);
+class FontAPIServiceTest : public testing::ServiceTest {};
 
-TEST_P(FontAPIServiceTest, SendsOnlyTheFontNameAndHandsTheResponseObjectOver) {
+TEST_F(FontAPIServiceTest, SendsOnlyTheFontNameAndHandsTheResponseObjectOver) {
   // A chosen language does not reach this request.
   host->setLanguage(LanguageCode::userChoiceLanguage("fr"));
   reply("GET", "/api/v2/fontdetails",
@@ -34,7 +33,7 @@ TEST_P(FontAPIServiceTest, SendsOnlyTheFontNameAndHandsTheResponseObjectOver) {
   EXPECT_EQ(request.header("Authorization"), "Orvo-oauthtoken test-token");
 }
 
-TEST_P(FontAPIServiceTest, AResponseThatIsNoObjectIsAnAbsentResult) {
+TEST_F(FontAPIServiceTest, AResponseThatIsNoObjectIsAnAbsentResult) {
   const char* bodies[] = {R"({"response":[1]})", R"({"response":"font"})", R"({"code":3000})", R"({"response":null})"};
   for (const char* body : bodies) {
     SCOPED_TRACE(body);
@@ -45,7 +44,7 @@ TEST_P(FontAPIServiceTest, AResponseThatIsNoObjectIsAnAbsentResult) {
   }
 }
 
-TEST_P(FontAPIServiceTest, ABodyThatIsNoJSONObjectFails) {
+TEST_F(FontAPIServiceTest, ABodyThatIsNoJSONObjectFails) {
   for (const char* body : {"font", "[]", ""}) {
     SCOPED_TRACE(body);
     server->on("GET", "/api/v2/fontdetails", testing::Reply::text(200, body));

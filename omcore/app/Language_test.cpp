@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "omcore/app/AppFixture_test.h"
+#include "testing/FilesTest.h"
 
 namespace omcore {
 namespace {
@@ -17,7 +17,7 @@ const Info hebrew{"he", true};
 const Info english{"en", false};
 const Info french{"fr", false};
 
-class LanguageTest : public testing::IsolatedDefaultsTest {};
+class LanguageTest : public testing::FilesTest {};
 
 TEST_F(LanguageTest, KeysAreBuiltFromTheAppNames) {
   Language language(LanguageType::userChoiceLanguage, {}, std::nullopt, "sales", "acme", "123");

@@ -7,6 +7,7 @@
 
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/app/PortalInfoParser.h"
+#include "omcore/app/internal/PortalSecretReset.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
@@ -24,16 +25,6 @@ namespace detail {
 
 namespace {
 
-struct ResolverState {
-  std::mutex mutex;
-  PortalServerResolver resolver;
-};
-
-ResolverState& resolverState() {
-  static ResolverState state;
-  return state;
-}
-
 struct SecretMemory {
   std::mutex mutex;
   std::optional<PortalClientInfo> client;
@@ -46,21 +37,7 @@ SecretMemory& secretMemory() {
 
 }  // namespace
 
-void setPortalServerResolver(PortalServerResolver resolver) {
-  auto& state = resolverState();
-  std::lock_guard lock(state.mutex);
-  state.resolver = std::move(resolver);
-}
-
-std::string portalServerURL(const std::string& host) {
-  PortalServerResolver resolver;
-  {
-    auto& state = resolverState();
-    std::lock_guard lock(state.mutex);
-    resolver = state.resolver;
-  }
-  return resolver ? resolver(host) : "https://" + host;
-}
+std::string portalServerURL(const std::string& host) { return "https://" + host; }
 
 std::optional<std::string> rememberedPortalClientSecret(const std::string& clientID) {
   auto& memory = secretMemory();

@@ -81,18 +81,12 @@ struct OMPortalService {
 
 namespace detail {
 
-/// Where the portal requests for `host` are sent: "https://" + host, unless a resolver is set.
-/// Tests set one to reach their loopback server while the host names stay those of the deployment.
-using PortalServerResolver = std::function<std::string(const std::string& host)>;
-/// An empty resolver restores the default. Thread-safe.
-void setPortalServerResolver(PortalServerResolver resolver);
+/// Where the portal requests for `host` are sent: "https://" + host.
 std::string portalServerURL(const std::string& host);
 
 /// The client secret of the portal details saved last in this process, when its client id is
 /// `clientID`; the cache keeps no secret, so the cached details get it from here.
 std::optional<std::string> rememberedPortalClientSecret(const std::string& clientID);
-/// Forgets the remembered secret.
-void forgetPortalClientSecret();
 
 /// `application/x-www-form-urlencoded` text of the pairs, every byte but ASCII letters, digits and
 /// "-._~" percent-encoded; nullopt when a text is not UTF-8.

@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "omcore/app/MintaraPortalDomains.h"
-#include "omcore/core/HostServerFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
+#include "omcore/core/SDKManager.h"
 #include "omcore/platform/DispatchQueue.h"
+#include "omcore/platform/Reachability.h"
 #include "omcore/platform/URLError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
 
-using testing::FakePlatformServer;
 using testing::RecordedRequest;
 using testing::Reply;
 
@@ -33,55 +34,30 @@ const PortalDetails kPortal("9001", true, "ws-1", "acme", "https://acme.mintarap
                             "Orders", "acme", PortalClientInfo("", ""), "mintara.example");
 
 template <class T>
-struct Outcome {
-  Result<T> result;
-  bool onDefaultQueue = false;
-  bool inline_ = false;
-};
+using Outcome = testing::Delivery<T>;
 
-/// Every portal host is sent to the test's server; the hosts asked for are recorded.
-class OMPortalServiceTest : public testing::HostServerTest {
+/// Every portal host is answered by the test's canned session; the hosts asked for are those of the
+/// requests it received.
+class OMPortalServiceTest : public testing::ServiceTest {
  protected:
-  void SetUp() override {
-    HostServerTest::SetUp();
-    detail::setPortalServerResolver([this](const std::string& host) {
-      std::lock_guard lock(hostsMutex);
-      hosts.push_back(host);
-      return server->baseURL();
-    });
-  }
-
-  void TearDown() override {
-    detail::setPortalServerResolver(nullptr);
-    HostServerTest::TearDown();
+  /// Answers `method` `path` on whichever portal host the request goes to.
+  void on(const std::string& method, const std::string& path, testing::CannedReply reply) {
+    server->onServer(testing::CannedSession::anyServer, method, path, std::move(reply));
   }
 
   std::vector<std::string> askedHosts() {
-    std::lock_guard lock(hostsMutex);
+    std::vector<std::string> hosts;
+    const auto requests = server->requests();
+    for (std::size_t i = firstAsked; i < requests.size(); ++i) hosts.push_back(requests[i].host);
     return hosts;
   }
+
+  void forgetAskedHosts() { firstAsked = server->requestCount(); }
 
   /// Runs `start` with a completion handler and waits for it.
   template <class T, class Start>
   Outcome<T> call(Start start) {
-    std::promise<Outcome<T>> delivered;
-    std::atomic<int> calls{0};
-    const auto caller = std::this_thread::get_id();
-    // The default queue runs on a thread of the library's own, so a completion on the caller's
-    // thread was called inline.
-    start([&](Result<T> result) {
-      ++calls;
-      delivered.set_value(
-          {std::move(result), Promises::defaultQueue().isCurrent(), std::this_thread::get_id() == caller});
-    });
-    auto future = delivered.get_future();
-    if (future.wait_for(testing::kSettleTimeout) != std::future_status::ready) {
-      ADD_FAILURE() << "no completion";
-      return {Result<T>::failure(GenericError{"no completion"})};
-    }
-    auto outcome = future.get();
-    EXPECT_EQ(calls.load(), 1);
-    return outcome;
+    return testing::deliver<T>(std::move(start));
   }
 
   Outcome<PortalDetails> fetchDetails(const std::string& portalDomain, std::optional<std::string> appLinkName,
@@ -111,23 +87,18 @@ class OMPortalServiceTest : public testing::HostServerTest {
     });
   }
 
-  std::mutex hostsMutex;
-  std::vector<std::string> hosts;
+  std::size_t firstAsked = 0;
 };
-
-INSTANTIATE_TEST_SUITE_P(Schemes, OMPortalServiceTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
 std::string errorText(const std::optional<Error>& error) { return testing::describe(error); }
 
 // ---------------------------------------------------------------------------------------------
 // Portal details
 
-TEST_P(OMPortalServiceTest, DetailsLookupSendsTheAddressAnonymouslyAndParsesTheReply) {
+TEST_F(OMPortalServiceTest, DetailsLookupSendsTheAddressAnonymouslyAndParsesTheReply) {
   host->setLanguage(LanguageCode::userChoiceLanguage("fr"));
   host->setEnvironment(Environment::stage);
-  server->on("GET", "/api/v2/portaldetails", Reply::json(200, kPortalReply));
+  on("GET", "/api/v2/portaldetails", Reply::json(200, kPortalReply));
 
   auto outcome = fetchDetails("acme.mintaraportal.example", "orders", "", "https://acme.mintaraportal.example/x");
   ASSERT_TRUE(outcome.result.isSuccess()) << errorText(outcome.result.error());
@@ -143,9 +114,11 @@ TEST_P(OMPortalServiceTest, DetailsLookupSendsTheAddressAnonymouslyAndParsesTheR
   EXPECT_EQ(request.header("environment"), "stage");
   EXPECT_EQ(request.header("User-Agent"), "iOSAPISDK");
   EXPECT_EQ(askedHosts(), std::vector<std::string>{"app.mintara.example"});
+  // Portal hosts are only ever asked over HTTPS.
+  EXPECT_EQ(request.scheme, "https");
 }
 
-TEST_P(OMPortalServiceTest, DetailsLookupChoosesTheHostAndTheQueryItems) {
+TEST_F(OMPortalServiceTest, DetailsLookupChoosesTheHostAndTheQueryItems) {
   struct Case {
     std::string portalDomain;
     std::optional<std::string> appLinkName;
@@ -164,13 +137,10 @@ TEST_P(OMPortalServiceTest, DetailsLookupChoosesTheHostAndTheQueryItems) {
       {"acme.mintaradevportal.example", std::nullopt, "mintaraeu.example", "p", "app.mintaradev.example",
        "portal_url=p"},
   };
-  server->on("GET", "/api/v2/portaldetails", Reply::json(200, kPortalReply));
+  on("GET", "/api/v2/portaldetails", Reply::json(200, kPortalReply));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.portalDomain + " " + c.suffix);
-    {
-      std::lock_guard lock(hostsMutex);
-      hosts.clear();
-    }
+    forgetAskedHosts();
     const auto before = server->requestCount();
     auto outcome = fetchDetails(c.portalDomain, c.appLinkName, c.suffix, c.portalURL);
     EXPECT_TRUE(outcome.result.isSuccess()) << errorText(outcome.result.error());
@@ -180,7 +150,7 @@ TEST_P(OMPortalServiceTest, DetailsLookupChoosesTheHostAndTheQueryItems) {
   }
 }
 
-TEST_P(OMPortalServiceTest, DetailsLookupRefusesAnUnknownDataCentre) {
+TEST_F(OMPortalServiceTest, DetailsLookupRefusesAnUnknownDataCentre) {
   auto outcome = fetchDetails("acme.mintaraportal.example", std::nullopt, "evil.test", "p");
   EXPECT_EQ(outcome.result.error(), std::optional<Error>(CommonError::requestError(RequestError::invalidURL)));
   EXPECT_TRUE(outcome.onDefaultQueue);
@@ -189,7 +159,7 @@ TEST_P(OMPortalServiceTest, DetailsLookupRefusesAnUnknownDataCentre) {
   EXPECT_TRUE(askedHosts().empty());
 }
 
-TEST_P(OMPortalServiceTest, DetailsLookupFailures) {
+TEST_F(OMPortalServiceTest, DetailsLookupFailures) {
   struct Case {
     Reply reply;
     Error error;
@@ -207,16 +177,16 @@ TEST_P(OMPortalServiceTest, DetailsLookupFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply.body);
-    server->on("GET", "/api/v2/portaldetails", c.reply);
+    on("GET", "/api/v2/portaldetails", c.reply);
     auto outcome = fetchDetails("acme.mintaraportal.example", std::nullopt, "", "p");
     EXPECT_EQ(outcome.result.error(), std::optional<Error>(c.error)) << errorText(outcome.result.error());
     EXPECT_TRUE(outcome.onDefaultQueue);
   }
 }
 
-TEST_P(OMPortalServiceTest, DetailsLookupWorksBeforeConfigurationAndWithoutANetwork) {
+TEST_F(OMPortalServiceTest, DetailsLookupWorksBeforeConfigurationAndWithoutANetwork) {
   SDKManager::setShared(nullptr);
-  server->on("GET", "/api/v2/portaldetails", Reply::json(200, kPortalReply));
+  on("GET", "/api/v2/portaldetails", Reply::json(200, kPortalReply));
   auto outcome = fetchDetails("acme.mintaraportal.example", std::nullopt, "", "p");
   EXPECT_EQ(outcome.result.resolve(), kPortal) << errorText(outcome.result.error());
   EXPECT_EQ(onlyRequest().headerCount("environment"), 0u);
@@ -227,7 +197,7 @@ TEST_P(OMPortalServiceTest, DetailsLookupWorksBeforeConfigurationAndWithoutANetw
   EXPECT_EQ(server->requestCount(), 1u);
 }
 
-TEST_P(OMPortalServiceTest, ConvertingFetchedBytesAnswersBeforeReturning) {
+TEST_F(OMPortalServiceTest, ConvertingFetchedBytesAnswersBeforeReturning) {
   const std::string reply = kPortalReply;
   bool answered = false;
   std::optional<Result<PortalDetails>> got;
@@ -257,8 +227,8 @@ TEST_P(OMPortalServiceTest, ConvertingFetchedBytesAnswersBeforeReturning) {
 // ---------------------------------------------------------------------------------------------
 // Sign-in
 
-TEST_P(OMPortalServiceTest, SignInSendsTheCredentialsInTheBodyOnly) {
-  server->on("POST", "/accounts/client/authtoken", Reply::json(200, R"({"data":{"token":"1000.portal-token"}})"));
+TEST_F(OMPortalServiceTest, SignInSendsTheCredentialsInTheBodyOnly) {
+  on("POST", "/accounts/client/authtoken", Reply::json(200, R"({"data":{"token":"1000.portal-token"}})"));
   auto outcome = signIn(kPortal, "jo+e@acme.test", "p&ss=w rd\xC3\xA9%");
   EXPECT_EQ(outcome.result.resolve(), "1000.portal-token") << errorText(outcome.result.error());
   EXPECT_TRUE(outcome.onDefaultQueue);
@@ -275,15 +245,15 @@ TEST_P(OMPortalServiceTest, SignInSendsTheCredentialsInTheBodyOnly) {
   EXPECT_EQ(askedHosts(), std::vector<std::string>{"accounts.mintaraportal.example"});
 }
 
-TEST_P(OMPortalServiceTest, SignInGoesToThePortalsDataCentre) {
-  server->on("POST", "/accounts/client/authtoken", Reply::json(200, R"({"data":{"token":"t"}})"));
+TEST_F(OMPortalServiceTest, SignInGoesToThePortalsDataCentre) {
+  on("POST", "/accounts/client/authtoken", Reply::json(200, R"({"data":{"token":"t"}})"));
   auto portal = kPortal;
   portal.setDataCenterSuffix("mintaraau.example");
   EXPECT_TRUE(signIn(portal, "a@b.test", "pw").result.isSuccess());
   EXPECT_EQ(askedHosts(), std::vector<std::string>{"accounts.mintaraauportal.example"});
 }
 
-TEST_P(OMPortalServiceTest, SignInWithoutATextTokenFails) {
+TEST_F(OMPortalServiceTest, SignInWithoutATextTokenFails) {
   struct Case {
     std::string reply;
     Error error;
@@ -299,13 +269,13 @@ TEST_P(OMPortalServiceTest, SignInWithoutATextTokenFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
-    server->on("POST", "/accounts/client/authtoken", Reply::json(200, c.reply));
+    on("POST", "/accounts/client/authtoken", Reply::json(200, c.reply));
     auto outcome = signIn(kPortal, "a@b.test", "pw");
     EXPECT_EQ(outcome.result.error(), std::optional<Error>(c.error)) << errorText(outcome.result.error());
   }
 }
 
-TEST_P(OMPortalServiceTest, SignInSendsNothingToAnUnknownHostOrWithBrokenText) {
+TEST_F(OMPortalServiceTest, SignInSendsNothingToAnUnknownHostOrWithBrokenText) {
   auto portal = kPortal;
   portal.setDataCenterSuffix("evil.test");
   auto outcome = signIn(portal, "a@b.test", "pw");
@@ -322,8 +292,8 @@ TEST_P(OMPortalServiceTest, SignInSendsNothingToAnUnknownHostOrWithBrokenText) {
 // ---------------------------------------------------------------------------------------------
 // Client registration
 
-TEST_P(OMPortalServiceTest, ClientRegistrationSendsItsQueryInOrder) {
-  server->on("GET", "/api/v2/register/generateClient",
+TEST_F(OMPortalServiceTest, ClientRegistrationSendsItsQueryInOrder) {
+  on("GET", "/api/v2/register/generateClient",
              Reply::json(200, R"({"client_id":"1000.C","client_secret":"s3cr3t"})"));
   auto outcome = registerClient("https://acme.mintaraportal.example", "hp", "mintaraeu.example");
   EXPECT_EQ(outcome.result.resolve(), PortalClientInfo("1000.C", "s3cr3t")) << errorText(outcome.result.error());
@@ -339,8 +309,8 @@ TEST_P(OMPortalServiceTest, ClientRegistrationSendsItsQueryInOrder) {
   EXPECT_EQ(askedHosts(), std::vector<std::string>{"app.mintaraeu.example"});
 }
 
-TEST_P(OMPortalServiceTest, ClientRegistrationDomainIsWhatFollowsTheLastSchemeSeparator) {
-  server->on("GET", "/api/v2/register/generateClient", Reply::json(200, R"({"client_secret":"s"})"));
+TEST_F(OMPortalServiceTest, ClientRegistrationDomainIsWhatFollowsTheLastSchemeSeparator) {
+  on("GET", "/api/v2/register/generateClient", Reply::json(200, R"({"client_secret":"s"})"));
   struct Case {
     std::string portalURL;
     std::string domain;
@@ -360,8 +330,8 @@ TEST_P(OMPortalServiceTest, ClientRegistrationDomainIsWhatFollowsTheLastSchemeSe
   }
 }
 
-TEST_P(OMPortalServiceTest, ClientRegistrationIgnoresTheHostedPage) {
-  server->on("GET", "/api/v2/register/generateClient", Reply::json(200, R"({"client_secret":"s"})"));
+TEST_F(OMPortalServiceTest, ClientRegistrationIgnoresTheHostedPage) {
+  on("GET", "/api/v2/register/generateClient", Reply::json(200, R"({"client_secret":"s"})"));
   ASSERT_TRUE(registerClient("https://a.test", "page-1").result.isSuccess());
   ASSERT_TRUE(registerClient("https://a.test", "page-2").result.isSuccess());
   const auto requests = server->requests();
@@ -370,8 +340,8 @@ TEST_P(OMPortalServiceTest, ClientRegistrationIgnoresTheHostedPage) {
   EXPECT_EQ(requests[0].headers, requests[1].headers);
 }
 
-TEST_P(OMPortalServiceTest, ClientRegistrationFailures) {
-  server->on("GET", "/api/v2/register/generateClient", Reply::json(200, R"({"client_id":"1000.C"})"));
+TEST_F(OMPortalServiceTest, ClientRegistrationFailures) {
+  on("GET", "/api/v2/register/generateClient", Reply::json(200, R"({"client_id":"1000.C"})"));
   EXPECT_EQ(registerClient("https://a.test").result.error(),
             std::optional<Error>(ParsingError::valueNotFound("client_secret")));
   EXPECT_EQ(registerClient("https://a.test", "hp", "evil.test").result.error(),
@@ -382,8 +352,8 @@ TEST_P(OMPortalServiceTest, ClientRegistrationFailures) {
 // ---------------------------------------------------------------------------------------------
 // Sign-out
 
-TEST_P(OMPortalServiceTest, SignOutIsAuthenticatedAndKeepsTheTokenOutOfTheURL) {
-  server->on("POST", "/accounts/client/authtoken/delete", Reply::json(200, R"({"Data":{"response":"success"}})"));
+TEST_F(OMPortalServiceTest, SignOutIsAuthenticatedAndKeepsTheTokenOutOfTheURL) {
+  on("POST", "/accounts/client/authtoken/delete", Reply::json(200, R"({"Data":{"response":"success"}})"));
   auto outcome = signOut(kPortal, "1000.portal&token");
   EXPECT_EQ(outcome.result.resolve(), true) << errorText(outcome.result.error());
   EXPECT_TRUE(outcome.onDefaultQueue);
@@ -396,7 +366,7 @@ TEST_P(OMPortalServiceTest, SignOutIsAuthenticatedAndKeepsTheTokenOutOfTheURL) {
   EXPECT_EQ(askedHosts(), std::vector<std::string>{"accounts.mintaraportal.example"});
 }
 
-TEST_P(OMPortalServiceTest, SignOutAnswersWhetherTheReplyConfirmsIt) {
+TEST_F(OMPortalServiceTest, SignOutAnswersWhetherTheReplyConfirmsIt) {
   struct Case {
     std::string reply;
     std::optional<bool> confirmed;  // nullopt: fails with invalidJSON
@@ -410,7 +380,7 @@ TEST_P(OMPortalServiceTest, SignOutAnswersWhetherTheReplyConfirmsIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
-    server->on("POST", "/accounts/client/authtoken/delete", Reply::json(200, c.reply));
+    on("POST", "/accounts/client/authtoken/delete", Reply::json(200, c.reply));
     auto outcome = signOut(kPortal, "t");
     if (c.confirmed) {
       EXPECT_EQ(outcome.result.resolve(), *c.confirmed) << errorText(outcome.result.error());
@@ -420,7 +390,7 @@ TEST_P(OMPortalServiceTest, SignOutAnswersWhetherTheReplyConfirmsIt) {
   }
 }
 
-TEST_P(OMPortalServiceTest, SignOutBeforeConfigurationFailsWithoutSending) {
+TEST_F(OMPortalServiceTest, SignOutBeforeConfigurationFailsWithoutSending) {
   SDKManager::setShared(nullptr);
   auto outcome = signOut(kPortal, "t");
   EXPECT_EQ(outcome.result.error(),
@@ -429,10 +399,8 @@ TEST_P(OMPortalServiceTest, SignOutBeforeConfigurationFailsWithoutSending) {
   EXPECT_EQ(server->requestCount(), 0u);
 }
 
-TEST_P(OMPortalServiceTest, APlatformErrorArrivesUnchanged) {
-  detail::setPortalServerResolver([](const std::string&) {
-    return "http://127.0.0.1:" + std::to_string(FakePlatformServer::closedPort());
-  });
+TEST_F(OMPortalServiceTest, APlatformErrorArrivesUnchanged) {
+  on("POST", "/accounts/client/authtoken", testing::CannedReply::failure(URLError::cannotConnectToHost));
   auto outcome = signIn(kPortal, "a@b.test", "pw");
   ASSERT_TRUE(outcome.result.isFailure());
   const auto* error = outcome.result.error()->getIf<URLError>();
@@ -443,7 +411,6 @@ TEST_P(OMPortalServiceTest, APlatformErrorArrivesUnchanged) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(PortalServerURL, DefaultsToHTTPSOnTheHost) {
-  detail::setPortalServerResolver(nullptr);
   EXPECT_EQ(detail::portalServerURL("accounts.mintaraportal.example"), "https://accounts.mintaraportal.example");
 }
 

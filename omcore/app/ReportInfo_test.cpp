@@ -8,6 +8,7 @@
 #include "omcore/app/Application.h"
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/ConfigurationError.h"
+#include "omcore/core/internal/AppConstantsReset.h"
 #include "omcore/platform/Bundle.h"
 #include "omcore/platform/PropertyList.h"
 #include "testing/TempDir.h"

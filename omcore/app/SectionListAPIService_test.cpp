@@ -4,11 +4,11 @@
 
 #include <atomic>
 
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/app/SectionListError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/URLError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
@@ -17,8 +17,8 @@ using testing::QueryList;
 using testing::queryItems;
 using testing::Reply;
 
-class SectionListAPIServiceTest : public testing::AppServiceTest {};
-OMCORE_APP_SCHEMES(SectionListAPIServiceTest);
+class SectionListAPIServiceTest : public testing::EndToEndTest {};
+OMCORE_END_TO_END_SCHEMES(SectionListAPIServiceTest);
 
 const Application crm("acme", "crm");
 constexpr const char* sectionsPath = "/api/v2/acme/crm/sections";

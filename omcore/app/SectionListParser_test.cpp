@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/app/AppFixture_test.h"
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/app/SectionListError.h"
 #include "omcore/core/Parser.h"
 #include "omcore/core/ParsingError.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
 
 namespace omcore {
 namespace {
@@ -19,7 +19,7 @@ using testing::thrownError;
 
 const Application givenApp("acme", "crm");
 
-class SectionListParserTest : public testing::IsolatedDefaultsTest {
+class SectionListParserTest : public testing::FilesTest {
  protected:
   static SectionList parse(const std::string& reply, std::optional<EnvironmentInfo> environment = std::nullopt,
                            const Application& app = givenApp) {

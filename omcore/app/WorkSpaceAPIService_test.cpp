@@ -5,11 +5,11 @@
 #include <future>
 
 #include "omcore/app/AppListError.h"
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/app/DefaultWorkSpaceAPIService.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
@@ -17,13 +17,12 @@ namespace {
 using testing::QueryList;
 using testing::queryItems;
 
-class WorkSpaceAPIServiceTest : public testing::AppServiceTest {};
-OMCORE_APP_SCHEMES(WorkSpaceAPIServiceTest);
+class WorkSpaceAPIServiceTest : public testing::ServiceTest {};
 
 constexpr const char* twoWorkspaces =
     R"({"code":3000,"workspaces":[{"name":"acme","id":1,"my_workspace":true},{"name":"beta","id":2,"isdefault":true}]})";
 
-TEST_P(WorkSpaceAPIServiceTest, SendsTheWorkspacesRequestAndParsesTheReply) {
+TEST_F(WorkSpaceAPIServiceTest, SendsTheWorkspacesRequestAndParsesTheReply) {
   host->setLanguage(LanguageCode::userChoiceLanguage("fr"));
   reply("GET", "/api/v2/myworkspaces", twoWorkspaces);
   auto result = testing::settle(std::make_shared<WorkSpaceAPIService>(false)->execute());
@@ -41,7 +40,7 @@ TEST_P(WorkSpaceAPIServiceTest, SendsTheWorkspacesRequestAndParsesTheReply) {
   EXPECT_EQ(cachedRows(), 0);
 }
 
-TEST_P(WorkSpaceAPIServiceTest, AParsedReplyIsCachedOnceAndAFailedOneNever) {
+TEST_F(WorkSpaceAPIServiceTest, AParsedReplyIsCachedOnceAndAFailedOneNever) {
   reply("GET", "/api/v2/myworkspaces", twoWorkspaces);
   ASSERT_TRUE(testing::settle(std::make_shared<WorkSpaceAPIService>(true)->execute()).resolve());
   EXPECT_EQ(cached(MetaTableKeys::workSpace()), std::string(twoWorkspaces));
@@ -57,21 +56,21 @@ TEST_P(WorkSpaceAPIServiceTest, AParsedReplyIsCachedOnceAndAFailedOneNever) {
   EXPECT_EQ(cached(MetaTableKeys::workSpace()), std::string(twoWorkspaces));
 }
 
-TEST_P(WorkSpaceAPIServiceTest, TransportFailuresArriveUnchanged) {
+TEST_F(WorkSpaceAPIServiceTest, TransportFailuresArriveUnchanged) {
   reply("GET", "/api/v2/myworkspaces", R"({"code":1030})", 401);
   auto result = testing::settle(std::make_shared<WorkSpaceAPIService>(true)->execute());
   EXPECT_EQ(result.error(), Error(CommonError::authError(AuthError::invalidToken)));
   EXPECT_EQ(cachedRows(), 0);
 }
 
-TEST_P(WorkSpaceAPIServiceTest, WithoutConfigurationNothingIsSent) {
+TEST_F(WorkSpaceAPIServiceTest, WithoutConfigurationNothingIsSent) {
   SDKManager::setShared(nullptr);
   auto result = testing::settle(std::make_shared<WorkSpaceAPIService>(false)->execute());
   EXPECT_EQ(result.error(), Error(CommonError::authError(AuthError::invalidAuthorization)));
   EXPECT_EQ(server->requestCount(), 0u);
 }
 
-TEST_P(WorkSpaceAPIServiceTest, MakeDefaultPostsToTheWorkspacePath) {
+TEST_F(WorkSpaceAPIServiceTest, MakeDefaultPostsToTheWorkspacePath) {
   reply("POST", "/api/v2/my%20team%2Fsub/makedefault", R"({"code":3000})");
   auto result = testing::settle(std::make_shared<DefaultWorkSpaceAPIService>("my team/sub")->execute());
   EXPECT_EQ(result.resolve(), std::optional<bool>(true)) << testing::describe(result.error());
@@ -91,7 +90,7 @@ struct MakeDefaultCase {
   std::optional<Error> error;
 };
 
-TEST_P(WorkSpaceAPIServiceTest, MakeDefaultAnswersTrueOnlyForCode3000) {
+TEST_F(WorkSpaceAPIServiceTest, MakeDefaultAnswersTrueOnlyForCode3000) {
   const MakeDefaultCase cases[] = {
       {"success", R"({"code":3000})", true, std::nullopt},
       {"other code", R"({"code":3001,"error":"not yours"})", false, std::nullopt},
@@ -109,7 +108,7 @@ TEST_P(WorkSpaceAPIServiceTest, MakeDefaultAnswersTrueOnlyForCode3000) {
   }
 }
 
-TEST_P(WorkSpaceAPIServiceTest, RunsThroughTheRequestRunner) {
+TEST_F(WorkSpaceAPIServiceTest, RunsThroughTheRequestRunner) {
   reply("GET", "/api/v2/myworkspaces", twoWorkspaces);
   std::promise<Result<WorkSpaces>> delivered;
   loadAPI(std::make_shared<WorkSpaceAPIService>(false),

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/app/AppListError.h"
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/core/Parser.h"
 #include "omcore/core/ParsingError.h"
+#include "testing/Await.h"
 
 namespace omcore {
 namespace {

@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
@@ -14,13 +14,10 @@ namespace {
 using testing::FakePlatformServer;
 using testing::Reply;
 
-class NotificationCountTest : public testing::CollaborationTest {};
+class NotificationCountTest : public testing::ServiceTest {};
 
-INSTANTIATE_TEST_SUITE_P(Schemes, NotificationCountTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(NotificationCountTest, SendsTheContextAndReadsTheCount) {
+TEST_F(NotificationCountTest, SendsTheContextAndReadsTheCount) {
   host->setEnvironment(Environment::development, std::nullopt);
   server->on("GET", "/api/v2/notifications/count", Reply::json(200, R"({"result":{"count":5}})"));
   auto count = testing::settle(APNSGetCountAPIService(AppContext{"app-1", 3, "sales"}).execute());
@@ -32,7 +29,7 @@ TEST_P(NotificationCountTest, SendsTheContextAndReadsTheCount) {
   EXPECT_TRUE(request.body.empty());
 }
 
-TEST_P(NotificationCountTest, WithoutAContextTheQueryIsEmptyAndALineIsPrinted) {
+TEST_F(NotificationCountTest, WithoutAContextTheQueryIsEmptyAndALineIsPrinted) {
   server->on("GET", "/api/v2/notifications/count", Reply::json(200, R"({"result":{"count":"12"}})"));
   ::testing::internal::CaptureStderr();
   APNSGetCountAPIService service(std::nullopt);
@@ -41,7 +38,7 @@ TEST_P(NotificationCountTest, WithoutAContextTheQueryIsEmptyAndALineIsPrinted) {
   EXPECT_EQ(onlyRequest().target, "/api/v2/notifications/count");
 }
 
-TEST_P(NotificationCountTest, CountRepliesThatFail) {
+TEST_F(NotificationCountTest, CountRepliesThatFail) {
   struct Case {
     const char* body;
     Error expected;

@@ -5,17 +5,19 @@
 
 #include <functional>
 
-#include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
 
+using testing::deliver;
+
 using testing::FakePlatformServer;
 using testing::Reply;
 
-class NotificationOperationTest : public testing::CollaborationTest {
+class NotificationOperationTest : public testing::ServiceTest {
  protected:
   using Operation = std::function<void(ResultCompletion<std::string>)>;
   using Action = APNSNotificationOperationAPIService::APNSNotificationAction;
@@ -38,11 +40,8 @@ class NotificationOperationTest : public testing::CollaborationTest {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Schemes, NotificationOperationTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(NotificationOperationTest, EachOperationSendsItsMethodAndBody) {
+TEST_F(NotificationOperationTest, EachOperationSendsItsMethodAndBody) {
   replyToBoth(Reply::json(200, R"({"status":"success"})"));
   const AppContext context{"app-1", 12, "sales"};
   struct Case {
@@ -85,7 +84,7 @@ TEST_P(NotificationOperationTest, EachOperationSendsItsMethodAndBody) {
   }
 }
 
-TEST_P(NotificationOperationTest, APortalAppAddsTheAppLinkName) {
+TEST_F(NotificationOperationTest, APortalAppAddsTheAppLinkName) {
   writeAppInfo({{"PortalURL", "https://portal.test"}});
   replyToBoth(Reply::json(200, R"({"status":"done"})"));
   auto delivery = run(operation(AppContext{"a", 1, "sales"}, Action::markAsRead, std::nullopt));
@@ -93,7 +92,7 @@ TEST_P(NotificationOperationTest, APortalAppAddsTheAppLinkName) {
   EXPECT_EQ(onlyRequest().bodyString(), R"({"data":{"is_read":true,"application_id":"a","scope_id":1,"appLinkName":"sales"}})");
 }
 
-TEST_P(NotificationOperationTest, WithoutAContextALineIsPrinted) {
+TEST_F(NotificationOperationTest, WithoutAContextALineIsPrinted) {
   ::testing::internal::CaptureStderr();
   APNSNotificationOperationAPIService service(
       std::nullopt, APNSNotificationOperationAPIService::APNSNotificationAction::markAsRead, std::nullopt);
@@ -101,7 +100,7 @@ TEST_P(NotificationOperationTest, WithoutAContextALineIsPrinted) {
   EXPECT_EQ(service.customUrlRequest.httpMethod, HTTPMethod::patch);
 }
 
-TEST_P(NotificationOperationTest, AReplyWithoutATextStatusFails) {
+TEST_F(NotificationOperationTest, AReplyWithoutATextStatusFails) {
   struct Case {
     int status;
     std::string body;

@@ -2,18 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
 
+using testing::deliver;
+
 using testing::FakePlatformServer;
 using testing::Reply;
 
-class NotifiedAppListTest : public testing::CollaborationTest {
+class NotifiedAppListTest : public testing::ServiceTest {
  protected:
   testing::Delivery<std::vector<OMNotificationApp>> fetch() {
     return deliver<std::vector<OMNotificationApp>>(
@@ -21,11 +23,8 @@ class NotifiedAppListTest : public testing::CollaborationTest {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Schemes, NotifiedAppListTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(NotifiedAppListTest, ReadsTheCompleteEntriesInOrder) {
+TEST_F(NotifiedAppListTest, ReadsTheCompleteEntriesInOrder) {
   server->on("GET", "/api/v2/notifications/apps", Reply::json(200, R"({"notified_apps":[
       {"display_name":"Sales","filter_value":"f1","scope_name":"acme"},
       {"display_name":"No scope","filter_value":"f2"},
@@ -43,7 +42,7 @@ TEST_P(NotifiedAppListTest, ReadsTheCompleteEntriesInOrder) {
   EXPECT_TRUE(request.body.empty());
 }
 
-TEST_P(NotifiedAppListTest, ErrorRepliesAndMissingList) {
+TEST_F(NotifiedAppListTest, ErrorRepliesAndMissingList) {
   struct Case {
     const char* body;
     Error expected;

@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "omcore/app/ComponentType.h"
-#include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
+
+using testing::deliver;
 
 using Category = OMNotification::Category;
 using testing::FakePlatformServer;
@@ -114,13 +116,10 @@ TEST(NotificationRedirectionDetailsParserTest, RepliesWithoutDetailsFail) {
   EXPECT_EQ(parseError(R"({"code":2930,"message":"x","redirection_details":{}})"), std::nullopt);
 }
 
-class RedirectionServiceTest : public testing::CollaborationTest {};
+class RedirectionServiceTest : public testing::ServiceTest {};
 
-INSTANTIATE_TEST_SUITE_P(Schemes, RedirectionServiceTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(RedirectionServiceTest, SendsTheIdAndContextAndReadsTheTarget) {
+TEST_F(RedirectionServiceTest, SendsTheIdAndContextAndReadsTheTarget) {
   host->setEnvironment(Environment::stage, "4");
   server->on("GET", "/api/v2/notifications/details", Reply::json(200, kDetails));
   auto delivery = deliver<OMNotificationRedirection>([](auto completion) {
@@ -138,7 +137,7 @@ TEST_P(RedirectionServiceTest, SendsTheIdAndContextAndReadsTheTarget) {
   EXPECT_EQ(request.headerCount("demo_user_id"), 0u);
 }
 
-TEST_P(RedirectionServiceTest, WithoutAContextOnlyTheIdIsSent) {
+TEST_F(RedirectionServiceTest, WithoutAContextOnlyTheIdIsSent) {
   server->on("GET", "/api/v2/notifications/details", Reply::json(200, R"({"code":2930,"message":"Gone"})"));
   ::testing::internal::CaptureStderr();
   APNSRedirectionAPIService service(std::nullopt, "n1", Category::workflow);

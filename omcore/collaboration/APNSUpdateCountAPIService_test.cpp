@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/app/Application.h"
 #include "omcore/app/OMPortalService.h"
 #include "omcore/app/PortalDetails.h"
+#include "omcore/app/internal/PortalSecretReset.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/storage/MetaTableKeys.h"
 #include "omcore/storage/MintaraMetaTable.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
@@ -16,11 +17,11 @@ namespace {
 using testing::FakePlatformServer;
 using testing::Reply;
 
-class ResetCountTest : public testing::CollaborationTest {
+class ResetCountTest : public testing::ServiceTest {
  protected:
   void TearDown() override {
     detail::forgetPortalClientSecret();
-    CollaborationTest::TearDown();
+    testing::ServiceTest::TearDown();
   }
 
   /// Builds the service, answers its request with `reply` and returns the body it sent.
@@ -49,11 +50,8 @@ class ResetCountTest : public testing::CollaborationTest {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Schemes, ResetCountTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(ResetCountTest, AContextGivesItsIdsButNeverTheLinkNameOrChannel) {
+TEST_F(ResetCountTest, AContextGivesItsIdsButNeverTheLinkNameOrChannel) {
   writeAppInfo({{"PortalURL", "https://portal.test"}});
   cachePortal("p-app", "77");
   EXPECT_EQ(sentBody(AppContext{"app-1", 12, "sales"}), R"({"data":{"application_id":"app-1","scope_id":12}})");
@@ -61,7 +59,7 @@ TEST_P(ResetCountTest, AContextGivesItsIdsButNeverTheLinkNameOrChannel) {
   EXPECT_EQ(sentBody(AppContext{}), R"({"data":{}})");
 }
 
-TEST_P(ResetCountTest, APortalAppWithoutContextUsesTheCachedPortalDetails) {
+TEST_F(ResetCountTest, APortalAppWithoutContextUsesTheCachedPortalDetails) {
   writeAppInfo({{"PortalURL", "https://portal.test"}, {"AppOwnerName", "acme"}, {"AppLinkName", "sales"}});
   cacheSections("acme", "sales", R"({"code":3000,"app_info":{"prod_application_id":"s-app","workspace_id":"5"}})");
   // Without cached portal details nothing is sent, not even the section list's ids.
@@ -71,7 +69,7 @@ TEST_P(ResetCountTest, APortalAppWithoutContextUsesTheCachedPortalDetails) {
   EXPECT_EQ(sentBody(std::nullopt), R"({"data":{"application_id":"p-app","scope_id":"77"}})");
 }
 
-TEST_P(ResetCountTest, AnOwnAppWithoutContextUsesItsCachedSectionList) {
+TEST_F(ResetCountTest, AnOwnAppWithoutContextUsesItsCachedSectionList) {
   writeAppInfo({{"AppOwnerName", "acme"}, {"AppLinkName", "sales"}});
   cachePortal("p-app", "77");
   EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");  // nothing cached for the app yet
@@ -89,14 +87,14 @@ TEST_P(ResetCountTest, AnOwnAppWithoutContextUsesItsCachedSectionList) {
   EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");
 }
 
-TEST_P(ResetCountTest, WithoutBothAppNamesNothingIsLookedUp) {
+TEST_F(ResetCountTest, WithoutBothAppNamesNothingIsLookedUp) {
   cacheSections("acme", "sales", R"({"code":3000,"app_info":{"prod_application_id":"s-app","workspace_id":"5"}})");
   EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");  // no plist at all
   writeAppInfo({{"AppOwnerName", "acme"}});
   EXPECT_EQ(sentBody(std::nullopt), R"({"data":{}})");
 }
 
-TEST_P(ResetCountTest, OnlyCode3000WithStatusSuccessConfirms) {
+TEST_F(ResetCountTest, OnlyCode3000WithStatusSuccessConfirms) {
   struct Case {
     int status;
     const char* body;

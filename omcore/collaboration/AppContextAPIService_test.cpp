@@ -5,16 +5,18 @@
 #include <future>
 #include <thread>
 
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/app/SectionListError.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/APIRunner.h"
+#include "omcore/storage/DBManager.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
 
 using testing::Reply;
 
-class AppContextAPIServiceTest : public testing::AppServiceTest {
+class AppContextAPIServiceTest : public testing::ServiceTest {
  protected:
   struct Outcome {
     Result<AppContext> result;
@@ -36,7 +38,6 @@ class AppContextAPIServiceTest : public testing::AppServiceTest {
     return future.get();
   }
 };
-OMCORE_APP_SCHEMES(AppContextAPIServiceTest);
 
 constexpr const char* sectionsPath = "/api/v2/acme/crm/sections";
 
@@ -47,7 +48,7 @@ Application givenApp(std::optional<std::int64_t> workSpaceID) {
                      ApplicatioLayout::oneColumnCard, Language::defaultFor("crm", "acme", "given-id"), Features(false));
 }
 
-TEST_P(AppContextAPIServiceTest, TheReplysIdentifiersWin) {
+TEST_F(AppContextAPIServiceTest, TheReplysIdentifiersWin) {
   reply("GET", sectionsPath,
         R"({"code":3000,"sections":[],"app_info":{"prod_application_id":"4100","workspace_id":"77","prod_link_name":"crm"}})");
   const auto outcome = fetch(givenApp(55));
@@ -62,7 +63,7 @@ TEST_P(AppContextAPIServiceTest, TheReplysIdentifiersWin) {
   EXPECT_EQ(cachedRows(), 0);
 }
 
-TEST_P(AppContextAPIServiceTest, IdentifiersTheReplyLacksComeFromTheGivenApp) {
+TEST_F(AppContextAPIServiceTest, IdentifiersTheReplyLacksComeFromTheGivenApp) {
   reply("GET", sectionsPath, R"({"code":3000,"sections":[],"app_info":{"prod_application_id":"4100"}})");
   EXPECT_EQ(fetch(givenApp(55)).result.resolve(), (AppContext{"4100", 55, "crm"}));
   EXPECT_EQ(fetch(givenApp(std::nullopt)).result.resolve(), (AppContext{"4100", std::nullopt, "crm"}));
@@ -72,7 +73,7 @@ TEST_P(AppContextAPIServiceTest, IdentifiersTheReplyLacksComeFromTheGivenApp) {
   EXPECT_EQ(fetch(givenApp(55)).result.resolve(), (AppContext{"given-id", 55, "crm"}));
 }
 
-TEST_P(AppContextAPIServiceTest, AFailedFetchArrivesUnchangedAndTheCacheStaysAsItWas) {
+TEST_F(AppContextAPIServiceTest, AFailedFetchArrivesUnchangedAndTheCacheStaysAsItWas) {
   const std::string cachedList = R"({"code":3000,"sections":[]})";
   const auto key = MetaTableKeys::sectionList(givenApp(55).workSpaceName(), givenApp(55).appLinkName(), std::nullopt);
   ASSERT_TRUE(DBManager::shared()->updateMeta(Data(cachedList.begin(), cachedList.end()), key));
@@ -100,7 +101,7 @@ TEST_P(AppContextAPIServiceTest, AFailedFetchArrivesUnchangedAndTheCacheStaysAsI
   EXPECT_EQ(cachedRows(), 1);
 }
 
-TEST_P(AppContextAPIServiceTest, BeforeConfigurationItFailsWithoutSending) {
+TEST_F(AppContextAPIServiceTest, BeforeConfigurationItFailsWithoutSending) {
   SDKManager::setShared(nullptr);
   const auto outcome = fetch(givenApp(55));
   EXPECT_EQ(outcome.result.error(), std::optional<Error>(CommonError::authError(AuthError::invalidAuthorization)))

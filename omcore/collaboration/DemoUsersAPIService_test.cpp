@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "omcore/app/AppListError.h"
-#include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/storage/MintaraMetaTable.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
+
+using testing::deliver;
 
 using testing::dataOf;
 using testing::FakePlatformServer;
@@ -21,7 +23,7 @@ const std::string kReply = R"({"code":3000,"users":[
   {"role_name":"Clerk","email_id":"c@x.test","profile_name":"Staff","user_id":"2","profile_id":"p2","user_name":"C",
    "user_type":"portal_user","is_demo_user":true}]})";
 
-class DemoUsersAPIServiceTest : public testing::CollaborationTest {
+class DemoUsersAPIServiceTest : public testing::ServiceTest {
  protected:
   testing::Delivery<DemoUsers> load(DemoUserRequest request) {
     return deliver<DemoUsers>(
@@ -32,11 +34,8 @@ class DemoUsersAPIServiceTest : public testing::CollaborationTest {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Schemes, DemoUsersAPIServiceTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(DemoUsersAPIServiceTest, LoadsGroupsAndCachesTheReply) {
+TEST_F(DemoUsersAPIServiceTest, LoadsGroupsAndCachesTheReply) {
   host->setLanguage(LanguageCode::userChoiceLanguage("fr"));
   host->setEnvironment(Environment::production, std::nullopt);
   server->on("GET", "/api/v2/acme/sales/demousers", Reply::json(200, kReply));
@@ -64,7 +63,7 @@ TEST_P(DemoUsersAPIServiceTest, LoadsGroupsAndCachesTheReply) {
   EXPECT_EQ(DemoUserParser().parse(toJsonDict(*cached("sales", "stage"))), users);
 }
 
-TEST_P(DemoUsersAPIServiceTest, EachEnvironmentNameKeepsItsOwnRow) {
+TEST_F(DemoUsersAPIServiceTest, EachEnvironmentNameKeepsItsOwnRow) {
   const std::string second = R"({"code":3000,"users":[]})";
   server->on("GET", "/api/v2/acme/sales/demousers", Reply::json(200, kReply));
   ASSERT_TRUE(load(DemoUserRequest("acme", "sales", "stage")).result.isSuccess());
@@ -82,7 +81,7 @@ TEST_P(DemoUsersAPIServiceTest, EachEnvironmentNameKeepsItsOwnRow) {
   EXPECT_EQ(server->requests().back().header("demo_user_id"), "9");
 }
 
-TEST_P(DemoUsersAPIServiceTest, FailuresCacheNothing) {
+TEST_F(DemoUsersAPIServiceTest, FailuresCacheNothing) {
   server->on("GET", "/api/v2/acme/sales/demousers", Reply::json(200, kReply));
   ASSERT_TRUE(load(DemoUserRequest("acme", "sales", "stage")).result.isSuccess());
   struct Case {
@@ -106,7 +105,7 @@ TEST_P(DemoUsersAPIServiceTest, FailuresCacheNothing) {
   }
 }
 
-TEST_P(DemoUsersAPIServiceTest, NamesAreSentAsOneSegmentEach) {
+TEST_F(DemoUsersAPIServiceTest, NamesAreSentAsOneSegmentEach) {
   server->onAnyRequest([](const auto&) { return Reply::json(200, R"({"code":3000,"users":[]})"); });
   ASSERT_TRUE(load(DemoUserRequest("my team", "a/b?c", "e")).result.isSuccess());
   EXPECT_EQ(onlyRequest().path, "/api/v2/my%20team/a%2Fb%3Fc/demousers");

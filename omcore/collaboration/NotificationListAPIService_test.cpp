@@ -3,14 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/collaboration/internal/NotificationListFilter.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
+
+using testing::deliver;
 
 using testing::FakePlatformServer;
 using testing::Reply;
@@ -22,7 +24,7 @@ const std::string kPage = R"({"notifications":[
    "notification_id":77,"notification_time":"t2","environment":"development"}],
   "meta":{"is_saturated":false}})";
 
-class NotificationListAPIServiceTest : public testing::CollaborationTest {
+class NotificationListAPIServiceTest : public testing::ServiceTest {
  protected:
   testing::Delivery<OMNotificationList> fetch(std::optional<AppContext> context, std::optional<std::string> lastID,
                                               bool filterUnread, std::optional<OMNotificationApp> app) {
@@ -36,11 +38,8 @@ class NotificationListAPIServiceTest : public testing::CollaborationTest {
   const OMNotificationApp salesApp{"Sales", "acme", "f-77", false};
 };
 
-INSTANTIATE_TEST_SUITE_P(Schemes, NotificationListAPIServiceTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(NotificationListAPIServiceTest, FetchesAndParsesOnePage) {
+TEST_F(NotificationListAPIServiceTest, FetchesAndParsesOnePage) {
   host->setEnvironment(Environment::stage, "5");
   server->on("GET", "/api/v2/notifications", Reply::json(200, kPage));
 
@@ -65,7 +64,7 @@ TEST_P(NotificationListAPIServiceTest, FetchesAndParsesOnePage) {
   EXPECT_TRUE(request.body.empty());
 }
 
-TEST_P(NotificationListAPIServiceTest, QueryItemsFollowTheFilterAndTheContext) {
+TEST_F(NotificationListAPIServiceTest, QueryItemsFollowTheFilterAndTheContext) {
   server->on("GET", "/api/v2/notifications", Reply::json(200, R"({"notifications":[],"meta":{"is_saturated":true}})"));
   struct Case {
     const char* title;
@@ -102,7 +101,7 @@ TEST_P(NotificationListAPIServiceTest, QueryItemsFollowTheFilterAndTheContext) {
   }
 }
 
-TEST_P(NotificationListAPIServiceTest, APortalAppAlsoSendsTheAppLinkName) {
+TEST_F(NotificationListAPIServiceTest, APortalAppAlsoSendsTheAppLinkName) {
   writeAppInfo({{"PortalURL", "https://portal.test"}});
   server->on("GET", "/api/v2/notifications", Reply::json(200, R"({"notifications":[],"meta":{"is_saturated":true}})"));
   ASSERT_TRUE(fetch(fullContext, std::nullopt, false, std::nullopt).result.isSuccess());
@@ -113,7 +112,7 @@ TEST_P(NotificationListAPIServiceTest, APortalAppAlsoSendsTheAppLinkName) {
   EXPECT_EQ(requests[1].target, "/api/v2/notifications?channel=3&application_id=app-1&scope_id=12");
 }
 
-TEST_P(NotificationListAPIServiceTest, WithoutAContextALineIsPrintedAndTheRequestStillGoesOut) {
+TEST_F(NotificationListAPIServiceTest, WithoutAContextALineIsPrintedAndTheRequestStillGoesOut) {
   server->on("GET", "/api/v2/notifications", Reply::json(200, R"({"notifications":[],"meta":{"is_saturated":true}})"));
   ::testing::internal::CaptureStderr();
   NotificationListAPIService service(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
@@ -127,7 +126,7 @@ TEST_P(NotificationListAPIServiceTest, WithoutAContextALineIsPrintedAndTheReques
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::Not(::testing::HasSubstr("AppContext")));
 }
 
-TEST_P(NotificationListAPIServiceTest, FailuresReachTheCallerUnchanged) {
+TEST_F(NotificationListAPIServiceTest, FailuresReachTheCallerUnchanged) {
   struct Case {
     int status;
     std::string body;

@@ -14,35 +14,8 @@
 namespace omcore {
 
 namespace detail {
-namespace {
 
-struct ResolverState {
-  std::mutex mutex;
-  ContactsServerResolver resolver;
-};
-
-ResolverState& resolverState() {
-  static ResolverState state;
-  return state;
-}
-
-}  // namespace
-
-void setContactsServerResolver(ContactsServerResolver resolver) {
-  auto& state = resolverState();
-  std::lock_guard lock(state.mutex);
-  state.resolver = std::move(resolver);
-}
-
-std::string contactsServerURL(const std::string& configuredURL) {
-  ContactsServerResolver resolver;
-  {
-    auto& state = resolverState();
-    std::lock_guard lock(state.mutex);
-    resolver = state.resolver;
-  }
-  return resolver ? resolver(configuredURL) : configuredURL;
-}
+std::string contactsServerURL(const std::string& configuredURL) { return configuredURL; }
 
 std::variant<Request, Error> profileImageRequest(const std::string& ouid) {
   auto manager = SDKManager::shared();

@@ -41,12 +41,7 @@ namespace detail {
 /// host, a configuration that throws). Reads the host's configuration once.
 std::variant<Request, Error> profileImageRequest(const std::string& ouid);
 
-/// Where the contacts server's requests go: the configuration's contacts server URL as it is,
-/// unless a resolver is set. Tests set one to reach their loopback server, which cannot carry the
-/// host name the configuration derives.
-using ContactsServerResolver = std::function<std::string(const std::string& contactsServerURL)>;
-/// An empty resolver restores the default. Thread-safe.
-void setContactsServerResolver(ContactsServerResolver resolver);
+/// Where the contacts server's requests go: the configuration's contacts server URL as it is.
 std::string contactsServerURL(const std::string& configuredURL);
 
 }  // namespace detail

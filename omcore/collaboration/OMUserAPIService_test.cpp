@@ -8,17 +8,17 @@
 #include <mutex>
 #include <vector>
 
-#include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/URLError.h"
+#include "omcore/storage/Cacher.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::dataOf;
-using testing::FakePlatformServer;
 using testing::Reply;
 
 // A 1x1 blue GIF and a 2x1 one, different bytes that both decode.
@@ -29,21 +29,16 @@ const std::string kWideGif = std::string("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff
 
 Reply imageReply(const std::string& bytes) { return Reply::text(200, bytes, {{"Content-Type", "image/gif"}}); }
 
-class OMUserAPIServiceTest : public testing::CollaborationTest {
+class OMUserAPIServiceTest : public testing::ServiceTest {
  protected:
   void SetUp() override {
-    testing::CollaborationTest::SetUp();
+    testing::ServiceTest::SetUp();
     host->setConfiguration(MintaraConfiguration{"https://eu.platform.test", std::nullopt, std::nullopt});
-    detail::setContactsServerResolver([this](const std::string& url) {
-      std::lock_guard lock(askedMutex);
-      asked.push_back(url);
-      return server->baseURL();
-    });
   }
 
-  void TearDown() override {
-    detail::setContactsServerResolver(nullptr);
-    testing::CollaborationTest::TearDown();
+  /// Answers GET `path` on the contacts server the configuration above names.
+  void onContacts(const std::string& path, testing::CannedReply reply) {
+    server->onServer("contacts.platform.test", "GET", path, std::move(reply));
   }
 
   fs::path cacheFile(const std::string& name) const { return Cacher::shared()->destination() / name; }
@@ -60,20 +55,16 @@ class OMUserAPIServiceTest : public testing::CollaborationTest {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  /// The server of each request sent, as scheme and host.
   std::vector<std::string> askedURLs() {
-    std::lock_guard lock(askedMutex);
+    std::vector<std::string> asked;
+    for (const auto& request : server->requests()) asked.push_back(request.scheme + "://" + request.host);
     return asked;
   }
-
-  std::mutex askedMutex;
-  std::vector<std::string> asked;
 };
 
-INSTANTIATE_TEST_SUITE_P(Schemes, OMUserAPIServiceTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(OMUserAPIServiceTest, DownloadsFromTheContactsServerAndCachesTheBytes) {
+TEST_F(OMUserAPIServiceTest, DownloadsFromTheContactsServerAndCachesTheBytes) {
   struct Case {
     std::string ouid;
     std::string target;
@@ -82,7 +73,7 @@ TEST_P(OMUserAPIServiceTest, DownloadsFromTheContactsServerAndCachesTheBytes) {
       {"9001", "/file/download?fs=thumb&ID=9001&t=user"},
       {"a b&c=d", "/file/download?fs=thumb&ID=a%20b%26c=d&t=user"},
   };
-  server->on("GET", "/file/download", imageReply(kBlueGif));
+  onContacts("/file/download", imageReply(kBlueGif));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ouid);
     const std::size_t before = server->requestCount();
@@ -108,7 +99,7 @@ TEST_P(OMUserAPIServiceTest, DownloadsFromTheContactsServerAndCachesTheBytes) {
   EXPECT_EQ(askedURLs(), (std::vector<std::string>(cases.size(), "https://contacts.platform.test")));
 }
 
-TEST_P(OMUserAPIServiceTest, ACachedImageIsAnsweredAtOnceWithoutARequest) {
+TEST_F(OMUserAPIServiceTest, ACachedImageIsAnsweredAtOnceWithoutARequest) {
   writeCacheFile("9001", kWideGif);
   auto promise = OMUserAPIService::fetchProfileImage("9001");
   // Read and decoded on the caller's thread: the promise is settled when it is returned.
@@ -120,9 +111,9 @@ TEST_P(OMUserAPIServiceTest, ACachedImageIsAnsweredAtOnceWithoutARequest) {
   EXPECT_EQ(server->requestCount(), 0u);
 }
 
-TEST_P(OMUserAPIServiceTest, ACacheFileThatIsNoImageIsReplacedByTheDownload) {
+TEST_F(OMUserAPIServiceTest, ACacheFileThatIsNoImageIsReplacedByTheDownload) {
   writeCacheFile("9001", "GIF89a but not really");
-  server->on("GET", "/file/download", imageReply(kWideGif));
+  onContacts("/file/download", imageReply(kWideGif));
   auto result = testing::settle(OMUserAPIService::fetchProfileImage("9001"));
   ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
   ASSERT_TRUE(result.value().has_value());
@@ -131,12 +122,12 @@ TEST_P(OMUserAPIServiceTest, ACacheFileThatIsNoImageIsReplacedByTheDownload) {
   EXPECT_EQ(readCacheFile("9001"), kWideGif);
 }
 
-TEST_P(OMUserAPIServiceTest, AReplyThatIsNoImageGivesNoImageAndTouchesNoFile) {
+TEST_F(OMUserAPIServiceTest, AReplyThatIsNoImageGivesNoImageAndTouchesNoFile) {
   const std::vector<std::string> bodies = {"", R"({"code":9000,"message":"no photo"})", kBlueGif.substr(0, 20)};
   for (const auto& body : bodies) {
     SCOPED_TRACE(body);
     writeCacheFile("broken", "old bytes");
-    server->on("GET", "/file/download", Reply::text(200, body));
+    onContacts("/file/download", Reply::text(200, body));
     auto result = testing::settle(OMUserAPIService::fetchProfileImage("broken"));
     ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
     EXPECT_FALSE(result.value().has_value());
@@ -149,7 +140,7 @@ TEST_P(OMUserAPIServiceTest, AReplyThatIsNoImageGivesNoImageAndTouchesNoFile) {
   }
 }
 
-TEST_P(OMUserAPIServiceTest, ErrorStatusesRejectAndLeaveTheFile) {
+TEST_F(OMUserAPIServiceTest, ErrorStatusesRejectAndLeaveTheFile) {
   struct Case {
     int status;
     std::string body;
@@ -166,24 +157,24 @@ TEST_P(OMUserAPIServiceTest, ErrorStatusesRejectAndLeaveTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     writeCacheFile("9001", "old bytes");
-    server->on("GET", "/file/download", Reply::text(c.status, c.body));
+    onContacts("/file/download", Reply::text(c.status, c.body));
     auto result = testing::settle(OMUserAPIService::fetchProfileImage("9001"));
     EXPECT_EQ(result.error(), std::optional<Error>(c.expected)) << testing::describe(result.error());
     EXPECT_EQ(readCacheFile("9001"), "old bytes");
   }
 }
 
-TEST_P(OMUserAPIServiceTest, AFailedWriteRejectsWithTheFileError) {
+TEST_F(OMUserAPIServiceTest, AFailedWriteRejectsWithTheFileError) {
   // A folder in the file's place cannot be replaced by the new file.
   fs::create_directories(cacheFile("9001") / "inside");
-  server->on("GET", "/file/download", imageReply(kBlueGif));
+  onContacts("/file/download", imageReply(kBlueGif));
   auto result = testing::settle(OMUserAPIService::fetchProfileImage("9001"));
   ASSERT_FALSE(result.isSuccess());
   EXPECT_TRUE(result.error()->is<FileError>()) << testing::describe(result.error());
   EXPECT_TRUE(fs::is_directory(cacheFile("9001") / "inside"));
 }
 
-TEST_P(OMUserAPIServiceTest, AnOuidThatCannotBeAFileNameIsRefusedWithoutARequest) {
+TEST_F(OMUserAPIServiceTest, AnOuidThatCannotBeAFileNameIsRefusedWithoutARequest) {
   // A decodable file one level up, where "../x" would lead.
   writeCacheFile("x", kBlueGif);
   const std::vector<std::string> ouids = {
@@ -198,10 +189,8 @@ TEST_P(OMUserAPIServiceTest, AnOuidThatCannotBeAFileNameIsRefusedWithoutARequest
   EXPECT_EQ(server->requestCount(), 0u);
 }
 
-TEST_P(OMUserAPIServiceTest, TransportFailuresRejectUnchanged) {
-  detail::setContactsServerResolver([](const std::string&) {
-    return "http://127.0.0.1:" + std::to_string(FakePlatformServer::closedPort());
-  });
+TEST_F(OMUserAPIServiceTest, TransportFailuresRejectUnchanged) {
+  onContacts("/file/download", testing::CannedReply::failure(URLError::cannotConnectToHost));
   writeCacheFile("9001", "old bytes");
   auto result = testing::settle(OMUserAPIService::fetchProfileImage("9001"));
   ASSERT_FALSE(result.isSuccess());
@@ -210,7 +199,7 @@ TEST_P(OMUserAPIServiceTest, TransportFailuresRejectUnchanged) {
   EXPECT_EQ(readCacheFile("9001"), "old bytes");
 }
 
-TEST_P(OMUserAPIServiceTest, BeforeConfigurationACacheMissFailsWithoutARequest) {
+TEST_F(OMUserAPIServiceTest, BeforeConfigurationACacheMissFailsWithoutARequest) {
   SDKManager::setShared(nullptr);
   auto result = testing::settle(OMUserAPIService::fetchProfileImage("9001"));
   EXPECT_EQ(result.error(), std::optional<Error>(CommonError::authError(AuthError::invalidAuthorization)))

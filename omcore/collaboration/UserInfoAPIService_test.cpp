@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "omcore/collaboration/CollaborationFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/storage/MintaraMetaTable.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
+
+using testing::deliver;
 
 using testing::dataOf;
 using testing::FakePlatformServer;
@@ -19,7 +21,7 @@ using testing::Reply;
 const std::string kUserReply =
     R"({"details":{"display_name":"Ann","email_id":"ann@example.test","ouid":"9001","gender":1}})";
 
-class UserInfoAPIServiceTest : public testing::CollaborationTest {
+class UserInfoAPIServiceTest : public testing::EndToEndTest {
  protected:
   testing::Delivery<UserInfo> fetch(bool shouldCache) {
     return deliver<UserInfo>([&](auto completion) { loadAPI(UserInfoAPIService(shouldCache), completion); });
@@ -27,9 +29,7 @@ class UserInfoAPIServiceTest : public testing::CollaborationTest {
   std::optional<Data> cached() const { return MintaraMetaTable().fetchMeta(MetaTableKeys::userInfo()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Schemes, UserInfoAPIServiceTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
+OMCORE_END_TO_END_SCHEMES(UserInfoAPIServiceTest);
 
 TEST_P(UserInfoAPIServiceTest, FetchesParsesAndCachesTheReplyByteForByte) {
   host->setLanguage(LanguageCode::userChoiceLanguage("fr"));

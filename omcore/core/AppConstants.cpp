@@ -4,6 +4,8 @@
 #include <utility>
 #include <variant>
 
+#include "omcore/core/internal/AppConstantsReset.h"
+
 namespace omcore {
 
 std::optional<App> App::fromPropertyList(const PropertyValue& value) {

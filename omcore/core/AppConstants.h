@@ -75,10 +75,6 @@ namespace detail {
 /// on first use.
 std::optional<App> readAppInfo();
 
-/// Drops the shared instance so that the next `AppConstants::shared()` reads the file again. For
-/// tests that write their own "OMAppInfo.plist"; a host never needs it.
-void resetAppConstantsShared();
-
 }  // namespace detail
 
 }  // namespace omcore

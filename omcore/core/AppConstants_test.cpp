@@ -7,6 +7,7 @@
 #include "omcore/core/ConfigurationError.h"
 #include "omcore/core/OMCoreFrameworkDelegate.h"
 #include "omcore/core/PlatformDefaults.h"
+#include "omcore/core/internal/AppConstantsReset.h"
 #include "testing/TempDir.h"
 #include "testing/ThrownError.h"
 

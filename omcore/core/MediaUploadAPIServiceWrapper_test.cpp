@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "omcore/core/HostServerFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
 
 using testing::FakePlatformServer;
-using testing::HostServerTest;
+using testing::ServiceTest;
 using testing::RecordedRequest;
 using testing::Reply;
 using testing::settle;
@@ -167,13 +167,10 @@ TEST(MediaUploadAPIServiceWrapperBody, AFileNameCannotAddHeaderLinesOrParts) {
 // ---------------------------------------------------------------------------------------------
 // Against the loopback server
 
-class MediaUploadAPIServiceWrapperTest : public HostServerTest {};
+class MediaUploadAPIServiceWrapperTest : public testing::ServiceTest {};
 
-INSTANTIATE_TEST_SUITE_P(Schemes, MediaUploadAPIServiceWrapperTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(MediaUploadAPIServiceWrapperTest, PostsTheMultipartBodyWithItsTypeAndLength) {
+TEST_F(MediaUploadAPIServiceWrapperTest, PostsTheMultipartBodyWithItsTypeAndLength) {
   host->setEnvironment(Environment::development, std::nullopt);
   server->on("POST", "/api/upload", Reply::json(200, R"({"id":12})"));
   const std::string content("\x89PNG\r\n\x1a\n\0\0", 10);
@@ -200,7 +197,7 @@ TEST_P(MediaUploadAPIServiceWrapperTest, PostsTheMultipartBodyWithItsTypeAndLeng
   EXPECT_EQ((*parts)[0].content, content);
 }
 
-TEST_P(MediaUploadAPIServiceWrapperTest, AQueryInThePathStaysInThePath) {
+TEST_F(MediaUploadAPIServiceWrapperTest, AQueryInThePathStaysInThePath) {
   server->onAnyRequest([](const RecordedRequest&) { return Reply::text(200); });
   settle(MediaUploadAPIServiceWrapper("up/file?x=1", Data{}, "f", false, false).execute());
   const auto request = onlyRequest();
@@ -208,7 +205,7 @@ TEST_P(MediaUploadAPIServiceWrapperTest, AQueryInThePathStaysInThePath) {
   EXPECT_EQ(request.rawQuery, std::nullopt);
 }
 
-TEST_P(MediaUploadAPIServiceWrapperTest, TheTwoFlagsDecideTheLanguageItems) {
+TEST_F(MediaUploadAPIServiceWrapperTest, TheTwoFlagsDecideTheLanguageItems) {
   host->setLanguage(LanguageCode::userChoiceLanguage("ar"));
   server->onAnyRequest([](const RecordedRequest&) { return Reply::text(200); });
   struct Case {
@@ -231,7 +228,7 @@ TEST_P(MediaUploadAPIServiceWrapperTest, TheTwoFlagsDecideTheLanguageItems) {
   }
 }
 
-TEST_P(MediaUploadAPIServiceWrapperTest, AHostileFileNameReachesTheServerAsOnePart) {
+TEST_F(MediaUploadAPIServiceWrapperTest, AHostileFileNameReachesTheServerAsOnePart) {
   server->onAnyRequest([](const RecordedRequest&) { return Reply::text(201); });
   const std::string name = "x\"\r\n\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"role\"\r\n\r\nadmin";
   auto result = settle(MediaUploadAPIServiceWrapper("up", dataFromString("data"), name, false, false).execute());
@@ -243,7 +240,7 @@ TEST_P(MediaUploadAPIServiceWrapperTest, AHostileFileNameReachesTheServerAsOnePa
   EXPECT_EQ((*parts)[0].content, "data");
 }
 
-TEST_P(MediaUploadAPIServiceWrapperTest, EveryReplyStatusFulfilsThroughTheRunner) {
+TEST_F(MediaUploadAPIServiceWrapperTest, EveryReplyStatusFulfilsThroughTheRunner) {
   for (int status : {401, 500, 400}) {
     SCOPED_TRACE(status);
     server->on("POST", "/up", Reply::text(status, "status " + std::to_string(status)));

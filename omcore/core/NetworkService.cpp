@@ -11,6 +11,7 @@
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/core/ReachabilityManager.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/SessionOverride.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/PercentEncoding.h"
@@ -335,7 +336,8 @@ std::string utf8Text(const Data& data) {
 }  // namespace
 
 NetworkService::NetworkService(std::shared_ptr<URLSessionProtocol> /*urlSession*/, bool /*saveKey*/)
-    : core_(std::make_shared<detail::NetworkServiceCore>(nullptr)) {
+    : core_(std::make_shared<detail::NetworkServiceCore>(detail::sessionOverride())) {
+  if (core_->urlSession) return;
   // Completions and progress reports of this transport run one at a time on a queue of its own.
   auto queue = DispatchQueue::serial("omcore.NetworkService.session");
   URLSession::Configuration configuration;

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "omcore/core/HostServerFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
+#include "omcore/platform/Reachability.h"
 #include "omcore/platform/URLError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
 
 using testing::FakePlatformServer;
-using testing::HostServerTest;
+using testing::ServiceTest;
 using testing::RecordedRequest;
 using testing::Reply;
 using testing::settle;
@@ -72,13 +73,10 @@ std::ptrdiff_t positionOf(const std::vector<std::string>& names, const std::stri
   return found == names.end() ? -1 : found - names.begin();
 }
 
-class NetworkServiceWrapperTest : public HostServerTest {};
+class NetworkServiceWrapperTest : public testing::ServiceTest {};
 
-INSTANTIATE_TEST_SUITE_P(Schemes, NetworkServiceWrapperTest,
-                         ::testing::Values(FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
 
-TEST_P(NetworkServiceWrapperTest, SendsThePathQueryMethodHeadersAndBodyAsGiven) {
+TEST_F(NetworkServiceWrapperTest, SendsThePathQueryMethodHeadersAndBodyAsGiven) {
   host->setLanguage(LanguageCode::userChoiceLanguage("fr"));
   host->setEnvironment(Environment::stage, "7");
   server->on("PUT", "/data/list", Reply::text(201, "made", {{"X-Reply", "yes"}}));
@@ -119,7 +117,7 @@ TEST_P(NetworkServiceWrapperTest, SendsThePathQueryMethodHeadersAndBodyAsGiven) 
   }
 }
 
-TEST_P(NetworkServiceWrapperTest, OnlyTheSixExactMethodTextsAreKept) {
+TEST_F(NetworkServiceWrapperTest, OnlyTheSixExactMethodTextsAreKept) {
   server->onAnyRequest([](const RecordedRequest&) { return Reply::text(200, "ok"); });
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"GET", "GET"},    {"POST", "POST"}, {"PATCH", "PATCH"}, {"PUT", "PUT"}, {"DELETE", "DELETE"},
@@ -136,7 +134,7 @@ TEST_P(NetworkServiceWrapperTest, OnlyTheSixExactMethodTextsAreKept) {
   }
 }
 
-TEST_P(NetworkServiceWrapperTest, EveryReplyStatusFulfilsWithItsBody) {
+TEST_F(NetworkServiceWrapperTest, EveryReplyStatusFulfilsWithItsBody) {
   struct Case {
     int status;
     std::string body;
@@ -156,7 +154,7 @@ TEST_P(NetworkServiceWrapperTest, EveryReplyStatusFulfilsWithItsBody) {
   }
 }
 
-TEST_P(NetworkServiceWrapperTest, TheTwoFlagsDecideTheLanguageItems) {
+TEST_F(NetworkServiceWrapperTest, TheTwoFlagsDecideTheLanguageItems) {
   host->setLanguage(LanguageCode::userChoiceLanguage("fr"));
   server->onAnyRequest([](const RecordedRequest&) { return Reply::text(200); });
   struct Case {
@@ -179,13 +177,13 @@ TEST_P(NetworkServiceWrapperTest, TheTwoFlagsDecideTheLanguageItems) {
   }
 }
 
-TEST_P(NetworkServiceWrapperTest, ThePathIsPercentEncodedAndAOneCharacterQueryStaysInIt) {
+TEST_F(NetworkServiceWrapperTest, ThePathIsPercentEncodedAndAOneCharacterQueryStaysInIt) {
   server->onAnyRequest([](const RecordedRequest&) { return Reply::text(200); });
   settle(NetworkServiceWrapper("files/a b#c;d?x", "", {}, "GET", false, false).execute());
   EXPECT_EQ(onlyRequest().target, "/files/a%20b%23c%3Bd%3Fx");
 }
 
-TEST_P(NetworkServiceWrapperTest, AnEmptyBodyAddsNoContentType) {
+TEST_F(NetworkServiceWrapperTest, AnEmptyBodyAddsNoContentType) {
   server->onAnyRequest([](const RecordedRequest&) { return Reply::text(204); });
   auto result = settle(NetworkServiceWrapper("/empty", "", {}, "POST", false, false).execute());
   ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
@@ -196,7 +194,7 @@ TEST_P(NetworkServiceWrapperTest, AnEmptyBodyAddsNoContentType) {
   EXPECT_EQ(request.headerCount("Content-Type"), 0u);
 }
 
-TEST_P(NetworkServiceWrapperTest, SendsWithoutAReachabilityCheck) {
+TEST_F(NetworkServiceWrapperTest, SendsWithoutAReachabilityCheck) {
   Reachability::setOverride(false);
   server->on("GET", "/r", Reply::text(200, "sent anyway"));
   auto result = settle(NetworkServiceWrapper("r", "", {}, "GET", false, false).execute());
@@ -204,7 +202,7 @@ TEST_P(NetworkServiceWrapperTest, SendsWithoutAReachabilityCheck) {
   EXPECT_EQ(result.value().data, dataFromString("sent anyway"));
 }
 
-TEST_P(NetworkServiceWrapperTest, RunsThroughTheRequestRunnerWithTheRequestTheHostSet) {
+TEST_F(NetworkServiceWrapperTest, RunsThroughTheRequestRunnerWithTheRequestTheHostSet) {
   server->on("DELETE", "/replaced", Reply::text(202, "gone"));
   auto service = std::make_shared<NetworkServiceWrapper>("original", "", std::map<std::string, std::string>{}, "GET",
                                                          false, false);
@@ -225,14 +223,18 @@ TEST_P(NetworkServiceWrapperTest, RunsThroughTheRequestRunnerWithTheRequestTheHo
   EXPECT_EQ(onlyRequest().method, "DELETE");
 }
 
-TEST_P(NetworkServiceWrapperTest, TheHostsTokenErrorRejectsUnchangedAndNothingIsSent) {
+TEST_F(NetworkServiceWrapperTest, TheHostsTokenErrorRejectsUnchangedAndNothingIsSent) {
   host->setTokenAnswer({std::nullopt, Error(GenericError{"signed out"})});
   auto result = settle(NetworkServiceWrapper("p", "", {}, "GET", false, false).execute());
   EXPECT_EQ(result.error(), std::optional<Error>(GenericError{"signed out"})) << testing::describe(result.error());
   EXPECT_EQ(server->requestCount(), 0u);
 }
 
-TEST_P(NetworkServiceWrapperTest, AHeaderThatWouldEndItsLineIsRefusedAndNothingIsSent) {
+// The platform session itself refuses a header that would end its line: over the wire.
+class NetworkServiceWrapperOverTheWire : public testing::EndToEndTest {};
+OMCORE_END_TO_END_SCHEMES(NetworkServiceWrapperOverTheWire);
+
+TEST_P(NetworkServiceWrapperOverTheWire, AHeaderThatWouldEndItsLineIsRefusedAndNothingIsSent) {
   auto result = settle(
       NetworkServiceWrapper("p", "", {{"X-Evil", "a\r\nAuthorization: stolen"}}, "GET", false, false).execute());
   ASSERT_TRUE(result.isFailure());

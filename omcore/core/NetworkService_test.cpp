@@ -1,6 +1,6 @@
 #include "omcore/core/NetworkService.h"
 
-#include "omcore/core/HostServerFixture_test.h"
+#include "testing/Await.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include "omcore/core/ConfigurationError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/AppConstantsReset.h"
 #include "omcore/platform/BuildInfo.h"
 #include "omcore/platform/DeviceInfo.h"
 #include "omcore/platform/Locale.h"

@@ -7,47 +7,32 @@
 #include <vector>
 
 #include "omcore/core/HTTPStatusError.h"
-#include "omcore/core/HostServerFixture_test.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/DispatchQueue.h"
+#include "omcore/platform/Reachability.h"
 #include "omcore/platform/URLError.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
 
-using testing::FakePlatformServer;
 using testing::RecordedRequest;
 using testing::Reply;
 
-/// The sign-out always goes over HTTPS, so its server is an HTTPS one.
-class VRMintaraAPIServiceTest : public testing::HostServerTest {
+/// The sign-out always goes over HTTPS to the accounts domain the host gives.
+class VRMintaraAPIServiceTest : public testing::ServiceTest {
  protected:
-  /// "127.0.0.1:<port>": what the host gives as the accounts domain.
+  /// "platform.test": the canned session's server, given as the accounts domain.
   std::string domain() const { return server->baseURL().substr(std::string("https://").size()); }
 
-  struct Outcome {
-    Result<bool> result;
-    bool onDefaultQueue;
-  };
-
-  Outcome logout(const std::string& accountsDomain, const std::string& token) {
-    std::promise<Outcome> delivered;
-    VRMintaraAPIService::logoutVRMintaraAuthtoken(accountsDomain, token, [&delivered](Result<bool> result) {
-      delivered.set_value({std::move(result), Promises::defaultQueue().isCurrent()});
+  testing::Delivery<bool> logout(const std::string& accountsDomain, const std::string& token) {
+    return testing::deliver<bool>([&](ResultCompletion<bool> completion) {
+      VRMintaraAPIService::logoutVRMintaraAuthtoken(accountsDomain, token, std::move(completion));
     });
-    auto future = delivered.get_future();
-    if (future.wait_for(testing::kSettleTimeout) != std::future_status::ready) {
-      ADD_FAILURE() << "no completion";
-      return {Result<bool>::failure(GenericError{"no completion"}), false};
-    }
-    return future.get();
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Https, VRMintaraAPIServiceTest, ::testing::Values(FakePlatformServer::Scheme::https),
-                         [](const auto& info) { return testing::schemeName(info.param); });
-
-TEST_P(VRMintaraAPIServiceTest, SendsTheTokenInTheQueryWithoutAuthorization) {
+TEST_F(VRMintaraAPIServiceTest, SendsTheTokenInTheQueryWithoutAuthorization) {
   host->setLanguage(LanguageCode::userChoiceLanguage("fr"));
   host->setEnvironment(Environment::development, "9");
   server->on("GET", "/apiauthtoken/delete", Reply::json(200, R"({"result":"success"})"));
@@ -58,6 +43,9 @@ TEST_P(VRMintaraAPIServiceTest, SendsTheTokenInTheQueryWithoutAuthorization) {
 
   const auto request = onlyRequest();
   EXPECT_EQ(request.method, "GET");
+  // Always HTTPS, to the domain as given.
+  EXPECT_EQ(request.scheme, "https");
+  EXPECT_EQ(request.host, domain());
   // Percent-encoded as every query is; no language items even though the host chose one.
   EXPECT_EQ(request.target, "/apiauthtoken/delete?authtoken=a%2Bb%26c=d%20%C3%A9");
   EXPECT_EQ(request.headerCount("Authorization"), 0u);
@@ -69,7 +57,7 @@ TEST_P(VRMintaraAPIServiceTest, SendsTheTokenInTheQueryWithoutAuthorization) {
   EXPECT_TRUE(request.body.empty());
 }
 
-TEST_P(VRMintaraAPIServiceTest, OnlyA2xxReplyIsASignOut) {
+TEST_F(VRMintaraAPIServiceTest, OnlyA2xxReplyIsASignOut) {
   struct Case {
     int status;
     std::string body;
@@ -106,7 +94,7 @@ TEST_P(VRMintaraAPIServiceTest, OnlyA2xxReplyIsASignOut) {
   EXPECT_EQ(server->requestCount(), cases.size());
 }
 
-TEST_P(VRMintaraAPIServiceTest, WithoutANetworkNothingIsSent) {
+TEST_F(VRMintaraAPIServiceTest, WithoutANetworkNothingIsSent) {
   Reachability::setOverride(false);
   auto outcome = logout(domain(), "t");
   EXPECT_EQ(outcome.result.error(), std::optional<Error>(CommonError::networkError(NetworkError::noNetwork)))
@@ -115,7 +103,7 @@ TEST_P(VRMintaraAPIServiceTest, WithoutANetworkNothingIsSent) {
   EXPECT_EQ(server->requestCount(), 0u);
 }
 
-TEST_P(VRMintaraAPIServiceTest, WorksBeforeTheLibraryIsConfigured) {
+TEST_F(VRMintaraAPIServiceTest, WorksBeforeTheLibraryIsConfigured) {
   SDKManager::setShared(nullptr);
   server->on("GET", "/apiauthtoken/delete", Reply::text(200));
   auto outcome = logout(domain(), "t");
@@ -125,8 +113,10 @@ TEST_P(VRMintaraAPIServiceTest, WorksBeforeTheLibraryIsConfigured) {
   EXPECT_EQ(request.headerCount("Authorization"), 0u);
 }
 
-TEST_P(VRMintaraAPIServiceTest, APlatformErrorArrivesUnchanged) {
-  auto outcome = logout("127.0.0.1:" + std::to_string(FakePlatformServer::closedPort()), "t");
+TEST_F(VRMintaraAPIServiceTest, APlatformErrorArrivesUnchanged) {
+  server->onServer("accounts.unreachable.test", "GET", "/apiauthtoken/delete",
+                   testing::CannedReply::failure(URLError::cannotConnectToHost));
+  auto outcome = logout("accounts.unreachable.test", "t");
   ASSERT_TRUE(outcome.result.isFailure());
   const auto* error = outcome.result.error()->getIf<URLError>();
   ASSERT_NE(error, nullptr) << testing::describe(outcome.result.error());

@@ -11,17 +11,17 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/app/AppList.h"
-#include "omcore/app/AppServiceFixture_test.h"
 #include "omcore/app/Component.h"
 #include "omcore/app/SectionList.h"
 #include "omcore/app/WorkSpaces.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
 
 using testing::Reply;
 
-class AppFacadeTest : public testing::AppServiceTest {
+class AppFacadeTest : public testing::ServiceTest {
  protected:
   /// Calls `start` with a completion and waits for the one result it delivers. The completion
   /// must run on the library's queue, not inside the caller's call.
@@ -42,9 +42,8 @@ class AppFacadeTest : public testing::AppServiceTest {
     return future.get();
   }
 };
-OMCORE_APP_SCHEMES(AppFacadeTest);
 
-TEST_P(AppFacadeTest, WorkspacesAndTheDefaultOne) {
+TEST_F(AppFacadeTest, WorkspacesAndTheDefaultOne) {
   reply("GET", "/api/v2/myworkspaces", R"({"code":3000,"workspaces":[{"name":"acme","id":3,"isdefault":true}]})");
   auto workspaces = run<WorkSpaces>([](auto done) { OMAPIService::fetchWorkSpaceInfo(true, done); });
   ASSERT_TRUE(workspaces.resolve()) << testing::describe(workspaces.error());
@@ -56,7 +55,7 @@ TEST_P(AppFacadeTest, WorkspacesAndTheDefaultOne) {
   EXPECT_EQ(madeDefault.resolve(), std::optional<bool>(false));
 }
 
-TEST_P(AppFacadeTest, AppListWithAndWithoutWorkspace) {
+TEST_F(AppFacadeTest, AppListWithAndWithoutWorkspace) {
   reply("GET", "/api/v2/applications", R"({"code":3000,"applications":[{"link_name":"a","workspace_name":"w"}]})");
   reply("GET", "/api/v2/w/applications", R"({"code":3000,"applications":[]})");
   auto all = run<AppList>([](auto done) { OMAPIService::fetchAppList(std::nullopt, done, true); });
@@ -71,7 +70,7 @@ TEST_P(AppFacadeTest, AppListWithAndWithoutWorkspace) {
   EXPECT_EQ(requests[1].path, "/api/v2/w/applications");
 }
 
-TEST_P(AppFacadeTest, TheSectionListServiceWorksOnItsOwnCopyOfTheApp) {
+TEST_F(AppFacadeTest, TheSectionListServiceWorksOnItsOwnCopyOfTheApp) {
   reply("GET", "/api/v2/acme/crm/sections", R"({"code":3000})");
   auto app = std::make_shared<Application>("acme", "crm");
   auto result = run<SectionList>([app](auto done) {
@@ -86,7 +85,7 @@ TEST_P(AppFacadeTest, TheSectionListServiceWorksOnItsOwnCopyOfTheApp) {
       cached(MetaTableKeys::sectionList("acme", "crm", EnvironmentInfo{Environment::stage, "5"})).has_value());
 }
 
-TEST_P(AppFacadeTest, ComponentsAndFontDetails) {
+TEST_F(AppFacadeTest, ComponentsAndFontDetails) {
   reply("GET", "/api/v2/acme/crm/components", R"({"code":3000,"components":{"a":{"type":4}}})");
   auto components = run<std::vector<Component>>([](auto done) {
     OMAPIService::fetchComponents(std::make_shared<const Application>("acme", "crm"), {"a", "a"}, std::nullopt, done);
@@ -103,7 +102,7 @@ TEST_P(AppFacadeTest, ComponentsAndFontDetails) {
   EXPECT_FALSE(font.resolve()->has_value());
 }
 
-TEST_P(AppFacadeTest, FailuresArriveUnchanged) {
+TEST_F(AppFacadeTest, FailuresArriveUnchanged) {
   reply("GET", "/api/v2/myworkspaces", R"({"code":1030})", 401);
   auto result = run<WorkSpaces>([](auto done) { OMAPIService::fetchWorkSpaceInfo(false, done); });
   EXPECT_EQ(result.error(), Error(CommonError::authError(AuthError::invalidToken)));

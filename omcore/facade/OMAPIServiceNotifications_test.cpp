@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "omcore/collaboration/CollaborationFixture_test.h"
+#include "testing/Await.h"
+#include "testing/ServiceTest.h"
 #include "omcore/collaboration/UserInfoAPIService.h"
 
 namespace omcore {
 namespace {
 
+using testing::deliver;
 using testing::FakePlatformServer;
 using testing::Reply;
 
-class NotificationFacadeTest : public testing::CollaborationTest {
+class NotificationFacadeTest : public testing::EndToEndTest {
  protected:
   /// A façade call reduced to what every operation shares: it reports its failure, if any.
   using Done = std::function<void(std::optional<Error>)>;
@@ -32,7 +34,7 @@ class NotificationFacadeTest : public testing::CollaborationTest {
   }
 
   void SetUp() override {
-    CollaborationTest::SetUp();
+    EndToEndTest::SetUp();
     server->on("GET", "/api/v2/user",
                Reply::json(200, R"({"details":{"display_name":"Ann","email_id":"ann@example.test","ouid":"9001"}})"));
     server->on("GET", "/api/v2/notifications", Reply::json(200, R"({"notifications":[],"meta":{"is_saturated":true}})"));

@@ -10,8 +10,11 @@
 
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/app/OMPortalService.h"
+#include "omcore/app/internal/PortalSecretReset.h"
+#include "omcore/storage/DBManager.h"
 #include "omcore/storage/MintaraMetaTable.h"
-#include "omcore/storage/StorageFixture_test.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
 #include "testing/Latch.h"
 
 namespace omcore {

@@ -18,12 +18,14 @@
 
 #include "omcore/platform/Promise.h"
 #include "testing/Latch.h"
+#include "testing/ManualExecutor.h"
 
 namespace omcore {
 namespace {
 
 using namespace std::chrono_literals;
 using omcore::testing::Latch;
+using omcore::testing::ManualExecutor;
 
 constexpr auto kTimeout = 10s;
 
@@ -407,67 +409,14 @@ TEST(DispatchQueue, ThrowingBlocksDoNotUseUpThePoolThreads) {
 // ---------------------------------------------------------------------------------------------
 // The host's main executor
 
-/// Stands in for a host UI loop: the executor queues work, the test thread runs it.
-class HostLoop {
- public:
-  static std::function<void(std::function<void()>)> executorFor(const std::shared_ptr<HostLoop>& loop) {
-    return [loop](std::function<void()> work) {
-      std::lock_guard lock(loop->mutex_);
-      loop->work_.push_back(std::move(work));
-      ++loop->received_;
-      loop->arrived_.notify_all();
-    };
-  }
-
-  /// Runs forwarded work on the calling thread until `done()` holds; false on timeout.
-  bool pumpUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration timeout = kTimeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      std::function<void()> next;
-      {
-        std::unique_lock lock(mutex_);
-        if (!arrived_.wait_until(lock, deadline, [&] { return !work_.empty(); })) return done();
-        next = std::move(work_.front());
-        work_.pop_front();
-      }
-      next();
-    }
-    return true;
-  }
-
-  /// Wakes a pumping thread so that it checks its condition again.
-  void wake() {
-    std::lock_guard lock(mutex_);
-    work_.push_back([] {});
-    arrived_.notify_all();
-  }
-
-  /// Takes the forwarded work without running it.
-  std::deque<std::function<void()>> takeAll() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(work_, {});
-  }
-
-  int received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<std::function<void()>> work_;
-  int received_ = 0;
-};
-
 class MainExecutor : public ::testing::Test {
  protected:
   void TearDown() override { DispatchQueue::setMainExecutor({}); }
 };
 
 TEST_F(MainExecutor, ForwardsMainQueueBlocksToTheHost) {
-  auto loop = std::make_shared<HostLoop>();
-  DispatchQueue::setMainExecutor(HostLoop::executorFor(loop));
+  ManualExecutor loop;
+  DispatchQueue::setMainExecutor(loop.executor());
   std::atomic<int> ran{0};
   std::thread::id ranOn;
   bool sawMain = false;
@@ -477,27 +426,31 @@ TEST_F(MainExecutor, ForwardsMainQueueBlocksToTheHost) {
     sawMain = current && *current == DispatchQueue::main() && DispatchQueue::main().isCurrent();
     ++ran;
   });
-  ASSERT_TRUE(loop->pumpUntil([&] { return ran.load() == 1; }));
+  // Nothing runs until the host's loop runs it: then exactly the one block.
+  ASSERT_TRUE(loop.waitForPending(1));
+  EXPECT_EQ(ran.load(), 0);
+  ASSERT_TRUE(loop.runNext());
+  EXPECT_EQ(ran.load(), 1);
   EXPECT_EQ(ranOn, std::this_thread::get_id()) << "the block ran on the host's loop thread";
   EXPECT_TRUE(sawMain);
-  EXPECT_GE(loop->received(), 1);
+  EXPECT_GE(loop.received(), 1u);
 }
 
 TEST_F(MainExecutor, SyncFromAnotherThreadRunsOnTheHostLoop) {
-  auto loop = std::make_shared<HostLoop>();
-  DispatchQueue::setMainExecutor(HostLoop::executorFor(loop));
+  ManualExecutor loop;
+  DispatchQueue::setMainExecutor(loop.executor());
   std::atomic<bool> returned{false};
   std::thread::id ranOn;
   int result = 0;
-  std::thread caller([&] {
+  std::thread caller([&, wake = loop.executor()] {
     result = DispatchQueue::main().sync([&] {
       ranOn = std::this_thread::get_id();
       return 5;
     });
     returned = true;
-    loop->wake();
+    wake([] {});  // lets the loop see that the caller has returned
   });
-  bool pumped = loop->pumpUntil([&] { return returned.load(); });
+  bool pumped = loop.runUntil([&] { return returned.load(); }, kTimeout);
   caller.join();
   ASSERT_TRUE(pumped);
   EXPECT_EQ(result, 5);
@@ -507,8 +460,8 @@ TEST_F(MainExecutor, SyncFromAnotherThreadRunsOnTheHostLoop) {
 TEST_F(MainExecutor, BlocksQueuedBeforeTheExecutorChangesAreNotLost) {
   // The first host never runs what it is given (its loop has gone); the blocks must still run,
   // once, in order, when the main queue is handed back to the library's own thread.
-  auto deadLoop = std::make_shared<HostLoop>();
-  DispatchQueue::setMainExecutor(HostLoop::executorFor(deadLoop));
+  ManualExecutor deadLoop;
+  DispatchQueue::setMainExecutor(deadLoop.executor());
   std::mutex mutex;
   std::vector<int> order;
   Latch done(5);
@@ -519,27 +472,30 @@ TEST_F(MainExecutor, BlocksQueuedBeforeTheExecutorChangesAreNotLost) {
       done.countDown();
     });
   }
-  EXPECT_GE(deadLoop->received(), 1);
+  EXPECT_GE(deadLoop.received(), 1u);
   DispatchQueue::setMainExecutor({});
   ASSERT_TRUE(done.waitFor(kTimeout));
   // Work the dead host was given, if it runs after all, must not run anything twice.
-  for (auto& stale : deadLoop->takeAll()) stale();
+  deadLoop.runAll();
   DispatchQueue::main().sync([] {});
   std::lock_guard lock(mutex);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(MainExecutor, SwitchingHostsMidStreamKeepsOrder) {
-  auto first = std::make_shared<HostLoop>();
-  auto second = std::make_shared<HostLoop>();
-  DispatchQueue::setMainExecutor(HostLoop::executorFor(first));
+  ManualExecutor first;
+  ManualExecutor second;
+  DispatchQueue::setMainExecutor(first.executor());
   std::vector<int> order;  // only touched by main-queue blocks, which the test thread runs
   for (int i = 0; i < 3; ++i) DispatchQueue::main().async([&, i] { order.push_back(i); });
-  ASSERT_TRUE(first->pumpUntil([&] { return order.size() == 1; }));
-  DispatchQueue::setMainExecutor(HostLoop::executorFor(second));
+  // Exactly one block runs through the first host before the switch.
+  ASSERT_TRUE(first.waitForPending(1));
+  ASSERT_TRUE(first.runNext());
+  ASSERT_EQ(order, (std::vector<int>{0}));
+  DispatchQueue::setMainExecutor(second.executor());
   for (int i = 3; i < 6; ++i) DispatchQueue::main().async([&, i] { order.push_back(i); });
-  ASSERT_TRUE(second->pumpUntil([&] { return order.size() == 6; }));
-  for (auto& stale : first->takeAll()) stale();
+  ASSERT_TRUE(second.runUntil([&] { return order.size() == 6; }, kTimeout));
+  first.runAll();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 

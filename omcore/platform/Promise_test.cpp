@@ -20,6 +20,7 @@
 
 #include "omcore/platform/URLError.h"
 #include "testing/Latch.h"
+#include "testing/ManualExecutor.h"
 
 namespace omcore {
 namespace {
@@ -174,29 +175,13 @@ TEST(Promise, TheDefaultQueueIsMainUnlessChanged) {
 
 TEST(Promise, WithAHostMainExecutorContinuationsRunInTheHostLoop) {
   // Hosts that forward the main queue into their UI loop get continuations there by default.
-  struct Loop {
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::deque<std::function<void()>> work;
-  };
-  auto loop = std::make_shared<Loop>();
-  DispatchQueue::setMainExecutor([loop](std::function<void()> step) {
-    std::lock_guard lock(loop->mutex);
-    loop->work.push_back(std::move(step));
-    loop->arrived.notify_all();
-  });
+  testing::ManualExecutor loop;
+  DispatchQueue::setMainExecutor(loop.executor());
   auto ranOn = Promise<int>::fulfilled(1).map([](int) { return std::this_thread::get_id(); });
-  auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  while (ranOn.isPending()) {
-    std::function<void()> step;
-    {
-      std::unique_lock lock(loop->mutex);
-      if (!loop->arrived.wait_until(lock, deadline, [&] { return !loop->work.empty(); })) break;
-      step = std::move(loop->work.front());
-      loop->work.pop_front();
-    }
-    step();
-  }
+  // The continuation waits for the host's loop, and runs in its first step.
+  ASSERT_TRUE(loop.waitForPending(1, kTimeout));
+  EXPECT_TRUE(ranOn.isPending());
+  loop.runNext();
   DispatchQueue::setMainExecutor({});
   EXPECT_EQ(ranOn.value(), std::this_thread::get_id());
 }

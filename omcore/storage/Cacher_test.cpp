@@ -7,7 +7,9 @@
 #include <set>
 
 #include "omcore/platform/FileLocations.h"
-#include "omcore/storage/StorageFixture_test.h"
+#include "omcore/storage/DBManager.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
 
 namespace omcore {
 namespace {

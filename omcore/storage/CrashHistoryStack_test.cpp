@@ -14,7 +14,8 @@
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MetaTableKeys.h"
 #include "omcore/storage/MintaraMetaTable.h"
-#include "omcore/storage/StorageFixture_test.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
 #include "testing/FixedDateSettings.h"
 
 namespace omcore {

@@ -13,7 +13,9 @@
 #include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/storage/MintaraMetaTable.h"
-#include "omcore/storage/StorageFixture_test.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
+#include "testing/MetaTableKeyCases.h"
 
 namespace omcore {
 namespace {

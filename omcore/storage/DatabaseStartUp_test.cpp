@@ -8,7 +8,11 @@
 
 #include "omcore/core/SDKManager.h"
 #include "omcore/storage/OfflineRecordActionTable.h"
-#include "omcore/storage/StorageFixture_test.h"
+#include "omcore/storage/Cacher.h"
+#include "omcore/storage/DBManager.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
+#include "testing/MetaTableKeyCases.h"
 
 namespace omcore {
 namespace {

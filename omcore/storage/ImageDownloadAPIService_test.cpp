@@ -12,10 +12,10 @@
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Reachability.h"
-#include "omcore/platform/URLSession.h"
+#include "omcore/storage/DBManager.h"
 #include "omcore/storage/MintaraMetaTable.h"
-#include "omcore/storage/StorageFixture_test.h"
-#include "testing/FakePlatformServer.h"
+#include "testing/Await.h"
+#include "testing/ServiceTest.h"
 #include "testing/TestFrameworkDelegate.h"
 
 namespace omcore {
@@ -23,7 +23,6 @@ namespace {
 
 using testing::await;
 using testing::awaitError;
-using testing::FakePlatformServer;
 using testing::Reply;
 
 Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
@@ -32,7 +31,7 @@ class ImageDownloadAPIServiceTest : public testing::StorageTest {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
-    URLSession::setAdditionalTrustedCAFile(server.caCertificatePath());
+    session->install();
     Reachability::setOverride(true);
     SDKManager::setShared(std::make_shared<SDKManager>(host));
     await(DBManager::shared()->createTables());
@@ -40,13 +39,14 @@ class ImageDownloadAPIServiceTest : public testing::StorageTest {
 
   void TearDown() override {
     Reachability::setOverride(std::nullopt);
-    URLSession::setAdditionalTrustedCAFile(std::nullopt);
     StorageTest::TearDown();
+    testing::CannedSession::uninstall();
   }
 
   std::int64_t metaRows() { return DBManager::shared()->db().count("om_mintara_meta"); }
 
-  FakePlatformServer server{{.scheme = FakePlatformServer::Scheme::https}};
+  std::shared_ptr<testing::CannedSession> session = testing::CannedSession::make();
+  testing::CannedSession& server = *session;
   std::shared_ptr<testing::TestFrameworkDelegate> host = std::make_shared<testing::TestFrameworkDelegate>();
 };
 

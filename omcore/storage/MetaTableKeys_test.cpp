@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "omcore/storage/StorageFixture_test.h"
+#include "testing/MetaTableKeyCases.h"
 
 namespace omcore {
 namespace {

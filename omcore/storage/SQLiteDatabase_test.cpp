@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "omcore/storage/StorageFixture_test.h"
+#include "testing/Await.h"
 #include "testing/TempDir.h"
 
 namespace omcore {

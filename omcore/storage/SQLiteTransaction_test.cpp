@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "omcore/storage/SQLiteDatabase.h"
-#include "omcore/storage/StorageFixture_test.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
 #include "testing/TempDir.h"
 
 namespace omcore {

@@ -1,0 +1,82 @@
+# What keeps a clean build of everything small (see docs/ARCHITECTURE.md, "Build cost"):
+#   - ccache when it is installed, set up so that it also caches translation units that use a
+#     precompiled header;
+#   - precompiled headers: one for the library, one shared by every test target;
+#   - test code built with cheaper flags than the library (OMCORE_TEST_COMPILE_OPTIONS).
+
+option(OMCORE_USE_CCACHE "Compile through ccache when it is installed" ON)
+option(OMCORE_PRECOMPILED_HEADERS "Use precompiled headers for the library and the tests" ON)
+set(OMCORE_TEST_COMPILE_OPTIONS "-Og;-g1" CACHE STRING
+    "Compile options of test code (test executables, the test library, the demo's tests), added after those of the build type")
+
+find_program(CCACHE_PROGRAM ccache)
+if(OMCORE_USE_CCACHE AND CCACHE_PROGRAM)
+  # A translation unit that uses a precompiled header is cacheable only with these sloppinesses:
+  # ccache cannot see macros or __TIME__ hidden in the header, and the header's .gch is always
+  # newer than the start of the build. The precompiled header comes in through -include (that is
+  # how CMake adds it), which ccache requires for GCC.
+  set(OMCORE_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env
+      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${OMCORE_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${OMCORE_CCACHE_LAUNCHER})
+endif()
+
+# The headers every library unit gets precompiled: the standard headers most of them use and the
+# JSON library, which alone takes seconds to parse.
+set(OMCORE_LIBRARY_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdio> <cstring>
+  <deque> <exception> <filesystem> <functional> <limits> <map> <memory> <mutex> <optional> <set>
+  <sstream> <stdexcept> <string> <string_view> <system_error> <thread> <tuple> <type_traits>
+  <unordered_map> <utility> <variant> <vector>
+  <nlohmann/json.hpp>)
+
+# The test targets' precompiled header adds the test frameworks, and the library's most used
+# platform headers (the promise and error types are templates every test instantiates).
+set(OMCORE_TEST_PCH_HEADERS ${OMCORE_LIBRARY_PCH_HEADERS}
+  <future> <iostream> <random> <regex>
+  <gtest/gtest.h> <gmock/gmock.h>
+  "${PROJECT_SOURCE_DIR}/omcore/platform/Data.h"
+  "${PROJECT_SOURCE_DIR}/omcore/platform/Error.h"
+  "${PROJECT_SOURCE_DIR}/omcore/platform/DispatchQueue.h"
+  "${PROJECT_SOURCE_DIR}/omcore/platform/Promise.h"
+  "${PROJECT_SOURCE_DIR}/omcore/platform/URLSession.h")
+
+function(omcore_library_pch target)
+  if(OMCORE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${OMCORE_LIBRARY_PCH_HEADERS})
+  endif()
+endfunction()
+
+# Test code: the cheaper flags and the test targets' shared precompiled header. The header is
+# built once, by omcore_test_pch; every other test target reuses it, which needs the same compile
+# flags everywhere (GCC ignores, with a warning, a header built with other flags). So every test
+# target is built without -fPIC/-fPIE of its own: all of them get the compiler's default.
+function(omcore_test_code target)
+  target_compile_options(${target} PRIVATE ${OMCORE_TEST_COMPILE_OPTIONS})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  if(OMCORE_PRECOMPILED_HEADERS AND TARGET omcore_test_pch AND NOT target STREQUAL "omcore_test_pch")
+    target_precompile_headers(${target} REUSE_FROM omcore_test_pch)
+    # The owner's flags come with its usage requirements; the test frameworks' macros as well.
+    target_link_libraries(${target} PRIVATE omcore_test_pch_flags)
+  endif()
+endfunction()
+
+# The owner of the test targets' precompiled header: an object library of one empty unit, with
+# everything that changes how the header compiles (include folders, macros) that test targets have.
+function(omcore_add_test_pch_owner)
+  if(NOT OMCORE_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  add_library(omcore_test_pch_flags INTERFACE)
+  target_link_libraries(omcore_test_pch_flags INTERFACE OMCoreFramework GTest::gmock PkgConfig::HTTPLIB
+    nlohmann_json::nlohmann_json Threads::Threads ${OMCORE_PRIVATE_DEPS})
+  target_include_directories(omcore_test_pch_flags INTERFACE ${PROJECT_SOURCE_DIR})
+  set(source "${PROJECT_BINARY_DIR}/omcore_test_pch.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "// Owns the precompiled header of the test targets.\n")
+  add_library(omcore_test_pch OBJECT "${source}")
+  target_compile_options(omcore_test_pch PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_link_libraries(omcore_test_pch PRIVATE omcore_test_pch_flags)
+  target_precompile_headers(omcore_test_pch PRIVATE ${OMCORE_TEST_PCH_HEADERS})
+  omcore_test_code(omcore_test_pch)
+endfunction()
