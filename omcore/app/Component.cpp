@@ -3,12 +3,13 @@
 #include <stdexcept>
 
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 namespace {
 
 std::shared_ptr<const ApplicationProtocol> required(std::shared_ptr<const ApplicationProtocol> application) {
-  if (!application) throw std::invalid_argument("a component needs an application");
+  if (!application) throw Error(UsageError{"a component needs an application"});
   return application;
 }
 

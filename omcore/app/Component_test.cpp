@@ -10,6 +10,7 @@
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
 #include "testing/FilesTest.h"
+#include "testing/ThrownError.h"
 
 namespace omcore {
 namespace {
@@ -77,9 +78,9 @@ TEST(Component, SecondAndThirdConstructors) {
 }
 
 TEST(Component, ANullApplicationIsRefused) {
-  EXPECT_THROW(Component(nullptr, "x", "X", ComponentType::form, false, ThemeColor::one, std::nullopt, std::nullopt,
-                         std::nullopt),
-               std::invalid_argument);
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([] {
+    Component(nullptr, "x", "X", ComponentType::form, false, ThemeColor::one, std::nullopt, std::nullopt, std::nullopt);
+  }));
 }
 
 TEST(Component, CopyingConstructorsReplaceOneThing) {

@@ -9,7 +9,7 @@
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
-#include "testing/ThrownError.h"
+#include "testing/Await.h"
 
 namespace omcore {
 namespace {

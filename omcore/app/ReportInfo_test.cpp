@@ -44,7 +44,7 @@ class DescriptorTest : public ::testing::Test {
   testing::TempDir resources;
 };
 
-ComponentOpenUrlInfo openUrl(std::string query) {
+ComponentOpenUrlInfo reportOpenUrl(std::string query) {
   return ComponentOpenUrlInfo(std::move(query), RecordInfo("42", "all_orders"), std::nullopt, "enc", true);
 }
 
@@ -96,7 +96,7 @@ TEST_F(DescriptorTest, WithoutUsableNamesNoDescriptorIsMade) {
 }
 
 TEST_F(DescriptorTest, ReportFieldsAndDisplayName) {
-  const ReportInfo info(openUrl("a=1"), "acme", "sales", "orders_report", ComponentType::calendar, "Sales", std::nullopt,
+  const ReportInfo info(reportOpenUrl("a=1"), "acme", "sales", "orders_report", ComponentType::calendar, "Sales", std::nullopt,
                         true, EnvironmentInfo{Environment::development, std::nullopt});
   EXPECT_EQ(info.linkName(), "orders_report");
   EXPECT_EQ(info.displayName(), "orders_report");
@@ -113,7 +113,7 @@ TEST_F(DescriptorTest, ReportFieldsAndDisplayName) {
 }
 
 TEST_F(DescriptorTest, ComponentIsBuiltAfreshOnEveryRead) {
-  const ReportInfo info(openUrl("x=1"), "acme", "sales", "orders_report", ComponentType::map, "Sales", "Orders",
+  const ReportInfo info(reportOpenUrl("x=1"), "acme", "sales", "orders_report", ComponentType::map, "Sales", "Orders",
                         true, EnvironmentInfo{Environment::stage, "7"});
   auto first = info.component();
   const auto second = info.component();
@@ -141,7 +141,7 @@ TEST_F(DescriptorTest, ComponentIsBuiltAfreshOnEveryRead) {
 }
 
 TEST_F(DescriptorTest, PageFromAComponentIsAlwaysAPageWithoutNotifications) {
-  const ReportInfo form(openUrl("q=1"), "acme", "sales", "new_order", ComponentType::form, "Sales", "New order", true,
+  const ReportInfo form(reportOpenUrl("q=1"), "acme", "sales", "new_order", ComponentType::form, "Sales", "New order", true,
                         EnvironmentInfo{Environment::stage, std::nullopt});
   const PageInfo page(form.component());
   EXPECT_EQ(page.type(), ComponentType::page);
@@ -171,7 +171,7 @@ TEST_F(DescriptorTest, PageDefaultsAndSetters) {
   copy.setAppDisplayname("Sales");
   copy.setWorkSpaceName("other");
   copy.setAppLinkName("crm");
-  copy.setOpenUrlInfo(openUrl("z=1"));
+  copy.setOpenUrlInfo(reportOpenUrl("z=1"));
   EXPECT_EQ(copy.displayName(), "Home");
   EXPECT_EQ(copy.type(), ComponentType::htmlPage);
   EXPECT_EQ(copy.linkName(), "start");

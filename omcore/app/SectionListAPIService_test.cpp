@@ -20,7 +20,7 @@ using testing::Reply;
 class SectionListAPIServiceTest : public testing::EndToEndTest {};
 OMCORE_END_TO_END_SCHEMES(SectionListAPIServiceTest);
 
-const Application crm("acme", "crm");
+const Application crmApplication("acme", "crm");
 constexpr const char* sectionsPath = "/api/v2/acme/crm/sections";
 constexpr const char* goodReply =
     R"({"code":3000,"sections":[{"link_name":"s","display_name":"S","components":[{"type":1,"link_name":"c","display_name":"C"}]}],"app_info":{"application_name":"CRM"}})";
@@ -29,7 +29,7 @@ TEST_P(SectionListAPIServiceTest, SendsTheSectionsRequest) {
   host->setLanguage(LanguageCode::userChoiceLanguage("ar"));
   reply("GET", sectionsPath, goodReply);
   const EnvironmentInfo stage{Environment::stage, "u-9"};
-  auto result = testing::settle(std::make_shared<SectionListAPIService>(crm, stage, false)->execute());
+  auto result = testing::settle(std::make_shared<SectionListAPIService>(crmApplication, stage, false)->execute());
   ASSERT_TRUE(result.resolve()) << testing::describe(result.error());
   EXPECT_EQ(result.value().application.appDisplayName(), "CRM");
   EXPECT_EQ(result.value().environmentInfo, stage);
@@ -68,9 +68,9 @@ TEST_P(SectionListAPIServiceTest, CacheKeysFollowTheEnvironmentAndTheUser) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    auto key = MetaTableKeys::sectionList(crm.workSpaceName(), crm.appLinkName(), c.environment);
+    auto key = MetaTableKeys::sectionList(crmApplication.workSpaceName(), crmApplication.appLinkName(), c.environment);
     EXPECT_EQ(key.uniqueKey(), c.key);
-    ASSERT_TRUE(testing::settle(std::make_shared<SectionListAPIService>(crm, c.environment, true)->execute()).resolve());
+    ASSERT_TRUE(testing::settle(std::make_shared<SectionListAPIService>(crmApplication, c.environment, true)->execute()).resolve());
     EXPECT_EQ(cached(key), std::string(goodReply));
   }
   EXPECT_EQ(cachedRows(), 3);
@@ -78,7 +78,7 @@ TEST_P(SectionListAPIServiceTest, CacheKeysFollowTheEnvironmentAndTheUser) {
 
 TEST_P(SectionListAPIServiceTest, AFailedReplyNeverReplacesTheCachedList) {
   reply("GET", sectionsPath, goodReply);
-  ASSERT_TRUE(testing::settle(std::make_shared<SectionListAPIService>(crm, std::nullopt, true)->execute()).resolve());
+  ASSERT_TRUE(testing::settle(std::make_shared<SectionListAPIService>(crmApplication, std::nullopt, true)->execute()).resolve());
 
   struct Case {
     const char* title;
@@ -96,9 +96,9 @@ TEST_P(SectionListAPIServiceTest, AFailedReplyNeverReplacesTheCachedList) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     server->on("GET", sectionsPath, c.reply);
-    auto result = testing::settle(std::make_shared<SectionListAPIService>(crm, std::nullopt, true)->execute());
+    auto result = testing::settle(std::make_shared<SectionListAPIService>(crmApplication, std::nullopt, true)->execute());
     EXPECT_EQ(result.error(), c.expected) << testing::describe(result.error());
-    EXPECT_EQ(cached(MetaTableKeys::sectionList(crm.workSpaceName(), crm.appLinkName(), std::nullopt)), std::string(goodReply));
+    EXPECT_EQ(cached(MetaTableKeys::sectionList(crmApplication.workSpaceName(), crmApplication.appLinkName(), std::nullopt)), std::string(goodReply));
   }
   EXPECT_EQ(cachedRows(), 1);
 }
@@ -108,7 +108,7 @@ TEST_P(SectionListAPIServiceTest, ALostConnectionIsTriedOnceMore) {
   server->onAnyRequest([calls](const testing::RecordedRequest&) {
     return ++*calls == 1 ? Reply::drop() : Reply::json(200, goodReply);
   });
-  auto result = testing::settle(std::make_shared<SectionListAPIService>(crm, std::nullopt, false)->execute());
+  auto result = testing::settle(std::make_shared<SectionListAPIService>(crmApplication, std::nullopt, false)->execute());
   EXPECT_TRUE(result.isSuccess()) << testing::describe(result.error());
   EXPECT_EQ(server->requestCount(), 2u);
 }

@@ -16,16 +16,16 @@ static_assert(Parser<WorkSpaceParser>);
 
 using testing::thrownError;
 
-WorkSpaces parse(const std::string& reply) {
+WorkSpaces parseWorkSpaces(const std::string& reply) {
   return WorkSpaceParser{JSONDictionary(JSON::parse(reply))}.parse();
 }
 
 std::optional<Error> parseFailure(const std::string& reply) {
-  return thrownError([&] { parse(reply); });
+  return thrownError([&] { parseWorkSpaces(reply); });
 }
 
 TEST(WorkSpaceParser, ReadsEveryElementInOrderWithItsFlags) {
-  auto result = parse(R"({"code":3000,"workspaces":[
+  auto result = parseWorkSpaces(R"({"code":3000,"workspaces":[
       {"name":"acme","id":11,"my_workspace":true,"is_q6_workspace":true,"isdefault":false},
       {"name":"beta","id":12,"isdefault":true},
       {"name":"gamma","id":13,"isdefault":true,"my_workspace":"true","is_q6_workspace":1}]})");
@@ -39,18 +39,18 @@ TEST(WorkSpaceParser, ReadsEveryElementInOrderWithItsFlags) {
 }
 
 TEST(WorkSpaceParser, AnEmptyListGivesNoWorkspacesAndNoDefault) {
-  auto result = parse(R"({"code":3000,"workspaces":[]})");
+  auto result = parseWorkSpaces(R"({"code":3000,"workspaces":[]})");
   EXPECT_TRUE(result.workSpaces.empty());
   EXPECT_EQ(result.defaultWorkSpace(), std::nullopt);
 }
 
-struct FailureCase {
+struct WorkSpaceFailureCase {
   const char* title;
   const char* reply;
   Error expected;
 };
 
-class WorkSpaceParserFailure : public ::testing::TestWithParam<FailureCase> {};
+class WorkSpaceParserFailure : public ::testing::TestWithParam<WorkSpaceFailureCase> {};
 
 TEST_P(WorkSpaceParserFailure, FailsTheWholeReply) {
   auto error = parseFailure(GetParam().reply);
@@ -61,19 +61,19 @@ TEST_P(WorkSpaceParserFailure, FailsTheWholeReply) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, WorkSpaceParserFailure,
     ::testing::Values(
-        FailureCase{"IdAsText", R"({"code":3000,"workspaces":[{"name":"a","id":1},{"name":"b","id":"12"}]})",
+        WorkSpaceFailureCase{"IdAsText", R"({"code":3000,"workspaces":[{"name":"a","id":1},{"name":"b","id":"12"}]})",
                     ParsingError::valueNotFound("id")},
-        FailureCase{"NameAsNumber", R"({"code":3000,"workspaces":[{"name":5,"id":1}]})", ParsingError::valueNotFound("name")},
-        FailureCase{"EmptyElementFailsOnNameFirst", R"({"code":3000,"workspaces":[{}]})", ParsingError::valueNotFound("name")},
-        FailureCase{"ElementThatIsNoObject", R"({"code":3000,"workspaces":[{"name":"a","id":1},7]})",
+        WorkSpaceFailureCase{"NameAsNumber", R"({"code":3000,"workspaces":[{"name":5,"id":1}]})", ParsingError::valueNotFound("name")},
+        WorkSpaceFailureCase{"EmptyElementFailsOnNameFirst", R"({"code":3000,"workspaces":[{}]})", ParsingError::valueNotFound("name")},
+        WorkSpaceFailureCase{"ElementThatIsNoObject", R"({"code":3000,"workspaces":[{"name":"a","id":1},7]})",
                     ParsingError::valueNotFound("workspaces")},
-        FailureCase{"SuccessWithoutList", R"({"code":3000})", ParsingError::valueNotFound("workspaces")},
-        FailureCase{"SuccessWithoutListButError", R"({"code":3000,"error":"no access"})", AppListError::errorMessage("no access")},
-        FailureCase{"OtherCodeWithError", R"({"code":3100,"error":"denied","workspaces":[]})", AppListError::errorMessage("denied")},
-        FailureCase{"CodeAsText", R"({"code":"3000","workspaces":[]})", ParsingError::valueNotFound("workspaces")},
+        WorkSpaceFailureCase{"SuccessWithoutList", R"({"code":3000})", ParsingError::valueNotFound("workspaces")},
+        WorkSpaceFailureCase{"SuccessWithoutListButError", R"({"code":3000,"error":"no access"})", AppListError::errorMessage("no access")},
+        WorkSpaceFailureCase{"OtherCodeWithError", R"({"code":3100,"error":"denied","workspaces":[]})", AppListError::errorMessage("denied")},
+        WorkSpaceFailureCase{"CodeAsText", R"({"code":"3000","workspaces":[]})", ParsingError::valueNotFound("workspaces")},
         // Unlike the app list, a "message" is not read here.
-        FailureCase{"MessageIsNotRead", R"({"code":2000,"message":"later"})", ParsingError::valueNotFound("workspaces")},
-        FailureCase{"ErrorThatIsNoText", R"({"code":2000,"error":{"text":"x"}})", ParsingError::valueNotFound("workspaces")}),
+        WorkSpaceFailureCase{"MessageIsNotRead", R"({"code":2000,"message":"later"})", ParsingError::valueNotFound("workspaces")},
+        WorkSpaceFailureCase{"ErrorThatIsNoText", R"({"code":2000,"error":{"text":"x"}})", ParsingError::valueNotFound("workspaces")}),
     [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace

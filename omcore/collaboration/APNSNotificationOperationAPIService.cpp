@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/AppConstants.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/platform/Diagnostics.h"
@@ -60,11 +61,9 @@ Promise<std::string> APNSNotificationOperationAPIService::execute() const {
   return detail::RequestService<std::string>{
       .request = customUrlRequest,
       .reader = detail::ReplyReader<std::string>::jsonObject([](const JSON& reply) {
-        auto status = reply.find("status");
-        if (status == reply.end() || !status->is_string()) {
-          throw Error(CommonError::responseError(ResponseError::invalidJSON));
-        }
-        return status->get<std::string>();
+        auto status = JSONDictionary(reply).text("status");
+        if (!status) throw Error(CommonError::responseError(ResponseError::invalidJSON));
+        return std::move(*status);
       }),
   }.execute();
 }

@@ -10,7 +10,7 @@
 namespace omcore {
 namespace {
 
-std::optional<Error> parseError(const JSON& reply) {
+std::optional<Error> userInfoParseError(const JSON& reply) {
   try {
     UserInfoParser().parse(reply);
   } catch (...) {
@@ -102,7 +102,7 @@ TEST(UserInfoParserTest, RequiredKeysFailInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    EXPECT_EQ(parseError(c.reply), std::optional<Error>(c.expected));
+    EXPECT_EQ(userInfoParseError(c.reply), std::optional<Error>(c.expected));
   }
 }
 

@@ -35,9 +35,9 @@ icu::DateFormat::EStyle icuStyle(DateFormatter::Style style) {
   return icu::DateFormat::kNone;
 }
 
-UDate toUDate(const Date& date) { return static_cast<UDate>(date.millisecondsSince1970()); }
+UDate toFormatterUDate(const Date& date) { return static_cast<UDate>(date.millisecondsSince1970()); }
 
-Date fromUDate(UDate value) { return Date::fromMillisecondsSince1970(static_cast<std::int64_t>(value)); }
+Date fromFormatterUDate(UDate value) { return Date::fromMillisecondsSince1970(static_cast<std::int64_t>(value)); }
 
 }  // namespace
 
@@ -87,7 +87,7 @@ struct DateFormatter::Impl {
     made->setLenient(lenient);
     if (twoDigitStart) {
       status = U_ZERO_ERROR;
-      made->set2DigitYearStart(toUDate(*twoDigitStart), status);
+      made->set2DigitYearStart(toFormatterUDate(*twoDigitStart), status);
     }
     if (amSymbol || pmSymbol) {
       icu::DateFormatSymbols symbols(*made->getDateFormatSymbols());
@@ -212,7 +212,7 @@ std::string DateFormatter::string(const Date& date) const {
   icu::SimpleDateFormat* format = impl_->built();
   if (format == nullptr) return {};
   icu::UnicodeString text;
-  format->format(toUDate(date), text);
+  format->format(toFormatterUDate(date), text);
   return toUTF8(text);
 }
 
@@ -225,7 +225,7 @@ std::optional<Date> DateFormatter::date(std::string_view text) const {
   icu::ParsePosition position(0);
   UDate value = format->parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
-  return fromUDate(value);
+  return fromFormatterUDate(value);
 }
 
 }  // namespace omcore

@@ -228,7 +228,7 @@ JSONDictionary::JSONDictionary() : object_(std::make_shared<const JSON>(JSON::ob
 namespace {
 
 const JSON& checkedObject(const JSON& value) {
-  if (!value.is_object()) throw std::invalid_argument("JSONDictionary wraps a JSON object only");
+  if (!value.is_object()) throw Error(UsageError{"JSONDictionary wraps a JSON object only"});
   return value;
 }
 

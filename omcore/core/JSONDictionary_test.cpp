@@ -8,6 +8,7 @@
 
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
+#include "testing/ThrownError.h"
 
 namespace omcore {
 
@@ -344,8 +345,8 @@ TEST(JSONDictionary, WrapsAnObjectUnchanged) {
   EXPECT_EQ(dict.jsonDict().begin().key(), "b");  // member order kept
   EXPECT_TRUE(JSONDictionary().jsonDict().is_object());
   EXPECT_TRUE(JSONDictionary().jsonDict().empty());
-  EXPECT_THROW((void)JSONDictionary(JSON::array()), std::invalid_argument);
-  EXPECT_THROW((void)JSONDictionary(JSON(nullptr)), std::invalid_argument);
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { (void)JSONDictionary(JSON::array()); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { (void)JSONDictionary(JSON(nullptr)); }));
 }
 
 // The exact readers: the JSON type decides, nothing is converted.

@@ -4,6 +4,7 @@
 
 #include "omcore/core/PlatformDefaults.h"
 #include "omcore/platform/URLComponents.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -17,7 +18,8 @@ std::string MintaraConfiguration::getContactsServerUrl() const {
   const std::string rest = firstDot == std::string::npos ? std::string() : host.substr(firstDot);
   try {
     components->setPercentEncodedHost("contacts" + rest);
-  } catch (const std::invalid_argument&) {
+  } catch (const Error& error) {  // a value URLComponents refuses
+    if (!error.is<UsageError>()) throw;
     return PlatformDefaults::contactsURL();
   }
   return components->string().value_or(PlatformDefaults::contactsURL());

@@ -348,7 +348,7 @@ NetworkService::NetworkService(std::shared_ptr<URLSessionProtocol> /*urlSession*
 
 NetworkService::NetworkService(InjectedSession, std::shared_ptr<URLSessionProtocol> urlSession)
     : core_(std::make_shared<detail::NetworkServiceCore>(std::move(urlSession))) {
-  if (!core_->urlSession) throw std::invalid_argument("NetworkService::withSession needs a session");
+  if (!core_->urlSession) throw Error(UsageError{"NetworkService::withSession needs a session"});
 }
 
 std::shared_ptr<NetworkService> NetworkService::withSession(std::shared_ptr<URLSessionProtocol> urlSession) {

@@ -79,9 +79,9 @@ Request::WithServerURL requestTo(const std::string& serverURL, const std::string
 }
 
 /// An error of the host's own, handed back from its token step.
-struct HostError {
+struct TokenStepError {
   std::string reason;
-  friend bool operator==(const HostError&, const HostError&) = default;
+  friend bool operator==(const TokenStepError&, const TokenStepError&) = default;
 };
 
 class RecordingDelegate final : public NetworkServiceDelegate {
@@ -379,9 +379,9 @@ TEST_P(NetworkServiceTest, ACountedRequestBeforeConfigurationCountsNothingAndGoe
 }
 
 TEST_P(NetworkServiceTest, AFailedTokenStepRejectsUnchangedWithoutSending) {
-  host_->failWith(HostError{"signed out"});
+  host_->failWith(TokenStepError{"signed out"});
   auto result = settle(transport()->fetchData(request()));
-  EXPECT_EQ(result.error(), std::optional<Error>(HostError{"signed out"}));
+  EXPECT_EQ(result.error(), std::optional<Error>(TokenStepError{"signed out"}));
 
   Request anonymousHost(requestTo(server_->baseURL(), "/api/v2/probe", nullptr));
   result = settle(transport()->fetchData(anonymousHost));

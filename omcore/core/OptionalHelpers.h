@@ -69,14 +69,14 @@ std::optional<T> monitor(std::optional<T> value, M&& message = {},
 }
 
 /// The wrapped value. An absent value is a programming error of the caller: it is reported by
-/// throwing std::logic_error whose what() is the diagnostic text of `monitor`, so the caller
-/// never goes on without a value.
+/// throwing a `UsageError` whose message is the diagnostic text of `monitor`, so the caller never
+/// goes on without a value.
 template <class T, class M = detail::NoMessage>
 T required(std::optional<T> value, M&& message = {},
            std::string_view file = std::source_location::current().file_name(),
            std::uint_least32_t line = std::source_location::current().line()) {
   if (value) return std::move(*value);
-  throw std::logic_error(optionalDiagnostic(file, line, detail::messageText(std::forward<M>(message))));
+  throw Error(UsageError{optionalDiagnostic(file, line, detail::messageText(std::forward<M>(message)))});
 }
 
 }  // namespace omcore

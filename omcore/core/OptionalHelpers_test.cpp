@@ -50,22 +50,21 @@ TEST(OptionalHelpers, DiagnosticText) {
   EXPECT_EQ(optionalDiagnostic("dir/", 1, ""), "\nunknown[line:1]. DLog: ");
 }
 
-TEST(OptionalHelpers, RequiredGivesTheValueOrThrowsALogicErrorWithTheDiagnostic) {
+TEST(OptionalHelpers, RequiredGivesTheValueOrThrowsAUsageErrorWithTheDiagnostic) {
   EXPECT_EQ(required(std::optional<int>(9)), 9);
   try {
     (void)required(std::optional<int>(), [] { return std::string("layout missing"); }, "/a/b/Layout.cpp", 12);
     ADD_FAILURE() << "did not throw";
-  } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "\nLayout.cpp[line:12]. DLog: layout missing");
+  } catch (const Error& e) {
+    EXPECT_EQ(e, UsageError{"\nLayout.cpp[line:12]. DLog: layout missing"});
   }
   // By default the caller's own file and line are reported.
   const auto line = std::source_location::current().line() + 2;
   try {
     (void)required(std::optional<int>(), "plain text");
     ADD_FAILURE() << "did not throw";
-  } catch (const std::logic_error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "\nOptionalHelpers_test.cpp[line:" + std::to_string(line) + "]. DLog: plain text");
+  } catch (const Error& e) {
+    EXPECT_EQ(e, UsageError{"\nOptionalHelpers_test.cpp[line:" + std::to_string(line) + "]. DLog: plain text"});
   }
 }
 

@@ -8,26 +8,26 @@ namespace {
 
 constexpr const char* defaultPlatformDomain = "mintara.example";
 
-struct Settings {
+struct DefaultsSettings {
   std::mutex mutex;
   std::string domain = defaultPlatformDomain;
 };
 
-Settings& settings() {
-  static Settings* instance = new Settings();  // never destroyed: usable during exit
+DefaultsSettings& defaultsSettings() {
+  static DefaultsSettings* instance = new DefaultsSettings();  // never destroyed: usable during exit
   return *instance;
 }
 
 }  // namespace
 
 std::string PlatformDefaults::platformDomain() {
-  std::lock_guard lock(settings().mutex);
-  return settings().domain;
+  std::lock_guard lock(defaultsSettings().mutex);
+  return defaultsSettings().domain;
 }
 
 void PlatformDefaults::setPlatformDomain(std::string domain) {
-  std::lock_guard lock(settings().mutex);
-  settings().domain = domain.empty() ? std::string(defaultPlatformDomain) : std::move(domain);
+  std::lock_guard lock(defaultsSettings().mutex);
+  defaultsSettings().domain = domain.empty() ? std::string(defaultPlatformDomain) : std::move(domain);
 }
 
 std::string PlatformDefaults::contactsURL() { return "https://contacts." + platformDomain(); }

@@ -20,7 +20,7 @@ RegularExpression::RegularExpression(std::string_view pattern) : pattern_(patter
   icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), pattern.size()));
   std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(source, 0, parseError, status));
   if (U_FAILURE(status) || !compiled) {
-    throw std::invalid_argument("invalid regular expression \"" + pattern_ + "\": " + u_errorName(status));
+    throw Error(UsageError{"invalid regular expression \"" + pattern_ + "\": " + u_errorName(status)});
   }
   auto holder = std::make_shared<Compiled>();
   holder->pattern = std::move(compiled);

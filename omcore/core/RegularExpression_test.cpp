@@ -1,4 +1,5 @@
 #include "omcore/core/RegularExpression.h"
+#include "testing/ThrownError.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ TEST(RegularExpression, SplitKeepsEveryPieceBetweenMatches) {
 }
 
 TEST(RegularExpression, InvalidPatternIsRejected) {
-  EXPECT_THROW(RegularExpression("(unclosed"), std::invalid_argument);
-  EXPECT_THROW(RegularExpression("[z-a]"), std::invalid_argument);
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { RegularExpression("(unclosed"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { RegularExpression("[z-a]"); }));
 }
 
 TEST(RegularExpression, OneInstanceSplitsOnSeveralThreads) {

@@ -72,7 +72,8 @@ URLComponents componentsFor(const std::string& serverURL, const Request::Path& p
     components.setHost(hostAndPort.front());
     components.setPort(port);
     setPath(components, path);
-  } catch (const std::invalid_argument&) {
+  } catch (const Error& error) {  // a value URLComponents refuses
+    if (!error.is<UsageError>()) throw;
     throw Error(RequestError::invalidURL);
   }
   return components;
@@ -111,7 +112,8 @@ void appendEnvironmentHeaders(std::vector<HTTPHeader>& headers, const std::optio
 void setEncodedQuery(URLComponents& components, const std::vector<URLQueryItem>& items) {
   try {
     components.setPercentEncodedQuery(detail::percentEncodedQuery(items));
-  } catch (const std::invalid_argument&) {
+  } catch (const Error& error) {  // a value URLComponents refuses
+    if (!error.is<UsageError>()) throw;
     throw Error(RequestError::invalidURL);
   }
 }
@@ -191,7 +193,8 @@ struct Request::Build {
     } else {
       try {
         setPath(request.urlComponents, path);
-      } catch (const std::invalid_argument&) {
+      } catch (const Error& error) {  // a value URLComponents refuses
+        if (!error.is<UsageError>()) throw;
         // The request cannot be sent anyway: the recorded error says why.
       }
     }

@@ -50,7 +50,7 @@ constexpr double kDefaultFontSize = 12;
 // ---------------------------------------------------------------------------------------------
 // Small text helpers (CSS is ASCII-case-insensitive in the parts read here).
 
-std::string lower(std::string_view text) {
+std::string lowercasedText(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return result;
@@ -58,14 +58,14 @@ std::string lower(std::string_view text) {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-std::string_view trim(std::string_view text) {
+std::string_view trimmedText(std::string_view text) {
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
   return text;
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-  text = trim(text);
+  text = trimmedText(text);
   if (text.empty()) return std::nullopt;
   std::string copy(text);
   char* end = nullptr;
@@ -94,7 +94,7 @@ std::optional<Color> namedColor(std::string_view name) {
 }
 
 std::optional<double> colorChannel(std::string_view text, double scale) {
-  text = trim(text);
+  text = trimmedText(text);
   if (!text.empty() && text.back() == '%') {
     auto value = parseNumber(text.substr(0, text.size() - 1));
     if (!value) return std::nullopt;
@@ -106,7 +106,7 @@ std::optional<double> colorChannel(std::string_view text, double scale) {
 }
 
 std::optional<Color> parseColor(std::string_view value) {
-  std::string text = lower(trim(value));
+  std::string text = lowercasedText(trimmedText(value));
   if (text.empty()) return std::nullopt;
   if (text.front() == '#') {
     std::string_view digits = std::string_view(text).substr(1);
@@ -124,7 +124,7 @@ std::optional<Color> parseColor(std::string_view value) {
     bool commas = rest.find(',') != std::string_view::npos;
     while (!rest.empty()) {
       auto cut = commas ? rest.find(',') : rest.find_first_of(" \t");
-      std::string_view part = trim(rest.substr(0, cut));
+      std::string_view part = trimmedText(rest.substr(0, cut));
       if (!part.empty()) parts.push_back(part);
       if (cut == std::string_view::npos) break;
       rest.remove_prefix(cut + 1);
@@ -153,7 +153,7 @@ struct Style {
 };
 
 std::optional<double> parseFontSize(std::string_view value, double parentSize) {
-  std::string text = lower(trim(value));
+  std::string text = lowercasedText(trimmedText(value));
   if (text.empty()) return std::nullopt;
   static const std::array<std::pair<std::string_view, double>, 8> keywords{{
       {"xx-small", 3.0 / 5},
@@ -196,7 +196,7 @@ std::optional<double> parseFontSize(std::string_view value, double parentSize) {
 
 std::string firstFamily(std::string_view value) {
   std::string_view first = value.substr(0, value.find(','));
-  first = trim(first);
+  first = trimmedText(first);
   if (first.size() >= 2 && (first.front() == '"' || first.front() == '\'') && first.back() == first.front()) {
     first = first.substr(1, first.size() - 2);
   }
@@ -206,7 +206,7 @@ std::string firstFamily(std::string_view value) {
 // Applies one declaration; `display` is set when the declaration is about display.
 void applyDeclaration(const std::string& property, std::string_view value, Style& style, double parentSize,
                       Display& display) {
-  std::string lowered = lower(trim(value));
+  std::string lowered = lowercasedText(trimmedText(value));
   TextAttributes& attributes = style.attributes;
   if (property == "color") {
     if (auto color = parseColor(value)) attributes.foregroundColor = *color;
@@ -271,13 +271,13 @@ std::vector<Declaration> parseDeclarations(std::string_view block) {
     auto colon = part.find(':');
     if (colon != std::string_view::npos) {
       Declaration declaration;
-      declaration.property = lower(trim(part.substr(0, colon)));
-      std::string_view value = trim(part.substr(colon + 1));
-      std::string loweredValue = lower(value);
+      declaration.property = lowercasedText(trimmedText(part.substr(0, colon)));
+      std::string_view value = trimmedText(part.substr(colon + 1));
+      std::string loweredValue = lowercasedText(value);
       auto bang = loweredValue.rfind("!important");
-      if (bang != std::string::npos && trim(std::string_view(loweredValue).substr(bang + 10)).empty()) {
+      if (bang != std::string::npos && trimmedText(std::string_view(loweredValue).substr(bang + 10)).empty()) {
         declaration.important = true;
-        value = trim(value.substr(0, bang));
+        value = trimmedText(value.substr(0, bang));
       }
       declaration.value = std::string(value);
       if (!declaration.property.empty()) declarations.push_back(std::move(declaration));
@@ -327,7 +327,7 @@ std::optional<Selector> parseSelector(std::string_view text) {
   int ids = 0;
   int classes = 0;
   int types = 0;
-  text = trim(text);
+  text = trimmedText(text);
   if (text.empty()) return std::nullopt;
   while (i < text.size()) {
     if (isSpace(text[i]) || text[i] == '>') {
@@ -348,7 +348,7 @@ std::optional<Selector> parseSelector(std::string_view text) {
     } else if (isNameCharacter(text[i])) {
       std::size_t start = i;
       while (i < text.size() && isNameCharacter(text[i])) ++i;
-      compound.type = lower(text.substr(start, i - start));
+      compound.type = lowercasedText(text.substr(start, i - start));
       ++types;
       any = true;
     }
@@ -518,7 +518,7 @@ std::string tagName(const GumboElement& element) {
   GumboStringPiece original = element.original_tag;
   if (original.data == nullptr || original.length == 0) return {};
   gumbo_tag_from_original_text(&original);
-  return lower(std::string_view(original.data, original.length));
+  return lowercasedText(std::string_view(original.data, original.length));
 }
 
 bool isBlock(GumboTag tag) {
@@ -646,7 +646,7 @@ void applyTagDefaults(const GumboElement& element, Style& style, double parentSi
         if (!family.empty()) attributes.fontFamily = family;
       }
       if (const char* size = attribute(element, "size")) {
-        std::string_view text = trim(size);
+        std::string_view text = trimmedText(size);
         int value = 0;
         bool relative = !text.empty() && (text.front() == '+' || text.front() == '-');
         auto digits = text.substr(!text.empty() && text.front() == '+' ? 1 : 0);
@@ -663,7 +663,7 @@ void applyTagDefaults(const GumboElement& element, Style& style, double parentSi
       break;
   }
   if (const char* dir = attribute(element, "dir")) {
-    std::string value = lower(trim(dir));
+    std::string value = lowercasedText(trimmedText(dir));
     if (value == "rtl") attributes.direction = WritingDirection::rightToLeft;
     if (value == "ltr") attributes.direction = WritingDirection::leftToRight;
   }
@@ -784,7 +784,7 @@ void collectStyleSheets(const GumboNode* root, std::vector<Rule>& rules) {
         node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
     if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_STYLE) {
       const char* type = attribute(node->v.element, "type");
-      if (type == nullptr || lower(trim(type)) == "text/css" || trim(type).empty()) {
+      if (type == nullptr || lowercasedText(trimmedText(type)) == "text/css" || trimmedText(type).empty()) {
         std::string sheet;
         for (unsigned i = 0; i < children.length; ++i) {
           const auto* child = static_cast<const GumboNode*>(children.data[i]);

@@ -1,4 +1,5 @@
 #include "omcore/core/URLSessionProtocol.h"
+#include "omcore/platform/Error.h"
 
 #include <stdexcept>
 #include <utility>
@@ -6,7 +7,7 @@
 namespace omcore {
 
 PlatformURLSessionTask::PlatformURLSessionTask(std::shared_ptr<URLSessionTask> task) : task_(std::move(task)) {
-  if (!task_) throw std::invalid_argument("PlatformURLSessionTask needs a task");
+  if (!task_) throw Error(UsageError{"PlatformURLSessionTask needs a task"});
 }
 
 void PlatformURLSessionTask::resume() { task_->resume(); }
@@ -14,7 +15,7 @@ void PlatformURLSessionTask::resume() { task_->resume(); }
 void PlatformURLSessionTask::cancel() { task_->cancel(); }
 
 PlatformURLSession::PlatformURLSession(std::shared_ptr<URLSession> session) : session_(std::move(session)) {
-  if (!session_) throw std::invalid_argument("PlatformURLSession needs a session");
+  if (!session_) throw Error(UsageError{"PlatformURLSession needs a session"});
 }
 
 std::shared_ptr<URLSessionDataTaskProtocol> PlatformURLSession::dataTask(URLRequest request,

@@ -246,7 +246,8 @@ OpenUrlParser::EnvironmentCheck OpenUrlParser::checkForEnvironment(const URLComp
     if (path.find(segment) == std::string::npos) continue;
     try {
       result.componentURL.setPercentEncodedPath(replaceAll(path, segment, "/"));
-    } catch (const std::invalid_argument&) {
+    } catch (const Error& error) {  // a value URLComponents refuses
+      if (!error.is<UsageError>()) throw;
       return EnvironmentCheck{from, std::nullopt};
     }
     result.environmentInfo = EnvironmentInfo{environment, std::nullopt};

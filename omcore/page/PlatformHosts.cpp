@@ -10,14 +10,14 @@ namespace {
 
 constexpr const char* kDefaultAlternateHost = "mintara-apps.example";
 
-struct Settings {
+struct HostSettings {
   std::mutex mutex;
   PlatformHostFamilies families;
   std::string alternateHost = kDefaultAlternateHost;
 };
 
-Settings& settings() {
-  static Settings* instance = new Settings();  // never destroyed: usable during exit
+HostSettings& hostSettings() {
+  static HostSettings* instance = new HostSettings();  // never destroyed: usable during exit
   return *instance;
 }
 
@@ -27,8 +27,8 @@ constexpr const char* kHostPart = R"([a-z0-9\-._~%])";
 }  // namespace
 
 PlatformHostFamilies PlatformHosts::hostFamilies() {
-  std::lock_guard lock(settings().mutex);
-  return settings().families;
+  std::lock_guard lock(hostSettings().mutex);
+  return hostSettings().families;
 }
 
 void PlatformHosts::setHostFamilies(PlatformHostFamilies families) {
@@ -43,24 +43,24 @@ void PlatformHosts::setHostFamilies(PlatformHostFamilies families) {
   fill(families.cloudSuffix, defaults.cloudSuffix);
   std::erase_if(families.topLevelDomains, [](const std::string& tld) { return tld.empty(); });
   if (families.topLevelDomains.empty()) families.topLevelDomains = defaults.topLevelDomains;
-  std::lock_guard lock(settings().mutex);
-  settings().families = std::move(families);
+  std::lock_guard lock(hostSettings().mutex);
+  hostSettings().families = std::move(families);
 }
 
 std::string PlatformHosts::alternateHost() {
-  std::lock_guard lock(settings().mutex);
-  return settings().alternateHost;
+  std::lock_guard lock(hostSettings().mutex);
+  return hostSettings().alternateHost;
 }
 
 void PlatformHosts::setAlternateHost(std::string host) {
-  std::lock_guard lock(settings().mutex);
-  settings().alternateHost = host.empty() ? std::string(kDefaultAlternateHost) : std::move(host);
+  std::lock_guard lock(hostSettings().mutex);
+  hostSettings().alternateHost = host.empty() ? std::string(kDefaultAlternateHost) : std::move(host);
 }
 
 void PlatformHosts::reset() {
-  std::lock_guard lock(settings().mutex);
-  settings().families = PlatformHostFamilies{};
-  settings().alternateHost = kDefaultAlternateHost;
+  std::lock_guard lock(hostSettings().mutex);
+  hostSettings().families = PlatformHostFamilies{};
+  hostSettings().alternateHost = kDefaultAlternateHost;
 }
 
 std::string PlatformHosts::hostFamilyPattern() {

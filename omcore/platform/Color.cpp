@@ -1,17 +1,11 @@
 #include "omcore/platform/Color.h"
+#include "omcore/platform/internal/HexDigit.h"
 
 #include <cmath>
 
 namespace omcore {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 int toByte(double component) {
   if (std::isnan(component)) return 0;
@@ -27,7 +21,7 @@ std::optional<Color> Color::fromHex(std::string_view text) {
   if (text.size() != 3 && text.size() != 6 && text.size() != 8) return std::nullopt;
   int digits[8];
   for (std::size_t i = 0; i < text.size(); ++i) {
-    digits[i] = hexValue(text[i]);
+    digits[i] = detail::hexDigitValue(text[i]);
     if (digits[i] < 0) return std::nullopt;
   }
   int components[4] = {0, 0, 0, 255};

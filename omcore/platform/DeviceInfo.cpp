@@ -79,7 +79,7 @@ std::map<std::string, std::string> parseOSRelease(std::string_view text) {
 
 namespace {
 
-struct Settings {
+struct DeviceSettings {
   std::mutex mutex;
   std::optional<std::string> systemName;
   std::optional<std::string> systemVersion;
@@ -88,8 +88,8 @@ struct Settings {
   UserInterfaceIdiom idiom = UserInterfaceIdiom::phone;
 };
 
-Settings& settings() {
-  static Settings* instance = new Settings();
+DeviceSettings& deviceSettings() {
+  static DeviceSettings* instance = new DeviceSettings();
   return *instance;
 }
 
@@ -156,69 +156,69 @@ std::string hostName() {
 
 std::string DeviceInfo::systemName() {
   {
-    std::lock_guard lock(settings().mutex);
-    if (settings().systemName) return *settings().systemName;
+    std::lock_guard lock(deviceSettings().mutex);
+    if (deviceSettings().systemName) return *deviceSettings().systemName;
   }
   return detected().systemName;
 }
 
 std::string DeviceInfo::systemVersion() {
   {
-    std::lock_guard lock(settings().mutex);
-    if (settings().systemVersion) return *settings().systemVersion;
+    std::lock_guard lock(deviceSettings().mutex);
+    if (deviceSettings().systemVersion) return *deviceSettings().systemVersion;
   }
   return detected().systemVersion;
 }
 
 std::string DeviceInfo::model() {
   {
-    std::lock_guard lock(settings().mutex);
-    if (settings().model) return *settings().model;
+    std::lock_guard lock(deviceSettings().mutex);
+    if (deviceSettings().model) return *deviceSettings().model;
   }
   return detected().model;
 }
 
 std::string DeviceInfo::name() {
   {
-    std::lock_guard lock(settings().mutex);
-    if (settings().name) return *settings().name;
+    std::lock_guard lock(deviceSettings().mutex);
+    if (deviceSettings().name) return *deviceSettings().name;
   }
   return hostName();
 }
 
 UserInterfaceIdiom DeviceInfo::userInterfaceIdiom() {
-  std::lock_guard lock(settings().mutex);
-  return settings().idiom;
+  std::lock_guard lock(deviceSettings().mutex);
+  return deviceSettings().idiom;
 }
 
 void DeviceInfo::setSystemName(std::optional<std::string> value) {
-  std::lock_guard lock(settings().mutex);
-  settings().systemName = std::move(value);
+  std::lock_guard lock(deviceSettings().mutex);
+  deviceSettings().systemName = std::move(value);
 }
 
 void DeviceInfo::setSystemVersion(std::optional<std::string> value) {
-  std::lock_guard lock(settings().mutex);
-  settings().systemVersion = std::move(value);
+  std::lock_guard lock(deviceSettings().mutex);
+  deviceSettings().systemVersion = std::move(value);
 }
 
 void DeviceInfo::setModel(std::optional<std::string> value) {
-  std::lock_guard lock(settings().mutex);
-  settings().model = std::move(value);
+  std::lock_guard lock(deviceSettings().mutex);
+  deviceSettings().model = std::move(value);
 }
 
 void DeviceInfo::setName(std::optional<std::string> value) {
-  std::lock_guard lock(settings().mutex);
-  settings().name = std::move(value);
+  std::lock_guard lock(deviceSettings().mutex);
+  deviceSettings().name = std::move(value);
 }
 
 void DeviceInfo::setUserInterfaceIdiom(UserInterfaceIdiom idiom) {
-  std::lock_guard lock(settings().mutex);
-  settings().idiom = idiom;
+  std::lock_guard lock(deviceSettings().mutex);
+  deviceSettings().idiom = idiom;
 }
 
 void DeviceInfo::resetToDefaults() {
-  std::lock_guard lock(settings().mutex);
-  auto& s = settings();
+  std::lock_guard lock(deviceSettings().mutex);
+  auto& s = deviceSettings();
   s.systemName.reset();
   s.systemVersion.reset();
   s.model.reset();

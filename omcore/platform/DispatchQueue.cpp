@@ -195,12 +195,12 @@ class Workers {
 /// is stopped and its threads are joined (with a bound), so no thread runs library code while
 /// static objects are being destroyed, and a handle or timer that outlives exit never points at
 /// freed memory.
-class Runtime {
+class QueueRuntime {
  public:
-  static Runtime& get() {
-    static Runtime* const instance = [] {
-      auto* runtime = new Runtime();
-      std::atexit([] { Runtime::get().shutdown(); });
+  static QueueRuntime& get() {
+    static QueueRuntime* const instance = [] {
+      auto* runtime = new QueueRuntime();
+      std::atexit([] { QueueRuntime::get().shutdown(); });
       return runtime;
     }();
     return *instance;
@@ -227,7 +227,7 @@ class Runtime {
   std::array<std::shared_ptr<QueueImpl>, 5> globalQueues;
 
  private:
-  Runtime();
+  QueueRuntime();
 
   static std::size_t poolSize() { return std::max<std::size_t>(4, std::thread::hardware_concurrency()); }
   static constexpr std::size_t maxPoolSize = 256;
@@ -265,9 +265,9 @@ class PoolQueue final : public QueueImpl {
 };
 
 /// Labelled serial queues: a strand on the pool runs one job at a time, in submission order.
-class SerialQueue final : public QueueImpl {
+class SerialDispatchQueue final : public QueueImpl {
  public:
-  SerialQueue(std::string label, DispatchQueue::QoS qos, asio::thread_pool& pool)
+  SerialDispatchQueue(std::string label, DispatchQueue::QoS qos, asio::thread_pool& pool)
       : QueueImpl(std::move(label), qos, true), strand_(asio::make_strand(pool.get_executor())) {}
   void submit(Block job) override { asio::post(strand_, std::move(job)); }
 
@@ -326,7 +326,7 @@ class MainQueue final : public QueueImpl {
     std::uint64_t generation = step.generation;
     Block run = [self, generation] { self->runNext(generation); };
     if (!step.executor) {
-      asio::post(Runtime::get().mainLoop, std::move(run));
+      asio::post(QueueRuntime::get().mainLoop, std::move(run));
       return;
     }
     try {
@@ -371,7 +371,7 @@ class MainQueue final : public QueueImpl {
   Executor executor_;
 };
 
-Runtime::Runtime() : mainQueue(std::make_shared<MainQueue>()) {
+QueueRuntime::QueueRuntime() : mainQueue(std::make_shared<MainQueue>()) {
   for (std::size_t i = 0; i < globalQueues.size(); ++i) {
     auto qos = static_cast<DispatchQueue::QoS>(i);
     globalQueues[i] = std::make_shared<PoolQueue>(std::string("omcore.global.") + qosName(qos), qos, pool);
@@ -384,7 +384,7 @@ Runtime::Runtime() : mainQueue(std::make_shared<MainQueue>()) {
 }  // namespace
 
 void QueueImpl::runAsync(const Block& block) {
-  if (Runtime::get().stopping()) return;
+  if (QueueRuntime::get().stopping()) return;
   FrameScope scope(this, nullptr);
   try {
     block();
@@ -401,11 +401,11 @@ void QueueImpl::runAsync(const Block& block) {
 }
 
 BlockingScope::BlockingScope() : counted_(onPoolThread) {
-  if (counted_) Runtime::get().poolThreadBlocks();
+  if (counted_) QueueRuntime::get().poolThreadBlocks();
 }
 
 BlockingScope::~BlockingScope() {
-  if (counted_) Runtime::get().poolThreadUnblocks();
+  if (counted_) QueueRuntime::get().poolThreadUnblocks();
 }
 
 bool currentThreadHolds(const DispatchQueue& queue) {
@@ -414,24 +414,24 @@ bool currentThreadHolds(const DispatchQueue& queue) {
 
 }  // namespace detail
 
-DispatchQueue DispatchQueue::main() { return DispatchQueue(detail::Runtime::get().mainQueue); }
+DispatchQueue DispatchQueue::main() { return DispatchQueue(detail::QueueRuntime::get().mainQueue); }
 
 DispatchQueue DispatchQueue::global(QoS qos) {
   auto index = static_cast<std::size_t>(qos);
-  auto& queues = detail::Runtime::get().globalQueues;
+  auto& queues = detail::QueueRuntime::get().globalQueues;
   return DispatchQueue(queues.at(index < queues.size() ? index : static_cast<std::size_t>(QoS::default_)));
 }
 
 DispatchQueue DispatchQueue::serial(std::string label, QoS qos) {
-  return DispatchQueue(std::make_shared<detail::SerialQueue>(std::move(label), qos, detail::Runtime::get().pool));
+  return DispatchQueue(std::make_shared<detail::SerialDispatchQueue>(std::move(label), qos, detail::QueueRuntime::get().pool));
 }
 
 DispatchQueue DispatchQueue::concurrent(std::string label, QoS qos) {
-  return DispatchQueue(std::make_shared<detail::PoolQueue>(std::move(label), qos, detail::Runtime::get().pool));
+  return DispatchQueue(std::make_shared<detail::PoolQueue>(std::move(label), qos, detail::QueueRuntime::get().pool));
 }
 
 void DispatchQueue::setMainExecutor(std::function<void(std::function<void()>)> executor) {
-  std::static_pointer_cast<detail::MainQueue>(detail::Runtime::get().mainQueue)->setExecutor(std::move(executor));
+  std::static_pointer_cast<detail::MainQueue>(detail::QueueRuntime::get().mainQueue)->setExecutor(std::move(executor));
 }
 
 void DispatchQueue::async(std::function<void()> block) const {
@@ -440,7 +440,7 @@ void DispatchQueue::async(std::function<void()> block) const {
 
 void DispatchQueue::asyncAfter(std::chrono::steady_clock::duration delay, std::function<void()> block) const {
   // One timer thread fires every delay, in expiry order, and only then submits the block.
-  auto timer = std::make_shared<asio::steady_timer>(detail::Runtime::get().timers, delay);
+  auto timer = std::make_shared<asio::steady_timer>(detail::QueueRuntime::get().timers, delay);
   timer->async_wait([timer, impl = impl_, block = std::move(block)](const std::error_code& error) mutable {
     if (error) return;
     DispatchQueue(impl).async(std::move(block));

@@ -73,6 +73,16 @@ struct ErrorBox final : ErrorBoxBase {
 
 }  // namespace detail
 
+/// A call the library cannot honour as it was made: an argument outside what the function accepts
+/// (a non-ASCII character for a CharacterSet, a malformed percent-encoded path, a pattern that is
+/// no regular expression) or a value the caller promised and did not give. It is thrown at the
+/// call, as a programming error of the caller, not delivered as an outcome of a request.
+struct UsageError {
+  std::string message;
+  friend bool operator==(const UsageError&, const UsageError&) = default;
+};
+inline std::string errorDescription(const UsageError& e) { return e.message; }
+
 /// One value type for every failure the library reports. It keeps the exact type and case of what
 /// went wrong (a library error enum, a URL-loading error, an error the host handed over), so a
 /// caller can test for it in one expression:
@@ -99,10 +109,13 @@ class Error {
     return box_->type() == typeid(E);
   }
 
-  /// The carried value; throws std::bad_cast when the error is of another type.
+  /// The carried value; throws a `UsageError` when the error is of another type.
   template <class E>
   const E& as() const {
-    if (!is<E>()) throw std::bad_cast();
+    if (!is<E>()) {
+      throw Error(UsageError{"Error::as<" + detail::demangledTypeName(typeid(E)) + "> on an error of type " +
+                             typeName()});
+    }
     return *static_cast<const E*>(box_->value());
   }
 

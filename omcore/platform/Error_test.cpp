@@ -12,6 +12,7 @@
 #include "omcore/platform/Promise.h"
 #include "testing/Latch.h"
 #include "omcore/platform/URLError.h"
+#include "testing/ThrownError.h"
 
 namespace omcore {
 namespace {
@@ -29,7 +30,7 @@ TEST(Error, KeepsTypeAndCase) {
   EXPECT_FALSE(err.is<URLError>());
   EXPECT_EQ(err.as<SampleError>(), SampleError::second);
   EXPECT_EQ(err.getIf<URLError>(), nullptr);
-  EXPECT_THROW((void)err.as<URLError>(), std::bad_cast);
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { (void)err.as<URLError>(); }));
   EXPECT_EQ(err.description(), "second");
 }
 

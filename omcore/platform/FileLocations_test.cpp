@@ -71,10 +71,7 @@ class FileLocationsTest : public ::testing::Test {
   EnvironmentGuard environment;
 };
 
-std::string contentsOf(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using testing::readText;
 
 using testing::writeText;
 
@@ -248,19 +245,19 @@ TEST(AtomicWrite, CreatesAndReplacesFiles) {
   testing::TempDir dir;
   const auto path = dir / "settings.bin";
   ASSERT_FALSE(atomicWrite(path, dataFromString("first")));
-  EXPECT_EQ(contentsOf(path), "first");
+  EXPECT_EQ(readText(path), "first");
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   ASSERT_FALSE(atomicWrite(path, dataFromString("second, longer")));
-  EXPECT_EQ(contentsOf(path), "second, longer");
+  EXPECT_EQ(readText(path), "second, longer");
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 
   ASSERT_FALSE(atomicWrite(path, Data{}));
-  EXPECT_EQ(contentsOf(path), "");
+  EXPECT_EQ(readText(path), "");
   EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"settings.bin"});
 }
 
@@ -280,7 +277,7 @@ TEST(AtomicWrite, AFailedRenameLeavesTheTargetAndNoTemporaryFile) {
   auto error = atomicWrite(dir / "target", dataFromString("new"));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->operation, "rename");
-  EXPECT_EQ(contentsOf(dir / "target" / "inside"), "keep");
+  EXPECT_EQ(readText(dir / "target" / "inside"), "keep");
   EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"target"});
 }
 
@@ -318,7 +315,7 @@ TEST(AtomicWrite, AReadOnlyFolderLeavesTheOldFileWhole) {
   });
   ::chmod(folder.c_str(), 0755);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(contentsOf(folder / "data.plist"), "old contents");
+  EXPECT_EQ(readText(folder / "data.plist"), "old contents");
   EXPECT_EQ(namesIn(folder), std::set<std::string>{"data.plist"});
 }
 
@@ -336,7 +333,7 @@ TEST(AtomicWrite, AFailedWriteLeavesTheOldFileAndRemovesTheTemporary) {
     return error->code == EFBIG && error->operation == "write" ? 0 : 12;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(contentsOf(path), "old contents");
+  EXPECT_EQ(readText(path), "old contents");
   EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"big.bin"});
 }
 

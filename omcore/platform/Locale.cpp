@@ -9,13 +9,13 @@ namespace omcore {
 
 namespace {
 
-struct Settings {
+struct LocaleSettings {
   std::mutex mutex;
   std::optional<std::string> identifier;
 };
 
-Settings& settings() {
-  static Settings* instance = new Settings();  // never destroyed: usable during exit
+LocaleSettings& localeSettings() {
+  static LocaleSettings* instance = new LocaleSettings();  // never destroyed: usable during exit
   return *instance;
 }
 
@@ -42,8 +42,8 @@ void Locale::setCurrent(std::optional<Locale> locale) {
 
 std::string Locale::currentIdentifier() {
   {
-    std::lock_guard lock(settings().mutex);
-    if (settings().identifier) return *settings().identifier;
+    std::lock_guard lock(localeSettings().mutex);
+    if (localeSettings().identifier) return *localeSettings().identifier;
   }
   return icu::Locale::getDefault().getName();
 }
@@ -51,8 +51,8 @@ std::string Locale::currentIdentifier() {
 std::optional<std::string> Locale::currentLanguageCode() { return languageCode(currentIdentifier()); }
 
 void Locale::setCurrentIdentifier(std::optional<std::string> identifier) {
-  std::lock_guard lock(settings().mutex);
-  settings().identifier = std::move(identifier);
+  std::lock_guard lock(localeSettings().mutex);
+  localeSettings().identifier = std::move(identifier);
 }
 
 std::optional<std::string> Locale::languageCode(const std::string& identifier) {

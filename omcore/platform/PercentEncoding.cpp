@@ -1,4 +1,6 @@
 #include "omcore/platform/PercentEncoding.h"
+#include "omcore/platform/Error.h"
+#include "omcore/platform/internal/HexDigit.h"
 
 #include <stdexcept>
 
@@ -11,13 +13,6 @@ constexpr std::string_view kUnreserved =
 constexpr std::string_view kSubDelims = "!$&'()*+,;=";
 
 bool isASCII(char c) noexcept { return static_cast<unsigned char>(c) < 0x80; }
-
-int hexValue(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 CharacterSet unreservedAndSubDelims() { return CharacterSet(kUnreserved).inserting(kSubDelims); }
 
@@ -43,7 +38,7 @@ bool CharacterSet::contains(char c) const noexcept {
 }
 
 CharacterSet CharacterSet::inserting(char c) const {
-  if (!isASCII(c)) throw std::invalid_argument("CharacterSet holds ASCII characters only");
+  if (!isASCII(c)) throw Error(UsageError{"CharacterSet holds ASCII characters only"});
   auto byte = static_cast<unsigned char>(c);
   CharacterSet result = *this;
   (byte < 0x40 ? result.low_ : result.high_) |= std::uint64_t{1} << (byte & 0x3F);
@@ -57,7 +52,7 @@ CharacterSet CharacterSet::inserting(std::string_view charactersIn) const {
 }
 
 CharacterSet CharacterSet::removing(char c) const {
-  if (!isASCII(c)) throw std::invalid_argument("CharacterSet holds ASCII characters only");
+  if (!isASCII(c)) throw Error(UsageError{"CharacterSet holds ASCII characters only"});
   auto byte = static_cast<unsigned char>(c);
   CharacterSet result = *this;
   (byte < 0x40 ? result.low_ : result.high_) &= ~(std::uint64_t{1} << (byte & 0x3F));
@@ -105,8 +100,8 @@ std::optional<std::string> removingPercentEncoding(std::string_view text) {
       continue;
     }
     if (text.size() - i < 3) return std::nullopt;
-    int high = hexValue(text[i + 1]);
-    int low = hexValue(text[i + 2]);
+    int high = detail::hexDigitValue(text[i + 1]);
+    int low = detail::hexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     result.push_back(static_cast<char>(high * 16 + low));
     i += 2;
@@ -157,7 +152,7 @@ bool isPercentEncodedWithin(std::string_view text, const CharacterSet& allowed) 
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '%') {
-      if (text.size() - i < 3 || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0) return false;
+      if (text.size() - i < 3 || detail::hexDigitValue(text[i + 1]) < 0 || detail::hexDigitValue(text[i + 2]) < 0) return false;
       i += 2;
     } else if (!allowed.contains(c)) {
       return false;

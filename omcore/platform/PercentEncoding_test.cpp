@@ -1,4 +1,5 @@
 #include "omcore/platform/PercentEncoding.h"
+#include "testing/ThrownError.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,9 @@ TEST(CharacterSet, InsertingRemovingAndContains) {
 }
 
 TEST(CharacterSet, RejectsNonASCIIMembers) {
-  EXPECT_THROW(CharacterSet("\xC3\xA9"), std::invalid_argument);
-  EXPECT_THROW((void)CharacterSet().inserting('\x80'), std::invalid_argument);
-  EXPECT_THROW((void)CharacterSet::alphanumerics().removing('\xFF'), std::invalid_argument);
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { CharacterSet("\xC3\xA9"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { (void)CharacterSet().inserting('\x80'); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { (void)CharacterSet::alphanumerics().removing('\xFF'); }));
 }
 
 struct EncodeCase {

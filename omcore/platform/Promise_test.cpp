@@ -31,8 +31,8 @@ using omcore::testing::Latch;
 
 using testing::kSettleTimeout;
 
-enum class SampleError { first, second, third };
-std::string errorDescription(SampleError e) { return "sample " + std::to_string(static_cast<int>(e)); }
+enum class PromiseSampleError { first, second, third };
+std::string errorDescription(PromiseSampleError e) { return "sample " + std::to_string(static_cast<int>(e)); }
 
 /// The Error a promise rejected with (fails the test if it fulfilled or did not settle in time).
 template <class T>
@@ -75,7 +75,7 @@ TEST(Promise, SettlesExactlyOnceWhenManyThreadsRace) {
     for (int i = 0; i < kSettlers; ++i) {
       threads.emplace_back([&, i, resolver = resolver] {
         start.arriveAndWaitFor(kSettleTimeout);
-        bool won = i % 2 == 0 ? resolver.fulfill(i) : resolver.reject(SampleError::first);
+        bool won = i % 2 == 0 ? resolver.fulfill(i) : resolver.reject(PromiseSampleError::first);
         if (won) {
           winners.fetch_add(1);
           winningCall = i;
@@ -108,7 +108,7 @@ TEST(Promise, SettlesExactlyOnceWhenManyThreadsRace) {
       EXPECT_FALSE(promise.error().has_value());
     } else {
       EXPECT_TRUE(promise.isRejected());
-      EXPECT_EQ(*promise.error(), SampleError::first);
+      EXPECT_EQ(*promise.error(), PromiseSampleError::first);
     }
   }
 }
@@ -119,18 +119,18 @@ TEST(Promise, LaterFulfilmentsAndRejectionsAreIgnored) {
   EXPECT_FALSE(promise.value().has_value());
   EXPECT_TRUE(resolver.fulfill(1));
   EXPECT_FALSE(resolver.fulfill(2));
-  EXPECT_FALSE(resolver.reject(SampleError::first));
+  EXPECT_FALSE(resolver.reject(PromiseSampleError::first));
   EXPECT_TRUE(promise.isFulfilled());
   EXPECT_FALSE(promise.isRejected());
   EXPECT_EQ(promise.value(), 1);
   EXPECT_EQ(promise.wait(), 1);
 
   auto [rejected, rejecter] = Promise<std::string>::pending();
-  EXPECT_TRUE(rejecter.reject(SampleError::second));
+  EXPECT_TRUE(rejecter.reject(PromiseSampleError::second));
   EXPECT_FALSE(rejecter.fulfill("late"));
   EXPECT_TRUE(rejected.isRejected());
   EXPECT_FALSE(rejected.value().has_value());
-  EXPECT_EQ(*rejected.error(), SampleError::second);
+  EXPECT_EQ(*rejected.error(), PromiseSampleError::second);
 }
 
 TEST(Promise, FulfilledAndRejectedAreSettledAtOnce) {
@@ -227,7 +227,7 @@ TEST_P(WorkThatThrows, RejectsTheNextPromiseFromAContinuation) {
             })),
             GetParam().expected);
   EXPECT_EQ(rejectionOf(source.always(global, thrower)), GetParam().expected);
-  auto failed = Promise<int>::rejected(SampleError::third);
+  auto failed = Promise<int>::rejected(PromiseSampleError::third);
   EXPECT_EQ(rejectionOf(failed.catchError(global, [thrower](const Error&) { thrower(); })), GetParam().expected);
   EXPECT_EQ(rejectionOf(failed.recover(global, [thrower](const Error&) -> int {
               thrower();
@@ -238,15 +238,15 @@ TEST_P(WorkThatThrows, RejectsTheNextPromiseFromAContinuation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Promise, WorkThatThrows,
-    ::testing::Values(ThrowCase{"omcoreError", [] { throw Error(SampleError::second); }, SampleError::second},
+    ::testing::Values(ThrowCase{"omcoreError", [] { throw Error(PromiseSampleError::second); }, PromiseSampleError::second},
                       ThrowCase{"standardException", [] { throw std::runtime_error("disk full"); },
                                 GenericError{"disk full"}},
                       ThrowCase{"anythingElse", [] { throw 42; }, GenericError{"unknown exception"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Promise, RejectionFromWorkCarriesTheError) {
-  Promise<int> promise(DispatchQueue::global(), [](auto, auto reject) { reject(SampleError::third); });
-  EXPECT_EQ(rejectionOf(promise), SampleError::third);
+  Promise<int> promise(DispatchQueue::global(), [](auto, auto reject) { reject(PromiseSampleError::third); });
+  EXPECT_EQ(rejectionOf(promise), PromiseSampleError::third);
   EXPECT_THROW(promise.wait(), Error);
 }
 
@@ -273,8 +273,8 @@ TEST(Promise, ThenChainsMapsOrPassesTheValueOn) {
   EXPECT_EQ(same.wait(kSettleTimeout), 20);
   EXPECT_EQ(seen.load(), 20);
   // A chained promise that rejects rejects the chain.
-  auto failing = source.then(global, [](int) { return Promise<int>::rejected(SampleError::first); });
-  EXPECT_EQ(rejectionOf(failing), SampleError::first);
+  auto failing = source.then(global, [](int) { return Promise<int>::rejected(PromiseSampleError::first); });
+  EXPECT_EQ(rejectionOf(failing), PromiseSampleError::first);
 }
 
 TEST(Promise, ThenFollowsAPromiseThatSettlesLater) {
@@ -295,7 +295,7 @@ TEST(Promise, RejectionSkipsThenAndMapAndReachesCatchAndRecover) {
   auto global = DispatchQueue::global();
   std::atomic<int> skippedRan{0};
   std::atomic<int> caught{0};
-  auto failed = Promise<int>::rejected(SampleError::second)
+  auto failed = Promise<int>::rejected(PromiseSampleError::second)
                     .then(global, [&](int v) {
                       ++skippedRan;
                       return v;
@@ -306,9 +306,9 @@ TEST(Promise, RejectionSkipsThenAndMapAndReachesCatchAndRecover) {
                     })
                     .then(global, [&](int) { ++skippedRan; })
                     .catchError(global, [&](const Error& e) {
-                      if (e == SampleError::second) ++caught;
+                      if (e == PromiseSampleError::second) ++caught;
                     });
-  EXPECT_EQ(rejectionOf(failed), SampleError::second) << "catchError passes the rejection on";
+  EXPECT_EQ(rejectionOf(failed), PromiseSampleError::second) << "catchError passes the rejection on";
   EXPECT_EQ(skippedRan.load(), 0);
   EXPECT_EQ(caught.load(), 1);
 
@@ -316,8 +316,8 @@ TEST(Promise, RejectionSkipsThenAndMapAndReachesCatchAndRecover) {
   EXPECT_EQ(failed.recover(global, [global](const Error&) { return Promise<int>(global, [](auto resolve, auto) { resolve(8); }); })
                 .wait(kSettleTimeout),
             8);
-  auto stillFailing = failed.recover(global, [](const Error&) { return Promise<int>::rejected(SampleError::third); });
-  EXPECT_EQ(rejectionOf(stillFailing), SampleError::third);
+  auto stillFailing = failed.recover(global, [](const Error&) { return Promise<int>::rejected(PromiseSampleError::third); });
+  EXPECT_EQ(rejectionOf(stillFailing), PromiseSampleError::third);
 }
 
 TEST(Promise, FulfilmentSkipsCatchAndRecover) {
@@ -338,8 +338,8 @@ TEST(Promise, AlwaysRunsEitherWayAndPassesTheOutcomeOn) {
   auto global = DispatchQueue::global();
   std::atomic<int> runs{0};
   EXPECT_EQ(Promise<int>::fulfilled(4).always(global, [&] { ++runs; }).wait(kSettleTimeout), 4);
-  EXPECT_EQ(rejectionOf(Promise<int>::rejected(SampleError::first).always(global, [&] { ++runs; })),
-            SampleError::first);
+  EXPECT_EQ(rejectionOf(Promise<int>::rejected(PromiseSampleError::first).always(global, [&] { ++runs; })),
+            PromiseSampleError::first);
   EXPECT_EQ(runs.load(), 2);
 }
 
@@ -394,13 +394,13 @@ INSTANTIATE_TEST_SUITE_P(
             ContinuationCase{"catchError",
                              [](DispatchQueue q) {
                                auto seen = std::make_shared<std::atomic<bool>>(false);
-                               return Promise<bool>::rejected(SampleError::first)
+                               return Promise<bool>::rejected(PromiseSampleError::first)
                                    .catchError(q, [q, seen](const Error&) { *seen = isOn(q); })
                                    .recover(DispatchQueue::global(), [seen](const Error&) { return seen->load(); });
                              }},
             ContinuationCase{"recover",
                              [](DispatchQueue q) {
-                               return Promise<bool>::rejected(SampleError::first).recover(q, [q](const Error&) { return isOn(q); });
+                               return Promise<bool>::rejected(PromiseSampleError::first).recover(q, [q](const Error&) { return isOn(q); });
                              }},
             ContinuationCase{"always",
                              [](DispatchQueue q) {
@@ -430,7 +430,7 @@ TEST(Promise, ContinuationsWithoutAQueueRunOnTheDefaultQueue) {
                     return v;
                   })
                   .then([&](int) { onQueue += queue.isCurrent(); })
-                  .then([&](int) -> int { throw Error(SampleError::first); })
+                  .then([&](int) -> int { throw Error(PromiseSampleError::first); })
                   .catchError([&](const Error&) { onQueue += queue.isCurrent(); })
                   .recover([&](const Error&) {
                     onQueue += queue.isCurrent();
@@ -494,7 +494,7 @@ TEST(Promise, VoidPromisesWork) {
   EXPECT_FALSE(resolver.fulfill());
   pending.wait();
 
-  auto failed = Promise<void>::rejected(SampleError::first);
+  auto failed = Promise<void>::rejected(PromiseSampleError::first);
   EXPECT_THROW(failed.wait(), Error);
   EXPECT_THROW(failed.wait(kSettleTimeout), Error);
   auto recovered = failed.recover(global, [&](const Error&) { ++steps; });
@@ -515,7 +515,7 @@ TEST(Promise, WaitWithATimeoutGivesUpOnAPendingPromise) {
   EXPECT_FALSE(voidPending.wait(1ms));
   resolver.fulfill(3);
   EXPECT_EQ(pending.wait(1ms), 3);
-  auto rejected = Promise<int>::rejected(SampleError::first);
+  auto rejected = Promise<int>::rejected(PromiseSampleError::first);
   EXPECT_THROW(rejected.wait(1ms), Error);
 }
 
@@ -664,8 +664,8 @@ TEST(Promise, AllFailsAsSoonAsOneInputRejects) {
   auto [slow, slowResolver] = Promise<int>::pending();
   auto [failing, failingResolver] = Promise<int>::pending();
   auto combined = all(std::vector{slow, Promise<int>::fulfilled(1), failing});
-  failingResolver.reject(SampleError::third);
-  EXPECT_EQ(rejectionOf(combined), SampleError::third);
+  failingResolver.reject(PromiseSampleError::third);
+  EXPECT_EQ(rejectionOf(combined), PromiseSampleError::third);
   EXPECT_TRUE(slow.isPending()) << "all settled while another input is still pending";
   slowResolver.fulfill(2);  // settling the rest later changes nothing
   EXPECT_TRUE(combined.isRejected());
@@ -685,7 +685,7 @@ TEST(Promise, AllOfVoidPromises) {
   EXPECT_TRUE(combined.isPending());
   firstResolver.fulfill();
   EXPECT_TRUE(combined.wait(kSettleTimeout));
-  EXPECT_EQ(rejectionOf(all(std::vector{Promise<void>::rejected(SampleError::first), first})), SampleError::first);
+  EXPECT_EQ(rejectionOf(all(std::vector{Promise<void>::rejected(PromiseSampleError::first), first})), PromiseSampleError::first);
 }
 
 TEST(Promise, AllOfDifferentTypesGivesATuple) {
@@ -697,8 +697,8 @@ TEST(Promise, AllOfDifferentTypesGivesATuple) {
   EXPECT_EQ(combined.wait(kSettleTimeout), std::make_tuple(1, std::string("two"), 2.5));
 
   auto [slow, slowResolver] = Promise<int>::pending();
-  auto failing = all(slow, Promise<std::string>::rejected(SampleError::second));
-  EXPECT_EQ(rejectionOf(failing), SampleError::second);
+  auto failing = all(slow, Promise<std::string>::rejected(PromiseSampleError::second));
+  EXPECT_EQ(rejectionOf(failing), PromiseSampleError::second);
   EXPECT_TRUE(slow.isPending());
 }
 
@@ -735,7 +735,7 @@ TEST(Promise, RetryStopsAtTheFirstSuccess) {
   std::atomic<int> runs{0};
   auto result = retry(DispatchQueue::global(), 5, 1ms, [&] {
     int run = ++runs;
-    return run < 3 ? Promise<int>::rejected(SampleError::first) : Promise<int>::fulfilled(run * 100);
+    return run < 3 ? Promise<int>::rejected(PromiseSampleError::first) : Promise<int>::fulfilled(run * 100);
   });
   EXPECT_EQ(result.wait(kSettleTimeout), 300);
   EXPECT_EQ(runs.load(), 3);
@@ -746,7 +746,7 @@ TEST(Promise, RetryWaitsAtLeastTheDelayBetweenTries) {
   auto queue = DispatchQueue::serial("test.retry-delay");
   auto result = retry(queue, 2, 40ms, [&] {
     starts.push_back(std::chrono::steady_clock::now());
-    return Promise<void>::rejected(SampleError::first);
+    return Promise<void>::rejected(PromiseSampleError::first);
   });
   EXPECT_THROW(result.wait(kSettleTimeout), Error);
   auto seen = queue.sync([&] { return starts; });
@@ -769,7 +769,7 @@ TEST(Promise, RetryDelayDoesNotHoldTheQueue) {
       [&] {
         bool onQueue = queue.isCurrent();
         ++runs;
-        return onQueue ? Promise<int>::rejected(SampleError::first) : Promise<int>::fulfilled(-1);
+        return onQueue ? Promise<int>::rejected(PromiseSampleError::first) : Promise<int>::fulfilled(-1);
       });
   ASSERT_TRUE(conditionAsked.waitFor(kSettleTimeout));
   Latch otherBlockRan;
@@ -788,13 +788,13 @@ TEST(Promise, RetryConditionStopsRetrying) {
       [&](const Error& error) {
         std::lock_guard lock(askedMutex);
         asked.push_back(error);
-        return error == SampleError::first;  // retry only the first kind of failure
+        return error == PromiseSampleError::first;  // retry only the first kind of failure
       },
       [&] {
         int run = ++runs;
-        return Promise<int>::rejected(run < 3 ? SampleError::first : SampleError::second);
+        return Promise<int>::rejected(run < 3 ? PromiseSampleError::first : PromiseSampleError::second);
       });
-  EXPECT_EQ(rejectionOf(result), SampleError::second);
+  EXPECT_EQ(rejectionOf(result), PromiseSampleError::second);
   EXPECT_EQ(runs.load(), 3);
   std::lock_guard lock(askedMutex);
   EXPECT_EQ(asked.size(), 3u);
@@ -816,7 +816,7 @@ TEST(Promise, RetryRunsTheWorkOnItsQueue) {
   std::atomic<int> runs{0};
   auto result = retry(queue, 2, 1ms, [&] {
     onQueue += queue.isCurrent();
-    return ++runs < 3 ? Promise<int>::rejected(SampleError::first) : Promise<int>::fulfilled(1);
+    return ++runs < 3 ? Promise<int>::rejected(PromiseSampleError::first) : Promise<int>::fulfilled(1);
   });
   EXPECT_EQ(result.wait(kSettleTimeout), 1);
   EXPECT_EQ(onQueue.load(), 3);

@@ -59,11 +59,19 @@ constexpr std::array<const char*, sizeof...(I)> caseNameTable(std::index_sequenc
 template <ScopedEnum E>
 inline constexpr auto caseNames = caseNameTable<E>(std::make_index_sequence<maxCases>{});
 
+/// Counted on the names, not on the table's pointers: a comparison of a static object's address is
+/// not a constant expression under the undefined-behaviour sanitizer.
+template <class E, std::size_t... I>
+constexpr std::size_t countNamedCases(std::index_sequence<I...>) noexcept {
+  constexpr bool named[] = {!EnumeratorText<static_cast<E>(I)>::name.empty()...};
+  std::size_t count = 0;
+  while (count < sizeof...(I) && named[count]) ++count;
+  return count;
+}
+
 template <ScopedEnum E>
 constexpr std::size_t countCases() noexcept {
-  std::size_t count = 0;
-  while (count < maxCases && caseNames<E>[count] != nullptr) ++count;
-  return count;
+  return countNamedCases<E>(std::make_index_sequence<maxCases>{});
 }
 
 }  // namespace detail

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "omcore/platform/PercentEncoding.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -67,7 +68,7 @@ bool isURIReference(std::string_view text) {
 
 std::string encodeOrThrow(std::string_view text, const CharacterSet& allowed, const char* part) {
   auto encoded = addingPercentEncoding(text, allowed);
-  if (!encoded) throw std::invalid_argument(std::string("URLComponents: the ") + part + " is not valid UTF-8");
+  if (!encoded) throw Error(UsageError{std::string("URLComponents: the ") + part + " is not valid UTF-8"});
   return std::move(*encoded);
 }
 
@@ -79,7 +80,7 @@ std::optional<std::string> encodeOptional(const std::optional<std::string>& text
 
 void checkEncoded(const std::optional<std::string>& text, const CharacterSet& grammar, const char* part) {
   if (text && !detail::isPercentEncodedWithin(*text, grammar)) {
-    throw std::invalid_argument(std::string("URLComponents: invalid percent-encoded ") + part);
+    throw Error(UsageError{std::string("URLComponents: invalid percent-encoded ") + part});
   }
 }
 
@@ -214,7 +215,7 @@ std::optional<std::string> URLComponents::string() const {
 }
 
 void URLComponents::setScheme(std::optional<std::string> scheme) {
-  if (scheme && !isValidScheme(*scheme)) throw std::invalid_argument("URLComponents: invalid scheme");
+  if (scheme && !isValidScheme(*scheme)) throw Error(UsageError{"URLComponents: invalid scheme"});
   scheme_ = std::move(scheme);
 }
 
@@ -250,7 +251,7 @@ std::optional<int> URLComponents::port() const {
   return parsePort(*port_);
 }
 void URLComponents::setPort(std::optional<int> port) {
-  if (port && *port < 0) throw std::invalid_argument("URLComponents: negative port");
+  if (port && *port < 0) throw Error(UsageError{"URLComponents: negative port"});
   port_ = port ? std::optional<std::string>(std::to_string(*port)) : std::nullopt;
 }
 
@@ -258,7 +259,7 @@ std::string URLComponents::path() const { return removingPercentEncoding(path_).
 void URLComponents::setPath(std::string_view path) { path_ = encodeOrThrow(path, CharacterSet::urlPathAllowed(), "path"); }
 void URLComponents::setPercentEncodedPath(std::string path) {
   if (!detail::isPercentEncodedWithin(path, pathGrammar())) {
-    throw std::invalid_argument("URLComponents: invalid percent-encoded path");
+    throw Error(UsageError{"URLComponents: invalid percent-encoded path"});
   }
   path_ = std::move(path);
 }
@@ -318,11 +319,11 @@ void URLComponents::setPercentEncodedQueryItems(const std::optional<std::vector<
   for (const auto& item : *items) {
     if (!detail::isPercentEncodedWithin(item.name, queryGrammar()) ||
         item.name.find_first_of("&=") != std::string::npos) {
-      throw std::invalid_argument("URLComponents: invalid percent-encoded query item name");
+      throw Error(UsageError{"URLComponents: invalid percent-encoded query item name"});
     }
     if (item.value && (!detail::isPercentEncodedWithin(*item.value, queryGrammar()) ||
                        item.value->find('&') != std::string::npos)) {
-      throw std::invalid_argument("URLComponents: invalid percent-encoded query item value");
+      throw Error(UsageError{"URLComponents: invalid percent-encoded query item value"});
     }
   }
   query_ = joinQuery(*items);

@@ -1,4 +1,5 @@
 #include "omcore/platform/URLComponents.h"
+#include "testing/ThrownError.h"
 
 #include <gtest/gtest.h>
 
@@ -212,8 +213,8 @@ TEST(URLComponentsQueryItems, EmptyListGivesAnEmptyQueryAndNulloptRemovesIt) {
 
 TEST(URLComponentsQueryItems, SettingInvalidUTF8ThrowsAndKeepsTheQuery) {
   URLComponents c = parse("http://h/?keep=1");
-  EXPECT_THROW(c.setQueryItems(Items{{"ok", "\xC3"}}), std::invalid_argument);
-  EXPECT_THROW(c.setQueryItems(Items{{"\xFF", nullopt}}), std::invalid_argument);
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setQueryItems(Items{{"ok", "\xC3"}}); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setQueryItems(Items{{"\xFF", nullopt}}); }));
   EXPECT_EQ(c.percentEncodedQuery(), "keep=1");
 }
 
@@ -227,7 +228,7 @@ TEST(URLComponentsQueryItems, SettingPercentEncodedItemsValidatesEach) {
       {{"a=b", "1"}}, {{"a&b", "1"}}, {{"a", "1&2"}}, {{"a b", "1"}}, {{"a", "%zz"}}, {{"a", "1#2"}}, {{"%4", nullopt}},
   };
   for (const auto& items : invalid) {
-    EXPECT_THROW(c.setPercentEncodedQueryItems(items), std::invalid_argument) << ::testing::PrintToString(items);
+    EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedQueryItems(items); })) << ::testing::PrintToString(items);
   }
   EXPECT_EQ(c.percentEncodedQuery(), "a%20b=c=d&e&f=%2B/?");
   c.setPercentEncodedQueryItems(nullopt);
@@ -264,32 +265,32 @@ TEST(URLComponentsSetters, DecodedSettersEncodeWithEachPartsSet) {
 
 TEST(URLComponentsSetters, DecodedSettersRejectInvalidUTF8) {
   URLComponents c = parse("http://h/p");
-  EXPECT_THROW(c.setPath("/\xC3"), std::invalid_argument);
-  EXPECT_THROW(c.setHost("h\xFF"), std::invalid_argument);
-  EXPECT_THROW(c.setQuery("\xED\xA0\x80"), std::invalid_argument);
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPath("/\xC3"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setHost("h\xFF"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setQuery("\xED\xA0\x80"); }));
   EXPECT_EQ(c, parse("http://h/p"));
 }
 
 TEST(URLComponentsSetters, EncodedSettersRejectInvalidTextAndKeepTheOldValue) {
   URLComponents c = parse("http://u:p@h/p?q#f");
   const URLComponents before = c;
-  EXPECT_THROW(c.setPercentEncodedUser("a:b"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedUser("a@b"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedPassword("a@b"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedHost("a/b"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedHost("a b"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedPath("/a b"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedPath("/a%2"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedPath("/a?b"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedPath("/\xC3\xA9"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedQuery("a#b"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedQuery("a[]=1"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedFragment("a#b"), std::invalid_argument);
-  EXPECT_THROW(c.setPercentEncodedFragment("%G0"), std::invalid_argument);
-  EXPECT_THROW(c.setScheme("1http"), std::invalid_argument);
-  EXPECT_THROW(c.setScheme(""), std::invalid_argument);
-  EXPECT_THROW(c.setScheme("ht tp"), std::invalid_argument);
-  EXPECT_THROW(c.setPort(-1), std::invalid_argument);
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedUser("a:b"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedUser("a@b"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedPassword("a@b"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedHost("a/b"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedHost("a b"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedPath("/a b"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedPath("/a%2"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedPath("/a?b"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedPath("/\xC3\xA9"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedQuery("a#b"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedQuery("a[]=1"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedFragment("a#b"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPercentEncodedFragment("%G0"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setScheme("1http"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setScheme(""); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setScheme("ht tp"); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { c.setPort(-1); }));
   EXPECT_EQ(c, before);
 }
 

@@ -1,4 +1,5 @@
 #include "omcore/platform/UUID.h"
+#include "omcore/platform/internal/HexDigit.h"
 
 #include <uuid/uuid.h>
 
@@ -10,13 +11,6 @@ namespace {
 
 // Offsets of the hyphens in the 36-character form.
 constexpr bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -38,8 +32,8 @@ std::optional<UUID> UUID::fromString(std::string_view text) {
       ++i;
       continue;
     }
-    const int high = hexValue(text[i]);
-    const int low = hexValue(text[i + 1]);  // never a hyphen position: pairs start at even offsets within groups
+    const int high = detail::hexDigitValue(text[i]);
+    const int low = detail::hexDigitValue(text[i + 1]);  // never a hyphen position: pairs start at even offsets within groups
     if (high < 0 || low < 0) return std::nullopt;
     bytes[byte++] = static_cast<std::uint8_t>(high << 4 | low);
     i += 2;

@@ -21,10 +21,7 @@ namespace fs = std::filesystem;
 using Array = PropertyValue::Array;
 using Dictionary = PropertyValue::Dictionary;
 
-std::string contentsOf(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using testing::readText;
 
 using testing::writeText;
 
@@ -88,7 +85,7 @@ TEST(UserDefaults, ACorruptFileReadsAsEmptyAndIsKeptUntilTheNextChange) {
     EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
     defaults.removeObject("absent");  // not a change
     EXPECT_TRUE(defaults.synchronize());
-    EXPECT_EQ(contentsOf(file), corrupt);
+    EXPECT_EQ(readText(file), corrupt);
 
     defaults.set("fresh", "start");
     EXPECT_EQ(UserDefaults(file).dictionaryRepresentation(), (Dictionary{{"fresh", "start"}}));

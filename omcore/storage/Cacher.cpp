@@ -144,7 +144,8 @@ std::string Cacher::environmentURL(const std::string& url) const {
   scheme += userID ? schemeText(*userID) : std::string("default");
   try {
     components->setScheme(scheme);
-  } catch (const std::invalid_argument&) {
+  } catch (const Error& error) {  // a value URLComponents refuses
+    if (!error.is<UsageError>()) throw;
     return url;
   }
   return components->string().value_or(url);
