@@ -34,14 +34,14 @@ FormMapsAPIService::FormMapsAPIService(double latitude, double longitude, const 
     : customUrlRequest(reverseGeocodeRequest(latitude, longitude, apiKey)) {}
 
 Promise<AddressMapInfo> FormMapsAPIService::execute() const {
-  return detail::RequestService<AddressMapInfo>{
+  return detail::withoutQueryInFailures(detail::RequestService<AddressMapInfo>{
       .request = customUrlRequest,
       .reader = detail::ReplyReader<AddressMapInfo>::jsonObject([](const JSON& reply) {
         // The server's way of saying it found nothing; a null "error" says so too.
         if (reply.contains("error")) throw Error(CommonError::networkError(NetworkError::emptyResponse));
         return AddressMapInfoParser::parseAddress(reply);
       }),
-  }.execute();
+  }.execute());
 }
 
 }  // namespace omcore

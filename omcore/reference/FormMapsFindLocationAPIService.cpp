@@ -59,13 +59,13 @@ FormMapsFindLocationAPIService::FormMapsFindLocationAPIService(const AddressElem
     : customUrlRequest(geocodeRequest(addressElements, apiKey)), addressElements(addressElements) {}
 
 Promise<AddressMapInfo> FormMapsFindLocationAPIService::execute() const {
-  return detail::RequestService<AddressMapInfo>{
+  return detail::withoutQueryInFailures(detail::RequestService<AddressMapInfo>{
       .request = customUrlRequest,
       .reader = detail::ReplyReader<AddressMapInfo>::response(
           [elements = addressElements](const Data& body, const HTTPURLResponse&) {
             return firstHit(detail::mapsReplyObjects(body), elements);
           }),
-  }.execute();
+  }.execute());
 }
 
 }  // namespace omcore

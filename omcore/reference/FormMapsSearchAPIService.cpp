@@ -50,13 +50,13 @@ FormMapsSearchAPIService::FormMapsSearchAPIService(const std::string& limit, con
     : customUrlRequest(searchRequest(limit, searchText, countryCode)) {}
 
 Promise<std::vector<AddressMapInfo>> FormMapsSearchAPIService::execute() const {
-  return detail::RequestService<std::vector<AddressMapInfo>>{
+  return detail::withoutQueryInFailures(detail::RequestService<std::vector<AddressMapInfo>>{
       .request = customUrlRequest,
       .reader = detail::ReplyReader<std::vector<AddressMapInfo>>::response(
           [](const Data& body, const HTTPURLResponse&) {
             return AddressMapInfoParser::parseAddressArray(detail::mapsReplyObjects(body));
           }),
-  }.execute();
+  }.execute());
 }
 
 }  // namespace omcore

@@ -136,6 +136,8 @@ std::string jsonObjectText(const JSON& value) {
   }
 }
 
+std::string withoutQuery(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+
 std::vector<JSON> mapsReplyObjects(const Data& body) {
   JSON reply = decodeJSON(body);
   if (reply.is_discarded() || !reply.is_array()) throw Error(ResponseError::invalidJSON);

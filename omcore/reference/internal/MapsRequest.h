@@ -14,6 +14,8 @@
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/JSON.h"
+#include "omcore/platform/Promise.h"
+#include "omcore/platform/URLError.h"
 
 namespace omcore::detail {
 
@@ -49,5 +51,23 @@ std::string jsonObjectText(const JSON& value);
 
 /// The reply as a list of JSON objects; anything else throws `Error(ResponseError::invalidJSON)`.
 std::vector<JSON> mapsReplyObjects(const Data& body);
+
+/// The URL without its query (and fragment): what a failure may name of a maps request.
+std::string withoutQuery(const std::string& url);
+
+/// The promise with the failing URL of a transport failure cut to `withoutQuery`: the query holds
+/// the API key and the searched address, which a host that logs its errors must not see. The
+/// failure is otherwise unchanged (`URLError` equality is by code).
+template <class T>
+Promise<T> withoutQueryInFailures(Promise<T> promise) {
+  return promise.recover([](const Error& error) -> Promise<T> {
+    if (const auto* urlError = error.getIf<URLError>()) {
+      URLError scrubbed = *urlError;
+      scrubbed.failingURL = withoutQuery(scrubbed.failingURL);
+      return Promise<T>::rejected(Error(std::move(scrubbed)));
+    }
+    return Promise<T>::rejected(error);
+  });
+}
 
 }  // namespace omcore::detail
