@@ -13,7 +13,7 @@ namespace omcore {
 
 namespace {
 
-std::string joined(const std::vector<const std::string*>& parts, std::string_view separator) {
+std::string joinedParts(const std::vector<const std::string*>& parts, std::string_view separator) {
   std::string text;
   for (const auto* part : parts) {
     if (part->empty()) continue;
@@ -56,7 +56,7 @@ std::string trimmingWhiteSpaceAndLineBreaks(const std::string& text) {
 }  // namespace
 
 std::string AddressElements::stringValue() const {
-  return joined({&addressLine1, &addressLine2, &city, &state, &country, &postalCode}, ", ");
+  return joinedParts({&addressLine1, &addressLine2, &city, &state, &country, &postalCode}, ", ");
 }
 
 bool AddressElements::isEmpty() const { return numberOfValidElements() == 0; }
@@ -82,7 +82,7 @@ std::string AddressElements::queryString() const {
   // Built by the JSON writer, so a quote or a backslash in a part cannot end its string and add
   // or change a member of the server's query.
   JSON members = JSON::object();
-  const std::string street = joined({&addressLine1, &addressLine2}, ", ");
+  const std::string street = joinedParts({&addressLine1, &addressLine2}, ", ");
   if (!street.empty()) members["street"] = street;
   if (!city.empty()) members["city"] = city;
   if (!state.empty()) members["state"] = state;

@@ -12,7 +12,7 @@
 namespace omcore {
 namespace {
 
-AddressElements elementsOf(std::string line1, std::string line2, std::string city, std::string state,
+AddressElements addressElementsOf(std::string line1, std::string line2, std::string city, std::string state,
                            std::string postalCode, std::string country) {
   return AddressElements{std::move(line1), std::move(line2), std::move(city),
                          std::move(state), std::move(postalCode), std::move(country)};
@@ -29,16 +29,16 @@ TEST(AddressElements, DerivedValues) {
   };
   const std::vector<Case> cases = {
       // The country comes before the postal code.
-      {elementsOf("L1", "", "C", "S", "P", "K"), "L1, C, S, K, P", false, true, 5, false},
-      {elementsOf("L1", "L2", "C", "S", "P", "K"), "L1, L2, C, S, K, P", false, true, 6, false},
-      {elementsOf("L1", "L2", "", "", "", ""), "L1, L2", false, false, 2, true},
-      {elementsOf("", "L2", "", "", "", ""), "L2", false, false, 1, true},
-      {elementsOf("L1", "", "", "", "", ""), "L1", false, false, 1, true},
-      {elementsOf("L1", "L2", "C", "", "", ""), "L1, L2, C", false, true, 3, false},
-      {elementsOf("", "", "", "", "", ""), "", true, false, 0, false},
-      {elementsOf("", "", "", "", "P", ""), "P", false, true, 1, false},
-      {elementsOf("", "", "", "", "", "K"), "K", false, true, 1, false},
-      {elementsOf("", "", "", "S", "", ""), "S", false, true, 1, false},
+      {addressElementsOf("L1", "", "C", "S", "P", "K"), "L1, C, S, K, P", false, true, 5, false},
+      {addressElementsOf("L1", "L2", "C", "S", "P", "K"), "L1, L2, C, S, K, P", false, true, 6, false},
+      {addressElementsOf("L1", "L2", "", "", "", ""), "L1, L2", false, false, 2, true},
+      {addressElementsOf("", "L2", "", "", "", ""), "L2", false, false, 1, true},
+      {addressElementsOf("L1", "", "", "", "", ""), "L1", false, false, 1, true},
+      {addressElementsOf("L1", "L2", "C", "", "", ""), "L1, L2, C", false, true, 3, false},
+      {addressElementsOf("", "", "", "", "", ""), "", true, false, 0, false},
+      {addressElementsOf("", "", "", "", "P", ""), "P", false, true, 1, false},
+      {addressElementsOf("", "", "", "", "", "K"), "K", false, true, 1, false},
+      {addressElementsOf("", "", "", "S", "", ""), "S", false, true, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stringValue);
@@ -51,18 +51,18 @@ TEST(AddressElements, DerivedValues) {
 }
 
 TEST(AddressElements, QueryStringWritesTheSetPartsAsJSONMembers) {
-  EXPECT_EQ(elementsOf("L1", "L2", "C", "S", "P", "K").queryString(),
+  EXPECT_EQ(addressElementsOf("L1", "L2", "C", "S", "P", "K").queryString(),
             R"("street":"L1, L2","city":"C","state":"S","postalcode":"P","country":"K")");
-  EXPECT_EQ(elementsOf("", "L2", "Springfield", "", "12345", "").queryString(),
+  EXPECT_EQ(addressElementsOf("", "L2", "Springfield", "", "12345", "").queryString(),
             R"("street":"L2","city":"Springfield","postalcode":"12345")");
-  EXPECT_EQ(elementsOf("", "", "", "", "", "").queryString(), "");
+  EXPECT_EQ(addressElementsOf("", "", "", "", "", "").queryString(), "");
 
   // Quotes and backslashes stay inside their strings: the object has exactly the members set.
   const std::vector<std::string> hostile = {R"(x","api_key":"stolen)", R"(a\)", R"(\",\"alevel\":\"0)",
                                             "line\nbreak", "}", "ü \u2028"};
   for (const auto& text : hostile) {
     SCOPED_TRACE(text);
-    auto elements = elementsOf(text, "", text, "", "", "");
+    auto elements = addressElementsOf(text, "", text, "", "", "");
     auto object = nlohmann::ordered_json::parse("{" + elements.queryString() + "}");
     ASSERT_EQ(object.size(), 2u);
     EXPECT_EQ(object["street"], text);
@@ -71,10 +71,10 @@ TEST(AddressElements, QueryStringWritesTheSetPartsAsJSONMembers) {
 }
 
 TEST(AddressElements, RegionalValueJoinsTheTrimmedLines) {
-  EXPECT_EQ(elementsOf("5 Elm Street", "", "", "", "", "").regionalValue(), "5 Elm Street ");
-  EXPECT_EQ(elementsOf("  5 Elm Street\n", "\t Block 4 \u00A0", "", "", "", "").regionalValue(), "5 Elm Street Block 4");
-  EXPECT_EQ(elementsOf("", "Block 4", "", "", "", "").regionalValue(), " Block 4");
-  EXPECT_EQ(elementsOf("\u2029a b\u3000", "", "", "", "", "").regionalValue(), "a b ");
+  EXPECT_EQ(addressElementsOf("5 Elm Street", "", "", "", "", "").regionalValue(), "5 Elm Street ");
+  EXPECT_EQ(addressElementsOf("  5 Elm Street\n", "\t Block 4 \u00A0", "", "", "", "").regionalValue(), "5 Elm Street Block 4");
+  EXPECT_EQ(addressElementsOf("", "Block 4", "", "", "", "").regionalValue(), " Block 4");
+  EXPECT_EQ(addressElementsOf("\u2029a b\u3000", "", "", "", "", "").regionalValue(), "a b ");
 }
 
 }  // namespace

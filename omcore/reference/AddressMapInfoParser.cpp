@@ -37,7 +37,7 @@ const Ranks& cityRanks() {
   return ranks;
 }
 
-bool holds(const std::vector<std::string_view>& keys, std::string_view key) {
+bool listHolds(const std::vector<std::string_view>& keys, std::string_view key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
@@ -208,11 +208,11 @@ AddressElements AddressElementsParser::parseAddressElementsfrom(const std::optio
       line2.push_back({key, rank2->second});
     } else if (auto rank3 = cityRanks().find(key); rank3 != cityRanks().end()) {
       cities.push_back({key, rank3->second});
-    } else if (holds(AddressMapConstants::stateKeys(), key)) {
+    } else if (listHolds(AddressMapConstants::stateKeys(), key)) {
       states.push_back(*texts.at(key));
-    } else if (holds(AddressMapConstants::postalKeys(), key)) {
+    } else if (listHolds(AddressMapConstants::postalKeys(), key)) {
       postalCodes.push_back(*texts.at(key));
-    } else if (!hasCountryCode && holds(AddressMapConstants::countryKeys(), key)) {
+    } else if (!hasCountryCode && listHolds(AddressMapConstants::countryKeys(), key)) {
       countries.push_back(*texts.at(key));
     }
   }

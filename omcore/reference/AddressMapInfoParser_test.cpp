@@ -14,7 +14,7 @@
 namespace omcore {
 namespace {
 
-AddressMapInfo parsed(const std::string& hit) { return AddressMapInfoParser::parseAddress(JSON::parse(hit)); }
+AddressMapInfo parsedHit(const std::string& hit) { return AddressMapInfoParser::parseAddress(JSON::parse(hit)); }
 
 const std::string kElmStreet = R"({
   "display_name": "5, Elm Street, Northside, Springfield, 12345, Freedonia",
@@ -51,7 +51,7 @@ TEST(AddressMapConstants, ListsHaveTheirSizesAndShareNoKey) {
 }
 
 TEST(AddressMapInfoParser, ReadsAHit) {
-  auto info = parsed(kElmStreet);
+  auto info = parsedHit(kElmStreet);
   EXPECT_EQ(info.displayName, "5, Elm Street, Northside, Springfield, 12345, Freedonia");
   EXPECT_EQ(info.latitude, 12.5);
   EXPECT_EQ(info.longitude, -77.25);
@@ -115,7 +115,7 @@ TEST(AddressMapInfoParser, ChoosesTheAddressLines) {
 
 TEST(AddressMapInfoParser, WhatIsMissingOrOfAnotherTypeReadsAsEmptyOrZero) {
   // An address with one number in it is dropped whole; "lat" as a JSON number is 0.
-  auto numeric = parsed(R"({"display_name":"5, Elm Street","lat":12.5,"lon":"x",
+  auto numeric = parsedHit(R"({"display_name":"5, Elm Street","lat":12.5,"lon":"x",
                             "address":{"house_number":5,"road":"Elm Street"}})");
   EXPECT_EQ(numeric.displayName, "5, Elm Street");
   EXPECT_EQ(numeric.latitude, 0);
@@ -123,18 +123,18 @@ TEST(AddressMapInfoParser, WhatIsMissingOrOfAnotherTypeReadsAsEmptyOrZero) {
   EXPECT_TRUE(numeric.addressElements.isEmpty());
 
   // No display name: only texts with an empty last piece and the country code remain.
-  auto unnamed = parsed(R"({"address":{"road":"Elm Street","country":"Freedonia","country_code":"fd","suburb":"North,"}})");
+  auto unnamed = parsedHit(R"({"address":{"road":"Elm Street","country":"Freedonia","country_code":"fd","suburb":"North,"}})");
   EXPECT_EQ(unnamed.displayName, "");
   EXPECT_EQ(unnamed.addressElements, (AddressElements{"", "North,", "", "", "", "fd"}));
 
-  EXPECT_EQ(parsed(R"({"display_name":7,"address":"Elm Street"})"), AddressMapInfo{});
-  EXPECT_EQ(parsed("[]"), AddressMapInfo{});
-  EXPECT_EQ(parsed("{}"), AddressMapInfo{});
+  EXPECT_EQ(parsedHit(R"({"display_name":7,"address":"Elm Street"})"), AddressMapInfo{});
+  EXPECT_EQ(parsedHit("[]"), AddressMapInfo{});
+  EXPECT_EQ(parsedHit("{}"), AddressMapInfo{});
   EXPECT_EQ(AddressElementsParser::parseAddressElementsfrom(std::nullopt, "5, Elm Street"), AddressElements{});
 
   auto list = AddressMapInfoParser::parseAddressArray({JSON::parse(kElmStreet), JSON::parse("{}")});
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0], parsed(kElmStreet));
+  EXPECT_EQ(list[0], parsedHit(kElmStreet));
   EXPECT_EQ(list[1], AddressMapInfo{});
 }
 

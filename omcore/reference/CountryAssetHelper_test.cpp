@@ -9,13 +9,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "omcore/platform/Locale.h"
 
 namespace omcore {
 namespace {
 
-std::optional<std::string> keyOf(const std::optional<Choice>& choice) {
+std::optional<std::string> countryKeyOf(const std::optional<Choice>& choice) {
   return choice ? std::optional<std::string>(choice->key) : std::nullopt;
 }
 
@@ -59,6 +60,25 @@ TEST(CountryTable, Holds242CountriesKeyedByLowerCaseCode) {
   EXPECT_EQ(list.back(), (Choice{"zw", "Zimbabwe"}));
 }
 
+// Each test runs in a process of its own, so this is the table's first use, from many threads at once.
+TEST(CountryLookups, FirstUseFromManyThreadsSeesOneCompleteTable) {
+  std::vector<std::thread> threads;
+  std::vector<std::optional<Choice>> found(8);
+  std::vector<const std::vector<Choice>*> lists(8);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    threads.emplace_back([&, i] {
+      found[i] = CountryAssetHelper::getCountryPairForValue("TÜRKIYE");
+      lists[i] = &CountryAssetHelper::countryList();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i], (Choice{"tr", "Türkiye"}));
+    EXPECT_EQ(lists[i], lists[0]);
+  }
+  EXPECT_EQ(lists[0]->size(), 242u);
+}
+
 TEST(CountryLookups, ByCodeWithoutRegardToCase) {
   const std::vector<std::pair<std::string, std::optional<Choice>>> cases = {
       {"IN", Choice{"in", "India"}},
@@ -95,7 +115,7 @@ TEST(CountryLookups, ByNameWithoutRegardToCaseAndByCanonicalEquivalence) {
   };
   for (const auto& [argument, expected] : cases) {
     SCOPED_TRACE(argument);
-    EXPECT_EQ(keyOf(CountryAssetHelper::getCountryPairForValue(argument)), expected);
+    EXPECT_EQ(countryKeyOf(CountryAssetHelper::getCountryPairForValue(argument)), expected);
   }
   EXPECT_EQ(CountryAssetHelper::getCountryPairForValue("TÜRKIYE"), (Choice{"tr", "Türkiye"}));
 }
@@ -111,9 +131,9 @@ TEST(CountryLookups, LowerCasingIgnoresATurkishDeviceLocale) {
   icu::UnicodeString::fromUTF8("TÜRKIYE").toLower().toUTF8String(turkish);
   EXPECT_EQ(turkish, "türkıye");
 
-  EXPECT_EQ(keyOf(CountryAssetHelper::getCountryPairForValue("TÜRKIYE")), "tr");
-  EXPECT_EQ(keyOf(CountryAssetHelper::getCountryPairForValue("INDIA")), "in");
-  EXPECT_EQ(keyOf(CountryAssetHelper::getCountryPairForKey("IT")), "it");
+  EXPECT_EQ(countryKeyOf(CountryAssetHelper::getCountryPairForValue("TÜRKIYE")), "tr");
+  EXPECT_EQ(countryKeyOf(CountryAssetHelper::getCountryPairForValue("INDIA")), "in");
+  EXPECT_EQ(countryKeyOf(CountryAssetHelper::getCountryPairForKey("IT")), "it");
 
   Locale::setCurrentIdentifier(std::nullopt);
   icu::Locale::setDefault(before, status);

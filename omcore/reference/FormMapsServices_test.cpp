@@ -92,6 +92,17 @@ TEST_F(MapsServices, TheRequestGoesToTheMapsServersSchemeHostAndPort) {
   EXPECT_EQ(queryItems(request), (QueryList{{"params", R"({"lat":"0.0001","lon":"-1e-05"})"}, {"api_key", "k"}}));
 }
 
+TEST_F(MapsServices, TheHostsEnvironmentGoesAlongButNoTokenIsAskedFor) {
+  host->setEnvironment(Environment::stage, std::string("42"));
+  answer("/rt_support", "[]");
+  ASSERT_TRUE(run(FormMapsSearchAPIService("5", "Elm", std::nullopt)).result.isSuccess());
+  const auto request = onlyRequest();
+  EXPECT_EQ(request.header("environment"), "stage");
+  EXPECT_EQ(request.header("demo_user_id"), "42");
+  EXPECT_EQ(request.header("Authorization"), std::nullopt);
+  EXPECT_EQ(host->tokenRequests(), 0);
+}
+
 TEST_F(MapsServices, ReverseGeocodeRepliesAndFailures) {
   // "error" with any value, null included, is the server's "nothing here".
   struct Case {
@@ -187,7 +198,9 @@ TEST_F(MapsServices, SearchReplies) {
     answer("/rt_support", c.body);
     auto delivery = run(FormMapsSearchAPIService("5", "Elm", std::nullopt));
     EXPECT_EQ(delivery.result.error(), c.expected) << testing::describe(delivery.result.error());
-    if (!c.expected) EXPECT_EQ(delivery.result.value().size(), c.hits);
+    if (!c.expected) {
+      EXPECT_EQ(delivery.result.value().size(), c.hits);
+    }
   }
 }
 
@@ -252,7 +265,9 @@ TEST_F(MapsServices, GeocodeReadsTheFirstHitStrictly) {
     answer("/v1/query/geocode", c.body);
     auto delivery = run(FormMapsFindLocationAPIService(elements, "k"));
     EXPECT_EQ(delivery.result.error(), c.expected) << testing::describe(delivery.result.error());
-    if (!c.expected) EXPECT_EQ(delivery.result.value(), c.info);
+    if (!c.expected) {
+      EXPECT_EQ(delivery.result.value(), c.info);
+    }
   }
 }
 

@@ -336,7 +336,7 @@ std::optional<i18n::phonenumbers::PhoneNumber> acceptedNumber(std::string_view n
   return parsed;
 }
 
-bool accepts(std::string_view number, std::string_view region) { return acceptedNumber(number, region).has_value(); }
+bool regionAccepts(std::string_view number, std::string_view region) { return acceptedNumber(number, region).has_value(); }
 
 // The choices of a calling code: its main region first, then the others in table order.
 std::vector<Choice> regionsOfCallingCode(std::string_view callingCode) {
@@ -426,7 +426,7 @@ std::optional<Choice> PhoneCodeAssetHelper::choiceForCallingCode(std::string_vie
   auto regions = regionsOfCallingCode(callingCode);
   if (regions.empty()) return std::nullopt;
   for (const auto& candidate : regions) {
-    if (accepts(phoneNumberWithCode, candidate.key)) return candidate;
+    if (regionAccepts(phoneNumberWithCode, candidate.key)) return candidate;
   }
   return regions.front();
 }
@@ -454,12 +454,12 @@ std::optional<std::string> PhoneCodeAssetHelper::callingCode(std::string_view fo
 }
 
 bool PhoneCodeAssetHelper::isValidForRegion(std::string_view phoneNumberWithCode, std::string_view region) {
-  return accepts(phoneNumberWithCode, region);
+  return regionAccepts(phoneNumberWithCode, region);
 }
 
 bool PhoneCodeAssetHelper::isValidForCountryCode(std::string_view phoneNumberWithCode, std::string_view countryCode) {
   for (const auto& candidate : regionsOfCallingCode(countryCode)) {
-    if (accepts(phoneNumberWithCode, candidate.key)) return true;
+    if (regionAccepts(phoneNumberWithCode, candidate.key)) return true;
   }
   return false;
 }
@@ -498,7 +498,7 @@ ParsedPhoneNumber PhoneCodeAssetHelper::parse(std::string_view phoneNumber) {
   if (candidates.empty()) return ParsedPhoneNumber{std::nullopt, text};
 
   for (const auto& candidate : candidates) {
-    if (accepts(text, candidate.key)) return ParsedPhoneNumber{candidate, removingEvery(text, candidate.value)};
+    if (regionAccepts(text, candidate.key)) return ParsedPhoneNumber{candidate, removingEvery(text, candidate.value)};
   }
   const Choice& first = candidates.front();
   return ParsedPhoneNumber{first, removingEvery(text, first.value)};

@@ -5,24 +5,44 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace omcore {
 namespace {
 
-std::vector<std::string> keysOf(const std::vector<PhoneCode>& codes) {
+std::vector<std::string> phoneKeysOf(const std::vector<PhoneCode>& codes) {
   std::vector<std::string> keys;
   for (const auto& code : codes) keys.push_back(code.key);
   return keys;
 }
 
-const PhoneCode& entry(const std::string& key) {
+const PhoneCode& phoneEntry(const std::string& key) {
   for (const auto& group : PhoneCodeAssetHelper::phoneCodeList()) {
     for (const auto& code : group.phoneCodes) {
       if (code.key == key) return code;
     }
   }
   throw std::runtime_error("no entry " + key);
+}
+
+// Each test runs in a process of its own, so this is the tables' first use, from many threads at once.
+TEST(PhoneCodeTable, FirstUseFromManyThreadsSeesOneCompleteTable) {
+  std::vector<std::thread> threads;
+  std::vector<const std::vector<Choice>*> lists(8);
+  std::vector<std::optional<std::string>> regions(8);
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    threads.emplace_back([&, i] {
+      regions[i] = PhoneCodeAssetHelper::parse("+18765551234").callingCode.value_or(Choice{}).key;
+      lists[i] = &PhoneCodeAssetHelper::phoneCodeChoiceList();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    EXPECT_EQ(lists[i], lists[0]);
+    EXPECT_EQ(regions[i], "jm");
+  }
+  EXPECT_EQ(lists[0]->size(), 243u);
 }
 
 TEST(PhoneCodeTable, Holds243RegionsIn26GroupsInTableOrder) {
@@ -64,7 +84,7 @@ TEST(PhoneCodeTable, Holds243RegionsIn26GroupsInTableOrder) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     SCOPED_TRACE(expected[i].first);
     EXPECT_EQ(list[i].letter, expected[i].first);
-    EXPECT_EQ(keysOf(list[i].phoneCodes), expected[i].second);
+    EXPECT_EQ(phoneKeysOf(list[i].phoneCodes), expected[i].second);
     total += list[i].phoneCodes.size();
   }
   EXPECT_EQ(total, 243u);
@@ -96,7 +116,7 @@ TEST(PhoneCodeTable, EntriesAreWellFormedAndTheChoiceListFollowsTheTable) {
   EXPECT_EQ(PhoneCodeAssetHelper::phoneCodeChoiceList(), flattened);
   EXPECT_EQ(&PhoneCodeAssetHelper::phoneCodeChoiceList(), &PhoneCodeAssetHelper::phoneCodeChoiceList());
   EXPECT_EQ(keys.count("xk"), 1u);
-  EXPECT_EQ(entry("xk").code, "+383");
+  EXPECT_EQ(phoneEntry("xk").code, "+383");
 }
 
 TEST(PhoneCodeTable, SharedCodesBelongToExactlyTheirRegions) {
@@ -136,7 +156,7 @@ TEST(PhoneCodeTable, NorthAmericanMembersCarryTheirAreaCodes) {
   EXPECT_EQ(fourDigitOnes, 21);
   for (const auto& [key, name, code] : members) {
     SCOPED_TRACE(key);
-    EXPECT_EQ(entry(key), (PhoneCode{code, name, key}));
+    EXPECT_EQ(phoneEntry(key), (PhoneCode{code, name, key}));
   }
 }
 
@@ -157,15 +177,15 @@ TEST(PhoneCodeTable, DisplayNamesKeepTheirSpecialForms) {
   }
   EXPECT_EQ(marked, rightToLeft);
 
-  EXPECT_EQ(entry("ci").displayName, "Côte d\u2019Ivoire");
-  EXPECT_NE(entry("lk").displayName.find("\u200D"), std::string::npos);
-  EXPECT_EQ(entry("mf").displayName, "Saint Martin (Saint-Martin (partie française))");
-  EXPECT_EQ(entry("cd").displayName, "Congo (DRC) (Jamhuri ya Kidemokrasia ya Kongo)");
-  EXPECT_EQ(entry("cg").displayName, "Congo (Republic) (Congo-Brazzaville)");
-  EXPECT_EQ(entry("mk").displayName, "Macedonia (FYROM) (Македонија)");
-  EXPECT_EQ(entry("mm").displayName, "Myanmar (Burma) (မြန်မာ)");
-  EXPECT_EQ(entry("de").displayName, "Germany (Deutschland)");
-  EXPECT_EQ(entry("jp").displayName, "Japan (日本)");
+  EXPECT_EQ(phoneEntry("ci").displayName, "Côte d\u2019Ivoire");
+  EXPECT_NE(phoneEntry("lk").displayName.find("\u200D"), std::string::npos);
+  EXPECT_EQ(phoneEntry("mf").displayName, "Saint Martin (Saint-Martin (partie française))");
+  EXPECT_EQ(phoneEntry("cd").displayName, "Congo (DRC) (Jamhuri ya Kidemokrasia ya Kongo)");
+  EXPECT_EQ(phoneEntry("cg").displayName, "Congo (Republic) (Congo-Brazzaville)");
+  EXPECT_EQ(phoneEntry("mk").displayName, "Macedonia (FYROM) (Македонија)");
+  EXPECT_EQ(phoneEntry("mm").displayName, "Myanmar (Burma) (မြန်မာ)");
+  EXPECT_EQ(phoneEntry("de").displayName, "Germany (Deutschland)");
+  EXPECT_EQ(phoneEntry("jp").displayName, "Japan (日本)");
 }
 
 TEST(PhoneCodeLookups, RegionsAndCallingCodesMatchExactly) {
@@ -199,12 +219,12 @@ TEST(PhoneCodeLookups, PhoneCodesNarrowsToTheGivenRegionsInArgumentOrder) {
   auto usThenGb = PhoneCodeAssetHelper::phoneCodes(std::vector<std::string>{"us", "gb"});
   ASSERT_EQ(usThenGb.size(), 1u);
   EXPECT_EQ(usThenGb[0].letter, "U");
-  EXPECT_EQ(keysOf(usThenGb[0].phoneCodes), (std::vector<std::string>{"us", "gb"}));
+  EXPECT_EQ(phoneKeysOf(usThenGb[0].phoneCodes), (std::vector<std::string>{"us", "gb"}));
 
   auto mixed = PhoneCodeAssetHelper::phoneCodes(std::vector<std::string>{"ax", "in", "zz", "de", "IN"});
   ASSERT_EQ(mixed.size(), 3u);
   EXPECT_EQ(mixed[0].letter, "G");
-  EXPECT_EQ(keysOf(mixed[0].phoneCodes), (std::vector<std::string>{"de"}));
+  EXPECT_EQ(phoneKeysOf(mixed[0].phoneCodes), (std::vector<std::string>{"de"}));
   EXPECT_EQ(mixed[1].letter, "I");
   EXPECT_EQ(mixed[2].letter, "Å");
 
@@ -214,12 +234,12 @@ TEST(PhoneCodeLookups, PhoneCodesNarrowsToTheGivenRegionsInArgumentOrder) {
 }
 
 TEST(PhoneCodeLookups, PhoneCodeForAChoiceComparesTheKeyOnly) {
-  EXPECT_EQ(PhoneCodeAssetHelper::phoneCode(Choice{"in", "+1"}), entry("in"));
+  EXPECT_EQ(PhoneCodeAssetHelper::phoneCode(Choice{"in", "+1"}), phoneEntry("in"));
   EXPECT_EQ(PhoneCodeAssetHelper::phoneCode(Choice{"zz", "+91"}), std::nullopt);
   EXPECT_EQ(PhoneCodeAssetHelper::phoneCode(std::nullopt), std::nullopt);
   // A choice decodes character references in both members.
   EXPECT_EQ((PhoneCode{"+&#57;1", "India", "i&#110;"}.choice()), (Choice{"in", "+91"}));
-  EXPECT_EQ(entry("gb").choice(), (Choice{"gb", "+44"}));
+  EXPECT_EQ(phoneEntry("gb").choice(), (Choice{"gb", "+44"}));
 }
 
 TEST(PhoneNumbers, ValidationAcceptsParsedPossibleNumbers) {
@@ -327,7 +347,9 @@ TEST(PhoneNumbers, ParseSplitsTheLongestCallingCodeOff) {
     SCOPED_TRACE(c.number);
     auto parsed = PhoneCodeAssetHelper::parse(c.number);
     EXPECT_EQ(parsed.callingCode ? std::optional<std::string>(parsed.callingCode->key) : std::nullopt, c.region);
-    if (parsed.callingCode) EXPECT_EQ(parsed.callingCode->value, PhoneCodeAssetHelper::callingCode(*c.region));
+    if (parsed.callingCode) {
+      EXPECT_EQ(parsed.callingCode->value, PhoneCodeAssetHelper::callingCode(*c.region));
+    }
     EXPECT_EQ(parsed.phoneNumber, c.rest);
   }
 }
