@@ -6,6 +6,7 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/internal/RequestService.h"
+#include "omcore/platform/PercentEncoding.h"
 #include "omcore/reference/AddressMapInfoParser.h"
 #include "omcore/reference/internal/MapsRequest.h"
 
@@ -16,7 +17,8 @@ namespace {
 Request reverseGeocodeRequest(double latitude, double longitude, const std::string& apiKey) {
   Parameters parameters;
   std::optional<Error> problem;
-  if (!std::isfinite(latitude) || !std::isfinite(longitude)) {
+  // A key that is not UTF-8 would be dropped from the query, and the request sent without it.
+  if (!std::isfinite(latitude) || !std::isfinite(longitude) || !detail::isValidUTF8(apiKey)) {
     problem = Error(CommonError::requestError(RequestError::invalidRequest));
   } else {
     JSON point = JSON::object();

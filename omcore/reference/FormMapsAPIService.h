@@ -17,7 +17,7 @@ class FormMapsAPIService {
   /// (each the shortest text that reads back as the value, "77.0" for 77), then "api_key". Never
   /// throws: a request that cannot be built fails when sent, nothing sent: without a usable maps
   /// URL (absent, or not https) with `CommonError::requestError(invalidURL)`, for a coordinate
-  /// that is not finite with `CommonError::requestError(invalidRequest)`.
+  /// that is not finite or a key that is not UTF-8 with `CommonError::requestError(invalidRequest)`.
   FormMapsAPIService(double latitude, double longitude, const std::string& apiKey);
 
   /// Sends the request and reads the reply, a JSON object (else `ResponseError::invalidJSON`), on

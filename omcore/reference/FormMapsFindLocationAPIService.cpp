@@ -30,6 +30,8 @@ Request geocodeRequest(const AddressElements& elements, const std::string& apiKe
   } catch (const Error& error) {
     problem = error;
   }
+  // A key that is not UTF-8 would be dropped from the query, and the request sent without it.
+  if (!problem && !detail::isValidUTF8(apiKey)) problem = Error(CommonError::requestError(RequestError::invalidRequest));
   if (!elements.containsOnlyRegionalElements()) parameters.set("alevel", "10");
   parameters.set("api_key", apiKey);
   return detail::mapsRequest("v1/query/geocode", std::move(parameters), std::move(problem));

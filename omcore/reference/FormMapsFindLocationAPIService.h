@@ -18,7 +18,7 @@ class FormMapsFindLocationAPIService {
   /// (the members written by the JSON writer), or, for address lines only, "{ q: " + the JSON
   /// string of `regionalValue()` + " }" (quoted and escaped, so the text stays one value). Never
   /// throws: a request that cannot be built fails when sent, nothing sent: without a usable maps
-  /// URL with `CommonError::requestError(invalidURL)`, for parts that are not UTF-8 with
+  /// URL with `CommonError::requestError(invalidURL)`, for parts or a key that are not UTF-8 with
   /// `CommonError::requestError(invalidRequest)`.
   FormMapsFindLocationAPIService(const AddressElements& addressElements, const std::string& apiKey);
 

@@ -131,13 +131,17 @@ TEST_F(MapsServices, ReverseGeocodeRepliesAndFailures) {
   EXPECT_EQ(run(FormMapsAPIService(1, 2, "k")).result.value(), AddressMapInfo{});
 }
 
-TEST_F(MapsServices, ReverseGeocodeRefusesAPointThatIsNoNumber) {
+TEST_F(MapsServices, APointThatIsNoNumberOrAKeyThatIsNotUTF8IsRefused) {
   for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
     auto delivery = run(FormMapsAPIService(bad, 2, "k"));
     EXPECT_EQ(delivery.result.error(), std::optional<Error>(CommonError::requestError(RequestError::invalidRequest)));
     delivery = run(FormMapsAPIService(1, -bad, "k"));
     EXPECT_EQ(delivery.result.error(), std::optional<Error>(CommonError::requestError(RequestError::invalidRequest)));
   }
+  EXPECT_EQ(run(FormMapsAPIService(1, 2, "\xc3")).result.error(),
+            std::optional<Error>(CommonError::requestError(RequestError::invalidRequest)));
+  EXPECT_EQ(run(FormMapsFindLocationAPIService(AddressElements{"5 Elm Street"}, "\xc3")).result.error(),
+            std::optional<Error>(CommonError::requestError(RequestError::invalidRequest)));
   EXPECT_TRUE(server->requests().empty());
 }
 
