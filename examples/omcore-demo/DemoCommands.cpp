@@ -19,6 +19,8 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
   }
 
   DemoOutput output(out, err, options.json);
+  if (options.command == DemoOptions::Command::phone) return runPhone(options, output);
+  if (options.command == DemoOptions::Command::country) return runCountry(options, output);
   std::unique_ptr<DemoSession> session;
   try {
     session = std::make_unique<DemoSession>(options);
@@ -41,6 +43,8 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
     case DemoOptions::Command::notifications: return runNotifications(*session, options, output);
     case DemoOptions::Command::image: return runImage(*session, options, output);
     case DemoOptions::Command::tour: return runTour(*session, options, output);
+    case DemoOptions::Command::phone:
+    case DemoOptions::Command::country:
     case DemoOptions::Command::help: break;
   }
   return exitSuccess;

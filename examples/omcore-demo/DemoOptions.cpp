@@ -12,6 +12,7 @@ const std::map<std::string, DemoOptions::Command>& commands() {
       {"sections", DemoOptions::Command::sections},     {"components", DemoOptions::Command::components},
       {"user", DemoOptions::Command::user},             {"notifications", DemoOptions::Command::notifications},
       {"image", DemoOptions::Command::image},           {"tour", DemoOptions::Command::tour},
+      {"phone", DemoOptions::Command::phone},           {"country", DemoOptions::Command::country},
       {"help", DemoOptions::Command::help},
   };
   return table;
@@ -92,6 +93,15 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       }
       options.notificationAppWorkspace = value->substr(0, slash);
       options.notificationAppLinkName = value->substr(slash + 1);
+    } else if (argument == "--region") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      // Region keys are lower case; the demo takes either case.
+      std::string region = *value;
+      for (char& c : region) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+      options.region = region;
     } else if (argument == "--out") {
       auto value = next();
       if (!value || value->empty()) return needsValue();
@@ -132,6 +142,9 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   if (options.outFile && options.command != DemoOptions::Command::image) {
     return OptionsError{"--out belongs to the image subcommand"};
   }
+  if (options.region && options.command != DemoOptions::Command::phone) {
+    return OptionsError{"--region belongs to the phone subcommand"};
+  }
   switch (options.command) {
     case DemoOptions::Command::workspaces:
     case DemoOptions::Command::apps:
@@ -158,6 +171,14 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       if (positional.size() != 1) return OptionsError{"image wants one link: image URL [--out FILE]"};
       options.imageURL = positional[0];
       break;
+    case DemoOptions::Command::phone:
+      if (positional.size() != 1) return OptionsError{"phone wants one number (quote it if it has blanks): phone NUMBER [--region R]"};
+      options.phoneNumber = positional[0];
+      break;
+    case DemoOptions::Command::country:
+      if (positional.size() != 1) return OptionsError{"country wants one code or name (quote it if it has blanks): country TEXT"};
+      options.countryText = positional[0];
+      break;
   }
   return options;
 }
@@ -181,6 +202,10 @@ std::string demoUsage() {
          "                              the context of app APP of workspace W)\n"
          "  image URL [--out FILE]      download an image; print its size and kind, or write it\n"
          "                              (a URL starting with / is a path on the platform)\n"
+         "  phone NUMBER [--region R]   read a phone number: its region, calling code, E.164 form and\n"
+         "                              whether it is valid (R: a region key such as in; without it\n"
+         "                              the number must start with + and its calling code)\n"
+         "  country TEXT                the country of a code (in, GB) or an English name (india)\n"
          "  tour                        workspaces, the default workspace's apps, the first app's\n"
          "                              sections and two of its components, the user, the unread\n"
          "                              notifications and one image\n"

@@ -12,7 +12,7 @@ namespace omcore::demo {
 
 /// What the command line asks the demo host to do.
 struct DemoOptions {
-  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, help };
+  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, help };
 
   Command command = Command::help;
   /// `apps --workspace W`: the workspace whose apps are listed (all workspaces when absent).
@@ -30,6 +30,11 @@ struct DemoOptions {
   /// `image URL [--out FILE]`: the link to download and where to write its bytes.
   std::string imageURL;
   std::optional<std::filesystem::path> outFile;
+  /// `phone NUMBER [--region R]`: the number and the region key to read it for (lower-cased).
+  std::string phoneNumber;
+  std::optional<std::string> region;
+  /// `country TEXT`: a country code or name.
+  std::string countryText;
 
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;

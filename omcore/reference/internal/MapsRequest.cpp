@@ -1,0 +1,153 @@
+#include "omcore/reference/internal/MapsRequest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <utility>
+
+#include "omcore/core/JSONDictionary.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/SDKManager.h"
+#include "omcore/platform/PercentEncoding.h"
+#include "omcore/platform/URLComponents.h"
+
+namespace omcore::detail {
+
+namespace {
+
+bool isLoopbackHost(std::string_view host) {
+  if (host == "localhost") return true;
+  if (host.substr(0, 4) != "127.") return false;
+  return host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+std::string asciiLowercased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> mapsServerURL(std::string_view mapsURL) {
+  auto components = URLComponents::fromString(mapsURL);
+  if (!components || !components->scheme() || !components->percentEncodedHost()) return std::nullopt;
+  const std::string scheme = asciiLowercased(*components->scheme());
+  const std::string host = asciiLowercased(*components->percentEncodedHost());
+  if (host.empty()) return std::nullopt;
+  if (scheme != "https" && !(scheme == "http" && isLoopbackHost(host))) return std::nullopt;
+  std::string server = scheme + "://" + host;
+  if (auto port = components->port()) server += ":" + std::to_string(*port);
+  return server;
+}
+
+Request mapsRequest(std::string_view path, Parameters parameters, std::optional<Error> paramsError) {
+  std::optional<Error> reason = std::move(paramsError);
+  std::shared_ptr<OMCoreFrameworkDelegate> delegate;
+  std::string serverURL;
+  if (!reason) {
+    auto manager = SDKManager::shared();
+    delegate = manager ? manager->sdkDelegate() : nullptr;
+    if (!delegate) reason = Error(CommonError::authError(AuthError::invalidAuthorization));
+  }
+  if (!reason) {
+    try {
+      auto mapsURL = delegate->configuration().mapsURL;
+      auto server = mapsURL ? mapsServerURL(*mapsURL) : std::nullopt;
+      if (server) {
+        serverURL = std::move(*server);
+      } else {
+        reason = Error(CommonError::requestError(RequestError::invalidURL));
+      }
+    } catch (...) {
+      reason = errorFromCurrentException();
+    }
+  }
+  // A request that cannot be sent carries its reason as its path's error: it is its build error,
+  // so the request service rejects with it before anything is sent.
+  Request::Path requestPath = reason ? Request::Path(Result<EncodedPath>::failure(*reason)) : Request::Path(std::string(path));
+  return Request(Request::WithServerURL{
+      .serverURL = reason ? std::string("https://invalid") : std::move(serverURL),
+      .path = std::move(requestPath),
+      .parameters = std::move(parameters),
+      .bodyParams = HTTPBody::none(),
+      .httpMethod = HTTPMethod::get,
+      .httpHeaders = {},
+      .authService = std::move(delegate),
+      .isAuthenticationRequired = false,
+      .isLanguageRequired = false,
+      .allowDeviceLocale = false,
+      .timeout = std::nullopt,
+      .retryForNetworkConnectionLost = false,
+      .environmentInfo = std::nullopt,
+  });
+}
+
+std::string coordinateText(double value) {
+  // The shortest digits that read back as the value, from the scientific form "d.ddde±xx".
+  std::array<char, 64> buffer{};
+  auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+  if (error != std::errc()) return "nan";
+  const std::string scientific(buffer.data(), end);
+  if (scientific.find_first_of("0123456789") == std::string::npos) return scientific;  // inf, nan
+
+  const bool negative = scientific.front() == '-';
+  const auto e = scientific.find('e');
+  std::string digits;
+  for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+    if (scientific[i] != '.') digits += scientific[i];
+  }
+  const int exponent = std::atoi(scientific.c_str() + e + 1);
+
+  std::string text = negative ? "-" : "";
+  if (exponent < -4 || exponent >= 16) {
+    text += digits.substr(0, 1);
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    text += exponent < 0 ? "e-" : "e+";
+    if (magnitude < 10) text += "0";
+    text += std::to_string(magnitude);
+  } else if (exponent >= 0) {
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+      text += digits + std::string(whole - digits.size(), '0') + ".0";
+    } else {
+      text += digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+  } else {
+    text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  }
+  return text;
+}
+
+std::string jsonStringText(std::string_view text) {
+  if (!isValidUTF8(text)) throw Error(CommonError::requestError(RequestError::invalidRequest));
+  return JSON(std::string(text)).dump();
+}
+
+std::string jsonObjectText(const JSON& value) {
+  try {
+    return value.dump();
+  } catch (const nlohmann::json::exception&) {
+    throw Error(CommonError::requestError(RequestError::invalidRequest));
+  }
+}
+
+std::string withoutQuery(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+
+std::vector<JSON> mapsReplyObjects(const Data& body) {
+  JSON reply = decodeJSON(body);
+  if (reply.is_discarded() || !reply.is_array()) throw Error(ResponseError::invalidJSON);
+  std::vector<JSON> objects;
+  objects.reserve(reply.size());
+  for (auto& element : reply) {
+    if (!element.is_object()) throw Error(ResponseError::invalidJSON);
+    objects.push_back(std::move(element));
+  }
+  return objects;
+}
+
+}  // namespace omcore::detail
