@@ -3,9 +3,10 @@
 #   -DOUTPUT_MATCHES=<;-list of regexes the standard output must match>
 #   -DERROR_MATCHES=<;-list of regexes the error output must match>
 #   -DEXPECT_STATUS=<n>           the exact exit status (instead of EXPECT_SUCCESS)
-#   -DMAKE_DIRECTORIES=<;-list>   folders made before the run; -DMAKE_FILES=<;-list> files made
+#   -DMAKE_DIRECTORIES=<;-list>   empty folders made before the run; -DMAKE_FILES=<;-list> files made
 #   -DEMPTY_DIRECTORY=<folder>    a folder that must be empty after the run
 foreach(folder IN LISTS MAKE_DIRECTORIES)
+  file(REMOVE_RECURSE "${folder}")
   file(MAKE_DIRECTORY "${folder}")
 endforeach()
 foreach(path IN LISTS MAKE_FILES)

@@ -74,17 +74,22 @@ void configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegat
   }
 
   std::optional<Promise<void>> started;
+  bool reported = false;
   try {
     started = steps.startStorage();
   } catch (...) {
-    started = Promise<void>::rejected(errorFromCurrentException());
+    // Said at once: a step that throws has failed before configure returns.
+    Error failure = errorFromCurrentException();
+    warn("start-up", "database start-up failed: " + failure.description());
+    reported = true;
+    started = Promise<void>::rejected(std::move(failure));
   }
   // The status changes before the promise the host may wait on settles, so a host that waited
   // reads the final status.
   auto finished = started
                       ->map(DispatchQueue::global(), [generation] { finishStartUp(generation, std::nullopt); })
-                      .catchError(DispatchQueue::global(), [generation](const Error& failure) {
-                        warn("start-up", "database start-up failed: " + failure.description());
+                      .catchError(DispatchQueue::global(), [generation, reported](const Error& failure) {
+                        if (!reported) warn("start-up", "database start-up failed: " + failure.description());
                         finishStartUp(generation, failure);
                       });
   auto& record = startUpRecord();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "omcore/platform/FileLocations.h"
+#include "omcore/platform/TaggedUnion.h"
 #include "omcore/platform/URLSession.h"
 #include "testing/DiagnosticsCapture.h"
 #include "testing/TempDir.h"
