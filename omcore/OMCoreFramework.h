@@ -22,6 +22,7 @@
 #include "omcore/platform/Promise.h"
 #include "omcore/platform/PropertyList.h"
 #include "omcore/platform/Reachability.h"
+#include "omcore/platform/SettingError.h"
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/URLError.h"

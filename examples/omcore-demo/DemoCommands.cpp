@@ -24,6 +24,9 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
   std::unique_ptr<DemoSession> session;
   try {
     session = std::make_unique<DemoSession>(options);
+  } catch (const DemoSetUpFailure& failure) {
+    output.error(failure.step, failure.error);
+    return exitSetupFailed;
   } catch (const tools::SampleDataError& e) {
     output.problem(std::string("the sample platform's data is unusable: ") + e.what());
     return exitSetupFailed;
@@ -33,6 +36,8 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
   }
   output.line("Platform: " + session->serverURL() +
               (session->runsSamplePlatform() ? " (the sample platform, in this process)" : ""));
+  output.line("Library data: " + session->dataDirectory().string() +
+              (session->removesDataDirectory() ? " (removed at the end)" : ""));
 
   switch (options.command) {
     case DemoOptions::Command::workspaces: return runWorkspaces(*session, output);

@@ -15,7 +15,9 @@ enum ExitStatus : int {
   exitSuccess = 0,
   exitRequestFailed = 1,  ///< the library answered with an error (printed with its type and case)
   exitUsage = 2,          ///< the command line could not be read
-  exitSetupFailed = 3,    ///< the sample platform or the library could not be set up
+  exitSetupFailed = 3,    ///< the sample platform or the library could not be set up (a setting, start-up)
+  exitUnexpectedAnswer = 4,  ///< the platform answered, but not with what was asked (a component that
+                             ///< does not exist, bytes that are no image)
 };
 
 /// Reads the command line, sets up a `DemoSession` and runs the subcommand.

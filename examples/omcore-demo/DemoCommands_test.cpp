@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,19 @@ struct DemoRun {
   std::string out;
   std::string err;
 };
+
+/// Runs the demo in this process with the arguments as given (and a shorter timeout).
+DemoRun runExactly(std::vector<std::string> arguments) {
+  arguments.push_back("--timeout");
+  arguments.push_back("30");
+  std::ostringstream out;
+  std::ostringstream err;
+  DemoRun run;
+  run.status = runDemo(arguments, out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
 
 /// Runs the demo in this process with its own data folder.
 DemoRun runWith(std::vector<std::string> arguments) {
@@ -271,6 +285,62 @@ TEST(DemoCommands, FailuresPrintTheErrorsTypeAndCaseAndExitNonZero) {
   };
   for (const auto& c : cases) {
     DemoRun run = runWith(c.arguments);
+    std::string label = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, c.status) << label << "\n" << run.out << run.err;
+    for (const auto& text : c.printed) EXPECT_THAT(run.err, HasSubstr(text)) << label;
+  }
+}
+
+// Each bad input a first run meets exits non-zero with a status that says what happened and a
+// message that names it; errors of the library show their type and case, and under them what the
+// user can do.
+TEST(DemoCommands, EachBadInputExitsWithItsStatusAndMessage) {
+  ScratchFolder scratch;
+  std::ofstream(scratch / "notes.pem") << "not a certificate\n";
+  std::ofstream(scratch / "a-file") << "in the way\n";
+  std::filesystem::create_directory(scratch / "ca-folder");
+  tools::SamplePlatformServer privateServer;
+  privateServer.start();
+
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> printed;
+  };
+  const Case cases[] = {
+      // What was asked does not exist.
+      {{"components", "northwind", "field-service", "Nope", "Neither"}, exitUnexpectedAnswer,
+       {"northwind/field-service has none of Nope, Neither"}},
+      {{"image", "/files/release-notes.txt"}, exitUnexpectedAnswer, {"bytes that are no image"}},
+      // Inputs the demo cannot use.
+      {{"image", "/api/v2/apps"}, exitUsage, {"image fetches files, not platform calls: /api/v2/apps"}},
+      {{"--server", "https://", "workspaces"}, exitUsage, {"--server wants a URL with a host, not https://"}},
+      {{"--server", "https:///api", "workspaces"}, exitUsage, {"--server wants a URL with a host"}},
+      {{"--server", "http://:8443", "workspaces"}, exitUsage, {"--server wants a URL with a host"}},
+      // Settings the library refuses when they are set.
+      {{"--ca", (scratch / "missing.pem").string(), "workspaces"}, exitSetupFailed,
+       {"trusted CA failed: omcore::SettingError: SettingError.fileNotFound(trusted CA file " +
+            (scratch / "missing.pem").string(),
+        "what you can do: --ca wants a PEM file"}},
+      {{"--ca", (scratch / "ca-folder").string(), "workspaces"}, exitSetupFailed,
+       {"trusted CA failed", "SettingError.notAFile", "what you can do: --ca wants a PEM file"}},
+      {{"--ca", (scratch / "notes.pem").string(), "workspaces"}, exitSetupFailed,
+       {"trusted CA failed", "SettingError.noCertificate", "no PEM certificate in it"}},
+      {{"--data-dir", (scratch / "a-file" / "data").string(), "workspaces"}, exitSetupFailed,
+       {"data folder failed", "SettingError.folderNotCreatable", "what you can do: name a folder you can write"}},
+      // The library's errors, with advice.
+      {{"--token", "wrong", "workspaces"}, exitRequestFailed,
+       {"authError(invalidToken)", "what you can do: check the access token given with --token"}},
+      {{"--server", "https://127.0.0.1:" + std::to_string(closedPort()), "workspaces"}, exitRequestFailed,
+       {"URLError", "what you can do: check that the platform runs and that --server names it"}},
+      {{"--server", privateServer.baseURL(), "workspaces"}, exitRequestFailed,
+       {"URLError", "what you can do: the server's certificate is not trusted: give its CA certificate"}},
+  };
+  for (const auto& c : cases) {
+    auto arguments = c.arguments;
+    const bool ownDataDirectory =
+        std::find(arguments.begin(), arguments.end(), "--data-dir") != arguments.end();
+    DemoRun run = ownDataDirectory ? runExactly(arguments) : runWith(arguments);
     std::string label = ::testing::PrintToString(c.arguments);
     EXPECT_EQ(run.status, c.status) << label << "\n" << run.out << run.err;
     for (const auto& text : c.printed) EXPECT_THAT(run.err, HasSubstr(text)) << label;

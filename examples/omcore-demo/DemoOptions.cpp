@@ -18,6 +18,17 @@ const std::map<std::string, DemoOptions::Command>& commands() {
   return table;
 }
 
+/// The host of "scheme://host[:port]/...", empty when there is none ("https://", "https:///x",
+/// "https://:8443").
+std::string urlHost(const std::string& url) {
+  const auto start = url.find("://");
+  if (start == std::string::npos) return "";
+  std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
+  if (auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  if (!authority.empty() && authority.front() == '[') return authority.substr(0, authority.find(']') + 1);
+  return authority.substr(0, authority.find(':'));
+}
+
 }  // namespace
 
 std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::string>& arguments) {
@@ -44,6 +55,7 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       if (value->rfind("https://", 0) != 0 && value->rfind("http://", 0) != 0) {
         return OptionsError{"--server wants an http:// or https:// URL, not " + *value};
       }
+      if (urlHost(*value).empty()) return OptionsError{"--server wants a URL with a host, not " + *value};
       options.server = *value;
     } else if (argument == "--ca") {
       auto value = next();
@@ -217,7 +229,9 @@ std::string demoUsage() {
          "  --env E            select the stage or development environment\n"
          "  --demo-user ID     the demo user of that environment (needs --env)\n"
          "  --language CODE    the user's language choice\n"
-         "  --data-dir DIR     where the library keeps its cache (default: the user's data folders)\n"
+         "  --data-dir DIR     where the library keeps its files (default: a folder of the demo's own\n"
+         "                     in the system's temporary folder; with the in-process platform a new\n"
+         "                     one each run, removed at the end)\n"
          "  --sample-data DIR  data of the in-process sample platform\n"
          "  --timeout S        seconds to wait for each answer (default: 60)\n"
          "  --json             print the returned values as JSON\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -25,7 +26,8 @@ class DemoOutput {
 
   /// "omcore-demo: <what> failed: <type>: <case>", e.g.
   /// "omcore-demo: workspaces failed: omcore::MintaraError::CommonError:
-  /// MintaraError.CommonError.authError(invalidToken)".
+  /// MintaraError.CommonError.authError(invalidToken)", and under it, when the demo knows,
+  /// "  what you can do: <advice>" (see `whatYouCanDo`).
   void error(const std::string& what, const Error& error);
   /// "omcore-demo: <text>".
   void problem(const std::string& text);
@@ -35,5 +37,11 @@ class DemoOutput {
   std::ostream& err_;
   bool json_;
 };
+
+/// What the user of the demo can do about `error`, for the failures a first run meets: a token the
+/// platform refuses, a server that cannot be reached, a certificate that is not trusted, a setting
+/// that cannot work (the CA file, the data folder) and a database that cannot be opened. Nothing for
+/// the others, whose own text says it all.
+std::optional<std::string> whatYouCanDo(const Error& error);
 
 }  // namespace omcore::demo

@@ -1,5 +1,12 @@
 #include "examples/omcore-demo/DemoSession.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
 #include "examples/omcore-demo/DemoDelegate.h"
 #include "omcore/facade/Mintara.h"
 #include "omcore/core/SDKManager.h"
@@ -42,8 +49,58 @@ bool isLoopbackURL(const std::string& url) {
   return parts == 4;
 }
 
+std::filesystem::path defaultDemoDataDirectory() {
+  std::error_code ignored;
+  auto temporary = std::filesystem::temp_directory_path(ignored);
+  if (temporary.empty()) temporary = "/tmp";
+  return temporary / ("omcore-demo-" + std::to_string(::geteuid()));
+}
+
+namespace {
+
+/// A new folder of the demo's own in the system's temporary folder.
+std::filesystem::path freshTemporaryFolder() {
+  std::error_code ignored;
+  auto temporary = std::filesystem::temp_directory_path(ignored);
+  if (temporary.empty()) temporary = "/tmp";
+  std::string pattern = (temporary / "omcore-demo-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data()) == nullptr) {
+    throw std::runtime_error("cannot make a data folder in " + temporary.string() + ": " + std::strerror(errno));
+  }
+  return std::filesystem::path(name.data());
+}
+
+/// "127.0.0.1:8443" of "https://127.0.0.1:8443/".
+std::string hostAndPort(const std::string& url) {
+  auto start = url.find("://");
+  start = start == std::string::npos ? 0 : start + 3;
+  return url.substr(start, url.find_first_of("/?#", start) - start);
+}
+
+}  // namespace
+
 DemoSession::DemoSession(const DemoOptions& options) : timeoutSeconds_(options.timeoutSeconds) {
-  if (options.dataDirectory) FileLocations::setRoot(*options.dataDirectory);
+  try {
+    setUp(options);
+  } catch (...) {
+    tearDown();
+    throw;
+  }
+}
+
+void DemoSession::setUp(const DemoOptions& options) {
+  // The data folder first: everything after it may write there.
+  if (options.dataDirectory) {
+    dataDirectory_ = *options.dataDirectory;
+  } else if (options.server) {
+    dataDirectory_ = defaultDemoDataDirectory();
+  } else {
+    dataDirectory_ = freshTemporaryFolder();
+    removesDataDirectory_ = true;
+  }
+  if (auto problem = FileLocations::setRoot(dataDirectory_)) throw DemoSetUpFailure{"data folder", *problem};
 
   std::optional<std::filesystem::path> trustedCA = options.caFile;
   if (options.server) {
@@ -55,22 +112,44 @@ DemoSession::DemoSession(const DemoOptions& options) : timeoutSeconds_(options.t
     samplePlatform_->start();
     serverURL_ = samplePlatform_->baseURL();
     if (!trustedCA) trustedCA = samplePlatform_->caCertificatePath();
+    // Portal sign-in goes only to the data centres the host names; the sample platform is one.
+    const std::string host = hostAndPort(serverURL_);
+    previousDataCenters_ = MintaraPortalDomains::dataCenters();
+    MintaraPortalDomains::addDataCenter(PortalDataCenter{kSamplePlatformDataCenterSuffix, host, host});
   }
   // Verification stays on: a private CA is trusted in addition to the system's, never instead of
   // checking.
-  if (trustedCA) URLSession::setAdditionalTrustedCAFile(*trustedCA);
+  if (trustedCA) {
+    if (auto problem = URLSession::setAdditionalTrustedCAFile(*trustedCA)) throw DemoSetUpFailure{"trusted CA", *problem};
+  }
   // The reachability check looks at routes off this machine; a loopback server is reachable even
   // where there are none (a build machine without a network).
   if (isLoopbackURL(serverURL_)) Reachability::setOverride(true);
 
   Mintara::configure(std::make_shared<DemoDelegate>(DemoDelegate::Settings{
       serverURL_, options.token, options.language, options.environment, options.demoUser}));
+  // A database that cannot be opened is said now, not as a stray line at the first cached reply.
+  try {
+    if (!Mintara::startedUp().wait(std::chrono::seconds(timeoutSeconds_))) {
+      throw DemoSetUpFailure{"start-up", Error(AnswerTimedOut{timeoutSeconds_})};
+    }
+  } catch (const Error& error) {
+    throw DemoSetUpFailure{"start-up", error};
+  }
 }
 
-DemoSession::~DemoSession() {
+void DemoSession::tearDown() noexcept {
   if (samplePlatform_) samplePlatform_->stop();
+  if (previousDataCenters_) MintaraPortalDomains::setDataCenters(*previousDataCenters_);
   Reachability::setOverride(std::nullopt);
-  URLSession::setAdditionalTrustedCAFile(std::nullopt);
+  (void)URLSession::setAdditionalTrustedCAFile(std::nullopt);
+  if (removesDataDirectory_) {
+    // The database's statements have ended with their answers; what is left open is only read.
+    std::error_code ignored;
+    std::filesystem::remove_all(dataDirectory_, ignored);
+  }
 }
+
+DemoSession::~DemoSession() { tearDown(); }
 
 }  // namespace omcore::demo

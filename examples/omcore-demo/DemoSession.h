@@ -1,13 +1,18 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "examples/omcore-demo/DemoOptions.h"
+#include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/core/Result.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore::tools {
 class SamplePlatformServer;
@@ -22,12 +27,25 @@ struct AnswerTimedOut {
 };
 std::string errorDescription(const AnswerTimedOut& error);
 
+/// A step of setting up failed with the library's own error: a setting it refused (the CA file,
+/// the data folder) or its start-up (the database).
+struct DemoSetUpFailure {
+  std::string step;  ///< "data folder", "trusted CA", "start-up"
+  Error error;
+};
+
 /// Everything one run of the demo sets up, undone in reverse order when it goes away: the
-/// in-process sample platform (when no server is given), the extra trusted CA, the library's data
-/// folder and the configured library with the demo delegate.
+/// library's data folder, the in-process sample platform (when no server is given) and its portal
+/// data centre, the extra trusted CA and the configured library with the demo delegate.
+///
+/// Without --data-dir the library's files go to a folder of the demo's own under the system's
+/// temporary folder, never to the user's data folders: "omcore-demo-<uid>" for a given server
+/// (kept, so its caches serve the next run), and a fresh folder removed at the end for the
+/// in-process sample platform (its port, and so every link it serves, changes with each run).
 class DemoSession {
  public:
-  /// Throws std::runtime_error (or the sample platform's data error) when it cannot be set up.
+  /// Throws `DemoSetUpFailure`, or std::runtime_error (or the sample platform's data error) when it
+  /// cannot be set up; what it set up by then is undone.
   explicit DemoSession(const DemoOptions& options);
   ~DemoSession();
   DemoSession(const DemoSession&) = delete;
@@ -37,6 +55,10 @@ class DemoSession {
   const std::string& serverURL() const { return serverURL_; }
   /// Whether the sample platform runs in this process.
   bool runsSamplePlatform() const { return samplePlatform_ != nullptr; }
+  /// The folder the library keeps its files in (Documents and Caches under it).
+  const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
+  /// Whether that folder is removed when the session ends.
+  bool removesDataDirectory() const { return removesDataDirectory_; }
 
   /// Calls `start` with a completion and waits for that completion (never inside the call: the
   /// library answers on its own queue). An answer that does not come within the timeout becomes a
@@ -53,10 +75,24 @@ class DemoSession {
   }
 
  private:
+  void setUp(const DemoOptions& options);
+  void tearDown() noexcept;
+
   std::unique_ptr<tools::SamplePlatformServer> samplePlatform_;
   std::string serverURL_;
   int timeoutSeconds_;
+  std::filesystem::path dataDirectory_;
+  bool removesDataDirectory_ = false;
+  std::optional<std::vector<PortalDataCenter>> previousDataCenters_;
 };
+
+/// The suffix under which the demo adds the in-process sample platform as a customer-portal data
+/// centre (its platform and accounts host being the platform's host and port).
+inline constexpr const char* kSamplePlatformDataCenterSuffix = "sample-platform.test";
+
+/// The demo's own data folder for a given server: "omcore-demo-<uid>" in the system's temporary
+/// folder.
+std::filesystem::path defaultDemoDataDirectory();
 
 /// Whether the URL names this machine (127.0.0.0/8, "localhost" or [::1]).
 bool isLoopbackURL(const std::string& url);

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
+#include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/core/SDKManager.h"
 
 namespace omcore::demo {
@@ -53,6 +55,40 @@ TEST(DemoSession, AGivenServerIsUsedAsItIs) {
   EXPECT_FALSE(session.runsSamplePlatform());
   EXPECT_EQ(session.serverURL(), "https://platform.example");
   EXPECT_EQ(SDKManager::shared()->configuration().mintaraURL, "https://platform.example");
+}
+
+// Portal sign-in goes only to the data centres the host names; the demo names the sample platform
+// it runs, for as long as it runs.
+TEST(DemoSession, TheInProcessSamplePlatformIsAPortalDataCentreWhileItRuns) {
+  ScratchFolder folder;
+  DemoOptions options;
+  options.dataDirectory = folder.path();
+  const auto before = MintaraPortalDomains::dataCenters();
+  std::string host;
+  {
+    DemoSession session(options);
+    host = session.serverURL().substr(std::string("https://").size());
+    const auto center = MintaraPortalDomains::dataCenter(kSamplePlatformDataCenterSuffix);
+    ASSERT_TRUE(center.has_value());
+    EXPECT_EQ(center->platformHost, host);
+    EXPECT_EQ(center->accountsHost, host);
+    EXPECT_TRUE(MintaraPortalDomains::isKnownPlatformHost(host));
+    EXPECT_EQ(MintaraPortalDomains::defaultDataCenter(), before.front());
+  }
+  EXPECT_FALSE(MintaraPortalDomains::isKnownPlatformHost(host));
+  EXPECT_EQ(MintaraPortalDomains::dataCenters(), before);
+}
+
+TEST(DemoSession, AGivenServersDataStaysInAFolderOfTheDemosOwn) {
+  ScratchFolder folder;
+  DemoOptions options;
+  options.dataDirectory = folder.path();
+  DemoSession session(options);
+  EXPECT_EQ(session.dataDirectory(), folder.path());
+  EXPECT_FALSE(session.removesDataDirectory());
+  const auto own = defaultDemoDataDirectory();
+  EXPECT_EQ(own.parent_path(), std::filesystem::temp_directory_path());
+  EXPECT_EQ(own.filename().string().rfind("omcore-demo-", 0), 0u) << own;
 }
 
 }  // namespace

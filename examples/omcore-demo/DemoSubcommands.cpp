@@ -81,6 +81,13 @@ void printComponents(const std::vector<Component>& components, DemoOutput& outpu
   if (components.empty()) output.line("  (none of them)");
 }
 
+/// "a, b, c".
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const auto& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
 JSON componentsJSON(const std::vector<Component>& components) {
   JSON list = JSON::array();
   for (const auto& component : components) list.push_back(toJSON(component));
@@ -242,14 +249,37 @@ static std::string absoluteImageURL(const DemoSession& session, const std::strin
   return base + link;
 }
 
+/// Whether `url` is a path under "/api/" of the platform the session talks to.
+static bool isPlatformCall(const DemoSession& session, const std::string& url) {
+  std::string base = session.serverURL();
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (url.rfind(base, 0) != 0) return false;
+  const std::string path = url.substr(base.size());
+  return path == "/api" || path.rfind("/api/", 0) == 0 || path.rfind("/api?", 0) == 0;
+}
+
 int runImage(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const std::string url = absoluteImageURL(session, options.imageURL);
+  // The library sends the token only to the platform's file links and fetches any other link as it
+  // is, so a platform call under /api/ would fail as a refused token, however good the token is.
+  if (isPlatformCall(session, url)) {
+    output.problem("image fetches files, not platform calls: " + options.imageURL +
+                   " is under /api/ (use the subcommand for that call, or a /files/ link)");
+    return exitUsage;
+  }
   auto result = fetchImage(session, url);
   if (auto error = result.error()) {
     output.error("image", *error);
     return exitRequestFailed;
   }
   const Data& bytes = result.value();
+  // Bytes that are no image are not what was asked for (an error page, a text): say so, and write
+  // nothing.
+  if (!guessContentType(bytes)) {
+    output.problem("image: " + url + " answered " + std::to_string(bytes.size()) +
+                   " bytes that are no image (PNG, JPEG, GIF, WebP, BMP or SVG)");
+    return exitUnexpectedAnswer;
+  }
   JSON summary = imageJSON(url, bytes);
   output.heading("Image");
   output.line("  " + url + ": " + imageSummary(bytes));
@@ -315,6 +345,13 @@ int runComponents(const DemoSession& session, const DemoOptions& options, DemoOu
   output.heading("Components of " + options.appLinkName);
   printComponents(components, output);
   output.value(componentsJSON(components));
+  // The library leaves out the names the app does not have. Some found is an answer; none found
+  // means the names (or the app) were wrong, which an empty list would hide.
+  if (components.empty()) {
+    output.problem("components: " + options.appWorkspace + "/" + options.appLinkName + " has none of " +
+                   joinedNames(options.componentNames));
+    return exitUnexpectedAnswer;
+  }
   return exitSuccess;
 }
 

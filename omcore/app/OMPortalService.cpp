@@ -114,6 +114,15 @@ std::string platformHost(std::string host, const std::string& hostSuffix) {
   return detail::replacingOccurrences(std::move(host), MintaraPortalDomains::defaultDataCenterSuffix, hostSuffix);
 }
 
+/// The platform host of the data centre `hostSuffix` names (the default centre for an empty one).
+/// A suffix that is not on the list gives the host its name would have, which the known-host check
+/// then refuses.
+std::string dataCenterPlatformHost(const std::string& hostSuffix) {
+  if (hostSuffix.empty()) return MintaraPortalDomains::defaultDataCenter().platformHost;
+  if (auto center = MintaraPortalDomains::dataCenter(hostSuffix)) return center->platformHost;
+  return platformHost(MintaraPortalDomains::mintaraIDCDomain, hostSuffix);
+}
+
 template <class T>
 void fail(Error error, ResultCompletion<T> completion) {
   detail::deliverOutcome(Promise<T>::rejected(std::move(error)), std::move(completion));
@@ -142,10 +151,9 @@ void OMPortalService::fetchPortalDetails(const std::string& portalDomain,
                                          const std::optional<std::string>& andAppLinkName,
                                          const std::string& andHostSuffix, const std::optional<std::string>& portalURL,
                                          ResultCompletion<PortalDetails> completionHandler) {
-  std::string host = portalDomain.find(MintaraPortalDomains::developmentMarker) != std::string::npos
-                         ? MintaraPortalDomains::developmentHost
-                         : MintaraPortalDomains::mintaraIDCDomain;
-  host = platformHost(std::move(host), andHostSuffix);
+  const std::string host = portalDomain.find(MintaraPortalDomains::developmentMarker) != std::string::npos
+                               ? platformHost(MintaraPortalDomains::developmentHost, andHostSuffix)
+                               : dataCenterPlatformHost(andHostSuffix);
   if (!MintaraPortalDomains::isKnownPlatformHost(host)) {
     return fail(CommonError::requestError(RequestError::invalidURL), std::move(completionHandler));
   }
@@ -205,7 +213,7 @@ void OMPortalService::fetchPortalClient(const std::string& portalID, const std::
                                         const std::string& portalURL, const std::string& redirectURL,
                                         const std::string& hostSuffix,
                                         ResultCompletion<PortalClientInfo> completionHandler) {
-  const std::string host = platformHost(MintaraPortalDomains::mintaraIDCDomain, hostSuffix);
+  const std::string host = dataCenterPlatformHost(hostSuffix);
   if (!MintaraPortalDomains::isKnownPlatformHost(host)) {
     return fail(CommonError::requestError(RequestError::invalidURL), std::move(completionHandler));
   }

@@ -15,7 +15,7 @@ namespace omcore {
 /// The customer-portal sign-in: what a host app needs before a portal user has a session. Static
 /// operations without state; each call builds its own request and transport.
 ///
-/// Requests go only to the deployment's known hosts (`MintaraPortalDomains`): the platform host for
+/// Requests go only to the known hosts of the data centres (`MintaraPortalDomains`): the platform host for
 /// the details lookup and the client registration, the portal's `accountsDomain()` for sign-in and
 /// sign-out. A call whose host is not one of them fails with
 /// `CommonError::requestError(RequestError::invalidURL)` and sends nothing.
@@ -32,9 +32,9 @@ struct OMPortalService {
   OMPortalService() = delete;
 
   /// GET /api/v2/portaldetails?portal_url=<portalURL or "">[&appLinkName=<name>] on the platform
-  /// host: `MintaraPortalDomains::mintaraIDCDomain`, or the development host when `portalDomain`
-  /// contains the development marker, with the default suffix replaced by `andHostSuffix` when that
-  /// is not empty. "appLinkName" is sent only when present and not empty. Answers
+  /// host: the development host when `portalDomain` contains the development marker, else the
+  /// `platformHost` of the data centre `andHostSuffix` names (the default centre when it is
+  /// empty; see `MintaraPortalDomains::dataCenters`). "appLinkName" is sent only when present and not empty. Answers
   /// `PortalInfoParser::parse()` of the reply; nothing is cached.
   static void fetchPortalDetails(const std::string& portalDomain, const std::optional<std::string>& andAppLinkName,
                                  const std::string& andHostSuffix, const std::optional<std::string>& portalURL,
@@ -54,8 +54,8 @@ struct OMPortalService {
 
   /// Registers an OAuth client for a portal: GET /api/v2/register/generateClient with "oaid",
   /// "adminOuid", "clientName", "domain" (the part of `portalURL` after its last "://"),
-  /// "redirectURL" and the fixed scopes, on the platform host (the default suffix replaced by
-  /// `hostSuffix` when that is not empty). `hostedPageID` is not used. Answers
+  /// "redirectURL" and the fixed scopes, on the platform host of the data centre `hostSuffix` names
+  /// (the default centre when it is empty). `hostedPageID` is not used. Answers
   /// `PortalInfoParser::parseClientInfo()` of the reply.
   static void fetchPortalClient(const std::string& portalID, const std::string& adminOuid,
                                 const std::string& hostedPageID, const std::string& clientName,

@@ -159,6 +159,60 @@ TEST_F(OMPortalServiceTest, DetailsLookupRefusesAnUnknownDataCentre) {
   EXPECT_TRUE(askedHosts().empty());
 }
 
+// A deployment of the host's own (here one on this machine, with a port) becomes a data centre by a
+// host setting; the deployment's list stays the default, and a suffix on neither is still refused.
+TEST_F(OMPortalServiceTest, AHostsOwnDataCentreIsReachedOnlyWhileItIsSet) {
+  struct RestoreDataCenters {
+    ~RestoreDataCenters() { MintaraPortalDomains::setDataCenters({}); }
+  } restore;
+  const PortalDataCenter own{"sample.test", "127.0.0.1:8443", "127.0.0.1:9443"};
+  MintaraPortalDomains::addDataCenter(own);
+
+  on("GET", "/api/v2/portaldetails", Reply::json(200, R"({"result":{"app_display_name":"Orders",
+      "workspace_name":"acme","portal_url":"https://acme.sample.test","app_link_name":"orders",
+      "sub_domain":"acme","portal_id":9001,"dataCenterSuffix":"sample.test"}})"));
+  on("POST", "/accounts/client/authtoken", Reply::json(200, R"({"data":{"token":"t"}})"));
+  auto details = fetchDetails("acme.sample.test", std::nullopt, "sample.test", "https://acme.sample.test");
+  ASSERT_TRUE(details.result.isSuccess()) << errorText(details.result.error());
+  EXPECT_EQ(details.result.value().dataCenterSuffix(), "sample.test");
+  EXPECT_EQ(details.result.value().accountsDomain(), "127.0.0.1:9443");
+  EXPECT_TRUE(signIn(details.result.value(), "a@b.test", "pw").result.isSuccess());
+  EXPECT_EQ(askedHosts(), (std::vector<std::string>{"127.0.0.1:8443", "127.0.0.1:9443"}));
+  EXPECT_EQ(server->requests().back().scheme, "https");
+
+  // The deployment's centres are still there, the default first.
+  forgetAskedHosts();
+  on("GET", "/api/v2/portaldetails", Reply::json(200, kPortalReply));
+  EXPECT_EQ(fetchDetails("acme.mintaraportal.example", std::nullopt, "", "p").result.resolve(), kPortal);
+  EXPECT_EQ(askedHosts(), std::vector<std::string>{"app.mintara.example"});
+
+  // Back to the deployment's list: the own centre's hosts are refused before anything is sent.
+  MintaraPortalDomains::setDataCenters({});
+  forgetAskedHosts();
+  const auto refused = fetchDetails("acme.sample.test", std::nullopt, "sample.test", "p");
+  EXPECT_EQ(refused.result.error(), std::optional<Error>(CommonError::requestError(RequestError::invalidURL)));
+  EXPECT_EQ(signIn(details.result.value(), "a@b.test", "pw").result.error(),
+            std::optional<Error>(CommonError::requestError(RequestError::invalidURL)));
+  EXPECT_TRUE(askedHosts().empty());
+}
+
+TEST_F(OMPortalServiceTest, AHostsOwnListReplacesTheDeploymentsDefault) {
+  struct RestoreDataCenters {
+    ~RestoreDataCenters() { MintaraPortalDomains::setDataCenters({}); }
+  } restore;
+  MintaraPortalDomains::setDataCenters({PortalDataCenter::named("acme-cloud.test")});
+  on("GET", "/api/v2/portaldetails", Reply::json(200, kPortalReply));
+  // The reply names no suffix: the details get the default centre's, which is now the host's own.
+  auto details = fetchDetails("acme.acme-cloudportal.test", std::nullopt, "", "p");
+  ASSERT_TRUE(details.result.isSuccess()) << errorText(details.result.error());
+  EXPECT_EQ(details.result.value().dataCenterSuffix(), "acme-cloud.test");
+  EXPECT_EQ(details.result.value().accountsDomain(), "accounts.acme-cloudportal.test");
+  EXPECT_EQ(askedHosts(), std::vector<std::string>{"app.acme-cloud.test"});
+  EXPECT_EQ(fetchDetails("acme.mintaraportal.example", std::nullopt, "mintaraeu.example", "p").result.error(),
+            std::optional<Error>(CommonError::requestError(RequestError::invalidURL)));
+  EXPECT_EQ(askedHosts().size(), 1u);
+}
+
 TEST_F(OMPortalServiceTest, DetailsLookupFailures) {
   struct Case {
     Reply reply;

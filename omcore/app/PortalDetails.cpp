@@ -60,8 +60,12 @@ PortalDetails::PortalDetails(std::string IAMPortalId, bool selfSignup, std::stri
 
 std::string PortalDetails::mintaraDomain() const {
   using D = MintaraPortalDomains;
+  const bool development = portalUrl_.find(D::developmentMarker) != std::string::npos;
+  if (!development) {
+    if (auto center = D::dataCenter(dataCenterSuffix_)) return center->platformHost;
+  }
   std::string host = D::mintaraIDCDomain;
-  if (portalUrl_.find(D::developmentMarker) != std::string::npos) {
+  if (development) {
     host = detail::replacingOccurrences(std::move(host), D::platformDomain, D::developmentPlatformDomain);
   }
   return detail::replacingOccurrences(std::move(host), D::defaultDataCenterSuffix, dataCenterSuffix_);
@@ -69,8 +73,12 @@ std::string PortalDetails::mintaraDomain() const {
 
 std::string PortalDetails::accountsDomain() const {
   using D = MintaraPortalDomains;
+  const bool development = portalUrl_.find(D::developmentMarker) != std::string::npos;
+  if (!development) {
+    if (auto center = D::dataCenter(dataCenterSuffix_)) return center->accountsHost;
+  }
   std::string host = D::accountsIDCDomain;
-  if (portalUrl_.find(D::developmentMarker) != std::string::npos) {
+  if (development) {
     host = detail::replacingOccurrences(std::move(host), D::portalDomain, D::developmentPortalDomain);
   }
   return detail::replacingOccurrences(std::move(host), D::portalForm(D::defaultDataCenterSuffix),

@@ -61,13 +61,15 @@ class PortalDetails {
   const std::string& dataCenterSuffix() const noexcept { return dataCenterSuffix_; }
   void setDataCenterSuffix(std::string suffix) { dataCenterSuffix_ = std::move(suffix); }
 
-  /// The platform host for this portal: `MintaraPortalDomains::mintaraIDCDomain`, with the platform
-  /// domain in its development form when `portalUrl` holds the development marker, and the default
-  /// suffix replaced by `dataCenterSuffix`.
+  /// The platform host for this portal: the `platformHost` of the data centre `dataCenterSuffix`
+  /// names (`MintaraPortalDomains::dataCenter`). When `portalUrl` holds the development marker, or
+  /// the suffix is on no centre: `MintaraPortalDomains::mintaraIDCDomain`, with the platform domain
+  /// in its development form for the former, and the default suffix replaced by `dataCenterSuffix`.
   std::string mintaraDomain() const;
-  /// The accounts host for this portal: `MintaraPortalDomains::accountsIDCDomain`, with the portal
-  /// domain in its development form when `portalUrl` holds the development marker, and the portal
-  /// form of the default suffix replaced by the portal form of `dataCenterSuffix`.
+  /// The accounts host for this portal: the `accountsHost` of the data centre `dataCenterSuffix`
+  /// names. When `portalUrl` holds the development marker, or the suffix is on no centre:
+  /// `MintaraPortalDomains::accountsIDCDomain`, with the portal domain in its development form for
+  /// the former, and the portal form of the default suffix replaced by that of `dataCenterSuffix`.
   /// The portal services send only to hosts `MintaraPortalDomains::isKnownAccountsHost` accepts.
   std::string accountsDomain() const;
 

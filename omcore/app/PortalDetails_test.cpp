@@ -73,6 +73,41 @@ TEST(MintaraPortalDomains, OnlyTheDeploymentsHostsAreKnown) {
   EXPECT_FALSE(D::isKnownDataCenterSuffix(""));
 }
 
+TEST(MintaraPortalDomains, TheDataCentresAreAHostSettingWithTheDeploymentsListAsDefault) {
+  struct RestoreDataCenters {
+    ~RestoreDataCenters() { D::setDataCenters({}); }
+  } restore;
+  const auto deployment = D::dataCenters();
+  ASSERT_EQ(deployment.size(), 8u);
+  EXPECT_EQ(deployment.front(), (PortalDataCenter{"mintara.example", "app.mintara.example",
+                                                  "accounts.mintaraportal.example"}));
+  EXPECT_EQ(D::defaultDataCenter(), deployment.front());
+
+  // Centres without a suffix or a host, and a second centre of one suffix, are left out.
+  D::setDataCenters({{"own.test", "own.test:8443", "own.test:9443"},
+                     {"", "app.x.test", "accounts.x.test"},
+                     {"y.test", "", "accounts.y.test"},
+                     {"own.test", "other.test", "other.test"}});
+  EXPECT_EQ(D::dataCenters(), (std::vector<PortalDataCenter>{{"own.test", "own.test:8443", "own.test:9443"}}));
+  EXPECT_TRUE(D::isKnownPlatformHost("own.test:8443"));
+  EXPECT_TRUE(D::isKnownAccountsHost("own.test:9443"));
+  EXPECT_FALSE(D::isKnownPlatformHost("app.mintara.example"));
+  EXPECT_FALSE(D::isKnownDataCenterSuffix("mintara.example"));
+  EXPECT_TRUE(D::isKnownPlatformHost("app.mintaradev.example"));  // the development deployment stays
+
+  // Adding replaces a centre of the same suffix in place, else appends.
+  D::addDataCenter({"own.test", "own.test:1", "own.test:2"});
+  D::addDataCenter(PortalDataCenter::named("second.test"));
+  D::addDataCenter({"third.test", "", ""});
+  EXPECT_EQ(D::dataCenterSuffixes(), (std::vector<std::string>{"own.test", "second.test"}));
+  EXPECT_EQ(D::dataCenter("own.test")->platformHost, "own.test:1");
+  EXPECT_EQ(D::dataCenter("second.test")->accountsHost, "accounts.secondportal.test");
+  EXPECT_FALSE(D::dataCenter("third.test").has_value());
+
+  D::setDataCenters({});
+  EXPECT_EQ(D::dataCenters(), deployment);
+}
+
 TEST(MintaraPortalDomains, ReplacingOccurrencesReplacesEveryOneLeftToRight) {
   struct Case {
     std::string text, from, to, expected;

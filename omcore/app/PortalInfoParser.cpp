@@ -31,7 +31,7 @@ PortalDetails portal(const JSONDictionary& from, bool dictFromCache) {
   std::string applicationId = from.textAcceptingNumber(key("app_id", "applicationId")).value_or("");
 
   std::string suffix = from.text("dataCenterSuffix").value_or("");
-  if (suffix.empty()) suffix = MintaraPortalDomains::defaultDataCenterSuffix;
+  if (suffix.empty()) suffix = MintaraPortalDomains::defaultDataCenter().suffix;
   if (!MintaraPortalDomains::isKnownDataCenterSuffix(suffix)) throw Error(ParsingError::valueNotFound("dataCenterSuffix"));
 
   return PortalDetails(std::move(portalId), selfSignup, std::move(workspaceId), std::move(sharedBy),

@@ -42,7 +42,7 @@ class PortalInfoParser {
   /// | clientInfo       | "clientInfo"       | "clientInfo"       | `cachedClientInfo`; two empty texts when not an object |
   /// | IAMPortalId      | "portal_id"        | "IAMPortalId"      | `textAcceptingNumber`, else empty |
   /// | applicationId    | "app_id"           | "applicationId"    | as IAMPortalId |
-  /// | dataCenterSuffix | "dataCenterSuffix" | "dataCenterSuffix" | text; the default suffix when missing, not text or empty |
+  /// | dataCenterSuffix | "dataCenterSuffix" | "dataCenterSuffix" | text; the default centre's suffix when missing, not text or empty |
   ///
   /// A required text that is missing or not text throws `ParsingError::valueNotFound` with its
   /// key. A data-centre suffix that is not one of `MintaraPortalDomains::dataCenterSuffixes()`

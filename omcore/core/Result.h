@@ -5,7 +5,6 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "omcore/platform/Error.h"
 
@@ -41,58 +40,55 @@ class Result {
   static Result success(T value) { return Result(SuccessCase{std::move(value)}); }
   static Result failure(Error error) { return Result(FailureCase{std::move(error)}); }
 
-  Case kind() const noexcept { return static_cast<Case>(storage_.index()); }
-  bool isSuccess() const noexcept { return storage_.index() == 0; }
-  bool isFailure() const noexcept { return storage_.index() == 1; }
+  Case kind() const noexcept { return error_ ? Case::failure : Case::success; }
+  bool isSuccess() const noexcept { return !error_; }
+  bool isFailure() const noexcept { return error_.has_value(); }
 
-  /// The value of `success`, or nothing for `failure` (the error is dropped).
-  std::optional<T> resolve() const& {
-    if (const auto* success = std::get_if<SuccessCase>(&storage_)) return success->value;
-    return std::nullopt;
-  }
-  std::optional<T> resolve() && {
-    if (auto* success = std::get_if<SuccessCase>(&storage_)) return std::move(success->value);
-    return std::nullopt;
-  }
+  /// The value of `success`, or nothing for `failure` (the error is dropped). On a named `Result`
+  /// the answer refers to the value the `Result` holds, so `for (auto& a : r.resolve()->applications)`
+  /// walks `r`'s own list; on a temporary it is a value of its own, never a reference into the
+  /// temporary.
+  const std::optional<T>& resolve() const& noexcept { return value_; }
+  std::optional<T> resolve() && { return std::move(value_); }
 
-  /// The value of `success`; a `failure` throws its `Error`.
+  /// The value of `success`; a `failure` throws its `Error`. On a temporary the value is moved out
+  /// and returned by value.
   const T& value() const& {
-    if (const auto* failure = std::get_if<FailureCase>(&storage_)) throw failure->error;
-    return std::get<SuccessCase>(storage_).value;
+    if (error_) throw *error_;
+    return *value_;
   }
-  T&& value() && {
-    if (const auto* failure = std::get_if<FailureCase>(&storage_)) throw failure->error;
-    return std::move(std::get<SuccessCase>(storage_).value);
+  T value() && {
+    if (error_) throw *error_;
+    return std::move(*value_);
   }
 
   /// The error of `failure`, or nothing for `success`.
-  std::optional<Error> error() const {
-    if (const auto* failure = std::get_if<FailureCase>(&storage_)) return failure->error;
-    return std::nullopt;
-  }
+  const std::optional<Error>& error() const& noexcept { return error_; }
+  std::optional<Error> error() && { return std::move(error_); }
 
   /// Calls `onSuccess(value)` or `onFailure(error)` and answers what it returns.
   template <class OnSuccess, class OnFailure>
   decltype(auto) match(OnSuccess&& onSuccess, OnFailure&& onFailure) const {
-    if (const auto* success = std::get_if<SuccessCase>(&storage_)) {
-      return std::invoke(std::forward<OnSuccess>(onSuccess), success->value);
-    }
-    return std::invoke(std::forward<OnFailure>(onFailure), std::get<FailureCase>(storage_).error);
+    if (!error_) return std::invoke(std::forward<OnSuccess>(onSuccess), *value_);
+    return std::invoke(std::forward<OnFailure>(onFailure), *error_);
   }
 
   friend bool operator==(const Result& a, const Result& b)
     requires std::equality_comparable<T>
   {
-    if (a.storage_.index() != b.storage_.index()) return false;
-    if (a.isSuccess()) return std::get<SuccessCase>(a.storage_).value == std::get<SuccessCase>(b.storage_).value;
-    return std::get<FailureCase>(a.storage_).error == std::get<FailureCase>(b.storage_).error;
+    if (a.isSuccess() != b.isSuccess()) return false;
+    if (a.isSuccess()) return *a.value_ == *b.value_;
+    return *a.error_ == *b.error_;
   }
 
  private:
-  explicit Result(SuccessCase success) : storage_(std::in_place_index<0>, std::move(success)) {}
-  explicit Result(FailureCase failure) : storage_(std::in_place_index<1>, std::move(failure)) {}
+  explicit Result(SuccessCase success) : value_(std::in_place, std::move(success.value)) {}
+  explicit Result(FailureCase failure) : error_(std::in_place, std::move(failure.error)) {}
 
-  std::variant<SuccessCase, FailureCase> storage_;
+  // Exactly one of the two is set. The value is kept as an optional so that `resolve()` can answer
+  // a reference to it.
+  std::optional<T> value_;
+  std::optional<Error> error_;
 };
 
 /// The completion handler of an operation that answers a `Result<T>`.

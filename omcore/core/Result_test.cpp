@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "omcore/core/MintaraError.h"
@@ -78,6 +79,36 @@ TEST(Result, EqualityComparesCaseAndPayload) {
   EXPECT_NE(Result<int>::success(1), Result<int>::failure(ResponseError::invalidJSON));
   EXPECT_EQ(Result<int>::failure(ResponseError::invalidJSON), Result<int>::failure(ResponseError::invalidJSON));
   EXPECT_NE(Result<int>::failure(ResponseError::invalidJSON), Result<int>::failure(ResponseError::invalidXML));
+}
+
+// What the accessors answer on a temporary must own its value: a reference into a `Result` that
+// dies at the end of the statement is what made `for (auto& a : r.resolve()->applications)` read a
+// destroyed list.
+struct ResultListing {
+  std::vector<std::string> names;
+};
+static_assert(std::is_reference_v<decltype(std::declval<const Result<ResultListing>&>().resolve())>);
+static_assert(!std::is_reference_v<decltype(std::declval<Result<ResultListing>>().resolve())>);
+static_assert(!std::is_reference_v<decltype(std::declval<Result<ResultListing>>().value())>);
+static_assert(!std::is_reference_v<decltype(std::declval<Result<ResultListing>>().error())>);
+
+TEST(Result, ResolveOnANamedResultRefersToItsOwnValue) {
+  auto result = Result<ResultListing>::success(ResultListing{{"crm", "field-service", "payroll"}});
+  EXPECT_EQ(&*result.resolve(), &result.value());
+  std::string joined;
+  for (const auto& name : result.resolve()->names) joined += name + ";";
+  EXPECT_EQ(joined, "crm;field-service;payroll;");
+}
+
+TEST(Result, AccessorsOnATemporaryAnswerValuesOfTheirOwn) {
+  auto make = [] { return Result<ResultListing>::success(ResultListing{{"a", "b"}}); };
+  const std::optional<ResultListing> resolved = make().resolve();
+  ASSERT_TRUE(resolved.has_value());
+  EXPECT_EQ(resolved->names, (std::vector<std::string>{"a", "b"}));
+  const ResultListing moved = make().value();
+  EXPECT_EQ(moved.names.size(), 2u);
+  const auto error = Result<ResultListing>::failure(ResponseError::invalidJSON).error();
+  EXPECT_EQ(error, std::optional<Error>(ResponseError::invalidJSON));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
+#include <cstdint>
+#include <mutex>
 #include <string>
 
+#include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/facade/Mintara.h"
 #include "omcore/facade/internal/MintaraWiring.h"
@@ -16,7 +19,7 @@ namespace detail {
 
 namespace {
 
-// Start-up reports nothing to the host: a failing storage step goes to the diagnostics, and the
+// Start-up never throws at the host: a failing storage step goes to the diagnostics, and the
 // framework goes on (requests fail on their own if the database is really needed).
 template <class Step>
 void runStorageStep(const char* what, const Step& step) {
@@ -27,22 +30,87 @@ void runStorageStep(const char* what, const Step& step) {
   }
 }
 
+// The start-up of the last `configure`. A start-up that a later `configure` replaced no longer
+// changes the status when it ends.
+struct StartUpRecord {
+  std::mutex mutex;
+  std::uint64_t generation = 0;
+  Mintara::StartUpStatus status;
+  std::optional<Promise<void>> finished;
+};
+
+StartUpRecord& startUpRecord() {
+  static auto* record = new StartUpRecord();  // never destroyed: start-up may end while the process exits
+  return *record;
+}
+
+void finishStartUp(std::uint64_t generation, std::optional<Error> failure) {
+  auto& record = startUpRecord();
+  std::lock_guard lock(record.mutex);
+  if (record.generation != generation) return;
+  record.status.state = failure ? Mintara::StartUpStatus::State::failed : Mintara::StartUpStatus::State::succeeded;
+  record.status.error = std::move(failure);
+}
+
 }  // namespace
 
 StartUpSteps libraryStartUpSteps() {
   return StartUpSteps{
       .installDelegate = [](std::shared_ptr<OMCoreFrameworkDelegate> delegate) { SDKManager::configure(std::move(delegate)); },
-      .startStorage = [] { DatabaseStartUp::start(); },
+      .startStorage = [] { return DatabaseStartUp::start(); },
       .flushStorage = [] { DatabaseStartUp::flush(); },
   };
 }
 
 void configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
   steps.installDelegate(std::move(delegate));
-  runStorageStep("database start-up", steps.startStorage);
+
+  std::uint64_t generation = 0;
+  {
+    auto& record = startUpRecord();
+    std::lock_guard lock(record.mutex);
+    generation = ++record.generation;
+    record.status = Mintara::StartUpStatus{Mintara::StartUpStatus::State::starting, std::nullopt};
+  }
+
+  std::optional<Promise<void>> started;
+  bool reported = false;
+  try {
+    started = steps.startStorage();
+  } catch (...) {
+    // Said at once: a step that throws has failed before configure returns.
+    Error failure = errorFromCurrentException();
+    warn("start-up", "database start-up failed: " + failure.description());
+    reported = true;
+    started = Promise<void>::rejected(std::move(failure));
+  }
+  // The status changes before the promise the host may wait on settles, so a host that waited
+  // reads the final status.
+  auto finished = started
+                      ->map(DispatchQueue::global(), [generation] { finishStartUp(generation, std::nullopt); })
+                      .catchError(DispatchQueue::global(), [generation, reported](const Error& failure) {
+                        if (!reported) warn("start-up", "database start-up failed: " + failure.description());
+                        finishStartUp(generation, failure);
+                      });
+  auto& record = startUpRecord();
+  std::lock_guard lock(record.mutex);
+  if (record.generation == generation) record.finished = std::move(finished);
 }
 
 void flush(const StartUpSteps& steps) { runStorageStep("database flush", steps.flushStorage); }
+
+Mintara::StartUpStatus startUpStatus() {
+  auto& record = startUpRecord();
+  std::lock_guard lock(record.mutex);
+  return record.status;
+}
+
+Promise<void> startedUp() {
+  auto& record = startUpRecord();
+  std::lock_guard lock(record.mutex);
+  if (record.finished) return *record.finished;
+  return Promise<void>::rejected(CommonError::authError(AuthError::invalidAuthorization));
+}
 
 }  // namespace detail
 
@@ -51,5 +119,9 @@ void Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
 }
 
 void Mintara::flush() { detail::flush(detail::libraryStartUpSteps()); }
+
+Mintara::StartUpStatus Mintara::startUpStatus() { return detail::startUpStatus(); }
+
+Promise<void> Mintara::startedUp() { return detail::startedUp(); }
 
 }  // namespace omcore

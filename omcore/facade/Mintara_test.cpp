@@ -5,7 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "omcore/core/Request.h"
 #include "omcore/core/SDKManager.h"
@@ -14,6 +16,8 @@
 #include "omcore/storage/Cacher.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/SQLiteConnection.h"
+#include "omcore/storage/SQLiteError.h"
+#include "testing/DiagnosticsCapture.h"
 #include "testing/TempDir.h"
 #include "testing/TestFrameworkDelegate.h"
 
@@ -27,6 +31,8 @@ struct RecordingStorage {
   int starts = 0;
   int flushes = 0;
   bool failing = false;
+  // A start-up whose background part fails (a table that cannot be made).
+  std::optional<Error> rejecting;
   std::shared_ptr<OMCoreFrameworkDelegate> delegateSeenAtStart;
 
   detail::StartUpSteps steps() {
@@ -38,6 +44,8 @@ struct RecordingStorage {
               auto manager = SDKManager::shared();
               delegateSeenAtStart = manager ? manager->sdkDelegate() : nullptr;
               if (failing) throw std::runtime_error("cannot open the database");
+              if (rejecting) return Promise<void>::rejected(*rejecting);
+              return Promise<void>::fulfilled();
             },
         .flushStorage =
             [this] {
@@ -167,6 +175,79 @@ TEST_F(MintaraTest, ConfiguringTwiceServesLaterRequestsFromTheSecondDelegate) {
   EXPECT_EQ(late->value("Authorization"), "Orvo-oauthtoken second-token");
   EXPECT_EQ(first->tokenRequests(), 1);
   EXPECT_EQ(second->tokenRequests(), 1);
+}
+
+// Start-up throws nothing at the host, but the host can ask how it went: the status and the promise
+// name the storage's own error, whether the step threw or its background part failed.
+TEST_F(MintaraTest, AFailedStartUpIsKeptForTheHostToAsk) {
+  struct Case {
+    const char* name;
+    bool throws;
+    std::optional<Error> rejects;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"the step throws", true, std::nullopt, "cannot open the database"},
+      {"a table cannot be made", false, Error(GenericError{"no such table: om_offline_component"}),
+       "no such table: om_offline_component"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingStorage storage;
+    storage.failing = c.throws;
+    storage.rejecting = c.rejects;
+    testing::DiagnosticsCapture diagnostics;
+    EXPECT_NO_THROW(detail::configure(storage.steps(), std::make_shared<testing::TestFrameworkDelegate>()));
+    try {
+      detail::startedUp().wait(10s);
+      ADD_FAILURE() << "start-up reported success";
+    } catch (const Error& error) {
+      EXPECT_NE(error.description().find(c.reason), std::string::npos) << error.description();
+    }
+    const auto status = detail::startUpStatus();
+    EXPECT_EQ(status.state, Mintara::StartUpStatus::State::failed);
+    ASSERT_TRUE(status.error.has_value());
+    EXPECT_NE(status.error->description().find(c.reason), std::string::npos) << status.error->description();
+    EXPECT_TRUE(diagnostics.waitFor("start-up", "database start-up failed: " + c.reason, 10s));
+  }
+}
+
+TEST_F(MintaraTest, ALaterConfigureAnswersForItsOwnStartUp) {
+  RecordingStorage failing;
+  failing.failing = true;
+  testing::DiagnosticsCapture diagnostics;
+  detail::configure(failing.steps(), std::make_shared<testing::TestFrameworkDelegate>());
+  RecordingStorage working;
+  detail::configure(working.steps(), std::make_shared<testing::TestFrameworkDelegate>());
+  EXPECT_NO_THROW(detail::startedUp().wait(10s));
+  EXPECT_EQ(detail::startUpStatus().state, Mintara::StartUpStatus::State::succeeded);
+  EXPECT_FALSE(detail::startUpStatus().error.has_value());
+}
+
+TEST_F(MintaraTest, TheLibrarysStartUpSucceedsOnAUsableFolder) {
+  Mintara::configure(std::make_shared<testing::TestFrameworkDelegate>());
+  ASSERT_TRUE(Mintara::startedUp().wait(10s));
+  EXPECT_EQ(Mintara::startUpStatus().state, Mintara::StartUpStatus::State::succeeded);
+  EXPECT_EQ(tableCount(), 8);
+}
+
+// The database file cannot be opened (a folder stands where it should be): start-up fails with
+// SQLite's own error, and the host can tell.
+TEST_F(MintaraTest, TheLibrarysStartUpFailsWhenTheDatabaseCannotBeOpened) {
+  std::filesystem::create_directories(databasePath());
+  testing::DiagnosticsCapture diagnostics;
+  Mintara::configure(std::make_shared<testing::TestFrameworkDelegate>());
+  try {
+    Mintara::startedUp().wait(10s);
+    ADD_FAILURE() << "start-up reported success";
+  } catch (const Error& error) {
+    EXPECT_TRUE(error.is<SQLiteError>()) << error.description();
+  }
+  const auto status = Mintara::startUpStatus();
+  EXPECT_EQ(status.state, Mintara::StartUpStatus::State::failed);
+  ASSERT_TRUE(status.error.has_value());
+  EXPECT_TRUE(status.error->is<SQLiteError>()) << status.error->description();
+  EXPECT_TRUE(diagnostics.waitFor("start-up", "database start-up failed", 10s));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "omcore/platform/Bundle.h"
+#include "omcore/platform/SettingError.h"
 
 namespace omcore {
 
@@ -102,20 +103,30 @@ std::filesystem::path FileLocations::cachesDirectory() {
   return path;
 }
 
-void FileLocations::setDocumentsDirectory(std::filesystem::path path) {
+// A folder that fails the check is still the setting: falling back to another folder would put the
+// user's data where the host did not choose. The uses fail as they would have; the host has been
+// told why at the setter.
+std::optional<Error> FileLocations::setDocumentsDirectory(std::filesystem::path path) {
+  auto problem = detail::reportUnusableSetting(detail::checkDataFolder(path, "documents folder"));
   std::lock_guard lock(overrides().mutex);
   overrides().documents = std::move(path);
+  return problem;
 }
 
-void FileLocations::setCachesDirectory(std::filesystem::path path) {
+std::optional<Error> FileLocations::setCachesDirectory(std::filesystem::path path) {
+  auto problem = detail::reportUnusableSetting(detail::checkDataFolder(path, "caches folder"));
   std::lock_guard lock(overrides().mutex);
   overrides().caches = std::move(path);
+  return problem;
 }
 
-void FileLocations::setRoot(const std::filesystem::path& root) {
+std::optional<Error> FileLocations::setRoot(const std::filesystem::path& root) {
+  auto problem = detail::reportUnusableSetting(detail::checkDataFolder(root / "Documents", "documents folder"));
+  if (!problem) problem = detail::reportUnusableSetting(detail::checkDataFolder(root / "Caches", "caches folder"));
   std::lock_guard lock(overrides().mutex);
   overrides().documents = root / "Documents";
   overrides().caches = root / "Caches";
+  return problem;
 }
 
 void FileLocations::resetToDefaults() {

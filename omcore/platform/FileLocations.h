@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -27,10 +28,16 @@ class FileLocations {
   /// The caches folder, created (with mode 0700) if it does not exist yet.
   static std::filesystem::path cachesDirectory();
 
-  static void setDocumentsDirectory(std::filesystem::path path);
-  static void setCachesDirectory(std::filesystem::path path);
-  /// Puts both folders under one root: `root/Documents` and `root/Caches`.
-  static void setRoot(const std::filesystem::path& root);
+  /// Puts the documents (or caches) folder at `path`. The folder is created here (mode 0700) and a
+  /// file is written and removed in it: when that fails, the answer is the `SettingError` that says
+  /// why (`folderNotCreatable`, `folderNotWritable`), which the diagnostics are told as well. The
+  /// folder is the setting either way (the library never falls back to a folder the host did not
+  /// choose), so later writes fail until the host sets a usable one. Nothing when all is well.
+  static std::optional<Error> setDocumentsDirectory(std::filesystem::path path);
+  static std::optional<Error> setCachesDirectory(std::filesystem::path path);
+  /// Puts both folders under one root: `root/Documents` and `root/Caches`, checked as above (the
+  /// first problem is answered).
+  static std::optional<Error> setRoot(const std::filesystem::path& root);
   /// Forgets what the host set; the folders follow the environment again.
   static void resetToDefaults();
 

@@ -17,6 +17,7 @@
 
 #include "omcore/platform/internal/CurlError.h"
 #include "omcore/platform/Diagnostics.h"
+#include "omcore/platform/SettingError.h"
 #include "omcore/platform/URLError.h"
 
 namespace omcore {
@@ -978,7 +979,8 @@ void URLSession::invalidateAndCancel() {
   }
 }
 
-void URLSession::setAdditionalTrustedCAFile(std::optional<std::filesystem::path> file) {
+std::optional<Error> URLSession::setAdditionalTrustedCAFile(std::optional<std::filesystem::path> file) {
+  auto problem = detail::reportUnusableSetting(file ? detail::checkTrustedCAFile(*file) : std::nullopt);
   std::vector<X509*> loaded;
   std::string error;
   if (file) {
@@ -998,6 +1000,7 @@ void URLSession::setAdditionalTrustedCAFile(std::optional<std::filesystem::path>
   ca.enabled = file.has_value();
   ca.certificates = std::move(loaded);
   ca.loadError = std::move(error);
+  return problem;
 }
 
 }  // namespace omcore

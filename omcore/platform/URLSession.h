@@ -150,9 +150,13 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
   void invalidateAndCancel();
 
   /// One more CA (a PEM file, one or more certificates) that every session trusts in addition to
-  /// the system's, for connections opened from now on; nullopt removes it. A file that cannot be
-  /// read makes HTTPS connections fail with a URLError in the -1200 range rather than trust less.
-  static void setAdditionalTrustedCAFile(std::optional<std::filesystem::path> file);
+  /// the system's, for connections opened from now on; nullopt removes it. The file is checked
+  /// here: one that does not exist, is no regular file or holds no certificate is answered with a
+  /// `SettingError` (`fileNotFound`, `notAFile`, `noCertificate`), told to the diagnostics too.
+  /// It is the setting all the same: a file that cannot be read makes HTTPS connections fail with a
+  /// URLError in the -1200 range rather than trust less (or trust an earlier CA the host replaced).
+  /// Nothing when all is well.
+  static std::optional<Error> setAdditionalTrustedCAFile(std::optional<std::filesystem::path> file);
 
   struct Token;
   URLSession(const Token&, Configuration configuration, std::weak_ptr<URLSessionDelegate> delegate);

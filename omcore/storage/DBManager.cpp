@@ -141,16 +141,32 @@ SQLiteConnection& DBManager::db() const {
 }
 
 Promise<void> DBManager::createTables() {
+  // Every failure has been reported already; this form answers only that the steps have ended.
+  return createTablesReportingFailure().recover(DispatchQueue::global(), [](const Error&) {});
+}
+
+Promise<void> DBManager::createTablesReportingFailure() {
   if (!isOpen()) {
     reportFailure("cannot create the tables", *openError_);
-    return Promise<void>::fulfilled();
+    return Promise<void>::rejected(*openError_);
   }
+  // The first failure of any step, kept for the answer once every step has ended.
+  struct FirstFailure {
+    std::mutex mutex;
+    std::optional<Error> error;
+    void keep(const Error& failure) {
+      std::lock_guard lock(mutex);
+      if (!error) error = failure;
+    }
+  };
+  auto first = std::make_shared<FirstFailure>();
   try {
     MintaraMetaTable().createTable(*db_);
     OfflineComponentMetaTable().createTable(*db_);
     OfflineRecordActionTable().createTable(*db_);
   } catch (const Error& error) {
     reportFailure("table creation failed", error);
+    first->keep(error);
   }
 
   auto self = shared_from_this();
@@ -167,17 +183,27 @@ Promise<void> DBManager::createTables() {
                              .map([](bool) {});
 
   std::vector<Promise<void>> steps{
-      imageTable.catchError([](const Error& error) { reportFailure("creating image_cache_table failed", error); }),
-      applicationTable.catchError(
-          [](const Error& error) { reportFailure("creating om_application_tables failed", error); }),
-      componentTables.catchError([](const Error& error) {
+      imageTable.catchError([first](const Error& error) {
+        reportFailure("creating image_cache_table failed", error);
+        first->keep(error);
+      }),
+      applicationTable.catchError([first](const Error& error) {
+        reportFailure("creating om_application_tables failed", error);
+        first->keep(error);
+      }),
+      componentTables.catchError([first](const Error& error) {
         reportFailure("creating om_offline_component or offline_app_tables failed", error);
+        first->keep(error);
       }),
   };
-  // Done when every step has ended, whichever way.
+  // Done when every step has ended, whichever way. The answer does not wait for the host's main
+  // queue, which a host may not be running yet while it starts up.
   std::vector<Promise<void>> settled;
   for (auto& step : steps) settled.push_back(step.recover([](const Error&) {}));
-  return all(std::move(settled));
+  return all(std::move(settled)).then(DispatchQueue::global(), [first] {
+    std::lock_guard lock(first->mutex);
+    if (first->error) throw *first->error;
+  });
 }
 
 Promise<bool> DBManager::createImageCacheTable() const { return database_->createTable(ImageCacheTable()); }

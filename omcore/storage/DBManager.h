@@ -94,6 +94,10 @@ class DBManager : public std::enable_shared_from_this<DBManager> {
   /// "offline_app_tables". Existing tables and rows are kept. Throws nothing; failures are printed.
   /// The promise fulfils when every step has finished, however it ended.
   Promise<void> createTables();
+  /// The same steps; the promise fulfils when every table exists and rejects with the first
+  /// failure (the database's `openError()` when it is not open) once every step has ended. What
+  /// start-up answers the host.
+  Promise<void> createTablesReportingFailure();
   Promise<bool> createImageCacheTable() const;
   Promise<bool> createApplicationTable() const;
   Promise<bool> createOfflineComponentTable() const;

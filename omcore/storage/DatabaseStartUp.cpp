@@ -7,13 +7,13 @@
 
 namespace omcore::detail {
 
-void DatabaseStartUp::start() {
+Promise<void> DatabaseStartUp::start() {
   auto cacher = Cacher::shared();
   auto database = DBManager::shared();
   // The read is queued before the table statements: on a first start it finds no table and the map
   // stays empty; later starts load the stored rows.
   cacher->updateCacheManager();
-  database->createTables();
+  return database->createTablesReportingFailure();
 }
 
 void DatabaseStartUp::flush() {

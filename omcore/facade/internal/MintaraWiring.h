@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "omcore/core/OMCoreFrameworkDelegate.h"
+#include "omcore/facade/Mintara.h"
+#include "omcore/platform/Promise.h"
 
 namespace omcore::detail {
 
@@ -14,17 +16,21 @@ namespace omcore::detail {
 struct StartUpSteps {
   /// Makes the delegate the shared one (`SDKManager::configure`).
   std::function<void(std::shared_ptr<OMCoreFrameworkDelegate>)> installDelegate;
-  /// The local database's start-up and flush (`DatabaseStartUp`).
-  std::function<void()> startStorage;
+  /// The local database's start-up and flush (`DatabaseStartUp`). The start-up's promise settles
+  /// when it has ended; a step that throws has failed.
+  std::function<Promise<void>()> startStorage;
   std::function<void()> flushStorage;
 };
 
 /// The library's own parts.
 StartUpSteps libraryStartUpSteps();
 
-/// Installs the delegate, then starts the storage. A failure of the storage is printed on stderr
-/// and goes no further; the delegate stays installed.
+/// Installs the delegate, then starts the storage. A failure of the storage goes to the
+/// diagnostics and is kept as the start-up status; the delegate stays installed.
 void configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegate> delegate);
+/// `Mintara::startUpStatus` and `Mintara::startedUp`.
+Mintara::StartUpStatus startUpStatus();
+Promise<void> startedUp();
 /// Flushes the storage; a failure is printed on stderr and goes no further.
 void flush(const StartUpSteps& steps);
 

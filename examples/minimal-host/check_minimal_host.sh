@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The README's host program end to end: the README shows exactly examples/minimal-host/main.cpp, and
+# the built program lists the sample platform's workspaces, fails with the error's type and case
+# for a token the platform refuses, and names a CA file that cannot work before anything is sent.
+#   check_minimal_host.sh <README.md> <main.cpp> <sample-platform> <minimal-host>
+set -euo pipefail
+readme=$1
+source=$2
+server=$3
+host=$4
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/minimal-host-check.XXXXXX")
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "check_minimal_host: $*" >&2
+  exit 1
+}
+
+# 1. The program in the README is the one CI builds: the fenced block after its marker line.
+awk '/^<!-- examples\/minimal-host\/main.cpp -->$/ { marked = 1; next }
+     marked && /^```cpp$/ { inside = 1; next }
+     inside && /^```$/ { exit }
+     inside { print }' "$readme" >"$work/readme.cpp"
+[ -s "$work/readme.cpp" ] || fail "the README has no block after <!-- examples/minimal-host/main.cpp -->"
+diff -u "$source" "$work/readme.cpp" >&2 || fail "the README's host program differs from $source"
+
+# 2. The sample platform on a free loopback port, with a CA of its own.
+mkfifo "$work/out"
+"$server" --quiet --ca-out "$work/ca.pem" >"$work/out" 2>"$work/server.err" &
+pid=$!
+exec 3<"$work/out"
+IFS= read -r -t 60 first <&3 || fail "the sample platform printed no URL: $(cat "$work/server.err")"
+url=${first#Sample platform: }
+
+export TMPDIR="$work"  # the program keeps its data under the temporary folder
+
+output=$("$host" "$url" demo-token "$work/ca.pem" 2>"$work/err") || fail "the host failed: $(cat "$work/err")"
+grep -qx "northwind (default)" <<<"$output" || fail "unexpected output: $output"
+grep -qx "harbor-ops" <<<"$output" || fail "unexpected output: $output"
+
+status=0
+"$host" "$url" not-the-token "$work/ca.pem" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "a refused token should exit 1, got $status"
+grep -q "CommonError.*authError(invalidToken)" "$work/err" || fail "unexpected error: $(cat "$work/err")"
+
+status=0
+"$host" "$url" demo-token "$work/no-such-ca.pem" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 3 ] || fail "a missing CA file should exit 3, got $status"
+grep -q "SettingError.fileNotFound(trusted CA file $work/no-such-ca.pem" "$work/err" ||
+  fail "unexpected error: $(cat "$work/err")"
+
+echo "check_minimal_host: ok"

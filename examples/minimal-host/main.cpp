@@ -1,0 +1,67 @@
+// minimal-host: the smallest complete host. Usage: minimal-host SERVER_URL TOKEN [CA_FILE]
+#include <chrono>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "omcore/OMCoreFramework.h"
+
+using namespace omcore;
+
+// The library asks its host for the server, the token and the language whenever it builds a request.
+class HostDelegate : public OMCoreFrameworkDelegate {
+ public:
+  HostDelegate(std::string server, std::string token) : server_(std::move(server)), token_(std::move(token)) {}
+  void fetchAccessToken(AccessTokenCompletion completion) override { completion(token_, std::nullopt); }
+  MintaraConfiguration configuration() override { return {server_, std::nullopt, std::nullopt}; }
+
+ private:
+  const std::string server_, token_;
+};
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: minimal-host SERVER_URL TOKEN [CA_FILE]\n";
+    return 2;
+  }
+  // Settings are checked when they are set: a missing folder or CA file is said here.
+  if (auto problem = FileLocations::setRoot(std::filesystem::temp_directory_path() / "minimal-host")) {
+    std::cerr << problem->description() << '\n';
+    return 3;
+  }
+  if (argc > 3) {
+    if (auto problem = URLSession::setAdditionalTrustedCAFile(argv[3])) {
+      std::cerr << problem->description() << '\n';
+      return 3;
+    }
+  }
+  // The network check looks at routes off this machine; a server on it is reachable without one.
+  if (std::string(argv[1]).find("://127.0.0.1") != std::string::npos) Reachability::setOverride(true);
+
+  Mintara::configure(std::make_shared<HostDelegate>(argv[1], argv[2]));
+  try {
+    Mintara::startedUp().wait();  // the local database is open and its tables made
+  } catch (const Error& error) {
+    std::cerr << "start-up failed: " << error.description() << '\n';
+    return 3;
+  }
+
+  // One façade call; its completion runs once, on the library's default queue.
+  std::promise<Result<WorkSpaces>> answer;
+  OMAPIService::fetchWorkSpaceInfo(false, [&answer](Result<WorkSpaces> result) { answer.set_value(std::move(result)); });
+  auto future = answer.get_future();
+  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::cerr << "no answer within 60 s\n";
+    return 1;
+  }
+  const Result<WorkSpaces> result = future.get();
+  if (auto error = result.error()) {
+    std::cerr << error->typeName() << ": " << error->description() << '\n';
+    return 1;
+  }
+  for (const WorkSpace& workspace : result.value().workSpaces) {
+    std::cout << workspace.name << (workspace.isDefault ? " (default)" : "") << '\n';
+  }
+  return 0;
+}
