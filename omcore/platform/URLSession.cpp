@@ -332,6 +332,16 @@ const char* proxyExceptions() {
   return list.c_str();
 }
 
+struct SessionLimits {
+  std::mutex mutex;
+  URLSession::Limits limits;
+};
+
+SessionLimits& sessionLimits() {
+  static SessionLimits instance;
+  return instance;
+}
+
 bool extraCAEnabled() {
   TrustedCA& ca = trustedCA();
   std::lock_guard lock(ca.mutex);
@@ -363,9 +373,14 @@ struct Transfer {
 
   Data responseBody;
   HTTPHeaderFields responseHeaders;
+  std::uint64_t bodyLimit = 0;
+  // Why a callback stopped the transfer, read once curl reports the hop ended.
+  bool bodyTooLarge = false;
+  bool outOfMemory = false;
 
   Clock::time_point lastActivity;
   Clock::duration idleLimit;
+  Clock::time_point deadline;  // the whole task's, fixed when it starts
   curl_off_t lastUploaded = 0;
   curl_off_t lastDownloaded = 0;
   std::int64_t reportedSent = 0;
@@ -379,40 +394,79 @@ struct Transfer {
   bool aborted() const { return task->finished_.load(std::memory_order_relaxed); }
   void touch() { lastActivity = Clock::now(); }
 
-  static std::size_t onWrite(char* bytes, std::size_t size, std::size_t count, void* context) {
+  // The callbacks below run inside curl, which is C: nothing may leave them as an exception. Running
+  // out of memory stops the transfer (returning a short count) and becomes the task's failure.
+
+  static std::size_t onWrite(char* bytes, std::size_t size, std::size_t count, void* context) noexcept {
     auto* self = static_cast<Transfer*>(context);
     if (self->aborted()) return 0;
     self->touch();
-    self->responseBody.insert(self->responseBody.end(), bytes, bytes + size * count);
-    return size * count;
+    std::size_t length = size * count;
+    // Checked before the bytes are kept, so a body never holds more than the limit.
+    if (length > self->bodyLimit - std::min<std::uint64_t>(self->bodyLimit, self->responseBody.size())) {
+      self->bodyTooLarge = true;
+      return 0;
+    }
+    try {
+      self->responseBody.insert(self->responseBody.end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+      self->outOfMemory = true;
+      return 0;
+    }
+    return length;
   }
 
-  static std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* context) {
+  static std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* context) noexcept {
     auto* self = static_cast<Transfer*>(context);
     if (self->aborted()) return 0;
     self->touch();
-    std::string_view line(bytes, size * count);
+    try {
+      return self->takeHeaderLine(std::string_view(bytes, size * count));
+    } catch (const std::bad_alloc&) {
+      self->outOfMemory = true;
+      return 0;
+    }
+  }
+
+  std::size_t takeHeaderLine(std::string_view line) {
     if (line.starts_with("HTTP/")) {
       // A new reply (an interim 1xx or the next hop of a redirect): only the last one counts.
-      self->responseHeaders.clear();
-      self->responseBody.clear();
-      return size * count;
+      responseHeaders.clear();
+      responseBody.clear();
+      return line.size();
     }
     auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return size * count;
+    if (colon == std::string_view::npos || colon == 0) return line.size();
     std::string name(trim(line.substr(0, colon)));
     std::string value(trim(line.substr(colon + 1)));
-    auto existing = std::find_if(self->responseHeaders.begin(), self->responseHeaders.end(),
+    if (method != "HEAD" && equalsIgnoringCase(name, "Content-Length") && declaresMoreThan(value, bodyLimit)) {
+      // Refused before a byte of the body is read.
+      bodyTooLarge = true;
+      return 0;
+    }
+    auto existing = std::find_if(responseHeaders.begin(), responseHeaders.end(),
                                  [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
-    if (existing == self->responseHeaders.end()) {
-      self->responseHeaders.emplace_back(std::move(name), std::move(value));
+    if (existing == responseHeaders.end()) {
+      responseHeaders.emplace_back(std::move(name), std::move(value));
     } else {
       existing->second += ", " + value;
     }
-    return size * count;
+    return line.size();
   }
 
-  static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* context) {
+  /// Whether a Content-Length value announces more than `limit` bytes (digits only; anything else
+  /// is curl's to refuse).
+  static bool declaresMoreThan(std::string_view value, std::uint64_t limit) {
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    std::uint64_t declared = 0;
+    for (char digit : value) {
+      if (declared > (UINT64_MAX - 9) / 10) return true;
+      declared = declared * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
+    return declared > limit;
+  }
+
+  static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* context) noexcept {
     auto* self = static_cast<Transfer*>(context);
     if (self->aborted()) return CURL_READFUNC_ABORT;
     std::size_t left = self->body->size() - self->readOffset;
@@ -422,7 +476,7 @@ struct Transfer {
     return n;
   }
 
-  static int onSeek(void* context, curl_off_t offset, int origin) {
+  static int onSeek(void* context, curl_off_t offset, int origin) noexcept {
     auto* self = static_cast<Transfer*>(context);
     if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > self->body->size()) {
       return CURL_SEEKFUNC_CANTSEEK;
@@ -431,7 +485,7 @@ struct Transfer {
     return CURL_SEEKFUNC_OK;
   }
 
-  static int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  static int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) noexcept {
     auto* self = static_cast<Transfer*>(context);
     if (self->aborted()) return 1;
     if (uploaded != self->lastUploaded || downloaded != self->lastDownloaded) {
@@ -439,7 +493,12 @@ struct Transfer {
       self->lastUploaded = uploaded;
       self->lastDownloaded = downloaded;
     }
-    self->reportUpload(uploaded);
+    try {
+      self->reportUpload(uploaded);
+    } catch (const std::bad_alloc&) {
+      self->outOfMemory = true;
+      return 1;
+    }
     return 0;
   }
 
@@ -476,6 +535,10 @@ struct Transfer {
     double seconds = request.timeoutInterval;
     if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 60.0;
     idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const URLSession::Limits limits = URLSession::limits();
+    bodyLimit = request.maximumBodyLength.value_or(limits.replyBodyLength);
+    deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(std::min(limits.totalTimeoutInterval, 1e9)));
 
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
@@ -623,6 +686,16 @@ struct Transfer {
     char* effective = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
     std::string finalURL = effective != nullptr ? effective : url;
+    if (bodyTooLarge || outOfMemory) {
+      // Either way the reply does not fit: what the phone platform reports for a body past its
+      // limit. The partial body goes at once rather than with the task.
+      Data().swap(responseBody);
+      std::string why = bodyTooLarge ? "The reply body is larger than the limit of " + std::to_string(bodyLimit) + " bytes"
+                                     : "Not enough memory for the reply";
+      task->finish(std::nullopt, std::nullopt,
+                   Error(makeURLError(URLError::dataLengthExceedsMaximum, std::move(why), std::move(finalURL))));
+      return Outcome::finished;
+    }
     if (result != CURLE_OK) {
       CurlFailure failure;
       failure.curlCode = result;
@@ -791,16 +864,17 @@ class NetworkLoop {
     return any;
   }
 
-  /// Fails transfers on which no byte has moved for their idle limit; the next deadline, if any.
+  /// Fails transfers on which no byte has moved for their idle limit, and those past their total
+  /// deadline; the next time one of them is due, if any.
   std::optional<Clock::time_point> expireIdle(Clock::time_point now) {
     std::optional<Clock::time_point> next;
     std::vector<CURL*> expired;
     for (auto& [easy, transfer] : active_) {
-      auto deadline = transfer->lastActivity + transfer->idleLimit;
-      if (deadline <= now) {
+      auto due = std::min(transfer->lastActivity + transfer->idleLimit, transfer->deadline);
+      if (due <= now) {
         expired.push_back(easy);
-      } else if (!next || deadline < *next) {
-        next = deadline;
+      } else if (!next || due < *next) {
+        next = due;
       }
     }
     for (CURL* easy : expired) {
@@ -976,6 +1050,24 @@ void URLSession::invalidateAndCancel() {
   for (auto& weak : tasks) {
     if (auto task = weak.lock()) task->cancel();
   }
+}
+
+void URLSession::setLimits(Limits limits) {
+  const Limits defaults;
+  if (limits.replyBodyLength == 0) limits.replyBodyLength = defaults.replyBodyLength;
+  if (limits.fileDownloadBodyLength == 0) limits.fileDownloadBodyLength = defaults.fileDownloadBodyLength;
+  if (!(limits.totalTimeoutInterval > 0) || !std::isfinite(limits.totalTimeoutInterval)) {
+    limits.totalTimeoutInterval = defaults.totalTimeoutInterval;
+  }
+  auto& shared = detail::sessionLimits();
+  std::lock_guard lock(shared.mutex);
+  shared.limits = limits;
+}
+
+URLSession::Limits URLSession::limits() {
+  auto& shared = detail::sessionLimits();
+  std::lock_guard lock(shared.mutex);
+  return shared.limits;
 }
 
 void URLSession::setAdditionalTrustedCAFile(std::optional<std::filesystem::path> file) {
