@@ -280,15 +280,20 @@ struct SessionCore {
 
 namespace {
 
+/// The extra CA, with the system's CAs, in one trust store made when the setting changes and
+/// shared by every TLS connection from then on. Loading the system's CAs costs milliseconds; doing
+/// it per connection (with curl's CA cache off, so as not to change its shared store) serialised
+/// TLS set-up on the network thread. curl's own cached store stays untouched: a connection swaps
+/// it for this one, so nothing leaks into connections made after the setting is removed.
 struct TrustedCA {
   std::mutex mutex;
   bool enabled = false;
-  std::vector<X509*> certificates;
+  X509_STORE* store = nullptr;  // one reference held here; each connection takes its own
   std::string loadError;
 
   void clearLocked() {
-    for (X509* certificate : certificates) X509_free(certificate);
-    certificates.clear();
+    if (store != nullptr) X509_STORE_free(store);
+    store = nullptr;
     loadError.clear();
     enabled = false;
   }
@@ -300,18 +305,28 @@ TrustedCA& trustedCA() {
   return instance;
 }
 
-/// Adds the extra CA to the trust store curl has set up for a new TLS connection, so the system's
-/// CAs stay trusted too.
-CURLcode addTrustedCA(CURL*, void* sslContext, void*) {
+/// Gives a new TLS connection the shared store (system CAs and the extra one).
+CURLcode useTrustedCAStore(CURL*, void* sslContext, void*) {
   TrustedCA& ca = trustedCA();
   std::lock_guard lock(ca.mutex);
   if (!ca.enabled) return CURLE_OK;
-  if (!ca.loadError.empty()) return CURLE_SSL_CACERT_BADFILE;
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
-  for (X509* certificate : ca.certificates) X509_STORE_add_cert(store, certificate);
-  ERR_clear_error();  // "already in the store" is not a failure
+  if (!ca.loadError.empty() || ca.store == nullptr) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), ca.store);
   return CURLE_OK;
+}
+
+/// Where curl finds the system's CAs (its build's defaults).
+std::pair<std::string, std::string> systemCALocations() {
+  std::string file;
+  std::string folder;
+  if (CURL* probe = curl_easy_init()) {
+    char* text = nullptr;
+    if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &text) == CURLE_OK && text != nullptr) file = text;
+    text = nullptr;
+    if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &text) == CURLE_OK && text != nullptr) folder = text;
+    curl_easy_cleanup(probe);
+  }
+  return {file, folder};
 }
 
 /// Hosts never reached through a proxy: the environment's list plus the loopback names, which no
@@ -552,12 +567,7 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (extraCAEnabled()) {
-      curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addTrustedCA);
-      // A cached store is shared between connections: adding to it would leak the extra CA into
-      // connections made after it is removed.
-      curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    }
+    if (extraCAEnabled()) curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &useTrustedCAStore);
     // Idle time is watched by the network loop; curl's own connect limit stays out of its way.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::min(seconds * 1000.0 + 1000.0, 24.0 * 3600 * 1000)));
@@ -628,6 +638,13 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
   }
 
+  static std::string schemeOf(const std::string& address) {
+    auto colon = address.find(':');
+    std::string scheme = address.substr(0, colon == std::string::npos ? 0 : colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), lower);
+    return scheme;
+  }
+
   static std::optional<std::string> originOf(const std::string& address) {
     CURLU* parsed = curl_url();
     std::optional<std::string> origin;
@@ -660,6 +677,13 @@ struct Transfer {
     std::string next = location;
     if (++redirects > kMaximumRedirects) {
       fail(URLError::httpTooManyRedirects, "Too many HTTP redirects (more than 16)");
+      return true;
+    }
+    if (schemeOf(url) == "https" && schemeOf(next) != "https") {
+      // A secure request never continues in the clear: what the phone platform's default
+      // transport security answers. The reply would otherwise be read as the secure server's.
+      fail(URLError::appTransportSecurityRequiresSecureConnection,
+           "A redirect from https to an insecure URL was refused");
       return true;
     }
     if ((status == 303 && method != "GET" && method != "HEAD") ||
@@ -1071,24 +1095,41 @@ URLSession::Limits URLSession::limits() {
 }
 
 void URLSession::setAdditionalTrustedCAFile(std::optional<std::filesystem::path> file) {
-  std::vector<X509*> loaded;
+  detail::runtime();  // curl is set up (and the CA state made before the network thread)
+  X509_STORE* store = nullptr;
   std::string error;
   if (file) {
+    std::vector<X509*> loaded;
     FILE* stream = std::fopen(file->c_str(), "r");
     if (stream == nullptr) {
       error = "cannot open " + file->string();
     } else {
       while (X509* certificate = PEM_read_X509(stream, nullptr, nullptr, nullptr)) loaded.push_back(certificate);
       std::fclose(stream);
-      ERR_clear_error();  // the read that ends the loop leaves "no start line" behind
       if (loaded.empty()) error = "no certificate in " + file->string();
     }
+    if (error.empty()) {
+      store = X509_STORE_new();
+      if (store == nullptr) {
+        error = "cannot make a trust store";
+      } else {
+        // What curl itself trusts (its CA file and folder), then the extra CAs; the flags curl
+        // sets on the stores it makes.
+        static const auto system = detail::systemCALocations();
+        if (!system.first.empty()) X509_STORE_load_file(store, system.first.c_str());
+        if (!system.second.empty()) X509_STORE_load_path(store, system.second.c_str());
+        for (X509* certificate : loaded) X509_STORE_add_cert(store, certificate);
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+      }
+    }
+    for (X509* certificate : loaded) X509_free(certificate);
+    ERR_clear_error();  // the read that ends the loop leaves "no start line"; "already in the store"
   }
   auto& ca = detail::trustedCA();
   std::lock_guard lock(ca.mutex);
   ca.clearLocked();
   ca.enabled = file.has_value();
-  ca.certificates = std::move(loaded);
+  ca.store = store;
   ca.loadError = std::move(error);
 }
 

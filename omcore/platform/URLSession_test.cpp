@@ -797,6 +797,42 @@ TEST_F(URLSessionTest, RedirectsOnlyToHttpAndHttps) {
   EXPECT_EQ(load(*session, URLRequest(server.url("/to-file"))).errorCode(), URLError::unsupportedURL);
 }
 
+TEST_F(URLSessionTest, RedirectFromHttpsToHttpIsRefusedAsInsecure) {
+  FakePlatformServer secure({.scheme = FakePlatformServer::Scheme::https});
+  FakePlatformServer clear;
+  URLSession::setAdditionalTrustedCAFile(secure.caCertificatePath());
+  secure.on("GET", "/down", Reply::redirect(302, clear.url("/landing")));
+  secure.on("GET", "/down-later", Reply::redirect(307, "/down"));
+  secure.on("GET", "/across", Reply::redirect(301, secure.localhostURL("/landing")));
+  secure.on("GET", "/landing", Reply::text(200, "secure"));
+  clear.on("GET", "/landing", Reply::text(200, "clear"));
+  clear.on("GET", "/up", Reply::redirect(302, secure.url("/landing")));
+  clear.on("GET", "/sideways", Reply::redirect(302, "/landing"));
+
+  struct Case {
+    std::string url;
+    long expectedError;
+    std::string body;
+  };
+  for (const Case& c : std::vector<Case>{
+           {secure.url("/down"), URLError::appTransportSecurityRequiresSecureConnection, ""},
+           {secure.url("/down-later"), URLError::appTransportSecurityRequiresSecureConnection, ""},
+           {secure.url("/across"), 0, "secure"},
+           {clear.url("/up"), 0, "secure"},
+           {clear.url("/sideways"), 0, "clear"}}) {
+    SCOPED_TRACE(c.url);
+    Outcome outcome = load(*session, URLRequest(c.url));
+    EXPECT_EQ(outcome.errorCode(), c.expectedError);
+    if (c.expectedError == 0) {
+      EXPECT_EQ(outcome.body(), c.body);
+    }
+  }
+  // The clear server's landing page was asked for once: by the http request, never by a secure one.
+  auto requests = clear.requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const RecordedRequest& r) { return r.path == "/landing"; }),
+            1);
+}
+
 TEST_F(URLSessionTest, RedirectsChangeMethodAndBodyAsBrowsersDo) {
   FakePlatformServer server;
   server.onAnyRequest([](const RecordedRequest& request) {
