@@ -567,7 +567,17 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (extraCAEnabled()) curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &useTrustedCAStore);
+    if (extraCAEnabled()) {
+      // The connection gets the shared store (system CAs included), so curl is given no CA file
+      // or folder to load: with its default folder set (as Debian builds it) curl caches no store
+      // and would read the whole system bundle into every connection. curl fills the store after
+      // this callback has put it in place, and would keep it in its CA cache for connections made
+      // after the setting changes: so that cache is not used for them (it has nothing to save).
+      curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+      curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+      curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+      curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &useTrustedCAStore);
+    }
     // Idle time is watched by the network loop; curl's own connect limit stays out of its way.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::min(seconds * 1000.0 + 1000.0, 24.0 * 3600 * 1000)));

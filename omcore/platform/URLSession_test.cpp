@@ -715,6 +715,33 @@ TEST_F(URLSessionTest, HttpsWorksWithTheTestCAAndFailsWithoutIt) {
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
+TEST_F(URLSessionTest, ANewExtraCAReplacesTheOldOneForNewConnections) {
+  // Each server has a CA of its own; every reply closes its connection, so each request verifies.
+  FakePlatformServer first({.scheme = FakePlatformServer::Scheme::https});
+  FakePlatformServer second({.scheme = FakePlatformServer::Scheme::https});
+  Reply closing = Reply::text(200, "ok");
+  closing.closeConnection = true;
+  first.on("GET", "/", closing);
+  second.on("GET", "/", closing);
+  struct Step {
+    std::optional<std::filesystem::path> ca;
+    long first;  // expected error code, 0 for a reply
+    long second;
+  };
+  for (const Step& step : std::vector<Step>{{first.caCertificatePath(), 0, URLError::serverCertificateUntrusted},
+                                            {second.caCertificatePath(), URLError::serverCertificateUntrusted, 0},
+                                            {first.caCertificatePath(), 0, URLError::serverCertificateUntrusted},
+                                            {std::nullopt, URLError::serverCertificateUntrusted,
+                                             URLError::serverCertificateUntrusted}}) {
+    SCOPED_TRACE(step.ca ? step.ca->string() : "no extra CA");
+    URLSession::setAdditionalTrustedCAFile(step.ca);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(load(*session, URLRequest(first.url("/"))).errorCode(), step.first);
+      EXPECT_EQ(load(*session, URLRequest(second.url("/"))).errorCode(), step.second);
+    }
+  }
+}
+
 TEST_F(URLSessionTest, ExpiredCertificateIsABadDate) {
   FakePlatformServer server({.scheme = FakePlatformServer::Scheme::https, .expiredCertificate = true});
   URLSession::setAdditionalTrustedCAFile(server.caCertificatePath());
