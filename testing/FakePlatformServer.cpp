@@ -163,6 +163,14 @@ Reply Reply::drop() {
   return reply;
 }
 
+Reply Reply::endless(std::string chunk) {
+  Reply reply;
+  reply.kind = Kind::endless;
+  reply.body = std::move(chunk);
+  reply.headers.emplace_back("Transfer-Encoding", "chunked");
+  return reply;
+}
+
 Reply Reply::truncated(std::string partialBody, std::size_t declaredLength) {
   Reply reply;
   reply.kind = Kind::truncated;
@@ -201,6 +209,7 @@ struct FakePlatformServer::Impl {
   Handler fallback;
   std::list<std::shared_ptr<Connection>> connections;
   std::uint64_t acceptedCount = 0;
+  std::size_t endlessEnded = 0;
 
   std::thread acceptThread;
 
@@ -311,6 +320,11 @@ struct FakePlatformServer::Impl {
       ::close(connection.fd);
       connection.fd = -1;
     }
+  }
+
+  bool isStopping() {
+    std::lock_guard lock(mutex);
+    return stopping;
   }
 
   /// Waits for `time` unless the server stops first; true when the caller should go on.
@@ -546,6 +560,19 @@ struct FakePlatformServer::Impl {
       case Reply::Kind::truncated:
         channel.write(head(reply.status, reply.headers, reply.declaredLength, false) + reply.body);
         return false;
+      case Reply::Kind::endless: {
+        if (channel.write(head(reply.status, reply.headers, std::nullopt, false))) {
+          const std::string piece = chunk(reply.body);
+          while (!isStopping() && channel.write(piece)) {
+          }
+        }
+        {
+          std::lock_guard lock(mutex);
+          ++endlessEnded;
+        }
+        changed.notify_all();
+        return false;
+      }
     }
     return false;
   }
@@ -596,6 +623,11 @@ const std::filesystem::path& FakePlatformServer::caCertificatePath() const {
 std::vector<RecordedRequest> FakePlatformServer::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->recorded;
+}
+
+bool FakePlatformServer::waitForEndlessReplies(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->changed.wait_for(lock, timeout, [&] { return impl_->endlessEnded >= count; });
 }
 
 bool FakePlatformServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {

@@ -47,6 +47,7 @@ struct Reply {
     idle,       ///< never answer; the connection closes on releaseIdle() or at shutdown
     drop,       ///< close the connection without a byte of reply
     truncated,  ///< announce `declaredLength` bytes, send `body`, then close
+    endless,    ///< headers, then `body` as a chunk again and again until the client goes away
   };
 
   Kind kind = Kind::normal;
@@ -69,6 +70,9 @@ struct Reply {
   static Reply idle();
   static Reply drop();
   static Reply truncated(std::string partialBody, std::size_t declaredLength);
+  /// A body without end: `chunk` (chunked encoding) over and over, as fast as the client reads,
+  /// until the client closes the connection or the server stops.
+  static Reply endless(std::string chunk);
 };
 
 /// A loopback HTTP or HTTPS server for network tests. It listens on 127.0.0.1 on a port of its own,
@@ -135,6 +139,8 @@ class FakePlatformServer {
   std::size_t acceptedConnections() const;
   /// Lets every reply that is idle now end (its connection closes).
   void releaseIdle();
+  /// Waits until `count` endless replies have ended (their client went away); false on timeout.
+  bool waitForEndlessReplies(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   /// A port on 127.0.0.1 that nothing listens on: bound, read and closed again.
   static int closedPort();

@@ -6,6 +6,7 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/platform/FileLocations.h"
+#include "omcore/platform/URLSession.h"
 
 namespace omcore {
 
@@ -44,6 +45,7 @@ Promise<CompanyLogoAPIResponse> CompanyLogoDownloadAPIService::execute() {
   Request request = customUrlRequest;
   // The logo is always tried once more on a lost connection, whatever request is set.
   request.retryForNetworkConnectionLost = true;
+  request.maximumBodyLength = URLSession::limits().fileDownloadBodyLength;
   return detail::RequestService<CompanyLogoAPIResponse>{
       .request = std::move(request),
       .reader = detail::ReplyReader<CompanyLogoAPIResponse>::response(companyLogoResponse),

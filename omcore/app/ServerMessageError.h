@@ -8,13 +8,17 @@
 
 namespace omcore::detail {
 
+/// The one case of `ServerMessageError`. Declared outside the template: Clang spells an enumerator
+/// of a class template's member enum as a cast, so `caseName` could not read its name there.
+enum class ServerMessageCase { errorMessage };
+
 /// The shape of the errors that pass the server's refusal through: one case, `errorMessage`,
 /// carrying the server's own error text. `Self` is the error type built on it (`AppListError`,
 /// `SectionListError`), which names itself in `name`. Each stays a type of its own, so an `Error`
 /// tells them apart (`is<AppListError>()`) and reports the right type name.
 template <class Self>
 struct ServerMessageError : TaggedUnion<Self> {
-  enum class Case { errorMessage };
+  using Case = ServerMessageCase;
 
   struct ErrorMessageCase {
     std::string text;

@@ -276,6 +276,7 @@ URLRequest Request::urlRequestWithoutAuth() const {
   if (!url || url->empty()) throw Error(RequestError::invalidURL);
 
   URLRequest request(std::move(*url), defaultTimeoutInterval);
+  request.maximumBodyLength = maximumBodyLength;
   switch (httpBody.kind()) {
     case HTTPBody::Case::parameters: {
       const std::string body = httpBody.parametersValue()->formBody();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -199,6 +200,9 @@ class Request {
   std::optional<double> timeout;
   /// Whether the transport retries once when the connection is lost (URLError -1005).
   bool retryForNetworkConnectionLost = false;
+  /// The largest reply body accepted (`URLRequest::maximumBodyLength`); absent: the transport's
+  /// limit for API replies. File downloads set `URLSession::limits().fileDownloadBodyLength`.
+  std::optional<std::uint64_t> maximumBodyLength;
 
  private:
   struct Build;

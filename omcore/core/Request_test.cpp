@@ -310,6 +310,15 @@ TEST_F(RequestTest, AMinimalHostGetsOnlyTheDeviceLocaleAndNoEnvironment) {
   EXPECT_EQ(sent(request).value("Authorization"), "Orvo-oauthtoken minimal-token");
 }
 
+TEST_F(RequestTest, TheReplyBodyLimitGoesIntoThePlatformRequest) {
+  Request request(Request::WithServerURL{.serverURL = "https://platform.test", .path = "/file",
+                                         .isAuthenticationRequired = false, .isLanguageRequired = false});
+  EXPECT_EQ(request.urlRequestWithoutAuth().maximumBodyLength, std::nullopt) << "the transport's default for API replies";
+  request.maximumBodyLength = URLSession::limits().fileDownloadBodyLength;
+  EXPECT_EQ(request.urlRequestWithoutAuth().maximumBodyLength, URLSession::limits().fileDownloadBodyLength);
+  EXPECT_EQ(sent(request).maximumBodyLength, URLSession::limits().fileDownloadBodyLength);
+}
+
 TEST_F(RequestTest, ComponentsAreTakenAsGivenAndTheirQueryReEncoded) {
   delegate->setEnvironment(Environment::stage, "d1");
   delegate->setLanguage(LanguageCode::userChoiceLanguage("fr"));

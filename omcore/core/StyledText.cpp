@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -45,6 +47,16 @@ constexpr std::size_t kMaximumTagCount = 20000;
 // Deeper elements still give their text but take their parent's style: it bounds the work of
 // matching descendant selectors, as browsers bound the depth of the tree they build.
 constexpr std::size_t kMaximumStyledDepth = 512;
+// The tokenizer checks each new attribute against the tag's earlier ones, so one tag's attributes
+// cost the square of their number (10,000 take a third of a second, 200,000 minutes). Counted
+// before parsing, per tag and in all.
+constexpr std::size_t kMaximumAttributesPerTag = 1000;
+constexpr std::size_t kMaximumAttributeCount = 100000;
+// Style sheets: rules past this many selectors are refused, and the matching of selectors against
+// elements has a budget of compound tests for the whole document. Rules are indexed by what their
+// last compound needs (id, class, type), so ordinary sheets stay far inside it.
+constexpr std::size_t kMaximumRuleCount = 10000;
+constexpr std::size_t kMaximumMatchSteps = 20'000'000;
 constexpr double kDefaultFontSize = 12;
 
 // ---------------------------------------------------------------------------------------------
@@ -380,7 +392,8 @@ std::optional<Selector> parseSelector(std::string_view text) {
 
 struct Rule {
   Selector selector;
-  std::vector<Declaration> declarations;
+  // Shared by the selectors of one list ("h1, h2 { ... }"), so a long list does not copy a long block.
+  std::shared_ptr<const std::vector<Declaration>> declarations;
   std::size_t order = 0;
 };
 
@@ -435,13 +448,16 @@ void parseStyleSheet(std::string_view source, std::vector<Rule>& rules) {
     auto close = text.find('}', brace);
     if (close == std::string_view::npos) close = text.size();
     std::string_view selectors = text.substr(i, brace - i);
-    auto declarations = parseDeclarations(text.substr(brace + 1, close - brace - 1));
+    auto declarations =
+        std::make_shared<const std::vector<Declaration>>(parseDeclarations(text.substr(brace + 1, close - brace - 1)));
     std::size_t start = 0;
     while (start <= selectors.size()) {
       auto comma = selectors.find(',', start);
       std::string_view one = selectors.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
       if (auto selector = parseSelector(one)) {
         rules.push_back(Rule{std::move(*selector), declarations, rules.size()});
+        // One past the bound is enough for the caller to refuse the document.
+        if (rules.size() > kMaximumRuleCount) return;
       }
       if (comma == std::string_view::npos) break;
       start = comma + 1;
@@ -459,7 +475,8 @@ struct ElementInfo {
   std::vector<std::string> classes;
 };
 
-bool matches(const Compound& compound, const ElementInfo& element) {
+bool matches(const Compound& compound, const ElementInfo& element, std::size_t& steps) {
+  ++steps;
   if (!compound.type.empty() && compound.type != element.tag) return false;
   if (!compound.id.empty() && compound.id != element.id) return false;
   for (const auto& name : compound.classes) {
@@ -469,19 +486,103 @@ bool matches(const Compound& compound, const ElementInfo& element) {
 }
 
 // `path` runs from the root to the element itself.
-bool matches(const Selector& selector, const std::vector<const ElementInfo*>& path) {
-  if (path.empty() || !matches(selector.compounds.back(), *path.back())) return false;
+bool matches(const Selector& selector, const std::vector<const ElementInfo*>& path, std::size_t& steps) {
+  if (path.empty() || !matches(selector.compounds.back(), *path.back(), steps)) return false;
   std::ptrdiff_t position = static_cast<std::ptrdiff_t>(path.size()) - 1;
   for (std::ptrdiff_t c = static_cast<std::ptrdiff_t>(selector.compounds.size()) - 2; c >= 0; --c) {
     char combinator = selector.combinators[static_cast<std::size_t>(c)];
     const Compound& compound = selector.compounds[static_cast<std::size_t>(c)];
     if (combinator == '>') {
       --position;
-      if (position < 0 || !matches(compound, *path[static_cast<std::size_t>(position)])) return false;
+      if (position < 0 || !matches(compound, *path[static_cast<std::size_t>(position)], steps)) return false;
     } else {
       --position;
-      while (position >= 0 && !matches(compound, *path[static_cast<std::size_t>(position)])) --position;
+      while (position >= 0 && !matches(compound, *path[static_cast<std::size_t>(position)], steps)) --position;
       if (position < 0) return false;
+    }
+  }
+  return true;
+}
+
+// Rules by what the last compound of their selector needs: an element can match only the rules
+// filed under its id, one of its classes or its type, and the rules that need none of these.
+class RuleIndex {
+ public:
+  explicit RuleIndex(const std::vector<Rule>& rules) {
+    for (const Rule& rule : rules) {
+      const Compound& last = rule.selector.compounds.back();
+      if (!last.id.empty()) {
+        byId_[last.id].push_back(&rule);
+      } else if (!last.classes.empty()) {
+        byClass_[last.classes.front()].push_back(&rule);
+      } else if (!last.type.empty()) {
+        byType_[last.type].push_back(&rule);
+      } else {
+        universal_.push_back(&rule);
+      }
+    }
+  }
+
+  /// The rules that may match `element`, in document order.
+  void candidates(const ElementInfo& element, std::vector<const Rule*>& out) const {
+    out.clear();
+    auto add = [&out](const auto& map, const std::string& key) {
+      if (auto found = map.find(key); found != map.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+    };
+    out.insert(out.end(), universal_.begin(), universal_.end());
+    if (!element.id.empty()) add(byId_, element.id);
+    for (const auto& name : element.classes) add(byClass_, name);
+    add(byType_, element.tag);
+    std::sort(out.begin(), out.end(), [](const Rule* a, const Rule* b) { return a->order < b->order; });
+    out.erase(std::unique(out.begin(), out.end()), out.end());  // a class given twice
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<const Rule*>> byId_, byClass_, byType_;
+  std::vector<const Rule*> universal_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Counting attributes the way the tokenizer will see them, before it sees them: a tag opens with
+// "<" or "</" and an ASCII letter; inside it names end at whitespace, "/", ">" or "=", and values
+// are quoted or run to whitespace or ">". Text that is no tag to the tokenizer (comments, script)
+// may be counted too, which only errs towards refusing.
+
+bool isASCIILetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool attributesWithinBounds(std::string_view html) {
+  std::size_t total = 0;
+  std::size_t i = 0;
+  const std::size_t n = html.size();
+  while (i < n) {
+    std::size_t open = html.find('<', i);
+    if (open == std::string_view::npos) break;
+    i = open + 1;
+    if (i < n && html[i] == '/') ++i;
+    if (i >= n || !isASCIILetter(html[i])) continue;
+    while (i < n && !isSpace(html[i]) && html[i] != '/' && html[i] != '>') ++i;  // the tag name
+    std::size_t inTag = 0;
+    while (i < n && html[i] != '>') {
+      if (isSpace(html[i]) || html[i] == '/') {
+        ++i;
+        continue;
+      }
+      // An attribute name (a first "=" belongs to it).
+      ++i;
+      while (i < n && !isSpace(html[i]) && html[i] != '/' && html[i] != '>' && html[i] != '=') ++i;
+      if (++inTag > kMaximumAttributesPerTag || ++total > kMaximumAttributeCount) return false;
+      std::size_t after = i;
+      while (after < n && isSpace(html[after])) ++after;
+      if (after >= n || html[after] != '=') continue;
+      i = after + 1;
+      while (i < n && isSpace(html[i])) ++i;
+      if (i < n && (html[i] == '"' || html[i] == '\'')) {
+        std::size_t close = html.find(html[i], i + 1);
+        if (close == std::string_view::npos) return true;  // the rest is one value
+        i = close + 1;
+      } else {
+        while (i < n && !isSpace(html[i]) && html[i] != '>') ++i;
+      }
     }
   }
   return true;
@@ -801,7 +902,11 @@ void collectStyleSheets(const GumboNode* root, std::vector<Rule>& rules) {
   }
 }
 
-StyledText render(const GumboNode* document, const std::vector<Rule>& rules) {
+/// Nothing when matching the style sheets against the elements passes its budget.
+std::optional<StyledText> render(const GumboNode* document, const std::vector<Rule>& rules) {
+  const RuleIndex index(rules);
+  std::vector<const Rule*> candidates;
+  std::size_t steps = 0;
   Writer writer;
   std::deque<Frame> frames;
   std::vector<const ElementInfo*> path;
@@ -851,9 +956,11 @@ StyledText render(const GumboNode* document, const std::vector<Rule>& rules) {
       // Matching rules in cascade order: normal declarations by specificity then order, the
       // style attribute, then the important declarations the same way.
       std::vector<const Rule*> matched;
-      for (const auto& rule : rules) {
-        if (matches(rule.selector, path)) matched.push_back(&rule);
+      index.candidates(next.info, candidates);
+      for (const Rule* rule : candidates) {
+        if (matches(rule->selector, path, steps)) matched.push_back(rule);
       }
+      if (steps > kMaximumMatchSteps) return std::nullopt;
       std::stable_sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {
         return a->selector.specificity < b->selector.specificity;
       });
@@ -861,7 +968,7 @@ StyledText render(const GumboNode* document, const std::vector<Rule>& rules) {
       if (const char* inlineStyle = attribute(element, "style")) inlineDeclarations = parseDeclarations(inlineStyle);
       for (bool important : {false, true}) {
         for (const Rule* rule : matched) {
-          for (const auto& declaration : rule->declarations) {
+          for (const auto& declaration : *rule->declarations) {
             if (declaration.important == important) {
               applyDeclaration(declaration.property, declaration.value, next.style, parentSize, display);
             }
@@ -913,6 +1020,7 @@ StyledText render(const GumboNode* document, const std::vector<Rule>& rules) {
 std::optional<StyledText> StyledText::fromHTML(std::string_view html) {
   if (html.size() > kMaximumDocumentSize || !detail::isValidUTF8(html)) return std::nullopt;
   if (static_cast<std::size_t>(std::count(html.begin(), html.end(), '<')) > kMaximumTagCount) return std::nullopt;
+  if (!attributesWithinBounds(html)) return std::nullopt;
   Arena arena;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &Arena::allocate;
@@ -923,6 +1031,7 @@ std::optional<StyledText> StyledText::fromHTML(std::string_view html) {
   if (output == nullptr || output->document == nullptr) return std::nullopt;
   std::vector<Rule> rules;
   collectStyleSheets(output->document, rules);
+  if (rules.size() > kMaximumRuleCount) return std::nullopt;
   // The arena frees the tree when it goes out of scope.
   return render(output->document, rules);
 }

@@ -2,6 +2,7 @@
 
 #include "omcore/core/StringExtensions.h"
 
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,87 @@ TEST(StyledTextFailureTest, TooManyTagsAreRefused) {
   for (int i = 0; i < 20001; ++i) html += "<br>";
   EXPECT_EQ(StyledText::fromHTML(html), std::nullopt);
   EXPECT_EQ(String::htmlToAttributed(html), StyledText{});
+}
+
+/// Reads `html` and fails the test when that took longer than `limit`.
+std::optional<StyledText> readWithin(const std::string& html, std::chrono::milliseconds limit) {
+  auto started = std::chrono::steady_clock::now();
+  auto text = StyledText::fromHTML(html);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, limit) << html.size() << " bytes";
+  return text;
+}
+
+std::string tagWithAttributes(std::size_t count, std::string_view prefix = "a") {
+  std::string tag = "<p";
+  for (std::size_t i = 0; i < count; ++i) tag += " " + std::string(prefix) + std::to_string(i) + "=1";
+  return tag + ">x</p>";
+}
+
+TEST(StyledTextFailureTest, TooManyAttributesAreRefusedBeforeParsing) {
+  using namespace std::chrono_literals;
+  // One tag: 10k, 20k, 40k and 200k attributes took 0.33 s, 1.1 s, 4.5 s and 277 s to parse.
+  for (std::size_t count : {1001u, 10000u, 20000u, 40000u, 200000u}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(readWithin(tagWithAttributes(count), 500ms), std::nullopt);
+  }
+  // Counted as the tokenizer will see them: a quoted ">" does not end the tag, an unquoted one
+  // does, valueless names count, and so do end tags.
+  std::string quoted = "<p title='>' " + tagWithAttributes(1000).substr(3);
+  EXPECT_EQ(StyledText::fromHTML(quoted), std::nullopt);
+  std::string bare = "<p";
+  for (int i = 0; i < 1001; ++i) bare += " b" + std::to_string(i);
+  EXPECT_EQ(StyledText::fromHTML(bare + ">x"), std::nullopt);
+  EXPECT_EQ(StyledText::fromHTML("<p>x</p" + bare.substr(2) + ">"), std::nullopt);
+  // In all: 200 tags of 600 attributes each.
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += tagWithAttributes(600);
+  EXPECT_EQ(readWithin(many, 500ms), std::nullopt);
+
+  // Within the bounds the document is read.
+  auto full = readWithin(tagWithAttributes(1000), 2s);
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ(full->string(), "x\n");
+  std::string split = "<p title='a' " + tagWithAttributes(999).substr(3) + "<p a=\"1>2\" b c>y";
+  auto tricky = StyledText::fromHTML(split);
+  ASSERT_TRUE(tricky.has_value());
+  EXPECT_EQ(tricky->string(), "x\ny\n");
+}
+
+TEST(StyledTextFailureTest, LargeStyleSheetsFailFastOrCascadeInNearLinearTime) {
+  using namespace std::chrono_literals;
+  auto sheet = [](int rules, auto selector) {
+    std::string css = "<style>";
+    for (int i = 0; i < rules; ++i) css += selector(i) + " { color: #0000ff }\n";
+    return css + "</style>";
+  };
+  auto paragraphs = [](int count, int classes) {
+    std::string body;
+    for (int i = 0; i < count; ++i) body += "<p class=c" + std::to_string(i % classes) + ">w" + std::to_string(i) + " ";
+    return body;
+  };
+  auto byClass = [](int i) { return ".c" + std::to_string(i); };
+  // 40k rules over 19k elements (about 900 KB) took 77 s: past the rule bound, refused.
+  EXPECT_EQ(readWithin(sheet(40000, byClass) + paragraphs(19000, 40000), 5s), std::nullopt);
+
+  // 9,000 class rules over 19,000 elements: each element meets only its own rule, so the sheet
+  // adds little to reading the same elements without it (timed in the same run, which keeps the
+  // comparison fair on a busy machine).
+  const std::string body = paragraphs(19000, 9000);
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(StyledText::fromHTML(body).has_value());
+  auto plain = std::chrono::steady_clock::now() - started;
+  started = std::chrono::steady_clock::now();
+  auto styled = StyledText::fromHTML(sheet(9000, byClass) + "<style>.c8999 { font-weight: bold }</style>" + body);
+  auto withSheet = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(styled.has_value());
+  EXPECT_LT(withSheet, 3 * plain + 500ms);
+  EXPECT_EQ(attributesOf(*styled, "w8999").foregroundColor, (Color{0, 0, 1, 1}));
+  EXPECT_TRUE(attributesOf(*styled, "w8999").bold);
+  EXPECT_FALSE(attributesOf(*styled, "w8998").bold);
+
+  // 9,000 rules every element may match: the matching budget runs out, refused.
+  auto byType = [](int i) { return "p" + std::string(i % 2 == 0 ? "" : " "); };
+  EXPECT_EQ(readWithin(sheet(9000, byType) + paragraphs(19000, 1), 5s), std::nullopt);
 }
 
 TEST(StyledTextFailureTest, MalformedMarkupIsReadAsABrowserWould) {

@@ -33,6 +33,7 @@
 #include "omcore/app/FontAPIService.h"
 #include "omcore/app/SectionListAPIService.h"
 #include "omcore/app/WorkSpaceAPIService.h"
+#include "omcore/platform/URLSession.h"
 
 namespace omcore {
 
@@ -246,8 +247,9 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
     if (!url->scheme() || !url->host() || url->host()->empty()) return invalid();
     auto transport = std::make_shared<NetworkService>(nullptr, false);
     auto session = std::make_shared<StatusRecordingSession>(transport->urlSession());
-    download = refuseErrorStatus(NetworkService::withSession(session)->fetchData(URLRequest(forUrlString, 60.0)),
-                                 session);
+    URLRequest request(forUrlString, 60.0);
+    request.maximumBodyLength = URLSession::limits().fileDownloadBodyLength;
+    download = refuseErrorStatus(NetworkService::withSession(session)->fetchData(request), session);
   }
 
   // 6. Keep the bytes under the link, then answer.

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -9,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "omcore/platform/Error.h"
 
@@ -21,10 +24,46 @@ void initialiseLibxml() {
   std::call_once(once, [] { xmlInitParser(); });
 }
 
-/// Set on a parser context (through its user slot) when the document declared a document type.
+/// Markup from the server describes pages and forms: thousands of elements, not millions. The
+/// tree of values costs a few hundred bytes per element, so the parser stops at these bounds
+/// instead of building a tree the host cannot hold (a million children took 10 s and 650 MB).
+constexpr std::size_t kMaximumElementCount = 200000;
+constexpr std::size_t kMaximumChildCount = 50000;
+
+/// Kept on a parser context (through its user slot) while it reads.
 struct ParseState {
   bool sawDocumentType = false;
+  std::size_t elements = 0;
+  std::vector<std::size_t> childCounts;  // of the open elements, outermost first
+  std::string tooLarge;                  // why the parser was stopped for size
 };
+
+// The tree builder's own element callbacks, wrapped to count what it builds.
+void countingStartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                          int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                          const xmlChar** attributes) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+  auto* state = static_cast<ParseState*>(ctxt->_private);
+  if (++state->elements > kMaximumElementCount) {
+    state->tooLarge = "the document has more than " + std::to_string(kMaximumElementCount) + " elements";
+  } else if (!state->childCounts.empty() && ++state->childCounts.back() > kMaximumChildCount) {
+    state->tooLarge = "an element has more than " + std::to_string(kMaximumChildCount) + " child elements";
+  }
+  if (!state->tooLarge.empty()) {
+    ctxt->wellFormed = 0;
+    xmlStopParser(ctxt);
+    return;
+  }
+  state->childCounts.push_back(0);
+  xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+                        attributes);
+}
+
+void countingEndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+  auto* state = static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+  if (!state->childCounts.empty()) state->childCounts.pop_back();
+  xmlSAX2EndElementNs(context, localname, prefix, uri);
+}
 
 // A document type declaration is where entities (and with them file and network access, and
 // entity expansion bombs) come from. Markup from the server never needs one, so the parser stops
@@ -96,11 +135,16 @@ struct XMLNodeBuilder {
     ctxt->sax->internalSubset = &refuseDocumentType;
     ctxt->sax->externalSubset = nullptr;
     ctxt->sax->resolveEntity = &refuseEntity;
+    ctxt->sax->startElementNs = &countingStartElement;
+    ctxt->sax->endElementNs = &countingEndElement;
 
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     std::unique_ptr<xmlDoc, DocumentDeleter> doc(
         xmlCtxtReadMemory(ctxt.get(), bytes, static_cast<int>(size), nullptr, encoding, options));
 
+    if (!state.tooLarge.empty()) {
+      throw Error(XMLParseError{state.tooLarge, ctxt->input ? ctxt->input->line : 0, 0});
+    }
     if (state.sawDocumentType) {
       throw Error(XMLParseError{"a document type declaration is not allowed", ctxt->input ? ctxt->input->line : 0, 0});
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -133,6 +134,41 @@ class AccessWatch {
  private:
   int fd_;
 };
+
+std::string elementWithChildren(std::size_t count, std::string_view child = "<c/>") {
+  std::string markup = "<r>";
+  markup.reserve(count * child.size() + 8);
+  for (std::size_t i = 0; i < count; ++i) markup += child;
+  return markup + "</r>";
+}
+
+TEST(XMLNode, HugeDocumentsFailFastInsteadOfFillingMemory) {
+  using namespace std::chrono_literals;
+  std::string wide = elementWithChildren(50001);
+  std::string many = "<r>";
+  for (int i = 0; i < 5; ++i) many += elementWithChildren(40000);  // 200,006 elements, none with too many children
+  many += "</r>";
+  struct Case {
+    std::string name;
+    const std::string* markup;
+    std::string message;
+  };
+  // One element with a million children took 10.7 s and 648 MB.
+  std::string million = elementWithChildren(1000000);
+  for (const Case& c : std::vector<Case>{{"a million children", &million, "more than 50000 child elements"},
+                                         {"one child too many", &wide, "more than 50000 child elements"},
+                                         {"too many in all", &many, "more than 200000 elements"}}) {
+    SCOPED_TRACE(c.name);
+    auto started = std::chrono::steady_clock::now();
+    XMLParseError error = parseFailure(*c.markup);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+  }
+  // At the bounds the tree is built.
+  XMLNode full = XMLNode::node(elementWithChildren(50000, "<c>t</c>"));
+  EXPECT_EQ(full.children().size(), 50000u);
+  EXPECT_EQ(full.children().back().text(), "t");
+}
 
 TEST(XMLNode, DocumentTypesAndEntitiesNeverReachTheFileSystem) {
   omcore::testing::TempDir dir;

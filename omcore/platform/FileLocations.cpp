@@ -57,10 +57,13 @@ std::filesystem::path homeDirectory() {
 
 std::string bundleFolderName() { return safeFileName(Bundle::main().bundleIdentifier()); }
 
-// Creates every missing component with mode 0700 (less the umask): the folders hold the user's data.
-void createDirectories(const std::filesystem::path& path) {
+void createDirectories(const std::filesystem::path& path) { createPrivateDirectories(path); }
+
+}  // namespace
+
+void createPrivateDirectories(const std::filesystem::path& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return;
+  if (path.empty() || std::filesystem::is_directory(path, error)) return;
   std::filesystem::path partial;
   for (const auto& component : path) {
     partial /= component;
@@ -68,8 +71,6 @@ void createDirectories(const std::filesystem::path& path) {
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return;  // later use reports the error
   }
 }
-
-}  // namespace
 
 std::filesystem::path FileLocations::defaultDocumentsDirectory() {
   auto base = absoluteFromEnvironment("XDG_DATA_HOME").value_or(homeDirectory() / ".local" / "share");

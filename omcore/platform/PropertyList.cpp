@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -313,6 +314,73 @@ std::variant<PlistPtr, PropertyListError> toNode(const PropertyValue& value, int
   return makeError(PropertyListError::Code::unsupportedValue, "unknown value type");
 }
 
+// ---------------------------------------------------------------------------------------------
+// Checks made before libplist sees the bytes. libplist asserts (and so aborts the process) when a
+// dictionary key holds a NUL character, and reads a string holding one cut short; neither can be
+// refused once it has the bytes. Only what those checks need is read here: anything else that is
+// wrong is left to libplist, which refuses it.
+
+std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t size) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+/// Binary form ("bplist00"): every string object (keys are string objects too) of the object table.
+bool binaryStringsHoldNul(const Data& bytes) {
+  constexpr std::size_t header = 8;
+  constexpr std::size_t trailer = 32;
+  if (bytes.size() < header + trailer) return false;
+  const std::uint8_t* tail = bytes.data() + bytes.size() - trailer;
+  const std::size_t offsetSize = tail[6];
+  const std::uint64_t objectCount = bigEndian(tail + 8, 8);
+  const std::uint64_t tableOffset = bigEndian(tail + 24, 8);
+  const std::size_t end = bytes.size() - trailer;
+  if (offsetSize == 0 || offsetSize > 8 || tableOffset > end || objectCount > (end - tableOffset) / offsetSize) {
+    return false;
+  }
+  for (std::uint64_t i = 0; i < objectCount; ++i) {
+    const std::uint64_t offset = bigEndian(bytes.data() + tableOffset + i * offsetSize, offsetSize);
+    if (offset < header || offset >= end) continue;
+    const std::uint8_t marker = bytes[offset];
+    const unsigned kind = marker >> 4;
+    if (kind != 0x5 && kind != 0x6) continue;  // ASCII and UTF-16 strings
+    std::uint64_t length = marker & 0x0F;
+    std::uint64_t start = offset + 1;
+    if (length == 0x0F) {
+      // The length follows as an integer object: 0x1N, then 2^N big-endian bytes.
+      if (start >= end || (bytes[start] >> 4) != 0x1) continue;
+      const std::size_t size = std::size_t{1} << (bytes[start] & 0x0F);
+      if (size > 8 || start + 1 + size > end) continue;
+      length = bigEndian(bytes.data() + start + 1, size);
+      start += 1 + size;
+    }
+    const std::uint64_t unit = kind == 0x5 ? 1 : 2;
+    if (length > (end - start) / unit) continue;
+    for (std::uint64_t at = start; at < start + length * unit; at += unit) {
+      if (bytes[at] == 0 && (unit == 1 || bytes[at + 1] == 0)) return true;
+    }
+  }
+  return false;
+}
+
+/// XML form: a NUL byte, or a character reference to U+0000 ("&#0;", "&#x00;"), which libplist
+/// would decode into a key or string.
+bool xmlHoldsNul(const Data& bytes) {
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.find('\0') != std::string_view::npos) return true;
+  for (std::size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+    std::size_t i = at + 2;
+    bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex) ++i;
+    std::size_t digits = i;
+    while (i < text.size() && text[i] == '0') ++i;
+    // Only zeros (at least one) up to the ";": the reference names U+0000.
+    if (i > digits && i < text.size() && text[i] == ';') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -323,6 +391,12 @@ PropertyListResult parsePropertyList(const Data& bytes) {
     return makeError(PropertyListError::Code::tooLarge, std::to_string(bytes.size()) + " bytes");
   }
   if (bytes.empty()) return makeError(PropertyListError::Code::malformed, "empty input");
+  static constexpr std::string_view binaryMagic = "bplist00";
+  const bool binary = bytes.size() >= binaryMagic.size() &&
+                      std::equal(binaryMagic.begin(), binaryMagic.end(), bytes.begin());
+  if (binary ? binaryStringsHoldNul(bytes) : xmlHoldsNul(bytes)) {
+    return makeError(PropertyListError::Code::unsupportedValue, "a key or string holds a NUL character");
+  }
   plist_t raw = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &raw);
   PlistPtr root(raw);

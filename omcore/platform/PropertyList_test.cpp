@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "testing/HostileInputs.h"
 #include "testing/TempDir.h"
 
 namespace omcore {
@@ -180,6 +181,39 @@ TEST(PropertyList, MalformedInputIsATypedError) {
     ASSERT_TRUE(std::holds_alternative<PropertyListError>(result)) << describe(std::get<PropertyValue>(result));
     EXPECT_EQ(std::get<PropertyListError>(result).code, PropertyListError::Code::malformed);
   }
+}
+
+/// `value` in binary form with the first byte `marker` replaced by NUL.
+Data binaryWithNulFor(const PropertyValue& value, char marker) {
+  Data bytes = std::get<Data>(serializePropertyList(value, PropertyListFormat::binary));
+  auto at = std::find(bytes.begin(), bytes.end(), static_cast<std::uint8_t>(marker));
+  EXPECT_NE(at, bytes.end());
+  if (at != bytes.end()) *at = 0;
+  return bytes;
+}
+
+TEST(PropertyList, KeysAndStringsHoldingNulAreRefusedBeforeLibplistSeesThem) {
+  const std::string xmlHead = R"(<?xml version="1.0"?><plist version="1.0"><dict>)";
+  const std::vector<std::pair<std::string, Data>> cases = {
+      // libplist asserted on this key (UTF-16, NUL inside) and aborted the process.
+      {"the reproducer", testing::kPropertyListWithNulKey},
+      {"ASCII key", binaryWithNulFor(Dictionary{{"keyQ", "value"}}, 'Q')},
+      {"UTF-16 key", binaryWithNulFor(Dictionary{{"k\u00e9yQ", "value"}}, 'Q')},
+      {"ASCII string", binaryWithNulFor(Dictionary{{"key", "valQue"}}, 'Q')},
+      {"string in an array", binaryWithNulFor(Array{"aQb"}, 'Q')},
+      {"XML key reference", dataFromString(xmlHead + "<key>a&#0;b</key><string>v</string></dict></plist>")},
+      {"XML hex reference", dataFromString(xmlHead + "<key>a&#x000;</key><string>v</string></dict></plist>")},
+      {"XML string reference", dataFromString(xmlHead + "<key>a</key><string>&#00;</string></dict></plist>")},
+      {"XML raw NUL", dataFromString(xmlHead + "<key>a" + '\0' + "b</key><string>v</string></dict></plist>")},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(errorCodeOf(parsePropertyList(bytes)), PropertyListError::Code::unsupportedValue);
+  }
+  // References to other characters are read as before.
+  auto fine = parsePropertyList(dataFromString(xmlHead + "<key>a&#48;&#x30;</key><string>&#10;</string></dict></plist>"));
+  ASSERT_TRUE(std::holds_alternative<PropertyValue>(fine));
+  EXPECT_EQ(std::get<PropertyValue>(fine), (PropertyValue(Dictionary{{"a00", "\n"}})));
 }
 
 TEST(PropertyList, TruncatedBinaryIsRejectedAtEveryLength) {

@@ -281,15 +281,20 @@ struct SessionCore {
 
 namespace {
 
+/// The extra CA, with the system's CAs, in one trust store made when the setting changes and
+/// shared by every TLS connection from then on. Loading the system's CAs costs milliseconds; doing
+/// it per connection (with curl's CA cache off, so as not to change its shared store) serialised
+/// TLS set-up on the network thread. curl's own cached store stays untouched: a connection swaps
+/// it for this one, so nothing leaks into connections made after the setting is removed.
 struct TrustedCA {
   std::mutex mutex;
   bool enabled = false;
-  std::vector<X509*> certificates;
+  X509_STORE* store = nullptr;  // one reference held here; each connection takes its own
   std::string loadError;
 
   void clearLocked() {
-    for (X509* certificate : certificates) X509_free(certificate);
-    certificates.clear();
+    if (store != nullptr) X509_STORE_free(store);
+    store = nullptr;
     loadError.clear();
     enabled = false;
   }
@@ -301,18 +306,28 @@ TrustedCA& trustedCA() {
   return instance;
 }
 
-/// Adds the extra CA to the trust store curl has set up for a new TLS connection, so the system's
-/// CAs stay trusted too.
-CURLcode addTrustedCA(CURL*, void* sslContext, void*) {
+/// Gives a new TLS connection the shared store (system CAs and the extra one).
+CURLcode useTrustedCAStore(CURL*, void* sslContext, void*) {
   TrustedCA& ca = trustedCA();
   std::lock_guard lock(ca.mutex);
   if (!ca.enabled) return CURLE_OK;
-  if (!ca.loadError.empty()) return CURLE_SSL_CACERT_BADFILE;
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
-  for (X509* certificate : ca.certificates) X509_STORE_add_cert(store, certificate);
-  ERR_clear_error();  // "already in the store" is not a failure
+  if (!ca.loadError.empty() || ca.store == nullptr) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), ca.store);
   return CURLE_OK;
+}
+
+/// Where curl finds the system's CAs (its build's defaults).
+std::pair<std::string, std::string> systemCALocations() {
+  std::string file;
+  std::string folder;
+  if (CURL* probe = curl_easy_init()) {
+    char* text = nullptr;
+    if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &text) == CURLE_OK && text != nullptr) file = text;
+    text = nullptr;
+    if (curl_easy_getinfo(probe, CURLINFO_CAPATH, &text) == CURLE_OK && text != nullptr) folder = text;
+    curl_easy_cleanup(probe);
+  }
+  return {file, folder};
 }
 
 /// Hosts never reached through a proxy: the environment's list plus the loopback names, which no
@@ -331,6 +346,16 @@ const char* proxyExceptions() {
     return hosts + "localhost,127.0.0.1,::1";
   }();
   return list.c_str();
+}
+
+struct SessionLimits {
+  std::mutex mutex;
+  URLSession::Limits limits;
+};
+
+SessionLimits& sessionLimits() {
+  static SessionLimits instance;
+  return instance;
 }
 
 bool extraCAEnabled() {
@@ -364,9 +389,14 @@ struct Transfer {
 
   Data responseBody;
   HTTPHeaderFields responseHeaders;
+  std::uint64_t bodyLimit = 0;
+  // Why a callback stopped the transfer, read once curl reports the hop ended.
+  bool bodyTooLarge = false;
+  bool outOfMemory = false;
 
   Clock::time_point lastActivity;
   Clock::duration idleLimit;
+  Clock::time_point deadline;  // the whole task's, fixed when it starts
   curl_off_t lastUploaded = 0;
   curl_off_t lastDownloaded = 0;
   std::int64_t reportedSent = 0;
@@ -380,40 +410,79 @@ struct Transfer {
   bool aborted() const { return task->finished_.load(std::memory_order_relaxed); }
   void touch() { lastActivity = Clock::now(); }
 
-  static std::size_t onWrite(char* bytes, std::size_t size, std::size_t count, void* context) {
+  // The callbacks below run inside curl, which is C: nothing may leave them as an exception. Running
+  // out of memory stops the transfer (returning a short count) and becomes the task's failure.
+
+  static std::size_t onWrite(char* bytes, std::size_t size, std::size_t count, void* context) noexcept {
     auto* self = static_cast<Transfer*>(context);
     if (self->aborted()) return 0;
     self->touch();
-    self->responseBody.insert(self->responseBody.end(), bytes, bytes + size * count);
-    return size * count;
+    std::size_t length = size * count;
+    // Checked before the bytes are kept, so a body never holds more than the limit.
+    if (length > self->bodyLimit - std::min<std::uint64_t>(self->bodyLimit, self->responseBody.size())) {
+      self->bodyTooLarge = true;
+      return 0;
+    }
+    try {
+      self->responseBody.insert(self->responseBody.end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+      self->outOfMemory = true;
+      return 0;
+    }
+    return length;
   }
 
-  static std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* context) {
+  static std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* context) noexcept {
     auto* self = static_cast<Transfer*>(context);
     if (self->aborted()) return 0;
     self->touch();
-    std::string_view line(bytes, size * count);
+    try {
+      return self->takeHeaderLine(std::string_view(bytes, size * count));
+    } catch (const std::bad_alloc&) {
+      self->outOfMemory = true;
+      return 0;
+    }
+  }
+
+  std::size_t takeHeaderLine(std::string_view line) {
     if (line.starts_with("HTTP/")) {
       // A new reply (an interim 1xx or the next hop of a redirect): only the last one counts.
-      self->responseHeaders.clear();
-      self->responseBody.clear();
-      return size * count;
+      responseHeaders.clear();
+      responseBody.clear();
+      return line.size();
     }
     auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return size * count;
+    if (colon == std::string_view::npos || colon == 0) return line.size();
     std::string name(trim(line.substr(0, colon)));
     std::string value(trim(line.substr(colon + 1)));
-    auto existing = std::find_if(self->responseHeaders.begin(), self->responseHeaders.end(),
+    if (method != "HEAD" && equalsIgnoringCase(name, "Content-Length") && declaresMoreThan(value, bodyLimit)) {
+      // Refused before a byte of the body is read.
+      bodyTooLarge = true;
+      return 0;
+    }
+    auto existing = std::find_if(responseHeaders.begin(), responseHeaders.end(),
                                  [&](const auto& field) { return equalsIgnoringCase(field.first, name); });
-    if (existing == self->responseHeaders.end()) {
-      self->responseHeaders.emplace_back(std::move(name), std::move(value));
+    if (existing == responseHeaders.end()) {
+      responseHeaders.emplace_back(std::move(name), std::move(value));
     } else {
       existing->second += ", " + value;
     }
-    return size * count;
+    return line.size();
   }
 
-  static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* context) {
+  /// Whether a Content-Length value announces more than `limit` bytes (digits only; anything else
+  /// is curl's to refuse).
+  static bool declaresMoreThan(std::string_view value, std::uint64_t limit) {
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    std::uint64_t declared = 0;
+    for (char digit : value) {
+      if (declared > (UINT64_MAX - 9) / 10) return true;
+      declared = declared * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
+    return declared > limit;
+  }
+
+  static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* context) noexcept {
     auto* self = static_cast<Transfer*>(context);
     if (self->aborted()) return CURL_READFUNC_ABORT;
     std::size_t left = self->body->size() - self->readOffset;
@@ -423,7 +492,7 @@ struct Transfer {
     return n;
   }
 
-  static int onSeek(void* context, curl_off_t offset, int origin) {
+  static int onSeek(void* context, curl_off_t offset, int origin) noexcept {
     auto* self = static_cast<Transfer*>(context);
     if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > self->body->size()) {
       return CURL_SEEKFUNC_CANTSEEK;
@@ -432,7 +501,7 @@ struct Transfer {
     return CURL_SEEKFUNC_OK;
   }
 
-  static int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  static int onProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) noexcept {
     auto* self = static_cast<Transfer*>(context);
     if (self->aborted()) return 1;
     if (uploaded != self->lastUploaded || downloaded != self->lastDownloaded) {
@@ -440,7 +509,12 @@ struct Transfer {
       self->lastUploaded = uploaded;
       self->lastDownloaded = downloaded;
     }
-    self->reportUpload(uploaded);
+    try {
+      self->reportUpload(uploaded);
+    } catch (const std::bad_alloc&) {
+      self->outOfMemory = true;
+      return 1;
+    }
     return 0;
   }
 
@@ -477,6 +551,10 @@ struct Transfer {
     double seconds = request.timeoutInterval;
     if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 60.0;
     idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const URLSession::Limits limits = URLSession::limits();
+    bodyLimit = request.maximumBodyLength.value_or(limits.replyBodyLength);
+    deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(std::min(limits.totalTimeoutInterval, 1e9)));
 
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
@@ -491,10 +569,15 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (extraCAEnabled()) {
-      curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addTrustedCA);
-      // A cached store is shared between connections: adding to it would leak the extra CA into
-      // connections made after it is removed.
+      // The connection gets the shared store (system CAs included), so curl is given no CA file
+      // or folder to load: with its default folder set (as Debian builds it) curl caches no store
+      // and would read the whole system bundle into every connection. curl fills the store after
+      // this callback has put it in place, and would keep it in its CA cache for connections made
+      // after the setting changes: so that cache is not used for them (it has nothing to save).
+      curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+      curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
       curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+      curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &useTrustedCAStore);
     }
     // Idle time is watched by the network loop; curl's own connect limit stays out of its way.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
@@ -566,6 +649,13 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom);
   }
 
+  static std::string schemeOf(const std::string& address) {
+    auto colon = address.find(':');
+    std::string scheme = address.substr(0, colon == std::string::npos ? 0 : colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), lower);
+    return scheme;
+  }
+
   static std::optional<std::string> originOf(const std::string& address) {
     CURLU* parsed = curl_url();
     std::optional<std::string> origin;
@@ -600,6 +690,13 @@ struct Transfer {
       fail(URLError::httpTooManyRedirects, "Too many HTTP redirects (more than 16)");
       return true;
     }
+    if (schemeOf(url) == "https" && schemeOf(next) != "https") {
+      // A secure request never continues in the clear: what the phone platform's default
+      // transport security answers. The reply would otherwise be read as the secure server's.
+      fail(URLError::appTransportSecurityRequiresSecureConnection,
+           "A redirect from https to an insecure URL was refused");
+      return true;
+    }
     if ((status == 303 && method != "GET" && method != "HEAD") ||
         ((status == 301 || status == 302) && method == "POST")) {
       method = "GET";
@@ -624,6 +721,16 @@ struct Transfer {
     char* effective = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
     std::string finalURL = effective != nullptr ? effective : url;
+    if (bodyTooLarge || outOfMemory) {
+      // Either way the reply does not fit: what the phone platform reports for a body past its
+      // limit. The partial body goes at once rather than with the task.
+      Data().swap(responseBody);
+      std::string why = bodyTooLarge ? "The reply body is larger than the limit of " + std::to_string(bodyLimit) + " bytes"
+                                     : "Not enough memory for the reply";
+      task->finish(std::nullopt, std::nullopt,
+                   Error(makeURLError(URLError::dataLengthExceedsMaximum, std::move(why), std::move(finalURL))));
+      return Outcome::finished;
+    }
     if (result != CURLE_OK) {
       CurlFailure failure;
       failure.curlCode = result;
@@ -792,16 +899,17 @@ class NetworkLoop {
     return any;
   }
 
-  /// Fails transfers on which no byte has moved for their idle limit; the next deadline, if any.
+  /// Fails transfers on which no byte has moved for their idle limit, and those past their total
+  /// deadline; the next time one of them is due, if any.
   std::optional<Clock::time_point> expireIdle(Clock::time_point now) {
     std::optional<Clock::time_point> next;
     std::vector<CURL*> expired;
     for (auto& [easy, transfer] : active_) {
-      auto deadline = transfer->lastActivity + transfer->idleLimit;
-      if (deadline <= now) {
+      auto due = std::min(transfer->lastActivity + transfer->idleLimit, transfer->deadline);
+      if (due <= now) {
         expired.push_back(easy);
-      } else if (!next || deadline < *next) {
-        next = deadline;
+      } else if (!next || due < *next) {
+        next = due;
       }
     }
     for (CURL* easy : expired) {
@@ -979,26 +1087,61 @@ void URLSession::invalidateAndCancel() {
   }
 }
 
+void URLSession::setLimits(Limits limits) {
+  const Limits defaults;
+  if (limits.replyBodyLength == 0) limits.replyBodyLength = defaults.replyBodyLength;
+  if (limits.fileDownloadBodyLength == 0) limits.fileDownloadBodyLength = defaults.fileDownloadBodyLength;
+  if (!(limits.totalTimeoutInterval > 0) || !std::isfinite(limits.totalTimeoutInterval)) {
+    limits.totalTimeoutInterval = defaults.totalTimeoutInterval;
+  }
+  auto& shared = detail::sessionLimits();
+  std::lock_guard lock(shared.mutex);
+  shared.limits = limits;
+}
+
+URLSession::Limits URLSession::limits() {
+  auto& shared = detail::sessionLimits();
+  std::lock_guard lock(shared.mutex);
+  return shared.limits;
+}
+
 std::optional<Error> URLSession::setAdditionalTrustedCAFile(std::optional<std::filesystem::path> file) {
   auto problem = detail::reportUnusableSetting(file ? detail::checkTrustedCAFile(*file) : std::nullopt);
-  std::vector<X509*> loaded;
+  detail::runtime();  // curl is set up (and the CA state made before the network thread)
+  X509_STORE* store = nullptr;
   std::string error;
   if (file) {
+    std::vector<X509*> loaded;
     FILE* stream = std::fopen(file->c_str(), "r");
     if (stream == nullptr) {
       error = "cannot open " + file->string();
     } else {
       while (X509* certificate = PEM_read_X509(stream, nullptr, nullptr, nullptr)) loaded.push_back(certificate);
       std::fclose(stream);
-      ERR_clear_error();  // the read that ends the loop leaves "no start line" behind
       if (loaded.empty()) error = "no certificate in " + file->string();
     }
+    if (error.empty()) {
+      store = X509_STORE_new();
+      if (store == nullptr) {
+        error = "cannot make a trust store";
+      } else {
+        // What curl itself trusts (its CA file and folder), then the extra CAs; the flags curl
+        // sets on the stores it makes.
+        static const auto system = detail::systemCALocations();
+        if (!system.first.empty()) X509_STORE_load_file(store, system.first.c_str());
+        if (!system.second.empty()) X509_STORE_load_path(store, system.second.c_str());
+        for (X509* certificate : loaded) X509_STORE_add_cert(store, certificate);
+        X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+      }
+    }
+    for (X509* certificate : loaded) X509_free(certificate);
+    ERR_clear_error();  // the read that ends the loop leaves "no start line"; "already in the store"
   }
   auto& ca = detail::trustedCA();
   std::lock_guard lock(ca.mutex);
   ca.clearLocked();
   ca.enabled = file.has_value();
-  ca.certificates = std::move(loaded);
+  ca.store = store;
   ca.loadError = std::move(error);
   return problem;
 }

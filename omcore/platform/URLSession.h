@@ -27,8 +27,12 @@ struct URLRequest {
   HTTPHeaderFields headers;
   std::optional<Data> httpBody;
   /// Seconds without a byte moving (either way, connecting included) before the task fails with
-  /// URLError::timedOut. Not a cap on the whole transfer. Zero or less means 60.
+  /// URLError::timedOut. Zero or less means 60. The whole transfer is capped by
+  /// `URLSession::limits().totalTimeoutInterval`.
   double timeoutInterval = 60.0;
+  /// The largest reply body accepted, in bytes; past it the transfer stops and the task fails with
+  /// URLError::dataLengthExceedsMaximum. Absent: `URLSession::limits().replyBodyLength`.
+  std::optional<std::uint64_t> maximumBodyLength;
 
   URLRequest() = default;
   explicit URLRequest(std::string url, double timeoutInterval = 60.0)
@@ -157,6 +161,22 @@ class URLSession : public std::enable_shared_from_this<URLSession> {
   /// URLError in the -1200 range rather than trust less (or trust an earlier CA the host replaced).
   /// Nothing when all is well.
   static std::optional<Error> setAdditionalTrustedCAFile(std::optional<std::filesystem::path> file);
+
+  /// Process-wide bounds every task gets, so that no server can hold the host's memory or a
+  /// request for as long as it likes.
+  struct Limits {
+    /// Reply bodies of requests that set no `maximumBodyLength` of their own (API replies).
+    std::uint64_t replyBodyLength = 32 * 1024 * 1024;
+    /// What file and image downloads set as their `maximumBodyLength`.
+    std::uint64_t fileDownloadBodyLength = 256 * 1024 * 1024;
+    /// Seconds a task may take in all, redirects included, however steadily bytes move; past it
+    /// the task fails with URLError::timedOut. The idle `URLRequest::timeoutInterval` applies too.
+    double totalTimeoutInterval = 600.0;
+  };
+  /// The limits read by tasks started from now on. Zero (or, for the deadline, any value that is
+  /// not positive and finite) is taken as the default.
+  static void setLimits(Limits limits);
+  static Limits limits();
 
   struct Token;
   URLSession(const Token&, Configuration configuration, std::weak_ptr<URLSessionDelegate> delegate);

@@ -517,7 +517,92 @@ TEST(URLSessionDelivery, SerialisesWorkOnAConfiguredExecutorThatRunsThingsInPara
 }
 
 // ---------------------------------------------------------------------------------------------
-// Timeouts: an idle interval, not a total
+// Reply bodies are bounded
+
+class URLSessionLimitsTest : public URLSessionTest {
+ protected:
+  void TearDown() override {
+    URLSession::setLimits({});
+    URLSessionTest::TearDown();
+  }
+};
+
+TEST_F(URLSessionLimitsTest, EndlessReplyStopsAtTheLimitWithDataLengthExceedsMaximum) {
+  // Over both schemes, with the limit set per request and as the process-wide default.
+  for (auto scheme : {FakePlatformServer::Scheme::http, FakePlatformServer::Scheme::https}) {
+    FakePlatformServer server({.scheme = scheme});
+    if (scheme == FakePlatformServer::Scheme::https) URLSession::setAdditionalTrustedCAFile(server.caCertificatePath());
+    server.on("GET", "/endless", Reply::endless(std::string(64 * 1024, 'x')));
+    for (bool perRequest : {true, false}) {
+      SCOPED_TRACE(server.baseURL() + (perRequest ? " per request" : " default"));
+      URLRequest request(server.url("/endless"));
+      if (perRequest) {
+        request.maximumBodyLength = 1024 * 1024;
+      } else {
+        URLSession::setLimits({.replyBodyLength = 1024 * 1024});
+      }
+      auto started = std::chrono::steady_clock::now();
+      Outcome outcome = load(*session, request);
+      EXPECT_EQ(outcome.errorCode(), URLError::dataLengthExceedsMaximum) << outcome.body();
+      EXPECT_FALSE(outcome.data);
+      EXPECT_FALSE(outcome.response);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+      URLSession::setLimits({});
+    }
+    // The transfer really stopped: the client closed the connection and the server's loop ended.
+    EXPECT_TRUE(server.waitForEndlessReplies(2));
+  }
+}
+
+TEST_F(URLSessionLimitsTest, BodiesUpToTheLimitArriveAndOneByteMoreFails) {
+  constexpr std::uint64_t limit = 100000;
+  FakePlatformServer server;
+  server.on("GET", "/exact", Reply::text(200, std::string(limit, 'a')));
+  server.on("GET", "/over", Reply::text(200, std::string(limit + 1, 'a')));
+  std::vector<std::string> pieces(10, std::string(limit / 10, 'c'));
+  server.on("GET", "/chunked-exact", Reply::slow(pieces, 0ms, true));
+  pieces.push_back("c");
+  server.on("GET", "/chunked-over", Reply::slow(pieces, 0ms, true));
+  // Announces a gigabyte and sends ten bytes: refused from the header, not read until the close.
+  server.on("GET", "/announced", Reply::truncated("0123456789", std::size_t{1} << 30));
+  server.on("HEAD", "/announced", Reply::text(200, std::string(limit + 1, 'h')));
+
+  struct Case {
+    std::string method;
+    std::string path;
+    long expectedError;  // 0: a reply
+  };
+  for (const Case& c : std::vector<Case>{{"GET", "/exact", 0},
+                                         {"GET", "/over", URLError::dataLengthExceedsMaximum},
+                                         {"GET", "/chunked-exact", 0},
+                                         {"GET", "/chunked-over", URLError::dataLengthExceedsMaximum},
+                                         {"GET", "/announced", URLError::dataLengthExceedsMaximum},
+                                         {"HEAD", "/announced", 0}}) {
+    SCOPED_TRACE(c.method + " " + c.path);
+    URLRequest request(server.url(c.path));
+    request.httpMethod = c.method;
+    request.maximumBodyLength = limit;
+    Outcome outcome = load(*session, request);
+    EXPECT_EQ(outcome.errorCode(), c.expectedError);
+    if (c.expectedError == 0 && c.method == "GET") {
+      ASSERT_TRUE(outcome.data);
+      EXPECT_EQ(outcome.data->size(), limit);
+    }
+  }
+}
+
+TEST_F(URLSessionLimitsTest, DefaultsFitApiRepliesAndLargerFileDownloads) {
+  URLSession::Limits defaults;
+  EXPECT_EQ(URLSession::limits().replyBodyLength, defaults.replyBodyLength);
+  EXPECT_GE(defaults.replyBodyLength, 16u * 1024 * 1024);
+  EXPECT_GT(defaults.fileDownloadBodyLength, defaults.replyBodyLength);
+  URLSession::setLimits({.replyBodyLength = 10, .fileDownloadBodyLength = 0});
+  EXPECT_EQ(URLSession::limits().replyBodyLength, 10u);
+  EXPECT_EQ(URLSession::limits().fileDownloadBodyLength, defaults.fileDownloadBodyLength) << "zero is the default";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timeouts: an idle interval, and a total deadline
 
 TEST_F(URLSessionTest, IdleServerTimesOutAfterTheInterval) {
   FakePlatformServer server;
@@ -539,6 +624,21 @@ TEST_F(URLSessionTest, SlowButSteadyReplyNeverTimesOut) {
     ASSERT_FALSE(outcome.error) << path << ": " << outcome.error->description();
     EXPECT_EQ(outcome.body(), "chunk0;chunk1;chunk2;chunk3;chunk4;chunk5;chunk6;chunk7;");
   }
+}
+
+TEST_F(URLSessionLimitsTest, TricklingReplyEndsAtTheTotalDeadline) {
+  // A byte every 100 ms keeps the idle interval happy for as long as the server likes; the
+  // deadline ends it. (The default deadline is minutes; the test sets a short one.)
+  FakePlatformServer server;
+  server.on("GET", "/trickle", Reply::slow(std::vector<std::string>(600, "."), 100ms, true));
+  URLSession::setLimits({.totalTimeoutInterval = 1.0});
+  auto started = std::chrono::steady_clock::now();
+  Outcome outcome = load(*session, URLRequest(server.url("/trickle"), 0.5));
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(outcome.errorCode(), URLError::timedOut) << outcome.body();
+  EXPECT_GE(took, 900ms);
+  EXPECT_LT(took, 3s);
+  EXPECT_LE(URLSession::Limits{}.totalTimeoutInterval, 3600.0) << "minutes, not hours";
 }
 
 TEST_F(URLSessionTest, UploadThatStopsMovingTimesOut) {
@@ -613,6 +713,33 @@ TEST_F(URLSessionTest, HttpsWorksWithTheTestCAAndFailsWithoutIt) {
     EXPECT_EQ(trusted.body(), "secret");
   }
   EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(URLSessionTest, ANewExtraCAReplacesTheOldOneForNewConnections) {
+  // Each server has a CA of its own; every reply closes its connection, so each request verifies.
+  FakePlatformServer first({.scheme = FakePlatformServer::Scheme::https});
+  FakePlatformServer second({.scheme = FakePlatformServer::Scheme::https});
+  Reply closing = Reply::text(200, "ok");
+  closing.closeConnection = true;
+  first.on("GET", "/", closing);
+  second.on("GET", "/", closing);
+  struct Step {
+    std::optional<std::filesystem::path> ca;
+    long first;  // expected error code, 0 for a reply
+    long second;
+  };
+  for (const Step& step : std::vector<Step>{{first.caCertificatePath(), 0, URLError::serverCertificateUntrusted},
+                                            {second.caCertificatePath(), URLError::serverCertificateUntrusted, 0},
+                                            {first.caCertificatePath(), 0, URLError::serverCertificateUntrusted},
+                                            {std::nullopt, URLError::serverCertificateUntrusted,
+                                             URLError::serverCertificateUntrusted}}) {
+    SCOPED_TRACE(step.ca ? step.ca->string() : "no extra CA");
+    URLSession::setAdditionalTrustedCAFile(step.ca);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(load(*session, URLRequest(first.url("/"))).errorCode(), step.first);
+      EXPECT_EQ(load(*session, URLRequest(second.url("/"))).errorCode(), step.second);
+    }
+  }
 }
 
 TEST_F(URLSessionTest, ExpiredCertificateIsABadDate) {
@@ -695,6 +822,42 @@ TEST_F(URLSessionTest, RedirectsOnlyToHttpAndHttps) {
   FakePlatformServer server;
   server.on("GET", "/to-file", Reply::redirect(302, "file:///etc/hostname"));
   EXPECT_EQ(load(*session, URLRequest(server.url("/to-file"))).errorCode(), URLError::unsupportedURL);
+}
+
+TEST_F(URLSessionTest, RedirectFromHttpsToHttpIsRefusedAsInsecure) {
+  FakePlatformServer secure({.scheme = FakePlatformServer::Scheme::https});
+  FakePlatformServer clear;
+  URLSession::setAdditionalTrustedCAFile(secure.caCertificatePath());
+  secure.on("GET", "/down", Reply::redirect(302, clear.url("/landing")));
+  secure.on("GET", "/down-later", Reply::redirect(307, "/down"));
+  secure.on("GET", "/across", Reply::redirect(301, secure.localhostURL("/landing")));
+  secure.on("GET", "/landing", Reply::text(200, "secure"));
+  clear.on("GET", "/landing", Reply::text(200, "clear"));
+  clear.on("GET", "/up", Reply::redirect(302, secure.url("/landing")));
+  clear.on("GET", "/sideways", Reply::redirect(302, "/landing"));
+
+  struct Case {
+    std::string url;
+    long expectedError;
+    std::string body;
+  };
+  for (const Case& c : std::vector<Case>{
+           {secure.url("/down"), URLError::appTransportSecurityRequiresSecureConnection, ""},
+           {secure.url("/down-later"), URLError::appTransportSecurityRequiresSecureConnection, ""},
+           {secure.url("/across"), 0, "secure"},
+           {clear.url("/up"), 0, "secure"},
+           {clear.url("/sideways"), 0, "clear"}}) {
+    SCOPED_TRACE(c.url);
+    Outcome outcome = load(*session, URLRequest(c.url));
+    EXPECT_EQ(outcome.errorCode(), c.expectedError);
+    if (c.expectedError == 0) {
+      EXPECT_EQ(outcome.body(), c.body);
+    }
+  }
+  // The clear server's landing page was asked for once: by the http request, never by a secure one.
+  auto requests = clear.requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const RecordedRequest& r) { return r.path == "/landing"; }),
+            1);
 }
 
 TEST_F(URLSessionTest, RedirectsChangeMethodAndBodyAsBrowsersDo) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "omcore/platform/Bundle.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/FileLocations.h"
 
 namespace omcore {
@@ -33,19 +34,51 @@ struct UserDefaults::State {
            (safeFileName(Bundle::main().bundleIdentifier()) + ".plist");
   }
 
-  // With `mutex` held: make `values` those of `file`, reading it when needed. A missing or bad
-  // file reads as empty and stays untouched until the next change.
+  // With `mutex` held: make `values` those of `file`, reading it when needed. A missing, unreadable
+  // or damaged file reads as empty and stays untouched until the next change; a damaged one is then
+  // set aside rather than overwritten (see setAside).
   void loadLocked(const std::filesystem::path& file) {
     if (loaded && file == path) return;
     path = file;
     loaded = true;
+    damaged = false;
     values.clear();
     generation = writtenGeneration = 0;
     lastWriteError.reset();
     auto result = readPropertyList(file);
     if (auto* value = std::get_if<PropertyValue>(&result)) {
-      if (auto* dictionary = value->getIf<PropertyValue::Dictionary>()) values = std::move(*dictionary);
+      if (auto* dictionary = value->getIf<PropertyValue::Dictionary>()) {
+        values = std::move(*dictionary);
+      } else {
+        foundDamaged(file, "it holds no dictionary");
+      }
+    } else if (const auto& error = std::get<PropertyListError>(result);
+               error.code != PropertyListError::Code::fileNotFound && error.code != PropertyListError::Code::readFailed) {
+      foundDamaged(file, errorDescription(error));
     }
+  }
+
+  bool damaged = false;  // `path` is a damaged file not yet set aside
+
+  void foundDamaged(const std::filesystem::path& file, const std::string& why) {
+    damaged = true;
+    detail::warn("settings", "the settings file " + file.string() + " is damaged (" + why +
+                                 "); starting with empty settings, the file is set aside as " +
+                                 asideName(file).filename().string() + " at the next change");
+  }
+
+  static std::filesystem::path asideName(const std::filesystem::path& file) {
+    std::filesystem::path aside = file;
+    aside += ".damaged";
+    return aside;
+  }
+
+  // Keeps a damaged file's bytes for whoever investigates (replacing an older one) before the
+  // first change replaces it.
+  static void setAside(const std::filesystem::path& file) {
+    std::error_code failed;
+    std::filesystem::rename(file, asideName(file), failed);
+    if (failed) detail::warn("settings", "the damaged settings file " + file.string() + " could not be set aside: " + failed.message());
   }
 
   template <class F>
@@ -67,9 +100,12 @@ struct UserDefaults::State {
       snapshot = values;
       snapshotGeneration = generation;
       file = path;
+      if (damaged) {
+        setAside(file);
+        damaged = false;
+      }
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);  // a failure shows in the write
+    createPrivateDirectories(file.parent_path());  // a failure shows in the write
     auto error = writePropertyList(file, PropertyValue(std::move(snapshot)), PropertyListFormat::binary);
     std::lock_guard lock(mutex);
     if (file == path) {

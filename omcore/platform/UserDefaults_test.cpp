@@ -1,6 +1,7 @@
 #include "omcore/platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -11,6 +12,8 @@
 
 #include "omcore/platform/Bundle.h"
 #include "omcore/platform/FileLocations.h"
+#include "testing/DiagnosticsCapture.h"
+#include "testing/HostileInputs.h"
 #include "testing/TempDir.h"
 #include "testing/TestData.h"
 
@@ -89,6 +92,31 @@ TEST(UserDefaults, ACorruptFileReadsAsEmptyAndIsKeptUntilTheNextChange) {
 
     defaults.set("fresh", "start");
     EXPECT_EQ(UserDefaults(file).dictionaryRepresentation(), (Dictionary{{"fresh", "start"}}));
+  }
+}
+
+TEST(UserDefaults, ADamagedFileStartsEmptyWithADiagnosticAndIsSetAsideAtTheNextChange) {
+  testing::TempDir dir;
+  const auto file = dir / "prefs.plist";
+  const auto aside = dir / "prefs.plist.damaged";
+  const std::string damaged(testing::kPropertyListWithNulKey.begin(), testing::kPropertyListWithNulKey.end());
+  writeText(file, damaged);
+  testing::DiagnosticsCapture diagnostics;
+  {
+    // The reproducer aborted the process here; now every start reads empty settings.
+    UserDefaults defaults(file);
+    EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
+    EXPECT_EQ(UserDefaults(file).object("northwind"), std::nullopt);
+    auto warnings = diagnostics.messages("settings");
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings.front().find("prefs.plist is damaged"), std::string::npos) << warnings.front();
+    EXPECT_EQ(contentsOf(file), damaged) << "untouched until a change";
+
+    defaults.set("fresh", "start");
+    EXPECT_EQ(contentsOf(aside), damaged) << "kept, renamed";
+    EXPECT_EQ(UserDefaults(file).dictionaryRepresentation(), (Dictionary{{"fresh", "start"}}));
+    defaults.set("again", 1);
+    EXPECT_EQ(contentsOf(aside), damaged) << "set aside once, not replaced by the good file";
   }
 }
 
@@ -238,6 +266,24 @@ TEST(UserDefaults, StandardLivesInThePreferencesFolderAndFollowsTheDocumentsFold
   FileLocations::setRoot(first.path());
   EXPECT_EQ(standard.stringForKey("where"), "first");
   FileLocations::resetToDefaults();
+}
+
+TEST(UserDefaults, ThePreferencesFolderIsPrivateAndTheFileToo) {
+  // Under the common umask 022 a folder made without care would be 0755.
+  const mode_t previous = ::umask(022);
+  testing::TempDir root;
+  Bundle::main().setBundleIdentifier("");
+  FileLocations::setRoot(root.path());
+  UserDefaults::standard().set("mode", "private");
+  const auto preferences = root / "Documents" / "Preferences";
+  for (const auto& [path, expected] : std::vector<std::pair<fs::path, fs::perms>>{
+           {root / "Documents", fs::perms::owner_all},
+           {preferences, fs::perms::owner_all},
+           {preferences / "com.omcore.host.plist", fs::perms::owner_read | fs::perms::owner_write}}) {
+    EXPECT_EQ(fs::status(path).permissions(), expected) << path;
+  }
+  FileLocations::resetToDefaults();
+  ::umask(previous);
 }
 
 }  // namespace

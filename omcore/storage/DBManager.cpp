@@ -69,11 +69,8 @@ void reportFailure(const std::string& what, const Error& error) {
 
 // The folder (0700, as the library's other folders) and an empty file (0600) for `path`.
 void createEmptyDatabaseFile(const fs::path& path) {
-  std::error_code ignored;
-  // Only a folder made here gets the mode; an existing one is left as its owner set it.
-  if (fs::create_directories(path.parent_path(), ignored)) {
-    fs::permissions(path.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ignored);
-  }
+  // Only folders made here get the mode; an existing one is left as its owner set it.
+  createPrivateDirectories(path.parent_path());
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (descriptor >= 0) ::close(descriptor);
 }

@@ -7,6 +7,7 @@
 #include "omcore/platform/URLComponents.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/internal/MetaCache.h"
+#include "omcore/platform/URLSession.h"
 
 namespace omcore {
 
@@ -38,8 +39,10 @@ ImageDownloadAPIService::ImageDownloadAPIService(std::string filePath, int tag,
       tag(tag) {}
 
 Promise<Data> ImageDownloadAPIService::execute() const {
+  Request request = customUrlRequest;
+  request.maximumBodyLength = URLSession::limits().fileDownloadBodyLength;
   return detail::RequestService<Data>{
-      .request = customUrlRequest,
+      .request = std::move(request),
       .reader = detail::ReplyReader<Data>::response([](const Data& body, const HTTPURLResponse& response) {
         // An error page the transport lets through (404, 500, ...) is not the file: keeping it
         // would serve it as the image from then on.
