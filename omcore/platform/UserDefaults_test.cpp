@@ -110,13 +110,13 @@ TEST(UserDefaults, ADamagedFileStartsEmptyWithADiagnosticAndIsSetAsideAtTheNextC
     auto warnings = diagnostics.messages("settings");
     ASSERT_FALSE(warnings.empty());
     EXPECT_NE(warnings.front().find("prefs.plist is damaged"), std::string::npos) << warnings.front();
-    EXPECT_EQ(contentsOf(file), damaged) << "untouched until a change";
+    EXPECT_EQ(readText(file), damaged) << "untouched until a change";
 
     defaults.set("fresh", "start");
-    EXPECT_EQ(contentsOf(aside), damaged) << "kept, renamed";
+    EXPECT_EQ(readText(aside), damaged) << "kept, renamed";
     EXPECT_EQ(UserDefaults(file).dictionaryRepresentation(), (Dictionary{{"fresh", "start"}}));
     defaults.set("again", 1);
-    EXPECT_EQ(contentsOf(aside), damaged) << "set aside once, not replaced by the good file";
+    EXPECT_EQ(readText(aside), damaged) << "set aside once, not replaced by the good file";
   }
 }
 
