@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The hosts of the deployment that runs customer portals.
@@ -18,7 +20,7 @@ namespace omcore {
 /// accepted only when it is on the list, and a portal request goes out only to one of the hosts
 /// these suffixes (or the development deployment) produce, so neither a reply nor a tampered cache
 /// can send a user's password anywhere else.
-struct MintaraPortalDomains {
+struct OMCORE_API MintaraPortalDomains {
   MintaraPortalDomains() = delete;
 
   /// The platform's server host in the default data centre.

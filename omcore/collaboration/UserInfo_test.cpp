@@ -14,7 +14,7 @@ std::optional<Error> parseError(const JSON& reply) {
   try {
     UserInfoParser().parse(reply);
   } catch (...) {
-    return detail::errorFromCurrentException();
+    return exported::errorFromCurrentException();
   }
   return std::nullopt;
 }

@@ -3,12 +3,13 @@
 #include <memory>
 
 #include "omcore/core/OMCoreFrameworkDelegate.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// The host's entry points. Nothing of the configuration is stored: every request asks the
 /// delegate afresh through `SDKManager::shared()`.
-struct Mintara {
+struct OMCORE_API Mintara {
   Mintara() = delete;
 
   /// Starts the framework; call once, before any other operation (calling again replaces the

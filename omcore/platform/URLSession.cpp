@@ -159,7 +159,7 @@ class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
       try {
         work();
       } catch (...) {
-        detail::reportCurrentException("transport", "a URLSession callback threw");
+        exported::reportCurrentException("transport", "a URLSession callback threw");
       }
     }
     executor_([self = shared_from_this()] { self->drain(); });
@@ -177,7 +177,7 @@ class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
 class CallbackPool {
  public:
   explicit CallbackPool(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back(&CallbackPool::run, this);  // no lambda: its thread type would be exported
   }
 
   ~CallbackPool() {
@@ -655,7 +655,7 @@ struct Transfer {
 class NetworkLoop {
  public:
   NetworkLoop() : multi_(curl_multi_init()) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread(&NetworkLoop::run, this);  // no lambda: its thread type would be exported
   }
 
   ~NetworkLoop() {
