@@ -177,7 +177,8 @@ class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
 class CallbackPool {
  public:
   explicit CallbackPool(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back(&CallbackPool::run, this);  // no lambda: its thread type would be exported
+    // Through std::function: a thread type named after this class would be exported (Export.h).
+    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back(std::function<void()>([this] { run(); }));
   }
 
   ~CallbackPool() {
@@ -655,7 +656,8 @@ struct Transfer {
 class NetworkLoop {
  public:
   NetworkLoop() : multi_(curl_multi_init()) {
-    thread_ = std::thread(&NetworkLoop::run, this);  // no lambda: its thread type would be exported
+    // Through std::function: a thread type named after this class would be exported (Export.h).
+    thread_ = std::thread(std::function<void()>([this] { run(); }));
   }
 
   ~NetworkLoop() {
