@@ -2,9 +2,28 @@
 #   - ccache when it is installed, set up so that it also caches translation units that use a
 #     precompiled header;
 #   - precompiled headers: one for the library, one shared by every test target;
-#   - test code built with cheaper flags than the library (OMCORE_TEST_COMPILE_OPTIONS).
+#   - test code built with cheaper flags than the library (OMCORE_TEST_COMPILE_OPTIONS);
+#   - unity builds: each target compiles its .cpp files in batches, one compiler run per batch, so
+#     the heavy headers are parsed and their templates instantiated once per batch, not per file.
+
+# The build type the tests run on (scripts/test): lightly optimised, line tables only. It costs about
+# half the CPU time of RelWithDebInfo and keeps backtraces and the debugger's line numbers.
+set(CMAKE_CXX_FLAGS_CHECK "-Og -g1" CACHE STRING "C++ flags of the Check build type")
+set(CMAKE_C_FLAGS_CHECK "-Og -g1" CACHE STRING "C flags of the Check build type")
+set(CMAKE_EXE_LINKER_FLAGS_CHECK "" CACHE STRING "Linker flags of executables in the Check build type")
+set(CMAKE_SHARED_LINKER_FLAGS_CHECK "" CACHE STRING "Linker flags of shared libraries in the Check build type")
+mark_as_advanced(CMAKE_CXX_FLAGS_CHECK CMAKE_C_FLAGS_CHECK CMAKE_EXE_LINKER_FLAGS_CHECK
+  CMAKE_SHARED_LINKER_FLAGS_CHECK)
 
 option(OMCORE_USE_CCACHE "Compile through ccache when it is installed" ON)
+option(OMCORE_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
+set(OMCORE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+if(OMCORE_UNITY_BUILD)
+  # Files of one target share a compiler run, so names at file scope in an anonymous namespace
+  # must differ between the files of a target: shared test helpers live in testing/.
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${OMCORE_UNITY_BATCH_SIZE})
+endif()
 option(OMCORE_PRECOMPILED_HEADERS "Use precompiled headers for the library and the tests" ON)
 set(OMCORE_TEST_COMPILE_OPTIONS "-Og;-g1" CACHE STRING
     "Compile options of test code (test executables, the test library, the demo's tests), added after those of the build type")

@@ -64,11 +64,6 @@ const char* reasonPhrase(int status) {
   }
 }
 
-[[noreturn]] void throwOpenSSL(const std::string& what) {
-  char text[256] = {0};
-  ERR_error_string_n(ERR_get_error(), text, sizeof text);
-  throw std::runtime_error("FakePlatformServer: " + what + ": " + text);
-}
 
 /// Reads and writes one accepted connection, in the clear or over TLS.
 class Channel {
@@ -262,7 +257,7 @@ struct FakePlatformServer::Impl {
     certificates.writeCACertificate(caPath);
 
     sslContext = SSL_CTX_new(TLS_server_method());
-    if (sslContext == nullptr) throwOpenSSL("SSL_CTX_new");
+    if (sslContext == nullptr) throwOpenSSLError("FakePlatformServer", "SSL_CTX_new");
     SSL_CTX_set_min_proto_version(sslContext, TLS1_2_VERSION);
     try {
       certificates.configureServerContext(sslContext);

@@ -34,6 +34,7 @@
 #include "testing/FakePlatformServer.h"
 #include "testing/FilesTest.h"
 #include "testing/TempDir.h"
+#include "testing/TestData.h"
 #include "testing/TestFrameworkDelegate.h"
 
 namespace omcore::testing {
@@ -48,8 +49,6 @@ QueryList queryItems(const RecordedRequest& request);
 
 /// The body of a recorded request as JSON (discarded when it is not JSON).
 inline JSON bodyJSON(const RecordedRequest& request) { return JSON::parse(request.bodyString(), nullptr, false); }
-
-inline Data dataOf(const std::string& text) { return Data(text.begin(), text.end()); }
 
 inline const char* schemeName(FakePlatformServer::Scheme scheme) {
   return scheme == FakePlatformServer::Scheme::http ? "http" : "https";

@@ -13,14 +13,17 @@
 #include <stdexcept>
 
 namespace omcore::testing {
-namespace {
 
-[[noreturn]] void throwOpenSSL(const std::string& what) {
+void throwOpenSSLError(const std::string& who, const std::string& what) {
   char text[256] = {0};
   ERR_error_string_n(ERR_get_error(), text, sizeof text);
   ERR_clear_error();
-  throw std::runtime_error("TestCertificates: " + what + ": " + text);
+  throw std::runtime_error(who + ": " + what + ": " + text);
 }
+
+namespace {
+
+[[noreturn]] void throwOpenSSL(const std::string& what) { throwOpenSSLError("TestCertificates", what); }
 
 struct KeyDeleter {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }

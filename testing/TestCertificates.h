@@ -8,6 +8,9 @@ struct ssl_ctx_st;  // OpenSSL's SSL_CTX
 
 namespace omcore::testing {
 
+/// Throws a std::runtime_error naming `who`, `what` failed and OpenSSL's last error (which it clears).
+[[noreturn]] void throwOpenSSLError(const std::string& who, const std::string& what);
+
 /// A throwaway certificate authority and one server certificate it signed, made in memory at run
 /// time (P-256 keys, SHA-256 signatures). The server certificate names IP:127.0.0.1 and
 /// DNS:localhost, so a client that trusts the CA verifies a loopback server in full: TLS

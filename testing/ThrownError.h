@@ -3,12 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "omcore/platform/Error.h"
 
 namespace omcore::testing {
+
+/// The `Error` that `body()` throws, or nothing when it returns.
+template <class F>
+std::optional<Error> thrownError(F&& body) {
+  try {
+    std::forward<F>(body)();
+  } catch (const Error& e) {
+    return e;
+  }
+  return std::nullopt;
+}
 
 /// Whether `f()` throws an `Error` carrying a value of type `E`, for one-line checks of what a call
 /// raises (library code throws only `Error`, so `EXPECT_THROW(..., E)` cannot say it):

@@ -15,7 +15,7 @@ using testing::QueryList;
 using testing::queryItems;
 using testing::Reply;
 
-Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
+using testing::dataOf;
 
 struct DispositionCase {
   const char* title;
@@ -29,7 +29,7 @@ TEST_P(CompanyLogoResponse, TakesTheFileNameFromContentDisposition) {
   HTTPURLResponse response;
   response.statusCode = 200;
   if (GetParam().header) response.headers.emplace_back("content-disposition", *GetParam().header);
-  const Data body = bytesOf(std::string("\x89PNG\r\n\0\x01", 8));
+  const Data body = dataOf(std::string("\x89PNG\r\n\0\x01", 8));
   auto error = testing::thrownError([&] {
     auto logo = companyLogoResponse(body, response);
     ASSERT_TRUE(GetParam().fileName.has_value()) << "succeeded with " << logo.fileName;
@@ -67,7 +67,7 @@ TEST_F(CompanyLogoDownloadAPIServiceTest, DownloadsTheLogoOfTheWorkspace) {
              Reply::text(200, image, {{"Content-Disposition", R"(attachment; filename="acme.jpg")"}}));
   auto result = testing::settle(CompanyLogoDownloadAPIHandler::getLogo("acme inc"));
   ASSERT_TRUE(result.resolve()) << testing::describe(result.error());
-  EXPECT_EQ(result.value(), (CompanyLogoAPIResponse{"acme.jpg", bytesOf(image)}));
+  EXPECT_EQ(result.value(), (CompanyLogoAPIResponse{"acme.jpg", dataOf(image)}));
 
   const auto request = onlyRequest();
   EXPECT_EQ(request.method, "GET");
@@ -91,7 +91,7 @@ TEST_F(CompanyLogoDownloadAPIServiceTest, ALostConnectionIsTriedOnceMore) {
     return Reply::text(200, "img", {{"Content-Disposition", "filename=a.png"}});
   });
   auto result = testing::settle(std::make_shared<CompanyLogoDownloadAPIService>("acme")->execute());
-  EXPECT_EQ(result.resolve(), (CompanyLogoAPIResponse{"a.png", bytesOf("img")}));
+  EXPECT_EQ(result.resolve(), (CompanyLogoAPIResponse{"a.png", dataOf("img")}));
   EXPECT_EQ(server->requestCount(), 2u);
 }
 
@@ -101,7 +101,7 @@ TEST_F(CompanyLogoDownloadAPIServiceTest, TheRequestCanBeReplacedBeforeSending) 
   EXPECT_EQ(service->workspaceName, "acme");
   service->customUrlRequest = CompanyLogoDownloadAPIService("other").customUrlRequest;
   auto result = testing::settle(service->execute());
-  EXPECT_EQ(result.resolve(), (CompanyLogoAPIResponse{"o.png", bytesOf("o")}));
+  EXPECT_EQ(result.resolve(), (CompanyLogoAPIResponse{"o.png", dataOf("o")}));
 }
 
 }  // namespace

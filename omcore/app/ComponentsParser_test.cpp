@@ -14,10 +14,10 @@ namespace {
 
 static_assert(Parser<ComponentsParser>);
 
-const auto crm = std::make_shared<const Application>("acme", "crm");
+const auto crmApp = std::make_shared<const Application>("acme", "crm");
 
 std::vector<Component> parse(const std::string& reply, std::vector<std::string> names) {
-  return ComponentsParser{JSONDictionary(JSON::parse(reply)), crm, std::move(names)}.parse();
+  return ComponentsParser{JSONDictionary(JSON::parse(reply)), crmApp, std::move(names)}.parse();
 }
 
 std::vector<std::string> linkNames(const std::vector<Component>& components) {
@@ -52,7 +52,7 @@ TEST(ComponentsParser, FollowsTheRequestedOrderWithRepeats) {
   EXPECT_EQ(orders.applicationThemeColor(), ThemeColor::one);
   EXPECT_FALSE(orders.viewProperty().has_value());
   EXPECT_EQ(orders.environmentInfo(), std::nullopt);
-  EXPECT_EQ(orders.application(), crm);
+  EXPECT_EQ(orders.application(), crmApp);
   EXPECT_EQ(orders.workSpaceName(), "acme");
 }
 

@@ -9,6 +9,7 @@
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
+#include "testing/ThrownError.h"
 
 namespace omcore {
 namespace {
@@ -22,15 +23,7 @@ PortalDetails details(std::string portalUrl, std::string suffix,
 }
 
 /// The error `body` throws, or nothing.
-template <class F>
-std::optional<Error> thrown(F body) {
-  try {
-    body();
-  } catch (const Error& e) {
-    return e;
-  }
-  return std::nullopt;
-}
+using testing::thrownError;
 
 TEST(MintaraPortalDomains, TheDefaultHostsEndWithTheDefaultSuffix) {
   const std::string platform = D::mintaraIDCDomain;
@@ -173,13 +166,13 @@ TEST(PortalDetails, DecodingNamesTheFirstMissingOrMistypedMember) {
     } else {
       broken[c.key] = c.replacement;
     }
-    EXPECT_EQ(thrown([&] { PortalDetails::fromJSON(broken); }), Error(ParsingError::valueNotFound(c.key)));
+    EXPECT_EQ(thrownError([&] { PortalDetails::fromJSON(broken); }), Error(ParsingError::valueNotFound(c.key)));
   }
   JSON clientWithoutSecret = full;
   clientWithoutSecret["clientInfo"].erase("clientSecret");
-  EXPECT_EQ(thrown([&] { PortalDetails::fromJSON(clientWithoutSecret); }),
+  EXPECT_EQ(thrownError([&] { PortalDetails::fromJSON(clientWithoutSecret); }),
             Error(ParsingError::valueNotFound("clientSecret")));
-  EXPECT_TRUE(thrown([] { PortalDetails::fromJSON(JSON::array()); }).has_value());
+  EXPECT_TRUE(thrownError([] { PortalDetails::fromJSON(JSON::array()); }).has_value());
 }
 
 TEST(PortalInfo, ReadsAPortalReplyObject) {
@@ -210,11 +203,11 @@ TEST(PortalInfo, ReportsTheFirstUnusableKeyInReadingOrder) {
     JSON broken = reply;
     // Break this key and every later one: the error must name this one.
     for (std::size_t j = i; j < order.size(); ++j) broken[order[j]] = JSON::array();
-    EXPECT_EQ(thrown([&] { PortalInfo{broken}; }), Error(ParsingError::valueNotFound(order[i])));
+    EXPECT_EQ(thrownError([&] { PortalInfo{broken}; }), Error(ParsingError::valueNotFound(order[i])));
   }
   JSON textFlag = reply;
   textFlag["self_signup"] = "true";
-  EXPECT_EQ(thrown([&] { PortalInfo{textFlag}; }), Error(ParsingError::valueNotFound("self_signup")));
+  EXPECT_EQ(thrownError([&] { PortalInfo{textFlag}; }), Error(ParsingError::valueNotFound("self_signup")));
 }
 
 // The identifiers are read with the reader's number-as-text rule; anything it refuses is empty.

@@ -9,19 +9,12 @@
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
+#include "testing/ThrownError.h"
 
 namespace omcore {
 namespace {
 
-template <class F>
-std::optional<Error> thrown(F body) {
-  try {
-    body();
-  } catch (const Error& e) {
-    return e;
-  }
-  return std::nullopt;
-}
+using testing::thrownError;
 
 JSON serverPortal() {
   return JSON::parse(R"({
@@ -50,7 +43,7 @@ TEST(PortalInfoParser, ParseReadsTheResultObjectWithTheServerKeys) {
 TEST(PortalInfoParser, ParseNeedsAResultObject) {
   for (const char* text : {R"({})", R"({"result":null})", R"({"result":[{}]})", R"({"result":"x"})", R"([1])"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(thrown([&] { PortalInfoParser(JSON::parse(text)).parse(); }),
+    EXPECT_EQ(thrownError([&] { PortalInfoParser(JSON::parse(text)).parse(); }),
               Error(ParsingError::valueNotFound("result")));
   }
 }
@@ -59,9 +52,9 @@ TEST(PortalInfoParser, CachedDetailsAreReadWithTheFieldNames) {
   const PortalInfoParser parser(JSON::object());
   EXPECT_EQ(parser.portalInfo(cachedPortal(), true), expectedPortal);
   // The other key set reads nothing: the first required key is missing.
-  EXPECT_EQ(thrown([&] { parser.portalInfo(cachedPortal(), false); }),
+  EXPECT_EQ(thrownError([&] { parser.portalInfo(cachedPortal(), false); }),
             Error(ParsingError::valueNotFound("app_display_name")));
-  EXPECT_EQ(thrown([&] { parser.portalInfo(serverPortal(), true); }),
+  EXPECT_EQ(thrownError([&] { parser.portalInfo(serverPortal(), true); }),
             Error(ParsingError::valueNotFound("appDisplayName")));
   // The encoded form of a value reads back as that value.
   EXPECT_EQ(parser.portalInfo(expectedPortal.toJSON(), true), expectedPortal);
@@ -137,11 +130,11 @@ TEST(PortalInfoParser, RequiredTextsAndTheSuffixFailByKey) {
     } else {
       portal[c.key] = c.value;
     }
-    EXPECT_EQ(thrown([&] { parser.portalInfo(portal, false); }), Error(ParsingError::valueNotFound(c.reported)));
+    EXPECT_EQ(thrownError([&] { parser.portalInfo(portal, false); }), Error(ParsingError::valueNotFound(c.reported)));
   }
   JSON cached = cachedPortal();
   cached["dataCenterSuffix"] = "evil.test";
-  EXPECT_EQ(thrown([&] { parser.portalInfo(cached, true); }), Error(ParsingError::valueNotFound("dataCenterSuffix")));
+  EXPECT_EQ(thrownError([&] { parser.portalInfo(cached, true); }), Error(ParsingError::valueNotFound("dataCenterSuffix")));
 }
 
 TEST(PortalInfoParser, ClientRegistrationNeedsATextSecret) {
@@ -163,7 +156,7 @@ TEST(PortalInfoParser, ClientRegistrationNeedsATextSecret) {
     if (c.expected) {
       EXPECT_EQ(parser.parseClientInfo(), *c.expected);
     } else {
-      EXPECT_EQ(thrown([&] { parser.parseClientInfo(); }), Error(ParsingError::valueNotFound("client_secret")));
+      EXPECT_EQ(thrownError([&] { parser.parseClientInfo(); }), Error(ParsingError::valueNotFound("client_secret")));
     }
   }
 }

@@ -27,9 +27,7 @@ JSON userElement(const std::string& id, JSON changes = JSON::object()) {
 
 JSON success(JSON users) { return JSON{{"code", 3000}, {"users", std::move(users)}}; }
 
-namespace testing {
-inline std::string describe(const std::optional<Error>& error) { return error ? error->description() : "no error"; }
-}  // namespace testing
+std::string describeError(const std::optional<Error>& error) { return error ? error->description() : "no error"; }
 
 std::optional<Error> parseError(const JSON& reply) {
   try {
@@ -137,7 +135,7 @@ TEST(DemoUserParserTest, Failures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    EXPECT_EQ(parseError(c.reply), std::optional<Error>(c.expected)) << testing::describe(parseError(c.reply));
+    EXPECT_EQ(parseError(c.reply), std::optional<Error>(c.expected)) << describeError(parseError(c.reply));
   }
 }
 

@@ -12,11 +12,12 @@
 
 #include "omcore/OMCoreFramework.h"
 #include "testing/TempDir.h"
+#include "testing/Await.h"
 
 namespace omcore {
 namespace {
 
-constexpr std::chrono::seconds kDeadline{10};
+using testing::kSettleTimeout;
 
 /// What one façade call delivered: how many times its completion ran, and its error (none for a
 /// success).
@@ -102,7 +103,7 @@ TEST(OMAPIServiceBeforeConfiguration, EveryCallAnswersOnceWithAFailure) {
     Delivery delivery;
     auto future = delivery.failed->get_future();
     ASSERT_NO_THROW(call.run(delivery));
-    ASSERT_EQ(future.wait_for(kDeadline), std::future_status::ready) << "no answer";
+    ASSERT_EQ(future.wait_for(kSettleTimeout), std::future_status::ready) << "no answer";
     std::optional<Error> error = future.get();
     ASSERT_TRUE(error.has_value()) << "answered with success";
     EXPECT_EQ(*error, CommonError::authError(AuthError::invalidAuthorization)) << error->description();

@@ -23,6 +23,8 @@
 #include "testing/FakePlatformServer.h"
 #include "testing/TempDir.h"
 #include "testing/TestFrameworkDelegate.h"
+#include "testing/TestData.h"
+#include "testing/Await.h"
 
 namespace omcore {
 namespace {
@@ -30,9 +32,9 @@ namespace {
 using testing::FakePlatformServer;
 using testing::Reply;
 
-constexpr std::chrono::seconds kDeadline{10};
+using testing::kSettleTimeout;
 
-Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
+using testing::dataOf;
 
 /// One call of `downloadImage`: whether it answered inside the call, and its answer.
 struct Answer {
@@ -49,7 +51,7 @@ Answer download(const std::string& link, const std::string& owner = "o", const s
   });
   Answer answer;
   answer.synchronous = future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  if (future.wait_for(kDeadline) != std::future_status::ready) {
+  if (future.wait_for(kSettleTimeout) != std::future_status::ready) {
     ADD_FAILURE() << "no answer for " << link;
     return answer;
   }
@@ -74,7 +76,7 @@ class DownloadImageTest : public ::testing::TestWithParam<FakePlatformServer::Sc
     Reachability::setOverride(true);
     host->setConfiguration(MintaraConfiguration{server->baseURL(), std::nullopt, std::nullopt});
     SDKManager::setShared(std::make_shared<SDKManager>(host));
-    ASSERT_TRUE(DBManager::shared()->createTables().wait(kDeadline));
+    ASSERT_TRUE(DBManager::shared()->createTables().wait(kSettleTimeout));
   }
 
   void TearDown() override {
@@ -82,7 +84,7 @@ class DownloadImageTest : public ::testing::TestWithParam<FakePlatformServer::Sc
     other.reset();
     // Let the queued statements of the shared database end before its folder goes away.
     if (auto manager = DBManager::shared(); manager->isOpen()) {
-      manager->database().perform([](SQLiteConnection&) {}).wait(kDeadline);
+      manager->database().perform([](SQLiteConnection&) {}).wait(kSettleTimeout);
     }
     resetShared();
     Reachability::setOverride(std::nullopt);
@@ -117,7 +119,7 @@ TEST_P(DownloadImageTest, APlatformFileComesFromTheFileServiceWithTheToken) {
   Answer first = download(link);
   ASSERT_TRUE(first.result);
   ASSERT_TRUE(first.result->resolve()) << first.result->error()->description();
-  EXPECT_EQ(*first.result->resolve(), bytesOf(image));
+  EXPECT_EQ(*first.result->resolve(), dataOf(image));
 
   ASSERT_EQ(server->requestCount(), 1u);
   const auto request = server->requests()[0];
@@ -126,14 +128,14 @@ TEST_P(DownloadImageTest, APlatformFileComesFromTheFileServiceWithTheToken) {
 
   // Kept twice: under the file URL in the metadata cache, under the link in the image cache.
   const std::string fileURL = server->url("/api/v2/temp/o/a/view/r/downloadFile?filepath=/x.png");
-  EXPECT_EQ(MintaraMetaTable().fetchMeta(MetaTableKeys::downloadedImage(fileURL)), bytesOf(image));
-  EXPECT_EQ(Cacher::shared()->readDataForSourceUrl(link), bytesOf(image));
+  EXPECT_EQ(MintaraMetaTable().fetchMeta(MetaTableKeys::downloadedImage(fileURL)), dataOf(image));
+  EXPECT_EQ(Cacher::shared()->readDataForSourceUrl(link), dataOf(image));
 
   // The next call is a cache hit, answered inside the call, with no request.
   Answer second = download(link);
   EXPECT_TRUE(second.synchronous);
   ASSERT_TRUE(second.result && second.result->resolve());
-  EXPECT_EQ(*second.result->resolve(), bytesOf(image));
+  EXPECT_EQ(*second.result->resolve(), dataOf(image));
   EXPECT_EQ(server->requestCount(), 1u);
 }
 
@@ -141,7 +143,7 @@ TEST_P(DownloadImageTest, AHostlessFileLinkIsReadOnThePlatform) {
   server->on("GET", "/api/v2/o/a/report/r/12/f/downloadfile", Reply::text(200, "pdf bytes"));
   Answer answer = download("/o/a/r/12/f/download?filepath=x.pdf");
   ASSERT_TRUE(answer.result && answer.result->resolve());
-  EXPECT_EQ(*answer.result->resolve(), bytesOf("pdf bytes"));
+  EXPECT_EQ(*answer.result->resolve(), dataOf("pdf bytes"));
   ASSERT_EQ(server->requestCount(), 1u);
   EXPECT_EQ(server->requests()[0].target, "/api/v2/o/a/report/r/12/f/downloadfile?filepath=x.pdf");
   EXPECT_EQ(server->requests()[0].header("Authorization"), "Orvo-oauthtoken test-token");
@@ -157,8 +159,8 @@ TEST_P(DownloadImageTest, OtherLinksAreFetchedAsTheyAreWithoutTheToken) {
     SCOPED_TRACE(links[i]);
     Answer answer = download(links[i]);
     ASSERT_TRUE(answer.result && answer.result->resolve()) << answer.result->error()->description();
-    EXPECT_EQ(*answer.result->resolve(), bytesOf(bodies[i]));
-    EXPECT_EQ(Cacher::shared()->readDataForSourceUrl(links[i]), bytesOf(bodies[i]));
+    EXPECT_EQ(*answer.result->resolve(), dataOf(bodies[i]));
+    EXPECT_EQ(Cacher::shared()->readDataForSourceUrl(links[i]), dataOf(bodies[i]));
   }
   ASSERT_EQ(otherHost().requestCount(), 1u);
   ASSERT_EQ(server->requestCount(), 1u);
@@ -205,7 +207,7 @@ TEST_P(DownloadImageTest, TheCacheIsKeptPerEnvironment) {
   Answer staged = download(link);
   EXPECT_FALSE(staged.synchronous);
   ASSERT_TRUE(staged.result && staged.result->resolve());
-  EXPECT_EQ(*staged.result->resolve(), bytesOf("stage"));
+  EXPECT_EQ(*staged.result->resolve(), dataOf("stage"));
   EXPECT_EQ(server->requestCount(), 2u);
   // No environment of its own: the request takes the host's selection.
   EXPECT_EQ(server->requests()[1].header("environment"), std::optional<std::string>("stage"));
@@ -213,9 +215,9 @@ TEST_P(DownloadImageTest, TheCacheIsKeptPerEnvironment) {
   host->setEnvironment(Environment::production);
   Answer back = download(link);
   EXPECT_TRUE(back.synchronous);
-  EXPECT_EQ(*back.result->resolve(), bytesOf("production"));
+  EXPECT_EQ(*back.result->resolve(), dataOf("production"));
   host->setEnvironment(Environment::stage);
-  EXPECT_EQ(*download(link).result->resolve(), bytesOf("stage"));
+  EXPECT_EQ(*download(link).result->resolve(), dataOf("stage"));
   EXPECT_EQ(server->requestCount(), 2u);
 }
 
@@ -261,7 +263,7 @@ TEST_P(DownloadImageTest, BytesThatCannotBeCachedAreStillTheAnswer) {
   otherHost().on("GET", "/a.png", Reply::text(200, "bytes"));
   Answer answer = download(otherHost().url("/a.png"));
   ASSERT_TRUE(answer.result && answer.result->resolve());
-  EXPECT_EQ(*answer.result->resolve(), bytesOf("bytes"));
+  EXPECT_EQ(*answer.result->resolve(), dataOf("bytes"));
   EXPECT_EQ(Cacher::shared()->entryCount(), 0u);
 }
 

@@ -9,6 +9,7 @@
 
 #include "omcore/platform/BuildInfo.h"
 #include "testing/TempDir.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using Dictionary = PropertyValue::Dictionary;
 
-void writeText(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+using testing::writeText;
 
 const char* const infoXML = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0">

@@ -17,6 +17,7 @@
 #include "omcore/platform/URLSession.h"
 #include "testing/DiagnosticsCapture.h"
 #include "testing/Latch.h"
+#include "testing/Await.h"
 
 namespace omcore {
 namespace {
@@ -25,7 +26,7 @@ using namespace std::chrono_literals;
 using testing::DiagnosticsCapture;
 using testing::Latch;
 
-constexpr auto kTimeout = 10s;
+using testing::kSettleTimeout;
 
 TEST(Diagnostics, AHostSinkReceivesEveryLevelWithItsOrigin) {
   DiagnosticsCapture diagnostics;
@@ -63,15 +64,15 @@ TEST(Diagnostics, ATransportCallbackThatThrowsIsReportedFromTheTransport) {
     throw std::runtime_error("the host's completion failed");
   });
   task->cancel();  // completes at once, with -999
-  EXPECT_TRUE(diagnostics.waitFor("transport", "a URLSession callback threw: the host's completion failed", kTimeout));
+  EXPECT_TRUE(diagnostics.waitFor("transport", "a URLSession callback threw: the host's completion failed", kSettleTimeout));
 }
 
 TEST(Diagnostics, ABlockThatThrowsIsReportedFromTheQueue) {
   DiagnosticsCapture diagnostics;
   auto queue = DispatchQueue::serial("test.diagnostics");
   queue.async([] { throw std::runtime_error("boom"); });
-  EXPECT_TRUE(diagnostics.waitFor("queue", "a block on queue \"test.diagnostics\" threw", kTimeout));
-  EXPECT_TRUE(diagnostics.waitFor("queue", "boom", kTimeout));
+  EXPECT_TRUE(diagnostics.waitFor("queue", "a block on queue \"test.diagnostics\" threw", kSettleTimeout));
+  EXPECT_TRUE(diagnostics.waitFor("queue", "boom", kSettleTimeout));
 }
 
 TEST(Diagnostics, AWaitThatWouldDeadlockInAPromiseBlockIsReportedNotTurnedIntoARejection) {
@@ -81,7 +82,7 @@ TEST(Diagnostics, AWaitThatWouldDeadlockInAPromiseBlockIsReportedNotTurnedIntoAR
     // Needs `queue`, which this block holds: the guard throws instead of hanging.
     resolve(Promise<int>(queue, [](auto inner, auto) { inner(1); }).wait());
   });
-  EXPECT_TRUE(diagnostics.waitFor("queue", "would deadlock", kTimeout));
+  EXPECT_TRUE(diagnostics.waitFor("queue", "would deadlock", kSettleTimeout));
   // The guard is a programming error, not a failure a caller could recover from.
   EXPECT_FALSE(outer.isRejected());
 }
@@ -145,7 +146,7 @@ TEST(Diagnostics, AReplacedSinkIsNoLongerCalledOnceSetSinkReturns) {
     if (!sinks.empty()) sinks.back()->retired = true;
     sinks.push_back(std::move(sink));
     // Swap while the reporters are inside: wait for this sink's first call.
-    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
     while (counting->calls.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     if (swap % 10 == 0) {
       Diagnostics::setSink({});

@@ -19,6 +19,7 @@
 #include "omcore/platform/Promise.h"
 #include "testing/Latch.h"
 #include "testing/ManualExecutor.h"
+#include "testing/Await.h"
 
 namespace omcore {
 namespace {
@@ -27,7 +28,7 @@ using namespace std::chrono_literals;
 using omcore::testing::Latch;
 using omcore::testing::ManualExecutor;
 
-constexpr auto kTimeout = 10s;
+using testing::kSettleTimeout;
 
 // ---------------------------------------------------------------------------------------------
 // Serial and concurrent queues
@@ -47,7 +48,7 @@ TEST(DispatchQueue, SerialQueueRunsBlocksOneAtATimeInSubmissionOrder) {
       done.countDown();
     });
   }
-  ASSERT_TRUE(done.waitFor(kTimeout));
+  ASSERT_TRUE(done.waitFor(kSettleTimeout));
   EXPECT_EQ(overlaps.load(), 0);
   std::vector<int> expected(kBlocks);
   for (int i = 0; i < kBlocks; ++i) expected[i] = i;
@@ -66,7 +67,7 @@ TEST(DispatchQueue, MainQueueIsSerialAndFifo) {
       done.countDown();
     });
   }
-  ASSERT_TRUE(done.waitFor(kTimeout));
+  ASSERT_TRUE(done.waitFor(kSettleTimeout));
   auto seen = queue.sync([&] { return order; });
   ASSERT_EQ(seen.size(), static_cast<std::size_t>(kBlocks));
   for (int i = 0; i < kBlocks; ++i) EXPECT_EQ(seen[i], i);
@@ -89,11 +90,11 @@ TEST_P(ConcurrentQueues, RunBlocksInParallel) {
   std::atomic<int> metTheOther{0};
   for (int i = 0; i < 2; ++i) {
     queue.async([&] {
-      if (bothInside.arriveAndWaitFor(kTimeout)) metTheOther.fetch_add(1);
+      if (bothInside.arriveAndWaitFor(kSettleTimeout)) metTheOther.fetch_add(1);
       finished.countDown();
     });
   }
-  ASSERT_TRUE(finished.waitFor(2 * kTimeout));
+  ASSERT_TRUE(finished.waitFor(2 * kSettleTimeout));
   EXPECT_EQ(metTheOther.load(), 2);
 }
 
@@ -142,7 +143,7 @@ TEST_P(EveryKindOfQueue, CurrentReportsTheQueueWhoseBlockRuns) {
     otherIsCurrent = other.isCurrent();
     done.countDown();
   });
-  ASSERT_TRUE(done.waitFor(kTimeout));
+  ASSERT_TRUE(done.waitFor(kSettleTimeout));
   ASSERT_TRUE(seen.has_value());
   EXPECT_EQ(*seen, queue);
   EXPECT_TRUE(isCurrent);
@@ -179,7 +180,7 @@ TEST(DispatchQueue, SyncOnASerialQueueWaitsForTheBlocksQueuedBeforeIt) {
   Latch gate;
   std::vector<int> order;
   queue.async([&] {
-    ASSERT_TRUE(gate.waitFor(kTimeout));
+    ASSERT_TRUE(gate.waitFor(kSettleTimeout));
     order.push_back(1);
   });
   queue.async([&] { order.push_back(2); });
@@ -221,7 +222,7 @@ TEST_P(SyncDeadlock, IsDetectedInsteadOfHanging) {
     threw = value;
     done.countDown();
   });
-  ASSERT_TRUE(done.waitFor(kTimeout)) << "the scenario hung";
+  ASSERT_TRUE(done.waitFor(kSettleTimeout)) << "the scenario hung";
   EXPECT_EQ(*threw, GetParam().expectThrow);
 }
 
@@ -304,7 +305,7 @@ TEST(DispatchQueue, BlocksWaitingInSyncDoNotStarveThePool) {
   constexpr int kWaiters = 64;
   auto serial = DispatchQueue::serial("test.starve");
   auto [gate, open] = Promise<void>::pending();
-  serial.async([gate = gate] { (void)gate.wait(2 * kTimeout); });
+  serial.async([gate = gate] { (void)gate.wait(2 * kSettleTimeout); });
   Latch finished(kWaiters);
   std::atomic<int> synced{0};
   for (int i = 0; i < kWaiters; ++i) {
@@ -314,7 +315,7 @@ TEST(DispatchQueue, BlocksWaitingInSyncDoNotStarveThePool) {
     });
   }
   DispatchQueue::global().async([open = open] { open.fulfill(); });
-  EXPECT_TRUE(finished.waitFor(3 * kTimeout));
+  EXPECT_TRUE(finished.waitFor(3 * kSettleTimeout));
   EXPECT_EQ(synced.load(), kWaiters);
 }
 
@@ -339,7 +340,7 @@ TEST(DispatchQueue, AsyncAfterRunsBlocksInDelayOrderAndNotBeforeTheirDelay) {
   queue.asyncAfter(90ms, record("late"));
   queue.asyncAfter(30ms, record("early"));
   queue.asyncAfter(60ms, record("middle"));
-  ASSERT_TRUE(done.waitFor(kTimeout));
+  ASSERT_TRUE(done.waitFor(kSettleTimeout));
   auto seen = queue.sync([&] { return runs; });
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].name, "early");
@@ -356,7 +357,7 @@ TEST(DispatchQueue, AsyncAfterDoesNotHoldTheQueueDuringTheDelay) {
   queue.asyncAfter(1h, [&] { delayedRan = true; });
   Latch ran;
   queue.async([&] { ran.countDown(); });
-  EXPECT_TRUE(ran.waitFor(kTimeout));
+  EXPECT_TRUE(ran.waitFor(kSettleTimeout));
   EXPECT_FALSE(delayedRan.load());
 }
 
@@ -370,7 +371,7 @@ TEST(DispatchQueue, ABlockThatThrowsIsReportedAndTheQueueCarriesOn) {
   queue.async([] { throw std::runtime_error("boom in a block"); });
   queue.async([] { throw 42; });
   queue.async([&] { after.countDown(); });
-  bool ran = after.waitFor(kTimeout);
+  bool ran = after.waitFor(kSettleTimeout);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(ran);
   EXPECT_THAT(err, ::testing::HasSubstr("boom in a block"));
@@ -389,17 +390,17 @@ TEST(DispatchQueue, ThrowingBlocksDoNotUseUpThePoolThreads) {
       throw std::runtime_error("thrower");
     });
   }
-  bool allThrew = thrown.waitFor(kTimeout);
+  bool allThrew = thrown.waitFor(kSettleTimeout);
   Latch bothInside(2);
   Latch finished(2);
   std::atomic<int> met{0};
   for (int i = 0; i < 2; ++i) {
     DispatchQueue::global().async([&] {
-      if (bothInside.arriveAndWaitFor(kTimeout)) met.fetch_add(1);
+      if (bothInside.arriveAndWaitFor(kSettleTimeout)) met.fetch_add(1);
       finished.countDown();
     });
   }
-  bool ranAfter = finished.waitFor(2 * kTimeout);
+  bool ranAfter = finished.waitFor(2 * kSettleTimeout);
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(allThrew);
   EXPECT_TRUE(ranAfter);
@@ -450,7 +451,7 @@ TEST_F(MainExecutor, SyncFromAnotherThreadRunsOnTheHostLoop) {
     returned = true;
     wake([] {});  // lets the loop see that the caller has returned
   });
-  bool pumped = loop.runUntil([&] { return returned.load(); }, kTimeout);
+  bool pumped = loop.runUntil([&] { return returned.load(); }, kSettleTimeout);
   caller.join();
   ASSERT_TRUE(pumped);
   EXPECT_EQ(result, 5);
@@ -474,7 +475,7 @@ TEST_F(MainExecutor, BlocksQueuedBeforeTheExecutorChangesAreNotLost) {
   }
   EXPECT_GE(deadLoop.received(), 1u);
   DispatchQueue::setMainExecutor({});
-  ASSERT_TRUE(done.waitFor(kTimeout));
+  ASSERT_TRUE(done.waitFor(kSettleTimeout));
   // Work the dead host was given, if it runs after all, must not run anything twice.
   deadLoop.runAll();
   DispatchQueue::main().sync([] {});
@@ -494,7 +495,7 @@ TEST_F(MainExecutor, SwitchingHostsMidStreamKeepsOrder) {
   ASSERT_EQ(order, (std::vector<int>{0}));
   DispatchQueue::setMainExecutor(second.executor());
   for (int i = 3; i < 6; ++i) DispatchQueue::main().async([&, i] { order.push_back(i); });
-  ASSERT_TRUE(second.runUntil([&] { return order.size() == 6; }, kTimeout));
+  ASSERT_TRUE(second.runUntil([&] { return order.size() == 6; }, kSettleTimeout));
   first.runAll();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
@@ -517,7 +518,7 @@ TEST_F(MainExecutor, SwitchingHostsMidStreamKeepsOrder) {
   auto serial = DispatchQueue::serial("test.exit");
   for (int i = 0; i < 100; ++i) serial.async([] {});
   serial.asyncAfter(1h, [] { std::fprintf(stderr, "a delayed block ran at exit\n"); });
-  if (!started->waitFor(kTimeout)) std::_Exit(3);
+  if (!started->waitFor(kSettleTimeout)) std::_Exit(3);
   std::exit(0);
 }
 

@@ -18,6 +18,7 @@
 
 #include "omcore/platform/Bundle.h"
 #include "testing/TempDir.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
@@ -75,7 +76,7 @@ std::string contentsOf(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-void writeText(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+using testing::writeText;
 
 std::set<std::string> namesIn(const fs::path& folder) {
   std::set<std::string> names;

@@ -21,6 +21,7 @@
 #include "omcore/platform/URLError.h"
 #include "testing/Latch.h"
 #include "testing/ManualExecutor.h"
+#include "testing/Await.h"
 
 namespace omcore {
 namespace {
@@ -28,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using omcore::testing::Latch;
 
-constexpr auto kTimeout = 10s;
+using testing::kSettleTimeout;
 
 enum class SampleError { first, second, third };
 std::string errorDescription(SampleError e) { return "sample " + std::to_string(static_cast<int>(e)); }
@@ -37,7 +38,7 @@ std::string errorDescription(SampleError e) { return "sample " + std::to_string(
 template <class T>
 Error rejectionOf(const Promise<T>& promise) {
   try {
-    if (!promise.wait(kTimeout)) return GenericError{"still pending"};
+    if (!promise.wait(kSettleTimeout)) return GenericError{"still pending"};
   } catch (const Error& error) {
     return error;
   }
@@ -73,7 +74,7 @@ TEST(Promise, SettlesExactlyOnceWhenManyThreadsRace) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kSettlers; ++i) {
       threads.emplace_back([&, i, resolver = resolver] {
-        start.arriveAndWaitFor(kTimeout);
+        start.arriveAndWaitFor(kSettleTimeout);
         bool won = i % 2 == 0 ? resolver.fulfill(i) : resolver.reject(SampleError::first);
         if (won) {
           winners.fetch_add(1);
@@ -83,7 +84,7 @@ TEST(Promise, SettlesExactlyOnceWhenManyThreadsRace) {
     }
     for (int i = 0; i < kAttachers; ++i) {
       threads.emplace_back([&, promise = promise] {
-        start.arriveAndWaitFor(kTimeout);
+        start.arriveAndWaitFor(kSettleTimeout);
         for (int c = 0; c < kContinuationsPerAttacher; ++c) {
           auto next = promise.always(DispatchQueue::global(), [&] { continuationRuns.fetch_add(1); });
           std::lock_guard lock(continuationsMutex);
@@ -95,7 +96,7 @@ TEST(Promise, SettlesExactlyOnceWhenManyThreadsRace) {
     ASSERT_EQ(winners.load(), 1) << "round " << round;
     for (auto& next : continuations) {
       try {
-        (void)next.wait(kTimeout);
+        (void)next.wait(kSettleTimeout);
       } catch (const Error&) {
         // follows the source, which may have rejected
       }
@@ -149,11 +150,11 @@ TEST(Promise, WorkRunsAsynchronouslyOnItsQueue) {
   bool afterConstruction = false;
   Promise<int> promise(queue, [&](auto resolve, auto) {
     onQueue = queue.isCurrent();
-    afterConstruction = constructed.waitFor(kTimeout);
+    afterConstruction = constructed.waitFor(kSettleTimeout);
     resolve(5);
   });
   constructed.countDown();
-  EXPECT_EQ(promise.wait(kTimeout), 5);
+  EXPECT_EQ(promise.wait(kSettleTimeout), 5);
   EXPECT_TRUE(onQueue);
   EXPECT_TRUE(afterConstruction);
 }
@@ -164,13 +165,13 @@ TEST(Promise, WorkWithoutAQueueRunsOnTheDefaultQueue) {
   Promises::setDefaultQueue(queue);
   EXPECT_EQ(Promises::defaultQueue(), queue);
   Promise<bool> promise([&](auto resolve, auto) { resolve(queue.isCurrent()); });
-  EXPECT_EQ(promise.wait(kTimeout), true);
+  EXPECT_EQ(promise.wait(kSettleTimeout), true);
 }
 
 TEST(Promise, TheDefaultQueueIsMainUnlessChanged) {
   EXPECT_EQ(Promises::defaultQueue(), DispatchQueue::main());
   auto next = Promise<int>::fulfilled(1).map([](int) { return DispatchQueue::main().isCurrent(); });
-  EXPECT_EQ(next.wait(kTimeout), true);
+  EXPECT_EQ(next.wait(kSettleTimeout), true);
 }
 
 TEST(Promise, WithAHostMainExecutorContinuationsRunInTheHostLoop) {
@@ -179,7 +180,7 @@ TEST(Promise, WithAHostMainExecutorContinuationsRunInTheHostLoop) {
   DispatchQueue::setMainExecutor(loop.executor());
   auto ranOn = Promise<int>::fulfilled(1).map([](int) { return std::this_thread::get_id(); });
   // The continuation waits for the host's loop, and runs in its first step.
-  ASSERT_TRUE(loop.waitForPending(1, kTimeout));
+  ASSERT_TRUE(loop.waitForPending(1, kSettleTimeout));
   EXPECT_TRUE(ranOn.isPending());
   loop.runNext();
   DispatchQueue::setMainExecutor({});
@@ -191,11 +192,11 @@ TEST(Promise, WorkCanSettleLaterFromAnotherThread) {
   std::promise<Promise<std::string>::Resolve> handedOver;
   Promise<std::string> promise(DispatchQueue::global(), [&](auto resolve, auto) { handedOver.set_value(resolve); });
   auto future = handedOver.get_future();
-  ASSERT_EQ(future.wait_for(kTimeout), std::future_status::ready);
+  ASSERT_EQ(future.wait_for(kSettleTimeout), std::future_status::ready);
   auto resolve = future.get();
   EXPECT_TRUE(promise.isPending());
   std::thread settler([resolve] { resolve("from a callback"); });
-  auto value = promise.wait(kTimeout);
+  auto value = promise.wait(kSettleTimeout);
   settler.join();
   EXPECT_EQ(value, "from a callback");
 }
@@ -260,16 +261,16 @@ TEST(Promise, ThenChainsMapsOrPassesTheValueOn) {
     return Promise<std::string>(global, [v](auto resolve, auto) { resolve(std::to_string(v + 1)); });
   });
   static_assert(std::is_same_v<decltype(chained), Promise<std::string>>);
-  EXPECT_EQ(chained.wait(kTimeout), "21");
+  EXPECT_EQ(chained.wait(kSettleTimeout), "21");
   // T -> U: maps.
   auto mapped = source.then(global, [](int v) { return v * 2.5; });
   static_assert(std::is_same_v<decltype(mapped), Promise<double>>);
-  EXPECT_EQ(mapped.wait(kTimeout), 50.0);
+  EXPECT_EQ(mapped.wait(kSettleTimeout), 50.0);
   // T -> void: a side effect; the value passes on.
   std::atomic<int> seen{0};
   auto same = source.then(global, [&](int v) { seen = v; });
   static_assert(std::is_same_v<decltype(same), Promise<int>>);
-  EXPECT_EQ(same.wait(kTimeout), 20);
+  EXPECT_EQ(same.wait(kSettleTimeout), 20);
   EXPECT_EQ(seen.load(), 20);
   // A chained promise that rejects rejects the chain.
   auto failing = source.then(global, [](int) { return Promise<int>::rejected(SampleError::first); });
@@ -284,10 +285,10 @@ TEST(Promise, ThenFollowsAPromiseThatSettlesLater) {
     attached.countDown();
     return inner;
   });
-  ASSERT_TRUE(attached.waitFor(kTimeout));
+  ASSERT_TRUE(attached.waitFor(kSettleTimeout));
   EXPECT_TRUE(chained.isPending());
   innerResolver.fulfill(99);
-  EXPECT_EQ(chained.wait(kTimeout), 99);
+  EXPECT_EQ(chained.wait(kSettleTimeout), 99);
 }
 
 TEST(Promise, RejectionSkipsThenAndMapAndReachesCatchAndRecover) {
@@ -311,9 +312,9 @@ TEST(Promise, RejectionSkipsThenAndMapAndReachesCatchAndRecover) {
   EXPECT_EQ(skippedRan.load(), 0);
   EXPECT_EQ(caught.load(), 1);
 
-  EXPECT_EQ(failed.recover(global, [](const Error&) { return 7; }).wait(kTimeout), 7);
+  EXPECT_EQ(failed.recover(global, [](const Error&) { return 7; }).wait(kSettleTimeout), 7);
   EXPECT_EQ(failed.recover(global, [global](const Error&) { return Promise<int>(global, [](auto resolve, auto) { resolve(8); }); })
-                .wait(kTimeout),
+                .wait(kSettleTimeout),
             8);
   auto stillFailing = failed.recover(global, [](const Error&) { return Promise<int>::rejected(SampleError::third); });
   EXPECT_EQ(rejectionOf(stillFailing), SampleError::third);
@@ -328,7 +329,7 @@ TEST(Promise, FulfilmentSkipsCatchAndRecover) {
                      ++ran;
                      return 0;
                    })
-                   .wait(kTimeout);
+                   .wait(kSettleTimeout);
   EXPECT_EQ(value, 3);
   EXPECT_EQ(ran.load(), 0);
 }
@@ -336,7 +337,7 @@ TEST(Promise, FulfilmentSkipsCatchAndRecover) {
 TEST(Promise, AlwaysRunsEitherWayAndPassesTheOutcomeOn) {
   auto global = DispatchQueue::global();
   std::atomic<int> runs{0};
-  EXPECT_EQ(Promise<int>::fulfilled(4).always(global, [&] { ++runs; }).wait(kTimeout), 4);
+  EXPECT_EQ(Promise<int>::fulfilled(4).always(global, [&] { ++runs; }).wait(kSettleTimeout), 4);
   EXPECT_EQ(rejectionOf(Promise<int>::rejected(SampleError::first).always(global, [&] { ++runs; })),
             SampleError::first);
   EXPECT_EQ(runs.load(), 2);
@@ -361,7 +362,7 @@ class ContinuationQueues
 TEST_P(ContinuationQueues, RunOnTheQueueAskedFor) {
   auto queue = std::get<1>(GetParam()).make();
   auto onQueue = std::get<0>(GetParam()).attach(queue);
-  EXPECT_EQ(onQueue.wait(kTimeout), true);
+  EXPECT_EQ(onQueue.wait(kSettleTimeout), true);
 }
 
 bool isOn(const DispatchQueue& queue) {
@@ -436,7 +437,7 @@ TEST(Promise, ContinuationsWithoutAQueueRunOnTheDefaultQueue) {
                     return 0;
                   })
                   .always([&] { onQueue += queue.isCurrent(); });
-  EXPECT_EQ(done.wait(kTimeout), 0);
+  EXPECT_EQ(done.wait(kSettleTimeout), 0);
   EXPECT_EQ(onQueue.load(), 6);
 }
 
@@ -458,14 +459,14 @@ TEST(Promise, AContinuationNeverRunsInsideTheCallThatAttachedIt) {
     resolver.fulfill(1);
     fulfilReturned = true;
   });
-  EXPECT_EQ(onSettled->wait(kTimeout), true);
-  EXPECT_EQ(onPending->wait(kTimeout), true);
+  EXPECT_EQ(onSettled->wait(kSettleTimeout), true);
+  EXPECT_EQ(onPending->wait(kSettleTimeout), true);
 }
 
 TEST(Promise, AttachingOnAnotherThreadNeverRunsTheContinuationOnThatThread) {
   auto attacher = std::this_thread::get_id();
   auto ranOn = Promise<int>::fulfilled(1).map(DispatchQueue::global(), [](int) { return std::this_thread::get_id(); });
-  EXPECT_NE(ranOn.wait(kTimeout), attacher);
+  EXPECT_NE(ranOn.wait(kSettleTimeout), attacher);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -484,9 +485,9 @@ TEST(Promise, VoidPromisesWork) {
                        return Promise<void>::fulfilled();
                      })
                      .map(global, [&] { return ++steps; });
-  EXPECT_EQ(chained.wait(kTimeout), 4);
+  EXPECT_EQ(chained.wait(kSettleTimeout), 4);
   work.wait();
-  EXPECT_TRUE(work.wait(kTimeout));
+  EXPECT_TRUE(work.wait(kSettleTimeout));
 
   auto [pending, resolver] = Promise<void>::pending();
   EXPECT_TRUE(resolver.fulfill());
@@ -495,13 +496,13 @@ TEST(Promise, VoidPromisesWork) {
 
   auto failed = Promise<void>::rejected(SampleError::first);
   EXPECT_THROW(failed.wait(), Error);
-  EXPECT_THROW(failed.wait(kTimeout), Error);
+  EXPECT_THROW(failed.wait(kSettleTimeout), Error);
   auto recovered = failed.recover(global, [&](const Error&) { ++steps; });
-  EXPECT_TRUE(recovered.wait(kTimeout));
+  EXPECT_TRUE(recovered.wait(kSettleTimeout));
   EXPECT_EQ(steps.load(), 5);
   auto toValue = Promise<int>::fulfilled(2).map(global, [](int) {});
   static_assert(std::is_same_v<decltype(toValue), Promise<void>>);
-  EXPECT_TRUE(toValue.wait(kTimeout));
+  EXPECT_TRUE(toValue.wait(kSettleTimeout));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -546,7 +547,7 @@ TEST_P(WaitDeadlock, IsDetectedOnTheQueueThePromiseNeeds) {
     }
     done.countDown();
   });
-  ASSERT_TRUE(done.waitFor(2 * kTimeout)) << "the wait hung";
+  ASSERT_TRUE(done.waitFor(2 * kSettleTimeout)) << "the wait hung";
   EXPECT_EQ(*threwLogicError, scenario.expectLogicError) << message;
   if (scenario.expectLogicError) {
     EXPECT_NE(message.find(queue.label()), std::string::npos) << message;
@@ -562,7 +563,7 @@ INSTANTIATE_TEST_SUITE_P(
             WaitDeadlockCase{"workOnTheDefaultQueue",
                              [](DispatchQueue) { Promise<int>([](auto resolve, auto) { resolve(1); }).wait(); }, true},
             WaitDeadlockCase{"withATimeoutToo",
-                             [](DispatchQueue q) { (void)Promise<int>(q, [](auto resolve, auto) { resolve(1); }).wait(kTimeout); },
+                             [](DispatchQueue q) { (void)Promise<int>(q, [](auto resolve, auto) { resolve(1); }).wait(kSettleTimeout); },
                              true},
             WaitDeadlockCase{"continuationOnTheSameQueue",
                              [](DispatchQueue q) {
@@ -627,14 +628,14 @@ TEST(Promise, WaitingForWorkThatHandedItsResolverElsewhereIsAllowed) {
   std::thread settler;
   Promise<int> promise(queue, [&](auto resolve, auto) {
     settler = std::thread([resolve, release] {
-      release->waitFor(kTimeout);
+      release->waitFor(kSettleTimeout);
       resolve(1);
     });
   });
   queue.sync([] {});  // the work block has returned
   auto value = queue.sync([&] {
     release->countDown();
-    return promise.wait(kTimeout);
+    return promise.wait(kSettleTimeout);
   });
   settler.join();
   EXPECT_EQ(value, 1);
@@ -656,7 +657,7 @@ TEST(Promise, AllKeepsInputOrderWhateverOrderTheInputsSettleIn) {
     EXPECT_TRUE(combined.isPending());
     resolvers[i].fulfill(i * 10);
   }
-  EXPECT_EQ(combined.wait(kTimeout), (std::vector<int>{0, 10, 20, 30, 40}));
+  EXPECT_EQ(combined.wait(kSettleTimeout), (std::vector<int>{0, 10, 20, 30, 40}));
 }
 
 TEST(Promise, AllFailsAsSoonAsOneInputRejects) {
@@ -683,7 +684,7 @@ TEST(Promise, AllOfVoidPromises) {
   static_assert(std::is_same_v<decltype(combined), Promise<void>>);
   EXPECT_TRUE(combined.isPending());
   firstResolver.fulfill();
-  EXPECT_TRUE(combined.wait(kTimeout));
+  EXPECT_TRUE(combined.wait(kSettleTimeout));
   EXPECT_EQ(rejectionOf(all(std::vector{Promise<void>::rejected(SampleError::first), first})), SampleError::first);
 }
 
@@ -693,7 +694,7 @@ TEST(Promise, AllOfDifferentTypesGivesATuple) {
   auto combined = all(Promise<int>(global, [](auto resolve, auto) { resolve(1); }), text, Promise<double>::fulfilled(2.5));
   static_assert(std::is_same_v<decltype(combined), Promise<std::tuple<int, std::string, double>>>);
   textResolver.fulfill("two");
-  EXPECT_EQ(combined.wait(kTimeout), std::make_tuple(1, std::string("two"), 2.5));
+  EXPECT_EQ(combined.wait(kSettleTimeout), std::make_tuple(1, std::string("two"), 2.5));
 
   auto [slow, slowResolver] = Promise<int>::pending();
   auto failing = all(slow, Promise<std::string>::rejected(SampleError::second));
@@ -736,7 +737,7 @@ TEST(Promise, RetryStopsAtTheFirstSuccess) {
     int run = ++runs;
     return run < 3 ? Promise<int>::rejected(SampleError::first) : Promise<int>::fulfilled(run * 100);
   });
-  EXPECT_EQ(result.wait(kTimeout), 300);
+  EXPECT_EQ(result.wait(kSettleTimeout), 300);
   EXPECT_EQ(runs.load(), 3);
 }
 
@@ -747,7 +748,7 @@ TEST(Promise, RetryWaitsAtLeastTheDelayBetweenTries) {
     starts.push_back(std::chrono::steady_clock::now());
     return Promise<void>::rejected(SampleError::first);
   });
-  EXPECT_THROW(result.wait(kTimeout), Error);
+  EXPECT_THROW(result.wait(kSettleTimeout), Error);
   auto seen = queue.sync([&] { return starts; });
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_GE(seen[1] - seen[0], 40ms);
@@ -770,10 +771,10 @@ TEST(Promise, RetryDelayDoesNotHoldTheQueue) {
         ++runs;
         return onQueue ? Promise<int>::rejected(SampleError::first) : Promise<int>::fulfilled(-1);
       });
-  ASSERT_TRUE(conditionAsked.waitFor(kTimeout));
+  ASSERT_TRUE(conditionAsked.waitFor(kSettleTimeout));
   Latch otherBlockRan;
   queue.async([&] { otherBlockRan.countDown(); });
-  EXPECT_TRUE(otherBlockRan.waitFor(kTimeout));
+  EXPECT_TRUE(otherBlockRan.waitFor(kSettleTimeout));
   EXPECT_TRUE(result.isPending());
   EXPECT_EQ(runs.load(), 1);
 }
@@ -805,7 +806,7 @@ TEST(Promise, RetryTreatsAThrowingWorkBlockAsAFailedTry) {
     if (++runs < 3) throw std::runtime_error("not yet");
     return Promise<std::string>::fulfilled("done");
   });
-  EXPECT_EQ(result.wait(kTimeout), "done");
+  EXPECT_EQ(result.wait(kSettleTimeout), "done");
   EXPECT_EQ(runs.load(), 3);
 }
 
@@ -817,7 +818,7 @@ TEST(Promise, RetryRunsTheWorkOnItsQueue) {
     onQueue += queue.isCurrent();
     return ++runs < 3 ? Promise<int>::rejected(SampleError::first) : Promise<int>::fulfilled(1);
   });
-  EXPECT_EQ(result.wait(kTimeout), 1);
+  EXPECT_EQ(result.wait(kSettleTimeout), 1);
   EXPECT_EQ(onQueue.load(), 3);
 }
 
@@ -838,10 +839,10 @@ TEST(Promise, TenThousandChainedPromisesAllSettle) {
                          }));
   }
   for (int i = 0; i < kCount; ++i) {
-    auto value = chains[i].wait(kTimeout);
+    auto value = chains[i].wait(kSettleTimeout);
     ASSERT_EQ(value, (i + 1) * 2) << "promise " << i;
   }
-  auto combined = all(chains).wait(kTimeout);
+  auto combined = all(chains).wait(kSettleTimeout);
   ASSERT_TRUE(combined.has_value());
   ASSERT_EQ(combined->size(), static_cast<std::size_t>(kCount));
   EXPECT_EQ((*combined)[kCount - 1], kCount * 2);
@@ -856,12 +857,12 @@ TEST(Promise, BlocksWaitingForPromisesDoNotStarveThePool) {
   std::atomic<int> passed{0};
   for (int i = 0; i < kWaiters; ++i) {
     DispatchQueue::global().async([&, gate = gate] {
-      if (gate.wait(2 * kTimeout)) ++passed;
+      if (gate.wait(2 * kSettleTimeout)) ++passed;
       finished.countDown();
     });
   }
   DispatchQueue::global().async([open = open] { open.fulfill(); });
-  EXPECT_TRUE(finished.waitFor(3 * kTimeout));
+  EXPECT_TRUE(finished.waitFor(3 * kSettleTimeout));
   EXPECT_EQ(passed.load(), kWaiters);
 }
 
@@ -881,7 +882,7 @@ TEST(Promise, ManyThreadsWaitingOnPromisesSettledConcurrently) {
   for (int w = 0; w < kWaiters; ++w) {
     waiters.emplace_back([&] {
       for (int i = 0; i < kPromises; ++i) {
-        if (promises[i].wait(kTimeout) == i) ++settled;
+        if (promises[i].wait(kSettleTimeout) == i) ++settled;
       }
     });
   }

@@ -12,6 +12,7 @@
 #include "omcore/platform/Bundle.h"
 #include "omcore/platform/FileLocations.h"
 #include "testing/TempDir.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
@@ -25,7 +26,7 @@ std::string contentsOf(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-void writeText(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+using testing::writeText;
 
 TEST(UserDefaults, ValuesComeBackTypedInANewInstance) {
   testing::TempDir dir;

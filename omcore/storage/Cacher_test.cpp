@@ -10,6 +10,7 @@
 #include "omcore/storage/DBManager.h"
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
@@ -18,7 +19,7 @@ using testing::await;
 using testing::awaitError;
 namespace fs = std::filesystem;
 
-Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
+using testing::dataOf;
 
 struct ExtensionCase {
   const char* url;
@@ -90,7 +91,7 @@ TEST_F(CacherTest, AFileIsNamedByAFreshIdentifierAndTheSourcesExtension) {
   std::set<std::string> names;
   for (const auto& [source, hint, extension] : cases) {
     SCOPED_TRACE(source);
-    const fs::path path = cacher->save(bytesOf("bytes of " + source), source, hint);
+    const fs::path path = cacher->save(dataOf("bytes of " + source), source, hint);
     EXPECT_EQ(path.parent_path(), FileLocations::cachesDirectory());
     const std::string name = path.filename().string();
     ASSERT_GE(name.size(), 32u);
@@ -104,10 +105,10 @@ TEST_F(CacherTest, AFileIsNamedByAFreshIdentifierAndTheSourcesExtension) {
 }
 
 TEST_F(CacherTest, SavedBytesReadBackBySourceAndByName) {
-  const fs::path path = cacher->save(bytesOf("png bytes"), url, std::nullopt);
-  EXPECT_EQ(cacher->readDataForSourceUrl(url), bytesOf("png bytes"));
+  const fs::path path = cacher->save(dataOf("png bytes"), url, std::nullopt);
+  EXPECT_EQ(cacher->readDataForSourceUrl(url), dataOf("png bytes"));
   EXPECT_EQ(cacher->fileUrlForSourceUrl(url), path);
-  EXPECT_EQ(cacher->readDataWithFileName(path.filename().string()), bytesOf("png bytes"));
+  EXPECT_EQ(cacher->readDataWithFileName(path.filename().string()), dataOf("png bytes"));
   EXPECT_EQ(cacher->fileUrlForFileName(path.filename().string()), path);
   EXPECT_EQ(cacher->readDataForSourceUrl("https://h.test/other.png"), std::nullopt);
   EXPECT_EQ(cacher->fileUrlForSourceUrl("https://h.test/other.png"), std::nullopt);
@@ -120,9 +121,9 @@ TEST_F(CacherTest, NamesGivenByCallersStayInsideTheCacheFolder) {
     std::ofstream file(outside);
     file << "not for the cache";
   }
-  const fs::path written = cacher->saveWithFileName(bytesOf("x"), "../../outside.txt");
+  const fs::path written = cacher->saveWithFileName(dataOf("x"), "../../outside.txt");
   EXPECT_EQ(written, FileLocations::cachesDirectory() / "outside.txt");
-  EXPECT_EQ(cacher->readDataWithFileName("../outside.txt"), bytesOf("x"));
+  EXPECT_EQ(cacher->readDataWithFileName("../outside.txt"), dataOf("x"));
   EXPECT_EQ(cacher->fileUrlForFileName("../outside.txt"), written);
   EXPECT_EQ(cacher->readDataWithFileName("missing"), std::nullopt);
   EXPECT_EQ(cacher->fileUrlForFileName("missing"), std::nullopt);
@@ -168,28 +169,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CacherTest, EachEnvironmentAndDemoUserKeepsItsOwnCopy) {
   auto delegate = configureDelegate(std::nullopt);
-  cacher->save(bytesOf("production"), url, std::nullopt);
+  cacher->save(dataOf("production"), url, std::nullopt);
 
   delegate->environment = Environment::stage;
   EXPECT_EQ(cacher->readDataForSourceUrl(url), std::nullopt);
-  cacher->save(bytesOf("stage"), url, std::nullopt);
+  cacher->save(dataOf("stage"), url, std::nullopt);
   delegate->userID = "user-1";
   EXPECT_EQ(cacher->readDataForSourceUrl(url), std::nullopt);
-  cacher->save(bytesOf("stage user-1"), url, std::nullopt);
+  cacher->save(dataOf("stage user-1"), url, std::nullopt);
   delegate->environment = Environment::development;
   delegate->userID.reset();
-  cacher->save(bytesOf("development"), url, std::nullopt);
+  cacher->save(dataOf("development"), url, std::nullopt);
 
   const auto readIn = [&](std::optional<Environment> environment, std::optional<std::string> userID) {
     delegate->environment = environment;
     delegate->userID = std::move(userID);
     return cacher->readDataForSourceUrl(url);
   };
-  EXPECT_EQ(readIn(std::nullopt, std::nullopt), bytesOf("production"));
-  EXPECT_EQ(readIn(Environment::production, "user-1"), bytesOf("production"));
-  EXPECT_EQ(readIn(Environment::stage, std::nullopt), bytesOf("stage"));
-  EXPECT_EQ(readIn(Environment::stage, "user-1"), bytesOf("stage user-1"));
-  EXPECT_EQ(readIn(Environment::development, std::nullopt), bytesOf("development"));
+  EXPECT_EQ(readIn(std::nullopt, std::nullopt), dataOf("production"));
+  EXPECT_EQ(readIn(Environment::production, "user-1"), dataOf("production"));
+  EXPECT_EQ(readIn(Environment::stage, std::nullopt), dataOf("stage"));
+  EXPECT_EQ(readIn(Environment::stage, "user-1"), dataOf("stage user-1"));
+  EXPECT_EQ(readIn(Environment::development, std::nullopt), dataOf("development"));
   EXPECT_EQ(readIn(Environment::development, "user-1"), std::nullopt);
 
   auto rows = storedRows();
@@ -201,24 +202,24 @@ TEST_F(CacherTest, EachEnvironmentAndDemoUserKeepsItsOwnCopy) {
 }
 
 TEST_F(CacherTest, SavingAgainPointsTheEntryAtTheNewFile) {
-  const fs::path first = cacher->save(bytesOf("first"), url, std::nullopt);
-  const fs::path second = cacher->save(bytesOf("second"), url, std::nullopt);
+  const fs::path first = cacher->save(dataOf("first"), url, std::nullopt);
+  const fs::path second = cacher->save(dataOf("second"), url, std::nullopt);
   EXPECT_NE(first, second);
   EXPECT_EQ(cachedFiles(), (std::set<std::string>{first.filename().string(), second.filename().string()}));
-  EXPECT_EQ(cacher->readDataForSourceUrl(url), bytesOf("second"));
+  EXPECT_EQ(cacher->readDataForSourceUrl(url), dataOf("second"));
   EXPECT_EQ(cacher->entryCount(), 1u);
   EXPECT_EQ(storedRows(), (std::unordered_map<std::string, std::string>{{url, second.filename().string()}}));
 }
 
 TEST_F(CacherTest, SavedFilesAreFoundAgainAfterARestart) {
   configureDelegate(Environment::stage, "demo");
-  cacher->save(bytesOf("stage demo"), url, std::nullopt);
+  cacher->save(dataOf("stage demo"), url, std::nullopt);
   storedRows();  // the row is written
 
   auto restarted = std::make_shared<Cacher>();
   EXPECT_EQ(restarted->readDataForSourceUrl(url), std::nullopt);
   await(restarted->updateCacheManager());
-  EXPECT_EQ(restarted->readDataForSourceUrl(url), bytesOf("stage demo"));
+  EXPECT_EQ(restarted->readDataForSourceUrl(url), dataOf("stage demo"));
 }
 
 TEST_F(CacherTest, LoadingSkipsUnusableRowsAndGoesOn) {
@@ -241,20 +242,20 @@ TEST_F(CacherTest, LoadingSkipsUnusableRowsAndGoesOn) {
   await(cacher->updateCacheManager());
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(cacher->entryCount(), 1u);
-  EXPECT_EQ(cacher->readDataForSourceUrl("https://h.test/good.png"), bytesOf("GOOD.png"));
+  EXPECT_EQ(cacher->readDataForSourceUrl("https://h.test/good.png"), dataOf("GOOD.png"));
   EXPECT_EQ(cacher->readDataForSourceUrl("https://h.test/escape"), std::nullopt);
   EXPECT_NE(printed.find("3 unusable row(s) skipped"), std::string::npos) << printed;
 }
 
 TEST_F(CacherTest, AnEntryMadeBeforeTheLoadIsNotOverwrittenByIt) {
   await(DBManager::shared()->saveFilename("OLD.png", url));
-  const fs::path fresh = cacher->save(bytesOf("fresh"), url, std::nullopt);
+  const fs::path fresh = cacher->save(dataOf("fresh"), url, std::nullopt);
   await(cacher->updateCacheManager());
   EXPECT_EQ(cacher->storedFileName(url), fresh.filename().string());
 }
 
 TEST_F(CacherTest, DeletingRemovesTheFileTheRowAndTheEntry) {
-  const fs::path path = cacher->save(bytesOf("x"), url, std::nullopt);
+  const fs::path path = cacher->save(dataOf("x"), url, std::nullopt);
   await(cacher->deleteData(url));
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(cacher->entryCount(), 0u);
@@ -264,7 +265,7 @@ TEST_F(CacherTest, DeletingRemovesTheFileTheRowAndTheEntry) {
   await(cacher->deleteData("https://h.test/never-saved.png"));  // nothing to do, no error
 
   // A file the system removed already: the entry and the row go all the same.
-  const fs::path gone = cacher->save(bytesOf("y"), url, std::nullopt);
+  const fs::path gone = cacher->save(dataOf("y"), url, std::nullopt);
   fs::remove(gone);
   await(cacher->deleteData(url));
   EXPECT_EQ(cacher->entryCount(), 0u);
@@ -272,7 +273,7 @@ TEST_F(CacherTest, DeletingRemovesTheFileTheRowAndTheEntry) {
 }
 
 TEST_F(CacherTest, AFileThatCannotBeRemovedKeepsItsEntry) {
-  const fs::path path = cacher->save(bytesOf("x"), url, std::nullopt);
+  const fs::path path = cacher->save(dataOf("x"), url, std::nullopt);
   fs::remove(path);
   fs::create_directory(path);
   std::ofstream(path / "inside") << "keeps the folder from being removed";
@@ -292,7 +293,7 @@ TEST_F(CacherTest, AFailedWriteIsThrownAndRecordsNothing) {
   std::ofstream(notAFolder) << "a file where the cache folder should be";
   FileLocations::setCachesDirectory(notAFolder);
   try {
-    cacher->save(bytesOf("x"), url, std::nullopt);
+    cacher->save(dataOf("x"), url, std::nullopt);
     FAIL() << "no error";
   } catch (const Error& error) {
     EXPECT_TRUE(error.is<FileError>()) << error.description();

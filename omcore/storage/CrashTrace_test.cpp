@@ -15,6 +15,7 @@
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
 #include "testing/Latch.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::await;
 
-Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
+using testing::dataOf;
 std::string textOf(const Data& data) { return std::string(data.begin(), data.end()); }
 
 class CrashTraceTest : public testing::StorageTest {
@@ -39,7 +40,7 @@ class CrashTraceTest : public testing::StorageTest {
     return textOf(*bytes);
   }
   static void store(const std::string& text) {
-    ASSERT_TRUE(DBManager::shared()->updateMeta(bytesOf(text), MetaTableKeys::crashTrace()));
+    ASSERT_TRUE(DBManager::shared()->updateMeta(dataOf(text), MetaTableKeys::crashTrace()));
   }
 };
 

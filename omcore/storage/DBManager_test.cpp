@@ -16,6 +16,7 @@
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
 #include "testing/MetaTableKeyCases.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using testing::await;
 using testing::awaitError;
 
-Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
+using testing::dataOf;
 
 class DBManagerTest : public testing::StorageTest {
  protected:
@@ -60,7 +61,7 @@ TEST_F(DBManagerTest, TheSharedDatabaseLivesInDocumentsAndIsCreatedOnce) {
 TEST_F(DBManagerTest, EveryKeyWritesAndReadsBackUnderItsExactText) {
   for (const auto& [title, key, kind, text] : testing::metaTableKeyCases()) {
     SCOPED_TRACE(title);
-    const Data bytes = bytesOf(std::string("reply of ") + title + " with 'quotes' and \"more\"");
+    const Data bytes = dataOf(std::string("reply of ") + title + " with 'quotes' and \"more\"");
     ASSERT_TRUE(manager->updateMeta(bytes, key));
     EXPECT_EQ(storedRow(text), bytes);
     if (kind == MetaTableKeys::Case::form) {
@@ -79,12 +80,12 @@ TEST_F(DBManagerTest, EveryKeyWritesAndReadsBackUnderItsExactText) {
 
 TEST_F(DBManagerTest, WritingTwiceUnderOneKeyKeepsOneRowWithTheSecondBlob) {
   const auto key = MetaTableKeys::sectionList("owner1", "sales", std::nullopt);
-  ASSERT_TRUE(manager->updateMeta(bytesOf("first"), key));
+  ASSERT_TRUE(manager->updateMeta(dataOf("first"), key));
   // Production and no environment share the row.
   ASSERT_TRUE(manager->updateMeta(
-      bytesOf("second"), MetaTableKeys::sectionList("owner1", "sales", EnvironmentInfo{Environment::production, {}})));
+      dataOf("second"), MetaTableKeys::sectionList("owner1", "sales", EnvironmentInfo{Environment::production, {}})));
   EXPECT_EQ(manager->db().count("om_mintara_meta"), 1);
-  EXPECT_EQ(await(manager->fetchMeta(key)), bytesOf("second"));
+  EXPECT_EQ(await(manager->fetchMeta(key)), dataOf("second"));
   ASSERT_TRUE(manager->updateMeta(Data{}, key));
   EXPECT_EQ(await(manager->fetchMeta(key)), Data{});  // an empty blob is stored, not nothing
 }
@@ -98,7 +99,7 @@ TEST_F(DBManagerTest, AKeyNeverWrittenRejectsWithNoRecordFound) {
 
 TEST_F(DBManagerTest, AFormKeyReadsTheMetaStoredWithTheFormKeptOffline) {
   const auto key = MetaTableKeys::form(testing::sampleComponent);
-  const Data meta = bytesOf(R"({"form":"meta"})");
+  const Data meta = dataOf(R"({"form":"meta"})");
   await(manager->database().insert(
       "om_offline_component", {SQLRow{{"app_owner", "owner1"}, {"app_link_name", "sales"}, {"link_name", "orders"},
                                       {"meta_json", meta}},
@@ -118,7 +119,7 @@ TEST_F(DBManagerTest, AFormKeyReadsTheMetaStoredWithTheFormKeptOffline) {
 TEST_F(DBManagerTest, AFailedMetadataWriteIsReportedToTheCallerAndOnStderr) {
   manager->db().execute("DROP TABLE om_mintara_meta");
   ::testing::internal::CaptureStderr();
-  const bool written = manager->updateMeta(bytesOf("x"), MetaTableKeys::workSpace());
+  const bool written = manager->updateMeta(dataOf("x"), MetaTableKeys::workSpace());
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(written);
   EXPECT_NE(printed.find("metadata write for \"workspace\" failed"), std::string::npos) << printed;
@@ -139,9 +140,9 @@ TEST_F(DBManagerTest, DiagnosticsGoToTheSinkWithoutValues) {
     lines.push_back(diagnostic.message);
   });
   auto fresh = std::make_shared<DBManager>(DBManager::sharedBPath());
-  fresh->updateMeta(bytesOf("secret-bytes"), MetaTableKeys::demouser("sales", "secret-user"));
+  fresh->updateMeta(dataOf("secret-bytes"), MetaTableKeys::demouser("sales", "secret-user"));
   Diagnostics::setSink({});
-  fresh->updateMeta(bytesOf("x"), MetaTableKeys::workSpace());
+  fresh->updateMeta(dataOf("x"), MetaTableKeys::workSpace());
 
   std::lock_guard lock(mutex);
   const std::vector<std::string> expected{
@@ -190,7 +191,7 @@ TEST_F(DBManagerTest, BothConnectionsWorkAtTheSameTimeWithoutBusyFailures) {
     threads.emplace_back([&, thread] {
       for (int round = 0; round < rounds; ++round) {
         const std::string suffix = std::to_string(thread) + "_" + std::to_string(round);
-        if (!manager->updateMeta(bytesOf(suffix), MetaTableKeys::downloadedImage("meta_" + suffix))) ++failures;
+        if (!manager->updateMeta(dataOf(suffix), MetaTableKeys::downloadedImage("meta_" + suffix))) ++failures;
         try {
           manager->db().transaction(TransactionMode::exclusive, [&] {
             OfflineRecordActionTable table;

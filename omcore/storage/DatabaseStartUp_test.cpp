@@ -13,6 +13,7 @@
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
 #include "testing/MetaTableKeyCases.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
@@ -21,7 +22,7 @@ using testing::await;
 using testing::awaitError;
 namespace fs = std::filesystem;
 
-Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
+using testing::dataOf;
 
 // The tables of a database, in the order they were created, with the statements that made them.
 std::vector<std::pair<std::string, std::string>> tablesOf(const fs::path& path) {
@@ -107,8 +108,8 @@ TEST_F(DatabaseStartUpTest, AFirstStartCreatesTheFileAndEveryTableInOrder) {
 TEST_F(DatabaseStartUpTest, ALaterStartKeepsEveryRowAndLoadsTheImageMap) {
   configure();
   auto manager = DBManager::shared();
-  ASSERT_TRUE(manager->updateMeta(bytesOf("workspaces"), MetaTableKeys::workSpace()));
-  const fs::path image = Cacher::shared()->save(bytesOf("logo"), "https://h.test/logo.png", std::nullopt);
+  ASSERT_TRUE(manager->updateMeta(dataOf("workspaces"), MetaTableKeys::workSpace()));
+  const fs::path image = Cacher::shared()->save(dataOf("logo"), "https://h.test/logo.png", std::nullopt);
   await(manager->database().insert("om_offline_component", {SQLRow{{"app_owner", "o"}, {"link_name", "f"}}}));
   settle();
 
@@ -116,17 +117,17 @@ TEST_F(DatabaseStartUpTest, ALaterStartKeepsEveryRowAndLoadsTheImageMap) {
   configure();
   manager = DBManager::shared();
   EXPECT_EQ(tablesOf(databasePath()), allTables);
-  EXPECT_EQ(await(manager->fetchMeta(MetaTableKeys::workSpace())), bytesOf("workspaces"));
+  EXPECT_EQ(await(manager->fetchMeta(MetaTableKeys::workSpace())), dataOf("workspaces"));
   EXPECT_EQ(await(manager->totalRecordCount("om_offline_component")), 1);
-  EXPECT_EQ(Cacher::shared()->readDataForSourceUrl("https://h.test/logo.png"), bytesOf("logo"));
+  EXPECT_EQ(Cacher::shared()->readDataForSourceUrl("https://h.test/logo.png"), dataOf("logo"));
   EXPECT_EQ(Cacher::shared()->fileUrlForSourceUrl("https://h.test/logo.png"), image);
 }
 
 TEST_F(DatabaseStartUpTest, FlushOpensANewInstanceAndKeepsEveryRow) {
   configure();
   auto before = DBManager::shared();
-  ASSERT_TRUE(before->updateMeta(bytesOf("apps"), MetaTableKeys::application()));
-  Cacher::shared()->save(bytesOf("img"), "https://h.test/a.png", std::nullopt);
+  ASSERT_TRUE(before->updateMeta(dataOf("apps"), MetaTableKeys::application()));
+  Cacher::shared()->save(dataOf("img"), "https://h.test/a.png", std::nullopt);
   OfflineRecordActionTable actions;
   before->db().insert(actions.table, SQLRow{actions.app_owner.set("o"), actions.app_link_name.set("a"),
                                             actions.link_name.set("l"), actions.display_name.set("d"),
@@ -143,7 +144,7 @@ TEST_F(DatabaseStartUpTest, FlushOpensANewInstanceAndKeepsEveryRow) {
   EXPECT_EQ(Cacher::shared(), cacher);
   EXPECT_EQ(cacher->entryCount(), 1u);
   EXPECT_EQ(tablesOf(databasePath()), allTables);
-  EXPECT_EQ(await(after->fetchMeta(MetaTableKeys::application())), bytesOf("apps"));
+  EXPECT_EQ(await(after->fetchMeta(MetaTableKeys::application())), dataOf("apps"));
   EXPECT_EQ(after->db().count(actions.table), 1);
   EXPECT_EQ(await(after->totalRecordCount("om_offline_component")), 1);
   EXPECT_EQ(await(after->getAllCachedFilepaths()).size(), 1u);
@@ -211,7 +212,7 @@ TEST_F(DatabaseStartUpTest, AnUnopenableDatabaseIsReportedAndEveryUseFails) {
       EXPECT_TRUE(*error == opening) << error->description();
     };
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(manager->updateMeta(bytesOf("x"), MetaTableKeys::workSpace()));
+    EXPECT_FALSE(manager->updateMeta(dataOf("x"), MetaTableKeys::workSpace()));
     ::testing::internal::GetCapturedStderr();
     expectOpeningError(manager->fetchMeta(MetaTableKeys::workSpace()));
     expectOpeningError(manager->fetchMeta(MetaTableKeys::form(testing::sampleComponent)));

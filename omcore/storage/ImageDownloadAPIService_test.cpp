@@ -25,7 +25,7 @@ using testing::await;
 using testing::awaitError;
 using testing::Reply;
 
-Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
+using testing::dataOf;
 
 class ImageDownloadAPIServiceTest : public testing::StorageTest {
  protected:
@@ -56,10 +56,10 @@ TEST_F(ImageDownloadAPIServiceTest, TheDownloadedBytesAreKeptUnderTheURLText) {
   const std::string url = server.url("/img/logo.png?size=2");
   ImageDownloadAPIService service(url, 0, std::nullopt);
   EXPECT_EQ(service.filePath, url);
-  EXPECT_EQ(await(service.execute()), bytesOf(first));
+  EXPECT_EQ(await(service.execute()), dataOf(first));
   // Stored before the promise fulfilled: the read right after finds it.
-  EXPECT_EQ(MintaraMetaTable().fetchMeta(MetaTableKeys::downloadedImage(url)), bytesOf(first));
-  EXPECT_EQ(await(service.readFromCache()), bytesOf(first));
+  EXPECT_EQ(MintaraMetaTable().fetchMeta(MetaTableKeys::downloadedImage(url)), dataOf(first));
+  EXPECT_EQ(await(service.readFromCache()), dataOf(first));
 
   ASSERT_EQ(server.requestCount(), 1u);
   const auto request = server.requests()[0];
@@ -70,18 +70,18 @@ TEST_F(ImageDownloadAPIServiceTest, TheDownloadedBytesAreKeptUnderTheURLText) {
 
   // The second download replaces the row.
   server.on("GET", "/img/logo.png", Reply::text(200, "second"));
-  EXPECT_EQ(await(ImageDownloadAPIService(url, 0, std::nullopt).execute()), bytesOf("second"));
-  EXPECT_EQ(await(service.readFromCache()), bytesOf("second"));
+  EXPECT_EQ(await(ImageDownloadAPIService(url, 0, std::nullopt).execute()), dataOf("second"));
+  EXPECT_EQ(await(service.readFromCache()), dataOf("second"));
   EXPECT_EQ(metaRows(), 1);
 }
 
 TEST_F(ImageDownloadAPIServiceTest, TheTaggedOperationsHandBackTheTag) {
   server.on("GET", "/a.png", Reply::text(200, "a"));
   ImageDownloadAPIService service(server.url("/a.png"), 7, std::nullopt);
-  EXPECT_EQ(await(service.executeWithTag()), std::make_pair(bytesOf("a"), 7));
-  EXPECT_EQ(await(service.readFromCacheWithTag()), std::make_pair(bytesOf("a"), 7));
+  EXPECT_EQ(await(service.executeWithTag()), std::make_pair(dataOf("a"), 7));
+  EXPECT_EQ(await(service.readFromCacheWithTag()), std::make_pair(dataOf("a"), 7));
   EXPECT_EQ(await(ImageDownloadAPIService(server.url("/a.png"), -3, std::nullopt).readFromCacheWithTag()),
-            std::make_pair(bytesOf("a"), -3));
+            std::make_pair(dataOf("a"), -3));
 }
 
 TEST_F(ImageDownloadAPIServiceTest, URLsThatDifferInCaseAreTwoKeys) {
@@ -89,8 +89,8 @@ TEST_F(ImageDownloadAPIServiceTest, URLsThatDifferInCaseAreTwoKeys) {
   server.on("GET", "/img/a.png", Reply::text(200, "lower"));
   await(ImageDownloadAPIService(server.url("/img/A.png"), 0, std::nullopt).execute());
   await(ImageDownloadAPIService(server.url("/img/a.png"), 0, std::nullopt).execute());
-  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/img/A.png"), 0, std::nullopt).readFromCache()), bytesOf("upper"));
-  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/img/a.png"), 0, std::nullopt).readFromCache()), bytesOf("lower"));
+  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/img/A.png"), 0, std::nullopt).readFromCache()), dataOf("upper"));
+  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/img/a.png"), 0, std::nullopt).readFromCache()), dataOf("lower"));
   EXPECT_EQ(metaRows(), 2);
 }
 
@@ -144,7 +144,7 @@ TEST_F(ImageDownloadAPIServiceTest, RunsThroughTheRequestRunner) {
                         [&delivered](Result<Data> result) { delivered.set_value(std::move(result)); });
   auto future = delivered.get_future();
   ASSERT_EQ(future.wait_for(testing::promiseDeadline), std::future_status::ready);
-  EXPECT_EQ(future.get().value(), bytesOf("runner"));
+  EXPECT_EQ(future.get().value(), dataOf("runner"));
 }
 
 }  // namespace
