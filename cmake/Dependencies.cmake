@@ -19,7 +19,8 @@ find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
 
 add_library(omcore_asio INTERFACE)
 target_include_directories(omcore_asio INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(omcore_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# ASIO_DISABLE_VISIBILITY: else asio gives its own types default visibility and the library exports them.
+target_compile_definitions(omcore_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_VISIBILITY)
 
 set(OMCORE_PRIVATE_DEPS
   PkgConfig::CURL PkgConfig::URIPARSER PkgConfig::ICU PkgConfig::PLIST PkgConfig::LIBXML2

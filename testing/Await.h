@@ -112,7 +112,7 @@ inline std::optional<Error> thrownError(const std::function<void()>& f) {
   try {
     f();
   } catch (...) {
-    return detail::errorFromCurrentException();
+    return exported::errorFromCurrentException();
   }
   return std::nullopt;
 }

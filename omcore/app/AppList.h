@@ -5,12 +5,13 @@
 
 #include "omcore/app/Application.h"
 #include "omcore/app/WorkSpaces.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// The apps the signed-in user can open (in all workspaces or in one), with account-level flags
 /// and the user's default workspace.
-struct AppList {
+struct OMCORE_API AppList {
   AppList(std::vector<Application> applications, std::optional<WorkSpace> defaultWorkSpace, bool isSuperAdmin,
           bool installApp, bool isQ6WorkSpace)
       : applications(std::move(applications)),

@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "omcore/app/ServerMessageError.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// The server refused a request for the app list, the workspaces or the demo users:
 /// `errorMessage` carries its own error text, passed through.
-struct AppListError : detail::ServerMessageError<AppListError> {
+struct OMCORE_API AppListError : detail::ServerMessageError<AppListError> {
   static constexpr std::string_view name = "AppListError";
 };
 

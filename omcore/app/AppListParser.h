@@ -2,12 +2,13 @@
 
 #include "omcore/app/AppList.h"
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// Reads the app-list reply: {"code": 3000, "applications": [...], "is_super_admin",
 /// "install_app", "is_q6_workspace", "default_workspace", "default_workspace_id"}.
-struct AppListParser {
+struct OMCORE_API AppListParser {
   JSONDictionary jsonDict;
 
   /// The app list. Throws `Error`:

@@ -11,32 +11,33 @@
 #include "omcore/app/ThemeInfo.h"
 #include "omcore/core/Date.h"
 #include "omcore/core/Environment.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// Who an app belongs to.
 enum class AppCategory { personal = 1, shared = 2, sharedWithGroup = 3 };
-int rawValue(AppCategory category) noexcept;
-std::optional<AppCategory> appCategoryFromRawValue(std::int64_t rawValue) noexcept;
+OMCORE_API int rawValue(AppCategory category) noexcept;
+OMCORE_API std::optional<AppCategory> appCategoryFromRawValue(std::int64_t rawValue) noexcept;
 
 /// How an app's icon is drawn.
 enum class AppIconType { fontIcon = 1, customImage = 2, alphabetIcon = 3 };
-int rawValue(AppIconType type) noexcept;
-std::optional<AppIconType> appIconTypeFromRawValue(std::int64_t rawValue) noexcept;
+OMCORE_API int rawValue(AppIconType type) noexcept;
+OMCORE_API std::optional<AppIconType> appIconTypeFromRawValue(std::int64_t rawValue) noexcept;
 
 /// How the user has the app.
 enum class AppType { mintaraApp = 0, installedApp = 1, paidApp = 2 };
-int rawValue(AppType type) noexcept;
-std::optional<AppType> appTypeFromRawValue(std::int64_t rawValue) noexcept;
+OMCORE_API int rawValue(AppType type) noexcept;
+OMCORE_API std::optional<AppType> appTypeFromRawValue(std::int64_t rawValue) noexcept;
 
 /// What an app shows as its logo: "none", "company_logo", "app_icon".
 enum class LogoPreference { none, logo, appIcon };
-std::string_view rawValue(LogoPreference preference) noexcept;
+OMCORE_API std::string_view rawValue(LogoPreference preference) noexcept;
 /// Exactly those texts; nothing for any other (the case name "logo" included).
-std::optional<LogoPreference> logoPreferenceFromRawValue(std::string_view rawValue) noexcept;
+OMCORE_API std::optional<LogoPreference> logoPreferenceFromRawValue(std::string_view rawValue) noexcept;
 
 /// Feature switches of an app.
-struct Features {
+struct OMCORE_API Features {
   explicit Features(bool offlineFeature) : offline(offlineFeature) {}
 
   /// The app may be kept offline.
@@ -46,7 +47,7 @@ struct Features {
 };
 
 /// The environments an app exists in, in the server's order, and the one in use.
-struct EnvironmentProperty {
+struct OMCORE_API EnvironmentProperty {
   EnvironmentProperty(std::vector<Environment> environments, Environment currentEnvironment)
       : environments(std::move(environments)), currentEnvironment_(currentEnvironment) {}
 
@@ -61,7 +62,7 @@ struct EnvironmentProperty {
 
 /// What components, parsers and services see of their app. `Application` is its only adopter;
 /// components hold one through `std::shared_ptr<const ApplicationProtocol>`.
-class ApplicationProtocol {
+class OMCORE_API ApplicationProtocol {
  public:
   virtual ~ApplicationProtocol() = default;
 
@@ -91,7 +92,7 @@ class ApplicationProtocol {
 
 /// One app the signed-in user can open. A value: copies are independent. `appId` and
 /// `environmentProperty` can be changed after construction; the rest is fixed.
-class Application final : public ApplicationProtocol {
+class OMCORE_API Application final : public ApplicationProtocol {
  public:
   /// A light app from its workspace and link name, with defaults for the rest: personal category,
   /// alphabet icon, no logo, no ids or dates, not installing, the default theme, the default

@@ -5,13 +5,14 @@
 
 #include "omcore/app/AppList.h"
 #include "omcore/core/Request.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Fetches the app list: every app of the signed-in user, or the apps of one workspace. Created for
 /// one call, held by `std::shared_ptr`, run through `OMAPIService::loadAPI`.
-class ApplicationAPIService {
+class OMCORE_API ApplicationAPIService {
  public:
   using ResultType = AppList;
 

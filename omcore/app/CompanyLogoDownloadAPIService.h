@@ -5,13 +5,14 @@
 
 #include "omcore/core/Request.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/platform/URLSession.h"
 
 namespace omcore {
 
 /// A workspace's company logo: the file name its reply names and the bytes as received.
-struct CompanyLogoAPIResponse {
+struct OMCORE_API CompanyLogoAPIResponse {
   /// A safe base name (no folder part, no "..", no control characters); empty when the server
   /// names an empty file.
   std::string fileName;
@@ -22,7 +23,7 @@ struct CompanyLogoAPIResponse {
 
 /// Downloads the company logo of a workspace (GET "/api/v2/<workspace>/companylogo"). Held by
 /// `std::shared_ptr`; runs once.
-class CompanyLogoDownloadAPIService {
+class OMCORE_API CompanyLogoDownloadAPIService {
  public:
   using ResultType = CompanyLogoAPIResponse;
 
@@ -42,7 +43,7 @@ class CompanyLogoDownloadAPIService {
 };
 
 /// The host's entry point for the logo.
-class CompanyLogoDownloadAPIHandler {
+class OMCORE_API CompanyLogoDownloadAPIHandler {
  public:
   static Promise<CompanyLogoAPIResponse> getLogo(const std::string& forWorkSpaceName);
 };
@@ -52,6 +53,6 @@ class CompanyLogoDownloadAPIHandler {
 /// quotes removed, then reduced to a safe base name (`safeFileName`; an empty name stays empty).
 /// Throws `Error` holding `NetworkError::invalidResponse` when the header is missing or holds only
 /// "=" characters. The body is taken as it is.
-CompanyLogoAPIResponse companyLogoResponse(const Data& body, const HTTPURLResponse& response);
+OMCORE_API CompanyLogoAPIResponse companyLogoResponse(const Data& body, const HTTPURLResponse& response);
 
 }  // namespace omcore

@@ -11,13 +11,14 @@
 #include "omcore/core/Date.h"
 #include "omcore/core/Environment.h"
 #include "omcore/app/OpenUrlTask.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 class JSONDictionary;
 
 /// The three names every component-like descriptor offers.
-class ComponentBase {
+class OMCORE_API ComponentBase {
  public:
   virtual ~ComponentBase() = default;
 
@@ -34,7 +35,7 @@ class ComponentBase {
 };
 
 /// What every component descriptor offers.
-class ComponentProtocol : public ComponentBase {
+class OMCORE_API ComponentProtocol : public ComponentBase {
  public:
   virtual std::optional<std::string> appDisplayname() const = 0;
   virtual std::string displayName() const = 0;
@@ -60,7 +61,7 @@ class ComponentProtocol : public ComponentBase {
 };
 
 /// One glyph of an icon font.
-struct Icon {
+struct OMCORE_API Icon {
   Icon(std::string iconValue, IconType iconType) : iconType(iconType), iconValue(std::move(iconValue)) {}
 
   IconType iconType;
@@ -70,7 +71,7 @@ struct Icon {
 
 /// A component's icon: a font glyph, the server's icon class name, or the bundled asset (whenever
 /// no usable icon was given). The payload sits at the index of its case.
-class ComponentIcon {
+class OMCORE_API ComponentIcon {
  public:
   enum class Case { icon, iconClass, assetIcon };
   using Payload = std::variant<Icon, std::string, std::monostate>;
@@ -96,7 +97,7 @@ class ComponentIcon {
 };
 
 /// How a component is shown in the navigation.
-struct ComponentViewProperty {
+struct OMCORE_API ComponentViewProperty {
   ComponentViewProperty(bool isHidden, ComponentIcon icon, std::string componentId)
       : isHidden(isHidden), icon(std::move(icon)), componentID(std::move(componentId)) {}
 
@@ -107,12 +108,12 @@ struct ComponentViewProperty {
 };
 
 /// The day a calendar report opens on.
-struct CalendarComponentInfo {
+struct OMCORE_API CalendarComponentInfo {
   std::optional<Date> calendarDefaultDate{};
 };
 
 /// The search area of a map report.
-struct MapComponentInfo {
+struct OMCORE_API MapComponentInfo {
   MapComponentInfo(bool isCustomLocation, double radius, std::optional<double> latitude,
                    std::optional<double> longitude, MapUnit unit)
       : isCustomLocation(isCustomLocation), radius(radius), latitude(latitude), longitude(longitude), unit(unit) {}
@@ -140,7 +141,7 @@ Component componentWithMapComponentInfo(const Component& component, std::optiona
 /// One navigable thing of an app: a form, a report, a page or an approval list. A value: copying
 /// a component copies it, and the setters change only the value they are called on (the app is
 /// shared between copies, but it is immutable).
-class Component final : public ComponentProtocol {
+class OMCORE_API Component final : public ComponentProtocol {
  public:
   using ApplicationPointer = std::shared_ptr<const ApplicationProtocol>;
 

@@ -8,13 +8,14 @@
 #include "omcore/app/Component.h"
 #include "omcore/core/Environment.h"
 #include "omcore/core/Request.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Fetches the descriptors of chosen components of one app by their link names. A value: run
 /// through `OMAPIService::loadAPI`; nothing is cached.
-struct ComponentsAPIService {
+struct OMCORE_API ComponentsAPIService {
   using ResultType = std::vector<Component>;
 
   /// Builds the request: GET "/api/v2/<workspace>/<app>/components" with "id_required" = "true",

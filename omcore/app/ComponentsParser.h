@@ -6,11 +6,12 @@
 
 #include "omcore/app/Component.h"
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// Reads the components reply: {"code": 3000, "components": {"<link name>": {...}, ...}}.
-struct ComponentsParser {
+struct OMCORE_API ComponentsParser {
   using OutputItem = std::vector<Component>;
 
   /// One component per requested link name that the reply holds as an object, in the order of

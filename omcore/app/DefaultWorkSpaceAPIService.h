@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Makes a workspace the user's default (POST "/api/v2/<workspace>/makedefault"). Created for one
 /// call, held by `std::shared_ptr`, run through `OMAPIService::loadAPI`.
-class DefaultWorkSpaceAPIService {
+class OMCORE_API DefaultWorkSpaceAPIService {
  public:
   using ResultType = bool;
 

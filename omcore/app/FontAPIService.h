@@ -6,6 +6,7 @@
 
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/Request.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 
@@ -13,7 +14,7 @@ namespace omcore {
 
 /// Fetches the details of a custom font an app's theme names (GET "/api/v2/fontdetails" with
 /// "font_name"). Held by `std::shared_ptr`; runs once.
-class FontAPIService {
+class OMCORE_API FontAPIService {
  public:
   using ResultType = std::optional<JSON>;
 

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// Where an app's language comes from. The server's numbers for it are read with the section list.
 enum class LanguageType { userBrowserLanguage, userOrvoAccountLanguage, userChoiceLanguage, defaultLanguage, unknownLanguage };
 
 /// An app's languages, and the rule that decides between left-to-right and right-to-left layout.
-struct Language {
+struct OMCORE_API Language {
   /// One language the app offers.
   struct LanguageInfo {
     /// A language code.

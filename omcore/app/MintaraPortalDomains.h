@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// One data centre that customer portals are reached through: its suffix (as portal replies and
@@ -37,7 +39,7 @@ struct PortalDataCenter {
 /// only when it is on the list, and a portal request goes out only to one of the list's hosts (or
 /// the development deployment's), so neither a reply nor a tampered cache can send a user's
 /// password anywhere else: only the host's code decides where portal sign-in may go.
-struct MintaraPortalDomains {
+struct OMCORE_API MintaraPortalDomains {
   MintaraPortalDomains() = delete;
 
   /// The platform's server host in the default data centre.

@@ -9,6 +9,7 @@
 #include "omcore/app/PortalDetails.h"
 #include "omcore/core/Result.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -28,7 +29,7 @@ namespace omcore {
 /// Failures: the transport's errors unchanged (no network, time-out, the status mapping, platform
 /// errors), `ResponseError::invalidJSON` for a reply that is not a JSON object, and the parser's
 /// `ParsingError`.
-struct OMPortalService {
+struct OMCORE_API OMPortalService {
   OMPortalService() = delete;
 
   /// GET /api/v2/portaldetails?portal_url=<portalURL or "">[&appLinkName=<name>] on the platform

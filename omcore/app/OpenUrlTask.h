@@ -8,6 +8,7 @@
 
 #include "omcore/app/ComponentType.h"
 #include "omcore/core/Environment.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -17,7 +18,7 @@ namespace omcore {
 
 /// Where a target is shown. `iframe` carries the iframe's name, which may be absent; the other
 /// cases carry nothing.
-class WindowType {
+class OMCORE_API WindowType {
  public:
   enum class Case { iframe, sameWindow, newWindow, parentWindow, popupWindow };
 
@@ -47,7 +48,7 @@ class WindowType {
 };
 
 /// The application a target points into.
-struct ApplicationInfo {
+struct OMCORE_API ApplicationInfo {
   ApplicationInfo(std::string applicationLinkName, std::string applicationOwnerName)
       : applicationLinkName(std::move(applicationLinkName)), applicationOwnerName(std::move(applicationOwnerName)) {}
 
@@ -57,7 +58,7 @@ struct ApplicationInfo {
 };
 
 /// One record, addressed through a report.
-struct RecordInfo {
+struct OMCORE_API RecordInfo {
   RecordInfo(std::string recordID, std::string viewLinkName)
       : recordID(std::move(recordID)), viewLinkName(std::move(viewLinkName)) {}
 
@@ -66,7 +67,7 @@ struct RecordInfo {
 };
 
 /// What to open once the target is done, and where.
-struct NextUrlInfo {
+struct OMCORE_API NextUrlInfo {
   NextUrlInfo(std::string nextUrlString, WindowType windowType)
       : nextUrlString(std::move(nextUrlString)), windowType(std::move(windowType)) {}
 
@@ -75,7 +76,7 @@ struct NextUrlInfo {
 };
 
 /// Print or PDF export of one record.
-struct RecordPrintOrPDFInfo {
+struct OMCORE_API RecordPrintOrPDFInfo {
   /// `pdf` carries the file name, which may be absent; `print` carries nothing.
   class RecordUrlAction {
    public:
@@ -114,7 +115,7 @@ struct RecordPrintOrPDFInfo {
 };
 
 /// A component addressed by an open URL or embedded in HTML.
-struct ComponentInfo {
+struct OMCORE_API ComponentInfo {
   /// What the link asks of the component. `summaryAction` carries the record action.
   class Type {
    public:
@@ -166,13 +167,13 @@ struct ComponentInfo {
 };
 
 /// The path word of a predicted kind: "form", "view" (report), "page"; nothing for the others.
-std::optional<std::string> value(ComponentInfo::PredictedComponentType type);
+OMCORE_API std::optional<std::string> value(ComponentInfo::PredictedComponentType type);
 /// `form`, `page`, `approvalPending` for a predicted approval, and `unknown` for the rest (a
 /// predicted report included: the link alone does not say which kind of report).
-ComponentType componentType(ComponentInfo::PredictedComponentType type) noexcept;
+OMCORE_API ComponentType componentType(ComponentInfo::PredictedComponentType type) noexcept;
 
 /// One record's summary.
-struct RecordSummaryInfo {
+struct OMCORE_API RecordSummaryInfo {
   RecordSummaryInfo(ApplicationInfo applicationInfo, RecordInfo recordInfo, std::optional<std::string> queryString)
       : applicationInfo(std::move(applicationInfo)), recordInfo(std::move(recordInfo)), queryString(std::move(queryString)) {}
 
@@ -182,7 +183,7 @@ struct RecordSummaryInfo {
 };
 
 /// One record opened for editing in a form.
-struct RecordEditInfo {
+struct OMCORE_API RecordEditInfo {
   RecordEditInfo(ApplicationInfo applicationInfo, ComponentInfo componentInfo, RecordInfo recordInfo)
       : applicationInfo(std::move(applicationInfo)), componentInfo(std::move(componentInfo)), recordInfo(std::move(recordInfo)) {}
 
@@ -207,10 +208,10 @@ enum class ScriptType {
 
 /// The script word, lower-cased and compared whole: "refresh"/"reload", "back", "close"/"closeall"
 /// (their parent forms when `isParent`), "dialogclose", "dialogcloseall"; anything else `unknown`.
-ScriptType scriptTypeFromScriptString(std::string_view scriptString, bool isParent);
+OMCORE_API ScriptType scriptTypeFromScriptString(std::string_view scriptString, bool isParent);
 
 /// A script command and the application it runs in; both fields may be changed.
-struct ScriptInfo {
+struct OMCORE_API ScriptInfo {
   ScriptInfo(ApplicationInfo applicationInfo, ScriptType scriptType)
       : applicationInfo(std::move(applicationInfo)), scriptType(scriptType) {}
 
@@ -219,7 +220,7 @@ struct ScriptInfo {
 };
 
 /// A file served by the platform.
-struct FileUrlInfo {
+struct OMCORE_API FileUrlInfo {
   FileUrlInfo(ApplicationInfo applicationInfo, std::string fileUrlString)
       : applicationInfo(std::move(applicationInfo)), fileUrlString(std::move(fileUrlString)) {}
 
@@ -229,7 +230,7 @@ struct FileUrlInfo {
 };
 
 /// Print or PDF export of a component.
-struct ComponentPrintOrPDFInfo {
+struct OMCORE_API ComponentPrintOrPDFInfo {
   /// `pdf` carries the file name, which may be absent; `print` and `default_` carry nothing.
   class ComponentUrlAction {
    public:
@@ -264,7 +265,7 @@ struct ComponentPrintOrPDFInfo {
 
 /// The classified target of an open-URL text; every case carries a payload. `payload()` holds the
 /// payload at the index of its case, so `getIf<OpenUrlType::Case::componentUrl>()` reads it.
-class OpenUrlType {
+class OMCORE_API OpenUrlType {
  public:
   enum class Case {
     unknown,
@@ -325,7 +326,7 @@ class OpenUrlType {
 class OpenUrlParser;
 
 /// One classified open-URL action. Only the open-URL parser creates one.
-class OpenUrlTask {
+class OMCORE_API OpenUrlTask {
  public:
   /// The open-URL text exactly as the parser received it.
   const std::string& originalString() const noexcept { return originalString_; }
@@ -366,7 +367,7 @@ class OpenUrlTask {
 
 /// The open-URL extras a component descriptor carries when the host opens a component from an
 /// open-URL target. The host builds it; the framework only reads it.
-struct ComponentOpenUrlInfo {
+struct OMCORE_API ComponentOpenUrlInfo {
   /// Note the argument order, which differs from the field order.
   ComponentOpenUrlInfo(std::optional<std::string> queryString, std::optional<RecordInfo> recordInfo,
                        std::optional<OpenUrlTask> nextUrltask, std::optional<std::string> encodedQueryString,

@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/platform/TaggedUnion.h"
 
@@ -12,7 +13,7 @@ namespace omcore {
 /// The OAuth client registered for a portal. Both values come from the server at run time.
 ///
 /// Encoded form: {"clientID": text, "clientSecret": text}, both required.
-struct PortalClientInfo {
+struct OMCORE_API PortalClientInfo {
   std::string clientID;
   std::string clientSecret;
 
@@ -34,7 +35,7 @@ struct PortalClientInfo {
 /// "sharedBy", "workspaceId", "portalUrl", "applicationId", "appLinkName", "appDisplayName",
 /// "subdomain", "clientInfo", "dataCenterSuffix"), in that order; every member is required on
 /// decoding except "clientInfo", which is written only when present.
-class PortalDetails {
+class OMCORE_API PortalDetails {
  public:
   PortalDetails(std::string IAMPortalId, bool selfSignup, std::string workspaceID, std::string sharedBy,
                 std::string portalUrl, std::string applicationId, std::string appLinkName,
@@ -98,7 +99,7 @@ class PortalDetails {
 ///
 /// Encoded form: the field names as keys ("portalID", "portalUrl", "appID", "appLinkName",
 /// "appDisplayName", "workSpaceName", "subDomain", "selfSignUp"), all required.
-struct PortalInfo {
+struct OMCORE_API PortalInfo {
   std::string portalID;
   std::string portalUrl;
   std::string appID;
@@ -126,7 +127,7 @@ struct PortalInfo {
 };
 
 /// An error with a message, offered to hosts for their own failures.
-struct ErrorMessage : TaggedUnion<ErrorMessage> {
+struct OMCORE_API ErrorMessage : TaggedUnion<ErrorMessage> {
   enum class Case { string };
   struct StringCase {
     std::string message;
@@ -141,6 +142,6 @@ struct ErrorMessage : TaggedUnion<ErrorMessage> {
 };
 
 /// "ErrorMessage.string(\"<message>\")".
-std::string errorDescription(const ErrorMessage& error);
+OMCORE_API std::string errorDescription(const ErrorMessage& error);
 
 }  // namespace omcore

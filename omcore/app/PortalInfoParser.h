@@ -2,6 +2,7 @@
 
 #include "omcore/app/PortalDetails.h"
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore {
@@ -9,7 +10,7 @@ namespace omcore {
 /// Reads the replies of the customer-portal services, and the portal details kept in the
 /// metadata cache. Holds one decoded JSON object; a value of another shape reads as an empty
 /// object.
-class PortalInfoParser {
+class OMCORE_API PortalInfoParser {
  public:
   explicit PortalInfoParser(const JSON& jsonDict);
 

@@ -8,6 +8,7 @@
 #include "omcore/core/Environment.h"
 #include "omcore/core/Parameters.h"
 #include "omcore/app/OpenUrlTask.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -20,7 +21,7 @@ namespace omcore {
 /// both are taken from the file. When the file cannot supply both (absent, or a key missing or
 /// empty), construction throws `ConfigurationError("App Owner and App Link name cannot be nil")`,
 /// so no descriptor with an empty owner or app exists.
-class ReportInfo final : public ComponentProtocol {
+class OMCORE_API ReportInfo final : public ComponentProtocol {
  public:
   /// `displayName` absent means `linkName` (an empty text is kept as given).
   ReportInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo, std::optional<std::string> appOwner,
@@ -70,7 +71,7 @@ class ReportInfo final : public ComponentProtocol {
 /// A light descriptor naming one page of an app. A value; every field but `environmentInfo` can be
 /// changed after construction. Its kind is `page` unless set otherwise, and it never has
 /// notifications.
-class PageInfo final : public ComponentProtocol {
+class OMCORE_API PageInfo final : public ComponentProtocol {
  public:
   /// Owner and app settled as for `ReportInfo` (and the same `ConfigurationError` when they cannot
   /// be); no app display name, an empty display name, kind `page`.

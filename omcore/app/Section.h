@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "omcore/app/Component.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// What every section-like descriptor offers.
-class SectionProtocol {
+class OMCORE_API SectionProtocol {
  public:
   virtual ~SectionProtocol() = default;
   virtual std::string sectionName() const = 0;
@@ -23,7 +24,7 @@ class SectionProtocol {
 
 /// One menu group of an app's navigation, with its components in the server's order. A value;
 /// only the components can be changed after construction.
-class Section final : public SectionProtocol {
+class OMCORE_API Section final : public SectionProtocol {
  public:
   /// The first argument is the display name.
   Section(std::string sectionName, std::string sectionLinkName, ComponentIcon icon, bool isHidden,

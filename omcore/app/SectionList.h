@@ -7,13 +7,14 @@
 #include "omcore/app/Application.h"
 #include "omcore/app/Section.h"
 #include "omcore/core/Environment.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// The navigation of one app as the server reported it: its sections and components, and the app
 /// rebuilt with the reply's display name, ids, theme, language, layout and offline feature. A
 /// plain value: the host keeps it and changes its own copy.
-class SectionList {
+class OMCORE_API SectionList {
  public:
   SectionList(Application application, std::vector<Section> sections, std::optional<EnvironmentInfo> environmentInfo,
               bool isConnectionReferenced)

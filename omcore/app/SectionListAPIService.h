@@ -8,13 +8,14 @@
 #include "omcore/core/Environment.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/Request.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Fetches the section list of one app. Created for one call, held by `std::shared_ptr`, run
 /// through `OMAPIService::loadAPI`.
-class SectionListAPIService {
+class OMCORE_API SectionListAPIService {
  public:
   using ResultType = SectionList;
 

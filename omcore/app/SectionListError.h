@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "omcore/app/ServerMessageError.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// The server refused a request for an app's sections or components: `errorMessage` carries its
 /// own error text, passed through.
-struct SectionListError : detail::ServerMessageError<SectionListError> {
+struct OMCORE_API SectionListError : detail::ServerMessageError<SectionListError> {
   static constexpr std::string_view name = "SectionListError";
 };
 

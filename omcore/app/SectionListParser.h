@@ -8,6 +8,7 @@
 #include "omcore/app/SectionList.h"
 #include "omcore/core/Environment.h"
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -16,7 +17,7 @@ namespace omcore {
 /// The reply: {"code": 3000, "sections": [...], "app_info": {...}, "features": {"offline": ...}}.
 /// Sections are read before "app_info", so every component carries the default theme's colour and
 /// the app given to the parser (not the rebuilt one).
-struct SectionListParser {
+struct OMCORE_API SectionListParser {
   using OutputItem = SectionList;
 
   SectionListParser(JSONDictionary sectionDict, Application application, std::optional<EnvironmentInfo> environmentInfo);

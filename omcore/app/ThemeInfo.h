@@ -6,18 +6,19 @@
 #include <string_view>
 
 #include "omcore/core/ThemeColor.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// How an app's theme is drawn. The raw values are 1 and 3; 2 is not a style.
 enum class Style { solid = 1, outline = 3 };
 
-int rawValue(Style style) noexcept;
+OMCORE_API int rawValue(Style style) noexcept;
 /// 1 `solid`, 3 `outline`; nothing for any other number (2 included).
-std::optional<Style> styleFromRawValue(std::int64_t rawValue) noexcept;
+OMCORE_API std::optional<Style> styleFromRawValue(std::int64_t rawValue) noexcept;
 
 /// The font an app uses.
-struct FontDetails {
+struct OMCORE_API FontDetails {
   /// The built-in font: not custom, "default", version "1.0".
   FontDetails() = default;
   FontDetails(bool isCustomFont, std::string fontName, std::string fontVersion)
@@ -33,13 +34,13 @@ struct FontDetails {
 /// A face of a custom font, for the host; the framework does not use it.
 enum class FontFace { regular = 1, bold = 2, italic = 3, medium = 4 };
 
-int rawValue(FontFace face) noexcept;
+OMCORE_API int rawValue(FontFace face) noexcept;
 /// 1 to 4; nothing for any other number.
-std::optional<FontFace> fontFaceFromRawValue(std::int64_t rawValue) noexcept;
+OMCORE_API std::optional<FontFace> fontFaceFromRawValue(std::int64_t rawValue) noexcept;
 
 /// How an app looks: preset colour and style, or brand colours when custom colours are on, and its
 /// font.
-struct ThemeInfo {
+struct OMCORE_API ThemeInfo {
   ThemeInfo(ThemeColor themeColour, Style style, bool isCustomColorEnabled, std::string brandColor,
             std::string darkModeColor, std::string brandModeFontColor, std::string darkModeFontColor,
             FontDetails fontDetails)

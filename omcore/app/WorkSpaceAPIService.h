@@ -1,13 +1,14 @@
 #pragma once
 
 #include "omcore/app/WorkSpaces.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Lists the signed-in user's workspaces (GET "/api/v2/myworkspaces"). Created for one call, held
 /// by `std::shared_ptr`, run through `OMAPIService::loadAPI`.
-class WorkSpaceAPIService {
+class OMCORE_API WorkSpaceAPIService {
  public:
   using ResultType = WorkSpaces;
 

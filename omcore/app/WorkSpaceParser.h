@@ -2,12 +2,13 @@
 
 #include "omcore/app/WorkSpaces.h"
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// Reads the workspaces reply: {"code": 3000, "workspaces": [{"name", "id", "my_workspace",
 /// "is_q6_workspace", "isdefault"}, ...]}.
-struct WorkSpaceParser {
+struct OMCORE_API WorkSpaceParser {
   using OutputItem = WorkSpaces;
 
   JSONDictionary jsonDict;

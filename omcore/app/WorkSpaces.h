@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A workspace: the owner under which apps live; its name is the first element of every app-level
 /// path.
-struct WorkSpace {
+struct OMCORE_API WorkSpace {
   std::string name;
   std::int64_t id = 0;
   /// The workspace is the signed-in user's own.
@@ -22,7 +24,7 @@ struct WorkSpace {
 };
 
 /// The signed-in user's workspaces, in the server's order.
-struct WorkSpaces {
+struct OMCORE_API WorkSpaces {
   std::vector<WorkSpace> workSpaces;
 
   /// The first workspace marked as the default; nothing when none is.

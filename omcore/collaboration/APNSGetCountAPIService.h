@@ -6,13 +6,14 @@
 #include "omcore/collaboration/AppContext.h"
 #include "omcore/core/Request.h"
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Reads the reply of the unread-count request.
-struct NotificationCountParser {
+struct OMCORE_API NotificationCountParser {
   /// The reply object.
   JSONDictionary reply;
 
@@ -23,7 +24,7 @@ struct NotificationCountParser {
 };
 
 /// Reads the signed-in user's unread notification count ("api/v2/notifications/count").
-class APNSGetCountAPIService {
+class OMCORE_API APNSGetCountAPIService {
  public:
   using ResultType = std::string;
 

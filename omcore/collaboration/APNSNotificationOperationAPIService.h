@@ -6,12 +6,13 @@
 
 #include "omcore/collaboration/AppContext.h"
 #include "omcore/core/Request.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Marks notifications read or unread, or deletes them ("api/v2/notifications").
-class APNSNotificationOperationAPIService {
+class OMCORE_API APNSNotificationOperationAPIService {
  public:
   using ResultType = std::string;
 
@@ -34,6 +35,6 @@ class APNSNotificationOperationAPIService {
 };
 
 /// "markAsRead", "markAsUnRead", "delete".
-const char* caseName(APNSNotificationOperationAPIService::APNSNotificationAction action) noexcept;
+OMCORE_API const char* caseName(APNSNotificationOperationAPIService::APNSNotificationAction action) noexcept;
 
 }  // namespace omcore

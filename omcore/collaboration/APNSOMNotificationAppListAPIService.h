@@ -5,13 +5,14 @@
 #include "omcore/collaboration/OMNotification.h"
 #include "omcore/core/Request.h"
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Reads the reply of the notification app list.
-struct NotificationChooseAppParser {
+struct OMCORE_API NotificationChooseAppParser {
   /// The reply object.
   JSONDictionary reply;
 
@@ -25,7 +26,7 @@ struct NotificationChooseAppParser {
 
 /// Lists the applications that have notifications: the choices of the list's application filter
 /// ("api/v2/notifications/apps").
-class APNSOMNotificationAppListAPIService {
+class OMCORE_API APNSOMNotificationAppListAPIService {
  public:
   using ResultType = std::vector<OMNotificationApp>;
 

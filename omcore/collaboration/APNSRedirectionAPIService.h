@@ -8,12 +8,13 @@
 #include "omcore/collaboration/OMNotificationRedirection.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/Request.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Reads the reply of the redirection request.
-struct NotificationRedirectionDetailsParser {
+struct OMCORE_API NotificationRedirectionDetailsParser {
   /// The reply object.
   JSONDictionary reply;
   /// The category the request was made for.
@@ -33,7 +34,7 @@ struct NotificationRedirectionDetailsParser {
 };
 
 /// Asks the server where a tapped notification leads ("api/v2/notifications/details").
-class APNSRedirectionAPIService {
+class OMCORE_API APNSRedirectionAPIService {
  public:
   using ResultType = OMNotificationRedirection;
 

@@ -27,7 +27,7 @@ std::optional<Error> parseError(const char* reply) {
   try {
     parse(reply, Category::workflow);
   } catch (...) {
-    return detail::errorFromCurrentException();
+    return exported::errorFromCurrentException();
   }
   return std::nullopt;
 }

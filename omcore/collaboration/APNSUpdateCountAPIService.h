@@ -5,12 +5,13 @@
 
 #include "omcore/collaboration/AppContext.h"
 #include "omcore/core/Request.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Resets the signed-in user's unread notification count to zero ("api/v2/notifications/count").
-class APNSUpdateCountAPIService {
+class OMCORE_API APNSUpdateCountAPIService {
  public:
   using ResultType = bool;
 

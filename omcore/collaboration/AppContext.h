@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "omcore/core/Parameters.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore {
 
 /// Names the application a notification call is about. Every field may be absent; a call made
 /// without any context still goes out, only without the application's keys.
-struct AppContext {
+struct OMCORE_API AppContext {
   /// The application's id on the server.
   std::optional<std::string> applicationId{};
   /// The id of the application's workspace.
@@ -24,7 +25,7 @@ struct AppContext {
 };
 
 /// The parameter names the notification requests share.
-struct NewAPNSAPIParamKeys {
+struct OMCORE_API NewAPNSAPIParamKeys {
   NewAPNSAPIParamKeys() = delete;
   static constexpr const char* notificationId = "notification_id";
   static constexpr const char* channel = "channel";

@@ -3,12 +3,13 @@
 #include "omcore/app/Application.h"
 #include "omcore/collaboration/AppContext.h"
 #include "omcore/core/Result.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// Turns an `Application` whose identifiers may not be filled in into the `AppContext` the
 /// notification calls need, by fetching the app's section list.
-struct AppContextAPIService {
+struct OMCORE_API AppContextAPIService {
   AppContextAPIService() = delete;
 
   /// Fetches the section list of `for_` (no environment information, the reply not cached) and

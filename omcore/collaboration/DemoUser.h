@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "omcore/core/Environment.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore {
 
 /// Which demo users of an application to list.
-struct DemoUserRequest {
+struct OMCORE_API DemoUserRequest {
   DemoUserRequest(std::string scopeName, std::string applinkName, std::string environment,
                   std::optional<EnvironmentInfo> environmentInfo = std::nullopt)
       : environmentInfo(std::move(environmentInfo)),
@@ -39,12 +40,12 @@ struct DemoUserRequest {
 enum class DemoUserType { user, portalUser };
 
 /// "user", "portal_user".
-std::string_view rawValue(DemoUserType type) noexcept;
+OMCORE_API std::string_view rawValue(DemoUserType type) noexcept;
 /// Exactly those texts (case-sensitive); nothing for any other.
-std::optional<DemoUserType> demoUserTypeFromRawValue(std::string_view text) noexcept;
+OMCORE_API std::optional<DemoUserType> demoUserTypeFromRawValue(std::string_view text) noexcept;
 
 /// One user an application can be previewed as, or the signed-in user's own entry.
-struct DemoUser {
+struct OMCORE_API DemoUser {
   DemoUser(std::optional<std::string> userRoleName, std::string emailID, std::string profileName, std::string userID,
            std::optional<std::string> roleId, std::string profileID, std::string userName, bool isDemoUser,
            DemoUserType demouserType)
@@ -83,7 +84,7 @@ struct DemoUser {
 /// `users[1]` those of kind `portalUser`, each in reply order. `userGroupTitles[i]` is the title of
 /// `users[i]`: no titles when both groups are empty, `user` when only the first has users, `user`
 /// and `portalUser` otherwise.
-struct DemoUsers {
+struct OMCORE_API DemoUsers {
   std::vector<std::vector<DemoUser>> users;
   std::vector<DemoUserType> userGroupTitles;
 
@@ -91,7 +92,7 @@ struct DemoUsers {
 };
 
 /// Reads the demo-user reply (and the copy kept in the metadata cache).
-struct DemoUserParser {
+struct OMCORE_API DemoUserParser {
   /// With "code" the JSON integer 3000: "users" must be a list of objects (else
   /// `ParsingError::valueNotFound("users")`), each element with the texts "email_id",
   /// "profile_name", "user_id", "profile_id", "user_name" and the JSON Boolean "is_demo_user"

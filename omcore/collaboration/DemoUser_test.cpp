@@ -33,7 +33,7 @@ std::optional<Error> parseError(const JSON& reply) {
   try {
     DemoUserParser().parse(reply);
   } catch (...) {
-    return detail::errorFromCurrentException();
+    return exported::errorFromCurrentException();
   }
   return std::nullopt;
 }

@@ -6,12 +6,13 @@
 #include "omcore/core/Request.h"
 #include "omcore/core/Result.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Lists an application's demo users, its own users and its portal users, for one call.
-class DemoUsersAPIService {
+class OMCORE_API DemoUsersAPIService {
  public:
   using ResultType = DemoUsers;
 

@@ -9,12 +9,13 @@
 #include "omcore/app/Application.h"
 #include "omcore/app/Component.h"
 #include "omcore/core/Environment.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// A notification payload that the host builds and routes itself; nothing in the framework
 /// produces or reads one.
-class NotificationInfo {
+class OMCORE_API NotificationInfo {
  public:
   /// A record of a report.
   struct Record {

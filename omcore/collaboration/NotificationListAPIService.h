@@ -6,12 +6,13 @@
 #include "omcore/collaboration/AppContext.h"
 #include "omcore/collaboration/OMNotification.h"
 #include "omcore/core/Request.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Fetches one page of the signed-in user's in-app notifications ("api/v2/notifications").
-class NotificationListAPIService {
+class OMCORE_API NotificationListAPIService {
  public:
   using ResultType = OMNotificationList;
 

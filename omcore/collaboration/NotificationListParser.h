@@ -5,12 +5,13 @@
 
 #include "omcore/collaboration/OMNotification.h"
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore {
 
 /// Reads one page of the notification list.
-struct NotificationListParser {
+struct OMCORE_API NotificationListParser {
   /// The reply object.
   JSONDictionary reply;
 
@@ -23,7 +24,7 @@ struct NotificationListParser {
 };
 
 /// Reads one notification object.
-struct NotificationInfoNewParser {
+struct OMCORE_API NotificationInfoNewParser {
   /// Throws `ParsingError::valueNotFound` naming the first required key that is missing or does not
   /// convert ("category", "is_read", "notification_content", "title", "message", "action_type",
   /// "notification_id", "notification_time"), and `ParsingError::valueTypeMismatch("Invalid Action

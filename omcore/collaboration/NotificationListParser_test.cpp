@@ -39,7 +39,7 @@ std::optional<Error> notificationError(const JSON& from) {
   try {
     NotificationInfoNewParser::notification(from);
   } catch (...) {
-    return detail::errorFromCurrentException();
+    return exported::errorFromCurrentException();
   }
   return std::nullopt;
 }
@@ -50,7 +50,7 @@ std::optional<Error> listError(const JSON& reply) {
   try {
     parseList(reply);
   } catch (...) {
-    return detail::errorFromCurrentException();
+    return exported::errorFromCurrentException();
   }
   return std::nullopt;
 }

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "omcore/core/Environment.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// One in-app notification of the signed-in user.
-struct OMNotification {
+struct OMCORE_API OMNotification {
   /// What the notification is about; the raw value is the reply's "category" number.
   enum class Category : std::int64_t {
     recordMentions = 1,
@@ -53,15 +54,15 @@ struct OMNotification {
   friend bool operator==(const OMNotification&, const OMNotification&) = default;
 };
 
-std::int64_t rawValue(OMNotification::Category category) noexcept;
+OMCORE_API std::int64_t rawValue(OMNotification::Category category) noexcept;
 /// The eight listed values (-1 included); nothing for any other number.
-std::optional<OMNotification::Category> categoryFromRawValue(std::int64_t rawValue) noexcept;
-std::int64_t rawValue(OMNotification::ActionType actionType) noexcept;
+OMCORE_API std::optional<OMNotification::Category> categoryFromRawValue(std::int64_t rawValue) noexcept;
+OMCORE_API std::int64_t rawValue(OMNotification::ActionType actionType) noexcept;
 /// 0, 1 and 2 only.
-std::optional<OMNotification::ActionType> actionTypeFromRawValue(std::int64_t rawValue) noexcept;
+OMCORE_API std::optional<OMNotification::ActionType> actionTypeFromRawValue(std::int64_t rawValue) noexcept;
 
 /// One page of notifications.
-struct OMNotificationList {
+struct OMCORE_API OMNotificationList {
   /// True when the server has no further page.
   bool isSaturated = false;
   /// In reply order.
@@ -71,7 +72,7 @@ struct OMNotificationList {
 };
 
 /// One choice of the notification list's application filter.
-struct OMNotificationApp {
+struct OMCORE_API OMNotificationApp {
   /// The application's display name.
   std::string display_name{};
   /// The name of the application's workspace.

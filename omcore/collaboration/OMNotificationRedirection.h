@@ -7,12 +7,13 @@
 #include "omcore/app/Component.h"
 #include "omcore/collaboration/OMNotification.h"
 #include "omcore/core/Environment.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// Where a notification whose action is `redirection` leads: an external URL, or a component of an
 /// application, possibly with a record, a comment, a sub-component and reports to open it in.
-struct OMNotificationRedirection {
+struct OMCORE_API OMNotificationRedirection {
   /// One report offered for the target.
   struct PreferredReport {
     std::string displayName;

@@ -25,7 +25,7 @@ std::variant<Request, Error> profileImageRequest(const std::string& ouid) {
   try {
     serverURL = contactsServerURL(delegate->configuration().getContactsServerUrl());
   } catch (...) {
-    return detail::errorFromCurrentException();
+    return exported::errorFromCurrentException();
   }
   Parameters parameters;
   parameters.set("fs", "thumb");

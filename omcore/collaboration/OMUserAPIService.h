@@ -7,13 +7,14 @@
 
 #include "omcore/core/Request.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Image.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// The user operations a host calls directly.
-struct OMUserAPIService {
+struct OMCORE_API OMUserAPIService {
   /// A user's profile thumbnail, from the file cache or from the contacts server.
   ///
   /// The cache is one file per user in `Cacher::shared()->destination()`, named by the ouid

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore {
 
 /// The signed-in user, as `UserInfoParser` reads the server's reply.
-struct UserInfo {
+struct OMCORE_API UserInfo {
   /// The name shown for the user.
   std::optional<std::string> displayName{};
   std::optional<std::string> fullName{};
@@ -30,7 +31,7 @@ struct UserInfo {
 };
 
 /// Reads the reply of the user-details request (and the copy of it kept in the metadata cache).
-struct UserInfoParser {
+struct OMCORE_API UserInfoParser {
   /// The user of `reply`'s "details" object. Throws `Error` holding
   /// `ParsingError::valueNotFound` of "details" (missing or not an object), "email_id" or "ouid"
   /// (missing or not text; e-mail is checked first). The other keys never fail: a value of
@@ -39,7 +40,7 @@ struct UserInfoParser {
 };
 
 /// Any user as comments and user lists show them. Any field may be the empty text.
-struct User {
+struct OMCORE_API User {
   std::string ouid{};
   std::string userID{};
   std::string email{};

@@ -2,12 +2,13 @@
 
 #include "omcore/collaboration/UserInfo.h"
 #include "omcore/core/Request.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 /// Fetches the signed-in user's details ("api/v2/user") for one call.
-class UserInfoAPIService {
+class OMCORE_API UserInfoAPIService {
  public:
   using ResultType = UserInfo;
 

@@ -14,7 +14,7 @@ std::optional<Error> userInfoParseError(const JSON& reply) {
   try {
     UserInfoParser().parse(reply);
   } catch (...) {
-    return detail::errorFromCurrentException();
+    return exported::errorFromCurrentException();
   }
   return std::nullopt;
 }

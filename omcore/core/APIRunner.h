@@ -35,7 +35,7 @@ void deliverResult(const ResultCompletion<R>& completion, Result<R> result) {
   try {
     completion(std::move(result));
   } catch (...) {
-    reportCurrentException("completion", "a completion handler threw an exception that nobody caught");
+    exported::reportCurrentException("completion", "a completion handler threw an exception that nobody caught");
   }
 }
 
@@ -47,7 +47,8 @@ void deliverOutcome(const Promise<R>& promise, ResultCompletion<R> completion) {
       .map(Promises::defaultQueue(),
            [completion](const R& value) { deliverResult(completion, Result<R>::success(value)); })
       .catchError(Promises::defaultQueue(),
-                  [completion](const Error& error) { deliverResult(completion, Result<R>::failure(error)); });
+                  [completion](const Error& error) { deliverResult(completion, Result<R>::failure(error)); })
+      .discardResult();
 }
 
 /// `service.execute()`, with a thrown exception turned into a rejected promise.
@@ -56,7 +57,7 @@ Promise<typename S::ResultType> executeService(S& service) {
   try {
     return service.execute();
   } catch (...) {
-    return Promise<typename S::ResultType>::rejected(detail::errorFromCurrentException());
+    return Promise<typename S::ResultType>::rejected(exported::errorFromCurrentException());
   }
 }
 

@@ -6,13 +6,14 @@
 
 #include "omcore/core/ThemeColor.h"
 #include "omcore/platform/Bundle.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/PropertyList.h"
 
 namespace omcore {
 
 /// Where the framework looks for the host's "OMAppInfo.plist": the resource of this name and type
 /// "plist" in the main bundle. Tests point `Bundle::main()` at a folder of their own.
-struct MockableConstants {
+struct OMCORE_API MockableConstants {
   static constexpr const char* plistFileName = "OMAppInfo";
   static constexpr const char* plistFileType = "plist";
   static Bundle& mainBundle() { return Bundle::main(); }
@@ -20,7 +21,7 @@ struct MockableConstants {
 
 /// The host app as "OMAppInfo.plist" describes it. Each field is the text under the key of the same
 /// name; a missing key leaves it absent.
-struct App {
+struct OMCORE_API App {
   std::optional<std::string> AccountsDomain{};
   std::optional<std::string> MintaraDomain{};
   std::optional<std::string> AppOwnerName{};
@@ -43,7 +44,7 @@ struct App {
 /// The host's "OMAppInfo.plist", read once on first use of `shared()`. An absent, unreadable or
 /// malformed file leaves `app` absent and reports nothing; every accessor is then absent (false for
 /// `isForCustomers`).
-class AppConstants {
+class OMCORE_API AppConstants {
  public:
   explicit AppConstants(std::optional<App> app) : app(std::move(app)) {}
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "omcore/core/Date.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Locale.h"
 #include "omcore/core/TimeZone.h"
 
@@ -19,7 +20,7 @@ namespace omcore {
 /// `current()` stands in for the device's current calendar: the kind, first weekday and week
 /// rule of the current locale (unless the host overrides them with `setCurrentPreferences`), in
 /// the current time zone.
-class Calendar {
+class OMCORE_API Calendar {
  public:
   enum class Component {
     era,

@@ -4,12 +4,14 @@
 #include <string>
 #include <utility>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The host app left out something the framework cannot work without (no server URL can be
 /// formed). Thrown by the default `configuration()`; request building records it and the request
 /// fails with it, so it reaches the host as a failure, never as a crash.
-struct ConfigurationError : std::exception {
+struct OMCORE_API ConfigurationError : std::exception {
   explicit ConfigurationError(std::string message) : message(std::move(message)) {}
 
   const char* what() const noexcept override { return message.c_str(); }
@@ -20,6 +22,6 @@ struct ConfigurationError : std::exception {
 };
 
 /// "ConfigurationError: " followed by the message.
-std::string errorDescription(const ConfigurationError& error);
+OMCORE_API std::string errorDescription(const ConfigurationError& error);
 
 }  // namespace omcore

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "omcore/core/DateFormatter.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Locale.h"
 #include "omcore/core/TimeZone.h"
 
@@ -29,7 +30,7 @@ namespace omcore {
 /// (`Calendar::current()`: the user's calendar kind, first weekday and time zone), in *local time*
 /// (`TimeZone::current()`) and in *the locale* (`Locale::current()`). Date format texts are
 /// Unicode date-format patterns ("dd", "MMMM", "EEEE", "hh", "HH", "a", "yy", "yyyy").
-class Date {
+class OMCORE_API Date {
  public:
   using TimePoint = std::chrono::sys_time<std::chrono::milliseconds>;
 
@@ -204,10 +205,10 @@ class Date {
   TimePoint time_{};
 };
 
-std::string errorDescription(Date::DateParsingError error);
+OMCORE_API std::string errorDescription(Date::DateParsingError error);
 
 /// "2026-03-05T08:40:15.000Z": the instant in UTC, ISO 8601, for logs and test messages.
-std::string iso8601String(const Date& date);
-std::ostream& operator<<(std::ostream& stream, const Date& date);
+OMCORE_API std::string iso8601String(const Date& date);
+OMCORE_API std::ostream& operator<<(std::ostream& stream, const Date& date);
 
 }  // namespace omcore

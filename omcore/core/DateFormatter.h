@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Locale.h"
 #include "omcore/core/TimeZone.h"
 
@@ -26,7 +27,7 @@ class Date;
 ///
 /// Every member locks the formatter, so one formatter may be shared between threads; a shared
 /// formatter (such as one from the library's cache) must not be changed.
-class DateFormatter {
+class OMCORE_API DateFormatter {
  public:
   enum class Style { none, short_, medium, long_, full };
 

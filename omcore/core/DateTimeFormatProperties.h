@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// How a date, date-time or time field shows its value.
-struct DateTimeFormatProperties {
+struct OMCORE_API DateTimeFormatProperties {
   /// The form's date pattern, in Unicode date-format pattern syntax ("dd-MMM-yyyy").
   std::string dateFormat;
   /// The form's time zone identifier.

@@ -182,7 +182,7 @@ TEST_F(DateTest, FromIsStrict) {
     Date::from("nope", "dd-MM-yyyy");
     FAIL() << "no error";
   } catch (...) {
-    Error error = detail::errorFromCurrentException();
+    Error error = exported::errorFromCurrentException();
     EXPECT_EQ(error, Date::DateParsingError::invalidDateFormat);
     EXPECT_EQ(error.description(), "Date.DateParsingError.invalidDateFormat");
   }

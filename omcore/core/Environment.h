@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "omcore/core/HTTPHeader.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -12,17 +13,17 @@ namespace omcore {
 enum class Environment { stage, development, production };
 
 /// "stage", "development", "production".
-std::string_view rawValue(Environment environment) noexcept;
+OMCORE_API std::string_view rawValue(Environment environment) noexcept;
 /// Exactly those texts; nothing for any other text.
-std::optional<Environment> environmentFromRawValue(std::string_view text) noexcept;
+OMCORE_API std::optional<Environment> environmentFromRawValue(std::string_view text) noexcept;
 
 /// The header that selects a non-production environment: "environment" = "stage" or
 /// "development"; production has none.
-std::optional<HTTPHeader> httpHeader(Environment environment);
+OMCORE_API std::optional<HTTPHeader> httpHeader(Environment environment);
 
 /// The environment a component lives in, with the demo user selected there (if any). Where a
 /// request is given none it asks the host delegate instead.
-struct EnvironmentInfo {
+struct OMCORE_API EnvironmentInfo {
   Environment environment = Environment::production;
   std::optional<std::string> userID{};
 

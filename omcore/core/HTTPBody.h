@@ -6,6 +6,7 @@
 
 #include "omcore/core/Parameters.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore {
@@ -16,7 +17,7 @@ namespace omcore {
 ///   "application/json";
 /// - `data(bytes)`: the bytes as they are, with no content type;
 /// - `none()`: no body.
-struct HTTPBody {
+struct OMCORE_API HTTPBody {
   enum class Case { parameters, dictionary, data, none };
 
   struct ParametersCase {
@@ -51,16 +52,18 @@ struct HTTPBody {
 
   friend bool operator==(const HTTPBody&, const HTTPBody&) = default;
 };
+// The friends above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const HTTPBody::DictionaryCase& a, const HTTPBody::DictionaryCase& b);
 
 /// A JSON body could not be written: not an object, a number that JSON cannot hold (NaN,
 /// infinity), or text that is not UTF-8.
-struct JSONSerializationError {
+struct OMCORE_API JSONSerializationError {
   std::string message;
   friend bool operator==(const JSONSerializationError&, const JSONSerializationError&) = default;
 };
-std::string errorDescription(const JSONSerializationError& error);
+OMCORE_API std::string errorDescription(const JSONSerializationError& error);
 
 /// Compact JSON text of a body object. Throws `Error(JSONSerializationError)`.
-std::string serializeJSONBody(const JSON& object);
+OMCORE_API std::string serializeJSONBody(const JSON& object);
 
 }  // namespace omcore

@@ -3,10 +3,12 @@
 #include <iosfwd>
 #include <string>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// One header field a request service asks for. Sent in list order, before the fixed ones.
-struct HTTPHeader {
+struct OMCORE_API HTTPHeader {
   std::string name;
   std::string value;
 
@@ -14,6 +16,6 @@ struct HTTPHeader {
 };
 
 /// "name: value", for test failure messages.
-std::ostream& operator<<(std::ostream& out, const HTTPHeader& header);
+OMCORE_API std::ostream& operator<<(std::ostream& out, const HTTPHeader& header);
 
 }  // namespace omcore

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore {
@@ -99,7 +100,7 @@ concept JSONArrayElement =
 /// | arrayValue<T>  | as `array<T>` |
 ///
 /// The value is immutable and cheap to copy: copies and nested readers share the decoded object.
-class JSONDictionary {
+class OMCORE_API JSONDictionary {
  public:
   /// An empty object.
   JSONDictionary();
@@ -221,7 +222,7 @@ JSON decodeJSON(const Data& data);
 }  // namespace detail
 
 /// Turns reply bytes into a reader.
-struct JSONParserUtil {
+struct OMCORE_API JSONParserUtil {
   /// The reader over the decoded object; absent when the bytes are not JSON or their top level is
   /// not an object (a top-level array, text or number decodes but gives absent). Never throws.
   static std::optional<JSONDictionary> jsonDictionary(const Data& from);

@@ -5,11 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The language the user chose in the host app (`userChoiceLanguage(code)`), or no choice
 /// (`default_()`: the server's own language applies).
-struct LanguageCode {
+struct OMCORE_API LanguageCode {
   enum class Case { userChoiceLanguage, default_ };
 
   static LanguageCode userChoiceLanguage(std::string code) { return LanguageCode{std::move(code)}; }
@@ -24,6 +26,6 @@ struct LanguageCode {
 };
 
 /// "userChoiceLanguage(fr)" or "default", for test failure messages.
-std::ostream& operator<<(std::ostream& out, const LanguageCode& language);
+OMCORE_API std::ostream& operator<<(std::ostream& out, const LanguageCode& language);
 
 }  // namespace omcore

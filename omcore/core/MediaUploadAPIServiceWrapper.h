@@ -7,6 +7,7 @@
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
@@ -34,7 +35,7 @@ namespace omcore {
 /// is no reachability check.
 ///
 /// A reference type, shared between threads: `customUrlRequest` is read and replaced under a lock.
-class MediaUploadAPIServiceWrapper {
+class OMCORE_API MediaUploadAPIServiceWrapper {
  public:
   using ResultType = HTTPRawDataResponse;
 

@@ -199,7 +199,7 @@ TEST_F(MediaUploadAPIServiceWrapperTest, PostsTheMultipartBodyWithItsTypeAndLeng
 
 TEST_F(MediaUploadAPIServiceWrapperTest, AQueryInThePathStaysInThePath) {
   server->onAnyRequest([](const RecordedRequest&) { return Reply::text(200); });
-  settle(MediaUploadAPIServiceWrapper("up/file?x=1", Data{}, "f", false, false).execute());
+  EXPECT_TRUE(settle(MediaUploadAPIServiceWrapper("up/file?x=1", Data{}, "f", false, false).execute()).isSuccess());
   const auto request = onlyRequest();
   EXPECT_EQ(request.target, "/up/file%3Fx=1");
   EXPECT_EQ(request.rawQuery, std::nullopt);
@@ -222,7 +222,8 @@ TEST_F(MediaUploadAPIServiceWrapperTest, TheTwoFlagsDecideTheLanguageItems) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.allowDeviceLocale) + std::to_string(c.allowOmLanguage));
     const auto before = server->requestCount();
-    settle(MediaUploadAPIServiceWrapper("up", Data{}, "f", c.allowDeviceLocale, c.allowOmLanguage).execute());
+    EXPECT_TRUE(settle(MediaUploadAPIServiceWrapper("up", Data{}, "f", c.allowDeviceLocale, c.allowOmLanguage).execute())
+                    .isSuccess());
     ASSERT_EQ(server->requestCount(), before + 1);
     EXPECT_EQ(server->requests().back().rawQuery, c.query);
   }

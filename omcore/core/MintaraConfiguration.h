@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The server base URLs the host delegate returns from `configuration()`.
-struct MintaraConfiguration {
+struct OMCORE_API MintaraConfiguration {
   /// The platform's REST server with its scheme and no path ("https://" + host, optionally
   /// ":" + port); every request's server URL.
   std::string mintaraURL;

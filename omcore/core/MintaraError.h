@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "omcore/core/QuvaUsageLimitModel.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/TaggedUnion.h"
 
 namespace omcore {
@@ -26,7 +27,7 @@ namespace omcore {
 /// held), one static factory per case named as the case, and a public `std::variant` `value` whose
 /// alternatives are the nested `...Case` structs, for `std::get_if` / `std::visit` (or
 /// `getIf<Case::x>()`). `caseName` names the case of any of them.
-struct MintaraError {
+struct OMCORE_API MintaraError {
   MintaraError() = delete;
 
   enum class EnvironmentError { inPublishMode };
@@ -53,7 +54,7 @@ struct MintaraError {
 
 /// The transport's error: exactly one case of one of the four basic kinds. The variant's
 /// alternatives are those kinds themselves, so `std::get_if<NetworkError>(&e.value)` reads the case.
-struct MintaraError::CommonError : TaggedUnion<CommonError> {
+struct OMCORE_API MintaraError::CommonError : TaggedUnion<CommonError> {
   enum class Case { authError, requestError, networkError, responseError };
 
   std::variant<AuthError, RequestError, NetworkError, ResponseError> value;
@@ -66,7 +67,7 @@ struct MintaraError::CommonError : TaggedUnion<CommonError> {
   friend bool operator==(const CommonError&, const CommonError&) = default;
 };
 
-struct MintaraError::ReportError : TaggedUnion<ReportError> {
+struct OMCORE_API MintaraError::ReportError : TaggedUnion<ReportError> {
   enum class Case { commonError, serverError, invalidReportType, invalidRecordValue, invalidTaskType };
 
   struct CommonErrorCase {
@@ -102,7 +103,7 @@ struct MintaraError::ReportError : TaggedUnion<ReportError> {
   friend bool operator==(const ReportError&, const ReportError&) = default;
 };
 
-struct MintaraError::FormError : TaggedUnion<FormError> {
+struct OMCORE_API MintaraError::FormError : TaggedUnion<FormError> {
   enum class Case {
     formClosed,
     invalidOpenURL,
@@ -181,7 +182,7 @@ struct MintaraError::FormError : TaggedUnion<FormError> {
   friend bool operator==(const FormError&, const FormError&) = default;
 };
 
-struct MintaraError::SectionError : TaggedUnion<SectionError> {
+struct OMCORE_API MintaraError::SectionError : TaggedUnion<SectionError> {
   enum class Case { commonError, notActiveUser };
 
   struct CommonErrorCase {
@@ -200,7 +201,7 @@ struct MintaraError::SectionError : TaggedUnion<SectionError> {
   friend bool operator==(const SectionError&, const SectionError&) = default;
 };
 
-struct MintaraError::NotificationError : TaggedUnion<NotificationError> {
+struct OMCORE_API MintaraError::NotificationError : TaggedUnion<NotificationError> {
   enum class Case { serverError };
 
   struct ServerErrorCase {
@@ -229,16 +230,16 @@ using NotificationError = MintaraError::NotificationError;
 
 /// Developer-facing texts for logs, e.g. "MintaraError.CommonError.networkError(timeout)". They
 /// are not user-facing messages: a payload text appears in them unchanged.
-std::string errorDescription(EnvironmentError e);
-std::string errorDescription(AuthError e);
-std::string errorDescription(RequestError e);
-std::string errorDescription(NetworkError e);
-std::string errorDescription(ResponseError e);
-std::string errorDescription(SSLError e);
-std::string errorDescription(const CommonError& e);
-std::string errorDescription(const ReportError& e);
-std::string errorDescription(const FormError& e);
-std::string errorDescription(const SectionError& e);
-std::string errorDescription(const NotificationError& e);
+OMCORE_API std::string errorDescription(EnvironmentError e);
+OMCORE_API std::string errorDescription(AuthError e);
+OMCORE_API std::string errorDescription(RequestError e);
+OMCORE_API std::string errorDescription(NetworkError e);
+OMCORE_API std::string errorDescription(ResponseError e);
+OMCORE_API std::string errorDescription(SSLError e);
+OMCORE_API std::string errorDescription(const CommonError& e);
+OMCORE_API std::string errorDescription(const ReportError& e);
+OMCORE_API std::string errorDescription(const FormError& e);
+OMCORE_API std::string errorDescription(const SectionError& e);
+OMCORE_API std::string errorDescription(const NotificationError& e);
 
 }  // namespace omcore

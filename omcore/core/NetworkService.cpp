@@ -213,7 +213,7 @@ Promise<URLRequest> platformRequest(const Outgoing& outgoing) {
   try {
     return std::get<Request>(outgoing.request).urlRequest();
   } catch (...) {
-    return Promise<URLRequest>::rejected(detail::errorFromCurrentException());
+    return Promise<URLRequest>::rejected(exported::errorFromCurrentException());
   }
 }
 
@@ -225,7 +225,8 @@ using Reject = std::function<void(Error)>;
 template <class T>
 void follow(const Promise<T>& promise, Resolve<T> resolve, Reject reject) {
   promise.map(Promises::defaultQueue(), [resolve](const T& value) { resolve(value); })
-      .catchError(Promises::defaultQueue(), [reject](const Error& error) { reject(error); });
+      .catchError(Promises::defaultQueue(), [reject](const Error& error) { reject(error); })
+      .discardResult();
 }
 
 /// The one send path: every operation of the transport is this with its policy. Fulfils with the

@@ -10,6 +10,7 @@
 #include "omcore/core/URLSessionProtocol.h"
 #include "omcore/markup/XMLNode.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/platform/URLSession.h"
@@ -18,28 +19,28 @@ namespace omcore {
 
 /// Receives the upload progress of a transport: the fraction of the request body sent so far.
 /// Reports of one transport arrive one at a time, on the transport's own queue.
-class NetworkServiceDelegate {
+class OMCORE_API NetworkServiceDelegate {
  public:
   virtual ~NetworkServiceDelegate() = default;
   virtual void uploadProgress(float fraction) = 0;
 };
 
 /// The reply bytes with the HTTP response they came in.
-struct HTTPDataResponse {
+struct OMCORE_API HTTPDataResponse {
   Data data;
   HTTPURLResponse response;
   friend bool operator==(const HTTPDataResponse&, const HTTPDataResponse&) = default;
 };
 
 /// The same for the unmapped fetches, where the bytes may be absent.
-struct HTTPRawDataResponse {
+struct OMCORE_API HTTPRawDataResponse {
   std::optional<Data> data;
   HTTPURLResponse response;
   friend bool operator==(const HTTPRawDataResponse&, const HTTPRawDataResponse&) = default;
 };
 
 /// The transport's operations, as the request services that keep a transport see it.
-class NetworkServiceProtocol {
+class OMCORE_API NetworkServiceProtocol {
  public:
   virtual ~NetworkServiceProtocol() = default;
 
@@ -99,7 +100,7 @@ struct NetworkServiceCore;
 /// `CommonError::networkError(emptyResponse)`; one without an HTTP response where the operation
 /// answers the response rejects with `CommonError::networkError(invalidResponse)`. The platform
 /// session never delivers either for HTTP(S), but the promise must settle all the same.
-class NetworkService final : public NetworkServiceProtocol, public URLSessionDelegate {
+class OMCORE_API NetworkService final : public NetworkServiceProtocol, public URLSessionDelegate {
  public:
   /// Creates the transport's own ephemeral session, with the transport as its delegate and a new
   /// serial queue for its completions. Neither argument is used: the given session is dropped and

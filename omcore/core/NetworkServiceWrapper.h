@@ -9,6 +9,7 @@
 
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/Request.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/platform/URLComponents.h"
 
@@ -28,7 +29,7 @@ namespace omcore {
 ///
 /// A reference type, shared between threads: `customUrlRequest` is read and replaced under a lock,
 /// and each `execute()` sends the request as it is at that moment.
-class NetworkServiceWrapper {
+class OMCORE_API NetworkServiceWrapper {
  public:
   using ResultType = HTTPRawDataResponse;
 

@@ -171,7 +171,8 @@ TEST_F(NetworkServiceWrapperTest, TheTwoFlagsDecideTheLanguageItems) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.allowOmLocale) + std::to_string(c.allowDeviceLanguage));
     const auto before = server->requestCount();
-    settle(NetworkServiceWrapper("p?q=1", "", {}, "GET", c.allowOmLocale, c.allowDeviceLanguage).execute());
+    EXPECT_TRUE(settle(NetworkServiceWrapper("p?q=1", "", {}, "GET", c.allowOmLocale, c.allowDeviceLanguage).execute())
+                    .isSuccess());
     ASSERT_EQ(server->requestCount(), before + 1);
     EXPECT_EQ(server->requests().back().rawQuery, c.query);
   }
@@ -179,7 +180,7 @@ TEST_F(NetworkServiceWrapperTest, TheTwoFlagsDecideTheLanguageItems) {
 
 TEST_F(NetworkServiceWrapperTest, ThePathIsPercentEncodedAndAOneCharacterQueryStaysInIt) {
   server->onAnyRequest([](const RecordedRequest&) { return Reply::text(200); });
-  settle(NetworkServiceWrapper("files/a b#c;d?x", "", {}, "GET", false, false).execute());
+  EXPECT_TRUE(settle(NetworkServiceWrapper("files/a b#c;d?x", "", {}, "GET", false, false).execute()).isSuccess());
   EXPECT_EQ(onlyRequest().target, "/files/a%20b%23c%3Bd%3Fx");
 }
 

@@ -12,9 +12,7 @@
 
 namespace omcore {
 
-namespace detail {
-
-std::string floatingPointDescription(double value) {
+std::string exported::floatingPointDescription(double value) {
   char buffer[64];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
   if (error != std::errc()) return std::to_string(value);
@@ -22,6 +20,8 @@ std::string floatingPointDescription(double value) {
   if (text.find_first_of(".eEin") == std::string::npos) text += ".0";  // not for "inf" and "nan"
   return text;
 }
+
+namespace detail {
 
 std::string validUTF8(std::string_view text) {
   static constexpr std::string_view replacement = "\xEF\xBF\xBD";

@@ -13,15 +13,19 @@
 #include "omcore/core/Date.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/URLSession.h"
 
 namespace omcore {
 
-namespace detail {
-
+// Out of `detail` because inline code of the public headers calls it: exported, not for hosts.
+namespace exported {
 /// The shortest text that reads back as `value` ("0.1", "-3.5", "1e+100"), with ".0" added to a
 /// whole number ("2.0") so it still reads as a floating-point value.
-std::string floatingPointDescription(double value);
+OMCORE_API std::string floatingPointDescription(double value);
+}  // namespace exported
+
+namespace detail {
 
 /// The text a log entry shows for `value`: a text unchanged, an `Error` its description, a Boolean
 /// "true" or "false", a floating-point number its shortest exact text, anything else what
@@ -35,7 +39,7 @@ std::string logDescription(const T& value) {
   } else if constexpr (std::is_same_v<T, bool>) {
     return value ? "true" : "false";
   } else if constexpr (std::is_floating_point_v<T>) {
-    return floatingPointDescription(static_cast<double>(value));
+    return exported::floatingPointDescription(static_cast<double>(value));
   } else {
     std::ostringstream stream;
     stream << value;
@@ -70,7 +74,7 @@ std::vector<std::string> splitLogEntries(std::string_view text, std::string_view
 /// that fails leaves the file as it was (the list in memory is updated all the same).
 ///
 /// The library itself never logs a secret (token, password, client secret) through it.
-class OLog {
+class OMCORE_API OLog {
  public:
   /// The entry separator (43 characters): three line feeds, 34 "=", two line feeds and "TIME".
   static constexpr std::string_view separator =

@@ -8,6 +8,7 @@
 #include "omcore/core/LanguageCode.h"
 #include "omcore/core/MintaraConfiguration.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -17,7 +18,7 @@ namespace omcore {
 using AccessTokenCompletion = std::function<void(std::optional<std::string> token, std::optional<Error> error)>;
 
 /// The user's language. Asked afresh whenever a request is built.
-class ApplicationLocalicationDelegate {
+class OMCORE_API ApplicationLocalicationDelegate {
  public:
   virtual ~ApplicationLocalicationDelegate() = default;
   /// Default: `LanguageCode::default_()` (no "om_language" item is sent).
@@ -25,7 +26,7 @@ class ApplicationLocalicationDelegate {
 };
 
 /// Who the user is, and the OAuth access token for each request.
-class AuthenticationDelegate {
+class OMCORE_API AuthenticationDelegate {
  public:
   virtual ~AuthenticationDelegate() = default;
   /// Called on a background global queue each time an authenticated request is sent; `completion`
@@ -41,7 +42,7 @@ class AuthenticationDelegate {
 
 /// The environment (and demo user) the host selected; used where a request or component carries
 /// no environment information of its own.
-class EnvironmentDelegate {
+class OMCORE_API EnvironmentDelegate {
  public:
   virtual ~EnvironmentDelegate() = default;
   /// Default: absent (production behaviour, no header).
@@ -51,7 +52,7 @@ class EnvironmentDelegate {
 };
 
 /// Adopted by the host as part of the whole; no requirements of its own.
-class VersionManagementDelegate {
+class OMCORE_API VersionManagementDelegate {
  public:
   virtual ~VersionManagementDelegate() = default;
 };
@@ -60,7 +61,7 @@ class VersionManagementDelegate {
 /// `fetchAccessToken` must be implemented; every other function has the default documented at its
 /// declaration. Nothing the delegate answers is cached: the framework asks again at every use, from
 /// whatever thread the use happens on, so implementations must be thread-safe.
-class OMCoreFrameworkDelegate : public ApplicationLocalicationDelegate,
+class OMCORE_API OMCoreFrameworkDelegate : public ApplicationLocalicationDelegate,
                                 public AuthenticationDelegate,
                                 public EnvironmentDelegate,
                                 public VersionManagementDelegate {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -37,7 +38,7 @@ T unwrapOrThrow(std::optional<T> value, F&& makeError) {
 /// The diagnostic for an absent value: a line feed, the last "/"-separated part of `file`
 /// ("unknown" when that part is empty), "[line:", the line, "]", and, when there is a message,
 /// ". DLog: " and the message.
-std::string optionalDiagnostic(std::string_view file, std::uint_least32_t line,
+OMCORE_API std::string optionalDiagnostic(std::string_view file, std::uint_least32_t line,
                                const std::optional<std::string>& message);
 
 namespace detail {

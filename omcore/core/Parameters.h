@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "omcore/platform/Export.h"
 #include "omcore/platform/URLComponents.h"
 
 namespace omcore {
@@ -15,7 +16,7 @@ namespace omcore {
 /// Every item ever set stays in `queryItems()` in the order it was set, so a name set twice is sent
 /// twice; `queryParamsDict()` holds the item set last under each name. Requests are built from
 /// `queryItems()` only.
-class Parameters {
+class OMCORE_API Parameters {
  public:
   Parameters() = default;
 

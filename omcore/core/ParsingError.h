@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "omcore/platform/Export.h"
 #include "omcore/platform/TaggedUnion.h"
 
 namespace omcore {
@@ -11,7 +12,7 @@ namespace omcore {
 /// A failure of the JSON reader. The payload is the key that was asked for, exactly as asked.
 /// `JSONDictionary` throws only `valueNotFound`, for a missing key, a null and a value of another
 /// shape alike.
-struct ParsingError : TaggedUnion<ParsingError> {
+struct OMCORE_API ParsingError : TaggedUnion<ParsingError> {
   enum class Case { valueNotFound, valueTypeMismatch };
 
   struct ValueNotFoundCase {
@@ -37,7 +38,7 @@ struct ParsingError : TaggedUnion<ParsingError> {
 };
 
 /// Raised by parsers and record readers for a missing key or a value they cannot use.
-struct ParserGeneralError : TaggedUnion<ParserGeneralError> {
+struct OMCORE_API ParserGeneralError : TaggedUnion<ParserGeneralError> {
   enum class Case { importantKeyNotFound, keyNotFound, invalidValue };
 
   struct ImportantKeyNotFoundCase {
@@ -63,7 +64,7 @@ struct ParserGeneralError : TaggedUnion<ParserGeneralError> {
 };
 
 /// "ParsingError.valueNotFound(\"id\")" and the like, for logs.
-std::string errorDescription(const ParsingError& e);
-std::string errorDescription(const ParserGeneralError& e);
+OMCORE_API std::string errorDescription(const ParsingError& e);
+OMCORE_API std::string errorDescription(const ParserGeneralError& e);
 
 }  // namespace omcore

@@ -2,13 +2,15 @@
 
 #include <string>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The fixed service URLs the framework uses when nothing else names them: the contacts service
 /// (user profile images) and the CRM and maps services of the default configuration. All of them
 /// live under one platform domain, a host setting with a neutral placeholder as its default.
 /// Safe to use from any thread.
-class PlatformDefaults {
+class OMCORE_API PlatformDefaults {
  public:
   /// "mintara.example" unless the host sets another.
   static std::string platformDomain();

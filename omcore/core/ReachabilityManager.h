@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// Whether a route to the network exists, as the transport checks it before a request. Each read
 /// asks the platform's reachability afresh; nothing is observed over time.
-class ReachabilityManager {
+class OMCORE_API ReachabilityManager {
  public:
   /// The shared instance, created on first use.
   static const std::shared_ptr<ReachabilityManager>& shared();
@@ -17,6 +19,6 @@ class ReachabilityManager {
 };
 
 /// `ReachabilityManager::shared()->isNetworkAvailable()`.
-bool isNetworkAvailable();
+OMCORE_API bool isNetworkAvailable();
 
 }  // namespace omcore

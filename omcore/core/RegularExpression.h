@@ -5,12 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A compiled regular expression with the phone platform's semantics (ICU syntax; match
 /// positions in UTF-16 code units). Immutable after construction, so one instance can be used
 /// from several threads at once.
-class RegularExpression {
+class OMCORE_API RegularExpression {
  public:
   /// Compiles `pattern` (UTF-8). Throws std::invalid_argument when it is not a valid expression.
   explicit RegularExpression(std::string_view pattern);

@@ -176,7 +176,7 @@ struct Request::Build {
     try {
       step();
     } catch (...) {
-      request.buildError_ = detail::errorFromCurrentException();
+      request.buildError_ = exported::errorFromCurrentException();
     }
   }
 

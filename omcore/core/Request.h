@@ -16,6 +16,7 @@
 #include "omcore/core/Result.h"
 #include "omcore/core/URLPathConstants.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/URLSession.h"
@@ -53,7 +54,7 @@ namespace omcore {
 /// framework (`CommonError::authError(AuthError::invalidAuthorization)`), a host configuration
 /// that throws (`ConfigurationError` from the default configuration), and a server URL that cannot
 /// form URL components (`RequestError::invalidURL`). The first of them found is kept, in that order.
-class Request {
+class [[nodiscard]] OMCORE_API Request {
  public:
   /// The path of a request, as the option structs take it. A path without a leading "/" gets one.
   ///

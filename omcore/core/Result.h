@@ -22,7 +22,7 @@ namespace omcore {
 /// `resolve()` on a `success` that holds nothing answers a present optional that holds nothing,
 /// which differs from the empty answer of a `failure`.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
   static_assert(!std::is_reference_v<T> && !std::is_void_v<T>, "Result holds a value");
 
  public:

@@ -7,13 +7,14 @@
 
 #include "omcore/core/MintaraConfiguration.h"
 #include "omcore/core/OMCoreFrameworkDelegate.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// The framework's process-wide state: the host delegate and the number of requests in flight.
 /// One instance at a time lives in `shared()`, absent until the host configures the framework;
 /// each configuration replaces it (the old delegate and count are dropped).
-class SDKManager {
+class OMCORE_API SDKManager {
  public:
   explicit SDKManager(std::shared_ptr<OMCoreFrameworkDelegate> sdkDelegate);
   SDKManager(const SDKManager&) = delete;

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore {
 
 /// An error body of the server: {"code": <integer>, "description": <text>}. Both keys are required.
-struct ServerError {
+struct OMCORE_API ServerError {
   std::int64_t code = 0;
   std::string description;
 
@@ -25,6 +26,6 @@ struct ServerError {
 };
 
 /// "ServerError <code>: <description>", the server's own text passed through.
-std::string errorDescription(const ServerError& e);
+OMCORE_API std::string errorDescription(const ServerError& e);
 
 }  // namespace omcore

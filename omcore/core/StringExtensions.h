@@ -9,6 +9,7 @@
 
 #include "omcore/core/StyledText.h"
 #include "omcore/platform/Color.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Font.h"
 #include "omcore/platform/LayoutDirection.h"
 
@@ -23,77 +24,77 @@ namespace omcore::String {
 /// code page reads those bytes (26 of them; 129, 137, 141, 143, 144 and 157 are left out). Keys
 /// are whole references, "&" and ";" included; lookup is exact and case-sensitive. Built once,
 /// on first use, and only read afterwards.
-const std::unordered_map<std::string, char32_t>& characterEntities();
+OMCORE_API const std::unordered_map<std::string, char32_t>& characterEntities();
 
 /// Replaces HTML character references with the characters they stand for, in one pass from left
 /// to right. Names come from `characterEntities()`; other "&#...;" and "&#x...;" references are
 /// read as numbers. A reference that cannot be decoded stays as written, and decoded output is
 /// never read again ("&amp;lt;" gives "&lt;").
-std::string decodingHTMLEntities(std::string_view text);
+OMCORE_API std::string decodingHTMLEntities(std::string_view text);
 
 /// The character of one whole reference ("&amp;", "&#38;", "&#x26;"), or nothing.
-std::optional<std::string> decode(std::string_view entity);
+OMCORE_API std::optional<std::string> decode(std::string_view entity);
 
 /// Reads `string` as the C library's `strtoul` does in `base` (leading white space, a sign, an
 /// optional "0x" in base 16, digits up to the first non-digit, none giving 0) and answers the
 /// character of that code point, or nothing for a value outside Unicode, a surrogate, or a value
 /// that does not fit in 32 bits unsigned (a minus sign before a non-zero value included).
-std::optional<std::string> decodeNumeric(std::string_view string, std::int32_t base);
+OMCORE_API std::optional<std::string> decodeNumeric(std::string_view string, std::int32_t base);
 
 /// The HTML as styled text; an empty styled text when it cannot be read.
-StyledText htmlToAttributed(std::string_view text);
+OMCORE_API StyledText htmlToAttributed(std::string_view text);
 
 /// The text inside a style element that sets the font's point size and the system font family
 /// for every element, read as HTML.
-StyledText htmlAttributed(std::string_view text, const Font& using_);
+OMCORE_API StyledText htmlAttributed(std::string_view text, const Font& using_);
 
 /// The text as the body of a document whose direction follows the host's layout direction,
 /// with the colour (when given) and the font's point size on the body, and `fontFamilyString`
 /// (a style-sheet fragment) in the style element, read as HTML. An empty text gives an empty
 /// styled text.
-StyledText htmlAttributed(std::string_view text, const Font& using_, const std::optional<Color>& color,
+OMCORE_API StyledText htmlAttributed(std::string_view text, const Font& using_, const std::optional<Color>& color,
                           std::string_view fontFamilyString);
 
 /// True for "true", "1", "yes" and "on" in any case; false for everything else.
-bool toBool(std::string_view text);
+OMCORE_API bool toBool(std::string_view text);
 
 /// True when the text, lower-cased and with white space and punctuation removed, is "true",
 /// "yes" or "1".
-bool bool_(std::string_view text);
+OMCORE_API bool bool_(std::string_view text);
 
 /// The one character whose code point the whole text gives in hexadecimal ("e91f"), or nothing
 /// for an empty text, other characters, or a value that is not a Unicode scalar.
-std::optional<std::string> exactUnicodeString(std::string_view text);
+OMCORE_API std::optional<std::string> exactUnicodeString(std::string_view text);
 
 /// Percent-encodes what a URL query does not allow, and then "&" and "+" as well, so the text
 /// can be one query value. Nothing when the text is not UTF-8.
-std::optional<std::string> percentageEncodedString(std::string_view text);
+OMCORE_API std::optional<std::string> percentageEncodedString(std::string_view text);
 
 /// The text with every tag ("<" up to the next ">") removed; entities stay as they are.
-std::string withoutHtml(std::string_view text);
+OMCORE_API std::string withoutHtml(std::string_view text);
 
 /// What follows the last "://" (the whole text when there is none).
-std::string domain(std::string_view text);
+OMCORE_API std::string domain(std::string_view text);
 
 /// The text before the first `to` character, after dropping `prefix` when the text starts with
 /// it; nothing when `to` does not occur there.
-std::optional<std::string> getString(std::string_view text, std::optional<std::string_view> prefix,
+OMCORE_API std::optional<std::string> getString(std::string_view text, std::optional<std::string_view> prefix,
                                      std::string_view to);
 
 /// The text after the first `after` character (possibly empty); nothing when it does not occur.
-std::optional<std::string> getString(std::string_view text, std::string_view after);
+OMCORE_API std::optional<std::string> getString(std::string_view text, std::string_view after);
 
 /// The character at the zero-based index, or nothing when the index is negative or too large.
-std::optional<std::string> characterAtIndex(std::string_view text, std::int64_t index);
+OMCORE_API std::optional<std::string> characterAtIndex(std::string_view text, std::int64_t index);
 
 /// Whether the text equals at least one of the list (case-sensitive).
-bool isEqualToAnyof(std::string_view text, const std::vector<std::string>& list);
+OMCORE_API bool isEqualToAnyof(std::string_view text, const std::vector<std::string>& list);
 
-bool isNotEmpty(std::string_view text);
+OMCORE_API bool isNotEmpty(std::string_view text);
 
 /// Whether the text holds exactly two "y" letters in either case: a date format with a two-digit
 /// year.
-bool isYYFormat(std::string_view text);
+OMCORE_API bool isYYFormat(std::string_view text);
 
 }  // namespace omcore::String
 

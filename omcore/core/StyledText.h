@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "omcore/platform/Color.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 enum class WritingDirection { leftToRight, rightToLeft };
 
 /// How one run of styled text looks. Sizes are in points; a CSS pixel counts as one point.
-struct TextAttributes {
+struct OMCORE_API TextAttributes {
   /// The first family the markup names ("-apple-system", "Helvetica"); empty for the default font.
   std::string fontFamily;
   double fontSize = 12;
@@ -28,7 +29,7 @@ struct TextAttributes {
   friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
 };
 
-struct StyledRun {
+struct OMCORE_API StyledRun {
   std::string text;
   TextAttributes attributes;
 
@@ -37,7 +38,7 @@ struct StyledRun {
 
 /// Text with attributes, for the host to draw: a list of runs, neighbours always differing in
 /// their attributes. UTF-8 throughout.
-class StyledText {
+class OMCORE_API StyledText {
  public:
   StyledText() = default;
   explicit StyledText(std::vector<StyledRun> runs);

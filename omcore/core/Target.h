@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The edition of the host app. The open-URL classifier builds customer-portal links for `Portal`
@@ -20,7 +22,7 @@ enum class Target {
 };
 
 /// The case name ("Portal"), for logs.
-std::string_view caseName(Target target) noexcept;
-std::optional<Target> targetFromCaseName(std::string_view name) noexcept;
+OMCORE_API std::string_view caseName(Target target) noexcept;
+OMCORE_API std::optional<Target> targetFromCaseName(std::string_view name) noexcept;
 
 }  // namespace omcore

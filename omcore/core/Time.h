@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A clock time read from text such as "10:30 PM", "10:30pm" or "22:30:15": hour, minute,
@@ -12,7 +14,7 @@ namespace omcore {
 ///
 /// Comparisons work on the 24-hour clock: "12:00 AM" equals "00:00", "10:30" equals "10:30 AM",
 /// "12:30 PM" equals "12:30".
-struct Time {
+struct OMCORE_API Time {
   int hour = 0;    ///< as written, 0 to 23
   int minute = 0;  ///< 0 to 59
   int second = 0;  ///< 0 to 59
@@ -38,5 +40,8 @@ struct Time {
   friend bool operator!=(const Time& a, const Time& b) noexcept { return !(a == b); }
   friend bool operator>(const Time& a, const Time& b) noexcept { return b < a; }
 };
+// The friends above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const Time& a, const Time& b) noexcept;
+OMCORE_API bool operator<(const Time& a, const Time& b) noexcept;
 
 }  // namespace omcore

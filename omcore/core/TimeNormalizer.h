@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "omcore/core/DateTimeFormatProperties.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// Rewrites a time or date-time text that arrives from a workflow or a stored draft into the
 /// display pattern of the field that receives it.
-class TimeNormalizer {
+class OMCORE_API TimeNormalizer {
  public:
   TimeNormalizer() = delete;
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A time zone, named by its identifier: an IANA name ("Europe/Berlin", "America/New_York"), "GMT"
@@ -12,7 +14,7 @@ namespace omcore {
 /// `current()` stands in for the device's local time zone. It is the zone the host set with
 /// `setCurrent`, or, until then, the system's zone (TZ or /etc/localtime). Everything in the
 /// library that says "local time" asks `current()` at the moment it needs it.
-class TimeZone {
+class OMCORE_API TimeZone {
  public:
   /// The zone with this identifier, or nothing when ICU does not know it.
   static std::optional<TimeZone> fromIdentifier(std::string_view identifier);

@@ -76,7 +76,7 @@ TEST_P(TimeFailureTest, FailsWithTheCoderError) {
     FAIL() << "no error for '" << GetParam() << "'";
   } catch (const Error& error) {
     EXPECT_EQ(error, FormError::formCoderError());
-    EXPECT_EQ(detail::errorFromCurrentException(), FormError::formCoderError());
+    EXPECT_EQ(exported::errorFromCurrentException(), FormError::formCoderError());
   }
 }
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "omcore/core/Result.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// A server path whose names are percent-encoded already. Only `URLPathConstants` makes one, so a
 /// `Request` given one takes the text as it is instead of encoding "%" a second time.
-class EncodedPath {
+class OMCORE_API EncodedPath {
  public:
   /// The path as it goes on the wire, in the leading-slash form of its case.
   const std::string& text() const noexcept { return text_; }
@@ -35,7 +36,7 @@ class EncodedPath {
 /// go out unchanged. A name that is "." or ".." (or text that is not UTF-8) cannot be sent at all:
 /// `encodedPath()` answers `RequestError::invalidURL`, which a `Request` built with it keeps as its
 /// build error, so nothing is sent. Empty names are kept as empty segments.
-class URLPathConstants {
+class OMCORE_API URLPathConstants {
  public:
   /// An app and a report of it, addressed under "/mobileapi/v2".
   struct AppUri {
@@ -177,9 +178,9 @@ class URLPathConstants {
 };
 
 /// "view".
-std::string_view rawValue(URLPathConstants::AppUri::Component component) noexcept;
+OMCORE_API std::string_view rawValue(URLPathConstants::AppUri::Component component) noexcept;
 /// "getrelatedrecords", "decrypt".
-std::string_view rawValue(URLPathConstants::Report report) noexcept;
+OMCORE_API std::string_view rawValue(URLPathConstants::Report report) noexcept;
 
 /// Parameter names of the form, lookup and choice requests.
 namespace FormAPIParameterKeys {

@@ -3,12 +3,13 @@
 #include <memory>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/URLSession.h"
 
 namespace omcore {
 
 /// A started-or-not request of a session, as the transport sees it.
-class URLSessionDataTaskProtocol {
+class OMCORE_API URLSessionDataTaskProtocol {
  public:
   virtual ~URLSessionDataTaskProtocol() = default;
   /// Starts the task.
@@ -20,7 +21,7 @@ class URLSessionDataTaskProtocol {
 /// What the transport needs of a URL session: unstarted data and upload tasks whose completion
 /// receives the reply bytes, the HTTP response and an error (each may be absent). The platform
 /// session conforms through `PlatformURLSession`; tests may hand the transport their own.
-class URLSessionProtocol {
+class OMCORE_API URLSessionProtocol {
  public:
   virtual ~URLSessionProtocol() = default;
   virtual std::shared_ptr<URLSessionDataTaskProtocol> dataTask(URLRequest request,
@@ -31,7 +32,7 @@ class URLSessionProtocol {
 };
 
 /// The platform task seen through `URLSessionDataTaskProtocol`.
-class PlatformURLSessionTask final : public URLSessionDataTaskProtocol {
+class OMCORE_API PlatformURLSessionTask final : public URLSessionDataTaskProtocol {
  public:
   explicit PlatformURLSessionTask(std::shared_ptr<URLSessionTask> task);
   void resume() override;
@@ -44,7 +45,7 @@ class PlatformURLSessionTask final : public URLSessionDataTaskProtocol {
 
 /// The platform session seen through `URLSessionProtocol`: creates the platform's tasks and returns
 /// them unstarted.
-class PlatformURLSession final : public URLSessionProtocol {
+class OMCORE_API PlatformURLSession final : public URLSessionProtocol {
  public:
   explicit PlatformURLSession(std::shared_ptr<URLSession> session);
   std::shared_ptr<URLSessionDataTaskProtocol> dataTask(URLRequest request,

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "omcore/core/Result.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// The VR edition's sign-out: revokes an access token on the accounts server.
-struct VRMintaraAPIService {
+struct OMCORE_API VRMintaraAPIService {
   VRMintaraAPIService() = delete;
 
   /// Sends GET https://<accountsDomain>/apiauthtoken/delete?authtoken=<authToken> (the token

@@ -6,12 +6,13 @@
 #include "omcore/core/OMCoreFrameworkDelegate.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Promise.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// The host's entry points. Nothing of the configuration is stored: every request asks the
 /// delegate afresh through `SDKManager::shared()`.
-struct Mintara {
+struct OMCORE_API Mintara {
   Mintara() = delete;
 
   /// How the start-up of the last `configure` went.

@@ -26,7 +26,7 @@ void runStorageStep(const char* what, const Step& step) {
   try {
     step();
   } catch (...) {
-    detail::reportCurrentException("start-up", std::string(what) + " failed");
+    exported::reportCurrentException("start-up", std::string(what) + " failed");
   }
 }
 

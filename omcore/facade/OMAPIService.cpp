@@ -266,7 +266,8 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
             })
       .catchError(Promises::defaultQueue(), [completionHandler](const Error& error) {
         detail::deliverResult(completionHandler, Result<Data>::failure(error));
-      });
+      })
+      .discardResult();
 }
 
 }  // namespace omcore

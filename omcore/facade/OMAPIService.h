@@ -16,6 +16,7 @@
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 
@@ -31,7 +32,7 @@ struct WorkSpaces;
 
 /// The application-level façade. Its public operations each create one request service and run it
 /// through `loadAPI`.
-class OMAPIService {
+class OMCORE_API OMAPIService {
  public:
   OMAPIService() = delete;
 

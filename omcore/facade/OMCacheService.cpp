@@ -44,7 +44,7 @@ void complete(const CacheCompletion<T>& completion, std::optional<T> value) {
   try {
     completion(std::move(value));
   } catch (...) {
-    detail::reportCurrentException("completion", "a completion handler threw an exception that nobody caught");
+    exported::reportCurrentException("completion", "a completion handler threw an exception that nobody caught");
   }
 }
 
@@ -61,7 +61,8 @@ void readAsync(const MetaTableKeys& key, Answer answer, CacheCompletion<T> compl
   }();
   row.map(Promises::defaultQueue(),
           [completion, answer](const Data& bytes) { complete<T>(completion, answer(bytes)); })
-      .catchError(Promises::defaultQueue(), [completion](const Error&) { complete<T>(completion, std::nullopt); });
+      .catchError(Promises::defaultQueue(), [completion](const Error&) { complete<T>(completion, std::nullopt); })
+      .discardResult();
 }
 
 std::optional<WorkSpaces> workSpacesFrom(const std::optional<Data>& bytes) {

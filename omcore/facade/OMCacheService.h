@@ -12,6 +12,7 @@
 #include "omcore/app/WorkSpaces.h"
 #include "omcore/collaboration/DemoUser.h"
 #include "omcore/collaboration/UserInfo.h"
+#include "omcore/platform/Export.h"
 #include "omcore/storage/CrashTrace.h"
 #include "omcore/core/Environment.h"
 #include "omcore/platform/Data.h"
@@ -31,7 +32,7 @@ using CacheCompletion = std::function<void(std::optional<T>)>;
 /// Synchronous forms read on the caller's thread. Asynchronous forms return at once and call their
 /// completion exactly once, on the promise library's default queue; an exception escaping the
 /// completion is reported to the diagnostics and goes no further.
-struct OMCacheService {
+struct OMCORE_API OMCacheService {
   OMCacheService() = delete;
 
   /// The workspaces (key "workspace", `WorkSpaceParser`).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 
 /// Our stand-in for the platform's markup kit: the pieces of it the library calls live in
 /// namespace `omcore::OMLKit`, so their names stay apart from the library's own models.
@@ -13,7 +14,7 @@ namespace omcore::OMLKit {
 
 /// Markup that is not exactly one well-formed XML document (or that declares a document type,
 /// which is refused). `line` and `column` are 1-based where the parser knows them, else 0.
-struct XMLParseError {
+struct OMCORE_API XMLParseError {
   std::string message;
   int line = 0;
   int column = 0;
@@ -21,9 +22,9 @@ struct XMLParseError {
 };
 
 /// "XMLParseError at 3:14: <message>", for logs.
-std::string errorDescription(const XMLParseError& e);
+OMCORE_API std::string errorDescription(const XMLParseError& e);
 
-struct XMLAttribute {
+struct OMCORE_API XMLAttribute {
   /// The qualified name as written ("id", "om:type"). Namespace declarations are not attributes.
   std::string name;
   std::string value;
@@ -37,7 +38,7 @@ struct XMLAttribute {
 /// loading, no entity substitution, and a document with a document type declaration is refused
 /// outright (so no entity, internal or external, can be declared). Parsing from several threads
 /// at once is safe.
-class XMLNode {
+class OMCORE_API XMLNode {
  public:
   /// The root element of the document in `data` (encoding taken from a byte-order mark or the XML
   /// declaration, UTF-8 otherwise). Throws `XMLParseError` for empty input, markup that is not

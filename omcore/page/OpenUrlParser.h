@@ -9,6 +9,7 @@
 #include "omcore/core/Environment.h"
 #include "omcore/core/Target.h"
 #include "omcore/app/OpenUrlTask.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/URLComponents.h"
 
 namespace omcore {
@@ -38,7 +39,7 @@ class ApplicationProtocol;
 /// A value: copy it freely; a parser may run on any queue. Besides its own fields it reads
 /// `SDKManager::shared()` (the platform URL when none is given, and the selected environment for
 /// short links) and the main bundle's info dictionary (the app's own URL scheme).
-class OpenUrlParser {
+class OMCORE_API OpenUrlParser {
  public:
   /// Longer texts are not normalised and classify as `unknown`.
   static constexpr std::size_t maximumLinkLength = 32 * 1024;

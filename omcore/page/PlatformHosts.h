@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The words that make up the platform's own host names, which open-URL links may use besides the
@@ -14,7 +16,7 @@ namespace omcore {
 /// where the leading part is the marketplace word, or ends in "app", or contains the product word
 /// (it may hold dots, so every sub-domain of the maker's domain counts), and the top-level part is
 /// one of `topLevelDomains` exactly. Words are compared without regard to case.
-struct PlatformHostFamilies {
+struct OMCORE_API PlatformHostFamilies {
   std::string marketplaceWord = "marketplace";
   std::string productWord = "mintara";
   std::string makerDomainWord = "mintara";
@@ -27,7 +29,7 @@ struct PlatformHostFamilies {
 
 /// The platform hosts that open-URL handling recognises, kept in one place as host settings with
 /// defaults. Safe to use from any thread.
-class PlatformHosts {
+class OMCORE_API PlatformHosts {
  public:
   PlatformHosts() = delete;
 

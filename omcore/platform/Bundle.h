@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
 #include "omcore/platform/PropertyList.h"
 
 namespace omcore {
@@ -15,7 +16,7 @@ namespace omcore {
 ///
 /// `Bundle::main()` is the host's bundle; a host sets it up once at start. Other instances can be
 /// made for a folder of resources. All members are safe to call from any thread.
-class Bundle {
+class OMCORE_API Bundle {
  public:
   static constexpr const char* defaultBundleIdentifier = "com.omcore.host";
   static constexpr const char* infoFileName = "OMAppInfo";

@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A colour in sRGB: red, green, blue and alpha from 0 to 1.
-struct Color {
+struct OMCORE_API Color {
   double red = 0;
   double green = 0;
   double blue = 0;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The kind of user interface the host presents; the server tailors layouts to it. The numbers
@@ -11,8 +13,8 @@ namespace omcore {
 enum class UserInterfaceIdiom : int { unspecified = -1, phone = 0, pad = 1, tv = 2, car = 3, desktop = 5 };
 
 /// "phone", "pad", ...
-std::string_view rawValue(UserInterfaceIdiom idiom);
-std::optional<UserInterfaceIdiom> userInterfaceIdiomFromRawValue(std::string_view text);
+OMCORE_API std::string_view rawValue(UserInterfaceIdiom idiom);
+OMCORE_API std::optional<UserInterfaceIdiom> userInterfaceIdiomFromRawValue(std::string_view text);
 
 /// What the library tells the server about the device it runs on. Each value is detected from
 /// the system unless the host sets its own:
@@ -22,7 +24,7 @@ std::optional<UserInterfaceIdiom> userInterfaceIdiomFromRawValue(std::string_vie
 ///   name           the host name
 ///   userInterfaceIdiom  phone unless the host says otherwise
 /// All functions are safe to call from any thread.
-class DeviceInfo {
+class OMCORE_API DeviceInfo {
  public:
   static std::string systemName();
   static std::string systemVersion();

@@ -99,19 +99,19 @@ void diagnose(Diagnostic::Level level, std::string_view origin, std::string mess
   } catch (...) {
     // The sink is the host's code; whatever it throws stops here (a failed allocation and a wait
     // that would deadlock excepted), and the diagnostic is not lost.
-    const Error error = errorFromCurrentException();
+    const Error error = exported::errorFromCurrentException();
     writeLine(Diagnostics::defaultLine(diagnostic));
     writeLine("omcore: the diagnostics sink threw: " + error.description());
   }
 }
 
-void reportCurrentException(std::string_view origin, std::string_view what) {
-  const Error error = errorFromCurrentException();
-  warn(origin, std::string(what) + ": " + error.description());
-}
-
 bool wantsDebugDiagnostics() noexcept { return sinkState().hostSink.load(std::memory_order_relaxed); }
 
 }  // namespace detail
+
+void exported::reportCurrentException(std::string_view origin, std::string_view what) {
+  const Error error = errorFromCurrentException();
+  detail::warn(origin, std::string(what) + ": " + error.description());
+}
 
 }  // namespace omcore

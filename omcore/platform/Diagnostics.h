@@ -5,12 +5,14 @@
 #include <string_view>
 #include <utility>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A message the library has for the host's developers, never for its users: a failure that no
 /// caller hears of otherwise, advice about a call, or a trace of what the database does. It never
 /// holds a token, a password or a value read from or bound into the database.
-struct Diagnostic {
+struct OMCORE_API Diagnostic {
   enum class Level {
     /// A trace for developers: the database's statements, its table and metadata steps.
     debug,
@@ -33,7 +35,7 @@ struct Diagnostic {
 /// the host's own), possibly on several threads at once, so it must be thread-safe, and it must stay
 /// usable until it is replaced, process exit included (the queues report a block still running at
 /// exit). What it throws goes no further: the diagnostic is then written to stderr instead.
-class Diagnostics {
+class OMCORE_API Diagnostics {
  public:
   using Sink = std::function<void(const Diagnostic&)>;
 
@@ -67,15 +69,20 @@ inline void trace(std::string_view origin, std::string message) {
   diagnose(Diagnostic::Level::debug, origin, std::move(message));
 }
 
-/// For a catch block where host code ran and nobody else hears of the failure: reports the
-/// exception in flight as a warning, "<what>: <its description>". `std::bad_alloc` and
-/// `WouldDeadlock` are rethrown instead (see `errorFromCurrentException`).
-void reportCurrentException(std::string_view origin, std::string_view what);
-
 /// Whether a debug trace would reach anyone now (a host sink is installed), so that a caller can
 /// skip building one that the default sink would drop.
 bool wantsDebugDiagnostics() noexcept;
 
 }  // namespace detail
+
+// Out of `detail` because inline code of the public headers calls it: exported, not for hosts.
+namespace exported {
+
+/// For a catch block where host code ran and nobody else hears of the failure: reports the
+/// exception in flight as a warning, "<what>: <its description>". `std::bad_alloc` and
+/// `WouldDeadlock` are rethrown instead (see `errorFromCurrentException`).
+OMCORE_API void reportCurrentException(std::string_view origin, std::string_view what);
+
+}  // namespace exported
 
 }  // namespace omcore

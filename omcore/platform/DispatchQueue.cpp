@@ -132,7 +132,7 @@ class Workers {
           } catch (const std::bad_alloc&) {
             throw;  // out of memory: not something to carry on from
           } catch (...) {
-            reportCurrentException("queue", "an executor step threw");
+            exported::reportCurrentException("queue", "an executor step threw");
           }
         }
         std::lock_guard lock(mutex_);
@@ -337,7 +337,7 @@ class MainQueue final : public QueueImpl {
         std::lock_guard lock(mutex_);
         if (state_ == State::scheduled && scheduledGeneration_ == generation) state_ = State::idle;
       }
-      reportCurrentException("queue", "the host's main executor threw");
+      exported::reportCurrentException("queue", "the host's main executor threw");
     }
   }
 

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 class DispatchQueue;
@@ -16,8 +18,8 @@ class DispatchQueue;
 /// Thrown instead of blocking for ever: a `sync` on a serial queue that the calling thread already
 /// holds, or a promise's `wait()` on a thread that holds a serial queue the promise still needs.
 /// It is a programming error, not a failure: no catch of the library turns it into an `Error` or
-/// drops it (see `detail::errorFromCurrentException`).
-class WouldDeadlock : public std::logic_error {
+/// drops it (see `exported::errorFromCurrentException`).
+class OMCORE_API WouldDeadlock : public std::logic_error {
  public:
   using std::logic_error::logic_error;
 };
@@ -48,7 +50,7 @@ bool currentThreadHolds(const DispatchQueue& queue);
 ///
 /// At process exit the queues stop: blocks that have not started are dropped, running blocks get a
 /// short while to finish, and a block that never finishes is left behind rather than hanging exit.
-class DispatchQueue {
+class OMCORE_API DispatchQueue {
  public:
   enum class QoS { userInteractive, userInitiated, default_, utility, background };
 

@@ -8,7 +8,7 @@
 
 #include "omcore/platform/DispatchQueue.h"
 
-namespace omcore::detail {
+namespace omcore::exported {
 
 Error errorFromCurrentException() {
   try {
@@ -26,8 +26,6 @@ Error errorFromCurrentException() {
   }
 }
 
-void rethrowIfNotAFailure() { static_cast<void>(errorFromCurrentException()); }
-
 std::string demangledTypeName(const std::type_info& type) {
   int status = 0;
   char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
@@ -36,5 +34,11 @@ std::string demangledTypeName(const std::type_info& type) {
   std::free(name);
   return result;
 }
+
+}  // namespace omcore::exported
+
+namespace omcore::detail {
+
+void rethrowIfNotAFailure() { static_cast<void>(exported::errorFromCurrentException()); }
 
 }  // namespace omcore::detail

@@ -10,9 +10,16 @@
 #include <typeinfo>
 #include <utility>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 class Error;
+
+// Out of `detail` because inline code of the public headers calls it: exported, not for hosts.
+namespace exported {
+OMCORE_API std::string demangledTypeName(const std::type_info& type);
+}  // namespace exported
 
 namespace detail {
 
@@ -25,8 +32,6 @@ template <class E>
 concept EqualityComparableError = requires(const E& a, const E& b) {
   { a == b } -> std::convertible_to<bool>;
 };
-
-std::string demangledTypeName(const std::type_info& type);
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -66,7 +71,7 @@ struct ErrorBox final : ErrorBoxBase {
     if constexpr (HasErrorDescription<E>) {
       return errorDescription(stored);
     } else {
-      return demangledTypeName(typeid(E));
+      return exported::demangledTypeName(typeid(E));
     }
   }
 };
@@ -92,7 +97,7 @@ inline std::string errorDescription(const UsageError& e) { return e.message; }
 ///
 /// Any copyable type can be carried. Equality uses the carried type's operator== when it has one.
 /// A readable text comes from an ADL-visible `errorDescription(const E&)`, or the type's name.
-class Error {
+class [[nodiscard]] OMCORE_API Error {
  public:
   template <class E>
     requires detail::CarriableError<E>
@@ -126,7 +131,7 @@ class Error {
   }
 
   std::type_index type() const noexcept { return std::type_index(box_->type()); }
-  std::string typeName() const { return detail::demangledTypeName(box_->type()); }
+  std::string typeName() const { return exported::demangledTypeName(box_->type()); }
   std::string description() const { return box_->description(); }
 
   friend bool operator==(const Error& a, const Error& b) {
@@ -146,13 +151,14 @@ class Error {
 
 /// A failure that carries only a text: used where a host or a layer below hands over a message
 /// and nothing else (an exception caught at the API boundary, for example).
-struct GenericError {
+struct OMCORE_API GenericError {
   std::string message;
   friend bool operator==(const GenericError&, const GenericError&) = default;
 };
 inline std::string errorDescription(const GenericError& e) { return e.message; }
 
-namespace detail {
+// Out of `detail` because inline code of the public headers calls it: exported, not for hosts.
+namespace exported {
 
 /// For a catch block where host code ran (a host delegate, a host's completion handler or block):
 /// the `Error` the exception in flight stands for. The library throws nothing but `Error`, so there
@@ -162,7 +168,11 @@ namespace detail {
 /// Two exceptions are never turned into a failure: `std::bad_alloc` and `WouldDeadlock` (a `sync`
 /// or `wait()` that would never return) are rethrown, so that running out of memory or a
 /// programming error cannot pass for an ordinary failure that a caller recovers from.
-Error errorFromCurrentException();
+OMCORE_API Error errorFromCurrentException();
+
+}  // namespace exported
+
+namespace detail {
 
 /// For a catch block where host code ran and its failure is dropped on purpose (a host setting that
 /// cannot be read counts as not set): rethrows `std::bad_alloc` and `WouldDeadlock`, and returns

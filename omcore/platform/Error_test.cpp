@@ -75,7 +75,7 @@ Error caught(const std::function<void()>& raise) {
   try {
     raise();
   } catch (...) {
-    return detail::errorFromCurrentException();
+    return exported::errorFromCurrentException();
   }
   ADD_FAILURE() << "nothing was thrown";
   return GenericError{"nothing was thrown"};

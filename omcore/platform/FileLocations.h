@@ -7,6 +7,7 @@
 
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -21,7 +22,7 @@ namespace omcore {
 ///
 /// The host can put either folder anywhere; tests give each test its own root with `setRoot`.
 /// All functions are safe to call from any thread.
-class FileLocations {
+class OMCORE_API FileLocations {
  public:
   /// The documents folder, created (with mode 0700) if it does not exist yet.
   static std::filesystem::path documentsDirectory();
@@ -56,13 +57,13 @@ void createPrivateDirectories(const std::filesystem::path& path);
 /// NUL, control characters and invalid UTF-8 are removed; leading dots are stripped and runs of
 /// dots collapsed, so "." and ".." cannot come out; the result is at most `maximumSafeFileNameLength`
 /// bytes (cut on a character boundary, keeping a short extension); an empty result becomes "_".
-std::string safeFileName(std::string_view name);
+OMCORE_API std::string safeFileName(std::string_view name);
 
 /// Room is left below the usual 255-byte limit for the temporary names of atomic writes.
 inline constexpr std::size_t maximumSafeFileNameLength = 200;
 
 /// A failed file operation, with the system's error number.
-struct FileError {
+struct OMCORE_API FileError {
   int code = 0;           ///< errno
   std::string operation;  ///< "open", "write", "fsync", "rename", ...
   std::string path;
@@ -70,13 +71,13 @@ struct FileError {
   friend bool operator==(const FileError& a, const FileError& b) { return a.code == b.code; }
 };
 /// "rename /path/to/file: Permission denied"
-std::string errorDescription(const FileError& error);
+OMCORE_API std::string errorDescription(const FileError& error);
 
 /// Replaces the file at `path` with `contents` so that a reader, or the file after a crash, sees
 /// either the old file whole or the new one whole: the bytes go to a temporary file in the same
 /// folder, are flushed to disk, and the temporary file is renamed over `path`. On any failure the
 /// old file is untouched and the temporary file removed. A new file gets mode 0600; a replaced file
 /// keeps its mode. The folder must exist. Returns the error, or nothing on success.
-[[nodiscard]] std::optional<FileError> atomicWrite(const std::filesystem::path& path, const Data& contents);
+[[nodiscard]] OMCORE_API std::optional<FileError> atomicWrite(const std::filesystem::path& path, const Data& contents);
 
 }  // namespace omcore

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A font as the server describes it for a form or report: a family name (empty for the
 /// system's font), a point size and the bold and italic traits. Rendering is the host's business.
-struct Font {
+struct OMCORE_API Font {
   std::string name;
   double size = 17;
   bool bold = false;

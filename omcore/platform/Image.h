@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -21,7 +22,7 @@ namespace omcore {
 /// file that claims, or inflates to, a huge picture is refused instead of exhausting memory.
 ///
 /// A cheap, copyable value: copies share the immutable bytes and pixels. Thread-safe.
-class Image {
+class OMCORE_API Image {
  public:
   enum class Format { png, jpeg, gif, bmp };
 
@@ -49,5 +50,7 @@ class Image {
   explicit Image(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
   std::shared_ptr<const Storage> storage_;
 };
+// The friends above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const Image& a, const Image& b) noexcept;
 
 }  // namespace omcore

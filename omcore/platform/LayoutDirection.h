@@ -1,5 +1,7 @@
 #pragma once
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The direction of the host's user interface, which decides the base direction of HTML that the
@@ -7,7 +9,7 @@ namespace omcore {
 enum class UserInterfaceLayoutDirection { leftToRight, rightToLeft };
 
 /// The direction the host set; left-to-right until it sets one. Thread-safe.
-UserInterfaceLayoutDirection userInterfaceLayoutDirection() noexcept;
-void setUserInterfaceLayoutDirection(UserInterfaceLayoutDirection direction) noexcept;
+OMCORE_API UserInterfaceLayoutDirection userInterfaceLayoutDirection() noexcept;
+OMCORE_API void setUserInterfaceLayoutDirection(UserInterfaceLayoutDirection direction) noexcept;
 
 }  // namespace omcore

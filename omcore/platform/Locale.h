@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A locale, named by its identifier ("en", "en_US", "de_DE", "ar_EG"; a language tag such as
@@ -13,7 +15,7 @@ namespace omcore {
 /// The current locale stands in for the device's: the host's choice (`setCurrent`), else the
 /// process's default from the environment (LC_ALL, LC_MESSAGES, LANG through ICU; "en_US_POSIX"
 /// for the C locale). Safe to call from any thread.
-class Locale {
+class OMCORE_API Locale {
  public:
   explicit Locale(std::string_view identifier);
 

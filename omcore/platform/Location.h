@@ -2,11 +2,13 @@
 
 #include <optional>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A position on Earth: degrees north and east (WGS 84), with the altitude in metres and the
 /// accuracies in metres when known.
-struct Location {
+struct OMCORE_API Location {
   double latitude = 0;
   double longitude = 0;
   std::optional<double> altitude;

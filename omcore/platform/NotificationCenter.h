@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
 #include "omcore/platform/PropertyList.h"
 
 namespace omcore {
 
 /// A broadcast message: a name, the object that sent it (compared by address only, may be null)
 /// and a dictionary of details.
-struct Notification {
+struct OMCORE_API Notification {
   std::string name;
   const void* sender = nullptr;
   PropertyValue::Dictionary userInfo;
@@ -25,7 +26,7 @@ struct NotificationObserverEntry;
 
 /// The registration of one observer. It observes until `remove()` is called or the token is
 /// destroyed, so keep it as long as the observer should hear notifications.
-class [[nodiscard]] NotificationObserver {
+class [[nodiscard]] OMCORE_API NotificationObserver {
  public:
   NotificationObserver() = default;
   ~NotificationObserver();
@@ -43,7 +44,7 @@ class [[nodiscard]] NotificationObserver {
 
  private:
   friend class NotificationCenter;
-  NotificationObserver(std::weak_ptr<detail::NotificationRegistry> registry,
+  OMCORE_HIDDEN NotificationObserver(std::weak_ptr<detail::NotificationRegistry> registry,
                        std::shared_ptr<detail::NotificationObserverEntry> entry);
 
   std::weak_ptr<detail::NotificationRegistry> registry_;
@@ -57,7 +58,7 @@ class [[nodiscard]] NotificationObserver {
 /// observer added during a post first hears the next post; one removed during a post is not called
 /// after its removal. All members are safe to call from any thread. A handler must not throw; if one
 /// does, the exception leaves `post` and the later observers of that post are not called.
-class NotificationCenter {
+class OMCORE_API NotificationCenter {
  public:
   using Handler = std::function<void(const Notification&)>;
 

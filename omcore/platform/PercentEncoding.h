@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A set of ASCII characters, used to say which characters percent-encoding leaves as they are.
@@ -31,7 +33,7 @@ namespace omcore {
 /// server as a path-parameter separator.
 ///
 /// A plain value: copy it freely and share it between threads.
-class CharacterSet {
+class OMCORE_API CharacterSet {
  public:
   /// The empty set.
   constexpr CharacterSet() noexcept = default;
@@ -68,12 +70,12 @@ class CharacterSet {
 /// Percent-encodes every byte of `text` that is not in `allowed` as "%XX" (upper-case hex), so
 /// non-ASCII characters become the escapes of their UTF-8 bytes. Returns nullopt only when `text`
 /// is not valid UTF-8.
-std::optional<std::string> addingPercentEncoding(std::string_view text, const CharacterSet& allowed);
+OMCORE_API std::optional<std::string> addingPercentEncoding(std::string_view text, const CharacterSet& allowed);
 
 /// Replaces each "%XX" escape with its byte. Returns nullopt when a "%" is not followed by two hex
 /// digits ("%G1", "%4", a trailing "%") or when the result is not valid UTF-8. Any other character,
 /// "+" included, is kept as it is.
-std::optional<std::string> removingPercentEncoding(std::string_view text);
+OMCORE_API std::optional<std::string> removingPercentEncoding(std::string_view text);
 
 namespace detail {
 

@@ -33,7 +33,7 @@ void Promises::setDefaultQueue(DispatchQueue queue) {
   setting.queue = std::move(queue);
 }
 
-namespace detail {
+namespace exported {
 
 bool PromiseStateBase::isPending() const {
   std::lock_guard lock(mutex_);
@@ -96,7 +96,7 @@ void PromiseStateBase::throwIfWaitWouldDeadlock() const {
       settlesOn = state->settlesOn_;
       dependsOn = state->dependsOn_;
     }
-    if (settlesOn && currentThreadHolds(*settlesOn)) {
+    if (settlesOn && detail::currentThreadHolds(*settlesOn)) {
       throw WouldDeadlock("waiting for a promise on serial queue \"" + settlesOn->label() +
                           "\" that needs that same queue to settle would deadlock");
     }
@@ -111,7 +111,7 @@ void PromiseStateBase::wait() const {
   std::unique_lock lock(mutex_);
   if (phase_ != Phase::pending) return;
   lock.unlock();
-  BlockingScope blocking;
+  detail::BlockingScope blocking;
   lock.lock();
   settled_.wait(lock, [this] { return phase_ != Phase::pending; });
 }
@@ -121,10 +121,10 @@ bool PromiseStateBase::waitFor(std::chrono::steady_clock::duration timeout) cons
   std::unique_lock lock(mutex_);
   if (phase_ != Phase::pending) return true;
   lock.unlock();
-  BlockingScope blocking;
+  detail::BlockingScope blocking;
   lock.lock();
   return settled_.wait_for(lock, timeout, [this] { return phase_ != Phase::pending; });
 }
 
-}  // namespace detail
+}  // namespace exported
 }  // namespace omcore

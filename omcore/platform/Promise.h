@@ -16,6 +16,7 @@
 
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -23,7 +24,7 @@ template <class T>
 class Promise;
 
 /// Settings of the promise library as a whole.
-struct Promises {
+struct OMCORE_API Promises {
   /// The queue continuations, and work blocks given without a queue, run on: the main queue unless
   /// the host sets another.
   static DispatchQueue defaultQueue();
@@ -58,9 +59,14 @@ struct ResolveFunction<void> {
   using type = std::function<void()>;
 };
 
+}  // namespace detail
+
+// Out of `detail` because every promise's inline code calls it: exported, not for hosts.
+namespace exported {
+
 /// The part of a promise's shared state that does not depend on its value type: settlement,
 /// waiting, callbacks, and what the promise is waiting for (to catch a wait that would deadlock).
-class PromiseStateBase : public std::enable_shared_from_this<PromiseStateBase> {
+class OMCORE_API PromiseStateBase : public std::enable_shared_from_this<PromiseStateBase> {
  public:
   PromiseStateBase() = default;
   virtual ~PromiseStateBase() = default;
@@ -123,8 +129,12 @@ class PromiseStateBase : public std::enable_shared_from_this<PromiseStateBase> {
   std::vector<std::weak_ptr<PromiseStateBase>> dependsOn_;
 };
 
+}  // namespace exported
+
+namespace detail {
+
 template <class T>
-class PromiseState final : public PromiseStateBase {
+class PromiseState final : public exported::PromiseStateBase {
  public:
   bool fulfill(Stored<T> value) {
     return settle(Phase::fulfilled, [&] { value_.emplace(std::move(value)); });
@@ -173,10 +183,10 @@ struct PromiseAccess {
 /// first argument, or on `Promises::defaultQueue()`. They never run inline in the call that attaches
 /// them, even on a settled promise. A continuation that throws rejects the promise it returns (an
 /// `omcore::Error` as thrown, anything else as a `GenericError`; `std::bad_alloc` and `WouldDeadlock`
-/// are not turned into a rejection but leave the block: see `detail::errorFromCurrentException`).
+/// are not turned into a rejection but leave the block: see `exported::errorFromCurrentException`).
 /// Callables must be copyable.
 template <class T>
-class Promise {
+class [[nodiscard]] Promise {
   using State = detail::PromiseState<T>;
 
  public:
@@ -232,7 +242,7 @@ class Promise {
       try {
         work(resolver.resolveFunction(), resolver.rejectFunction());
       } catch (...) {
-        state->reject(detail::errorFromCurrentException());
+        state->reject(exported::errorFromCurrentException());
       }
       // From now on whatever settles it is out of the queue's hands.
       state->setBlocker(std::nullopt, {});
@@ -437,6 +447,10 @@ class Promise {
     return always(Promises::defaultQueue(), std::move(f));
   }
 
+  /// Drops this handle on purpose (a promise is [[nodiscard]]): the chain runs on all the same, and
+  /// its outcome, a failure included, goes where that of any dropped handle goes: nowhere.
+  void discardResult() && {}
+
  private:
   template <class>
   friend class Promise;
@@ -476,7 +490,7 @@ class Promise {
         try {
           body(*source, next);
         } catch (...) {
-          next->reject(detail::errorFromCurrentException());
+          next->reject(exported::errorFromCurrentException());
         }
       });
     });
@@ -517,7 +531,7 @@ detail::AllResult<T> all(std::vector<Promise<T>> promises) {
   gather->values.resize(promises.size());
   gather->remaining = promises.size();
 
-  std::vector<std::weak_ptr<detail::PromiseStateBase>> inputs;
+  std::vector<std::weak_ptr<exported::PromiseStateBase>> inputs;
   inputs.reserve(promises.size());
   for (const auto& promise : promises) inputs.push_back(detail::PromiseAccess::state(promise));
   detail::PromiseAccess::state(result)->setBlocker(std::nullopt, std::move(inputs));
@@ -566,7 +580,7 @@ Promise<std::tuple<Ts...>> all(Promise<Ts>... promises) {
   };
   auto gather = std::make_shared<Gather>();
   detail::PromiseAccess::state(result)->setBlocker(
-      std::nullopt, {std::weak_ptr<detail::PromiseStateBase>(detail::PromiseAccess::state(promises))...});
+      std::nullopt, {std::weak_ptr<exported::PromiseStateBase>(detail::PromiseAccess::state(promises))...});
 
   auto attach = [&]<std::size_t I, class U>(std::integral_constant<std::size_t, I>, const Promise<U>& promise) {
     const auto& input = detail::PromiseAccess::state(promise);
@@ -617,7 +631,7 @@ class RetryLoop : public std::enable_shared_from_this<RetryLoop<T>> {
     try {
       promise.emplace(work_());
     } catch (...) {
-      promise.emplace(Promise<T>::rejected(errorFromCurrentException()));
+      promise.emplace(Promise<T>::rejected(exported::errorFromCurrentException()));
     }
     const auto& state = PromiseAccess::state(*promise);
     if (auto result = result_.lock()) result->setBlocker(std::nullopt, {state});
@@ -649,7 +663,7 @@ class RetryLoop : public std::enable_shared_from_this<RetryLoop<T>> {
       try {
         again = !condition_ || condition_(error);
       } catch (...) {
-        resolver_.reject(errorFromCurrentException());
+        resolver_.reject(exported::errorFromCurrentException());
         return;
       }
     }

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// A value that a property list can hold: the settings store, the app's info file and the payload
 /// of notifications all use it. Integers are signed 64-bit; dictionaries are ordered by key.
-class PropertyValue {
+class OMCORE_API PropertyValue {
  public:
   using Array = std::vector<PropertyValue>;
   using Dictionary = std::map<std::string, PropertyValue, std::less<>>;
@@ -70,13 +71,15 @@ class PropertyValue {
   // The order of the alternatives follows `Type`.
   std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dictionary> storage_;
 };
+// The friends above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const PropertyValue& a, const PropertyValue& b);
 
 /// A readable, JSON-like text of the value, for logs and test failure messages.
-std::string describe(const PropertyValue& value);
-std::ostream& operator<<(std::ostream& out, const PropertyValue& value);
+OMCORE_API std::string describe(const PropertyValue& value);
+OMCORE_API std::ostream& operator<<(std::ostream& out, const PropertyValue& value);
 
 /// Why a property list could not be read or written.
-struct PropertyListError {
+struct OMCORE_API PropertyListError {
   enum class Code {
     fileNotFound,      ///< the file does not exist
     readFailed,        ///< the file exists but could not be read (permissions, a folder, I/O)
@@ -92,7 +95,7 @@ struct PropertyListError {
 
   friend bool operator==(const PropertyListError& a, const PropertyListError& b) { return a.code == b.code; }
 };
-std::string errorDescription(const PropertyListError& error);
+OMCORE_API std::string errorDescription(const PropertyListError& error);
 
 enum class PropertyListFormat { xml, binary };
 
@@ -108,21 +111,21 @@ using PropertyListDataResult = std::variant<Data, PropertyListError>;
 
 /// Decodes a property list in XML or binary form (detected from the bytes). Malformed input gives
 /// a `malformed` (or `tooDeep`, `tooLarge`, `unsupportedValue`) error, never a crash.
-PropertyListResult parsePropertyList(const Data& bytes);
+OMCORE_API PropertyListResult parsePropertyList(const Data& bytes);
 
 /// Encodes a value. Strings and keys must be valid UTF-8 without NUL characters and dates must lie
 /// within 2^31 seconds of the property-list epoch 2001-01-01 (about 1933 to 2069): anything else
 /// is an `unsupportedValue` error rather than a silently changed value. The binary form keeps dates
 /// to within a microsecond (it stores seconds as a floating-point number); the XML form keeps whole
 /// seconds.
-PropertyListDataResult serializePropertyList(const PropertyValue& value, PropertyListFormat format);
+OMCORE_API PropertyListDataResult serializePropertyList(const PropertyValue& value, PropertyListFormat format);
 
 /// Reads a property list file (XML or binary).
-PropertyListResult readPropertyList(const std::filesystem::path& path);
+OMCORE_API PropertyListResult readPropertyList(const std::filesystem::path& path);
 
 /// Writes a property list file atomically: the previous file stays whole until the new one is
 /// complete on disk. Returns the error, or nothing on success.
-[[nodiscard]] std::optional<PropertyListError> writePropertyList(const std::filesystem::path& path,
+[[nodiscard]] OMCORE_API std::optional<PropertyListError> writePropertyList(const std::filesystem::path& path,
                                                                  const PropertyValue& value,
                                                                  PropertyListFormat format = PropertyListFormat::binary);
 

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// Whether the device has a usable network, for the library's "offline" decisions.
@@ -14,7 +16,7 @@ namespace omcore {
 /// its own, which is better than declaring a working network absent.
 ///
 /// A host or a test can force the answer with `setOverride`; it wins while set.
-class Reachability {
+class OMCORE_API Reachability {
  public:
   static bool isNetworkAvailable();
   /// Forces the answer for the whole process; nothing goes back to looking at the system.

@@ -7,6 +7,8 @@
 #include <utility>
 #include <variant>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 namespace detail {
@@ -57,7 +59,7 @@ constexpr std::array<const char*, sizeof...(I)> caseNameTable(std::index_sequenc
 
 /// The name of every value 0 ..< maxCases of `E`, nullptr where the value names no enumerator.
 template <ScopedEnum E>
-inline constexpr auto caseNames = caseNameTable<E>(std::make_index_sequence<maxCases>{});
+OMCORE_HIDDEN inline constexpr auto caseNames = caseNameTable<E>(std::make_index_sequence<maxCases>{});
 
 /// Counted on the names, not on the table's pointers: a comparison of a static object's address is
 /// not a constant expression under the undefined-behaviour sanitizer.

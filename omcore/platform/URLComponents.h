@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// One name/value pair of a URL's query. `value` is absent for an item written without "=" ("?flag")
 /// and empty for "?flag=".
-struct URLQueryItem {
+struct OMCORE_API URLQueryItem {
   std::string name;
   std::optional<std::string> value;
 
@@ -33,7 +35,7 @@ struct URLQueryItem {
 /// "http://h" none. The host of an IP literal keeps its brackets ("[::1]").
 ///
 /// A plain value: copy it freely; concurrent reads of one object are safe.
-class URLComponents {
+class OMCORE_API URLComponents {
  public:
   /// Empty components: every part absent, the path empty. `string()` gives "".
   URLComponents() = default;

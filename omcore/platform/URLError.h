@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A failure of URL loading, with the codes hosts already know from the phone platform's
 /// URL-loading error domain. Transport failures below HTTP (DNS, TCP, TLS, timeouts, cancellation)
 /// arrive as this type; HTTP status codes never do.
-struct URLError {
+struct OMCORE_API URLError {
   static constexpr const char* errorDomain = "URLErrorDomain";
 
   enum Code : long {

@@ -160,7 +160,7 @@ class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
       try {
         work();
       } catch (...) {
-        detail::reportCurrentException("transport", "a URLSession callback threw");
+        exported::reportCurrentException("transport", "a URLSession callback threw");
       }
     }
     executor_([self = shared_from_this()] { self->drain(); });
@@ -178,7 +178,8 @@ class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
 class CallbackPool {
  public:
   explicit CallbackPool(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+    // Through std::function: a thread type named after this class would be exported (Export.h).
+    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back(std::function<void()>([this] { run(); }));
   }
 
   ~CallbackPool() {
@@ -763,7 +764,8 @@ struct Transfer {
 class NetworkLoop {
  public:
   NetworkLoop() : multi_(curl_multi_init()) {
-    thread_ = std::thread([this] { run(); });
+    // Through std::function: a thread type named after this class would be exported (Export.h).
+    thread_ = std::thread(std::function<void()>([this] { run(); }));
   }
 
   ~NetworkLoop() {

@@ -13,6 +13,7 @@
 
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -21,7 +22,7 @@ namespace omcore {
 using HTTPHeaderFields = std::vector<std::pair<std::string, std::string>>;
 
 /// One HTTP request, as a value.
-struct URLRequest {
+struct OMCORE_API URLRequest {
   std::string url;
   std::string httpMethod = "GET";
   HTTPHeaderFields headers;
@@ -48,7 +49,7 @@ struct URLRequest {
 };
 
 /// The reply to an HTTP request: the final one after redirects.
-struct HTTPURLResponse {
+struct OMCORE_API HTTPURLResponse {
   std::string url;  ///< the final URL
   long statusCode = 0;
   /// The final reply's header fields in order; repeated names combined with ", ".
@@ -68,7 +69,7 @@ class URLSessionTask;
 
 /// Progress calls for a session's tasks. They run where the session's completions run, serialised
 /// with them, never on the network thread.
-class URLSessionDelegate {
+class OMCORE_API URLSessionDelegate {
  public:
   virtual ~URLSessionDelegate() = default;
   /// Request body bytes went out: `bytesSent` since the last call, `totalBytesSent` so far. The
@@ -83,7 +84,7 @@ struct Transfer;
 }  // namespace detail
 
 /// One request's life. Created suspended by the session; `resume()` starts it.
-class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
+class OMCORE_API URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
  public:
   enum class State { running, suspended, canceling, completed };
 
@@ -101,7 +102,7 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
   const URLRequest& originalRequest() const { return request_; }
 
   struct Token;  // lets only the session construct tasks
-  URLSessionTask(const Token&, std::shared_ptr<detail::SessionCore> session, URLRequest request,
+  OMCORE_HIDDEN URLSessionTask(const Token&, std::shared_ptr<detail::SessionCore> session, URLRequest request,
                  DataTaskCompletion completion);
 
  private:
@@ -130,7 +131,7 @@ class URLSessionTask : public std::enable_shared_from_this<URLSessionTask> {
 /// 308) are followed, at most 16, to http and https only: 303 turns any method but HEAD into a GET
 /// without body, 301 and 302 turn POST into one, 307 and 308 keep method and body. Authorization
 /// and Cookie fields never follow a redirect to another origin (scheme, host or port).
-class URLSession : public std::enable_shared_from_this<URLSession> {
+class OMCORE_API URLSession : public std::enable_shared_from_this<URLSession> {
  public:
   struct Configuration {
     /// Where completions and delegate calls run. It must run the work later, not inline. The

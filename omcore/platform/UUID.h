@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A 128-bit universally unique identifier.
-class UUID {
+class OMCORE_API UUID {
  public:
   using Bytes = std::array<std::uint8_t, 16>;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/platform/Export.h"
 #include "omcore/platform/PropertyList.h"
 
 namespace omcore {
@@ -24,7 +25,7 @@ namespace omcore {
 /// reads the file in the new place. A named store uses the file it is given.
 ///
 /// All members are safe to call from any thread.
-class UserDefaults {
+class OMCORE_API UserDefaults {
  public:
   static UserDefaults& standard();
 

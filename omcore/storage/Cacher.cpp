@@ -173,7 +173,8 @@ fs::path Cacher::save(const Data& data, const std::string& forSourceUrl,
       .catchError([manager](const Error& error) {
         detail::warn("cache", "image cache row not saved: " + error.description());
         manager->DBLog("Saved image = false");
-      });
+      })
+      .discardResult();
   return path;
 }
 

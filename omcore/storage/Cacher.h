@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
@@ -30,7 +31,7 @@ namespace omcore {
 /// base name, so no entry can reach outside the cache folder.
 ///
 /// Thread-safe. Files are written to a temporary name and renamed into place.
-class Cacher : public std::enable_shared_from_this<Cacher> {
+class OMCORE_API Cacher : public std::enable_shared_from_this<Cacher> {
  public:
   /// The process-wide instance, created on first use with an empty map.
   static std::shared_ptr<Cacher> shared();

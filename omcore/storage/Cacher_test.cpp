@@ -278,7 +278,7 @@ TEST_F(CacherTest, AFileThatCannotBeRemovedKeepsItsEntry) {
   fs::create_directory(path);
   std::ofstream(path / "inside") << "keeps the folder from being removed";
   try {
-    cacher->deleteData(url);
+    cacher->deleteData(url).discardResult();  // throws before it returns a promise
     FAIL() << "no error";
   } catch (const Error& error) {
     ASSERT_TRUE(error.is<FileError>()) << error.description();

@@ -6,11 +6,12 @@
 
 #include "omcore/core/Date.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// What the host asks of a crash history.
-class CrashHistoryStackProtocol {
+class OMCORE_API CrashHistoryStackProtocol {
  public:
   virtual ~CrashHistoryStackProtocol() = default;
   /// Records one crash at the present moment.
@@ -40,7 +41,7 @@ class CrashHistoryStackProtocol {
 ///
 /// Stored form: a flat JSON array alternating moment and count, each moment as seconds since
 /// 2001-01-01 00:00:00 UTC (a number) and each count an integer.
-class CrashHistoryStack : public CrashHistoryStackProtocol {
+class OMCORE_API CrashHistoryStack : public CrashHistoryStackProtocol {
  public:
   /// The stored periods, or none when nothing usable is stored.
   CrashHistoryStack();

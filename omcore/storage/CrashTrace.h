@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -13,7 +14,7 @@ namespace omcore {
 /// The stored list (metadata cache, key "crashTrace") is a JSON array of objects with exactly the
 /// text members "symbolName6", "symbolName7" and "symbolName8", oldest first, without limit and
 /// with duplicates kept. The host reads it back with `OMCacheService::fetchRegisterdCrashTraces()`.
-struct CrashTrace {
+struct OMCORE_API CrashTrace {
   std::string symbolName6;
   std::string symbolName7;
   std::string symbolName8;

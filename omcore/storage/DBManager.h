@@ -9,6 +9,7 @@
 
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/storage/MetaTableKeys.h"
 #include "omcore/storage/SQLiteConnection.h"
@@ -19,20 +20,20 @@ namespace omcore {
 
 /// The table of the tables an application created: "om_application_tables" with one text column
 /// "table_name" (NOT NULL). Created at start; nothing writes it yet.
-struct AppTablesListSpec : TableDefinition {
+struct OMCORE_API AppTablesListSpec : TableDefinition {
   AppTablesListSpec();
 };
 
 /// The image and file cache's map from key URL to stored file name, "image_cache_table":
 /// "source_url" (text, NOT NULL) and "stored_filename" (text).
-struct ImageCacheTable : TableDefinition {
+struct OMCORE_API ImageCacheTable : TableDefinition {
   ImageCacheTable();
 };
 
 /// The registry of components kept offline, "om_offline_component", in column order: "id" (the
 /// database assigns it), "app_owner", "app_link_name", "app_display_name", "link_name",
 /// "display_name", "component_type", "last_sync_time", "is_offline_capable", "ui_json", "meta_json".
-struct OfflineComponentTable : TableDefinition {
+struct OMCORE_API OfflineComponentTable : TableDefinition {
   OfflineComponentTable();
 };
 
@@ -54,7 +55,7 @@ struct OfflineComponentTable : TableDefinition {
 /// Traces (table creation, metadata writes, the statement trace of `db()`) are debug diagnostics
 /// from "database", which the default sink drops; failures whose caller is not told otherwise are
 /// warnings, which it prints (see `Diagnostics`).
-class DBManager : public std::enable_shared_from_this<DBManager> {
+class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
  public:
   /// The process-wide instance, created on first use (thread-safely) on `sharedBPath()`.
   static std::shared_ptr<DBManager> shared();

@@ -12,7 +12,7 @@ Promise<void> DatabaseStartUp::start() {
   auto database = DBManager::shared();
   // The read is queued before the table statements: on a first start it finds no table and the map
   // stays empty; later starts load the stored rows.
-  cacher->updateCacheManager();
+  cacher->updateCacheManager().discardResult();
   return database->createTablesReportingFailure();
 }
 
@@ -20,7 +20,7 @@ void DatabaseStartUp::flush() {
   DBManager::shared();
   auto fresh = std::make_shared<DBManager>(DBManager::sharedBPath());
   DBManager::setShared(fresh);
-  fresh->createTables();
+  fresh->createTables().discardResult();
 }
 
 }  // namespace omcore::detail

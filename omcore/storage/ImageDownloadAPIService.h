@@ -9,6 +9,7 @@
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 
 namespace omcore {
@@ -16,7 +17,7 @@ namespace omcore {
 /// Downloads one image or file by its URL and keeps the bytes in the metadata cache under
 /// `MetaTableKeys::downloadedImage` of the URL text, so that they can be read back without a
 /// network. One value per call, run through `OMAPIService::loadAPI` or directly.
-struct ImageDownloadAPIService {
+struct OMCORE_API ImageDownloadAPIService {
   using ResultType = Data;
 
   /// Builds the authenticated GET request of `filePath` (the host delegate of

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "omcore/core/Environment.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -14,7 +15,7 @@ namespace omcore {
 ///
 /// Like the library's error kinds: a nested `Case` enum in declaration order, one factory per case
 /// named as the case, and the payloads in a `std::variant` of `...Case` structs.
-struct MetaTableKeys {
+struct OMCORE_API MetaTableKeys {
   /// The names of a component that its keys use (owner, app link name and its own link name).
   struct ComponentNames {
     std::string workSpaceName;
@@ -113,6 +114,6 @@ struct MetaTableKeys {
   friend bool operator==(const MetaTableKeys&, const MetaTableKeys&) = default;
 };
 
-const char* caseName(MetaTableKeys::Case c) noexcept;
+OMCORE_API const char* caseName(MetaTableKeys::Case c) noexcept;
 
 }  // namespace omcore

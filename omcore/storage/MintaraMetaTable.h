@@ -4,6 +4,7 @@
 #include <string>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/storage/MetaTableKeys.h"
 #include "omcore/storage/SQLExpression.h"
 #include "omcore/storage/SQLiteConnection.h"
@@ -15,7 +16,7 @@ namespace omcore {
 /// and "data" (blob), both NOT NULL. A plain description, made afresh for each use; the operations
 /// run synchronously on the caller's thread, on the shared database's `db()` or on the connection
 /// given, and throw `Error` (holding `SQLiteError`) on database failures.
-struct MintaraMetaTable {
+struct OMCORE_API MintaraMetaTable {
   std::string table = "om_mintara_meta";
   Column<std::string> unique_key{"unique_key"};
   Column<Data> data{"data"};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
 #include "omcore/storage/SQLExpression.h"
 #include "omcore/storage/SQLiteConnection.h"
 #include "omcore/storage/TableDefinition.h"
@@ -14,7 +15,7 @@ namespace omcore {
 /// and the decimal component type joined with "_"), "app_link_name", "app_owner",
 /// "app_display_name", "link_name", "display_name" (texts), "type" (integer), "meta_data" (blob);
 /// all NOT NULL. A plain description, made afresh for each use; runs on the synchronous connection.
-struct OfflineComponentMetaTable {
+struct OMCORE_API OfflineComponentMetaTable {
   std::string table = "om_offline_component_meta";
   Column<std::string> unique_key{"unique_key"};
   Column<std::string> app_link_name{"app_link_name"};

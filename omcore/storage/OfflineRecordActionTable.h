@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "omcore/platform/Export.h"
 #include "omcore/storage/SQLExpression.h"
 #include "omcore/storage/SQLiteConnection.h"
 #include "omcore/storage/TableDefinition.h"
@@ -15,7 +16,7 @@ namespace omcore {
 /// (texts, NOT NULL), "record_id" (text, primary key), "status" (integer, NOT NULL: 0 pending,
 /// 2 failed) and "om_error_message" (the server's failure as JSON text, NULL while there is none).
 /// A plain description, made afresh for each use; runs on the synchronous connection.
-struct OfflineRecordActionTable {
+struct OMCORE_API OfflineRecordActionTable {
   std::string table = "om_offline_record_action";
   Column<std::string> app_owner{"app_owner"};
   Column<std::string> app_link_name{"app_link_name"};

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "omcore/platform/Export.h"
 #include "omcore/storage/SQLValue.h"
 
 namespace omcore {
@@ -19,7 +20,7 @@ enum class SQLOperator { equal, notEqual, less, lessOrEqual, greater, greaterOrE
 ///
 /// Comparing with NULL (an empty optional) is written "IS" / "IS NOT", so it matches as one means.
 /// Cheap to copy: the tree is shared and never changes.
-class SQLCondition {
+class OMCORE_API SQLCondition {
  public:
   /// `column` `op` `value`. Throws `Error` holding `SQLiteError::invalidIdentifier` for a column
   /// name that `isValidSQLIdentifier` refuses.
@@ -41,6 +42,10 @@ class SQLCondition {
   explicit SQLCondition(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
   std::shared_ptr<const Node> node_;
 };
+// The friends above, exported (see omcore/platform/Export.h).
+OMCORE_API SQLCondition operator&&(const SQLCondition& a, const SQLCondition& b);
+OMCORE_API SQLCondition operator||(const SQLCondition& a, const SQLCondition& b);
+OMCORE_API SQLCondition operator!(const SQLCondition& a);
 
 /// A typed column expression: a validated column name that knows the C++ type of its values.
 /// Comparisons build `SQLCondition`s; `set` builds an entry of a row to write; `SQLRow::get(column)`

@@ -59,7 +59,7 @@ std::string quotedSQLIdentifier(std::string_view name) {
   return quoted;
 }
 
-namespace detail {
+namespace exported {
 
 void throwSQLTypeMismatch(std::string_view column, const char* wanted, const SQLValue* found) {
   std::string message = "column \"" + printable(column) + "\": ";
@@ -71,7 +71,7 @@ void throwSQLTypeMismatch(std::string_view column, const char* wanted, const SQL
   throw Error(SQLiteError::typeMismatch(std::move(message)));
 }
 
-}  // namespace detail
+}  // namespace exported
 
 SQLRow::SQLRow(std::initializer_list<Entry> entries) {
   for (const auto& entry : entries) set(entry.first, entry.second);

@@ -12,6 +12,7 @@
 
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 #include "omcore/storage/SQLiteError.h"
 
 namespace omcore {
@@ -20,20 +21,20 @@ namespace omcore {
 using SQLValue = std::variant<std::nullptr_t, std::int64_t, double, std::string, Data>;
 
 /// "NULL", "INTEGER", "REAL", "TEXT" or "BLOB": the storage class of a value, for messages.
-const char* sqlStorageClassName(const SQLValue& value) noexcept;
+OMCORE_API const char* sqlStorageClassName(const SQLValue& value) noexcept;
 
 /// Whether `name` may be used as a table or column name: 1 to 255 bytes of ASCII letters, digits,
 /// "_" and "-", and not one of SQLite's own names (those starting with "sqlite_", in any case).
 /// Names are always written quoted as well, so a keyword or a leading digit is harmless; the check
 /// keeps quotes, brackets, separators, comment markers and control characters out of SQL text.
-bool isValidSQLIdentifier(std::string_view name) noexcept;
+OMCORE_API bool isValidSQLIdentifier(std::string_view name) noexcept;
 
 /// `name` in double quotes, ready to be put into SQL. Throws `Error` holding
 /// `SQLiteError::invalidIdentifier` when `isValidSQLIdentifier(name)` is false.
-std::string quotedSQLIdentifier(std::string_view name);
+OMCORE_API std::string quotedSQLIdentifier(std::string_view name);
 
 /// Throws `Error` holding `SQLiteError::invalidIdentifier` unless `name` is a valid identifier.
-void requireValidSQLIdentifier(std::string_view name);
+OMCORE_API void requireValidSQLIdentifier(std::string_view name);
 
 /// How a C++ type maps to a stored value and back. Supported: `std::string` (text),
 /// `std::int64_t` (integer), `double` (real; an integer reads as a real too), `Data` (blob) and
@@ -98,16 +99,17 @@ struct SQLValueTraits<std::optional<T>> {
   static constexpr const char* typeName = SQLValueTraits<T>::typeName;
 };
 
-namespace detail {
-[[noreturn]] void throwSQLTypeMismatch(std::string_view column, const char* wanted, const SQLValue* found);
-}  // namespace detail
+// Out of `detail` because inline code of the public headers calls it: exported, not for hosts.
+namespace exported {
+[[noreturn]] OMCORE_API void throwSQLTypeMismatch(std::string_view column, const char* wanted, const SQLValue* found);
+}  // namespace exported
 
 /// One row: column names with their values, in column order. Rows come back from queries in the
 /// order of the result's columns; rows to write are built the same way:
 ///
 ///     SQLRow row{{"source_url", url}, {"stored_filename", name}};
 ///     std::string name = row.get<std::string>("stored_filename");
-class SQLRow {
+class OMCORE_API SQLRow {
  public:
   using Entry = std::pair<std::string, SQLValue>;
 
@@ -129,7 +131,7 @@ class SQLRow {
     if (value != nullptr) {
       if (auto converted = SQLValueTraits<T>::fromValue(*value)) return std::move(*converted);
     }
-    detail::throwSQLTypeMismatch(column, SQLValueTraits<T>::typeName, value);
+    exported::throwSQLTypeMismatch(column, SQLValueTraits<T>::typeName, value);
   }
   /// The value of `column` as a `T`, or nothing when it is missing or holds another type.
   template <class T>

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "omcore/platform/Export.h"
 #include "omcore/storage/SQLExpression.h"
 #include "omcore/storage/SQLValue.h"
 #include "omcore/storage/TableDefinition.h"
@@ -25,13 +26,13 @@ enum class TransactionMode { deferred, immediate, exclusive };
 /// What an insert does when a row with the same primary key or unique value exists.
 enum class SQLConflict { abort, replace, ignore };
 
-struct SQLOrder {
+struct OMCORE_API SQLOrder {
   std::string column;
   bool descending = false;
 };
 
 /// What a select reads: some columns (all when empty), a condition, an order, a window.
-struct SQLSelect {
+struct OMCORE_API SQLSelect {
   std::vector<std::string> columns{};
   std::optional<SQLCondition> where{};
   std::vector<SQLOrder> orderBy{};
@@ -54,7 +55,7 @@ struct SQLSelect {
 /// waits for it up to the busy timeout before it fails with SQLITE_BUSY.
 ///
 /// Failures throw `omcore::Error` holding a `SQLiteError`.
-class SQLiteConnection {
+class OMCORE_API SQLiteConnection {
  public:
   static constexpr std::chrono::milliseconds defaultBusyTimeout{10000};
 

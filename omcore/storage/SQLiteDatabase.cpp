@@ -111,13 +111,13 @@ void rollBackQuietly(SQLiteConnection& connection) {
 
 // An operation on its own. One that leaves a transaction open would take the operations after it
 // into that transaction: it is rolled back and counts as failed.
-void runAlone(SQLiteConnection& connection, const DatabaseJob& job) {
+void runAlone(SQLiteConnection& connection, const exported::DatabaseJob& job) {
   std::function<void()> fulfil;
   std::optional<Error> failure;
   try {
     fulfil = job.run(connection);
   } catch (...) {
-    failure = errorFromCurrentException();
+    failure = exported::errorFromCurrentException();
   }
   if (connection.inTransaction()) {
     rollBackQuietly(connection);
@@ -131,7 +131,7 @@ void runAlone(SQLiteConnection& connection, const DatabaseJob& job) {
 }
 
 // An operation of a transaction: runs only while the transaction is open and nothing of it failed.
-void runInside(SQLiteConnection& connection, TransactionProgress& progress, const DatabaseJob& job) {
+void runInside(SQLiteConnection& connection, TransactionProgress& progress, const exported::DatabaseJob& job) {
   if (!progress.failure && !connection.inTransaction()) progress.failure = endedBySQLiteError();
   if (progress.failure) {
     job.refuse(*progress.failure);
@@ -141,7 +141,7 @@ void runInside(SQLiteConnection& connection, TransactionProgress& progress, cons
   try {
     fulfil = job.run(connection);
   } catch (...) {
-    progress.failure = errorFromCurrentException();
+    progress.failure = exported::errorFromCurrentException();
     job.refuse(*progress.failure);
     return;
   }
@@ -257,7 +257,7 @@ SQLiteDatabase SQLiteDatabase::unopened(Error openError, DispatchQueue queue) {
   return SQLiteDatabase(Unopened{}, std::move(openError), std::move(queue));
 }
 
-void SQLiteDatabase::submit(detail::DatabaseJob job) const {
+void SQLiteDatabase::submit(exported::DatabaseJob job) const {
   if (!connection_) {
     job.refuse(*openError_);
     return;
@@ -284,7 +284,7 @@ SQLiteTransaction SQLiteDatabase::beginTransaction(TransactionMode mode) const {
         try {
           connection->begin(mode);
         } catch (...) {
-          progress->failure = detail::errorFromCurrentException();
+          progress->failure = exported::errorFromCurrentException();
           // A BEGIN that failed opened nothing; should it have, the operations must not run in it.
           detail::rollBackQuietly(*connection);
           resolver.reject(*progress->failure);
@@ -301,7 +301,7 @@ SQLiteTransaction SQLiteDatabase::beginTransaction(TransactionMode mode) const {
 
 Promise<void> SQLiteTransaction::begun() const { return *state_->begun; }
 
-void SQLiteTransaction::submit(detail::DatabaseJob job) const {
+void SQLiteTransaction::submit(exported::DatabaseJob job) const {
   std::optional<Error> refusal;
   {
     std::lock_guard lock(state_->mutex);
@@ -336,7 +336,7 @@ void endTransaction(End end, SQLiteConnection& connection, detail::TransactionPr
     try {
       if (connection.inTransaction()) connection.rollback();
     } catch (...) {
-      resolver.reject(detail::errorFromCurrentException());
+      resolver.reject(exported::errorFromCurrentException());
       detail::rollBackQuietly(connection);
       return;
     }
@@ -352,7 +352,7 @@ void endTransaction(End end, SQLiteConnection& connection, detail::TransactionPr
   try {
     connection.commit();
   } catch (...) {
-    Error failure = detail::errorFromCurrentException();
+    Error failure = exported::errorFromCurrentException();
     detail::rollBackQuietly(connection);
     resolver.reject(std::move(failure));
     return;

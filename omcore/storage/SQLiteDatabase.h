@@ -12,6 +12,7 @@
 
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/storage/SQLExpression.h"
 #include "omcore/storage/SQLValue.h"
@@ -21,9 +22,12 @@
 namespace omcore {
 
 namespace detail {
-
 class DatabaseGate;
 struct TransactionState;
+}  // namespace detail
+
+// Out of `detail` because inline code of the public headers calls it: exported, not for hosts.
+namespace exported {
 
 /// One operation on the database's queue. `run` does the work and answers the step that fulfils
 /// the operation's promise (run by the caller once it has checked what the work left behind); what
@@ -34,14 +38,14 @@ struct DatabaseJob {
   std::function<void(Error)> refuse;
 };
 
-}  // namespace detail
+}  // namespace exported
 
 /// The operations of the promise-based database, shared by the database itself (each operation on
 /// its own) and by an open transaction (each operation inside it). Every operation runs on the
 /// database's serial queue and answers with a promise that settles there (continuations run where
 /// the caller attaches them, by default on the promise library's default queue). A failing statement
 /// rejects its promise with `Error` holding a `SQLiteError`.
-class SQLiteOperations {
+class OMCORE_API SQLiteOperations {
  public:
   const DispatchQueue& queue() const noexcept { return queue_; }
 
@@ -77,7 +81,7 @@ class SQLiteOperations {
     auto resolver = pending.resolver;
     // Settled by a block of the queue: a wait on the queue's own thread is refused, not hung.
     detail::PromiseAccess::state(pending.promise)->setBlocker(queue_, {});
-    submit(detail::DatabaseJob{
+    submit(exported::DatabaseJob{
         [resolver, work = std::move(work)](SQLiteConnection& connection) mutable -> std::function<void()> {
           if constexpr (std::is_void_v<T>) {
             work(connection);
@@ -97,7 +101,7 @@ class SQLiteOperations {
   SQLiteOperations& operator=(const SQLiteOperations&) = default;
 
   /// Hands the job to the queue (or refuses it at once).
-  virtual void submit(detail::DatabaseJob job) const = 0;
+  virtual void submit(exported::DatabaseJob job) const = 0;
 
  private:
   DispatchQueue queue_;
@@ -119,7 +123,7 @@ class SQLiteTransaction;
 ///
 /// A database whose file could not be opened still exists: every operation rejects with the
 /// opening error (`SQLiteError::cannotOpen`).
-class SQLiteDatabase : public SQLiteOperations {
+class OMCORE_API SQLiteDatabase : public SQLiteOperations {
  public:
   /// Opens the connection now, on the calling thread.
   SQLiteDatabase(const std::filesystem::path& path, DispatchQueue queue);
@@ -145,7 +149,7 @@ class SQLiteDatabase : public SQLiteOperations {
   SQLiteTransaction beginTransaction(TransactionMode mode = TransactionMode::immediate) const;
 
  protected:
-  void submit(detail::DatabaseJob job) const override;
+  void submit(exported::DatabaseJob job) const override;
 
  private:
   friend class SQLiteTransaction;
@@ -173,7 +177,7 @@ class SQLiteDatabase : public SQLiteOperations {
 ///
 /// Never wait, inside an open transaction, for an operation called on the database itself: that
 /// operation runs only after the transaction's end.
-class SQLiteTransaction : public SQLiteOperations {
+class OMCORE_API SQLiteTransaction : public SQLiteOperations {
  public:
   /// Settles when the BEGIN step has run: rejects when the transaction could not be opened (the
   /// database's opening error, or SQLite's failure, such as SQLITE_BUSY after the busy timeout); its
@@ -186,7 +190,7 @@ class SQLiteTransaction : public SQLiteOperations {
   Promise<void> rollback() const;
 
  protected:
-  void submit(detail::DatabaseJob job) const override;
+  void submit(exported::DatabaseJob job) const override;
 
  private:
   friend class SQLiteDatabase;

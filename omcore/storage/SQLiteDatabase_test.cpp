@@ -64,12 +64,12 @@ TEST_F(SQLiteDatabaseTest, TableOperationsAnswerWhatTheyDid) {
 TEST_F(SQLiteDatabaseTest, ATransactionSpansItsOperationsUntilItsEnd) {
   await(database.createTable(spec));
   auto first = database.beginTransaction();
-  first.insert("items", {SQLRow{{"name", "rolled back"}}});
+  first.insert("items", {SQLRow{{"name", "rolled back"}}}).discardResult();
   await(first.rollback());
   EXPECT_EQ(await(database.totalCount("items")), 0);
 
   auto second = database.beginTransaction(TransactionMode::exclusive);
-  second.insert("items", {SQLRow{{"name", "kept"}}});
+  second.insert("items", {SQLRow{{"name", "kept"}}}).discardResult();
   await(second.commit());
   EXPECT_EQ(await(database.totalCount("items")), 1);
 }
@@ -147,7 +147,7 @@ TEST_F(SQLiteDatabaseTest, WritesOnAnotherConnectionAtTheSameTimeDoNotFailWithBu
   for (int round = 0; round < rounds; ++round) {
     auto transaction = database.beginTransaction();
     submitted.push_back(transaction.begun());
-    transaction.insert("items", {SQLRow{{"name", "queued"}}, SQLRow{{"name", "queued"}}});
+    transaction.insert("items", {SQLRow{{"name", "queued"}}, SQLRow{{"name", "queued"}}}).discardResult();
     submitted.push_back(transaction.commit());
   }
   for (auto& writer : writers) writer.join();

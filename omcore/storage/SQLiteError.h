@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// A failure of the local SQLite layer. The library throws it wrapped in `omcore::Error` (so a
 /// promise that runs database work rejects with it unchanged) and rejects promises with it.
-struct SQLiteError {
+struct OMCORE_API SQLiteError {
   enum class Kind {
     /// The database file could not be opened or is not a database.
     cannotOpen,
@@ -43,6 +45,6 @@ struct SQLiteError {
 };
 
 /// "SQLiteError.statementFailed(19): UNIQUE constraint failed: t.c" and the like, for logs.
-std::string errorDescription(const SQLiteError& error);
+OMCORE_API std::string errorDescription(const SQLiteError& error);
 
 }  // namespace omcore

@@ -96,14 +96,14 @@ std::vector<OtherCaller> otherCallers() {
       {"a begun transaction that commits",
        [](const SQLiteDatabase& db) {
          auto theirs = db.beginTransaction();
-         theirs.insert("items", {named("theirs")});
+         theirs.insert("items", {named("theirs")}).discardResult();
          return theirs.commit();
        },
        true, {"theirs"}},
       {"a begun transaction that rolls back",
        [](const SQLiteDatabase& db) {
          auto theirs = db.beginTransaction();
-         theirs.insert("items", {named("theirs")});
+         theirs.insert("items", {named("theirs")}).discardResult();
          return theirs.rollback();
        },
        true, {}},
@@ -155,15 +155,15 @@ TEST_F(SQLiteTransactionTest, ConcurrentCallersNeverShareATransaction) {
             break;
           case 1: {
             auto transaction = database.beginTransaction();
-            transaction.insert("items", {named("committed")});
-            transaction.insert("items", {named("committed")});
+            transaction.insert("items", {named("committed")}).discardResult();
+            transaction.insert("items", {named("committed")}).discardResult();
             mine.push_back(transaction.commit());
             break;
           }
           case 2: {
             auto transaction = database.beginTransaction(TransactionMode::exclusive);
-            transaction.insert("items", {named("rolled back")});
-            transaction.insert("items", {named("rolled back")});
+            transaction.insert("items", {named("rolled back")}).discardResult();
+            transaction.insert("items", {named("rolled back")}).discardResult();
             mine.push_back(transaction.rollback());
             break;
           }
@@ -246,7 +246,7 @@ TEST_F(SQLiteTransactionTest, AnAbandonedTransactionIsRolledBackAndTheOthersGoOn
     auto waiting = database.beginTransaction();
     waitingInsert = waiting.insert("items", {named("waiting")});
   }
-  first.insert("items", {named("first")});
+  first.insert("items", {named("first")}).discardResult();
   await(first.commit());
   EXPECT_EQ(await(*waitingInsert), 1);
   EXPECT_EQ(names(), (Names{"after", "first"}));
@@ -282,7 +282,7 @@ TEST_F(SQLiteTransactionTest, AnEndedTransactionRefusesFurtherOperations) {
   for (const bool commits : {true, false}) {
     SCOPED_TRACE(commits ? "after commit" : "after rollback");
     auto transaction = database.beginTransaction();
-    transaction.insert("items", {named("inside")});
+    transaction.insert("items", {named("inside")}).discardResult();
     auto end = commits ? transaction.commit() : transaction.rollback();
     for (auto refused : {transaction.perform([](SQLiteConnection& c) { c.insert("items", named("late")); }),
                          transaction.commit(), transaction.rollback()}) {
@@ -300,7 +300,7 @@ TEST_F(SQLiteTransactionTest, AnEndedTransactionRefusesFurtherOperations) {
 TEST_F(SQLiteTransactionTest, OperationsAfterTheTransactionEndedUnderneathAreRefused) {
   const SQLiteError endedUnderneath = SQLiteError::statementFailed(SQLITE_ABORT_ROLLBACK, "");
   auto transaction = database.beginTransaction();
-  transaction.insert("items", {named("undone")});
+  transaction.insert("items", {named("undone")}).discardResult();
   auto ending = transaction.perform([](SQLiteConnection& c) { c.rollback(); });
   auto later = transaction.insert("items", {named("outside")});
   auto committed = transaction.commit();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The type code of a column, as the offline tables keep it.
@@ -18,13 +20,13 @@ enum class SQLColumnType {
   blob = 4,  ///< BLOB
 };
 
-int rawValue(SQLColumnType type) noexcept;
-std::optional<SQLColumnType> sqlColumnTypeFromRawValue(int raw) noexcept;
+OMCORE_API int rawValue(SQLColumnType type) noexcept;
+OMCORE_API std::optional<SQLColumnType> sqlColumnTypeFromRawValue(int raw) noexcept;
 /// The declared SQL type: "TEXT", "INTEGER", "TEXT", "REAL" or "BLOB".
-const char* declaredSQLType(SQLColumnType type) noexcept;
+OMCORE_API const char* declaredSQLType(SQLColumnType type) noexcept;
 
 /// One column of a table description: its name, type code and four flags, in this order.
-struct ColumnSpec {
+struct OMCORE_API ColumnSpec {
   std::string name;
   SQLColumnType type = SQLColumnType::text;
   /// PRIMARY KEY (with more than one such column, a table constraint over them all).
@@ -40,7 +42,7 @@ struct ColumnSpec {
 };
 
 /// A table: its name and columns in order.
-struct TableDefinition {
+struct OMCORE_API TableDefinition {
   std::string name;
   std::vector<ColumnSpec> columns;
 
@@ -53,6 +55,6 @@ struct TableDefinition {
 /// `SQLiteError::invalidDefinition` for no columns, a repeated column name (names compare without
 /// regard to ASCII case, as SQLite compares them), or AUTOINCREMENT on anything but the one
 /// INTEGER primary key.
-std::string createTableStatement(const TableDefinition& spec);
+OMCORE_API std::string createTableStatement(const TableDefinition& spec);
 
 }  // namespace omcore
