@@ -12,7 +12,7 @@ namespace omcore {
 /// One data centre that customer portals are reached through: its suffix (as portal replies and
 /// the cache name it) and the two hosts portal requests go to there. A host may carry a port
 /// ("127.0.0.1:8443"), so a deployment of the host's own, or the sample platform, can be one.
-struct PortalDataCenter {
+struct OMCORE_API PortalDataCenter {
   std::string suffix;
   /// Where the details lookup and the client registration go: "app.mintara.example".
   std::string platformHost;

@@ -79,7 +79,7 @@ void configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegat
     started = steps.startStorage();
   } catch (...) {
     // Said at once: a step that throws has failed before configure returns.
-    Error failure = errorFromCurrentException();
+    Error failure = exported::errorFromCurrentException();
     warn("start-up", "database start-up failed: " + failure.description());
     reported = true;
     started = Promise<void>::rejected(std::move(failure));

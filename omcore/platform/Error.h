@@ -118,7 +118,7 @@ class [[nodiscard]] OMCORE_API Error {
   template <class E>
   const E& as() const {
     if (!is<E>()) {
-      throw Error(UsageError{"Error::as<" + detail::demangledTypeName(typeid(E)) + "> on an error of type " +
+      throw Error(UsageError{"Error::as<" + exported::demangledTypeName(typeid(E)) + "> on an error of type " +
                              typeName()});
     }
     return *static_cast<const E*>(box_->value());

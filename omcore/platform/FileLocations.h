@@ -50,7 +50,7 @@ class OMCORE_API FileLocations {
 /// Creates every missing folder of `path` with mode 0700 (less the umask), as every folder the
 /// library makes: they hold the user's data. Folders that exist are left as their owner set them.
 /// A failure shows when the folder is used.
-void createPrivateDirectories(const std::filesystem::path& path);
+OMCORE_API void createPrivateDirectories(const std::filesystem::path& path);
 
 /// Reduces a name taken from outside input (a server reply, a record, an attachment name) to a
 /// base name that is safe to join to a folder: only the part after the last "/" or "\" is kept;

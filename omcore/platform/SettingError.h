@@ -5,6 +5,7 @@
 #include <string>
 
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -12,7 +13,7 @@ namespace omcore {
 /// it (and tells the diagnostics), so that a bad value is named where it is given rather than at
 /// the first request (a TLS handshake error, SQLite text on stderr). The value is still the setting:
 /// falling back to another CA or folder would trust or write where the host did not say.
-struct SettingError {
+struct OMCORE_API SettingError {
   enum class Case {
     /// The trusted CA file does not exist (or cannot be reached).
     fileNotFound,
@@ -40,7 +41,7 @@ struct SettingError {
 };
 
 /// "SettingError.noCertificate(trusted CA file /etc/x.pem: no PEM certificate in it)".
-std::string errorDescription(const SettingError& error);
+OMCORE_API std::string errorDescription(const SettingError& error);
 
 namespace detail {
 

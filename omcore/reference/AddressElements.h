@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// An address as an address field holds it: six parts, an absent part being an empty text.
-struct AddressElements {
+struct OMCORE_API AddressElements {
   std::string addressLine1{};
   std::string addressLine2{};
   std::string city{};
@@ -41,7 +43,7 @@ struct AddressElements {
 };
 
 /// One geocoder hit: the whole address as the server wrote it, its point and its parts.
-struct AddressMapInfo {
+struct OMCORE_API AddressMapInfo {
   std::string displayName{};
   double latitude = 0;
   double longitude = 0;

@@ -3,12 +3,14 @@
 #include <string_view>
 #include <vector>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// The address keys of geocoder replies and which part of an address each one fills. In the three
 /// ranked lists a key's rank is its position (from 0); a lower rank puts its text earlier in its
 /// part. No key stands in two lists; address1, address2 and address3 stand in none.
-struct AddressMapConstants {
+struct OMCORE_API AddressMapConstants {
   AddressMapConstants() = delete;
 
   static const std::vector<std::string_view>& addressLine1Keys();  ///< 239 keys, ranked

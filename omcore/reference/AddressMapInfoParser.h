@@ -8,6 +8,7 @@
 
 #include "omcore/platform/JSON.h"
 #include "omcore/reference/AddressElements.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -16,7 +17,7 @@ using AddressDictionary = std::vector<std::pair<std::string, std::string>>;
 
 /// Reads geocoder hits. Never fails: what is missing or of another type reads as an empty text
 /// or 0.
-struct AddressMapInfoParser {
+struct OMCORE_API AddressMapInfoParser {
   /// One hit: "display_name" (a text, else empty), the parts from "address" (an object whose values
   /// are all texts, else none), "lat" and "lon" (texts read whole in the C notation, else 0).
   static AddressMapInfo parseAddress(const JSON& from);
@@ -25,7 +26,7 @@ struct AddressMapInfoParser {
 };
 
 /// Chooses an address's parts from a hit's address object.
-struct AddressElementsParser {
+struct OMCORE_API AddressElementsParser {
   /// Keeps the keys whose text shows in the display name, in the display name's order: each
   /// comma-separated piece of the display name takes the first key (in the reply's order) whose
   /// text's last comma-separated piece equals it. The ranked lists of `AddressMapConstants` then

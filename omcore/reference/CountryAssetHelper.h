@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "omcore/reference/Choice.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
@@ -17,7 +18,7 @@ namespace omcore {
 /// Turkish locale too) and brought to one normal form. Nothing else is normalised: blanks count and
 /// HTML character references are not decoded. Nothing here fails; every operation is safe from any
 /// thread, the table and the list being built once, on first use.
-class CountryAssetHelper {
+class OMCORE_API CountryAssetHelper {
  public:
   CountryAssetHelper() = delete;
 

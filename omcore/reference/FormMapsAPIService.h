@@ -5,11 +5,12 @@
 #include "omcore/core/Request.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/reference/AddressElements.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// Reverse geocoding on the host's maps server: the address at a point ("v1/query/rgeocode").
-class FormMapsAPIService {
+class OMCORE_API FormMapsAPIService {
  public:
   using ResultType = AddressMapInfo;
 

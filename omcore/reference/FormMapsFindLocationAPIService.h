@@ -5,11 +5,12 @@
 #include "omcore/core/Request.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/reference/AddressElements.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// Geocoding on the host's maps server: the point of a typed address ("v1/query/geocode").
-class FormMapsFindLocationAPIService {
+class OMCORE_API FormMapsFindLocationAPIService {
  public:
   using ResultType = AddressMapInfo;
 

@@ -7,12 +7,13 @@
 #include "omcore/core/Request.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/reference/AddressElements.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// Place search on the host's maps server: the addresses that match a typed text ("rt_support").
 /// No API key is sent.
-class FormMapsSearchAPIService {
+class OMCORE_API FormMapsSearchAPIService {
  public:
   using ResultType = std::vector<AddressMapInfo>;
 

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "omcore/reference/Choice.h"
+#include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// One region of the calling-code table.
-struct PhoneCode {
+struct OMCORE_API PhoneCode {
   /// "+" and the calling code's digits, e.g. "+91".
   std::string code{};
   /// The region's English name, often followed by its own name in parentheses.
@@ -25,7 +26,7 @@ struct PhoneCode {
 };
 
 /// The regions whose English names start with one letter, in table order.
-struct PhoneCodeGroup {
+struct OMCORE_API PhoneCodeGroup {
   std::string letter;
   std::vector<PhoneCode> phoneCodes;
 
@@ -33,7 +34,7 @@ struct PhoneCodeGroup {
 };
 
 /// The calling code `parse` found in a stored number, and the rest of the text.
-struct ParsedPhoneNumber {
+struct OMCORE_API ParsedPhoneNumber {
   std::optional<Choice> callingCode;
   std::string phoneNumber;
 
@@ -59,7 +60,7 @@ struct ParsedPhoneNumber {
 /// so "IN" or "91" find nothing. Nothing here fails; a missing answer is nothing, or the input
 /// returned unchanged. Every operation is safe from any thread; the tables are built once, on
 /// first use.
-class PhoneCodeAssetHelper {
+class OMCORE_API PhoneCodeAssetHelper {
  public:
   PhoneCodeAssetHelper() = delete;
 

@@ -63,7 +63,7 @@ Request mapsRequest(std::string_view path, Parameters parameters, std::optional<
         reason = Error(CommonError::requestError(RequestError::invalidURL));
       }
     } catch (...) {
-      reason = errorFromCurrentException();
+      reason = exported::errorFromCurrentException();
     }
   }
   // A request that cannot be sent carries its reason as its path's error: it is its build error,
