@@ -14,6 +14,9 @@ pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
+# The phone-number values are protocol-buffer messages: code that touches them (with the
+# sanitizers' type checks, their type information) needs the protobuf library named as well.
+find_library(PROTOBUF_LIBRARY protobuf REQUIRED)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
 
@@ -25,7 +28,7 @@ target_compile_definitions(omcore_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECA
 set(OMCORE_PRIVATE_DEPS
   PkgConfig::CURL PkgConfig::URIPARSER PkgConfig::ICU PkgConfig::PLIST PkgConfig::LIBXML2
   PkgConfig::GUMBO PkgConfig::UUID PkgConfig::TURBOJPEG SQLiteCpp
-  ${PHONENUMBER_LIBRARY} OpenSSL::SSL OpenSSL::Crypto $<BUILD_INTERFACE:omcore_asio>)
+  ${PHONENUMBER_LIBRARY} ${PROTOBUF_LIBRARY} OpenSSL::SSL OpenSSL::Crypto $<BUILD_INTERFACE:omcore_asio>)
 target_include_directories(omcore_asio INTERFACE ${STB_INCLUDE_DIR})
 
 if(OMCORE_BUILD_TESTS)

@@ -258,18 +258,12 @@ TEST(StyledTextFailureTest, LargeStyleSheetsFailFastOrCascadeInNearLinearTime) {
   // 40k rules over 19k elements (about 900 KB) took 77 s: past the rule bound, refused.
   EXPECT_EQ(readWithin(sheet(40000, byClass) + paragraphs(19000, 40000), 5s), std::nullopt);
 
-  // 9,000 class rules over 19,000 elements: each element meets only its own rule, so the sheet
-  // adds little to reading the same elements without it (timed in the same run, which keeps the
-  // comparison fair on a busy machine).
+  // 9,000 class rules over 19,000 elements: each element meets only its own rule. Trying every
+  // rule on every element would take 171M selector matches, far past the matching budget (which
+  // refuses the sheet below), so reading it at all shows the rules are looked up by class.
   const std::string body = paragraphs(19000, 9000);
-  auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(StyledText::fromHTML(body).has_value());
-  auto plain = std::chrono::steady_clock::now() - started;
-  started = std::chrono::steady_clock::now();
   auto styled = StyledText::fromHTML(sheet(9000, byClass) + "<style>.c8999 { font-weight: bold }</style>" + body);
-  auto withSheet = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(styled.has_value());
-  EXPECT_LT(withSheet, 3 * plain + 500ms);
   EXPECT_EQ(attributesOf(*styled, "w8999").foregroundColor, (Color{0, 0, 1, 1}));
   EXPECT_TRUE(attributesOf(*styled, "w8999").bold);
   EXPECT_FALSE(attributesOf(*styled, "w8998").bold);

@@ -61,19 +61,22 @@ constexpr std::array<const char*, sizeof...(I)> caseNameTable(std::index_sequenc
 template <ScopedEnum E>
 OMCORE_HIDDEN inline constexpr auto caseNames = caseNameTable<E>(std::make_index_sequence<maxCases>{});
 
-/// Counted on the names, not on the table's pointers: a comparison of a static object's address is
-/// not a constant expression under the undefined-behaviour sanitizer.
 template <class E, std::size_t... I>
-constexpr std::size_t countNamedCases(std::index_sequence<I...>) noexcept {
-  constexpr bool named[] = {!EnumeratorText<static_cast<E>(I)>::name.empty()...};
-  std::size_t count = 0;
-  while (count < sizeof...(I) && named[count]) ++count;
-  return count;
+constexpr std::array<bool, sizeof...(I)> namedTable(std::index_sequence<I...>) noexcept {
+  return {!EnumeratorText<static_cast<E>(I)>::name.empty()...};
 }
+
+/// Whether each value 0 ..< maxCases of `E` names an enumerator. Callers test this table, not the
+/// name table's pointers: comparing a static object's address is not a constant expression under
+/// the undefined-behaviour sanitizer.
+template <ScopedEnum E>
+inline constexpr auto caseIsNamed = namedTable<E>(std::make_index_sequence<maxCases>{});
 
 template <ScopedEnum E>
 constexpr std::size_t countCases() noexcept {
-  return countNamedCases<E>(std::make_index_sequence<maxCases>{});
+  std::size_t count = 0;
+  while (count < maxCases && caseIsNamed<E>[count]) ++count;
+  return count;
 }
 
 }  // namespace detail
@@ -93,8 +96,8 @@ constexpr const char* caseName(E value) noexcept {
     if (index < 0) return "?";
   }
   if (static_cast<std::size_t>(index) >= detail::maxCases) return "?";
-  const char* name = detail::caseNames<E>[static_cast<std::size_t>(index)];
-  return name != nullptr ? name : "?";
+  const auto slot = static_cast<std::size_t>(index);
+  return detail::caseIsNamed<E>[slot] ? detail::caseNames<E>[slot] : "?";
 }
 
 /// The shared part of a value that holds exactly one of several cases, some carrying a payload (the
