@@ -56,7 +56,7 @@ constexpr std::size_t kMaximumAttributeCount = 100000;
 // elements has a budget of compound tests for the whole document. Rules are indexed by what their
 // last compound needs (id, class, type), so ordinary sheets stay far inside it.
 constexpr std::size_t kMaximumRuleCount = 10000;
-constexpr std::size_t kMaximumMatchSteps = 20'000'000;
+constexpr std::size_t kMaximumMatchSteps = 1'000'000;
 constexpr double kDefaultFontSize = 12;
 
 // ---------------------------------------------------------------------------------------------

@@ -70,7 +70,7 @@ constexpr std::array<bool, sizeof...(I)> namedTable(std::index_sequence<I...>) n
 /// name table's pointers: comparing a static object's address is not a constant expression under
 /// the undefined-behaviour sanitizer.
 template <ScopedEnum E>
-inline constexpr auto caseIsNamed = namedTable<E>(std::make_index_sequence<maxCases>{});
+OMCORE_HIDDEN inline constexpr auto caseIsNamed = namedTable<E>(std::make_index_sequence<maxCases>{});
 
 template <ScopedEnum E>
 constexpr std::size_t countCases() noexcept {
