@@ -1,5 +1,6 @@
-// JSON replies: the reader every service uses, then the app-list and section-list parsers, which
-// must answer a value or throw omcore::Error and nothing else (anything else ends the run).
+// JSON replies: the reader every service uses, then every parser of a server reply (app list,
+// section list, workspaces, components, portal info, notifications, user details, geocoder hits),
+// which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,10 +13,16 @@
 
 #include "omcore/app/AppListParser.h"
 #include "omcore/app/Application.h"
+#include "omcore/app/ComponentsParser.h"
+#include "omcore/app/PortalInfoParser.h"
 #include "omcore/app/SectionListParser.h"
+#include "omcore/app/WorkSpaceParser.h"
+#include "omcore/collaboration/NotificationListParser.h"
+#include "omcore/collaboration/UserInfo.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
+#include "omcore/reference/AddressMapInfoParser.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The section-list parser writes the offline flag to the settings file: keep it in a folder of
@@ -31,16 +38,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   omcore::Data bytes(data, data + size);
-  (void)omcore::detail::decodeJSON(bytes);
+  const omcore::JSON json = omcore::detail::decodeJSON(bytes);
   auto dictionary = omcore::JSONParserUtil::jsonDictionary(bytes);
   if (!dictionary) return 0;
   try {
     (void)omcore::AppListParser{*dictionary}.parse();
   } catch (const omcore::Error&) {
   }
-  try {
-    (void)omcore::SectionListParser(*dictionary, omcore::Application("owner", "app"), std::nullopt).parse();
-  } catch (const omcore::Error&) {
-  }
+  // Each parser on its own: one that throws must not keep the next from running.
+  const auto attempt = [](auto&& parse) {
+    try {
+      parse();
+    } catch (const omcore::Error&) {
+    }
+  };
+  const auto application = std::make_shared<const omcore::Application>("owner", "app");
+  attempt([&] { (void)omcore::SectionListParser(*dictionary, *application, std::nullopt).parse(); });
+  attempt([&] { (void)omcore::WorkSpaceParser{*dictionary}.parse(); });
+  attempt([&] { (void)omcore::ComponentsParser{*dictionary, application, {"first", "second"}}.parse(); });
+  attempt([&] { (void)omcore::NotificationListParser{*dictionary}.parse(); });
+  attempt([&] { (void)omcore::PortalInfoParser(json).parse(); });
+  attempt([&] { (void)omcore::UserInfoParser().parse(json); });
+  attempt([&] { (void)omcore::AddressMapInfoParser::parseAddress(json); });
   return 0;
 }
