@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <vector>
 
 #include "omcore/platform/JSON.h"
+#include "omcore/reference/internal/Trimming.h"
 
 namespace omcore {
 
@@ -32,25 +32,7 @@ bool isWhiteSpaceOrLineBreak(UChar32 c) {
 }
 
 std::string trimmingWhiteSpaceAndLineBreaks(const std::string& text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 c;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !isWhiteSpaceOrLineBreak(c)) break;
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 c;
-    U8_PREV(bytes, start, previous, c);
-    if (c < 0 || !isWhiteSpaceOrLineBreak(c)) break;
-    end = previous;
-  }
-  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+  return detail::trimmingCodePoints(text, [](int c) { return isWhiteSpaceOrLineBreak(c); });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "omcore/reference/AddressMapConstants.h"
+#include "omcore/reference/internal/Trimming.h"
 
 namespace omcore {
 
@@ -108,7 +109,7 @@ std::optional<double> coordinateFromText(std::string_view text) {
   return value;
 }
 
-std::string trimmingBlanks(std::string_view text) {
+std::string trimmingCodePoints(std::string_view text, bool (*trimmed)(int c)) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
   int32_t start = 0;
@@ -116,7 +117,7 @@ std::string trimmingBlanks(std::string_view text) {
     int32_t next = start;
     UChar32 c;
     U8_NEXT(bytes, next, length, c);
-    if (c < 0 || !isBlank(c)) break;
+    if (c < 0 || !trimmed(c)) break;
     start = next;
   }
   int32_t end = length;
@@ -124,10 +125,14 @@ std::string trimmingBlanks(std::string_view text) {
     int32_t previous = end;
     UChar32 c;
     U8_PREV(bytes, start, previous, c);
-    if (c < 0 || !isBlank(c)) break;
+    if (c < 0 || !trimmed(c)) break;
     end = previous;
   }
   return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+std::string trimmingBlanks(std::string_view text) {
+  return trimmingCodePoints(text, [](int c) { return isBlank(c); });
 }
 
 }  // namespace detail
