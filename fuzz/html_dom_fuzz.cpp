@@ -1,8 +1,13 @@
 // Page HTML into the document model and back: pages, HTML views and rich text come from anyone
-// who can edit them. Reading may refuse input past its bounds; anything it reads must serialise,
-// and the serialisation, read again, must serialise to the same text (with one exception: a
-// plaintext element swallows whatever the serialisation writes after it, so such a tree cannot be
-// written back exactly).
+// who can edit them. Reading may refuse input past its bounds; anything it reads must copy and
+// serialise, and serialising is stable: the serialisation read again serialises to the same text.
+//
+// Stable from the first re-read on. The parsing rules themselves build some trees that no markup
+// expresses (misnested formatting tags make the adoption agency put a p inside a p or an a inside
+// an a; table content is moved out of tables), and their serialisation reads back as the
+// well-formed tree such markup means. So: S1 = write(read(page)), S2 = write(read(S1)), and
+// write(read(S2)) must be S2 exactly. A plaintext element is the one tree that cannot be written
+// back at all (everything after its start tag reads back as its text), so such pages stop at S1.
 
 #include <cstdint>
 #include <cstdio>
@@ -32,16 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!document->getElementsByTag("plaintext").empty()) return 0;
   // Implied tags can push a serialisation past the tag bound the input was within.
   if (!omcore::detail::htmlWithinReaderBounds(first)) return 0;
-  std::string second;
-  try {
-    second = omcore::HTMLReader::parse(first)->outerHTML();
-  } catch (const omcore::Error& e) {
-    std::fprintf(stderr, "the serialisation cannot be read again: %s\n", e.description().c_str());
-    std::abort();
-  }
-  if (second != first) {
-    std::fprintf(stderr, "the serialisation does not read back to itself\nfirst:  %s\nsecond: %s\n", first.c_str(),
-                 second.c_str());
+  auto reread = [](const std::string& html) {
+    try {
+      return omcore::HTMLReader::parse(html)->outerHTML();
+    } catch (const omcore::Error& e) {
+      std::fprintf(stderr, "a serialisation cannot be read again: %s\n", e.description().c_str());
+      std::abort();
+    }
+  };
+  const std::string second = reread(first);
+  if (!omcore::detail::htmlWithinReaderBounds(second)) return 0;
+  const std::string third = reread(second);
+  if (third != second) {
+    std::fprintf(stderr, "the serialisation is not stable\nsecond: %s\nthird:  %s\n", second.c_str(), third.c_str());
     std::abort();
   }
   return 0;

@@ -267,11 +267,11 @@ std::string DOMNode::text() const {
 // ---------------------------------------------------------------------------------------------
 // Kinds of nodes
 
-std::shared_ptr<DOMFragment> DOMFragment::create() { return std::shared_ptr<DOMFragment>(new DOMFragment()); }
+std::shared_ptr<DOMFragment> DOMFragment::create() { return std::make_shared<DOMFragment>(DOMConstructionKey{}); }
 
 std::shared_ptr<DOMNode> DOMFragment::shallowClone() const { return create(); }
 
-DOMElement::DOMElement(std::string tagName, DOMNamespace ns, std::string baseURI, DOMAttributes attributes)
+DOMElement::DOMElement(DOMConstructionKey, std::string tagName, DOMNamespace ns, std::string baseURI, DOMAttributes attributes)
     : DOMNode(DOMNodeKind::element),
       tagName_(std::move(tagName)),
       namespace_(ns),
@@ -289,16 +289,16 @@ DOMElement::~DOMElement() {
 
 std::shared_ptr<DOMElement> DOMElement::create(std::string_view tagName, std::string baseURI, DOMAttributes attributes) {
   if (tagName.empty()) domRefuse("an element needs a tag name");
-  return std::shared_ptr<DOMElement>(
-      new DOMElement(domLowercased(tagName), DOMNamespace::html, std::move(baseURI), std::move(attributes)));
+  return std::make_shared<DOMElement>(DOMConstructionKey{}, domLowercased(tagName), DOMNamespace::html, std::move(baseURI),
+                                      std::move(attributes));
 }
 
 std::shared_ptr<DOMElement> DOMElement::createInNamespace(std::string tagName, DOMNamespace ns, DOMAttributes attributes) {
-  return std::shared_ptr<DOMElement>(new DOMElement(std::move(tagName), ns, {}, std::move(attributes)));
+  return std::make_shared<DOMElement>(DOMConstructionKey{}, std::move(tagName), ns, std::string(), std::move(attributes));
 }
 
 std::shared_ptr<DOMNode> DOMElement::shallowClone() const {
-  return std::shared_ptr<DOMElement>(new DOMElement(tagName_, namespace_, baseURI_, attributes_));
+  return std::make_shared<DOMElement>(DOMConstructionKey{}, tagName_, namespace_, baseURI_, attributes_);
 }
 
 std::optional<std::string> DOMElement::attributeValue(std::string_view name) const {
@@ -338,7 +338,7 @@ std::shared_ptr<DOMElement> DOMElement::topMostParentElement(const std::shared_p
 }
 
 std::shared_ptr<DOMText> DOMText::create(std::string text) {
-  return std::shared_ptr<DOMText>(new DOMText(std::move(text)));
+  return std::make_shared<DOMText>(DOMConstructionKey{}, std::move(text));
 }
 
 bool DOMText::isBlank() const noexcept {
@@ -358,18 +358,18 @@ std::shared_ptr<DOMNode> DOMText::shallowClone() const {
 }
 
 std::shared_ptr<DOMComment> DOMComment::create(std::string data) {
-  return std::shared_ptr<DOMComment>(new DOMComment(std::move(data)));
+  return std::make_shared<DOMComment>(DOMConstructionKey{}, std::move(data));
 }
 
 std::shared_ptr<DOMNode> DOMComment::shallowClone() const { return create(data_); }
 
 std::shared_ptr<DOMDoctype> DOMDoctype::create(std::string name, std::string publicId, std::string systemId) {
-  return std::shared_ptr<DOMDoctype>(new DOMDoctype(std::move(name), std::move(publicId), std::move(systemId)));
+  return std::make_shared<DOMDoctype>(DOMConstructionKey{}, std::move(name), std::move(publicId), std::move(systemId));
 }
 
 std::shared_ptr<DOMNode> DOMDoctype::shallowClone() const { return create(name_, publicId_, systemId_); }
 
-std::shared_ptr<DOMDocument> DOMDocument::create() { return std::shared_ptr<DOMDocument>(new DOMDocument()); }
+std::shared_ptr<DOMDocument> DOMDocument::create() { return std::make_shared<DOMDocument>(DOMConstructionKey{}); }
 
 std::shared_ptr<DOMNode> DOMDocument::shallowClone() const { return create(); }
 

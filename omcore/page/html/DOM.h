@@ -23,6 +23,22 @@ namespace omcore {
 
 class DOMElement;
 class DOMText;
+class DOMFragment;
+class DOMComment;
+class DOMDoctype;
+class DOMDocument;
+
+/// Only the node classes can make one: their constructors are public for `std::make_shared`
+/// (node and count in one allocation), and this key keeps them for the `create` functions.
+class OMCORE_API DOMConstructionKey {
+  DOMConstructionKey() = default;
+  friend class DOMFragment;
+  friend class DOMElement;
+  friend class DOMText;
+  friend class DOMComment;
+  friend class DOMDoctype;
+  friend class DOMDocument;
+};
 
 enum class DOMNodeKind { document, fragment, doctype, element, text, comment };
 
@@ -157,11 +173,11 @@ class OMCORE_API DOMNode : public std::enable_shared_from_this<DOMNode> {
 class OMCORE_API DOMFragment final : public DOMNode {
  public:
   static std::shared_ptr<DOMFragment> create();
+  explicit DOMFragment(DOMConstructionKey) : DOMNode(DOMNodeKind::fragment) {}
 
  private:
   friend class DOMNode;
   friend class DOMElement;
-  DOMFragment() : DOMNode(DOMNodeKind::fragment) {}
   std::shared_ptr<DOMNode> shallowClone() const override;
 
   // The template element whose content this is; a fragment is no child of its template, but the
@@ -171,6 +187,7 @@ class OMCORE_API DOMFragment final : public DOMNode {
 
 class OMCORE_API DOMElement final : public DOMNode {
  public:
+  DOMElement(DOMConstructionKey, std::string tagName, DOMNamespace ns, std::string baseURI, DOMAttributes attributes);
   ~DOMElement() override;
 
   /// A new HTML element. The tag name is lower-cased (ASCII); an empty name is refused with a
@@ -218,7 +235,6 @@ class OMCORE_API DOMElement final : public DOMNode {
  private:
   friend class DOMNode;
   friend class DOMTreeAccess;
-  DOMElement(std::string tagName, DOMNamespace ns, std::string baseURI, DOMAttributes attributes);
   std::shared_ptr<DOMNode> shallowClone() const override;
 
   std::string tagName_;
@@ -233,6 +249,7 @@ class OMCORE_API DOMElement final : public DOMNode {
 class OMCORE_API DOMText final : public DOMNode {
  public:
   static std::shared_ptr<DOMText> create(std::string text);
+  DOMText(DOMConstructionKey, std::string data) : DOMNode(DOMNodeKind::text), data_(std::move(data)) {}
 
   const std::string& data() const noexcept { return data_; }
   void setData(std::string data) { data_ = std::move(data); }
@@ -245,7 +262,6 @@ class OMCORE_API DOMText final : public DOMNode {
   std::optional<std::string> attributeValue(std::string_view name) const;
 
  private:
-  explicit DOMText(std::string data) : DOMNode(DOMNodeKind::text), data_(std::move(data)) {}
   std::shared_ptr<DOMNode> shallowClone() const override;
 
   std::string data_;
@@ -255,10 +271,10 @@ class OMCORE_API DOMText final : public DOMNode {
 class OMCORE_API DOMComment final : public DOMNode {
  public:
   static std::shared_ptr<DOMComment> create(std::string data);
+  DOMComment(DOMConstructionKey, std::string data) : DOMNode(DOMNodeKind::comment), data_(std::move(data)) {}
   const std::string& data() const noexcept { return data_; }
 
  private:
-  explicit DOMComment(std::string data) : DOMNode(DOMNodeKind::comment), data_(std::move(data)) {}
   std::shared_ptr<DOMNode> shallowClone() const override;
 
   std::string data_;
@@ -267,13 +283,13 @@ class OMCORE_API DOMComment final : public DOMNode {
 class OMCORE_API DOMDoctype final : public DOMNode {
  public:
   static std::shared_ptr<DOMDoctype> create(std::string name, std::string publicId = {}, std::string systemId = {});
+  DOMDoctype(DOMConstructionKey, std::string name, std::string publicId, std::string systemId)
+      : DOMNode(DOMNodeKind::doctype), name_(std::move(name)), publicId_(std::move(publicId)), systemId_(std::move(systemId)) {}
   const std::string& name() const noexcept { return name_; }
   const std::string& publicId() const noexcept { return publicId_; }
   const std::string& systemId() const noexcept { return systemId_; }
 
  private:
-  DOMDoctype(std::string name, std::string publicId, std::string systemId)
-      : DOMNode(DOMNodeKind::doctype), name_(std::move(name)), publicId_(std::move(publicId)), systemId_(std::move(systemId)) {}
   std::shared_ptr<DOMNode> shallowClone() const override;
 
   std::string name_;
@@ -284,6 +300,7 @@ class OMCORE_API DOMDoctype final : public DOMNode {
 class OMCORE_API DOMDocument final : public DOMNode {
  public:
   static std::shared_ptr<DOMDocument> create();
+  explicit DOMDocument(DOMConstructionKey) : DOMNode(DOMNodeKind::document) {}
 
   /// The html element (the first element child); null when there is none.
   std::shared_ptr<DOMElement> documentElement() const;
@@ -297,7 +314,6 @@ class OMCORE_API DOMDocument final : public DOMNode {
   void normalise();
 
  private:
-  DOMDocument() : DOMNode(DOMNodeKind::document) {}
   std::shared_ptr<DOMNode> shallowClone() const override;
 };
 

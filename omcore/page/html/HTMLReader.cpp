@@ -49,7 +49,7 @@ class GumboBlockPool {
       const std::size_t bytes = kSmallest << k;
       if (bytes > left_) {
         const std::size_t chunk = bytes > kChunk ? bytes : kChunk;
-        chunks_.push_back(std::make_unique<std::byte[]>(chunk));
+        chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[chunk]));  // not zeroed
         cursor_ = chunks_.back().get();
         left_ = chunk;
       }
