@@ -2,12 +2,14 @@
 // who can edit them. Reading may refuse input past its bounds; anything it reads must copy and
 // serialise, and serialising is stable: the serialisation read again serialises to the same text.
 //
-// Stable from the first re-read on. The parsing rules themselves build some trees that no markup
+// Stable within a few re-reads. The parsing rules themselves build some trees that no markup
 // expresses (misnested formatting tags make the adoption agency put a p inside a p or an a inside
-// an a; table content is moved out of tables), and their serialisation reads back as the
-// well-formed tree such markup means. So: S1 = write(read(page)), S2 = write(read(S1)), and
-// write(read(S2)) must be S2 exactly. A plaintext element is the one tree that cannot be written
-// back at all (everything after its start tag reads back as its text), so such pages stop at S1.
+// an a, or a nobr inside a nobr; table content is moved out of tables), and their serialisation
+// reads back as a tree that such markup does express, possibly after another round of the same.
+// So S1 = write(read(page)), S(k+1) = write(read(S(k))), and the sequence must settle (S(k+1) ==
+// S(k)) by k = 4; every page of testing/html5-corpus settles at k = 1. A plaintext element is the one tree
+// that cannot be written back at all (everything after its start tag reads back as its text), so
+// such pages stop at S1.
 
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)document->text();
   if (!document->getElementsByTag("plaintext").empty()) return 0;
-  // Implied tags can push a serialisation past the tag bound the input was within.
-  if (!omcore::detail::htmlWithinReaderBounds(first)) return 0;
   auto reread = [](const std::string& html) {
     try {
       return omcore::HTMLReader::parse(html)->outerHTML();
@@ -45,12 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   };
-  const std::string second = reread(first);
-  if (!omcore::detail::htmlWithinReaderBounds(second)) return 0;
-  const std::string third = reread(second);
-  if (third != second) {
-    std::fprintf(stderr, "the serialisation is not stable\nsecond: %s\nthird:  %s\n", second.c_str(), third.c_str());
-    std::abort();
+  constexpr int kRereads = 4;
+  std::string current = first;
+  for (int k = 1; k <= kRereads; ++k) {
+    // Implied tags can push a serialisation past the tag bound its input was within.
+    if (!omcore::detail::htmlWithinReaderBounds(current)) return 0;
+    std::string next = reread(current);
+    if (next == current) return 0;
+    current = std::move(next);
   }
-  return 0;
+  std::fprintf(stderr, "the serialisation does not settle in %d re-reads\nlast: %s\n", kRereads, current.c_str());
+  std::abort();
 }

@@ -53,6 +53,9 @@ TEST(HTMLReader, BuildsTheTreeABrowserBuilds) {
       {"a<!-- c -->b", "| \"a\"\n| <!-- \" c \" -->\n| \"b\"\n"},
       // Text runs stay one node across a dropped NUL.
       {std::string("a\0b", 3), "| \"ab\"\n"},
+      // The name of an unknown tag gets what the tokenizer does to names: lower case, U+FFFD for NUL.
+      {std::string("<Cus\0tom-Tag X=1>in</cus\0tom-tag>", 33),
+       "| <cus\xEF\xBF\xBDtom-tag>\n|   x=\"1\"\n|   \"in\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);

@@ -97,9 +97,18 @@ std::string readerTagName(const GumboElement& element) {
   } else {
     GumboStringPiece original = element.original_tag;
     if (original.data != nullptr && original.length > 0) {
+      // The source text of the name: apply what the tokenizer did to it (ASCII lower case, NUL
+      // replaced by U+FFFD), as gumbo keeps no normalised copy of an unknown tag's name.
       gumbo_tag_from_original_text(&original);
-      name.assign(original.data, original.length);
-      for (char& c : name) c = readerLowerASCII(c);
+      name.reserve(original.length);
+      for (std::size_t i = 0; i < original.length; ++i) {
+        const char c = original.data[i];
+        if (c == '\0') {
+          name += "\xEF\xBF\xBD";
+        } else {
+          name += readerLowerASCII(c);
+        }
+      }
     }
   }
   if (element.tag_namespace == GUMBO_NAMESPACE_SVG && !name.empty()) {
