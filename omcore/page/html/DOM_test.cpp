@@ -56,6 +56,8 @@ TEST(HTMLReader, BuildsTheTreeABrowserBuilds) {
       // The name of an unknown tag gets what the tokenizer does to names: lower case, U+FFFD for NUL.
       {std::string("<Cus\0tom-Tag X=1>in</cus\0tom-tag>", 33),
        "| <cus\xEF\xBF\xBDtom-tag>\n|   x=\"1\"\n|   \"in\"\n"},
+      // An ignored "</>" right before an unknown tag is not part of its name.
+      {"a</><Dq<b a>y", "| \"a\"\n| <dq<b>\n|   a=\"\"\n|   \"y\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);

@@ -90,26 +90,40 @@ DOMNamespace readerNamespace(GumboNamespaceEnum ns) {
   return DOMNamespace::html;
 }
 
+bool readerIsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool readerIsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// gumbo keeps no normalised name for a tag it does not know, only the source text of the tag,
+// which may begin with an ignored "</>" before it. The name is read from that text as the
+// tokenizer reads it: from the first letter after "<" (or "</") to white space, "/" or ">",
+// ASCII lower-cased, NUL replaced by U+FFFD.
+std::string readerUnknownTagName(GumboStringPiece original) {
+  std::string_view text(original.data != nullptr ? original.data : "", original.data != nullptr ? original.length : 0);
+  while (text.substr(0, 3) == "</>") text.remove_prefix(3);
+  if (text.size() >= 2 && text[0] == '<' && text[1] == '/') {
+    text.remove_prefix(2);
+  } else if (!text.empty() && text[0] == '<') {
+    text.remove_prefix(1);
+  }
+  if (text.empty() || !readerIsLetter(text[0])) return {};
+  std::string name;
+  for (char c : text) {
+    if (readerIsTagSpace(c) || c == '/' || c == '>') break;
+    if (c == '\0') {
+      name += "\xEF\xBF\xBD";
+    } else {
+      name += readerLowerASCII(c);
+    }
+  }
+  return name;
+}
+
 std::string readerTagName(const GumboElement& element) {
   std::string name;
   if (element.tag != GUMBO_TAG_UNKNOWN) {
     name = gumbo_normalized_tagname(element.tag);
   } else {
-    GumboStringPiece original = element.original_tag;
-    if (original.data != nullptr && original.length > 0) {
-      // The source text of the name: apply what the tokenizer did to it (ASCII lower case, NUL
-      // replaced by U+FFFD), as gumbo keeps no normalised copy of an unknown tag's name.
-      gumbo_tag_from_original_text(&original);
-      name.reserve(original.length);
-      for (std::size_t i = 0; i < original.length; ++i) {
-        const char c = original.data[i];
-        if (c == '\0') {
-          name += "\xEF\xBF\xBD";
-        } else {
-          name += readerLowerASCII(c);
-        }
-      }
-    }
+    name = readerUnknownTagName(element.original_tag);
   }
   if (element.tag_namespace == GUMBO_NAMESPACE_SVG && !name.empty()) {
     GumboStringPiece piece{name.data(), name.size()};
