@@ -143,7 +143,9 @@ DOMNode* DOMNode::ownerForCycleCheck() const noexcept {
 void DOMNode::appendChild(const std::shared_ptr<DOMNode>& child) {
   if (!child) domRefuse("no node to append");
   if (!canHaveChildren()) domRefuse("this node cannot have children");
-  if (child->kind_ == DOMNodeKind::document) domRefuse("a document cannot be appended");
+  if (child->kind_ == DOMNodeKind::document || child->kind_ == DOMNodeKind::fragment) {
+    domRefuse("a document or fragment cannot be appended");
+  }
   for (const DOMNode* above = this; above != nullptr; above = above->ownerForCycleCheck()) {
     if (above == child.get()) domRefuse("a node cannot be appended under itself");
   }

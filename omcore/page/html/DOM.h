@@ -118,8 +118,9 @@ class OMCORE_API DOMNode : public std::enable_shared_from_this<DOMNode> {
   std::vector<std::shared_ptr<DOMText>> textNodes() const;
 
   /// Appends `child` as the last child, taking it out of its earlier parent first. Refused with a
-  /// `UsageError` for a node that cannot have children, a child that is a document, or a child
-  /// that is this node or one of its ancestors.
+  /// `UsageError` for a node that cannot have children, a child that is a document or a fragment
+  /// (a template's content stays with its template), or a child that is this node or one of its
+  /// ancestors.
   void appendChild(const std::shared_ptr<DOMNode>& child);
   void appendChildren(const std::vector<std::shared_ptr<DOMNode>>& nodes);
   /// Takes this node out of its parent. A node without a parent is refused with a `UsageError`.

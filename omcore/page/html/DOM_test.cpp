@@ -197,6 +197,7 @@ TEST(DOMTree, AppendingMovesANodeAndRefusesCycles) {
   // A template cannot go into its own content either.
   auto tpl = DOMElement::create("template");
   EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { tpl->templateContent()->appendChild(tpl); }));
+  EXPECT_TRUE(testing::throwsErrorOf<UsageError>([&] { p->appendChild(tpl->templateContent()); }));
   // Nothing was changed by the refused calls.
   EXPECT_EQ(document->body()->innerHTML(), "<div id=\"a\"></div><div id=\"b\"><p id=\"p\">x</p></div>");
 }
