@@ -62,7 +62,8 @@ inline constexpr std::string_view kReportMetaFixture = R"json({
        {"key": "closed"},
        {"value": "No key"},
        {"key": true, "value": "Boolean key"},
-       {"key": "&lt;done&gt;", "value": "Done"}
+       {"key": "&lt;done&gt;", "value": "Done"},
+       {"key": "raw", "value": "&amp;lt;b&amp;gt;"}
      ]},
     {"labelname": "Owner", "displayname": "Owner", "type": "SYSTEM_LOOKUP", "fieldselecttype": 13},
     {"labelname": "Watchers", "displayname": "Watchers", "type": "SYSTEM_LOOKUP", "fieldselecttype": 14},

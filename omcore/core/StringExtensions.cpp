@@ -409,6 +409,37 @@ bool isYYFormat(std::string_view text) {
   return std::count(lower.begin(), lower.end(), 'y') == 2;
 }
 
+namespace {
+
+bool isPlainASCII(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string canonicalComposed(std::string_view text) {
+  if (isPlainASCII(text)) return std::string(text);
+  return canonical(text);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  // Two different ASCII texts are never equivalent; only texts with other characters need ICU.
+  if (isPlainASCII(a) && isPlainASCII(b)) return false;
+  return canonical(a) == canonical(b);
+}
+
+std::string unicodeLowercased(std::string_view text) {
+  if (isPlainASCII(text)) {
+    std::string result(text);
+    for (char& c : result) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+  }
+  return lowercased(text);
+}
+
 }  // namespace omcore::String
 
 namespace omcore::detail {

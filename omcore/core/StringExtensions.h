@@ -96,6 +96,16 @@ OMCORE_API bool isNotEmpty(std::string_view text);
 /// year.
 OMCORE_API bool isYYFormat(std::string_view text);
 
+/// The text in Unicode's canonical composed form (NFC), so canonically equivalent texts give the
+/// same bytes. Pure ASCII comes back as it is, without going through ICU.
+OMCORE_API std::string canonicalComposed(std::string_view text);
+
+/// Whether two texts are canonically equivalent: equal bytes, or equal in canonical composed form.
+OMCORE_API bool canonicallyEqual(std::string_view a, std::string_view b);
+
+/// The text lower-cased by Unicode's language-independent rules (ASCII without going through ICU).
+OMCORE_API std::string unicodeLowercased(std::string_view text);
+
 }  // namespace omcore::String
 
 namespace omcore::detail {

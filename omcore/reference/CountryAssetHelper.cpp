@@ -311,7 +311,7 @@ const std::vector<Choice>& CountryAssetHelper::countryList() {
     std::vector<Choice> result;
     result.reserve(kCountryRows.size());
     for (const auto& row : kCountryRows) {
-      result.push_back(Choice{String::decodingHTMLEntities(row.code), String::decodingHTMLEntities(row.name)});
+      result.push_back(Choice(row.code, row.name));
     }
     return result;
   }();

@@ -365,7 +365,7 @@ std::string removingEvery(std::string text, std::string_view piece) {
 }  // namespace
 
 Choice PhoneCode::choice() const {
-  return Choice{String::decodingHTMLEntities(key), String::decodingHTMLEntities(code)};
+  return Choice(key, code);
 }
 
 const std::vector<PhoneCodeGroup>& PhoneCodeAssetHelper::phoneCodeList() {

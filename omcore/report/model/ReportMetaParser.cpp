@@ -56,7 +56,7 @@ std::vector<Choice> metaChoices(const JSONDictionary& column) {
     auto key = object.textAcceptingNumber("key");
     auto value = object.textAcceptingNumber("value");
     if (!key || !value) continue;
-    choices.push_back(Choice{String::decodingHTMLEntities(*key), String::decodingHTMLEntities(*value)});
+    choices.emplace_back(*key, *value);  // decodes character references in both, once
   }
   return choices;
 }

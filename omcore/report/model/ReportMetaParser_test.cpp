@@ -141,9 +141,10 @@ TEST(ReportMetaParser, TheFixtureParsesIntoTheWholeMetadata) {
   EXPECT_EQ(column("Notes").parentApplication, nullptr);
 
   // Choices: number keys as text, entities decoded, incomplete ones left out.
-  EXPECT_EQ(column("Status").choices, (std::vector<Choice>{{"open", "Open & new"},
-                                                           {"2", "In \"progress\""},
-                                                           {"<done>", "Done"}}));
+  // Decoded once: "&amp;lt;" stays "&lt;".
+  EXPECT_EQ(column("Status").choices,
+            (std::vector<Choice>{Choice::undecoded("open", "Open & new"), Choice::undecoded("2", "In \"progress\""),
+                                 Choice::undecoded("<done>", "Done"), Choice::undecoded("raw", "&lt;b&gt;")}));
   EXPECT_EQ(column("Notes").choices, std::vector<Choice>{});
 
   // Sub-columns: the parent's type, coordinates for address parts, a bad part left out.
