@@ -60,7 +60,9 @@ TEST(SearchOperator, RawValuesOutsideTheVocabularyGiveNoOperator) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw);
     EXPECT_EQ(searchOperatorFromRawValue(c.raw), c.expected);
-    if (c.expected) EXPECT_EQ(rawValue(*c.expected), c.raw);
+    if (c.expected) {
+      EXPECT_EQ(rawValue(*c.expected), c.raw);
+    }
   }
   // Exactly 58 integers name an operator.
   std::set<SearchOperator> named;
