@@ -1,5 +1,6 @@
 // JSON replies: the reader every service uses, then every parser of a server reply (app list,
-// section list, workspaces, components, portal info, notifications, user details, geocoder hits),
+// section list, workspaces, components, portal info, notifications, user details, geocoder hits,
+// report metadata),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "omcore/app/Application.h"
 #include "omcore/app/ComponentsParser.h"
 #include "omcore/app/PortalInfoParser.h"
+#include "omcore/app/ReportInfo.h"
 #include "omcore/app/SectionListParser.h"
 #include "omcore/app/WorkSpaceParser.h"
 #include "omcore/collaboration/NotificationListParser.h"
@@ -23,6 +25,7 @@
 #include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/reference/AddressMapInfoParser.h"
+#include "omcore/report/model/ReportMetaParser.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The section-list parser writes the offline flag to the settings file: keep it in a folder of
@@ -60,5 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   attempt([&] { (void)omcore::PortalInfoParser(json).parse(); });
   attempt([&] { (void)omcore::UserInfoParser().parse(json); });
   attempt([&] { (void)omcore::AddressMapInfoParser::parseAddress(json); });
+  // A report reply carries its metadata under "meta"; a bare metadata object is read as well.
+  const auto report = std::make_shared<const omcore::ReportInfo>(std::nullopt, "owner", "app", "report",
+                                                                 omcore::ComponentType::report, std::nullopt,
+                                                                 std::nullopt, false, std::nullopt);
+  attempt([&] { (void)omcore::ReportMetaParser(report).reportMeta(dictionary->object("meta").value_or(*dictionary)); });
   return 0;
 }

@@ -18,8 +18,8 @@ namespace omcore {
 /// given, and throw `Error` (holding `SQLiteError`) on database failures.
 struct OMCORE_API MintaraMetaTable {
   std::string table = "om_mintara_meta";
-  Column<std::string> unique_key{"unique_key"};
-  Column<Data> data{"data"};
+  SQLColumn<std::string> unique_key{"unique_key"};
+  SQLColumn<Data> data{"data"};
 
   TableDefinition spec() const;
 

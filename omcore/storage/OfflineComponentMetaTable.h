@@ -17,14 +17,14 @@ namespace omcore {
 /// all NOT NULL. A plain description, made afresh for each use; runs on the synchronous connection.
 struct OMCORE_API OfflineComponentMetaTable {
   std::string table = "om_offline_component_meta";
-  Column<std::string> unique_key{"unique_key"};
-  Column<std::string> app_link_name{"app_link_name"};
-  Column<std::string> app_owner{"app_owner"};
-  Column<std::string> app_display_name{"app_display_name"};
-  Column<std::string> link_name{"link_name"};
-  Column<std::string> display_name{"display_name"};
-  Column<std::int64_t> type{"type"};
-  Column<Data> meta_data{"meta_data"};
+  SQLColumn<std::string> unique_key{"unique_key"};
+  SQLColumn<std::string> app_link_name{"app_link_name"};
+  SQLColumn<std::string> app_owner{"app_owner"};
+  SQLColumn<std::string> app_display_name{"app_display_name"};
+  SQLColumn<std::string> link_name{"link_name"};
+  SQLColumn<std::string> display_name{"display_name"};
+  SQLColumn<std::int64_t> type{"type"};
+  SQLColumn<Data> meta_data{"meta_data"};
 
   TableDefinition spec() const;
   /// Creates the table if it does not exist; throws `Error` on database failures.

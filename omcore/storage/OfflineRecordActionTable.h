@@ -18,14 +18,14 @@ namespace omcore {
 /// A plain description, made afresh for each use; runs on the synchronous connection.
 struct OMCORE_API OfflineRecordActionTable {
   std::string table = "om_offline_record_action";
-  Column<std::string> app_owner{"app_owner"};
-  Column<std::string> app_link_name{"app_link_name"};
-  Column<std::string> link_name{"link_name"};
-  Column<std::string> display_name{"display_name"};
-  Column<std::string> form_table_name{"form_table_name"};
-  Column<std::string> record_id{"record_id"};
-  Column<std::int64_t> status{"status"};
-  Column<std::optional<std::string>> om_error_message{"om_error_message"};
+  SQLColumn<std::string> app_owner{"app_owner"};
+  SQLColumn<std::string> app_link_name{"app_link_name"};
+  SQLColumn<std::string> link_name{"link_name"};
+  SQLColumn<std::string> display_name{"display_name"};
+  SQLColumn<std::string> form_table_name{"form_table_name"};
+  SQLColumn<std::string> record_id{"record_id"};
+  SQLColumn<std::int64_t> status{"status"};
+  SQLColumn<std::optional<std::string>> om_error_message{"om_error_message"};
 
   TableDefinition spec() const;
   /// Creates the table if it does not exist; throws `Error` on database failures.

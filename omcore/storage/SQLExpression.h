@@ -51,13 +51,13 @@ OMCORE_API SQLCondition operator!(const SQLCondition& a);
 /// Comparisons build `SQLCondition`s; `set` builds an entry of a row to write; `SQLRow::get(column)`
 /// reads the value back as a `T`.
 template <class T>
-class Column {
+class SQLColumn {
  public:
   using ValueType = T;
 
   /// Throws `Error` holding `SQLiteError::invalidIdentifier` for a name `isValidSQLIdentifier`
   /// refuses.
-  explicit Column(std::string name) : name_(std::move(name)) { requireValidSQLIdentifier(name_); }
+  explicit SQLColumn(std::string name) : name_(std::move(name)) { requireValidSQLIdentifier(name_); }
 
   const std::string& name() const noexcept { return name_; }
 

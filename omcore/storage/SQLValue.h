@@ -140,7 +140,7 @@ class OMCORE_API SQLRow {
     if (value == nullptr) return std::nullopt;
     return SQLValueTraits<T>::fromValue(*value);
   }
-  /// Reads through a typed column expression (`Column<T>`).
+  /// Reads through a typed column expression (`SQLColumn<T>`).
   template <class ColumnExpression>
   auto get(const ColumnExpression& column) const -> typename ColumnExpression::ValueType {
     return get<typename ColumnExpression::ValueType>(column.name());

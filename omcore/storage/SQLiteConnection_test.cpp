@@ -93,15 +93,15 @@ TEST_F(SQLiteConnectionTest, HostileNamesAreRefusedEverywhereAndChangeNothing) {
   refused([&] { connection.select("victim", SQLSelect{{hostile}}); });
   refused([&] { connection.select("victim", SQLSelect{{}, std::nullopt, {{hostile}}}); });
   refused([&] { connection.count(hostile); });
-  refused([&] { Column<std::string> column(hostile); });
+  refused([&] { SQLColumn<std::string> column(hostile); });
   refused([&] { SQLCondition::isNull(hostile); });
   expectVictimIntact();
   EXPECT_FALSE(connection.tableExists("t"));
 }
 
 TEST_F(SQLiteConnectionTest, ConditionsSelectTheRowsTheyDescribe) {
-  Column<std::int64_t> id("id");
-  Column<std::optional<std::string>> name("name");
+  SQLColumn<std::int64_t> id("id");
+  SQLColumn<std::optional<std::string>> name("name");
   connection.insert("victim", std::vector<SQLRow>{{{"id", std::int64_t{2}}, {"name", "ann"}},
                                                   {{"id", std::int64_t{3}}, {"name", nullptr}},
                                                   {{"id", std::int64_t{4}}, {"name", "a'nn"}}});
@@ -126,7 +126,7 @@ TEST_F(SQLiteConnectionTest, ConditionsSelectTheRowsTheyDescribe) {
 TEST_F(SQLiteConnectionTest, UpdateRemoveAndCountReportTheRowsTheyTouched) {
   connection.insert("victim", std::vector<SQLRow>{{{"id", std::int64_t{2}}, {"name", "b"}},
                                                   {{"id", std::int64_t{3}}, {"name", "b"}}});
-  Column<std::string> name("name");
+  SQLColumn<std::string> name("name");
   EXPECT_EQ(connection.update("victim", SQLRow{name.set("c")}, name == "b"), 2);
   EXPECT_EQ(connection.count("victim", name == "c"), 2);
   EXPECT_EQ(connection.remove("victim", name == "c"), 2);

@@ -48,7 +48,7 @@ TEST_F(SQLiteDatabaseTest, TableOperationsAnswerWhatTheyDid) {
   EXPECT_EQ(await(database.insert("items", {SQLRow{{"name", "a"}}, SQLRow{{"name", "b"}}, SQLRow{{"name", "b"}}})), 3);
   EXPECT_EQ(await(database.insertOrReplace("items", {SQLRow{{"id", std::int64_t{1}}, {"name", "z"}}})), 1);
   EXPECT_EQ(await(database.totalCount("items")), 3);
-  Column<std::string> name("name");
+  SQLColumn<std::string> name("name");
   EXPECT_EQ(await(database.totalCount("items", name == "b")), 2);
   EXPECT_EQ(await(database.update("items", SQLRow{name.set("c")}, name == "b")), 2);
   auto rows = await(database.selectAll("items", name == "c"));

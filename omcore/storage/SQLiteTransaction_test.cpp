@@ -183,7 +183,7 @@ TEST_F(SQLiteTransactionTest, ConcurrentCallersNeverShareATransaction) {
   for (auto& promises : submitted) {
     for (auto& promise : promises) await(promise);
   }
-  Column<std::string> name("name");
+  SQLColumn<std::string> name("name");
   EXPECT_EQ(await(database.totalCount("items", name == "plain")), threads * rounds / 4);
   EXPECT_EQ(await(database.totalCount("items", name == "committed")), 2 * threads * rounds / 4);
   EXPECT_EQ(await(database.totalCount("items", name == "rolled back")), 0);
