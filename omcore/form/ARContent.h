@@ -53,7 +53,7 @@ struct OMCORE_API ARPosition {
 
 /// How a model is shown: where the camera stands.
 struct OMCORE_API ARModelDetails {
-  ARPosition cameraPosition;
+  ARPosition cameraPosition{};
 
   /// The server's object: "camera_position" must be an object; nothing otherwise.
   static std::optional<ARModelDetails> fromDictionary(const JSONDictionary& dict);
@@ -71,12 +71,12 @@ struct OMCORE_API ARModelDetails {
 /// its folder.
 struct OMCORE_API ARModel {
   std::int64_t id = 0;
-  std::string name;
-  std::string modelPath;
-  std::string thumbnailFilePath;
-  std::vector<std::string> markerFilePaths;
-  std::optional<ARModelDetails> renderDetails;
-  std::string modelFileURL;
+  std::string name{};
+  std::string modelPath{};
+  std::string thumbnailFilePath{};
+  std::vector<std::string> markerFilePaths{};
+  std::optional<ARModelDetails> renderDetails{};
+  std::string modelFileURL{};
 
   /// The server's object: "thumbnail_file_key", "model_file_key", "model_name" (texts, numbers
   /// taken as their text), "model_id" (an integer or a text holding one) and "model_file_url" are
@@ -98,11 +98,11 @@ struct OMCORE_API ARSet {
   /// How the set's models are anchored.
   enum class SetType { markerBased = 1, markerLess = 2 };
 
-  std::string name;
+  std::string name{};
   std::int64_t id = 0;
   SetType type = SetType::markerBased;
   /// In source order.
-  std::vector<ARModel> models;
+  std::vector<ARModel> models{};
 
   /// The server's object: "ar_set_name" (text, or a number as its text), "ar_set_id" and
   /// "ar_set_type" (integers, or texts holding one) are required, and a failure of any gives
@@ -125,7 +125,7 @@ OMCORE_API std::optional<ARSet::SetType> arSetTypeFromRawValue(std::int64_t rawV
 
 /// Where a tag sits on its model.
 struct OMCORE_API ARTagGeometry {
-  ARPosition position;
+  ARPosition position{};
 
   JSON encodedJSON() const;
   static ARTagGeometry fromEncodedJSON(const JSON& json);
@@ -135,7 +135,7 @@ struct OMCORE_API ARTagGeometry {
 
 /// Where the camera stands to look at a tag.
 struct OMCORE_API ARTagCamera {
-  ARPosition position;
+  ARPosition position{};
 
   JSON encodedJSON() const;
   static ARTagCamera fromEncodedJSON(const JSON& json);
@@ -147,11 +147,11 @@ struct OMCORE_API ARTagCamera {
 /// the server's form or from its parts gets a new one (so parsing one object twice gives two
 /// unequal tags); the stored form keeps it.
 struct OMCORE_API ARTag {
-  std::string id;
-  ARTagGeometry geometry;
-  std::string title;
-  std::string text;
-  ARTagCamera camera;
+  std::string id{};
+  ARTagGeometry geometry{};
+  std::string title{};
+  std::string text{};
+  ARTagCamera camera{};
 
   ARTag() = default;
   /// A new tag with a newly generated id (36 upper-case characters).

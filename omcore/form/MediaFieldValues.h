@@ -22,22 +22,22 @@ namespace omcore {
 /// file store says and are kept unchanged.
 struct OMCORE_API FileNimbraValue {
   /// The file's name in the file store.
-  std::optional<std::string> docName;
+  std::optional<std::string> docName{};
   /// The reference of the original file.
-  std::optional<std::string> original;
-  std::optional<std::int64_t> fileSize;
+  std::optional<std::string> original{};
+  std::optional<std::int64_t> fileSize{};
   /// The reference of the low rendition.
-  std::optional<std::string> low;
+  std::optional<std::string> low{};
   /// The reference of the thumbnail rendition.
-  std::optional<std::string> thumbImg;
+  std::optional<std::string> thumbImg{};
   /// The file store's key of the document.
-  std::optional<std::string> docKey;
-  std::optional<std::string> source;
+  std::optional<std::string> docKey{};
+  std::optional<std::string> source{};
   /// The reference of the medium rendition.
-  std::optional<std::string> med;
-  std::optional<std::string> status;
+  std::optional<std::string> med{};
+  std::optional<std::string> status{};
   /// The file belongs to an image field.
-  std::optional<bool> isImageField;
+  std::optional<bool> isImageField{};
 
   /// The path a value restored from a draft points at: `docName` when present (an empty one
   /// included), else `original`, else the empty text.
@@ -170,7 +170,7 @@ OMCORE_API bool operator==(const ImageFieldValue& a, const ImageFieldValue& b);
 /// The library state of an AR field: the sets it offers now, and whether a script cleared them.
 struct OMCORE_API ARSaturation {
   bool isSaturated = false;
-  std::vector<ARSet> arLibrary;
+  std::vector<ARSet> arLibrary{};
 
   /// Marks the state saturated and empties the library.
   void clear();
