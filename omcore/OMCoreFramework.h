@@ -137,6 +137,7 @@
 #include "omcore/form/Field.h"
 #include "omcore/form/FieldAccessPath.h"
 #include "omcore/form/FieldBase.h"
+#include "omcore/form/FieldList.h"
 #include "omcore/form/FieldType.h"
 #include "omcore/form/FieldValueType.h"
 #include "omcore/form/FieldValues.h"
