@@ -160,6 +160,17 @@ TEST(QuvaFields, BaseKindsWithoutAnInnerFieldGiveNothing) {
   }
 }
 
+TEST(QuvaFields, KeepAndDisableAStoredInnerFieldForABaseKindWithoutOne) {
+  QuvaField field = customQuvaFieldOf(FieldType::autoNumber);
+  field.customQuvaField = AutoNumberField(FieldBase{.fieldType = FieldType::autoNumber, .linkName = "kept"});
+  field.createCustomQuvaField();
+  ASSERT_TRUE(field.customQuvaField.has_value());
+  EXPECT_EQ(field.customQuvaField->kind(), FieldKind::autoNumber);
+  EXPECT_EQ(field.customQuvaField->fieldBase().linkName, "kept");
+  EXPECT_TRUE(field.customQuvaField->fieldBase().isDisabled);
+  EXPECT_EQ(field.getCustomQuvaFieldValue(), std::nullopt);
+}
+
 TEST(QuvaFields, APlainFieldIsLeftAlone) {
   QuvaField field = customQuvaFieldOf(FieldType::singleLine);
   field.isCustomQuvaField = false;
