@@ -141,6 +141,7 @@
 #include "omcore/form/FieldType.h"
 #include "omcore/form/FieldValueType.h"
 #include "omcore/form/FieldValues.h"
+#include "omcore/form/Form.h"
 #include "omcore/form/GeneratedIdentifier.h"
 #include "omcore/form/MediaFieldKinds.h"
 #include "omcore/form/MediaFieldValues.h"
