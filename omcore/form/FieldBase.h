@@ -19,7 +19,7 @@ OMCORE_API std::optional<DescriptionType> descriptionTypeFromRawValue(std::int64
 /// A field's description (tooltip or help text) and how the host shows it.
 struct OMCORE_API Description {
   DescriptionType type = DescriptionType::none;
-  std::string value;
+  std::string value{};
 
   friend bool operator==(const Description&, const Description&) = default;
 };
@@ -29,7 +29,7 @@ struct OMCORE_API FieldBase {
   bool isHidden = false;
   bool isDisabled = false;
   /// The field's current error text.
-  std::string errorMessage;
+  std::string errorMessage{};
   /// Shown to administrators only.
   bool isAdminOnly = false;
   /// The meta gave a non-empty initial value.
@@ -43,9 +43,9 @@ struct OMCORE_API FieldBase {
   std::string linkName = generatedLinkName();
   std::int64_t formCompId = 0;
   /// The label.
-  std::string displayName;
+  std::string displayName{};
   bool isUnique = false;
-  Description description;
+  Description description{};
   /// An on-user-input script is attached.
   bool onUserInputExists = false;
   bool formulaExists = false;
