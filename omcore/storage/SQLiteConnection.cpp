@@ -46,15 +46,20 @@ bool onlySeparatorsLeft(std::string_view rest) {
   return true;
 }
 
-struct FinalizeStatement {
-  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-using PreparedStatement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-
 // A placeholder for the blob pointer of an empty blob: a null pointer would bind NULL instead.
 const unsigned char emptyBlob[1] = {0};
 
 }  // namespace
+
+// Named (not file-local) because the connection's Impl, a member of an exported class, holds them.
+namespace detail {
+struct FinalizeStatement {
+  void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+using PreparedStatement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+}  // namespace detail
+
+using detail::PreparedStatement;
 
 struct SQLiteConnection::Impl {
   std::filesystem::path path;
