@@ -381,7 +381,7 @@ std::optional<Selector> parseSelector(std::string_view text) {
   return selector;
 }
 
-struct Rule {
+struct StyleRule {
   Selector selector;
   // Shared by the selectors of one list ("h1, h2 { ... }"), so a long list does not copy a long block.
   std::shared_ptr<const std::vector<Declaration>> declarations;
@@ -414,7 +414,7 @@ std::size_t skipBlock(std::string_view css, std::size_t i) {
   return css.size();
 }
 
-void parseStyleSheet(std::string_view source, std::vector<Rule>& rules) {
+void parseStyleSheet(std::string_view source, std::vector<StyleRule>& rules) {
   std::string css = withoutComments(source);
   std::string_view text(css);
   std::size_t i = 0;
@@ -446,7 +446,7 @@ void parseStyleSheet(std::string_view source, std::vector<Rule>& rules) {
       auto comma = selectors.find(',', start);
       std::string_view one = selectors.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
       if (auto selector = parseSelector(one)) {
-        rules.push_back(Rule{std::move(*selector), declarations, rules.size()});
+        rules.push_back(StyleRule{std::move(*selector), declarations, rules.size()});
         // One past the bound is enough for the caller to refuse the document.
         if (rules.size() > kMaximumRuleCount) return;
       }
@@ -499,8 +499,8 @@ bool matches(const Selector& selector, const std::vector<const ElementInfo*>& pa
 // filed under its id, one of its classes or its type, and the rules that need none of these.
 class RuleIndex {
  public:
-  explicit RuleIndex(const std::vector<Rule>& rules) {
-    for (const Rule& rule : rules) {
+  explicit RuleIndex(const std::vector<StyleRule>& rules) {
+    for (const StyleRule& rule : rules) {
       const Compound& last = rule.selector.compounds.back();
       if (!last.id.empty()) {
         byId_[last.id].push_back(&rule);
@@ -515,7 +515,7 @@ class RuleIndex {
   }
 
   /// The rules that may match `element`, in document order.
-  void candidates(const ElementInfo& element, std::vector<const Rule*>& out) const {
+  void candidates(const ElementInfo& element, std::vector<const StyleRule*>& out) const {
     out.clear();
     auto add = [&out](const auto& map, const std::string& key) {
       if (auto found = map.find(key); found != map.end()) out.insert(out.end(), found->second.begin(), found->second.end());
@@ -524,13 +524,13 @@ class RuleIndex {
     if (!element.id.empty()) add(byId_, element.id);
     for (const auto& name : element.classes) add(byClass_, name);
     add(byType_, element.tag);
-    std::sort(out.begin(), out.end(), [](const Rule* a, const Rule* b) { return a->order < b->order; });
+    std::sort(out.begin(), out.end(), [](const StyleRule* a, const StyleRule* b) { return a->order < b->order; });
     out.erase(std::unique(out.begin(), out.end()), out.end());  // a class given twice
   }
 
  private:
-  std::unordered_map<std::string, std::vector<const Rule*>> byId_, byClass_, byType_;
-  std::vector<const Rule*> universal_;
+  std::unordered_map<std::string, std::vector<const StyleRule*>> byId_, byClass_, byType_;
+  std::vector<const StyleRule*> universal_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -818,7 +818,7 @@ std::vector<std::string> splitClasses(const char* value) {
   return classes;
 }
 
-void collectStyleSheets(const GumboNode* root, std::vector<Rule>& rules) {
+void collectStyleSheets(const GumboNode* root, std::vector<StyleRule>& rules) {
   std::vector<const GumboNode*> stack{root};
   std::vector<std::string> sheets;
   // Depth-first in document order: children pushed in reverse.
@@ -848,9 +848,9 @@ void collectStyleSheets(const GumboNode* root, std::vector<Rule>& rules) {
 }
 
 /// Nothing when matching the style sheets against the elements passes its budget.
-std::optional<StyledText> render(const GumboNode* document, const std::vector<Rule>& rules) {
+std::optional<StyledText> render(const GumboNode* document, const std::vector<StyleRule>& rules) {
   const RuleIndex index(rules);
-  std::vector<const Rule*> candidates;
+  std::vector<const StyleRule*> candidates;
   std::size_t steps = 0;
   Writer writer;
   std::deque<Frame> frames;
@@ -900,19 +900,19 @@ std::optional<StyledText> render(const GumboNode* document, const std::vector<Ru
       applyTagDefaults(element, next.style, parentSize);
       // Matching rules in cascade order: normal declarations by specificity then order, the
       // style attribute, then the important declarations the same way.
-      std::vector<const Rule*> matched;
+      std::vector<const StyleRule*> matched;
       index.candidates(next.info, candidates);
-      for (const Rule* rule : candidates) {
+      for (const StyleRule* rule : candidates) {
         if (matches(rule->selector, path, steps)) matched.push_back(rule);
       }
       if (steps > kMaximumMatchSteps) return std::nullopt;
-      std::stable_sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {
+      std::stable_sort(matched.begin(), matched.end(), [](const StyleRule* a, const StyleRule* b) {
         return a->selector.specificity < b->selector.specificity;
       });
       std::vector<Declaration> inlineDeclarations;
       if (const char* inlineStyle = attribute(element, "style")) inlineDeclarations = parseDeclarations(inlineStyle);
       for (bool important : {false, true}) {
-        for (const Rule* rule : matched) {
+        for (const StyleRule* rule : matched) {
           for (const auto& declaration : *rule->declarations) {
             if (declaration.important == important) {
               applyDeclaration(declaration.property, declaration.value, next.style, parentSize, display);
@@ -972,7 +972,7 @@ std::optional<StyledText> StyledText::fromHTML(std::string_view html) {
   options.max_errors = 0;
   GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
   if (output == nullptr || output->document == nullptr) return std::nullopt;
-  std::vector<Rule> rules;
+  std::vector<StyleRule> rules;
   collectStyleSheets(output->document, rules);
   if (rules.size() > kMaximumRuleCount) return std::nullopt;
   // The arena frees the tree when it goes out of scope.
