@@ -3,6 +3,8 @@
 #include <mutex>
 #include <type_traits>
 
+#include "omcore/core/StringExtensions.h"
+#include "omcore/form/ChoiceFieldKinds.h"
 #include "omcore/form/MediaFieldKinds.h"
 
 namespace omcore {
@@ -35,6 +37,10 @@ std::optional<FieldKind> quvaInnerKindFor(FieldType baseType) noexcept {
     case FieldType::time: return FieldKind::time;
     case FieldType::url: return FieldKind::url;
     case FieldType::phoneNumber: return FieldKind::phoneNumber;
+    case FieldType::dropdown: return FieldKind::dropdown;
+    case FieldType::radio: return FieldKind::radio;
+    case FieldType::multiselect: return FieldKind::multiselect;
+    case FieldType::checkbox: return FieldKind::checkbox;
     default: return std::nullopt;
   }
 }
@@ -71,6 +77,29 @@ auto* quvaInnerText(F& inner) {
     default: break;
   }
   return text;
+}
+
+// The one option an AI result is shown as in a choice kind: the decoded text as key and value.
+Choice quvaChoiceOf(const std::string& text) {
+  const std::string decoded = String::decodingHTMLEntities(text);
+  return Choice::undecoded(decoded, decoded);
+}
+
+SingleSelectChoiceFieldValue quvaSingleChoiceValue(const std::string& text) {
+  const Choice choice = quvaChoiceOf(text);
+  return SingleSelectChoiceFieldValue({choice}, choice);
+}
+
+MultiSelectChoiceFieldValue quvaMultiChoiceValue(const std::string& text) {
+  const Choice choice = quvaChoiceOf(text);
+  return MultiSelectChoiceFieldValue({choice}, {choice}, {}, false);
+}
+
+// The settings every choice kind of an AI result has: one loaded option, no lookup.
+void quvaChoiceSettings(ChoiceFieldProtocol& field) {
+  field.choicesCount = 1;
+  field.fetchedAllChoices = true;
+  field.disableCombinedLookupSearch = true;
 }
 
 std::vector<WeekDay> quvaAllowedDays() {
@@ -204,6 +233,36 @@ void QuvaField::createCustomQuvaField() {
       customQuvaField.emplace(std::move(inner));
       break;
     }
+    case FieldType::dropdown: {
+      DropdownField inner(base);
+      quvaChoiceSettings(inner);
+      inner.advancedLookupDisplayFields = std::vector<AdvancedLookupDisplayField>{};
+      inner.fieldValue = quvaSingleChoiceValue(fieldValue.value());
+      customQuvaField.emplace(std::move(inner));
+      break;
+    }
+    case FieldType::radio: {
+      RadioField inner(base);
+      quvaChoiceSettings(inner);
+      inner.fieldValue = quvaSingleChoiceValue(fieldValue.value());
+      customQuvaField.emplace(std::move(inner));
+      break;
+    }
+    case FieldType::multiselect: {
+      MultiselectField inner(base);
+      quvaChoiceSettings(inner);
+      inner.fieldValue = quvaMultiChoiceValue(fieldValue.value());
+      customQuvaField.emplace(std::move(inner));
+      break;
+    }
+    case FieldType::checkbox: {
+      CheckboxField inner(base);
+      quvaChoiceSettings(inner);
+      inner.criteria = std::string();
+      inner.fieldValue = quvaMultiChoiceValue(fieldValue.value());
+      customQuvaField.emplace(std::move(inner));
+      break;
+    }
     default: break;
   }
   if (customQuvaField) customQuvaField->editFieldBase().isDisabled = true;
@@ -214,6 +273,15 @@ std::optional<TextFieldValue> QuvaField::getCustomQuvaFieldValue() const {
   const std::optional<FieldKind> expected = quvaInnerKindFor(baseFieldType);
   if (!expected || customQuvaField->kind() != *expected) return std::nullopt;
   const Field& inner = *customQuvaField;
+  // A choice kind answers with the display text of its (first) selection.
+  if (const auto* single = inner.typeCast<SingleSelectChoiceFieldProtocol>()) {
+    if (!single->fieldValue.selectedChoice) return std::nullopt;
+    return TextFieldValue(single->fieldValue.selectedChoice->value);
+  }
+  if (const auto* multi = inner.typeCast<MultiSelectChoiceFieldProtocol>()) {
+    if (multi->fieldValue.selectedChoices.empty()) return std::nullopt;
+    return TextFieldValue(multi->fieldValue.selectedChoices.front().value);
+  }
   const TextFieldValue* text = quvaInnerText(inner);
   if (text == nullptr) return std::nullopt;
   return *text;
@@ -225,6 +293,15 @@ void QuvaField::setCustomQuvaFieldValue(const TextFieldValue& textValue) {
   if (!expected || customQuvaField->kind() != *expected) return;
   Field& inner = *customQuvaField;
   inner.editFieldBase().isDisabled = true;
+  // A choice kind takes the whole text as its one option: a list of names is not split.
+  if (auto* single = inner.edit<SingleSelectChoiceFieldProtocol>()) {
+    single->fieldValue = quvaSingleChoiceValue(textValue.value());
+    return;
+  }
+  if (auto* multi = inner.edit<MultiSelectChoiceFieldProtocol>()) {
+    multi->fieldValue = quvaMultiChoiceValue(textValue.value());
+    return;
+  }
   if (TextFieldValue* text = quvaInnerText(inner)) *text = textValue;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "omcore/form/ChoiceFieldKinds.h"
 #include "omcore/form/MediaFieldKinds.h"
 
 namespace omcore {
@@ -144,6 +145,66 @@ TEST(QuvaFields, CarryTheFormatSettingsEachKindTakes) {
   QuvaField rich = customQuvaFieldOf(FieldType::richText);
   rich.createCustomQuvaField();
   EXPECT_EQ(rich.customQuvaField->typeCast<RichTextField>()->editorProperties, RichTextEditorProperties{});
+}
+
+TEST(QuvaFields, ShowAChoiceResultAsOneDecodedSelectedOption) {
+  for (const FieldType baseType : {FieldType::dropdown, FieldType::radio, FieldType::multiselect, FieldType::checkbox}) {
+    SCOPED_TRACE(static_cast<int>(baseType));
+    QuvaField field = customQuvaFieldOf(baseType);
+    field.fieldValue = TextFieldValue("Fish &amp; Chips");
+    field.createCustomQuvaField();
+    ASSERT_TRUE(field.customQuvaField.has_value());
+    const Field& inner = *field.customQuvaField;
+    EXPECT_TRUE(inner->isDisabled());
+    EXPECT_EQ(inner->fieldType(), baseType);
+    const auto* choice = inner.typeCast<ChoiceFieldProtocol>();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->choicesCount, 1);
+    EXPECT_TRUE(choice->fetchedAllChoices);
+    EXPECT_TRUE(choice->disableCombinedLookupSearch);
+    EXPECT_FALSE(choice->isLookupField || choice->isDynamicLookup || choice->allowNewEntries ||
+                 choice->enableAdvancedLookupSearch);
+    EXPECT_EQ(choice->logicalCondition, nullptr);
+    EXPECT_EQ(choice->lookupPassParamConfiguration, std::nullopt);
+    const Choice expected = Choice::undecoded("Fish & Chips", "Fish & Chips");
+    if (const auto* single = inner.typeCast<SingleSelectChoiceFieldProtocol>()) {
+      EXPECT_EQ(single->fieldValue.choices, std::vector<Choice>{expected});
+      EXPECT_EQ(single->fieldValue.selectedChoice, expected);
+      EXPECT_FALSE(single->allowOtherChoice);
+    } else {
+      const auto* multi = inner.typeCast<MultiSelectChoiceFieldProtocol>();
+      ASSERT_NE(multi, nullptr);
+      EXPECT_EQ(multi->fieldValue.choices, std::vector<Choice>{expected});
+      EXPECT_EQ(multi->fieldValue.selectedChoices, std::vector<Choice>{expected});
+    }
+    EXPECT_EQ(choice->criteria, baseType == FieldType::checkbox ? std::optional<std::string>("") : std::nullopt);
+    EXPECT_EQ(choice->advancedLookupDisplayFields.has_value(), baseType == FieldType::dropdown);
+    ASSERT_TRUE(field.getCustomQuvaFieldValue());
+    EXPECT_EQ(field.getCustomQuvaFieldValue()->value(), "Fish & Chips");
+  }
+}
+
+TEST(QuvaFields, SetAWholeListIntoAChoiceAsOneOptionAndReadTheFirstSelection) {
+  QuvaField checkbox = customQuvaFieldOf(FieldType::checkbox);
+  checkbox.createCustomQuvaField();
+  checkbox.setCustomQuvaFieldValue(TextFieldValue("Red, Green"));
+  const auto* multi = checkbox.customQuvaField->typeCast<CheckboxField>();
+  ASSERT_NE(multi, nullptr);
+  EXPECT_EQ(multi->fieldValue.selectedChoices, std::vector<Choice>{Choice::undecoded("Red, Green", "Red, Green")});
+  EXPECT_EQ(checkbox.getCustomQuvaFieldValue()->value(), "Red, Green");
+
+  QuvaField multiselect = customQuvaFieldOf(FieldType::multiselect);
+  multiselect.createCustomQuvaField();
+  multiselect.customQuvaField->edit<MultiselectField>()->fieldValue.selectedChoices = {
+      Choice::undecoded("a", "Alpha"), Choice::undecoded("b", "Beta")};
+  EXPECT_EQ(multiselect.getCustomQuvaFieldValue()->value(), "Alpha");
+
+  QuvaField dropdown = customQuvaFieldOf(FieldType::dropdown);
+  dropdown.createCustomQuvaField();
+  dropdown.customQuvaField->edit<DropdownField>()->fieldValue.selectedChoice.reset();
+  EXPECT_EQ(dropdown.getCustomQuvaFieldValue(), std::nullopt);
+  multiselect.customQuvaField->edit<MultiselectField>()->fieldValue.selectedChoices.clear();
+  EXPECT_EQ(multiselect.getCustomQuvaFieldValue(), std::nullopt);
 }
 
 TEST(QuvaFields, BaseKindsWithoutAnInnerFieldGiveNothing) {
