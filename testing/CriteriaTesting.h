@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +12,13 @@
 #include "omcore/rules/CriteriaError.h"
 #include "omcore/rules/CriteriaSQL.h"
 #include "testing/FixedDateSettings.h"
+
+namespace omcore {
+
+/// Readable failure messages for errors in test expectations.
+inline void PrintTo(const CriteriaError& error, std::ostream* stream) { *stream << errorDescription(error); }
+
+}  // namespace omcore
 
 namespace omcore::testing {
 
