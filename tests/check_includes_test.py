@@ -93,7 +93,7 @@ class CheckIncludesTest(unittest.TestCase):
             ("omcore/OMCoreFramework.h", "omcore/core/internal/ICUText.h", "umbrella header includes no internal"),
             ("examples/demo/Main.cpp", "omcore/core/internal/ICUText.h", "for the library and its tests only"),
             ("omcore/core/Request.cpp", "omcore/core/Missing.h", "no such header"),
-            ("omcore/core/Request.cpp", "omcore/rules/Rule.h", "no such header"),
+            ("omcore/core/Request.cpp", "omcore/unplaced/Thing.h", "no such header"),
             ("omcore/core/Request.cpp", "Request.h", "by their path from the source root"),
             ("testing/Fixture.cpp", "examples/demo/Options.h", "by their path from the source root"),
         ]
@@ -112,9 +112,9 @@ class CheckIncludesTest(unittest.TestCase):
         self.assertIn("core may not include app", output)
 
     def test_a_folder_outside_the_order_fails_even_without_includes(self):
-        code, output = run_check({"omcore/rules/Rule.h": "#pragma once\n"})
+        code, output = run_check({"omcore/unplaced/Thing.h": "#pragma once\n"})
         self.assertEqual(code, 1, output)
-        self.assertIn("omcore/rules/Rule.h: folder omcore/rules/ has no place in the layer order", output)
+        self.assertIn("omcore/unplaced/Thing.h: folder omcore/unplaced/ has no place in the layer order", output)
 
     def test_every_violation_of_a_tree_is_listed(self):
         code, output = run_check({

@@ -14,6 +14,7 @@
 
 #include <gumbo.h>
 
+#include "omcore/core/internal/HTMLReaderBounds.h"
 #include "omcore/platform/PercentEncoding.h"
 
 namespace omcore {
@@ -39,19 +40,9 @@ void StyledText::append(std::string_view text, const TextAttributes& attributes)
 
 namespace {
 
-constexpr std::size_t kMaximumDocumentSize = 16u << 20;
-// The tree builder checks scopes against the whole stack of open elements, so its work grows
-// with the square of the nesting depth; a bound on the number of tags bounds it (20,000 nested
-// elements take about a second).
-constexpr std::size_t kMaximumTagCount = 20000;
 // Deeper elements still give their text but take their parent's style: it bounds the work of
 // matching descendant selectors, as browsers bound the depth of the tree they build.
 constexpr std::size_t kMaximumStyledDepth = 512;
-// The tokenizer checks each new attribute against the tag's earlier ones, so one tag's attributes
-// cost the square of their number (10,000 take a third of a second, 200,000 minutes). Counted
-// before parsing, per tag and in all.
-constexpr std::size_t kMaximumAttributesPerTag = 1000;
-constexpr std::size_t kMaximumAttributeCount = 100000;
 // Style sheets: rules past this many selectors are refused, and the matching of selectors against
 // elements has a budget of compound tests for the whole document. Rules are indexed by what their
 // last compound needs (id, class, type), so ordinary sheets stay far inside it.
@@ -543,52 +534,6 @@ class RuleIndex {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Counting attributes the way the tokenizer will see them, before it sees them: a tag opens with
-// "<" or "</" and an ASCII letter; inside it names end at whitespace, "/", ">" or "=", and values
-// are quoted or run to whitespace or ">". Text that is no tag to the tokenizer (comments, script)
-// may be counted too, which only errs towards refusing.
-
-bool isASCIILetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool attributesWithinBounds(std::string_view html) {
-  std::size_t total = 0;
-  std::size_t i = 0;
-  const std::size_t n = html.size();
-  while (i < n) {
-    std::size_t open = html.find('<', i);
-    if (open == std::string_view::npos) break;
-    i = open + 1;
-    if (i < n && html[i] == '/') ++i;
-    if (i >= n || !isASCIILetter(html[i])) continue;
-    while (i < n && !isSpace(html[i]) && html[i] != '/' && html[i] != '>') ++i;  // the tag name
-    std::size_t inTag = 0;
-    while (i < n && html[i] != '>') {
-      if (isSpace(html[i]) || html[i] == '/') {
-        ++i;
-        continue;
-      }
-      // An attribute name (a first "=" belongs to it).
-      ++i;
-      while (i < n && !isSpace(html[i]) && html[i] != '/' && html[i] != '>' && html[i] != '=') ++i;
-      if (++inTag > kMaximumAttributesPerTag || ++total > kMaximumAttributeCount) return false;
-      std::size_t after = i;
-      while (after < n && isSpace(html[after])) ++after;
-      if (after >= n || html[after] != '=') continue;
-      i = after + 1;
-      while (i < n && isSpace(html[i])) ++i;
-      if (i < n && (html[i] == '"' || html[i] == '\'')) {
-        std::size_t close = html.find(html[i], i + 1);
-        if (close == std::string_view::npos) return true;  // the rest is one value
-        i = close + 1;
-      } else {
-        while (i < n && !isSpace(html[i]) && html[i] != '>') ++i;
-      }
-    }
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Gumbo's memory, held in one place so that the tree is freed without walking it (gumbo's own
 // release recurses once per level of nesting).
 
@@ -1018,9 +963,7 @@ std::optional<StyledText> render(const GumboNode* document, const std::vector<St
 }  // namespace
 
 std::optional<StyledText> StyledText::fromHTML(std::string_view html) {
-  if (html.size() > kMaximumDocumentSize || !detail::isValidUTF8(html)) return std::nullopt;
-  if (static_cast<std::size_t>(std::count(html.begin(), html.end(), '<')) > kMaximumTagCount) return std::nullopt;
-  if (!attributesWithinBounds(html)) return std::nullopt;
+  if (!detail::htmlWithinReaderBounds(html)) return std::nullopt;
   Arena arena;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &Arena::allocate;

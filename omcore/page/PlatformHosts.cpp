@@ -10,10 +10,21 @@ namespace {
 
 constexpr const char* kDefaultAlternateHost = "mintara-apps.example";
 
+std::array<std::string, 4> defaultStyleSheetURLs() {
+  return {"https://static.mintara.example/web/css/mintara-base.css",
+          "https://static.mintara.example/web/css/mintara-components.css",
+          "https://static.mintara.example/web/css/mintara-theme.css",
+          "https://static.mintara.example/web/css/mintara-page.css"};
+}
+
+constexpr const char* kDefaultLogoImageURL = "https://static.mintara.example/web/images/mintara-logo.png";
+
 struct HostSettings {
   std::mutex mutex;
   PlatformHostFamilies families;
   std::string alternateHost = kDefaultAlternateHost;
+  std::array<std::string, 4> styleSheetURLs = defaultStyleSheetURLs();
+  std::string logoImageURL = kDefaultLogoImageURL;
 };
 
 HostSettings& hostSettings() {
@@ -57,10 +68,32 @@ void PlatformHosts::setAlternateHost(std::string host) {
   hostSettings().alternateHost = host.empty() ? std::string(kDefaultAlternateHost) : std::move(host);
 }
 
+std::array<std::string, 4> PlatformHosts::webClientStyleSheetURLs() {
+  std::lock_guard lock(hostSettings().mutex);
+  return hostSettings().styleSheetURLs;
+}
+
+void PlatformHosts::setWebClientStyleSheetURLs(std::array<std::string, 4> urls) {
+  std::lock_guard lock(hostSettings().mutex);
+  hostSettings().styleSheetURLs = std::move(urls);
+}
+
+std::string PlatformHosts::logoImageURL() {
+  std::lock_guard lock(hostSettings().mutex);
+  return hostSettings().logoImageURL;
+}
+
+void PlatformHosts::setLogoImageURL(std::string url) {
+  std::lock_guard lock(hostSettings().mutex);
+  hostSettings().logoImageURL = std::move(url);
+}
+
 void PlatformHosts::reset() {
   std::lock_guard lock(hostSettings().mutex);
   hostSettings().families = PlatformHostFamilies{};
   hostSettings().alternateHost = kDefaultAlternateHost;
+  hostSettings().styleSheetURLs = defaultStyleSheetURLs();
+  hostSettings().logoImageURL = kDefaultLogoImageURL;
 }
 
 std::string PlatformHosts::hostFamilyPattern() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,17 @@ class OMCORE_API PlatformHosts {
   static std::string alternateHost();
   /// An empty text restores the default.
   static void setAlternateHost(std::string host);
+
+  /// The platform web client's four style sheets that a page piece with a custom font takes into
+  /// its head, in this order (deployment values; defaults on the example static host). An empty
+  /// one leaves its link out.
+  static std::array<std::string, 4> webClientStyleSheetURLs();
+  static void setWebClientStyleSheetURLs(std::array<std::string, 4> urls);
+
+  /// The platform's logo image, named by the page head's "og:image" meta element; empty leaves
+  /// that element out.
+  static std::string logoImageURL();
+  static void setLogoImageURL(std::string url);
 
   /// Restores every default (tests).
   static void reset();

@@ -1,0 +1,89 @@
+// A 1 MB page read into the library's document model and written out again, against gumbo's parse
+// of the same page alone (the tree gumbo builds, then freed), in the same run. The line after the
+// table gives the ratio: what our tree and our serialiser add on top of the parsing they cannot
+// avoid. Target: under 2x.
+
+#include <benchmark/benchmark.h>
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "bench/RecordingReporter.h"
+#include "omcore/page/html/DOM.h"
+
+namespace {
+
+/// A platform page of about 1 MB: a head with styles and scripts, then blocks of rich text,
+/// tables, lists, links, images, inline components and iframes, with entities and attributes.
+/// It stays within the reader's bound of 20,000 tags.
+const std::string& page() {
+  static const std::string html = [] {
+    std::string text =
+        "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Operations report</title>"
+        "<link rel=\"stylesheet\" href=\"https://static.example/page.css\"><style>.om-row{display:flex}"
+        " td{padding:4px 8px} .om-col>p{margin:0}</style><script>function openWindowTask(u,w){location=u}</script>"
+        "</head><body class=\"om-page\" style=\"margin:0px\">\n";
+    const std::string words =
+        "The quarterly figures for the northern region show steady growth in service visits, while the "
+        "number of open tickets fell by a fifth &amp; the average time to close a ticket dropped to "
+        "under two days &mdash; a result of the new dispatch rules and the mobile checklists. ";
+    int block = 0;
+    while (text.size() < (1u << 20) - 4096) {
+      const std::string n = std::to_string(block++);
+      text += "<div class=\"om-row\" id=\"row-" + n + "\"><div class=\"om-col\"><h2>Region " + n + "</h2><p>" + words +
+              words + "<b>Note:</b> " + words + "</p><p>" + words + "<a href=\"https://mintara.example/acme/ops/#Report:"
+              "Visits?region=" + n + "\" target=\"_blank\">open visits</a> " + words + "</p>"
+              "<table class=\"items\"><tr><th>Item</th><th>Count</th></tr><tr><td>Visits &lt;all&gt;</td><td>" + n +
+              "</td></tr></table><ul><li>" + words + "</li><li>second point</li></ul>"
+              "<div elName='om-component' om_mobileView='inline' formLinkName='Visit_" + n +
+              "' params='zc_Header=false'>Loading&hellip;</div></div><img src=\"/files/" + n +
+              ".png\" alt=\"chart\"></div>\n";
+    }
+    text += "<iframe src=\"https://maps.example/embed\" height=\"300px\"></iframe></body></html>\n";
+    return text;
+  }();
+  return html;
+}
+
+void BM_GumboParseAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page().data(), page().size());
+    benchmark::DoNotOptimize(output);
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(page().size()));
+}
+
+void BM_ReadAndSerialise(benchmark::State& state) {
+  for (auto _ : state) {
+    auto document = omcore::HTMLReader::parse(page());
+    std::string html = document->outerHTML();
+    benchmark::DoNotOptimize(html);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(page().size()));
+}
+
+BENCHMARK(BM_GumboParseAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadAndSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("page: %zu bytes, %zu tags\n", page().size(),
+              static_cast<std::size_t>(std::count(page().begin(), page().end(), '<')));
+  omcore::bench::RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto gumbo = reporter.seconds.find("BM_GumboParseAlone");
+  auto ours = reporter.seconds.find("BM_ReadAndSerialise");
+  if (gumbo != reporter.seconds.end() && ours != reporter.seconds.end() && gumbo->second > 0) {
+    std::printf("read into the document model + serialise / gumbo parse alone: %.2fx (target < 2.00x)\n",
+                ours->second / gumbo->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

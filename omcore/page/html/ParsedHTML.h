@@ -1,0 +1,132 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "omcore/app/OpenUrlTask.h"
+#include "omcore/platform/Export.h"
+
+namespace omcore {
+
+/// The one error an HTML pass throws. Only `parsingError` is raised; `valueNotFound` exists for
+/// hosts that match on it.
+enum class HtmlParserError { parsingError, valueNotFound };
+
+/// "HtmlParserError.parsingError" and the like, for logs.
+OMCORE_API std::string errorDescription(HtmlParserError e);
+
+/// An iframe cut out of a page, shown by the host as its own web view.
+class OMCORE_API Iframe {
+ public:
+  /// A height with its unit. The library makes only `pixel` and `point`; `percent` comes from
+  /// hosts that build an `Iframe` themselves.
+  class HeightValue {
+   public:
+    enum class Case { pixel, point, percent };
+
+    static HeightValue pixel(double value) { return HeightValue(Case::pixel, value); }
+    static HeightValue point(double value) { return HeightValue(Case::point, value); }
+    static HeightValue percent(double value) { return HeightValue(Case::percent, value); }
+
+    Case kind() const noexcept { return kind_; }
+    double value() const noexcept { return value_; }
+
+    friend bool operator==(const HeightValue&, const HeightValue&) = default;
+
+   private:
+    HeightValue(Case kind, double value) : kind_(kind), value_(value) {}
+    Case kind_;
+    double value_;
+  };
+
+  /// `src` becomes `source`.
+  Iframe(std::string name, std::string src, std::optional<HeightValue> height)
+      : name_(std::move(name)), source_(std::move(src)), height_(std::move(height)) {}
+
+  const std::string& name() const noexcept { return name_; }
+  const std::string& source() const noexcept { return source_; }
+  const std::optional<HeightValue>& height() const noexcept { return height_; }
+
+  /// The height in pixels: a pixel height as it is, a point height times 4/3, nothing for a
+  /// percentage or no height.
+  std::optional<double> iframeHeight() const noexcept;
+
+  friend bool operator==(const Iframe&, const Iframe&) = default;
+
+ private:
+  std::string name_;
+  std::string source_;
+  std::optional<HeightValue> height_;
+};
+
+/// One piece of a separated page: HTML for a web view showing one stretch of the page, an iframe
+/// shown by itself, or a platform component embedded in the page for the host to open natively.
+class OMCORE_API HtmlElement {
+ public:
+  enum class Case { htmlString, iframe, component };
+
+  static HtmlElement htmlString(std::string html) { return HtmlElement(Payload(std::in_place_index<0>, std::move(html))); }
+  static HtmlElement iframe(Iframe iframe) { return HtmlElement(Payload(std::in_place_index<1>, std::move(iframe))); }
+  static HtmlElement component(ComponentInfo info) {
+    return HtmlElement(Payload(std::in_place_index<2>, std::move(info)));
+  }
+
+  Case kind() const noexcept { return static_cast<Case>(payload_.index()); }
+  /// The payload of the matching case, else nullptr.
+  const std::string* htmlStringValue() const noexcept { return std::get_if<0>(&payload_); }
+  const Iframe* iframeValue() const noexcept { return std::get_if<1>(&payload_); }
+  const ComponentInfo* componentValue() const noexcept { return std::get_if<2>(&payload_); }
+
+ private:
+  using Payload = std::variant<std::string, Iframe, ComponentInfo>;
+  explicit HtmlElement(Payload payload) : payload_(std::move(payload)) {}
+  Payload payload_;
+};
+
+/// What the HTML pipeline makes of one HTML text. Only the pipeline builds one; the host reads it
+/// and may replace the open-URL tasks.
+class OMCORE_API ParsedHTML {
+ public:
+  /// A page-level action the HTML offers.
+  enum class HtmlPageAction { print, pdf };
+
+  ParsedHTML(std::string htmlString, std::string parsedHtmlString, std::vector<HtmlElement> htmlElements,
+             std::vector<OpenUrlTask> openUrlTasks, std::vector<HtmlPageAction> actions, bool isSingleHtmlSnippet,
+             bool isSingleComponentEmbedded)
+      : htmlString_(std::move(htmlString)),
+        parsedHtmlString_(std::move(parsedHtmlString)),
+        htmlElements_(std::move(htmlElements)),
+        openUrlTasks_(std::move(openUrlTasks)),
+        actions_(std::move(actions)),
+        isSingleHtmlSnippet_(isSingleHtmlSnippet),
+        isSingleComponentEmbedded_(isSingleComponentEmbedded) {}
+
+  /// The pipeline's input, unchanged.
+  const std::string& htmlString() const noexcept { return htmlString_; }
+  /// The text after the pipeline's text passes.
+  const std::string& parsedHtmlString() const noexcept { return parsedHtmlString_; }
+  /// The page cut into pieces, in page order.
+  const std::vector<HtmlElement>& htmlElements() const noexcept { return htmlElements_; }
+  /// The open-URL calls found in the HTML's scripts.
+  const std::vector<OpenUrlTask>& openUrlTasks() const noexcept { return openUrlTasks_; }
+  const std::vector<HtmlPageAction>& actions() const noexcept { return actions_; }
+  bool isSingleHtmlSnippet() const noexcept { return isSingleHtmlSnippet_; }
+  bool isSingleComponentEmbedded() const noexcept { return isSingleComponentEmbedded_; }
+
+  /// Replaces the open-URL tasks (for the host; the library never calls it).
+  void setOpenURLTasks(std::vector<OpenUrlTask> tasks) { openUrlTasks_ = std::move(tasks); }
+
+ private:
+  std::string htmlString_;
+  std::string parsedHtmlString_;
+  std::vector<HtmlElement> htmlElements_;
+  std::vector<OpenUrlTask> openUrlTasks_;
+  std::vector<HtmlPageAction> actions_;
+  bool isSingleHtmlSnippet_;
+  bool isSingleComponentEmbedded_;
+};
+
+}  // namespace omcore
