@@ -149,6 +149,7 @@
 #include "omcore/form/FieldList.h"
 #include "omcore/form/FieldType.h"
 #include "omcore/form/FieldValue.h"
+#include "omcore/form/FieldValueSetters.h"
 #include "omcore/form/FieldValueType.h"
 #include "omcore/form/FieldValues.h"
 #include "omcore/form/Form.h"
