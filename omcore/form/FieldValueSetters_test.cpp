@@ -11,6 +11,7 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/form/ChoiceFieldKinds.h"
 #include "omcore/form/CompositeFields.h"
+#include "omcore/form/FieldValueAccess.h"
 #include "omcore/form/MediaFieldKinds.h"
 #include "omcore/form/QuvaField.h"
 #include "omcore/form/SectionField.h"
@@ -974,6 +975,22 @@ TEST(FieldValueSetters, IgnoreSetPreviousValueOutsideTheTextCase) {
         EXPECT_EQ(phone->numberFieldValue, with->typeCast<PhoneNumberField>()->numberFieldValue);
       }
     }
+  }
+}
+
+TEST(FieldValueSetters, TakeBackWhatTheReaderGives) {
+  // Every field holding a value takes its own current value back unchanged, and a field without
+  // one takes nothing.
+  for (const SettersKindCase& kind : settersEveryKind()) {
+    SCOPED_TRACE(kind.name);
+    const InputValues current = getValue(kind.field);
+    const std::optional<Field> result = setValueFor(kind.field, current);
+    if (current.kind() == InputValues::Case::noValueFound) {
+      EXPECT_EQ(result, std::nullopt);
+      continue;
+    }
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(getValue(*result), current);
   }
 }
 
