@@ -284,7 +284,7 @@ bool operator==(const RecordAddress& a, const RecordAddress& b) {
   return a.value == b.value && a.latitude == b.latitude && a.longitude == b.longitude && a.subValues == b.subValues;
 }
 
-std::string RecordAddress::displayValue(const Column& forSubColumn) const {
+std::string RecordAddress::displayValueForSubColumn(const Column& forSubColumn) const {
   for (const auto& part : subValues) {
     if (part.column.linkName == forSubColumn.linkName) {
       return part.value.string(forSubColumn, ReportViewType::detailView);

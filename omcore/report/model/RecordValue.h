@@ -142,7 +142,7 @@ struct OMCORE_API RecordAddress {
   std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
   /// The part of the address for this sub-column (the first sub-value whose column has its link
   /// name, shown in the detail view), or the empty text.
-  std::string displayValue(const Column& forSubColumn) const;
+  std::string displayValueForSubColumn(const Column& subColumn) const;
   friend bool operator==(const RecordAddress&, const RecordAddress&);
 };
 
