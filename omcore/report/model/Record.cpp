@@ -22,7 +22,7 @@ namespace omcore {
 
 namespace {
 
-using Value = RecordValueKind;
+using RecordParserValue = RecordValueKind;
 
 std::optional<double> recordStrictDouble(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -80,26 +80,26 @@ std::vector<std::string> splitAtCommaBlank(const std::string& text) {
   }
 }
 
-Value plainRecordText(const JSONDictionary& object, std::string_view key) {
-  return Value::text(object.textAcceptingNumber(key).value_or(""));
+RecordParserValue plainRecordText(const JSONDictionary& object, std::string_view key) {
+  return RecordParserValue::text(object.textAcceptingNumber(key).value_or(""));
 }
 
-Value recordTextValues(const std::vector<std::string>& texts) {
-  std::vector<Value> values;
-  for (const auto& text : texts) values.push_back(Value::text(text));
-  return Value::values(std::move(values));
+RecordParserValue recordTextValues(const std::vector<std::string>& texts) {
+  std::vector<RecordParserValue> values;
+  for (const auto& text : texts) values.push_back(RecordParserValue::text(text));
+  return RecordParserValue::values(std::move(values));
 }
 
-Value recordChoicesValue(const std::vector<std::string>& texts, const Column& column) {
+RecordParserValue recordChoicesValue(const std::vector<std::string>& texts, const Column& column) {
   std::vector<RecordChoice> choices;
   for (const auto& text : texts) {
     if (!text.empty()) choices.push_back({text, text});
   }
-  if (choices.empty()) return Value::text("");
-  return Value::choices(std::move(choices), column.choiceDelimiter);
+  if (choices.empty()) return RecordParserValue::text("");
+  return RecordParserValue::choices(std::move(choices), column.choiceDelimiter);
 }
 
-Value recordLinkedRecordsValue(const std::vector<JSONDictionary>& objects, const Column& column) {
+RecordParserValue recordLinkedRecordsValue(const std::vector<JSONDictionary>& objects, const Column& column) {
   std::vector<RecordLinkedRecord> records;
   for (const auto& object : objects) {
     auto id = object.textAcceptingNumber("linkrecid");
@@ -107,39 +107,39 @@ Value recordLinkedRecordsValue(const std::vector<JSONDictionary>& objects, const
     if (!id || !value) continue;
     records.push_back({std::move(*value), std::move(id), std::nullopt});
   }
-  if (records.empty()) return Value::text("");
-  return Value::linkedRecords(std::move(records), column.choiceDelimiter);
+  if (records.empty()) return RecordParserValue::text("");
+  return RecordParserValue::linkedRecords(std::move(records), column.choiceDelimiter);
 }
 
-std::optional<Value> recordLink(const JSONDictionary& object) {
+std::optional<RecordParserValue> recordLink(const JSONDictionary& object) {
   auto urlValue = object.textAcceptingNumber("urlvalue");
   if (!urlValue) return std::nullopt;
   auto urlLink = object.textAcceptingNumber("urllink");
-  if (!urlLink) return Value::text(*urlValue);
-  if (detail::makesURL(*urlLink)) return Value::link({*urlValue, *urlLink, std::nullopt});
+  if (!urlLink) return RecordParserValue::text(*urlValue);
+  if (detail::makesURL(*urlLink)) return RecordParserValue::link({*urlValue, *urlLink, std::nullopt});
   if (auto encoded = addingPercentEncoding(*urlLink, CharacterSet::urlQueryAllowed())) {
     auto escaped = replacingAll(replacingAll(*encoded, "&", "%26"), "+", "%2B");
-    if (detail::makesURL(escaped)) return Value::link({*urlValue, escaped, std::nullopt});
+    if (detail::makesURL(escaped)) return RecordParserValue::link({*urlValue, escaped, std::nullopt});
   }
-  return Value::text(*urlValue);
+  return RecordParserValue::text(*urlValue);
 }
 
-std::optional<Value> recordExternalFieldValue(const std::map<std::string, std::string>& anchor) {
+std::optional<RecordParserValue> recordExternalFieldValue(const std::map<std::string, std::string>& anchor) {
   std::optional<std::string> title;
   if (auto it = anchor.find("title"); it != anchor.end()) title = it->second;
   auto linkName = anchor.find("linkname");
   if (linkName == anchor.end()) return std::nullopt;
   auto href = anchor.find("href");
-  if (href == anchor.end() || !detail::makesURL(href->second)) return Value::text(linkName->second);
-  return Value::link({linkName->second, href->second, title});
+  if (href == anchor.end() || !detail::makesURL(href->second)) return RecordParserValue::text(linkName->second);
+  return RecordParserValue::link({linkName->second, href->second, title});
 }
 
-std::optional<Value> recordPhoneNumber(const JSONDictionary& object) {
+std::optional<RecordParserValue> recordPhoneNumber(const JSONDictionary& object) {
   auto value = object.textAcceptingNumber("value");
   if (!value) return std::nullopt;
   std::optional<std::string> link = object.textAcceptingNumber("to-tel");
   if (link && !detail::makesURL(*link)) link.reset();
-  return Value::phoneNumber({object.textAcceptingNumber("flag"), std::move(link), std::move(*value)});
+  return RecordParserValue::phoneNumber({object.textAcceptingNumber("flag"), std::move(link), std::move(*value)});
 }
 
 bool recordIsObjectNotEmpty(const std::optional<JSONDictionary>& object) {
@@ -270,7 +270,7 @@ struct RecordReaders {
                           : std::nullopt);
   }
 
-  std::optional<Value> fileFromObject(const JSONDictionary& object, const Column& column,
+  std::optional<RecordParserValue> fileFromObject(const JSONDictionary& object, const Column& column,
                                       const std::string& recordID) const {
     auto sizeText = object.textAcceptingNumber("size");
     auto url = object.textAcceptingNumber("value");
@@ -278,10 +278,10 @@ struct RecordReaders {
     auto size = RecordParser::size(*sizeText);
     if (!size || !detail::makesURL(*url)) return std::nullopt;
     auto props = fileProperties(*url, column, recordID);
-    return Value::file({std::move(size), std::move(*url), std::move(props)});
+    return RecordParserValue::file({std::move(size), std::move(*url), std::move(props)});
   }
 
-  std::optional<Value> fileFromText(const std::string& text, const Column& column, const std::string& recordID) const {
+  std::optional<RecordParserValue> fileFromText(const std::string& text, const Column& column, const std::string& recordID) const {
     std::string url = recordImageSourcesOnly(text);
     if (!detail::makesURL(url)) {
       auto encoded = addingPercentEncoding(url, CharacterSet::urlQueryAllowed());
@@ -289,44 +289,44 @@ struct RecordReaders {
       url = std::move(*encoded);
     }
     auto props = fileProperties(url, column, recordID);
-    return Value::file({std::nullopt, std::move(url), std::move(props)});
+    return RecordParserValue::file({std::nullopt, std::move(url), std::move(props)});
   }
 
-  Value file(const JSONDictionary& from, const Column& column, const std::optional<std::string>& recordID) const {
+  RecordParserValue file(const JSONDictionary& from, const Column& column, const std::optional<std::string>& recordID) const {
     const auto& key = column.linkName;
     if (!recordID) return plainRecordText(from, key);
     if (auto objects = from.array<JSONDictionary>(key)) {
-      std::vector<Value> files;
+      std::vector<RecordParserValue> files;
       for (const auto& object : *objects) {
         if (auto file = fileFromObject(object, column, *recordID)) files.push_back(std::move(*file));
       }
-      return Value::values(std::move(files));
+      return RecordParserValue::values(std::move(files));
     }
     if (auto object = from.object(key)) {
       if (auto file = fileFromObject(*object, column, *recordID)) return std::move(*file);
     }
     if (auto texts = from.array<std::string>(key)) {
-      std::vector<Value> files;
+      std::vector<RecordParserValue> files;
       for (const auto& text : *texts) {
         if (auto file = fileFromText(text, column, *recordID)) files.push_back(std::move(*file));
       }
-      return Value::values(std::move(files));
+      return RecordParserValue::values(std::move(files));
     }
     auto text = from.textAcceptingNumber(key);
-    if (!text || text->empty()) return Value::text("");
+    if (!text || text->empty()) return RecordParserValue::text("");
     auto parts = splitAtCommaBlank(*text);
     if (parts.size() >= 2) {
-      std::vector<Value> files;
+      std::vector<RecordParserValue> files;
       for (const auto& part : parts) {
         if (auto file = fileFromText(part, column, *recordID)) files.push_back(std::move(*file));
       }
-      return Value::values(std::move(files));
+      return RecordParserValue::values(std::move(files));
     }
     if (auto file = fileFromText(*text, column, *recordID)) return std::move(*file);
-    return Value::text(*text);
+    return RecordParserValue::text(*text);
   }
 
-  Value subform(const JSONDictionary& from, const Column& column, const std::optional<std::string>& recordID) const {
+  RecordParserValue subform(const JSONDictionary& from, const Column& column, const std::optional<std::string>& recordID) const {
     auto rows = from.array<JSONDictionary>(column.linkName);
     if (!rows) return plainRecordText(from, column.linkName);
     std::vector<RecordLinkedRecord> records;
@@ -342,33 +342,33 @@ struct RecordReaders {
       if (recordID) props = properties(column, *recordID, FileDownloadAPIServiceProperties::DownloadType::image);
       records.push_back({std::move(*value), std::move(rowID), std::move(props)});
     }
-    return Value::linkedRecords(std::move(records), column.choiceDelimiter);
+    return RecordParserValue::linkedRecords(std::move(records), column.choiceDelimiter);
   }
 
-  Value currency(const JSONDictionary& from, const Column& column) const {
+  RecordParserValue currency(const JSONDictionary& from, const Column& column) const {
     const bool formatted = ReportVersionManager::supportNumberFormatting();
     const auto rawKey = column.linkName + "-rawdata";
     if (auto raw = from.array<std::string>(rawKey); raw && !formatted) return recordTextValues(*raw);
     if (auto texts = from.array<std::string>(column.linkName)) return recordTextValues(*texts);
-    if (auto raw = from.textAcceptingNumber(rawKey); raw && !formatted) return Value::text(*raw);
+    if (auto raw = from.textAcceptingNumber(rawKey); raw && !formatted) return RecordParserValue::text(*raw);
     return plainRecordText(from, column.linkName);
   }
 
-  Value url(const JSONDictionary& from, const Column& column) const {
+  RecordParserValue url(const JSONDictionary& from, const Column& column) const {
     const auto& key = column.linkName;
     const auto linksOf = [](const std::vector<JSONDictionary>& objects) {
-      std::vector<Value> links;
+      std::vector<RecordParserValue> links;
       for (const auto& object : objects) {
         if (auto link = recordLink(object)) links.push_back(std::move(*link));
       }
-      return Value::values(std::move(links));
+      return RecordParserValue::values(std::move(links));
     };
     if (auto objects = from.array<JSONDictionary>(key)) return linksOf(*objects);
     if (auto object = from.object(key); recordIsObjectNotEmpty(object)) {
       if (auto link = recordLink(*object)) return std::move(*link);
     }
     auto text = from.textAcceptingNumber(key);
-    if (!text) return Value::text("");
+    if (!text) return RecordParserValue::text("");
     const JSON parsed = JSON::parse("[" + *text + "]", nullptr, false);
     if (parsed.is_array()) {
       std::vector<JSONDictionary> objects;
@@ -383,32 +383,32 @@ struct RecordReaders {
       }
       if (allObjects) return linksOf(objects);
     }
-    return Value::text(*text);
+    return RecordParserValue::text(*text);
   }
 
-  Value externalField(const JSONDictionary& from, const Column& column) const {
+  RecordParserValue externalField(const JSONDictionary& from, const Column& column) const {
     const auto& key = column.linkName;
     if (auto texts = from.array<std::string>(key)) {
-      std::vector<Value> links;
+      std::vector<RecordParserValue> links;
       for (const auto& text : *texts) {
         auto anchor = HTMLUtil::getDictionary(text);
         if (!anchor || anchor->empty()) continue;
         if (auto link = recordExternalFieldValue(*anchor)) links.push_back(std::move(*link));
       }
-      return Value::values(std::move(links));
+      return RecordParserValue::values(std::move(links));
     }
     auto text = from.textAcceptingNumber(key);
-    if (!text) return Value::text("");
+    if (!text) return RecordParserValue::text("");
     if (auto anchor = HTMLUtil::getDictionary(*text); anchor && !anchor->empty()) {
       if (auto link = recordExternalFieldValue(*anchor)) return std::move(*link);
     }
-    return Value::text(*text);
+    return RecordParserValue::text(*text);
   }
 
-  std::optional<Value> name(const JSONDictionary& object, const Column& column) const {
+  std::optional<RecordParserValue> name(const JSONDictionary& object, const Column& column) const {
     auto formatted = object.textAcceptingNumber("formattedname");
     if (!formatted) return std::nullopt;
-    return Value::name({std::move(*formatted), subValues(object, column)});
+    return RecordParserValue::name({std::move(*formatted), subValues(object, column)});
   }
 
   std::vector<RecordValue> subValues(const JSONDictionary& object, const Column& column) const {
@@ -423,7 +423,7 @@ struct RecordReaders {
     return values;
   }
 
-  std::optional<Value> address(const JSONDictionary& object, const Column& column) const {
+  std::optional<RecordParserValue> address(const JSONDictionary& object, const Column& column) const {
     auto text = object.textAcceptingNumber("address");
     if (!text) return std::nullopt;
     const Column* latitudeColumn = nullptr;
@@ -449,10 +449,10 @@ struct RecordReaders {
       longitude = object.textAcceptingNumber("longitude");
       if (!latitude || !longitude) latitude.reset(), longitude.reset();
     }
-    return Value::address({std::move(*text), std::move(latitude), std::move(longitude), subValues(object, column)});
+    return RecordParserValue::address({std::move(*text), std::move(latitude), std::move(longitude), subValues(object, column)});
   }
 
-  std::optional<Value> arData(const JSONDictionary& object, const Column& column, const std::string& recordID) const {
+  std::optional<RecordParserValue> arData(const JSONDictionary& object, const Column& column, const std::string& recordID) const {
     auto modelName = object.textAcceptingNumber("model_name");
     auto thumbnail = object.textAcceptingNumber("thumbnail_file_key");
     auto modelKey = object.textAcceptingNumber("model_file_key");
@@ -472,17 +472,17 @@ struct RecordReaders {
         properties(column, recordID, FileDownloadAPIServiceProperties::DownloadType::image);
     data.hasRenderDetails = object.boolAcceptingText("has_render_details").value_or(false);
     data.relatedRecordID = object.textAcceptingNumber("related_rec_id");
-    return Value::arData(std::move(data));
+    return RecordParserValue::arData(std::move(data));
   }
 
   template <class Read>
-  std::optional<Value> listOrObject(const JSONDictionary& from, const std::string& key, Read read) const {
+  std::optional<RecordParserValue> listOrObject(const JSONDictionary& from, const std::string& key, Read read) const {
     if (auto objects = from.array<JSONDictionary>(key)) {
-      std::vector<Value> values;
+      std::vector<RecordParserValue> values;
       for (const auto& object : *objects) {
         if (auto value = read(object)) values.push_back(std::move(*value));
       }
-      return Value::values(std::move(values));
+      return RecordParserValue::values(std::move(values));
     }
     if (auto object = from.object(key); recordIsObjectNotEmpty(object)) {
       if (auto value = read(*object)) return value;
@@ -497,7 +497,7 @@ RecordValue RecordParser::recordValue(const JSONDictionary& from, const Column& 
                                       const std::optional<std::string>& recordID) const {
   const RecordReaders read{*this};
   const auto& key = column.linkName;
-  const auto value = [&]() -> Value {
+  const auto value = [&]() -> RecordParserValue {
     switch (column.type) {
       case ColumnType::currency:
         return read.currency(from, column);
@@ -516,7 +516,7 @@ RecordValue RecordParser::recordValue(const JSONDictionary& from, const Column& 
           }
         }
         auto text = from.textAcceptingNumber(key);
-        if (!text) return Value::text("");
+        if (!text) return RecordParserValue::text("");
         return recordChoicesValue({*text}, column);
       }
       case ColumnType::multiselect:
@@ -534,11 +534,11 @@ RecordValue RecordParser::recordValue(const JSONDictionary& from, const Column& 
         return read.externalField(from, column);
       case ColumnType::phoneNumber:
         if (auto objects = from.array<JSONDictionary>(key)) {
-          std::vector<Value> numbers;
+          std::vector<RecordParserValue> numbers;
           for (const auto& object : *objects) {
             if (auto number = recordPhoneNumber(object)) numbers.push_back(std::move(*number));
           }
-          return Value::values(std::move(numbers));
+          return RecordParserValue::values(std::move(numbers));
         }
         if (auto object = from.object(key)) {
           if (auto number = recordPhoneNumber(*object)) return std::move(*number);

@@ -117,7 +117,7 @@ std::optional<std::string> formatRecordNumber(const std::string& text, ColumnNum
   return result;
 }
 
-std::string lowercasedASCII(std::string_view text) {
+std::string recordLowercased(std::string_view text) {
   std::string result(text);
   std::transform(result.begin(), result.end(), result.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -167,7 +167,7 @@ RecordFile::FileType RecordFile::fileTypeFromExtension(std::string_view extensio
       {FileType::ppt, {"ppt", "pptx", "key"}},
       {FileType::zip, {"zip"}},
   };
-  const auto lower = lowercasedASCII(extension);
+  const auto lower = recordLowercased(extension);
   for (const auto& [type, extensions] : table) {
     if (std::find(extensions.begin(), extensions.end(), lower) != extensions.end()) return type;
   }
