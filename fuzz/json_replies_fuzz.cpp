@@ -1,6 +1,6 @@
 // JSON replies: the reader every service uses, then every parser of a server reply (app list,
 // section list, workspaces, components, portal info, notifications, user details, geocoder hits,
-// report metadata),
+// report metadata, report records and their display texts),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -25,6 +25,7 @@
 #include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/reference/AddressMapInfoParser.h"
+#include "omcore/report/model/Record.h"
 #include "omcore/report/model/ReportMetaParser.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -68,5 +69,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                  omcore::ComponentType::report, std::nullopt,
                                                                  std::nullopt, false, std::nullopt);
   attempt([&] { (void)omcore::ReportMetaParser(report).reportMeta(dictionary->object("meta").value_or(*dictionary)); });
+  // Records: those of "data" with the reply's own metadata, and the whole object as one record of
+  // a column of every type (each column linked, so the linked readers run too).
+  const omcore::RecordParser records{report, std::nullopt, nullptr, std::nullopt, std::nullopt, std::nullopt, *dictionary};
+  const auto show = [](const omcore::Record& record) {
+    for (const auto& value : record.recordValues) {
+      (void)value.value.string(value.column, omcore::ReportViewType::quickView, record.recordID);
+      (void)value.value.string(value.column, omcore::ReportViewType::detailView, std::nullopt);
+    }
+  };
+  attempt([&] {
+    const auto meta = omcore::ReportMetaParser(report).reportMeta(dictionary->object("meta").value_or(*dictionary));
+    for (const auto& item : dictionary->array<omcore::JSONDictionary>("data").value_or(std::vector<omcore::JSONDictionary>{})) {
+      attempt([&] { show(records.record(item, meta)); });
+    }
+  });
+  static const omcore::ReportMeta everyType = [] {
+    omcore::ReportMeta meta;
+    for (int type = 0; type <= static_cast<int>(omcore::ColumnType::unknown); ++type) {
+      omcore::Column column("c" + std::to_string(type), "C", static_cast<omcore::ColumnType>(type),
+                            omcore::ColumnProperty::none(), true, true, omcore::ColumnAccessType::report);
+      column.isLinked = true;
+      column.subColumns = {omcore::Column("part", "Part", omcore::ColumnType::singleline,
+                                          omcore::ColumnProperty::none(), true, true, omcore::ColumnAccessType::report)};
+      meta.columns.push_back(std::move(column));
+    }
+    return meta;
+  }();
+  attempt([&] { show(records.record(*dictionary, everyType)); });
   return 0;
 }

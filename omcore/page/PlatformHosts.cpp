@@ -25,6 +25,7 @@ struct HostSettings {
   std::string alternateHost = kDefaultAlternateHost;
   std::array<std::string, 4> styleSheetURLs = defaultStyleSheetURLs();
   std::string logoImageURL = kDefaultLogoImageURL;
+  std::vector<std::string> exportFileHosts = {"export.mintara.example"};
 };
 
 HostSettings& hostSettings() {
@@ -94,6 +95,17 @@ void PlatformHosts::reset() {
   hostSettings().alternateHost = kDefaultAlternateHost;
   hostSettings().styleSheetURLs = defaultStyleSheetURLs();
   hostSettings().logoImageURL = kDefaultLogoImageURL;
+  hostSettings().exportFileHosts = {"export.mintara.example"};
+}
+
+std::vector<std::string> PlatformHosts::exportFileHosts() {
+  std::lock_guard lock(hostSettings().mutex);
+  return hostSettings().exportFileHosts;
+}
+
+void PlatformHosts::setExportFileHosts(std::vector<std::string> hosts) {
+  std::lock_guard lock(hostSettings().mutex);
+  hostSettings().exportFileHosts = std::move(hosts);
 }
 
 std::string PlatformHosts::hostFamilyPattern() {

@@ -55,6 +55,11 @@ class OMCORE_API PlatformHosts {
   static std::string logoImageURL();
   static void setLogoImageURL(std::string url);
 
+  /// The hosts the platform serves exported and uploaded report files from, compared whole and
+  /// without regard to case. Default: "export.mintara.example".
+  static std::vector<std::string> exportFileHosts();
+  static void setExportFileHosts(std::vector<std::string> hosts);
+
   /// Restores every default (tests).
   static void reset();
 

@@ -1,0 +1,25 @@
+#pragma once
+
+// Whole-host tests of the platform's own file and image URLs, shared by the record values and the
+// record parser. Internal: not installed, not part of the umbrella header.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace omcore::detail {
+
+/// The host is the configured platform URL's host or a platform family host (compared whole,
+/// without regard to case); with `orExportHost`, also one of the export file hosts. A missing or
+/// empty host is not tested here: callers decide what a URL without host means.
+bool isPlatformHost(std::string_view host, bool orExportHost);
+
+/// The path components as the platform's URL gives them: "/" first for an absolute path, then
+/// every non-empty segment.
+std::vector<std::string> urlPathComponents(const std::string& path);
+
+/// A text that makes a URL: not empty and a valid URI reference.
+bool makesURL(std::string_view text);
+
+}  // namespace omcore::detail

@@ -1,0 +1,247 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "omcore/app/Component.h"
+#include "omcore/platform/Export.h"
+#include "omcore/report/model/Column.h"
+#include "omcore/report/services/FileDownloadAPIServiceProperties.h"
+
+namespace omcore {
+
+/// The record view a display text is made for: the record list or one record's page.
+enum class ReportViewType { quickView, detailView };
+
+struct RecordValue;
+
+/// The URL scheme of rewritten image sources in linked-record HTML. The host serves these URLs
+/// itself by downloading the file with the library's file-download request.
+inline constexpr std::string_view kLinkedRecordURLScheme = "mintara-linked-record";
+
+/// A plain text value; its display text follows the column (decision aliases, number formats).
+struct OMCORE_API RecordText {
+  std::string value;
+  std::string displayValue(const Column& column, const std::optional<std::string>& recordId = std::nullopt) const;
+  friend bool operator==(const RecordText&, const RecordText&) = default;
+};
+
+/// A file of a record: its display size, its URL as the server gave it, and what a download
+/// request for it needs (absent when the file is not on the platform).
+struct OMCORE_API RecordFile {
+  enum class FileType { image, audio, video, pdf, doc, xls, ppt, zip, unknown };
+
+  /// Lower-cased, then looked up among the known extensions; `unknown` for anything else.
+  static FileType fileTypeFromExtension(std::string_view extension);
+
+  std::optional<std::string> size;
+  std::string valueUrl;
+  std::optional<FileDownloadAPIServiceProperties> apiServiceProperties;
+
+  /// The URL a "filepath" query item of `valueUrl` names (the first item whose name contains
+  /// "filepath" and whose value is a URL), else `valueUrl`.
+  std::string effectiveURL() const;
+  FileType fileType() const;
+  /// Audio or video.
+  bool isMediaFile() const;
+  /// The effective URL's last path component.
+  std::string fileName() const;
+
+  std::string displayValue(const Column& column, const std::optional<std::string>& recordId = std::nullopt) const {
+    return valueUrl;
+  }
+  /// Equal when the URLs are equal.
+  friend bool operator==(const RecordFile& a, const RecordFile& b) { return a.valueUrl == b.valueUrl; }
+};
+
+OMCORE_API const char* caseName(RecordFile::FileType type) noexcept;
+
+struct OMCORE_API RecordPhoneNumber {
+  std::optional<std::string> flag;
+  /// The dialling link.
+  std::optional<std::string> link;
+  std::string value;
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  friend bool operator==(const RecordPhoneNumber&, const RecordPhoneNumber&) = default;
+};
+
+/// A link. Hosts open only http, https, mailto and tel links from a report value.
+struct OMCORE_API RecordLink {
+  std::string value;
+  std::string link;
+  std::optional<std::string> title;
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  friend bool operator==(const RecordLink&, const RecordLink&) = default;
+};
+
+struct OMCORE_API RecordChoice {
+  std::string key;
+  std::string value;
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  friend bool operator==(const RecordChoice&, const RecordChoice&) = default;
+};
+
+/// A linked record or a subform row. Its value may hold HTML: hosts show it without running
+/// scripts.
+struct OMCORE_API RecordLinkedRecord {
+  std::string value;
+  std::optional<std::string> recordID;
+  /// Used to rewrite the images inside `value`.
+  std::optional<FileDownloadAPIServiceProperties> apiServiceProperties;
+
+  /// `value` with its images rewritten; with a record id, every anchor replaced by its content.
+  std::string displayValue(const Column& column, const std::optional<std::string>& recordId = std::nullopt) const;
+  /// Every image source of `html` (left to right) rewritten when it has at least 6 path components,
+  /// and every image given a height and a max-width of 100. The added attributes close and reopen
+  /// with the quote that closed the source, so single-quoted sources stay well-formed.
+  std::string valueProcessingImageValues(std::string_view html,
+                                         const std::optional<std::string>& recordId = std::nullopt) const;
+  /// One image source rewritten to the file-download URL under `kLinkedRecordURLScheme`: a source
+  /// without host when there are properties, a platform-host source with 7 or more path components.
+  /// Every other source comes back unchanged.
+  std::string valueReplacingScheme(std::string_view source,
+                                   const std::optional<std::string>& recordID = std::nullopt) const;
+
+  /// Value and record id equal.
+  friend bool operator==(const RecordLinkedRecord& a, const RecordLinkedRecord& b) {
+    return a.value == b.value && a.recordID == b.recordID;
+  }
+};
+
+struct OMCORE_API RecordARData {
+  std::shared_ptr<const ComponentProtocol> component;
+  std::string value;
+  std::string thumbnailKey;
+  std::string modelKey;
+  std::string modelURL;
+  bool hasAnnotation = false;
+  FileDownloadAPIServiceProperties apiServiceProperties;
+  bool hasRenderDetails = false;
+  std::optional<std::string> relatedRecordID;
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  /// Equal when the thumbnail keys are equal.
+  friend bool operator==(const RecordARData& a, const RecordARData& b) { return a.thumbnailKey == b.thumbnailKey; }
+};
+
+struct OMCORE_API RecordName {
+  std::string value;
+  std::vector<RecordValue> subValues;
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  friend bool operator==(const RecordName&, const RecordName&);
+};
+
+struct OMCORE_API RecordAddress {
+  std::string value;
+  std::optional<std::string> latitude;
+  std::optional<std::string> longitude;
+  std::vector<RecordValue> subValues;
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  /// The part of the address for this sub-column (the first sub-value whose column has its link
+  /// name, shown in the detail view), or the empty text.
+  std::string displayValueForSubColumn(const Column& subColumn) const;
+  friend bool operator==(const RecordAddress&, const RecordAddress&);
+};
+
+/// A typed value of one column of a record.
+class OMCORE_API RecordValueKind {
+ public:
+  enum class Case { text, file, name, address, phoneNumber, link, linkedRecords, choices, arData, values };
+  struct LinkedRecords {
+    std::vector<RecordLinkedRecord> records;
+    std::optional<std::string> delimiter;
+    friend bool operator==(const LinkedRecords&, const LinkedRecords&) = default;
+  };
+  struct Choices {
+    std::vector<RecordChoice> choices;
+    std::optional<std::string> delimiter;
+    friend bool operator==(const Choices&, const Choices&) = default;
+  };
+  using Storage = std::variant<RecordText, RecordFile, RecordName, RecordAddress, RecordPhoneNumber, RecordLink,
+                               LinkedRecords, Choices, RecordARData, std::vector<RecordValueKind>>;
+
+  static RecordValueKind text(std::string value) { return RecordValueKind(RecordText{std::move(value)}); }
+  static RecordValueKind file(RecordFile file) { return RecordValueKind(std::move(file)); }
+  static RecordValueKind name(RecordName name) { return RecordValueKind(std::move(name)); }
+  static RecordValueKind address(RecordAddress address) { return RecordValueKind(std::move(address)); }
+  static RecordValueKind phoneNumber(RecordPhoneNumber number) { return RecordValueKind(std::move(number)); }
+  static RecordValueKind link(RecordLink link) { return RecordValueKind(std::move(link)); }
+  static RecordValueKind linkedRecords(std::vector<RecordLinkedRecord> records,
+                                       std::optional<std::string> delimiter = std::nullopt) {
+    return RecordValueKind(LinkedRecords{std::move(records), std::move(delimiter)});
+  }
+  static RecordValueKind choices(std::vector<RecordChoice> choices, std::optional<std::string> delimiter = std::nullopt) {
+    return RecordValueKind(Choices{std::move(choices), std::move(delimiter)});
+  }
+  static RecordValueKind arData(RecordARData data) { return RecordValueKind(std::move(data)); }
+  static RecordValueKind values(std::vector<RecordValueKind> values) { return RecordValueKind(std::move(values)); }
+
+  Case kind() const noexcept { return static_cast<Case>(storage.index()); }
+  template <class T>
+  const T* getIf() const noexcept {
+    return std::get_if<T>(&storage);
+  }
+
+  /// ",” for the quick view, a line feed for the detail view.
+  static std::string defaultDelimiter(ReportViewType view);
+  /// The display text of the whole value in `view`. Lists join their non-empty texts with their
+  /// delimiter (the view's default when they carry none); a nested list is shown as in the detail
+  /// view.
+  std::string string(const Column& column, ReportViewType view,
+                     const std::optional<std::string>& recordId = std::nullopt) const;
+  /// The detail-view text.
+  std::string displayValue(const Column& column, const std::optional<std::string>& recordId = std::nullopt) const {
+    return string(column, ReportViewType::detailView, recordId);
+  }
+
+  Storage storage;
+
+  friend bool operator==(const RecordValueKind&, const RecordValueKind&) = default;
+
+ private:
+  template <class T>
+  explicit RecordValueKind(T&& payload) : storage(std::forward<T>(payload)) {}
+};
+
+OMCORE_API const char* caseName(RecordValueKind::Case kind) noexcept;
+
+/// One value of a record: the column and its typed value.
+struct OMCORE_API RecordValue {
+  using Value = RecordValueKind;
+  using Text = RecordText;
+  using File = RecordFile;
+  using Name = RecordName;
+  using Address = RecordAddress;
+  using PhoneNumber = RecordPhoneNumber;
+  using Link = RecordLink;
+  using LinkedRecord = RecordLinkedRecord;
+  using Choice = RecordChoice;
+  using ARData = RecordARData;
+
+  Column column;
+  Value value;
+
+  friend bool operator==(const RecordValue&, const RecordValue&) = default;
+};
+
+/// The display texts of `items` (each for `column` and `recordId`), empty ones skipped, joined with
+/// `separator`.
+template <class T>
+std::string joinedDisplayText(const std::vector<T>& items, const Column& column, std::string_view separator,
+                              const std::optional<std::string>& recordId = std::nullopt) {
+  std::string result;
+  bool first = true;
+  for (const auto& item : items) {
+    auto text = item.displayValue(column, recordId);
+    if (text.empty()) continue;
+    if (!first) result += separator;
+    result += text;
+    first = false;
+  }
+  return result;
+}
+
+}  // namespace omcore
