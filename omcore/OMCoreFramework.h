@@ -151,6 +151,7 @@
 #include "omcore/form/FieldList.h"
 #include "omcore/form/FieldType.h"
 #include "omcore/form/FieldValue.h"
+#include "omcore/form/FieldValueAccess.h"
 #include "omcore/form/FieldValueType.h"
 #include "omcore/form/FieldValues.h"
 #include "omcore/form/Form.h"
