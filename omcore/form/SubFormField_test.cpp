@@ -177,7 +177,7 @@ TEST(SubformViewTypeValues, RawValuesAreOneToThreeAndNothingElse) {
   for (const auto& [raw, expected] : cases) {
     SCOPED_TRACE(raw);
     EXPECT_EQ(subformViewTypeFromRawValue(raw), expected);
-    if (expected) EXPECT_EQ(rawValue(*expected), raw);
+    if (expected) { EXPECT_EQ(rawValue(*expected), raw); }
   }
   const std::vector<SubformViewType> all(allSubformViewTypes().begin(), allSubformViewTypes().end());
   EXPECT_EQ(all, (std::vector{SubformViewType::Grid, SubformViewType::List, SubformViewType::WorkFlowBased}));
@@ -287,7 +287,7 @@ TEST(SubFormRowReading, PositionsOutsideTheRowsFindNothing) {
     SCOPED_TRACE(position);
     const auto row = subForm.getEntry(position);
     ASSERT_EQ(row.has_value(), id.has_value());
-    if (row) EXPECT_EQ(row->entryId, *id);
+    if (row) { EXPECT_EQ(row->entryId, *id); }
   }
   EXPECT_EQ(subForm.getEntriesCount(), 3);
   ASSERT_TRUE(subForm.getLastEntry());
@@ -303,7 +303,7 @@ TEST(SubFormRowReading, IdsFindTheirRowsThroughTheIndex) {
     EXPECT_EQ(subForm.getRowNumber(id), position);
     const auto row = subForm.getEntry(std::string_view(id));
     ASSERT_EQ(row.has_value(), position.has_value());
-    if (row) EXPECT_EQ(row->entryId, id);
+    if (row) { EXPECT_EQ(row->entryId, id); }
   }
 }
 
@@ -333,7 +333,7 @@ TEST(SubFormTemplate, LookupsTakeTheFirstMatchAndListKindsInOrder) {
     EXPECT_EQ(subForm.getIndex(linkName), position);
     const auto field = subForm.getField(linkName);
     ASSERT_EQ(field.has_value(), position.has_value());
-    if (field) EXPECT_TRUE(field->sharesStorageWith(subForm.fields[static_cast<std::size_t>(*position)]));
+    if (field) { EXPECT_TRUE(field->sharesStorageWith(subForm.fields[static_cast<std::size_t>(*position)])); }
   }
 
   std::vector<std::string> composites;
@@ -383,7 +383,7 @@ TEST(SubFormRowIds, AreNineteenToTwentyFourDigits) {
     EXPECT_GE(id.size(), 19u);
     EXPECT_LE(id.size(), 24u);
     EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) << id;
-    if (id.size() > 19) EXPECT_NE(id[18], '0') << id;
+    if (id.size() > 19) { EXPECT_NE(id[18], '0') << id; }
   }
 }
 
