@@ -144,7 +144,6 @@
 #include "omcore/form/ChoiceFieldKinds.h"
 #include "omcore/form/CompositeFieldValues.h"
 #include "omcore/form/CompositeFields.h"
-#include "omcore/form/CoordinateText.h"
 #include "omcore/form/CriteriaCondition.h"
 #include "omcore/form/Field.h"
 #include "omcore/form/FieldAccessPath.h"

@@ -8,7 +8,7 @@
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/StringExtensions.h"
 #include "omcore/form/CompositeFields.h"
-#include "omcore/form/CoordinateText.h"
+#include "omcore/core/CoordinateText.h"
 #include "omcore/form/FieldValueAccess.h"
 #include "omcore/form/Form.h"
 #include "omcore/form/GeneratedIdentifier.h"
