@@ -15,6 +15,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/form/ARContent.h"
 #include "omcore/form/MediaFieldValues.h"
+#include "omcore/form/SubFormField.h"
 #include "omcore/platform/Error.h"
 
 namespace {
@@ -47,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   formMediaAttempt([&] { (void)omcore::ARModel::fromEncodedJSON(json); });
   formMediaAttempt([&] { (void)omcore::ARTag::fromEncodedJSON(json); });
   formMediaAttempt([&] { (void)omcore::ARPosition::fromEncodedJSON(json); });
+  formMediaAttempt([&] {
+    if (omcore::encodedJSON(omcore::subFormEntryTypeFromEncodedJSON(json)) != json) std::abort();
+  });
 
   // Server objects: the whole input, and the elements of the lists a field entry holds them in.
   const std::optional<omcore::JSONDictionary> dictionary = omcore::JSONDictionary::ifObject(json);

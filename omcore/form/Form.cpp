@@ -2,6 +2,7 @@
 
 #include "omcore/core/StringExtensions.h"
 #include "omcore/form/CompositeFields.h"
+#include "omcore/form/SubFormField.h"
 #include "omcore/platform/UUID.h"
 
 namespace omcore {
@@ -36,6 +37,27 @@ std::optional<Field> Form::getField(std::string_view linkName) const {
   // An index entry outside the fields can only come from a broken invariant; it finds nothing.
   if (!position || *position < 0 || static_cast<std::size_t>(*position) >= fields_.size()) return std::nullopt;
   return fields_[static_cast<std::size_t>(*position)];
+}
+
+std::optional<Field> Form::getField(const FieldAccessPath& using_) const {
+  switch (using_.kind()) {
+    case FieldAccessPath::Case::field:
+    case FieldAccessPath::Case::compositeField:
+      return getField(using_.linkName());
+    case FieldAccessPath::Case::subFormField:
+      return getFieldInSubForm(using_.linkName(), using_.fieldLinkName());
+    case FieldAccessPath::Case::subFormCompositeField:
+      // Here the first part names the composite field inside the subform.
+      return getFieldInSubForm(using_.subFormLinkName(), using_.linkName());
+  }
+  return std::nullopt;
+}
+
+std::optional<Field> Form::getFieldInSubForm(std::string_view linkName, std::string_view fieldlinkName) const {
+  const std::optional<Field> field = getField(linkName);
+  const auto* subForm = field ? field->typeCast<SubFormField>() : nullptr;
+  if (subForm == nullptr) return std::nullopt;
+  return subForm->getField(fieldlinkName);
 }
 
 void Form::setField(Field field) {

@@ -44,6 +44,13 @@ class OMCORE_API Form {
   /// The top-level field with that link name, through the index; nothing when the index has none.
   std::optional<Field> getField(std::string_view linkName) const;
   std::optional<std::int64_t> getIndex(std::string_view linkName) const;
+  /// The field a path names: the top-level field for a field or a part of a name or address
+  /// field (the whole field), the subform's template field for a cell of a subform row (the row id
+  /// is not looked at). Nothing when the form holds no such field.
+  std::optional<Field> getField(const FieldAccessPath& using_) const;
+  /// The first template field named `fieldlinkName` of the top-level subform named `linkName`;
+  /// nothing when there is no such subform or template field.
+  std::optional<Field> getFieldInSubForm(std::string_view linkName, std::string_view fieldlinkName) const;
 
   /// Puts the field at the position the index holds for its link name; a link name the form does
   /// not hold changes nothing.
