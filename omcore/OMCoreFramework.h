@@ -151,6 +151,7 @@
 #include "omcore/form/FieldBase.h"
 #include "omcore/form/FieldCapability.h"
 #include "omcore/form/FieldList.h"
+#include "omcore/form/FieldPathResolution.h"
 #include "omcore/form/FieldType.h"
 #include "omcore/form/FieldValue.h"
 #include "omcore/form/FieldValueAccess.h"
