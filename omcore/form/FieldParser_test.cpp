@@ -14,6 +14,7 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
 #include "testing/Await.h"
+#include "testing/FormMetaFixture.h"
 
 namespace omcore {
 namespace {
@@ -777,6 +778,113 @@ TEST(FieldParserMedia, AIComputedFields) {
   EXPECT_TRUE(custom->isCustomQuvaField);
   ASSERT_TRUE(custom->customQuvaField.has_value());
   EXPECT_EQ(custom->customQuvaField->kind(), FieldKind::singleLine);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole layouts, one per family of kinds.
+
+TEST(FieldParserFixtures, EachFamilyLayoutGivesItsExactFieldList) {
+  using K = FieldKind;
+  struct Case {
+    const char* name;
+    std::string_view meta;
+    std::vector<std::pair<std::string, FieldKind>> fields;
+    std::vector<FieldAccessPath> formulaPaths;
+    bool sharedUser;
+  };
+  const std::vector<Case> cases = {
+      {"text", testing::kFormMetaTextFamily,
+       {{"Details", K::section}, {"Title", K::singleLine}, {"Notes_Text", K::multiLine}, {"Email", K::email},
+        {"Body", K::richText}, {"Qty", K::number}, {"Ratio", K::decimal}, {"Share", K::percent}, {"Price", K::currency},
+        {"When", K::section}, {"Day", K::date}, {"Moment", K::dateTime}, {"Clock", K::time}, {"Number_Seq", K::autoNumber}},
+       {FieldAccessPath::field("Title")},
+       true},
+      {"choice", testing::kFormMetaChoiceFamily,
+       {{"Choices", K::section}, {"Status", K::dropdown}, {"Priority", K::radio}, {"Tags", K::multiselect},
+        {"Days", K::checkbox}, {"Owner", K::userSingleSelect}, {"Watchers", K::userMultiSelect}, {"Customer", K::dropdown}},
+       {FieldAccessPath::field("Status")},
+       false},
+      {"composite", testing::kFormMetaCompositeFamily,
+       {{"People", K::section}, {"Name", K::name}, {"Address", K::address}},
+       {FieldAccessPath::field("Name")},
+       true},
+      {"other", testing::kFormMetaOtherFamily,
+       {{"Misc", K::section}, {"Agree", K::decisionBox}, {"Total", K::formula}, {"Hint", K::notes}, {"Phone", K::phoneNumber},
+        {"Upload", K::fileUpload}, {"Sign", K::signature}, {"Ticket", K::integration}, {"Lead", K::crm}, {"Inner", K::section},
+        {"Media", K::section}, {"Site", K::url}, {"Photo", K::image}, {"Voice", K::audio}, {"Clip", K::video}, {"Scene", K::ar},
+        {"Guess", K::quva}},
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    const JSON meta = JSON::parse(c.meta);
+    FieldParser parser;
+    parser.isAdminUser = meta.value("is_admin_user", false);
+    parser.isSharedUser = true;
+    std::vector<JSONDictionary> entries;
+    for (const JSON& entry : meta.at("field_layout")) entries.emplace_back(entry);
+    const FieldDetails details = parser.parseAllFieldsV2(entries, FormAccessType::viewAddForm);
+    std::vector<std::pair<std::string, FieldKind>> fields;
+    for (const Field& field : details.fields) fields.emplace_back(field->linkName(), field.kind());
+    EXPECT_EQ(fields, c.fields) << c.name;
+    EXPECT_EQ(details.initialFormulaFieldPaths, c.formulaPaths) << c.name;
+    EXPECT_EQ(details.isSharedUser, c.sharedUser) << c.name;
+    for (const Field& field : details.fields) {
+      const auto* section = field.typeCast<SectionField>();
+      if (section == nullptr || section->linkName() == "Inner") continue;
+      // Each section lists exactly the fields that follow it up to the next top-level section.
+      std::vector<std::string> following;
+      bool inside = false;
+      for (const Field& other : details.fields) {
+        if (other.typeCast<SectionField>() != nullptr && other->linkName() != "Inner") {
+          inside = other->linkName() == section->linkName();
+          continue;
+        }
+        if (inside) following.push_back(other->linkName());
+      }
+      EXPECT_EQ(section->fieldsInSection(), following) << c.name << " " << section->linkName();
+    }
+  }
+}
+
+TEST(FieldParserFixtures, FamilyLayoutsCarryTheirSettings) {
+  auto parse = [](std::string_view metaText) {
+    const JSON meta = JSON::parse(metaText);
+    std::vector<JSONDictionary> entries;
+    for (const JSON& entry : meta.at("field_layout")) entries.emplace_back(entry);
+    FieldParser parser;
+    parser.isAdminUser = meta.value("is_admin_user", false);
+    parser.deviceRegionCode = "fr";
+    return parser.parseAllFieldsV2(entries, FormAccessType::liveForm).fields;
+  };
+  const std::vector<Field> text = parse(testing::kFormMetaTextFamily);
+  EXPECT_EQ(text[1].typeCast<SingleLineField>()->maximumCharacters, 100);
+  EXPECT_EQ(text[1].typeCast<SingleLineField>()->codeScannerType(), CodeScannerType::qr);
+  EXPECT_EQ(text[8].typeCast<CurrencyField>()->currencyName, "US Dollar");
+  EXPECT_EQ(text[10].typeCast<DateField>()->allowedDays.size(), 5u);
+  EXPECT_EQ(text[12].typeCast<TimeField>()->timeDisplayOption, "HH:mm");
+
+  const std::vector<Field> choice = parse(testing::kFormMetaChoiceFamily);
+  EXPECT_EQ(choice[1].typeCast<DropdownField>()->fieldValue.selectedChoice, Choice("open", "open"));
+  EXPECT_FALSE(choice[4]->isHidden());
+  EXPECT_EQ(choice[7].typeCast<DropdownField>()->fieldValue.selectedChoice, Choice("3000000123", "Acme"));
+  EXPECT_EQ(choice[7].typeCast<DropdownField>()->referenceApplicationName, "crm_app");
+
+  const std::vector<Field> composite = parse(testing::kFormMetaCompositeFamily);
+  const auto* address = composite[2].typeCast<AddressField>();
+  EXPECT_EQ(address->latitude, std::optional<double>(52.52));
+  EXPECT_EQ(address->longitudeLinkName, "lng");
+  EXPECT_EQ(std::get<SingleSelectChoiceSubField>(address->subFields[2]).fieldValue.selectedChoice,
+            CountryAssetHelper::getCountryPairForKey("de"));
+
+  const std::vector<Field> other = parse(testing::kFormMetaOtherFamily);
+  const auto* phone = other[4].typeCast<PhoneNumberField>();
+  EXPECT_EQ(phone->countryFieldValue.selectedChoice, PhoneCodeAssetHelper::choiceForRegion("de"));
+  EXPECT_EQ(phone->numberFieldValue.value(), "15112345678");
+  EXPECT_TRUE(other[1].typeCast<DecisionBox>()->fieldValue.value);
+  EXPECT_EQ(other[11].typeCast<UrlField>()->titleFieldValue.value(), "Example");
+  EXPECT_EQ(other[14].typeCast<VideoField>()->fieldValue.fileName, std::optional<std::string>("clip.mp4"));
+  EXPECT_TRUE(other[16]->isDisabled());
 }
 
 // ---------------------------------------------------------------------------------------------
