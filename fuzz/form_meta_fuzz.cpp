@@ -1,0 +1,165 @@
+// Form metas: the field parser turns a meta's "field_layout" (its sections, their fields and any
+// nested entries) into fields. Whatever the server sends, parsing must give fields or throw
+// omcore::Error, never anything else, and must finish.
+//
+// Each input is used twice: as JSON (a meta object, or a bare list of entries), which libFuzzer
+// mutates; and as the seed of a generated meta whose entries take every kind code and the keys the
+// kinds read, with values of every JSON type, so the kinds' key readers are reached even from
+// inputs that are not JSON.
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "omcore/core/JSONDictionary.h"
+#include "omcore/form/CriteriaCondition.h"
+#include "omcore/form/FieldParser.h"
+#include "omcore/platform/Error.h"
+
+namespace {
+
+using omcore::JSON;
+
+/// Reads the input as a stream of choices; once it is used up every choice is 0.
+class FormMetaFuzzBytes {
+ public:
+  FormMetaFuzzBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint8_t next() { return position_ < size_ ? data_[position_++] : 0; }
+  bool done() const { return position_ >= size_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t position_ = 0;
+};
+
+constexpr std::array<const char*, 62> kFormMetaFuzzKeys = {
+    "type", "link_name", "initial", "value", "has_formula", "is_admin_only", "is_hidden", "description",
+    "field_column", "user_input", "max_char", "decimal_length", "number_format", "currency_type",
+    "currency_display", "currency_symbol", "currency_name", "tools", "font_size", "font_family",
+    "allowed_days", "allowed_hours", "time_display_options", "mins_display_interval", "choices",
+    "is_lookup_field", "criteria", "criteria_field_types", "param_config", "column_layout",
+    "field_select_type", "prod_ref_application", "subfields", "is_map_enabled", "capture_geo_coordinates",
+    "section_fields", "is_enabled", "module_name", "service_name", "display_fields", "default_country",
+    "allowed_countries", "dial_code", "file_upload_type", "ocr_allowed_file_types", "custom_ocr_models",
+    "module_type", "service_type", "image_dimension", "image_input_type", "annotate", "duration",
+    "ar_library", "ar_sets", "quva_base_field_type", "quva_dependent_fields", "title_required",
+    "column_name", "display_name", "fields", "text", "dynamic_lookup_filter_fields"};
+
+constexpr std::array<std::int64_t, 16> kFormMetaFuzzCodes = {1,  4,  8,  10, 11, 12, 14, 16,
+                                                             17, 18, 22, 27, 29, 30, 34, 39};
+
+JSON formMetaFuzzValue(FormMetaFuzzBytes& bytes, int depth);
+
+JSON formMetaFuzzEntry(FormMetaFuzzBytes& bytes, int depth) {
+  JSON entry = JSON::object();
+  const std::uint8_t selector = bytes.next();
+  entry["type"] = selector < 200 ? JSON(kFormMetaFuzzCodes[selector % kFormMetaFuzzCodes.size()])
+                                 : JSON(static_cast<std::int64_t>(bytes.next()) - 10);
+  entry["link_name"] = "f" + std::to_string(bytes.next());
+  const int keys = bytes.next() % 8;
+  for (int i = 0; i < keys; ++i) {
+    entry[kFormMetaFuzzKeys[bytes.next() % kFormMetaFuzzKeys.size()]] = formMetaFuzzValue(bytes, depth + 1);
+  }
+  return entry;
+}
+
+JSON formMetaFuzzValue(FormMetaFuzzBytes& bytes, int depth) {
+  const std::uint8_t kind = bytes.next() % (depth > 3 ? 6 : 9);
+  switch (kind) {
+    case 0: return nullptr;
+    case 1: return bytes.next() % 2 == 0;
+    case 2: return static_cast<std::int64_t>(bytes.next()) - 64;
+    case 3: return static_cast<double>(bytes.next()) / 7.0;
+    case 4: {
+      static constexpr std::array<const char*, 10> texts = {"", "true", "1,3,x", "in,us", "+44", "Leads",
+                                                            "&amp;", "<a href='x'>y</a>", "1234567890", "country"};
+      return texts[bytes.next() % texts.size()];
+    }
+    case 5: return std::string(bytes.next() % 5, static_cast<char>(bytes.next()));
+    case 6: {
+      JSON list = JSON::array();
+      const int count = bytes.next() % 4;
+      for (int i = 0; i < count; ++i) list.push_back(formMetaFuzzValue(bytes, depth + 1));
+      return list;
+    }
+    case 7: return formMetaFuzzEntry(bytes, depth + 1);
+    default: {
+      JSON object = JSON::object();
+      object["key"] = formMetaFuzzValue(bytes, depth + 1);
+      object["value"] = formMetaFuzzValue(bytes, depth + 1);
+      return object;
+    }
+  }
+}
+
+JSON formMetaFuzzGenerated(const std::uint8_t* data, std::size_t size) {
+  FormMetaFuzzBytes bytes(data, size);
+  JSON layout = JSON::array();
+  while (!bytes.done() && layout.size() < 16) {
+    JSON section = JSON::object();
+    section["type"] = 28;
+    section["link_name"] = "s" + std::to_string(layout.size());
+    JSON fields = JSON::array();
+    const int count = 1 + bytes.next() % 6;
+    for (int i = 0; i < count; ++i) fields.push_back(formMetaFuzzEntry(bytes, 0));
+    section["fields"] = std::move(fields);
+    layout.push_back(std::move(section));
+  }
+  JSON meta = JSON::object();
+  meta["field_layout"] = std::move(layout);
+  return meta;
+}
+
+/// Stands in for the criteria language: refuses some texts, as the real one does.
+std::shared_ptr<const omcore::LogicalCondition> formMetaFuzzCriteria(
+    const std::string& criteria, const std::map<std::string, omcore::CriteriaDetails, std::less<>>&) {
+  if (criteria.size() % 2 == 1) throw omcore::Error(omcore::UsageError{"criteria"});
+  return std::make_shared<omcore::QueryCondition>(criteria);
+}
+
+void formMetaFuzzParse(const JSON& meta) {
+  const JSON* layout = &meta;
+  if (meta.is_object()) {
+    const auto found = meta.find("field_layout");
+    if (found == meta.end()) return;
+    layout = &*found;
+  }
+  if (!layout->is_array()) return;
+  std::vector<omcore::JSONDictionary> entries;
+  for (const JSON& element : *layout) {
+    if (auto entry = omcore::JSONDictionary::ifObject(element)) entries.push_back(*entry);
+  }
+  for (const omcore::FormAccessType type : {omcore::FormAccessType::liveForm, omcore::FormAccessType::editForm}) {
+    for (const bool asAdmin : {false, true}) {
+      omcore::FieldParser parser;
+      parser.isAdminUser = asAdmin;
+      parser.deviceRegionCode = "in";
+      if (asAdmin) parser.criteriaParser = formMetaFuzzCriteria;
+      try {
+        (void)parser.parseAllFieldsV2(entries, type);
+      } catch (const omcore::Error&) {
+      }
+      // The same entries as one section's fields and as a subform's row template.
+      try {
+        (void)parser.parseFieldsV2(entries, type, asAdmin ? std::optional<std::string>("sub") : std::nullopt);
+      } catch (const omcore::Error&) {
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const omcore::Data bytes(data, data + size);
+  const JSON json = omcore::detail::decodeJSON(bytes);
+  if (!json.is_discarded()) formMetaFuzzParse(json);
+  formMetaFuzzParse(formMetaFuzzGenerated(data, size));
+  return 0;
+}

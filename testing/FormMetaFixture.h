@@ -1,0 +1,81 @@
+#pragma once
+
+// Form metas as the platform sends them: one "field_layout" per family of field kinds, each a
+// section (or two) holding every kind of the family with the keys its parser reads. The form
+// tests parse them; the fuzz corpus of form metas starts from the same shapes.
+
+#include <string_view>
+
+namespace omcore::testing {
+
+/// Text, number, date and time kinds; an entry outside any section and an external link that the
+/// layout drops.
+inline constexpr std::string_view kFormMetaTextFamily = R"json({"is_admin_user": false, "field_layout": [
+  {"type": 28, "link_name": "Details", "display_name": "Details", "is_enabled": true, "fields": [
+    {"type": 1, "link_name": "Title", "display_name": "Title", "mandatory": true, "max_char": 100,
+     "initial": "Draft", "has_formula": true, "user_input": {"is_qr_code": true}},
+    {"type": 2, "link_name": "Notes_Text", "value": "multi"},
+    {"type": 3, "link_name": "Email", "unique": true},
+    {"type": 4, "link_name": "Body", "tools": [["bold", "italic"], ["link"]], "font_size": [{"htm": "12"}]},
+    {"type": 23, "link_name": "Dropped_Link"},
+    {"type": 5, "link_name": "Qty", "number_format": 1, "decimal_length": 0},
+    {"type": 6, "link_name": "Ratio", "decimal_length": 2},
+    {"type": 7, "link_name": "Share", "decimal_length": 1},
+    {"type": 8, "link_name": "Price", "currency_type": 1, "currency_display": "USD", "currency_symbol": "$",
+     "currency_name": "US Dollar"}]},
+  {"type": 1, "link_name": "Outside"},
+  {"type": 28, "link_name": "When", "fields": [
+    {"type": 10, "link_name": "Day", "allowed_days": "1,2,3,4,5"},
+    {"type": 11, "link_name": "Moment", "allowed_hours": [{"from": "08:00", "to": "18:00"}]},
+    {"type": 34, "link_name": "Clock", "time_display_options": "HH:mm"},
+    {"type": 9, "link_name": "Number_Seq"}]}]})json";
+
+/// Choice kinds, with an administrator-only field that an administrator sees.
+inline constexpr std::string_view kFormMetaChoiceFamily = R"json({"is_admin_user": true, "field_layout": [
+  {"type": 28, "link_name": "Choices", "is_enabled": true, "fields": [
+    {"type": 12, "link_name": "Status", "initial": "open", "has_formula": true,
+     "choices": [{"key": "open", "value": "Open"}, {"key": "closed", "value": "Closed"}]},
+    {"type": 13, "link_name": "Priority", "column_layout": 2, "choices": [{"key": "1", "value": "High"}]},
+    {"type": 14, "link_name": "Tags", "initial": "a,b", "choices": [{"key": "a", "value": "A"}]},
+    {"type": 15, "link_name": "Days", "is_admin_only": true, "is_hidden": false},
+    {"type": 26, "link_name": "Owner", "field_select_type": 1},
+    {"type": 26, "link_name": "Watchers", "field_select_type": 14},
+    {"type": 12, "link_name": "Customer", "is_lookup_field": true, "ref_form": "Customers",
+     "ref_application": "crm_app", "initial": "3000000123", "choices": [{"key": "3000000123", "value": "Acme"}]}]}]})json";
+
+/// Name and address fields, with initial values that formulas read.
+inline constexpr std::string_view kFormMetaCompositeFamily = R"json({"field_layout": [
+  {"type": 28, "link_name": "People", "fields": [
+    {"type": 29, "link_name": "Name", "has_formula": true, "subfields": [
+      {"column_name": "prefix", "display_name": "Prefix", "link_name": "prefix", "choices": [{"key": "Mr.", "value": "Mr."}]},
+      {"column_name": "first_name", "display_name": "First", "link_name": "first_name", "initial": "Ada"},
+      {"column_name": "last_name", "display_name": "Last", "link_name": "last_name"}]},
+    {"type": 30, "link_name": "Address", "is_map_enabled": true, "subfields": [
+      {"column_name": "address_line_1", "display_name": "Street", "link_name": "address_line_1"},
+      {"column_name": "district_city", "display_name": "City", "link_name": "district_city"},
+      {"column_name": "country", "display_name": "Country", "link_name": "country", "initial": "Germany"},
+      {"column_name": "latitude", "link_name": "lat", "value": "52.52"},
+      {"column_name": "longitude", "link_name": "lng", "value": "13.405"}]}]}]})json";
+
+/// Section, decision, auto-number, formula, notes, phone, file upload, signature, integration,
+/// CRM, URL, image, audio, video, AR and AI kinds.
+inline constexpr std::string_view kFormMetaOtherFamily = R"json({"field_layout": [
+  {"type": 28, "link_name": "Misc", "is_enabled": true, "fields": [
+    {"type": 16, "link_name": "Agree", "initial": "true"},
+    {"type": 20, "link_name": "Total", "value": "42"},
+    {"type": 24, "link_name": "Hint", "text": "<b>Read me</b>"},
+    {"type": 27, "link_name": "Phone", "initial": "+4915112345678", "allowed_countries": "de,at", "default_country": "at"},
+    {"type": 19, "link_name": "Upload", "file_upload_type": 2, "ocr_allowed_file_types": [1]},
+    {"type": 25, "link_name": "Sign"},
+    {"type": 31, "link_name": "Ticket", "module_name": "tickets", "service_name": "desk", "display_fields": []},
+    {"type": 22, "link_name": "Lead", "module_type": "Leads", "service_type": "crm"},
+    {"type": 28, "link_name": "Inner", "section_fields": ["Agree"], "is_enabled": true}]},
+  {"type": 28, "link_name": "Media", "fields": [
+    {"type": 17, "link_name": "Site", "initial": "<a href='https://example.org' title='Example'>Ex</a>"},
+    {"type": 18, "link_name": "Photo", "image_dimension": 1, "image_input_type": 7, "annotate": false},
+    {"type": 32, "link_name": "Voice", "duration": 30},
+    {"type": 33, "link_name": "Clip", "duration": 120, "initial": "/v/99_clip.mp4"},
+    {"type": 41, "link_name": "Scene", "ar_sets": [5]},
+    {"type": 36, "link_name": "Guess", "quva_base_field_type": 1, "initial": "maybe"}]}]})json";
+
+}  // namespace omcore::testing
