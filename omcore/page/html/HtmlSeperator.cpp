@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "omcore/page/html/HtmlParserUtil.h"
+#include "omcore/page/html/internal/DOMTreeAccess.h"
 
 namespace omcore {
 
@@ -28,6 +29,12 @@ bool seperatorHasElementChildren(const DOMNode& node) {
     if (child->isElement()) return true;
   }
   return false;
+}
+
+// Every node the separator appends is a fresh copy without a parent, so no cycle is possible:
+// appending without the check keeps a deep page linear.
+void seperatorAppendNew(DOMElement& parent, std::shared_ptr<DOMNode> child) {
+  DOMTreeAccess::appendNew(parent, std::move(child));
 }
 
 // One level of an iterative walk: a node's child nodes and where their copies go.
@@ -111,17 +118,17 @@ std::shared_ptr<DOMElement> seperatorProperElement(const std::shared_ptr<DOMElem
       if (seperatorElementIsMarked(*child)) {
         if (!withNew.contains(child.get())) continue;  // nothing new anywhere inside
         auto shell = child->shallowCopy();
-        parent->appendChild(shell);
+        seperatorAppendNew(*parent, shell);
         stack.push_back(SeperatorFrame{child, 0, shell});
       } else if (seperatorHasElementChildren(*child)) {
         auto shell = child->shallowCopy();
-        parent->appendChild(shell);
+        seperatorAppendNew(*parent, shell);
         stack.push_back(SeperatorFrame{child, 0, shell});
       } else {
-        parent->appendChild(child->deepCopy());
+        seperatorAppendNew(*parent, child->deepCopy());
       }
     } else if (node->isText() && seperatorTextIsNew(static_cast<const DOMText&>(*node))) {
-      parent->appendChild(node->deepCopy());
+      seperatorAppendNew(*parent, node->deepCopy());
     }
   }
   return target;
@@ -150,13 +157,13 @@ class SeperatorRun {
         if (auto cut = cutAt(*element)) {
           emit(parent, std::move(*cut));
         } else {
-          parent->appendChild(hasElementChildren ? std::shared_ptr<DOMNode>(shell) : element->deepCopy());
+          seperatorAppendNew(*parent, hasElementChildren ? std::shared_ptr<DOMNode>(shell) : element->deepCopy());
         }
         // After a cut the shell belongs to nothing: what is inside is in no piece, unless it
         // holds a cut of its own.
         if (hasElementChildren) stack.push_back(SeperatorFrame{element, 0, shell});
       } else if (node->isText() && !static_cast<const DOMText&>(*node).isBlank()) {
-        parent->appendChild(node->deepCopy());
+        seperatorAppendNew(*parent, node->deepCopy());
       }
     }
     pieces_.push_back(htmlPiece(seperatorProperElement(root, emptyBody())));
