@@ -113,6 +113,9 @@ struct OMCORE_API InputValues : TaggedUnion<InputValues> {
   static std::optional<FieldValue> getFieldValue(const InputValues& fieldValue);
   /// The stored values of a name or address field's sub-fields, in sub-field order.
   static std::vector<FieldValue> getFieldValue(const CompositeFieldProtocol& field);
+  /// The stored value of a field's current value (`getValue(field)` converted as above): nothing for
+  /// a name or address field, whose value is composite.
+  static std::optional<FieldValue> getFieldValue(const Field& field);
 };
 
 /// Values of different cases are never equal. Of one case: texts, flags, the three URL parts or
