@@ -21,6 +21,7 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
   DemoOutput output(out, err, options.json);
   if (options.command == DemoOptions::Command::phone) return runPhone(options, output);
   if (options.command == DemoOptions::Command::country) return runCountry(options, output);
+  if (options.command == DemoOptions::Command::criteria) return runCriteria(options, output);
   std::unique_ptr<DemoSession> session;
   try {
     session = std::make_unique<DemoSession>(options);
@@ -50,6 +51,7 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
     case DemoOptions::Command::tour: return runTour(*session, options, output);
     case DemoOptions::Command::phone:
     case DemoOptions::Command::country:
+    case DemoOptions::Command::criteria:
     case DemoOptions::Command::help: break;
   }
   return exitSuccess;

@@ -35,5 +35,6 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 // The reference tables need no platform: these run without a session.
 int runPhone(const DemoOptions& options, DemoOutput& output);
 int runCountry(const DemoOptions& options, DemoOutput& output);
+int runCriteria(const DemoOptions& options, DemoOutput& output);
 
 }  // namespace omcore::demo

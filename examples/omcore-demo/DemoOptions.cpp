@@ -13,7 +13,7 @@ const std::map<std::string, DemoOptions::Command>& commands() {
       {"user", DemoOptions::Command::user},             {"notifications", DemoOptions::Command::notifications},
       {"image", DemoOptions::Command::image},           {"tour", DemoOptions::Command::tour},
       {"phone", DemoOptions::Command::phone},           {"country", DemoOptions::Command::country},
-      {"help", DemoOptions::Command::help},
+      {"criteria", DemoOptions::Command::criteria}, {"help", DemoOptions::Command::help},
   };
   return table;
 }
@@ -118,6 +118,27 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       auto value = next();
       if (!value || value->empty()) return needsValue();
       options.outFile = *value;
+    } else if (argument == "--now" || argument == "--zone" || argument == "--date-format") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      (argument == "--now" ? options.now : argument == "--zone" ? options.zone : options.dateFormat) = *value;
+    } else if (argument == "--week-start") {
+      auto value = next();
+      if (!value) return needsValue();
+      int weekday = 0;
+      auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), weekday);
+      if (error != std::errc() || end != value->data() + value->size() || weekday < 1 || weekday > 7) {
+        return OptionsError{"--week-start wants a weekday from 1 (Sunday) to 7 (Saturday), not " + *value};
+      }
+      options.weekStart = weekday;
+    } else if (argument == "--field") {
+      auto value = next();
+      if (!value) return needsValue();
+      auto equals = value->find('=');
+      if (equals == std::string::npos || equals == 0 || equals + 1 == value->size()) {
+        return OptionsError{"--field wants NAME=TYPE (such as 12=number), not " + *value};
+      }
+      options.criteriaFieldTypes.emplace_back(value->substr(0, equals), value->substr(equals + 1));
     } else if (argument == "--timeout") {
       auto value = next();
       if (!value) return needsValue();
@@ -157,6 +178,10 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   if (options.region && options.command != DemoOptions::Command::phone) {
     return OptionsError{"--region belongs to the phone subcommand"};
   }
+  const bool criteria = options.command == DemoOptions::Command::criteria;
+  if (!criteria && (options.now || options.zone || options.weekStart || options.dateFormat || !options.criteriaFieldTypes.empty())) {
+    return OptionsError{"--now, --zone, --week-start, --field and --date-format belong to the criteria subcommand"};
+  }
   switch (options.command) {
     case DemoOptions::Command::workspaces:
     case DemoOptions::Command::apps:
@@ -191,6 +216,10 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       if (positional.size() != 1) return OptionsError{"country wants one code or name (quote it if it has blanks): country TEXT"};
       options.countryText = positional[0];
       break;
+    case DemoOptions::Command::criteria:
+      if (positional.size() != 1) return OptionsError{"criteria wants one text (quote it): criteria TEXT"};
+      options.criteriaText = positional[0];
+      break;
   }
   return options;
 }
@@ -218,6 +247,12 @@ std::string demoUsage() {
          "                              whether it is valid (R: a region key such as in; without it\n"
          "                              the number must start with + and its calling code)\n"
          "  country TEXT                the country of a code (in, GB) or an English name (india)\n"
+         "  criteria TEXT [--now T] [--zone Z] [--week-start D] [--field N=TYPE]... [--date-format P]\n"
+         "                              read a choice field's criteria text: its condition tree, the\n"
+         "                              SQL WHERE fragment and its bound values, at time T\n"
+         "                              (yyyy-MM-ddTHH:mm:ss in zone Z), weeks starting on weekday D\n"
+         "                              (1 Sunday .. 7 Saturday); field N of kind TYPE (number,\n"
+         "                              decimal, date, ...), dates written in pattern P\n"
          "  tour                        workspaces, the default workspace's apps, the first app's\n"
          "                              sections and two of its components, the user, the unread\n"
          "                              notifications and one image\n"

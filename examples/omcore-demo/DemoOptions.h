@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace omcore::demo {
 
 /// What the command line asks the demo host to do.
 struct DemoOptions {
-  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, help };
+  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, criteria, help };
 
   Command command = Command::help;
   /// `apps --workspace W`: the workspace whose apps are listed (all workspaces when absent).
@@ -35,6 +36,16 @@ struct DemoOptions {
   std::optional<std::string> region;
   /// `country TEXT`: a country code or name.
   std::string countryText;
+  /// `criteria TEXT`: a choice field's criteria text, rendered at `--now` (local time of `--zone`,
+  /// "yyyy-MM-ddTHH:mm:ss"; absent: the clock) in `--zone` (absent: the system's zone), weeks
+  /// starting on `--week-start` (1 Sunday to 7 Saturday; absent: Sunday); `--field N=TYPE` gives
+  /// field N a kind (number, decimal, date, ...), `--date-format P` the pattern of its dates.
+  std::string criteriaText;
+  std::optional<std::string> now;
+  std::optional<std::string> zone;
+  std::optional<int> weekStart;
+  std::vector<std::pair<std::string, std::string>> criteriaFieldTypes;
+  std::optional<std::string> dateFormat;
 
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;

@@ -75,7 +75,7 @@ int hexDigit(char c) {
   return -1;
 }
 
-std::string coordinateText(double value) {
+std::string jsonCoordinateText(double value) {
   if (!std::isfinite(value)) return "null";
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -115,8 +115,8 @@ std::optional<Color> colorFromHexString(std::string_view hexString, double alpha
 }
 
 std::string toJsonString(const Location& location) {
-  return "{\n  \"lat\" : " + coordinateText(location.latitude) + ",\n  \"lon\" : " +
-         coordinateText(location.longitude) + "\n}";
+  return "{\n  \"lat\" : " + jsonCoordinateText(location.latitude) + ",\n  \"lon\" : " +
+         jsonCoordinateText(location.longitude) + "\n}";
 }
 
 std::optional<Location> locationFromJsonString(std::string_view jsonString) {

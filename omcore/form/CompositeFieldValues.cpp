@@ -1,6 +1,6 @@
 #include "omcore/form/CompositeFieldValues.h"
 
-#include "omcore/form/CoordinateText.h"
+#include "omcore/core/CoordinateText.h"
 
 namespace omcore {
 

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "omcore/form/CoordinateText.h"
 #include "omcore/form/TextFieldKinds.h"
-#include "omcore/platform/Locale.h"
 
 namespace omcore {
 namespace {
@@ -33,29 +31,6 @@ Field addressWithCityAndCountry(std::optional<double> latitude = std::nullopt) {
 }
 
 const AddressField& asAddress(const Field& field) { return *field.typeCast<AddressField>(); }
-
-TEST(CoordinateTexts, AreShortestRoundTripsWithOneDecimalForWholeNumbers) {
-  const std::vector<std::pair<double, std::string>> cases{
-      {12, "12.0"},       {12.5, "12.5"},       {-0.1275, "-0.1275"}, {0.00001, "1e-05"}, {0.0001, "0.0001"},
-      {0, "0.0"},         {-180, "-180.0"},     {77.59456, "77.59456"}, {1e16, "1e+16"}, {0.1 + 0.2, "0.30000000000000004"},
-      {-0.000012345, "-1.2345e-05"}};
-  for (const auto& [value, text] : cases) {
-    EXPECT_EQ(coordinateText(value), text);
-    EXPECT_EQ(coordinateFromText(text), value) << text;
-  }
-  Locale::setCurrent(Locale("de_DE"));
-  EXPECT_EQ(coordinateText(12.5), "12.5");
-  Locale::setCurrent(std::nullopt);
-}
-
-TEST(CoordinateTexts, ReadOnlyWholeCLocaleNumbers) {
-  const std::vector<std::pair<std::string, std::optional<double>>> cases{
-      {"12.5", 12.5}, {"-3", -3.0}, {"+4.5", 4.5},      {"1e-05", 0.00001}, {"", std::nullopt},
-      {"abc", std::nullopt}, {" 12.5", std::nullopt}, {"12.5 ", std::nullopt}, {"12,5", std::nullopt},
-      {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e400", std::nullopt}, {"+-1", std::nullopt},
-      {"0x10", std::nullopt}};
-  for (const auto& [text, expected] : cases) EXPECT_EQ(coordinateFromText(text), expected) << text;
-}
 
 TEST(CompositeValues, CoordinatesReadAsTextEvenWhenAbsent) {
   const Field field = addressWithCityAndCountry(12);

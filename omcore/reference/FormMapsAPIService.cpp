@@ -1,5 +1,7 @@
 #include "omcore/reference/FormMapsAPIService.h"
 
+#include "omcore/core/CoordinateText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -22,8 +24,8 @@ Request reverseGeocodeRequest(double latitude, double longitude, const std::stri
     problem = Error(CommonError::requestError(RequestError::invalidRequest));
   } else {
     JSON point = JSON::object();
-    point["lat"] = detail::coordinateText(latitude);
-    point["lon"] = detail::coordinateText(longitude);
+    point["lat"] = coordinateText(latitude);
+    point["lon"] = coordinateText(longitude);
     parameters.set("params", point.dump());
   }
   parameters.set("api_key", apiKey);

@@ -86,43 +86,6 @@ Request mapsRequest(std::string_view path, Parameters parameters, std::optional<
   });
 }
 
-std::string coordinateText(double value) {
-  // The shortest digits that read back as the value, from the scientific form "d.ddde±xx".
-  std::array<char, 64> buffer{};
-  auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
-  if (error != std::errc()) return "nan";
-  const std::string scientific(buffer.data(), end);
-  if (scientific.find_first_of("0123456789") == std::string::npos) return scientific;  // inf, nan
-
-  const bool negative = scientific.front() == '-';
-  const auto e = scientific.find('e');
-  std::string digits;
-  for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
-    if (scientific[i] != '.') digits += scientific[i];
-  }
-  const int exponent = std::atoi(scientific.c_str() + e + 1);
-
-  std::string text = negative ? "-" : "";
-  if (exponent < -4 || exponent >= 16) {
-    text += digits.substr(0, 1);
-    if (digits.size() > 1) text += "." + digits.substr(1);
-    const int magnitude = exponent < 0 ? -exponent : exponent;
-    text += exponent < 0 ? "e-" : "e+";
-    if (magnitude < 10) text += "0";
-    text += std::to_string(magnitude);
-  } else if (exponent >= 0) {
-    const auto whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) {
-      text += digits + std::string(whole - digits.size(), '0') + ".0";
-    } else {
-      text += digits.substr(0, whole) + "." + digits.substr(whole);
-    }
-  } else {
-    text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-  }
-  return text;
-}
-
 std::string jsonStringText(std::string_view text) {
   if (!isValidUTF8(text)) throw Error(CommonError::requestError(RequestError::invalidRequest));
   return JSON(std::string(text)).dump();

@@ -36,11 +36,6 @@ Request mapsRequest(std::string_view path, Parameters parameters, std::optional<
 /// `mapsRequest`).
 std::optional<std::string> mapsServerURL(std::string_view mapsURL);
 
-/// A coordinate as the shortest text that reads back as the same value, in the C notation:
-/// ".0" after a whole number ("77.0"), the exponent form below 0.0001 and from 1e16 in magnitude
-/// ("1e-05", "1e+16"); "0.0001" stays as it is.
-std::string coordinateText(double value);
-
 /// The text as one JSON string, quotes included, written by the JSON writer. Throws
 /// `Error(CommonError::requestError(RequestError::invalidRequest))` for text that is not UTF-8.
 std::string jsonStringText(std::string_view text);

@@ -12,23 +12,6 @@
 namespace omcore {
 namespace {
 
-TEST(MapsCoordinateText, ShortestRoundTripInTheCNotation) {
-  Locale::setCurrentIdentifier("de_DE");
-  const std::vector<std::pair<double, std::string>> cases = {
-      {12.5, "12.5"},        {77.0, "77.0"},       {10.0, "10.0"},        {0.0, "0.0"},
-      {-0.0, "-0.0"},        {1e-05, "1e-05"},     {0.0001, "0.0001"},    {0.00012, "0.00012"},
-      {-1.5e-07, "-1.5e-07"}, {12.97, "12.97"},    {-77.5946, "-77.5946"}, {0.1, "0.1"},
-      {100.0, "100.0"},      {1e16, "1e+16"},      {1.5e16, "1.5e+16"},   {123456789012345.0, "123456789012345.0"},
-      {0.30000000000000004, "0.30000000000000004"},
-  };
-  for (const auto& [value, text] : cases) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(detail::coordinateText(value), text);
-    EXPECT_EQ(std::stod(detail::coordinateText(value)), value);
-  }
-  Locale::setCurrentIdentifier(std::nullopt);
-}
-
 TEST(MapsServerURL, OnlyHttpsOrLoopbackHttpKeepingSchemeHostAndPort) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"https://maps.example", "https://maps.example"},

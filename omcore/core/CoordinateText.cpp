@@ -1,4 +1,4 @@
-#include "omcore/form/CoordinateText.h"
+#include "omcore/core/CoordinateText.h"
 
 #include <array>
 #include <charconv>

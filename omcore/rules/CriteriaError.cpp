@@ -1,0 +1,14 @@
+#include "omcore/rules/CriteriaError.h"
+
+#include "omcore/platform/TaggedUnion.h"
+
+namespace omcore {
+
+std::string errorDescription(const CriteriaError& error) {
+  std::string text = std::string("CriteriaError.") + caseName(error.kind);
+  if (error.position >= 0) text += " at " + std::to_string(error.position);
+  if (!error.message.empty()) text += ": " + error.message;
+  return text;
+}
+
+}  // namespace omcore

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "omcore/platform/Export.h"
+
+namespace omcore {
+
+/// A criteria text that cannot be read, or a criteria tree that cannot be rendered into SQL.
+/// Thrown wrapped in `omcore::Error`. The parse cases say where reading stopped (`position`, in
+/// user-perceived characters from 0); the render cases have no position.
+struct OMCORE_API CriteriaError {
+  enum class Kind {
+    // Reading a criteria text.
+    /// A token the grammar requires at this place (a ")" after a group, the "(" of a method) is
+    /// missing.
+    tokenNotFound,
+    /// The token after "in", "last" / "next" / "this", a count, or "is" ("is not") is none of
+    /// those the form accepts.
+    notAValidToken,
+    /// A comparison, "(" or "!" was expected (at the start, after "&&", "||", "!" or "(", or after
+    /// a comparison that has no value).
+    operandExpected,
+    /// The text goes on after a complete criterion ("12 == 5 )").
+    unexpectedToken,
+    /// A character the language has no use for (a quote, a comma, a minus sign, ...).
+    unexpectedCharacter,
+    /// A count or compared number that is not a whole number in range, or a decimal that does not
+    /// read as one.
+    invalidNumber,
+    /// Groups and negations nest deeper than `maximumNesting`, or the text holds more than
+    /// `maximumComparisons` comparisons.
+    tooComplex,
+    // Rendering a tree.
+    /// A `between` date condition without its end date.
+    betweenWithoutEndDate,
+    /// A date text that the field's date pattern does not read.
+    invalidDate,
+    /// A relative date so far away that it leaves the years 1 to 9999.
+    dateOutOfRange,
+    /// A host-written condition text that could break the fragment around it (a ";", a
+    /// parameter marker, a comment, unbalanced quotes or brackets).
+    invalidQuery,
+  };
+
+  /// How deep "(" and "!" may nest in one criteria text.
+  static constexpr int maximumNesting = 100;
+  /// How many comparisons one criteria text may hold.
+  static constexpr int maximumComparisons = 1000;
+
+  Kind kind = Kind::tokenNotFound;
+  /// Where reading stopped: the index of the offending token's first character; -1 when rendering.
+  std::int64_t position = -1;
+  /// What was found or refused, for logs ("end of text", "\"days\"", a date text, ...).
+  std::string message;
+
+  /// Whether the criteria text itself is malformed (as opposed to the tree not rendering).
+  bool isParseError() const noexcept { return kind <= Kind::tooComplex; }
+
+  /// Compares kind and position; the message is only for reading.
+  friend bool operator==(const CriteriaError& a, const CriteriaError& b) {
+    return a.kind == b.kind && a.position == b.position;
+  }
+};
+
+/// "CriteriaError.tokenNotFound at 7: expected \")\", found end of text" and the like, for logs.
+OMCORE_API std::string errorDescription(const CriteriaError& error);
+
+}  // namespace omcore
