@@ -10,16 +10,85 @@
 // S(k)) by k = 4; every page of testing/html5-corpus settles at k = 1. A plaintext element is the one tree
 // that cannot be written back at all (everything after its start tag reads back as its text), so
 // such pages stop at S1.
+//
+// Every page also takes the separating road: the normaliser (with a configured framework and no
+// pivot requests) and the separator must end without any exception but the library's `Error`, and
+// every HTML piece within the reader's bounds must read again.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "omcore/core/OMCoreFrameworkDelegate.h"
+#include "omcore/core/SDKManager.h"
 #include "omcore/core/internal/HTMLReaderBounds.h"
 #include "omcore/page/html/DOM.h"
+#include "omcore/page/html/HTMLNormalizer.h"
+#include "omcore/page/html/HtmlSeperator.h"
 #include "omcore/platform/Error.h"
+#include "omcore/storage/DBManager.h"
+
+namespace {
+
+class HtmlRoadFuzzHost final : public omcore::OMCoreFrameworkDelegate {
+ public:
+  void fetchAccessToken(omcore::AccessTokenCompletion completion) override { completion("fuzz-token", std::nullopt); }
+  omcore::MintaraConfiguration configuration() override { return omcore::MintaraConfiguration{"https://platform.test", {}, {}}; }
+};
+
+void htmlRoadFuzzSeparate(std::string_view html) {
+  static const bool configured = [] {
+    omcore::SDKManager::setShared(std::make_shared<omcore::SDKManager>(std::make_shared<HtmlRoadFuzzHost>()));
+    // An empty cache of its own (no cached pivots), removed at exit.
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("omcore-html-road-fuzz-" + std::to_string(::getpid()) + ".sqlite")).string();
+    omcore::DBManager::setShared(std::make_shared<omcore::DBManager>(path));
+    std::atexit([] {
+      omcore::DBManager::setShared(nullptr);
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    });
+    return true;
+  }();
+  (void)configured;
+  static const omcore::DispatchQueue queue = omcore::DispatchQueue::serial("html-road-fuzz");
+  const omcore::Application application("fuzz", "app");
+  std::optional<omcore::HtmlSkeleton> skeleton;
+  try {
+    skeleton = omcore::HTMLNormalizer(std::string(html), nullptr, application, {}).parse(queue).wait(std::chrono::seconds(60));
+  } catch (const omcore::Error&) {
+    return;
+  }
+  if (!skeleton) {
+    std::fprintf(stderr, "the normaliser did not finish\n");
+    std::abort();
+  }
+  std::vector<omcore::HtmlElement> pieces;
+  try {
+    pieces = omcore::HtmlSeperator(*skeleton, application, skeleton->bodyTag).parse();
+  } catch (const omcore::Error&) {
+    return;
+  }
+  for (const auto& piece : pieces) {
+    const std::string* text = piece.htmlStringValue();
+    if (!text || !omcore::detail::htmlWithinReaderBounds(*text)) continue;
+    try {
+      (void)omcore::HTMLReader::parse(*text);
+    } catch (const omcore::Error& e) {
+      std::fprintf(stderr, "an HTML piece cannot be read: %s\n", e.description().c_str());
+      std::abort();
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view html(reinterpret_cast<const char*>(data), size);
@@ -29,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const omcore::Error&) {
     return 0;  // refused: past the reader's bounds
   }
+  htmlRoadFuzzSeparate(html);
   const std::string first = document->outerHTML();
   auto copy = document->deepCopy();
   if (copy->outerHTML() != first) {

@@ -4,7 +4,9 @@
 //       page that now agrees is reported, so the list stays true);
 //   (2) parse5's tree of our serialisation (NAME.serialised) equals our tree of the page, for every
 //       page, without exceptions: where (1) holds, that is parse5's tree of the page itself; where
-//       gumbo's tree is a known difference, the serialisation must still carry exactly our tree.
+//       gumbo's tree is a known difference, the serialisation must still carry exactly our tree;
+//   (3) parse5's tree of each HTML piece the separating road cuts from the page (NAME.piece-K)
+//       equals our tree of that piece (NAME.piece-K.dump), for every page.
 // Both parsers run with scripting off (the library's reader does).
 //
 //   node diff.js CORPUS_FOLDER RESULTS_FOLDER KNOWN_DIFFERENCES_FILE
@@ -103,6 +105,7 @@ function main() {
   const pages = fs.readdirSync(corpus).filter((name) => name.endsWith('.html')).sort();
   const failures = [];
   let agreed = 0;
+  let piecesChecked = 0;
   for (const name of known.keys()) {
     if (!pages.includes(name)) failures.push(`${name}: listed in known-differences.txt but not in the corpus`);
   }
@@ -121,10 +124,20 @@ function main() {
     if (reread !== ours) {
       failures.push(`${name}: parse5 reads our serialisation into another tree than ours\n${firstDifference(ours, reread)}`);
     }
+    const pieces = Number(fs.readFileSync(path.join(results, name + '.pieces'), 'utf8'));
+    for (let k = 1; k <= pieces; ++k) {
+      const piece = fs.readFileSync(path.join(results, `${name}.piece-${k}`), 'utf8');
+      const ourPiece = fs.readFileSync(path.join(results, `${name}.piece-${k}.dump`), 'utf8');
+      const theirPiece = dump(parse5.parse(piece, options));
+      if (theirPiece !== ourPiece) {
+        failures.push(`${name}: piece ${k}: parse5's tree of the piece differs from ours\n${firstDifference(theirPiece, ourPiece)}`);
+      }
+      piecesChecked += 1;
+    }
   }
   for (const failure of failures) console.log('FAIL ' + failure);
   console.log(`${pages.length} pages: ${agreed} trees agree, ${known.size} known differences, ` +
-              `${pages.length} serialisations checked, ${failures.length} failures (parse5 ${parse5Version()})`);
+              `${pages.length} serialisations checked, ${piecesChecked} HTML pieces checked, ${failures.length} failures (parse5 ${parse5Version()})`);
   process.exit(failures.length ? 1 : 0);
 }
 

@@ -1,18 +1,28 @@
 // Reads HTML pages with the library's reader and writes, for each page NAME.html, our tree of it
 // (NAME.html.dump, the canonical form of omcore/page/html/internal/DOMDump.h) and our serialisation
 // of it (NAME.html.serialised) into the output folder. scripts/html5-diff compares both with parse5.
+// Each page also goes through the separating road (normaliser and separator, no pivot requests):
+// NAME.html.pieces holds the number of its HTML pieces, NAME.html.piece-K the K-th piece and
+// NAME.html.piece-K.dump our tree of reading that piece.
 //
 //   html5_dump OUTPUT_FOLDER PAGE...
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
+#include "omcore/core/OMCoreFrameworkDelegate.h"
+#include "omcore/core/SDKManager.h"
 #include "omcore/page/html/DOM.h"
+#include "omcore/page/html/HTMLNormalizer.h"
+#include "omcore/page/html/HtmlSeperator.h"
 #include "omcore/page/html/internal/DOMDump.h"
 #include "omcore/platform/Error.h"
+#include "omcore/storage/DBManager.h"
 
 namespace {
 
@@ -20,6 +30,32 @@ bool writeFile(const std::filesystem::path& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);
   file << text;
   return static_cast<bool>(file);
+}
+
+class DumpHost final : public omcore::OMCoreFrameworkDelegate {
+ public:
+  void fetchAccessToken(omcore::AccessTokenCompletion completion) override { completion("dump-token", std::nullopt); }
+  omcore::MintaraConfiguration configuration() override { return omcore::MintaraConfiguration{"https://platform.test", {}, {}}; }
+};
+
+// The HTML pieces of `html` on the separating road; false when the road refuses the page.
+bool writePieces(const std::filesystem::path& output, const std::string& name, const std::string& html) {
+  const omcore::Application application("corpus", "app");
+  auto skeleton = omcore::HTMLNormalizer(html, nullptr, application, {})
+                      .parse(omcore::DispatchQueue::serial("html5-dump"))
+                      .wait(std::chrono::seconds(60));
+  if (!skeleton) return false;
+  int count = 0;
+  for (const auto& piece : omcore::HtmlSeperator(*skeleton, application, skeleton->bodyTag).parse()) {
+    const std::string* text = piece.htmlStringValue();
+    if (!text) continue;
+    const std::string base = name + ".piece-" + std::to_string(++count);
+    if (!writeFile(output / base, *text) ||
+        !writeFile(output / (base + ".dump"), omcore::detail::canonicalDOMDump(*omcore::HTMLReader::parse(*text)))) {
+      return false;
+    }
+  }
+  return writeFile(output / (name + ".pieces"), std::to_string(count));
 }
 
 }  // namespace
@@ -31,6 +67,8 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path output(argv[1]);
   std::filesystem::create_directories(output);
+  omcore::SDKManager::setShared(std::make_shared<omcore::SDKManager>(std::make_shared<DumpHost>()));
+  omcore::DBManager::setShared(std::make_shared<omcore::DBManager>((output / "cache.sqlite").string()));  // nothing cached
   int status = 0;
   for (int i = 2; i < argc; ++i) {
     const std::filesystem::path page(argv[i]);
@@ -48,11 +86,15 @@ int main(int argc, char** argv) {
           !writeFile(output / (name + ".serialised"), document->outerHTML())) {
         std::fprintf(stderr, "cannot write the results of %s\n", page.c_str());
         status = 1;
+      } else if (!writePieces(output, name, html)) {
+        std::fprintf(stderr, "cannot write the pieces of %s\n", page.c_str());
+        status = 1;
       }
     } catch (const omcore::Error& e) {
       std::fprintf(stderr, "%s: refused: %s\n", page.c_str(), e.description().c_str());
       status = 1;
     }
   }
+  omcore::DBManager::setShared(nullptr);
   return status;
 }

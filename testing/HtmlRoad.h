@@ -1,0 +1,91 @@
+#pragma once
+// The separating road of page HTML in tests: a configured framework with a metadata cache that can
+// hold pivot components, the normaliser run to its skeleton, and pages compared by re-reading.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "omcore/core/SDKManager.h"
+#include "omcore/page/html/DOM.h"
+#include "omcore/page/html/HTMLNormalizer.h"
+#include "omcore/page/html/HtmlSeperator.h"
+#include "omcore/platform/DeviceInfo.h"
+#include "omcore/platform/DispatchQueue.h"
+#include "omcore/storage/DBManager.h"
+#include "omcore/storage/MetaTableKeys.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
+#include "testing/TestFrameworkDelegate.h"
+
+namespace omcore::testing {
+
+/// The app "home/main" on "https://platform.test", its cached sections holding three pivots
+/// ("P1" a chart, "P2" a table, "P3" a chart, display names "Pivot one" …) and a plain report
+/// "List".
+class HtmlRoadTest : public StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    SDKManager::setShared(std::make_shared<SDKManager>(host));
+    await(DBManager::shared()->createTables());
+  }
+  void TearDown() override {
+    HTMLNormalizer::setDefaultPivotUrlFetcher({});
+    DeviceInfo::resetToDefaults();
+    StorageTest::TearDown();
+  }
+
+  static void storePivots() {
+    const std::string text = R"({"code":3000,"sections":[{"link_name":"s1","display_name":"S1","components":[
+        {"type":2,"report_type":8,"link_name":"P1","display_name":"Pivot one"},
+        {"type":2,"report_type":7,"link_name":"P2","display_name":"Pivot two"},
+        {"type":2,"report_type":8,"link_name":"P3","display_name":"Pivot three"},
+        {"type":2,"report_type":9,"link_name":"List","display_name":"List"}]}]})";
+    ASSERT_TRUE(DBManager::shared()->updateMeta(Data(text.begin(), text.end()),
+                                                MetaTableKeys::sectionList("home", "main", std::nullopt)));
+  }
+
+  /// The skeleton of `html`, normalised on a queue of its own with `fetcher`.
+  HtmlSkeleton normalised(const std::string& html, HTMLNormalizer::PivotUrlFetcher fetcher = {}) const {
+    return await(HTMLNormalizer(html, nullptr, application, std::move(fetcher)).parse(DispatchQueue::serial("html-road")));
+  }
+
+  std::shared_ptr<TestFrameworkDelegate> host = std::make_shared<TestFrameworkDelegate>();
+  const Application application{"home", "main"};
+};
+
+/// The body of `html` as the reader reads it, written out again: two texts that give the same
+/// body compare equal.
+inline std::string rereadBody(const std::string& html) {
+  auto document = HTMLReader::parse(html);
+  auto body = document->body();
+  return body ? body->outerHTML() : std::string("<no body>");
+}
+
+/// One line per piece: "html " + its body re-read, "iframe name|src|height", "component " + the
+/// kind letter and link name.
+inline std::vector<std::string> describePieces(const std::vector<HtmlElement>& pieces) {
+  std::vector<std::string> lines;
+  for (const HtmlElement& piece : pieces) {
+    switch (piece.kind()) {
+      case HtmlElement::Case::htmlString:
+        lines.push_back("html " + rereadBody(*piece.htmlStringValue()));
+        break;
+      case HtmlElement::Case::iframe: {
+        const Iframe& frame = *piece.iframeValue();
+        auto height = frame.iframeHeight();
+        lines.push_back("iframe " + frame.name() + "|" + frame.source() + "|" +
+                        (height ? std::to_string(static_cast<int>(*height)) : std::string("-")));
+        break;
+      }
+      case HtmlElement::Case::component:
+        lines.push_back("component " + piece.componentValue()->componentLinkName);
+        break;
+    }
+  }
+  return lines;
+}
+
+}  // namespace omcore::testing
