@@ -1,5 +1,7 @@
 #include "omcore/report/model/ReportQueryItems.h"
 
+#include "omcore/core/internal/JSONText.h"
+
 #include <cstdio>
 
 #include "omcore/core/JSONDictionary.h"
@@ -15,43 +17,7 @@ namespace {
 
 // One value as a JSON string: the server reads the rendered text as a JSON array, so a quote,
 // backslash or control character inside a value must not end the item or the array.
-void appendQueryJSONString(std::string& out, std::string_view value) {
-  out += '"';
-  for (const char c : value) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[7];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
+void appendQueryJSONString(std::string& out, std::string_view value) { out += detail::jsonStringLiteral(value); }
 
 bool searchableSubColumnsEqual(const std::optional<std::vector<SearchableColumn>>& a,
                              const std::optional<std::vector<SearchableColumn>>& b) {

@@ -20,7 +20,4 @@ namespace omcore::detail {
 
 std::string canonicalDOMDump(const DOMNode& root);
 
-/// `text` as a JSON string literal, escaped exactly as JavaScript's JSON.stringify escapes it.
-std::string jsonStringLiteral(std::string_view text);
-
 }  // namespace omcore::detail
