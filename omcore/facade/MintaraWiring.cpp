@@ -7,6 +7,7 @@
 #include "omcore/facade/Mintara.h"
 #include "omcore/facade/internal/MintaraWiring.h"
 #include "omcore/platform/Diagnostics.h"
+#include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/storage/DatabaseStartUp.h"
 
 // Start-up lives above every layer it starts, so it calls each one directly: nothing registers
@@ -115,6 +116,7 @@ Promise<void> startedUp() {
 }  // namespace detail
 
 void Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
+  installRulesIntoFormLayer();
   detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
 }
 

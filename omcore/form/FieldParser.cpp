@@ -45,7 +45,9 @@ std::optional<FormAccessType> formAccessTypeFromRawValue(std::string_view rawVal
   return std::nullopt;
 }
 
-FieldParser::FieldParser() : deviceRegionCode(fieldParserRegionOfLocale(Locale::currentIdentifier())) {}
+FieldParser::FieldParser()
+    : criteriaParser(installedFormLayerParsers().criteriaParser),
+      deviceRegionCode(fieldParserRegionOfLocale(Locale::currentIdentifier())) {}
 
 FieldDetails FieldParser::parseAllFieldsV2(const std::vector<JSONDictionary>& rawFieldArray, FormAccessType formType,
                                            const std::optional<std::string>& /*subFormLinkName*/) {

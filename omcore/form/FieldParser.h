@@ -18,6 +18,7 @@
 #include "omcore/form/FieldBase.h"
 #include "omcore/form/FieldValues.h"
 #include "omcore/form/FormAccessType.h"
+#include "omcore/form/FormLayerParsers.h"
 #include "omcore/form/TextFieldKinds.h"
 #include "omcore/form/UserInputProperties.h"
 #include "omcore/platform/Export.h"
@@ -52,11 +53,7 @@ enum class SubFieldValueKind { text, choice };
 /// "UserInputProperty is missing").
 class OMCORE_API FieldParser {
  public:
-  /// Parses a lookup's criteria text into a condition tree, given the kinds of the fields it
-  /// names; throws `Error` for a text that does not parse. The criteria language lives above the
-  /// form layer, so the form parser hands its parser in.
-  using CriteriaParserFunction = std::function<std::shared_ptr<const LogicalCondition>(
-      const std::string& criteria, const std::map<std::string, CriteriaDetails, std::less<>>& fieldDetails)>;
+  using CriteriaParserFunction = FormLayerParsers::CriteriaParserFunction;
 
   std::vector<Field> fields;
   bool isSharedUser = false;
@@ -64,7 +61,8 @@ class OMCORE_API FieldParser {
   bool isAdminUser = false;
   /// Copied into every date, date-time and time field.
   DateTimeFormatProperties dateTimeFormatProperties;
-  /// Without one, choice fields keep their criteria text and have no condition.
+  /// The installed criteria reader (`installFormLayerParsers`) when the parser is made. Without
+  /// one, choice fields keep their criteria text and have no condition.
   CriteriaParserFunction criteriaParser;
   /// The device's region (lower or upper case letters, "us"); picks a phone field's country when
   /// the entry picks none. Seeded from the current locale.

@@ -15,15 +15,15 @@ namespace omcore {
 namespace {
 
 using DC = DateOperator::Case;
-using Form = DateOperatorSpan::Form;
+using SpanForm = DateOperatorSpan::Form;
 
 CriteriaDay dayOf(int year, int month, int day) { return CriteriaDay{year, month, day}; }
-DateOperatorSpan spanRange(CriteriaDay first, CriteriaDay last) { return {Form::range, first, last}; }
-DateOperatorSpan spanDay(CriteriaDay day) { return {Form::day, day, day}; }
-DateOperatorSpan spanBefore(CriteriaDay day) { return {Form::before, day, day}; }
+DateOperatorSpan spanRange(CriteriaDay first, CriteriaDay last) { return {SpanForm::range, first, last}; }
+DateOperatorSpan spanDay(CriteriaDay day) { return {SpanForm::day, day, day}; }
+DateOperatorSpan spanBefore(CriteriaDay day) { return {SpanForm::before, day, day}; }
 
 std::string spanText(const DateOperatorSpan& span) {
-  const char* form = span.form == Form::range ? "range " : span.form == Form::day ? "day " : "before ";
+  const char* form = span.form == SpanForm::range ? "range " : span.form == SpanForm::day ? "day " : "before ";
   return form + span.first.isoText() + ".." + span.last.isoText();
 }
 
