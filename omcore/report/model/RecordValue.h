@@ -163,21 +163,17 @@ class OMCORE_API RecordValueKind {
   using Storage = std::variant<RecordText, RecordFile, RecordName, RecordAddress, RecordPhoneNumber, RecordLink,
                                LinkedRecords, Choices, RecordARData, std::vector<RecordValueKind>>;
 
-  static RecordValueKind text(std::string value) { return RecordValueKind(RecordText{std::move(value)}); }
-  static RecordValueKind file(RecordFile file) { return RecordValueKind(std::move(file)); }
-  static RecordValueKind name(RecordName name) { return RecordValueKind(std::move(name)); }
-  static RecordValueKind address(RecordAddress address) { return RecordValueKind(std::move(address)); }
-  static RecordValueKind phoneNumber(RecordPhoneNumber number) { return RecordValueKind(std::move(number)); }
-  static RecordValueKind link(RecordLink link) { return RecordValueKind(std::move(link)); }
+  static RecordValueKind text(std::string value);
+  static RecordValueKind file(RecordFile file);
+  static RecordValueKind name(RecordName name);
+  static RecordValueKind address(RecordAddress address);
+  static RecordValueKind phoneNumber(RecordPhoneNumber number);
+  static RecordValueKind link(RecordLink link);
   static RecordValueKind linkedRecords(std::vector<RecordLinkedRecord> records,
-                                       std::optional<std::string> delimiter = std::nullopt) {
-    return RecordValueKind(LinkedRecords{std::move(records), std::move(delimiter)});
-  }
-  static RecordValueKind choices(std::vector<RecordChoice> choices, std::optional<std::string> delimiter = std::nullopt) {
-    return RecordValueKind(Choices{std::move(choices), std::move(delimiter)});
-  }
-  static RecordValueKind arData(RecordARData data) { return RecordValueKind(std::move(data)); }
-  static RecordValueKind values(std::vector<RecordValueKind> values) { return RecordValueKind(std::move(values)); }
+                                       std::optional<std::string> delimiter = std::nullopt);
+  static RecordValueKind choices(std::vector<RecordChoice> choices, std::optional<std::string> delimiter = std::nullopt);
+  static RecordValueKind arData(RecordARData data);
+  static RecordValueKind values(std::vector<RecordValueKind> values);
 
   Case kind() const noexcept { return static_cast<Case>(storage.index()); }
   template <class T>
@@ -226,6 +222,26 @@ struct OMCORE_API RecordValue {
 
   friend bool operator==(const RecordValue&, const RecordValue&) = default;
 };
+
+// Defined once `RecordValue` is complete: a value made here is destroyed here, and names and
+// addresses hold vectors of `RecordValue`.
+inline RecordValueKind RecordValueKind::text(std::string value) { return RecordValueKind(RecordText{std::move(value)}); }
+inline RecordValueKind RecordValueKind::file(RecordFile file) { return RecordValueKind(std::move(file)); }
+inline RecordValueKind RecordValueKind::name(RecordName name) { return RecordValueKind(std::move(name)); }
+inline RecordValueKind RecordValueKind::address(RecordAddress address) { return RecordValueKind(std::move(address)); }
+inline RecordValueKind RecordValueKind::phoneNumber(RecordPhoneNumber number) { return RecordValueKind(std::move(number)); }
+inline RecordValueKind RecordValueKind::link(RecordLink link) { return RecordValueKind(std::move(link)); }
+inline RecordValueKind RecordValueKind::linkedRecords(std::vector<RecordLinkedRecord> records,
+                                                      std::optional<std::string> delimiter) {
+  return RecordValueKind(LinkedRecords{std::move(records), std::move(delimiter)});
+}
+inline RecordValueKind RecordValueKind::choices(std::vector<RecordChoice> choices, std::optional<std::string> delimiter) {
+  return RecordValueKind(Choices{std::move(choices), std::move(delimiter)});
+}
+inline RecordValueKind RecordValueKind::arData(RecordARData data) { return RecordValueKind(std::move(data)); }
+inline RecordValueKind RecordValueKind::values(std::vector<RecordValueKind> values) {
+  return RecordValueKind(std::move(values));
+}
 
 /// The display texts of `items` (each for `column` and `recordId`), empty ones skipped, joined with
 /// `separator`.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "omcore/app/Component.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/platform/Export.h"
 #include "omcore/report/model/Column.h"
 #include "omcore/report/model/ConditionalFormatting.h"
@@ -13,8 +14,6 @@
 #include "omcore/report/model/ReportQueryItems.h"
 
 namespace omcore {
-
-class JSONDictionary;
 
 /// Reads the "meta" object of a report reply into a `ReportMeta`: identity, counts and flags,
 /// permissions, columns with their type-dependent properties, custom actions, conditional
