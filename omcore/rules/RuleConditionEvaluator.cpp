@@ -18,7 +18,7 @@
 namespace omcore {
 namespace {
 
-using Step = ParsedRuleCondition::Step;
+using RuleStep = ParsedRuleCondition::Step;
 
 // A comparison: a field (a link name, or a name or address field's and its sub-field's joined by
 // "."), an operator written as a word or as a method after ".", and a value. One pattern for
@@ -151,7 +151,7 @@ class RuleBooleanExpressionReader {
  public:
   explicit RuleBooleanExpressionReader(const std::vector<std::string>& pieces) { tokenize(pieces); }
 
-  std::vector<Step> read() {
+  std::vector<RuleStep> read() {
     readOr(0);
     if (position_ < tokens_.size()) {
       if (tokens_[position_].kind == TokenKind::close) fail(RuleConditionError::Kind::unbalancedBracket, "\")\"");
@@ -215,7 +215,7 @@ class RuleBooleanExpressionReader {
     while (at(TokenKind::or_)) {
       ++position_;
       readAnd(depth);
-      steps_.push_back({Step::Kind::or_});
+      steps_.push_back({RuleStep::Kind::or_});
     }
   }
 
@@ -224,7 +224,7 @@ class RuleBooleanExpressionReader {
     while (at(TokenKind::and_)) {
       ++position_;
       readUnary(depth);
-      steps_.push_back({Step::Kind::and_});
+      steps_.push_back({RuleStep::Kind::and_});
     }
   }
 
@@ -233,7 +233,7 @@ class RuleBooleanExpressionReader {
     if (at(TokenKind::not_)) {
       ++position_;
       readUnary(depth + 1);
-      steps_.push_back({Step::Kind::not_});
+      steps_.push_back({RuleStep::Kind::not_});
       return;
     }
     if (at(TokenKind::open)) {
@@ -244,11 +244,11 @@ class RuleBooleanExpressionReader {
       return;
     }
     if (at(TokenKind::operand)) {
-      steps_.push_back({Step::Kind::comparison, tokens_[position_++].value});
+      steps_.push_back({RuleStep::Kind::comparison, tokens_[position_++].value});
       return;
     }
     if (at(TokenKind::constant)) {
-      steps_.push_back({Step::Kind::constant, tokens_[position_++].value});
+      steps_.push_back({RuleStep::Kind::constant, tokens_[position_++].value});
       return;
     }
     if (at(TokenKind::close)) fail(RuleConditionError::Kind::operandExpected, "\")\"");
@@ -257,12 +257,12 @@ class RuleBooleanExpressionReader {
 
   std::vector<Token> tokens_;
   std::size_t position_ = 0;
-  std::vector<Step> steps_;
+  std::vector<RuleStep> steps_;
 };
 
 }  // namespace
 
-ParsedRuleCondition::ParsedRuleCondition(std::vector<RuleCondition> ruleConditions, std::vector<Step> steps,
+ParsedRuleCondition::ParsedRuleCondition(std::vector<RuleCondition> ruleConditions, std::vector<RuleStep> steps,
                                          std::optional<RuleConditionError> error)
     : ruleConditions_(std::move(ruleConditions)), steps_(std::move(steps)), error_(std::move(error)) {}
 
@@ -272,20 +272,20 @@ bool ParsedRuleCondition::evaluate(const std::function<bool(const RuleCondition&
   stack.reserve(steps_.size());
   for (const Step& step : steps_) {
     switch (step.kind) {
-      case Step::Kind::comparison:
+      case RuleStep::Kind::comparison:
         stack.push_back(step.value < ruleConditions_.size() && judge(ruleConditions_[step.value]));
         break;
-      case Step::Kind::constant: stack.push_back(step.value == 1); break;
-      case Step::Kind::not_:
+      case RuleStep::Kind::constant: stack.push_back(step.value == 1); break;
+      case RuleStep::Kind::not_:
         if (stack.empty()) return false;
         stack.back() = !stack.back();
         break;
-      case Step::Kind::and_:
-      case Step::Kind::or_: {
+      case RuleStep::Kind::and_:
+      case RuleStep::Kind::or_: {
         if (stack.size() < 2) return false;
         const bool right = stack.back();
         stack.pop_back();
-        stack.back() = step.kind == Step::Kind::and_ ? (stack.back() && right) : (stack.back() || right);
+        stack.back() = step.kind == RuleStep::Kind::and_ ? (stack.back() && right) : (stack.back() || right);
         break;
       }
     }
@@ -494,19 +494,19 @@ std::shared_ptr<const ParsedRuleCondition> RuleConditionEvaluator::parse() const
         alternating.back() += detail::toUTF8(std::get<icu::UnicodeString>(piece));
       }
     }
-    std::vector<Step> steps = compileRuleBooleanExpression(alternating);
-    for (Step& step : steps) {
-      if (step.kind == Step::Kind::comparison) step.value = slots[step.value];
+    std::vector<RuleStep> steps = compileRuleBooleanExpression(alternating);
+    for (RuleStep& step : steps) {
+      if (step.kind == RuleStep::Kind::comparison) step.value = slots[step.value];
     }
     return std::make_shared<const ParsedRuleCondition>(std::move(comparisons), std::move(steps), std::nullopt);
   } catch (const RuleRegexGaveUp&) {
     return std::make_shared<const ParsedRuleCondition>(
-        std::move(comparisons), std::vector<Step>{},
+        std::move(comparisons), std::vector<RuleStep>{},
         RuleConditionError{RuleConditionError::Kind::tooComplex, "the pattern search gave up"});
   } catch (const Error& error) {
     const auto* conditionError = error.getIf<RuleConditionError>();
     if (conditionError == nullptr) throw;
-    return std::make_shared<const ParsedRuleCondition>(std::move(comparisons), std::vector<Step>{}, *conditionError);
+    return std::make_shared<const ParsedRuleCondition>(std::move(comparisons), std::vector<RuleStep>{}, *conditionError);
   }
 }
 

@@ -21,7 +21,7 @@
 namespace omcore {
 namespace {
 
-using Op = RuleConditionOperator;
+using PredicateOp = RuleConditionOperator;
 
 /// A single-precision number written in the C locale's way, the whole text: no white space around
 /// it, no other characters.
@@ -138,15 +138,15 @@ bool RuleConditionPredicate::predicateNumberType() const {
   const bool comparable = passesRuleNumericGuard(conditionValue) && !isHiddenOrDisabledForRules(field);
   const float f = *value;
   switch (conditionOperator) {
-    case Op::equal:
-    case Op::isOperator: return comparable && f == condition;
-    case Op::notEqual: return comparable && f != condition;
-    case Op::lessThan: return comparable && f < condition;
-    case Op::greaterThan: return comparable && f > condition;
-    case Op::lessThanOrEqual: return comparable && f <= condition;
-    case Op::greaterThanOrEqual: return comparable && f >= condition;
-    case Op::isNull: return effectiveRuleText(field).empty();
-    case Op::isNotNull: return !effectiveRuleText(field).empty();
+    case PredicateOp::equal:
+    case PredicateOp::isOperator: return comparable && f == condition;
+    case PredicateOp::notEqual: return comparable && f != condition;
+    case PredicateOp::lessThan: return comparable && f < condition;
+    case PredicateOp::greaterThan: return comparable && f > condition;
+    case PredicateOp::lessThanOrEqual: return comparable && f <= condition;
+    case PredicateOp::greaterThanOrEqual: return comparable && f >= condition;
+    case PredicateOp::isNull: return effectiveRuleText(field).empty();
+    case PredicateOp::isNotNull: return !effectiveRuleText(field).empty();
     default: return false;
   }
 }
@@ -168,13 +168,13 @@ bool RuleConditionPredicate::predicateDateType(std::string_view dateFormat) cons
   const std::string text = effectiveRuleText(field);
   const std::optional<Date> fieldDate = readRuleDate(text, format, environment, calendar);
   if (!fieldDate) {
-    if (conditionOperator == Op::isNull) return text.empty();
-    if (conditionOperator == Op::isNotNull) return !text.empty();
+    if (conditionOperator == PredicateOp::isNull) return text.empty();
+    if (conditionOperator == PredicateOp::isNotNull) return !text.empty();
     return false;
   }
   // The relative operators always measure against the start of this run's day, so a parsed
   // condition kept from an earlier day judges alike.
-  const bool relative = conditionOperator >= Op::yesterday;
+  const bool relative = conditionOperator >= PredicateOp::yesterday;
   const Date condition =
       relative ? startOfToday : readRuleDate(conditionValue, format, environment, calendar).value_or(startOfToday);
   const Date d = *fieldDate;
@@ -199,41 +199,41 @@ bool RuleConditionPredicate::predicateDateType(std::string_view dateFormat) cons
   };
   const int weeks = days / 7;
   switch (conditionOperator) {
-    case Op::equal:
-    case Op::isOperator: return d == condition;
-    case Op::notEqual: return d != condition;
-    case Op::lessThan: return days > 0;
-    case Op::greaterThan: return d > condition;
-    case Op::isNull: return text.empty();
-    case Op::isNotNull: return !text.empty();
-    case Op::before: return d < condition;
-    case Op::after: return d > condition;
-    case Op::yesterday: return dayOffset(-1);
-    case Op::today: return dayOffset(0);
-    case Op::tomorrow: return dayOffset(1);
-    case Op::lastNDays: {
+    case PredicateOp::equal:
+    case PredicateOp::isOperator: return d == condition;
+    case PredicateOp::notEqual: return d != condition;
+    case PredicateOp::lessThan: return days > 0;
+    case PredicateOp::greaterThan: return d > condition;
+    case PredicateOp::isNull: return text.empty();
+    case PredicateOp::isNotNull: return !text.empty();
+    case PredicateOp::before: return d < condition;
+    case PredicateOp::after: return d > condition;
+    case PredicateOp::yesterday: return dayOffset(-1);
+    case PredicateOp::today: return dayOffset(0);
+    case PredicateOp::tomorrow: return dayOffset(1);
+    case PredicateOp::lastNDays: {
       const auto n = count();
       return n && days >= 1 && days <= *n;
     }
-    case Op::nextNDays: {
+    case PredicateOp::nextNDays: {
       const auto n = count();
       return n && days >= -*n && days <= -1;
     }
-    case Op::lastWeek: return weeks == 1;
-    case Op::thisWeek: return weeks == 0;
-    case Op::nextWeek: return weeks == -1;
-    case Op::lastNWeeks: return lastN(weeks);
-    case Op::nextNWeeks: return nextN(weeks);
-    case Op::lastMonth: return unitDifference(Calendar::Component::month) == 1;
-    case Op::thisMonth: return unitDifference(Calendar::Component::month) == 0;
-    case Op::nextMonth: return unitDifference(Calendar::Component::month) == -1;
-    case Op::lastNMonths: return lastN(unitDifference(Calendar::Component::month));
-    case Op::nextNMonths: return nextN(unitDifference(Calendar::Component::month));
-    case Op::lastYear: return unitDifference(Calendar::Component::year) == 1;
-    case Op::thisYear: return unitDifference(Calendar::Component::year) == 0;
-    case Op::nextYear: return unitDifference(Calendar::Component::year) == -1;
-    case Op::lastNYears: return lastN(unitDifference(Calendar::Component::year));
-    case Op::nextNYears: return nextN(unitDifference(Calendar::Component::year));
+    case PredicateOp::lastWeek: return weeks == 1;
+    case PredicateOp::thisWeek: return weeks == 0;
+    case PredicateOp::nextWeek: return weeks == -1;
+    case PredicateOp::lastNWeeks: return lastN(weeks);
+    case PredicateOp::nextNWeeks: return nextN(weeks);
+    case PredicateOp::lastMonth: return unitDifference(Calendar::Component::month) == 1;
+    case PredicateOp::thisMonth: return unitDifference(Calendar::Component::month) == 0;
+    case PredicateOp::nextMonth: return unitDifference(Calendar::Component::month) == -1;
+    case PredicateOp::lastNMonths: return lastN(unitDifference(Calendar::Component::month));
+    case PredicateOp::nextNMonths: return nextN(unitDifference(Calendar::Component::month));
+    case PredicateOp::lastYear: return unitDifference(Calendar::Component::year) == 1;
+    case PredicateOp::thisYear: return unitDifference(Calendar::Component::year) == 0;
+    case PredicateOp::nextYear: return unitDifference(Calendar::Component::year) == -1;
+    case PredicateOp::lastNYears: return lastN(unitDifference(Calendar::Component::year));
+    case PredicateOp::nextNYears: return nextN(unitDifference(Calendar::Component::year));
     default: return false;
   }
 }
@@ -241,7 +241,7 @@ bool RuleConditionPredicate::predicateDateType(std::string_view dateFormat) cons
 bool RuleConditionPredicate::predicateTimeType() const {
   if (field.typeCast<TimeField>() == nullptr) return false;
   const std::string text = effectiveRuleText(field);
-  if (conditionOperator == Op::isNull) return text.empty();
+  if (conditionOperator == PredicateOp::isNull) return text.empty();
   if (text.empty()) return false;
   Time fieldTime;
   try {
@@ -249,7 +249,7 @@ bool RuleConditionPredicate::predicateTimeType() const {
   } catch (const Error&) {
     return false;
   }
-  if (conditionOperator == Op::isNotNull) return true;
+  if (conditionOperator == PredicateOp::isNotNull) return true;
   Time conditionTime;
   try {
     conditionTime.set(conditionValue);
@@ -257,10 +257,10 @@ bool RuleConditionPredicate::predicateTimeType() const {
     return false;
   }
   switch (conditionOperator) {
-    case Op::equal: return fieldTime == conditionTime;
-    case Op::notEqual: return fieldTime != conditionTime;
-    case Op::lessThan: return fieldTime < conditionTime;
-    case Op::greaterThan: return fieldTime > conditionTime;
+    case PredicateOp::equal: return fieldTime == conditionTime;
+    case PredicateOp::notEqual: return fieldTime != conditionTime;
+    case PredicateOp::lessThan: return fieldTime < conditionTime;
+    case PredicateOp::greaterThan: return fieldTime > conditionTime;
     default: return false;
   }
 }
@@ -299,15 +299,15 @@ bool RuleConditionPredicate::predicateValueArrayType(const std::vector<std::stri
   for (const std::string& v : values) {
     bool matches = false;
     switch (conditionOperator) {
-      case Op::equal:
-      case Op::isOperator: matches = ruleCanonicalEqual(v, c) && (!isMultiSelect || values.size() == 1); break;
-      case Op::notEqual: matches = !ruleCanonicalEqual(v, c); break;
-      case Op::isNull: matches = v.empty(); break;
-      case Op::isNotNull: matches = !v.empty(); break;
-      case Op::contains: matches = ruleContainsIgnoringCase(v, c); break;
-      case Op::doesNotContain: matches = !ruleContainsIgnoringCase(v, c); break;
-      case Op::startsWith: matches = String::canonicalComposed(v).starts_with(String::canonicalComposed(c)); break;
-      case Op::endsWith: matches = String::canonicalComposed(v).ends_with(String::canonicalComposed(c)); break;
+      case PredicateOp::equal:
+      case PredicateOp::isOperator: matches = ruleCanonicalEqual(v, c) && (!isMultiSelect || values.size() == 1); break;
+      case PredicateOp::notEqual: matches = !ruleCanonicalEqual(v, c); break;
+      case PredicateOp::isNull: matches = v.empty(); break;
+      case PredicateOp::isNotNull: matches = !v.empty(); break;
+      case PredicateOp::contains: matches = ruleContainsIgnoringCase(v, c); break;
+      case PredicateOp::doesNotContain: matches = !ruleContainsIgnoringCase(v, c); break;
+      case PredicateOp::startsWith: matches = String::canonicalComposed(v).starts_with(String::canonicalComposed(c)); break;
+      case PredicateOp::endsWith: matches = String::canonicalComposed(v).ends_with(String::canonicalComposed(c)); break;
       default: break;
     }
     if (matches) return true;
