@@ -407,12 +407,16 @@ std::shared_ptr<const ParsedRuleCondition> RuleConditionEvaluator::parse() const
         field && ((*field)->fieldType() == FieldType::date || (*field)->fieldType() == FieldType::dateTime)) {
       std::string format = dateFormat_.empty() ? std::string("dd-MMM-yyyy") : dateFormat_;
       if ((*field)->fieldType() == FieldType::dateTime) format += " HH:mm:ss";
+      // The value as captured may begin with a space (" next year" is written so in the pattern);
+      // the word is what counts.
+      const std::size_t first = value.find_first_not_of(' ');
+      const std::string word = first == std::string::npos ? std::string() : value.substr(first);
       bool isDateWord = false;
-      for (const std::string_view word : kRuleDateWords) {
-        if (value == word) isDateWord = true;
+      for (const std::string_view dateWord : kRuleDateWords) {
+        if (word == dateWord) isDateWord = true;
       }
       if (isDateWord) {
-        operatorText = value;
+        operatorText = word;
         Calendar calendar = Calendar::current();
         calendar.setTimeZone(environment_.timeZone);
         value = Date::cachedFormatter(format, environment_.timeZone, environment_.locale)

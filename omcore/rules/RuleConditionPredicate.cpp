@@ -302,6 +302,9 @@ bool RuleConditionPredicate::predicateValueArrayType(const std::vector<std::stri
       case PredicateOp::equal:
       case PredicateOp::isOperator: matches = ruleCanonicalEqual(v, c) && (!isMultiSelect || values.size() == 1); break;
       case PredicateOp::notEqual: matches = !ruleCanonicalEqual(v, c); break;
+      // "in" names one value in brackets (the condition patterns read no list): the text, or one
+      // of the selected choices, is that value.
+      case PredicateOp::inOperator: matches = ruleCanonicalEqual(v, c); break;
       case PredicateOp::isNull: matches = v.empty(); break;
       case PredicateOp::isNotNull: matches = !v.empty(); break;
       case PredicateOp::contains: matches = ruleContainsIgnoringCase(v, c); break;

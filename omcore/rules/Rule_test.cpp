@@ -102,7 +102,9 @@ TEST(RuleExecuteOn, RawValuesAreTheFourNumbersOnly) {
       {3, RuleExecuteOn::executeOnBoth}, {4, std::nullopt},               {-1, std::nullopt}};
   for (const auto& [number, expected] : cases) {
     EXPECT_EQ(ruleExecuteOnFromRawValue(number), expected) << number;
-    if (expected) EXPECT_EQ(rawValue(*expected), number);
+    if (expected) {
+      EXPECT_EQ(rawValue(*expected), number);
+    }
   }
 }
 
