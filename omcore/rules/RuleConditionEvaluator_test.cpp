@@ -10,7 +10,9 @@
 #include "omcore/core/Date.h"
 #include "omcore/core/TimeZone.h"
 #include "omcore/platform/Error.h"
+#include "omcore/core/SDKManager.h"
 #include "testing/FixedDateSettings.h"
+#include "testing/TestFrameworkDelegate.h"
 #include "testing/RuleFixture.h"
 #include "testing/ThrownError.h"
 
@@ -326,6 +328,43 @@ TEST_F(RuleConditionEvaluation, ReplacementOfSystemVariablesPieceByPiece) {
     evaluator.replaceOrvoSystemVariables();
     EXPECT_EQ(evaluator.condition(), c.expected) << c.condition;
   }
+}
+
+class EvaluatorUserDelegate : public testing::MinimalFrameworkDelegate {
+ public:
+  std::string ouid() override { return "u9"; }
+  std::optional<std::string> loginUserId() override { return "l9"; }
+};
+
+class EvaluatorRefusingDelegate : public testing::MinimalFrameworkDelegate {
+ public:
+  std::string ouid() override { throw Error(UsageError{"no user"}); }
+};
+
+TEST_F(RuleConditionEvaluation, TheCurrentEnvironmentIsTheDevicesAndTheHosts) {
+  const auto before = SDKManager::shared();
+  device.setNow(evaluatorDateIn("Europe/Berlin", 2026, 3, 15, 10));
+  SDKManager::setShared(nullptr);
+  const RuleEvaluationEnvironment unconfigured = RuleEvaluationEnvironment::current();
+  EXPECT_EQ(unconfigured.now, evaluatorDateIn("Europe/Berlin", 2026, 3, 15, 10));
+  EXPECT_EQ(unconfigured.timeZone.identifier(), "America/New_York");
+  EXPECT_EQ(unconfigured.locale.identifier(), "de_DE");
+  EXPECT_TRUE(unconfigured.ouid.empty());
+  EXPECT_FALSE(unconfigured.loginUserId);
+
+  SDKManager::setShared(std::make_shared<SDKManager>(std::make_shared<EvaluatorUserDelegate>()));
+  const RuleEvaluationEnvironment user = RuleEvaluationEnvironment::current();
+  EXPECT_EQ(user.ouid, "u9");
+  EXPECT_EQ(user.loginUserId, "l9");
+
+  SDKManager::setShared(std::make_shared<SDKManager>(std::make_shared<EvaluatorRefusingDelegate>()));
+  const RuleEvaluationEnvironment refused = RuleEvaluationEnvironment::current();
+  EXPECT_TRUE(refused.ouid.empty());
+  SDKManager::setShared(before);
+
+  // In New York it is still 15 March at 05:00.
+  const Form due = withRuleText(ruleFixtureForm(), "DueDate", "15-Mar-2026");
+  EXPECT_TRUE(RuleConditionEvaluator("DueDate is today", due, {}, unconfigured).evaluate().result);
 }
 
 TEST(RuleConditionValues, TrimmedAsTheConditionWritesThem) {

@@ -60,6 +60,19 @@ RuleExecuteOn ruleExecuteOnFromCode(std::int64_t code) {
   return RuleExecuteOn::unknown;
 }
 
+/// A text, or a number in its text form; anything else (a Boolean too) is missing.
+std::string ruleSectionText(const JSONDictionary& object, std::string_view key) {
+  if (auto text = object.textAcceptingNumber(key)) return std::move(*text);
+  throw Error(ParsingError::valueNotFound(std::string(key)));
+}
+
+/// An integer number, or a text that is wholly a base-10 integer; anything else is missing.
+std::int64_t ruleSectionInteger(const JSONDictionary& object, std::string_view key) {
+  if (const auto number = object.integer(key)) return *number;
+  if (const auto number = object.integerFromText(key)) return *number;
+  throw Error(ParsingError::valueNotFound(std::string(key)));
+}
+
 void appendRulePathOnce(std::vector<FieldAccessPath>& paths, const FieldAccessPath& path) {
   if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
 }
@@ -96,8 +109,8 @@ std::vector<std::shared_ptr<const Rule>> RuleParser::parseRule(const std::vector
   const FieldAccessPathController controller(form_);
   std::vector<std::shared_ptr<const Rule>> rules;
   for (const JSONDictionary& entry : ruleTaskArray) {
-    std::string condition = entry.stringValue("condition");
-    const std::int64_t executeOn = entry.intValue("execute_on");
+    std::string condition = ruleSectionText(entry, "condition");
+    const std::int64_t executeOn = ruleSectionInteger(entry, "execute_on");
     const auto tasks = entry.array<JSONDictionary>("tasks");
     if (!tasks) throw Error(ParsingError::valueNotFound("tasks"));
     const RuleExecuteOn ruleExecuteOn = ruleExecuteOnFromCode(executeOn);
@@ -134,7 +147,7 @@ std::vector<TaskConfigurationPointer> RuleParser::getFormattedTaskConfigurations
 
 TaskConfigurationPointer RuleParser::parseTaskConfiguration(const JSONDictionary& dictionary) const {
   const JSONDictionary taskConfig = dictionary.jsonDictionary("task_config");
-  const FieldTaskType taskType = ruleTaskTypeFromCode(dictionary.intValue("task_type"));
+  const FieldTaskType taskType = ruleTaskTypeFromCode(ruleSectionInteger(dictionary, "task_type"));
   const FieldAccessPathController controller(form_);
   std::vector<FieldAccessPath> paths;
   for (const std::string& name : taskConfig.array<std::string>("FIELDS").value_or(std::vector<std::string>{})) {
@@ -143,12 +156,12 @@ TaskConfigurationPointer RuleParser::parseTaskConfiguration(const JSONDictionary
   switch (taskType) {
     case FieldTaskType::successMessage:
       return std::make_shared<const SuccessMessageTaskConfiguration>(std::move(paths), taskType,
-                                                                     taskConfig.stringValue("SUCCESS_MESSAGE"));
+                                                                     ruleSectionText(taskConfig, "SUCCESS_MESSAGE"));
     case FieldTaskType::fieldSetValue:
       return std::make_shared<const SetValueTaskConfiguration>(std::move(paths), taskType,
                                                                taskConfig.jsonDictionary("VALUES"));
     case FieldTaskType::nextURL:
-      return std::make_shared<const NextUrlTaskConfiguration>(std::move(paths), taskType, taskConfig.stringValue("URL"));
+      return std::make_shared<const NextUrlTaskConfiguration>(std::move(paths), taskType, ruleSectionText(taskConfig, "URL"));
     default:
       return std::make_shared<const TaskConfiguration>(std::move(paths), taskType);
   }
