@@ -3,9 +3,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "omcore/form/FormLayerParsers.h"
 #include "omcore/rules/CriteriaParser.h"
+#include "omcore/rules/RuleParser.h"
 
 namespace omcore {
 
@@ -14,6 +16,9 @@ void installRulesIntoFormLayer() {
   parsers.criteriaParser = [](const std::string& criteria,
                               const std::map<std::string, CriteriaDetails, std::less<>>& fieldDetails) {
     return parseCriteria(criteria, fieldDetails);
+  };
+  parsers.ruleParser = [](const std::vector<JSONDictionary>& ruleEntries, const Form& form) {
+    return parseFormRules(ruleEntries, form);
   };
   installFormLayerParsers(std::move(parsers));
 }

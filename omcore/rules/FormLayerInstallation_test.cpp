@@ -6,6 +6,10 @@
 #include "omcore/form/FieldParser.h"
 #include "omcore/form/FormLayerParsers.h"
 #include "omcore/platform/JSON.h"
+#include "omcore/core/ParsingError.h"
+#include "omcore/rules/Rule.h"
+#include "testing/RuleFixture.h"
+#include "testing/ThrownError.h"
 
 namespace omcore {
 namespace {
@@ -23,6 +27,28 @@ TEST(FormLayerInstallation, ChoiceFieldsOfNewParsersGetTheirCriteriaParsed) {
   ASSERT_NE(dropdown, nullptr);
   ASSERT_NE(dropdown->logicalCondition, nullptr);
   EXPECT_EQ(dropdown->criteriaFieldDetails.at("20").fieldType, FieldType::number);
+  installFormLayerParsers(before);
+}
+
+TEST(FormLayerInstallation, FormReadersGetTheRuleParserAndItsIndex) {
+  const FormLayerParsers before = installedFormLayerParsers();
+  installFormLayerParsers({});
+  EXPECT_FALSE(installedFormLayerParsers().ruleParser);
+  installRulesIntoFormLayer();
+  const auto ruleParser = installedFormLayerParsers().ruleParser;
+  ASSERT_TRUE(ruleParser);
+  const Form form = testing::ruleFixtureForm();
+  const FormRules rules = ruleParser(testing::ruleFixtureEntries(testing::kRuleFixtureRules), form);
+  // The fixture's rules file their copies under eleven fields (see RuleParser_test).
+  EXPECT_EQ(rules.size(), 11U);
+  ASSERT_TRUE(rules.contains(FieldAccessPath::field("Age")));
+  EXPECT_EQ(rules.at(FieldAccessPath::field("Age")).taskFieldsAccessPath,
+            (std::vector{FieldAccessPath::field("Title"), FieldAccessPath::field("Email")}));
+  const auto& hideTitle = rules.at(FieldAccessPath::field("Title")).conditionRules.at(0);
+  EXPECT_EQ(hideTitle->ruleExpression().expressionString, "Age > 18");
+  EXPECT_TRUE(testing::throwsErrorOf<ParsingError>([&] {
+    (void)ruleParser(testing::ruleFixtureEntries(R"([{"condition": "", "execute_on": 1, "tasks": []}])"), form);
+  }));
   installFormLayerParsers(before);
 }
 

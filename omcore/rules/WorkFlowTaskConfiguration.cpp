@@ -1,0 +1,7 @@
+#include "omcore/rules/WorkFlowTaskConfiguration.h"
+
+namespace omcore {
+
+WorkFlowTaskConfigurationProtocol::~WorkFlowTaskConfigurationProtocol() = default;
+
+}  // namespace omcore
