@@ -208,6 +208,7 @@ Record RecordParser::record(const JSONDictionary& from, const ReportMeta& meta) 
   auto id = recordID(from);
   if (!id) throw Error(ParsingError::valueNotFound("ID"));
   record.recordID = std::move(*id);
+  record.recordValues.reserve(meta.columns.size());
   for (const auto& column : meta.columns) record.recordValues.push_back(recordValue(from, column, record.recordID));
   if (auto ids = from.array<std::int64_t>("customActions")) {
     for (auto actionID : *ids) {

@@ -171,8 +171,10 @@ KanbanReport ReportParser::kanbanReport(const JSONDictionary& from) const {
                       std::move(categories), std::move(dataDictionary));
 }
 
-RecordParser ReportParser::recordParser(const JSONDictionary& item, const ReportMeta& meta) const {
-  return RecordParser{component, meta, hierarchy, relatedBlockReportID, baseRecordID, datablock, item};
+RecordParser ReportParser::recordParser(const ReportMeta& meta) const {
+  // One reader per page: it reads each record from the object it is handed, so the page's records
+  // share it rather than each copying the metadata.
+  return RecordParser{component, meta, hierarchy, relatedBlockReportID, baseRecordID, datablock, JSONDictionary()};
 }
 
 std::pair<std::vector<Group>, std::vector<Record>> ReportParser::reportData(const std::vector<JSONDictionary>& from,
@@ -182,7 +184,8 @@ std::pair<std::vector<Group>, std::vector<Record>> ReportParser::reportData(cons
   std::vector<Record> records;
   if (!and_.isGrouped) {
     records.reserve(from.size());
-    for (const auto& item : from) records.push_back(recordParser(item, using_).record(item, using_));
+    const RecordParser parser = recordParser(using_);
+    for (const auto& item : from) records.push_back(parser.record(item, using_));
     return {std::move(groups), std::move(records)};
   }
   for (const auto& item : from) {
@@ -201,9 +204,8 @@ std::pair<std::vector<Group>, std::vector<Record>> ReportParser::reportData(cons
 
 Group ReportParser::group(const JSONDictionary& from, const ReportMeta& using_) const {
   std::vector<Record> records;
-  for (const auto& item : from.arrayValue<JSONDictionary>("records")) {
-    records.push_back(recordParser(item, using_).record(item, using_));
-  }
+  const RecordParser parser = recordParser(using_);
+  for (const auto& item : from.arrayValue<JSONDictionary>("records")) records.push_back(parser.record(item, using_));
 
   std::optional<std::vector<AggregateSummaryInfo>> summaries;
   if (using_.hasAggregateSummary) {

@@ -67,7 +67,7 @@ struct OMCORE_API ReportParser {
   ReportMeta reportMeta(const JSONDictionary& from) const;
 
  private:
-  RecordParser recordParser(const JSONDictionary& item, const ReportMeta& meta) const;
+  RecordParser recordParser(const ReportMeta& meta) const;
 };
 
 }  // namespace omcore
