@@ -10,21 +10,21 @@
 namespace omcore {
 namespace {
 
-Column queryTestColumn(const std::string& name, ColumnType type) {
+Column queryParserTestColumn(const std::string& name, ColumnType type) {
   return Column(name, name, type, ColumnProperty::none(), true, true, ColumnAccessType::report);
 }
 
-ReportMeta queryTestMeta() {
+ReportMeta queryParserTestMeta() {
   ReportMeta meta;
-  Column name = queryTestColumn("name", ColumnType::name);
-  name.subColumns = {queryTestColumn("first_name", ColumnType::name), queryTestColumn("last_name", ColumnType::name)};
+  Column name = queryParserTestColumn("name", ColumnType::name);
+  name.subColumns = {queryParserTestColumn("first_name", ColumnType::name), queryParserTestColumn("last_name", ColumnType::name)};
   meta.columns = {name,
-                  queryTestColumn("price", ColumnType::number),
-                  queryTestColumn("created", ColumnType::date),
-                  queryTestColumn("amount", ColumnType::number),
-                  queryTestColumn("status", ColumnType::singleline),
-                  queryTestColumn("paid", ColumnType::decisionbox),
-                  queryTestColumn("city", ColumnType::singleline)};
+                  queryParserTestColumn("price", ColumnType::number),
+                  queryParserTestColumn("created", ColumnType::date),
+                  queryParserTestColumn("amount", ColumnType::number),
+                  queryParserTestColumn("status", ColumnType::singleline),
+                  queryParserTestColumn("paid", ColumnType::decisionbox),
+                  queryParserTestColumn("city", ColumnType::singleline)};
   meta.filters = {Filter{"Region", "Region", {{"1", "North"}, {"2", "South"}}, true, false, "digest"},
                   Filter{"Owner", "Owner", {}, false, true, std::nullopt}};
   return meta;
@@ -36,7 +36,7 @@ std::string querySearched(const std::string& searched, bool url) {
 
 std::string queryFromMeta(const std::string& meta) {
   return omcore::testing::describeQueryItems(
-      ReportQueryParser::queryItems(JSONDictionary(nlohmann::ordered_json::parse(meta)), queryTestMeta()));
+      ReportQueryParser::queryItems(JSONDictionary(nlohmann::ordered_json::parse(meta)), queryParserTestMeta()));
 }
 
 TEST(ReportQueryParserTest, SearchCriteriaOfTheMetaObject) {
@@ -91,7 +91,7 @@ TEST(ReportQueryParserTest, SearchFailuresCarryTheirMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.searchcrit);
     const JSONDictionary object(nlohmann::ordered_json::parse(c.searchcrit));
-    EXPECT_EQ(omcore::testing::thrownError([&] { (void)ReportQueryParser::searchedColumns(object, queryTestMeta()); }),
+    EXPECT_EQ(omcore::testing::thrownError([&] { (void)ReportQueryParser::searchedColumns(object, queryParserTestMeta()); }),
               Error(ParsingError::valueNotFound(c.message)));
   }
 }
@@ -131,7 +131,7 @@ TEST(ReportQueryParserTest, AppliedFiltersGroupingAndSorting) {
     EXPECT_EQ(queryFromMeta(c.meta), c.expected);
   }
   const auto filters = ReportQueryParser::selectedFilters(
-      {JSONDictionary(nlohmann::ordered_json::parse(R"({"filtername": "Region", "filterval": ["1"]})"))}, queryTestMeta());
+      {JSONDictionary(nlohmann::ordered_json::parse(R"({"filtername": "Region", "filterval": ["1"]})"))}, queryParserTestMeta());
   ASSERT_TRUE(filters);
   ASSERT_EQ(filters->size(), 1u);
   EXPECT_EQ(filters->front(), (Filter{"Region", "Region", {{"1", "North"}}, true, false, std::nullopt}));
@@ -171,7 +171,7 @@ TEST(ReportQueryParserTest, OpenURLQueryStrings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
-    EXPECT_EQ(omcore::testing::describeQueryItems(ReportQueryParser::queryItems(std::string_view(c.query), queryTestMeta())),
+    EXPECT_EQ(omcore::testing::describeQueryItems(ReportQueryParser::queryItems(std::string_view(c.query), queryParserTestMeta())),
               c.expected);
   }
 }
