@@ -1,6 +1,7 @@
 // JSON replies: the reader every service uses, then every parser of a server reply (app list,
 // section list, workspaces, components, portal info, notifications, user details, geocoder hits,
-// report metadata, report records and their display texts),
+// report metadata, report records and their display texts, whole reports of every kind, their
+// query state and summaries),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -26,7 +27,10 @@
 #include "omcore/platform/FileLocations.h"
 #include "omcore/reference/AddressMapInfoParser.h"
 #include "omcore/report/model/Record.h"
+#include "omcore/report/model/AggregateSummary.h"
 #include "omcore/report/model/ReportMetaParser.h"
+#include "omcore/report/model/ReportParser.h"
+#include "omcore/report/model/ReportQueryParser.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The section-list parser writes the offline flag to the settings file: keep it in a folder of
@@ -97,5 +101,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return meta;
   }();
   attempt([&] { show(records.record(*dictionary, everyType)); });
+
+  // The whole reply as a report of each kind (and of a kind no report has), paged by 50, then its
+  // query state read again from "meta" and from the text of the reply as an open-URL query.
+  for (auto type : {omcore::ComponentType::report, omcore::ComponentType::calendar, omcore::ComponentType::map,
+                    omcore::ComponentType::kanban, omcore::ComponentType::pivotTable}) {
+    attempt([&] {
+      omcore::ReportParser parser;
+      parser.reportDictionary = *dictionary;
+      parser.component = std::make_shared<const omcore::ReportInfo>(std::nullopt, "owner", "app", "report", type,
+                                                                    std::nullopt, std::nullopt, false, std::nullopt);
+      parser.limit = 50;
+      auto parsed = parser.parse();
+      if (const auto* list = parsed.getIf<omcore::Report::Case::list>()) {
+        for (const auto& record : list->records) show(record);
+        auto merged = *list;
+        merged.merge(*list);
+      } else if (const auto* calendar = parsed.getIf<omcore::Report::Case::calendar>()) {
+        (void)calendar->calendarConfiguration.eventConfiguration.eventsDictionary.allEvents();
+      } else if (const auto* map = parsed.getIf<omcore::Report::Case::map>()) {
+        (void)map->mapRecordsDictionary.allRecords();
+      }
+    });
+  }
+  attempt([&] {
+    const auto meta = omcore::ReportMetaParser(report).reportMeta(dictionary->object("meta").value_or(*dictionary));
+    (void)omcore::ReportQueryParser::queryItems(dictionary->object("meta").value_or(*dictionary), meta);
+    (void)omcore::ReportQueryParser::queryItems(std::string_view(reinterpret_cast<const char*>(data), size), meta);
+  });
+  attempt([&] { (void)omcore::AggregateSummaryParser(*dictionary).parse(); });
+  attempt([&] { (void)omcore::AggregateSummaryParser(*dictionary).parseForGroup(); });
   return 0;
 }
