@@ -89,7 +89,7 @@ class PipelineRun : public std::enable_shared_from_this<PipelineRun> {
       return;
     }
     try {
-      const HtmlSkeleton& skeleton = *answer.value();
+      const HtmlSkeleton skeleton = *answer.value();  // value() answers a copy
       auto elements = HtmlSeperator(skeleton, parser_.application(), skeleton.bodyTag).parse();
       finish(text_, std::move(elements), skeleton.actions);
     } catch (const Error&) {
