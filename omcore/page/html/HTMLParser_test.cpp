@@ -69,6 +69,18 @@ TEST_F(HTMLParserTest, SingleComponentFlag) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(HTMLParser::isSingleComponentEmbedded(text), expected) << text;
 }
 
+TEST_F(HTMLParserTest, TheFlagsAreThoseOfTheInput) {
+  // Two component references: the old chain turns both into links that name none, so the
+  // rewritten text would count as a single component; the flag is the input's.
+  const std::string page = "<html><body isSingleHTMLSnippet=\"no\"><div elName='om-component' formlinkname='a'></div><div>x</div><img src='i.png'>"
+                           "<div elName='om-component' formlinkname='b'></div><div>y</div></body></html>";
+  const ParsedHTML parsed = run(page);
+  EXPECT_FALSE(parsed.isSingleComponentEmbedded());
+  EXPECT_FALSE(parsed.isSingleHtmlSnippet());
+  EXPECT_EQ(parsed.parsedHtmlString().find("formlinkname"), std::string::npos) << parsed.parsedHtmlString();
+  EXPECT_TRUE(HTMLParser::isSingleComponentEmbedded(parsed.parsedHtmlString()));
+}
+
 TEST_F(HTMLParserTest, WithoutMarkerOrFontTheOldChainRuns) {
   const std::string page =
       "<html><head></head><body isSingleHTMLSnippet=\"yes\"><iframe src='https://x.test/f'><b>t</b></iframe>"
