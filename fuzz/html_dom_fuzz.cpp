@@ -14,6 +14,11 @@
 // Every page also takes the separating road: the normaliser (with a configured framework and no
 // pivot requests) and the separator must end without any exception but the library's `Error`, and
 // every HTML piece within the reader's bounds must read again.
+//
+// Every input, read or refused, also goes through the whole pipeline (`HTMLParser::parse()`, on
+// both roads: with and without a font style sheet), which must fulfil, never reject, within a
+// minute; and through the rich-text sanitiser, whose output must read (when within the reader's
+// bounds) into a tree without any element or attribute outside its allow-list.
 
 #include <chrono>
 #include <cstdint>
@@ -25,12 +30,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "omcore/core/OMCoreFrameworkDelegate.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/core/internal/HTMLReaderBounds.h"
 #include "omcore/page/html/DOM.h"
 #include "omcore/page/html/HTMLNormalizer.h"
+#include "omcore/page/html/HTMLParser.h"
+#include "omcore/page/html/HtmlSanitizer.h"
 #include "omcore/page/html/HtmlSeperator.h"
 #include "omcore/platform/Error.h"
 #include "omcore/storage/DBManager.h"
@@ -88,10 +96,75 @@ void htmlRoadFuzzSeparate(std::string_view html) {
   }
 }
 
+void htmlPipelineFuzzRun(std::string_view html) {
+  htmlRoadFuzzSeparate("");  // configures the framework once
+  static const omcore::DispatchQueue queue = omcore::DispatchQueue::serial("html-pipeline-fuzz");
+  const omcore::Application application("fuzz", "app");
+  for (const bool withFont : {false, true}) {
+    const omcore::HTMLParser parser(std::string(html), application, html.size() % 2 == 1,
+                                    withFont ? std::optional<std::string>("https://fonts.test/f.css") : std::nullopt);
+    std::optional<omcore::ParsedHTML> parsed;
+    try {
+      parsed = parser.parse(queue).wait(std::chrono::seconds(60));
+    } catch (const omcore::Error& e) {
+      std::fprintf(stderr, "the pipeline rejected: %s\n", e.description().c_str());
+      std::abort();
+    }
+    if (!parsed) {
+      std::fprintf(stderr, "the pipeline did not finish\n");
+      std::abort();
+    }
+    if (parsed->htmlString() != html) {
+      std::fprintf(stderr, "the pipeline's input changed\n");
+      std::abort();
+    }
+  }
+}
+
+// What the sanitiser lets through reads into a tree of allowed elements and attributes only.
+void htmlSanitizerFuzzRun(std::string_view html) {
+  const std::string clean = omcore::HtmlSanitizer::sanitize(html);
+  if (!omcore::detail::htmlWithinReaderBounds(clean)) return;
+  std::shared_ptr<omcore::DOMDocument> document;
+  try {
+    document = omcore::HTMLReader::parse(clean);
+  } catch (const omcore::Error& e) {
+    std::fprintf(stderr, "the sanitiser's output cannot be read: %s\n", e.description().c_str());
+    std::abort();
+  }
+  if (!document->body()) return;
+  std::vector<std::shared_ptr<omcore::DOMNode>> stack{document->body()};
+  while (!stack.empty()) {
+    auto node = stack.back();
+    stack.pop_back();
+    for (const auto& child : node->childNodes()) stack.push_back(child);
+    if (!node->isElement()) continue;
+    const auto& element = static_cast<const omcore::DOMElement&>(*node);
+    for (const char* banned : {"script", "style", "iframe", "object", "embed", "form", "base", "meta", "link", "svg", "math"}) {
+      if (element.tagName() == banned) {
+        std::fprintf(stderr, "the sanitiser let a %s element through\n", banned);
+        std::abort();
+      }
+    }
+    for (const auto& attribute : element.attributes()) {
+      const bool event = attribute.key.size() > 2 && (attribute.key[0] == 'o' || attribute.key[0] == 'O') &&
+                         (attribute.key[1] == 'n' || attribute.key[1] == 'N');
+      const bool link = attribute.key == "href" && !omcore::HtmlSanitizer::isAllowedLink(attribute.value);
+      const bool image = attribute.key == "src" && !omcore::HtmlSanitizer::isAllowedImageSource(attribute.value);
+      if (event || link || image || attribute.key == "id" || attribute.key == "srcdoc") {
+        std::fprintf(stderr, "the sanitiser let the attribute %s through\n", attribute.key.c_str());
+        std::abort();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view html(reinterpret_cast<const char*>(data), size);
+  htmlPipelineFuzzRun(html);
+  htmlSanitizerFuzzRun(html);
   std::shared_ptr<omcore::DOMDocument> document;
   try {
     document = omcore::HTMLReader::parse(html);

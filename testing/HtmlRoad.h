@@ -3,6 +3,7 @@
 // hold pivot components, the normaliser run to its skeleton, and pages compared by re-reading.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "omcore/page/html/DOM.h"
 #include "omcore/page/html/HTMLNormalizer.h"
 #include "omcore/page/html/HtmlSeperator.h"
+#include "omcore/platform/Promise.h"
+#include "omcore/platform/TaggedUnion.h"
 #include "omcore/platform/DeviceInfo.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/storage/DBManager.h"
@@ -54,6 +57,40 @@ class HtmlRoadTest : public StorageTest {
 
   std::shared_ptr<TestFrameworkDelegate> host = std::make_shared<TestFrameworkDelegate>();
   const Application application{"home", "main"};
+};
+
+// Answers each pivot request with "https://pivot.test/<link name>" (or fails it), recording the
+// link names asked for, in order.
+struct RecordingPivotFetcher {
+  explicit RecordingPivotFetcher(DispatchQueue queue, bool fails = false) : queue(std::move(queue)), fails(fails) {}
+
+  HTMLNormalizer::PivotUrlFetcher function() {
+    return [this](const ReportInfo& report) {
+      {
+        std::lock_guard lock(mutex);
+        requests.push_back(report.workSpaceName() + "/" + report.appLinkName() + "/" + report.linkName() + " " +
+                           std::string(caseName(report.type())) + " " + report.displayName());
+      }
+      const bool failing = fails;
+      const std::string link = report.linkName();
+      return Promise<std::string>(queue, [failing, link](auto resolve, auto reject) {
+        if (failing) {
+          reject(Error(UsageError{"no pivot"}));
+        } else {
+          resolve("https://pivot.test/" + link);
+        }
+      });
+    };
+  }
+  std::vector<std::string> recorded() {
+    std::lock_guard lock(mutex);
+    return requests;
+  }
+
+  DispatchQueue queue;
+  bool fails;
+  std::mutex mutex;
+  std::vector<std::string> requests;
 };
 
 /// The body of `html` as the reader reads it, written out again: two texts that give the same

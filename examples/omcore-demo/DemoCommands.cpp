@@ -49,6 +49,7 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
     case DemoOptions::Command::notifications: return runNotifications(*session, options, output);
     case DemoOptions::Command::image: return runImage(*session, options, output);
     case DemoOptions::Command::tour: return runTour(*session, options, output);
+    case DemoOptions::Command::htmlFile: return runHtmlFile(*session, options, output);
     case DemoOptions::Command::phone:
     case DemoOptions::Command::country:
     case DemoOptions::Command::criteria:

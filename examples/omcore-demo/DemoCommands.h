@@ -32,6 +32,7 @@ int runUser(const DemoSession& session, DemoOutput& output);
 int runNotifications(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runImage(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runHtmlFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 // The reference tables need no platform: these run without a session.
 int runPhone(const DemoOptions& options, DemoOutput& output);
 int runCountry(const DemoOptions& options, DemoOutput& output);

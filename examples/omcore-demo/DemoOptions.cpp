@@ -13,7 +13,8 @@ const std::map<std::string, DemoOptions::Command>& commands() {
       {"user", DemoOptions::Command::user},             {"notifications", DemoOptions::Command::notifications},
       {"image", DemoOptions::Command::image},           {"tour", DemoOptions::Command::tour},
       {"phone", DemoOptions::Command::phone},           {"country", DemoOptions::Command::country},
-      {"criteria", DemoOptions::Command::criteria}, {"help", DemoOptions::Command::help},
+      {"criteria", DemoOptions::Command::criteria}, {"html-file", DemoOptions::Command::htmlFile},
+      {"help", DemoOptions::Command::help},
   };
   return table;
 }
@@ -139,6 +140,14 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
         return OptionsError{"--field wants NAME=TYPE (such as 12=number), not " + *value};
       }
       options.criteriaFieldTypes.emplace_back(value->substr(0, equals), value->substr(equals + 1));
+    } else if (argument == "--font") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      options.fontUrl = *value;
+    } else if (argument == "--tablet") {
+      options.tablet = true;
+    } else if (argument == "--pieces") {
+      options.pieces = true;
     } else if (argument == "--timeout") {
       auto value = next();
       if (!value) return needsValue();
@@ -182,6 +191,9 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   if (!criteria && (options.now || options.zone || options.weekStart || options.dateFormat || !options.criteriaFieldTypes.empty())) {
     return OptionsError{"--now, --zone, --week-start, --field and --date-format belong to the criteria subcommand"};
   }
+  if (options.command != DemoOptions::Command::htmlFile && (options.fontUrl || options.tablet || options.pieces)) {
+    return OptionsError{"--font, --tablet and --pieces belong to the html-file subcommand"};
+  }
   switch (options.command) {
     case DemoOptions::Command::workspaces:
     case DemoOptions::Command::apps:
@@ -220,6 +232,10 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       if (positional.size() != 1) return OptionsError{"criteria wants one text (quote it): criteria TEXT"};
       options.criteriaText = positional[0];
       break;
+    case DemoOptions::Command::htmlFile:
+      if (positional.size() != 1) return OptionsError{"html-file wants one file: html-file FILE [--font URL] [--tablet] [--pieces]"};
+      options.htmlFile = positional[0];
+      break;
   }
   return options;
 }
@@ -253,6 +269,11 @@ std::string demoUsage() {
          "                              (yyyy-MM-ddTHH:mm:ss in zone Z), weeks starting on weekday D\n"
          "                              (1 Sunday .. 7 Saturday); field N of kind TYPE (number,\n"
          "                              decimal, date, ...), dates written in pattern P\n"
+         "  html-file FILE [--font URL] [--tablet] [--pieces]\n"
+         "                              run a local HTML file through the HTML pipeline and print the\n"
+         "                              rewritten HTML; --pieces adds each piece, the open-URL tasks\n"
+         "                              and the print and PDF actions (pivot placeholders become\n"
+         "                              their links: no pivot page request is installed)\n"
          "  tour                        workspaces, the default workspace's apps, the first app's\n"
          "                              sections and two of its components, the user, the unread\n"
          "                              notifications and one image\n"

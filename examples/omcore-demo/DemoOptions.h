@@ -13,7 +13,7 @@ namespace omcore::demo {
 
 /// What the command line asks the demo host to do.
 struct DemoOptions {
-  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, criteria, help };
+  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, criteria, htmlFile, help };
 
   Command command = Command::help;
   /// `apps --workspace W`: the workspace whose apps are listed (all workspaces when absent).
@@ -46,6 +46,12 @@ struct DemoOptions {
   std::optional<int> weekStart;
   std::vector<std::pair<std::string, std::string>> criteriaFieldTypes;
   std::optional<std::string> dateFormat;
+  /// `html-file FILE [--font URL] [--tablet] [--pieces]`: a local HTML file run through the HTML
+  /// pipeline, with a font style sheet, on a tablet (pivot iframes 650 high), printing its pieces.
+  std::filesystem::path htmlFile;
+  std::optional<std::string> fontUrl;
+  bool tablet = false;
+  bool pieces = false;
 
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;

@@ -37,6 +37,19 @@ TEST(DemoOptions, SubcommandsTakeTheirArgumentsAndOptionsMayComeAnywhere) {
   EXPECT_EQ(sections.appLinkName, "a");
 }
 
+TEST(DemoOptions, HtmlFileTakesItsFileAndOptions) {
+  auto options = parsed({"--pieces", "html-file", "page.html", "--font", "https://fonts.test/f.css", "--tablet"});
+  EXPECT_EQ(options.command, DemoOptions::Command::htmlFile);
+  EXPECT_EQ(options.htmlFile, std::filesystem::path("page.html"));
+  EXPECT_EQ(options.fontUrl, "https://fonts.test/f.css");
+  EXPECT_TRUE(options.tablet);
+  EXPECT_TRUE(options.pieces);
+  auto plain = parsed({"html-file", "p.html"});
+  EXPECT_FALSE(plain.fontUrl);
+  EXPECT_FALSE(plain.tablet);
+  EXPECT_FALSE(plain.pieces);
+}
+
 TEST(DemoOptions, HostSettingsAreRead) {
   auto options = parsed({"tour", "--server", "https://platform.example:8443", "--ca", "/tmp/ca.pem", "--env",
                          "development", "--demo-user", "42", "--language", "ar", "--data-dir", "/tmp/d",
@@ -88,6 +101,11 @@ TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"image", "a", "b"}, "image wants one link"},
       {{"image", "a", "--out"}, "--out needs a value"},
       {{"sections", "w", "a", "--demo-user", "42"}, "--demo-user needs --env"},
+      {{"html-file"}, "html-file wants one file"},
+      {{"html-file", "a.html", "b.html"}, "html-file wants one file"},
+      {{"html-file", "a.html", "--font"}, "--font needs a value"},
+      {{"tour", "--pieces"}, "--font, --tablet and --pieces belong to the html-file"},
+      {{"user", "--font", "https://f.test/a.css"}, "belong to the html-file"},
   };
   for (const auto& c : cases) {
     auto result = parseDemoOptions(c.arguments);

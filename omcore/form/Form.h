@@ -12,6 +12,7 @@
 #include "omcore/form/FieldAccessPath.h"
 #include "omcore/form/FieldList.h"
 #include "omcore/platform/Export.h"
+#include "omcore/platform/Promise.h"
 
 namespace omcore {
 
@@ -68,6 +69,12 @@ class OMCORE_API Form {
   std::optional<Field> getCompositeField(std::string_view for_) const;
   /// The top-level image, file-upload, signature, audio and video fields, in form order.
   std::vector<Field> getMediaFields() const;
+
+  /// A copy with every notes field's HTML and every non-empty rich-text value rewritten by the
+  /// HTML pipeline for the form screen's web view (FormHtmlFields.cpp). A rich-text value is
+  /// other users' record data: it is first reduced by `HtmlSanitizer`; notes HTML is the form
+  /// designer's and keeps its scripts. Fulfils on the default queue, never rejects.
+  Promise<Form> parsingHtmlFields() const;
 
  private:
   using Index = std::unordered_map<std::string, std::int64_t>;

@@ -7,6 +7,13 @@
 //       gumbo's tree is a known difference, the serialisation must still carry exactly our tree;
 //   (3) parse5's tree of each HTML piece the separating road cuts from the page (NAME.piece-K)
 //       equals our tree of that piece (NAME.piece-K.dump), for every page.
+//   (4) the pipeline (HTMLParser): each HTML piece of the old chain (NAME.old-piece-K) reads in
+//       parse5 into parse5's tree of the chain's text (NAME.old-text) plus exactly one element,
+//       the piece-selecting script, when the chain cut the page and it has "</body>" (else none,
+//       the piece being the whole text); for pages named
+//       "pipeline-unchanged-…", the separating road (with a font style sheet) gives one piece
+//       whose body reads in parse5 as the page's body does, but for the body's style attribute
+//       and blank text (the separator drops blank text between elements).
 // Both parsers run with scripting off (the library's reader does).
 //
 //   node diff.js CORPUS_FOLDER RESULTS_FOLDER KNOWN_DIFFERENCES_FILE
@@ -70,6 +77,48 @@ function dump(root) {
   return lines.length ? lines.join('\n') + '\n' : '';
 }
 
+const PIECE_SCRIPT = '(function(){var index=';
+
+// `root` without the piece-selecting script elements; returns how many it removed.
+function removePieceScripts(root) {
+  let removed = 0;
+  const walk = (node) => {
+    if (!node.childNodes) return;
+    node.childNodes = node.childNodes.filter((child) => {
+      const script = child.tagName === 'script' && child.childNodes.length === 1 &&
+        child.childNodes[0].nodeName === '#text' && child.childNodes[0].value.startsWith(PIECE_SCRIPT);
+      if (script) removed += 1;
+      return !script;
+    });
+    // The text on both sides of a removed script is one text node again, as without the script.
+    const merged = [];
+    for (const child of node.childNodes) {
+      const last = merged[merged.length - 1];
+      if (last && last.nodeName === '#text' && child.nodeName === '#text') last.value += child.value;
+      else merged.push(child);
+    }
+    node.childNodes = merged;
+    node.childNodes.forEach(walk);
+  };
+  walk(root);
+  return removed;
+}
+
+// The body of a parsed document: blank text dropped, the body's style attribute left out.
+function bodyWithoutStyle(document) {
+  const html = document.childNodes.find((node) => node.tagName === 'html');
+  const body = html && html.childNodes.find((node) => node.tagName === 'body');
+  if (!body) return '';
+  const strip = (node) => {
+    if (!node.childNodes) return;
+    node.childNodes = node.childNodes.filter((child) => !(child.nodeName === '#text' && !child.value.trim()));
+    node.childNodes.forEach(strip);
+  };
+  strip(body);
+  body.attrs = body.attrs.filter((attr) => attr.name !== 'style');
+  return dump({ childNodes: [body] });
+}
+
 function firstDifference(expected, actual) {
   const a = expected.split('\n');
   const b = actual.split('\n');
@@ -106,6 +155,7 @@ function main() {
   const failures = [];
   let agreed = 0;
   let piecesChecked = 0;
+  let pipelineChecked = 0;
   for (const name of known.keys()) {
     if (!pages.includes(name)) failures.push(`${name}: listed in known-differences.txt but not in the corpus`);
   }
@@ -134,10 +184,39 @@ function main() {
       }
       piecesChecked += 1;
     }
+    const oldText = fs.readFileSync(path.join(results, name + '.old-text'), 'utf8');
+    const oldTree = dump(parse5.parse(oldText, options));
+    const oldPieces = Number(fs.readFileSync(path.join(results, name + '.old-pieces'), 'utf8'));
+    for (let k = 1; k <= oldPieces; ++k) {
+      const tree = parse5.parse(fs.readFileSync(path.join(results, `${name}.old-piece-${k}`), 'utf8'), options);
+      const removed = removePieceScripts(tree);
+      // A page the chain cuts (more than one HTML piece) has the script in each piece.
+      const expected = oldPieces > 1 && oldText.includes('</body>') ? 1 : 0;
+      if (removed !== expected) {
+        failures.push(`${name}: old-chain piece ${k}: ${removed} piece scripts, expected ${expected}`);
+      } else if (dump(tree) !== oldTree) {
+        failures.push(`${name}: old-chain piece ${k}: another tree than the chain's text plus its script\n${firstDifference(oldTree, dump(tree))}`);
+      }
+      pipelineChecked += 1;
+    }
+    if (name.startsWith('pipeline-unchanged-')) {
+      const count = Number(fs.readFileSync(path.join(results, name + '.road-pieces'), 'utf8'));
+      const piece = count === 1 && fs.existsSync(path.join(results, name + '.road-piece-1'))
+        ? fs.readFileSync(path.join(results, name + '.road-piece-1'), 'utf8') : null;
+      if (piece === null) {
+        failures.push(`${name}: the separating road gave ${count} pieces, not one HTML piece`);
+      } else {
+        const expected = bodyWithoutStyle(parse5.parse(page, options));
+        const actual = bodyWithoutStyle(parse5.parse(piece, options));
+        if (expected !== actual) failures.push(`${name}: the road's piece has another body\n${firstDifference(expected, actual)}`);
+        pipelineChecked += 1;
+      }
+    }
   }
   for (const failure of failures) console.log('FAIL ' + failure);
   console.log(`${pages.length} pages: ${agreed} trees agree, ${known.size} known differences, ` +
-              `${pages.length} serialisations checked, ${piecesChecked} HTML pieces checked, ${failures.length} failures (parse5 ${parse5Version()})`);
+              `${pages.length} serialisations checked, ${piecesChecked} HTML pieces checked, ` +
+              `${pipelineChecked} pipeline pieces checked, ${failures.length} failures (parse5 ${parse5Version()})`);
   process.exit(failures.length ? 1 : 0);
 }
 

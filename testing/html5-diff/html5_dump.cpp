@@ -4,6 +4,11 @@
 // Each page also goes through the separating road (normaliser and separator, no pivot requests):
 // NAME.html.pieces holds the number of its HTML pieces, NAME.html.piece-K the K-th piece and
 // NAME.html.piece-K.dump our tree of reading that piece.
+// Each page also goes through the whole pipeline (`HTMLParser`): on the old chain alone
+// (NAME.html.old-text, the rewritten text; NAME.html.old-pieces, the number of HTML pieces;
+// NAME.html.old-piece-K, each), and, for pages named "pipeline-unchanged-…", on the separating
+// road with a font style sheet (NAME.html.road-pieces, the number of pieces of any kind;
+// NAME.html.road-piece-K, each HTML piece).
 //
 //   html5_dump OUTPUT_FOLDER PAGE...
 
@@ -19,6 +24,7 @@
 #include "omcore/core/SDKManager.h"
 #include "omcore/page/html/DOM.h"
 #include "omcore/page/html/HTMLNormalizer.h"
+#include "omcore/page/html/HTMLParser.h"
 #include "omcore/page/html/HtmlSeperator.h"
 #include "omcore/page/html/internal/DOMDump.h"
 #include "omcore/platform/Error.h"
@@ -58,6 +64,33 @@ bool writePieces(const std::filesystem::path& output, const std::string& name, c
   return writeFile(output / (name + ".pieces"), std::to_string(count));
 }
 
+// The page through the pipeline: the old chain alone, and the separating road for the pages that
+// are to come through it unchanged.
+bool writePipeline(const std::filesystem::path& output, const std::string& name, const std::string& html) {
+  const omcore::Application application("corpus", "app");
+  const auto queue = omcore::DispatchQueue::serial("html5-dump-pipeline");
+  omcore::HTMLParser old(html, application, false, std::nullopt);
+  old.setEnabledNewSeperator(false);
+  auto parsed = old.parse(queue).wait(std::chrono::seconds(60));
+  if (!parsed || !writeFile(output / (name + ".old-text"), parsed->parsedHtmlString())) return false;
+  int count = 0;
+  for (const auto& piece : parsed->htmlElements()) {
+    const std::string* text = piece.htmlStringValue();
+    if (text && !writeFile(output / (name + ".old-piece-" + std::to_string(++count)), *text)) return false;
+  }
+  if (!writeFile(output / (name + ".old-pieces"), std::to_string(count))) return false;
+  if (name.rfind("pipeline-unchanged-", 0) != 0) return true;
+  auto road = omcore::HTMLParser(html, application, false, "https://fonts.test/page.css").parse(queue).wait(std::chrono::seconds(60));
+  if (!road) return false;
+  int piece = 0;
+  for (const auto& element : road->htmlElements()) {
+    const std::string* text = element.htmlStringValue();
+    ++piece;
+    if (text && !writeFile(output / (name + ".road-piece-" + std::to_string(piece)), *text)) return false;
+  }
+  return writeFile(output / (name + ".road-pieces"), std::to_string(piece));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +121,9 @@ int main(int argc, char** argv) {
         status = 1;
       } else if (!writePieces(output, name, html)) {
         std::fprintf(stderr, "cannot write the pieces of %s\n", page.c_str());
+        status = 1;
+      } else if (!writePipeline(output, name, html)) {
+        std::fprintf(stderr, "cannot write the pipeline's pieces of %s\n", page.c_str());
         status = 1;
       }
     } catch (const omcore::Error& e) {

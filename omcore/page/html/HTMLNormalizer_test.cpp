@@ -133,39 +133,7 @@ TEST_F(HTMLNormalizerTest, TextTheReaderRefusesIsAParsingError) {
   }
 }
 
-// Answers each pivot request with "https://pivot.test/<link name>" (or fails it), recording the
-// link names asked for, in order.
-struct RecordingPivotFetcher {
-  explicit RecordingPivotFetcher(DispatchQueue queue, bool fails = false) : queue(std::move(queue)), fails(fails) {}
-
-  HTMLNormalizer::PivotUrlFetcher function() {
-    return [this](const ReportInfo& report) {
-      {
-        std::lock_guard lock(mutex);
-        requests.push_back(report.workSpaceName() + "/" + report.appLinkName() + "/" + report.linkName() + " " +
-                           std::string(caseName(report.type())) + " " + report.displayName());
-      }
-      const bool failing = fails;
-      const std::string link = report.linkName();
-      return Promise<std::string>(queue, [failing, link](auto resolve, auto reject) {
-        if (failing) {
-          reject(Error(UsageError{"no pivot"}));
-        } else {
-          resolve("https://pivot.test/" + link);
-        }
-      });
-    };
-  }
-  std::vector<std::string> recorded() {
-    std::lock_guard lock(mutex);
-    return requests;
-  }
-
-  DispatchQueue queue;
-  bool fails;
-  std::mutex mutex;
-  std::vector<std::string> requests;
-};
+using testing::RecordingPivotFetcher;
 
 TEST_F(HTMLNormalizerTest, PivotPlaceholdersBecomeIframesOrLinks) {
   storePivots();

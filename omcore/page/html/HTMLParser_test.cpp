@@ -1,0 +1,218 @@
+#include "omcore/page/html/HTMLParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "omcore/page/PlatformHosts.h"
+#include "testing/HtmlRoad.h"
+
+namespace omcore {
+namespace {
+
+using PipelineAction = ParsedHTML::HtmlPageAction;
+
+class HTMLParserTest : public testing::HtmlRoadTest {
+ protected:
+  void TearDown() override {
+    Promises::setDefaultQueue(savedDefault_);
+    HtmlRoadTest::TearDown();
+  }
+
+  ParsedHTML run(const std::string& html, std::optional<std::string> font = std::nullopt,
+                 HTMLNormalizer::PivotUrlFetcher fetcher = {}) const {
+    return testing::await(HTMLParser(html, application, false, std::move(font), std::move(fetcher)).parse());
+  }
+
+  DispatchQueue savedDefault_ = Promises::defaultQueue();
+};
+
+TEST_F(HTMLParserTest, ANewParserTriesTheSeparatingRoad) {
+  HTMLParser parser("<p>x</p>", application, true, "https://fonts.test/f.css");
+  EXPECT_TRUE(parser.enabledNewSeperator());
+  EXPECT_TRUE(parser.isQ4());
+  EXPECT_EQ(parser.fontUrlCss(), std::optional<std::string>("https://fonts.test/f.css"));
+  parser.setEnabledNewSeperator(false);
+  EXPECT_FALSE(parser.enabledNewSeperator());
+}
+
+TEST_F(HTMLParserTest, SingleSnippetFlag) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"<div isSingleHTMLSnippet=\"yes\"></div>", true},
+      {"<div ISSINGLEHTMLSNIPPET=\"True\"></div>", true},
+      {"<div isSinglHTMLSnippet=\"1\"></div>", true},
+      {"<div isSingleHTMLSnippet=\"0\"></div>", false},
+      {"<div isSingleHTMLSnippet=\"false\"></div><div isSinglHTMLSnippet=\"true\"></div>", true},
+      // Only the first match of a spelling counts.
+      {"<div isSingleHTMLSnippet=\"false\"></div><div isSingleHTMLSnippet=\"true\"></div>", false},
+      {"<div isSingleHTMLSnippet='true'></div>", false},
+      {"", false},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(HTMLParser::isSingleHtmlSnippet(text), expected) << text;
+}
+
+TEST_F(HTMLParserTest, SingleComponentFlag) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"", false},
+      {"<p>nothing of it</p>", false},
+      {"<img src='x'>", true},
+      {"<div formlinkname='f'></div>", true},
+      {"<div formlinkname='f'></div><a href='#Report:r'>r</a>", false},
+      // Mixed case does not match and does not count.
+      {"<div formLinkName='f'></div>", false},
+      {"<div formLinkName='f' src='x'></div><div formLinkName='g'></div>", true},
+      {"<a href='#Page:a'>a</a><a href='#Page:b'>b</a>", true},
+      {"<div reportlinkname='r'></div><div om_mobileview='inline'></div>", true},
+      {"<a href='#Form:a'>a</a><a href='#form:b'>b</a>", true},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(HTMLParser::isSingleComponentEmbedded(text), expected) << text;
+}
+
+TEST_F(HTMLParserTest, TheFlagsAreThoseOfTheInput) {
+  // Two component references: the old chain turns both into links that name none, so the
+  // rewritten text would count as a single component; the flag is the input's.
+  const std::string page = "<html><body isSingleHTMLSnippet=\"no\"><div elName='om-component' formlinkname='a'></div><div>x</div><img src='i.png'>"
+                           "<div elName='om-component' formlinkname='b'></div><div>y</div></body></html>";
+  const ParsedHTML parsed = run(page);
+  EXPECT_FALSE(parsed.isSingleComponentEmbedded());
+  EXPECT_FALSE(parsed.isSingleHtmlSnippet());
+  EXPECT_EQ(parsed.parsedHtmlString().find("formlinkname"), std::string::npos) << parsed.parsedHtmlString();
+  EXPECT_TRUE(HTMLParser::isSingleComponentEmbedded(parsed.parsedHtmlString()));
+}
+
+TEST_F(HTMLParserTest, WithoutMarkerOrFontTheOldChainRuns) {
+  const std::string page =
+      "<html><head></head><body isSingleHTMLSnippet=\"yes\"><iframe src='https://x.test/f'><b>t</b></iframe>"
+      "<a href='u' target='_blank'>t</a><script>openWindowTask('#Form:f','same window')</script>"
+      "<table id='om-htmlpage-header'><tr><td class='om-live-primary-btn'>Print</td></tr></table></body></html>";
+  const ParsedHTML parsed = run(page);
+  const std::string expected =
+      "<html><head></head><body isSingleHTMLSnippet=\"yes\"><div src='https://x.test/f'><b>t</b></div>"
+      "<a onclick=\"iframeWithWindowOnClick('u' , 'new window')\" href=\"link\" target='_blank'>t</a><script></script>"
+      "</body></html>";
+  EXPECT_EQ(parsed.htmlString(), page);
+  EXPECT_EQ(parsed.parsedHtmlString(), expected);
+  ASSERT_EQ(parsed.htmlElements().size(), 1u);
+  EXPECT_EQ(*parsed.htmlElements()[0].htmlStringValue(), expected);
+  EXPECT_EQ(parsed.actions(), (std::vector<PipelineAction>{PipelineAction::print}));
+  ASSERT_EQ(parsed.openUrlTasks().size(), 1u);
+  EXPECT_EQ(parsed.openUrlTasks()[0].originalString(), "#Form:f");
+  EXPECT_TRUE(parsed.isSingleHtmlSnippet());
+  EXPECT_TRUE(parsed.isSingleComponentEmbedded());  // only a "src"
+
+  // Switched off, even a marked page takes the old chain.
+  HTMLParser off("<html><body><p>a</p><div elName='om-component' om_mobileView='inline' formLinkName='F'></div></body></html>",
+                 application, false, std::nullopt);
+  off.setEnabledNewSeperator(false);
+  const ParsedHTML old = testing::await(off.parse());
+  ASSERT_EQ(old.htmlElements().size(), 3u);
+  EXPECT_NE(old.htmlElements()[0].htmlStringValue()->find("<script>(function(){var index=0;"), std::string::npos);
+}
+
+TEST_F(HTMLParserTest, AFontOrAMarkerTakesTheSeparatingRoad) {
+  const std::string page = "<html><head><title>T</title></head><body><p>a</p><a href='u' target='_blank'>t</a></body></html>";
+  const ParsedHTML parsed = run(page, "https://fonts.test/f.css");
+  // The text is the passes' (the anchor is rewritten in the pieces, by the normaliser).
+  EXPECT_EQ(parsed.parsedHtmlString(), page);
+  ASSERT_EQ(parsed.htmlElements().size(), 1u);
+  auto piece = HTMLReader::parse(*parsed.htmlElements()[0].htmlStringValue());
+  std::vector<std::string> links;
+  for (const auto& link : piece->head()->getElementsByTag("link")) links.push_back(link->attr("href"));
+  std::vector<std::string> expectedLinks = {"https://fonts.test/f.css"};
+  for (const std::string& sheet : PlatformHosts::webClientStyleSheetURLs()) {
+    if (!sheet.empty()) expectedLinks.push_back(sheet);
+  }
+  EXPECT_EQ(links, expectedLinks);
+  EXPECT_EQ(piece->head()->getElementsByTag("link")[0]->outerHTML(),
+            "<link href=\"https://fonts.test/f.css\" rel=\"stylesheet\" type=\"text/css\">");
+  std::size_t metas = 0;
+  for (const auto& tag : HtmlSkeleton::q4DefaultHeadTags()) metas += tag->tagName() == "meta" ? 1 : 0;
+  EXPECT_EQ(piece->head()->getElementsByTag("meta").size(), metas);
+  EXPECT_EQ(piece->body()->getElementsByTag("a")[0]->attr("onclick"), "iframeWithWindowOnClick('u' , 'new window')");
+
+  // A marker in the page without a font: the separating road cuts it.
+  const ParsedHTML marked = run("<html><body><p>a</p><div om_mobileView=\"inline\" formLinkName='F'></div><p>b</p></body></html>");
+  EXPECT_EQ(testing::describePieces(marked.htmlElements()),
+            (std::vector<std::string>{"html " + testing::rereadBody("<body style='margin:0px'><p>a</p>"), "component F",
+                                      "html " + testing::rereadBody("<body style='margin:0px'><p>b</p>")}));
+  // An iframe becomes a marked div, so it takes that road too.
+  const ParsedHTML framed = run("<p>a</p><iframe src='https://x.test/f' name='n'></iframe>");
+  EXPECT_EQ(testing::describePieces(framed.htmlElements())[1], "iframe n|https://x.test/f|-");
+}
+
+TEST_F(HTMLParserTest, AFailingSeparatingRoadFallsBackToTheOldChain) {
+  // Past the reader's bound of 20,000 "<": the normaliser refuses the page; the old chain reads
+  // only small fragments of it.
+  std::string many;
+  for (int i = 0; i < 10001; ++i) many += "<i></i>";
+  const std::string page = "<html><body><p>a</p><div elName='om-component' om_mobileView='inline' formLinkName='F'></div>" +
+                           many + "<table id='om-htmlpage-header'><tr><td class='om-live-primary-btn'>PDF</td></tr></table>"
+                           "<a href='u' target='_top'>t</a></body></html>";
+  for (const auto& font : {std::optional<std::string>(), std::optional<std::string>("https://fonts.test/f.css")}) {
+    const ParsedHTML parsed = run(page, font);
+    EXPECT_EQ(parsed.actions(), (std::vector<PipelineAction>{PipelineAction::pdf}));
+    EXPECT_EQ(parsed.parsedHtmlString().find("om-htmlpage-header"), std::string::npos);
+    EXPECT_NE(parsed.parsedHtmlString().find("iframeWithWindowOnClick('u' , 'same window')"), std::string::npos);
+    ASSERT_EQ(parsed.htmlElements().size(), 3u);
+    EXPECT_EQ(parsed.htmlElements()[1].componentValue()->componentLinkName, "F");
+    EXPECT_NE(parsed.htmlElements()[2].htmlStringValue()->find("var index=1;"), std::string::npos);
+  }
+}
+
+TEST_F(HTMLParserTest, PivotsOnEitherRoadWithOneSerialQueueForEverything) {
+  storePivots();
+  // The default queue, the pipeline's queue and the fetcher's answers: one thread. A pass that
+  // held it while waiting for its pivot URL would never end.
+  const DispatchQueue queue = DispatchQueue::serial("pipeline-one-thread");
+  Promises::setDefaultQueue(queue);
+  testing::RecordingPivotFetcher fetcher(queue);
+  const std::string pivot = "<div elName='om-component' reportLinkName='P1'>loading</div>";
+  const ParsedHTML old =
+      testing::await(HTMLParser("<html><body>" + pivot + "<div>x</div></body></html>", application, false, std::nullopt,
+                                fetcher.function())
+                         .parse(queue));
+  EXPECT_NE(old.parsedHtmlString().find("<iframe src='https://pivot.test/P1' width='100%' height='100%'></iframe>"),
+            std::string::npos)
+      << old.parsedHtmlString();
+  const ParsedHTML road = testing::await(
+      HTMLParser("<html><body>" + pivot + "<div om_mobileView='inline' formLinkName='F'></div></body></html>", application, false,
+                 std::nullopt, fetcher.function())
+          .parse(queue));
+  ASSERT_FALSE(road.htmlElements().empty());
+  EXPECT_NE(road.htmlElements()[0].htmlStringValue()->find("https://pivot.test/P1"), std::string::npos);
+  EXPECT_EQ(fetcher.recorded(), (std::vector<std::string>{"home/main/P1 report Pivot one", "home/main/P1 report Pivot one"}));
+}
+
+TEST_F(HTMLParserTest, TheWorkRunsOnABackgroundQueue) {
+  storePivots();
+  std::optional<DispatchQueue> asked;
+  auto fetcher = [&asked](const ReportInfo&) {
+    asked = DispatchQueue::current();
+    return Promise<std::string>::rejected(Error(UsageError{"no pivot"}));
+  };
+  const ParsedHTML parsed = run("<div elName='om-component' reportLinkName='P1'></div>", std::nullopt, fetcher);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->qos(), DispatchQueue::QoS::background);
+  EXPECT_FALSE(*asked == Promises::defaultQueue());
+  // The failed request: the link.
+  EXPECT_NE(parsed.parsedHtmlString().find("divComponentOnClick('https://platform.test/home&&main&&P1&&')"), std::string::npos);
+}
+
+TEST_F(HTMLParserTest, AlwaysFulfils) {
+  const std::vector<std::string> pages = {"", "\xff\xfe<p>", std::string(30000, '<'),
+                                          "<div om_mobileView='inline' elName='om-component'></div>\xff",
+                                          "<script>openWindowTask('x','new window')"};
+  for (const auto& page : pages) {
+    const ParsedHTML parsed = run(page, "https://fonts.test/f.css");
+    EXPECT_EQ(parsed.htmlString(), page);
+  }
+  // An unclosed keyword script: its task, the text as it was, one piece.
+  const ParsedHTML open = run("<script>openWindowTask('x','new window')");
+  EXPECT_EQ(open.parsedHtmlString(), "<script>openWindowTask('x','new window')");
+  EXPECT_EQ(open.openUrlTasks().size(), 1u);
+  EXPECT_EQ(open.htmlElements().size(), 1u);
+}
+
+}  // namespace
+}  // namespace omcore

@@ -1,0 +1,354 @@
+#include "omcore/page/html/HtmlFormatter.h"
+
+#include <memory>
+#include <utility>
+
+#include "omcore/app/ReportInfo.h"
+#include "omcore/core/SDKManager.h"
+#include "omcore/page/OpenUrlParser.h"
+#include "omcore/page/html/HtmlParserUtil.h"
+#include "omcore/page/html/internal/HtmlTextPasses.h"
+#include "omcore/page/internal/OpenUrlClassifiers.h"
+#include "omcore/page/internal/OpenUrlRegex.h"
+#include "omcore/platform/DeviceInfo.h"
+#include "omcore/platform/Error.h"
+
+namespace omcore {
+
+namespace {
+
+// What the open-URL parser makes of a link on the configured platform URL (only its type).
+OpenUrlType formatterClassify(const std::string& url, const Application& application) {
+  OpenUrlParser::WithWindowString options;
+  options.urlString = url;
+  options.application = std::make_shared<const Application>(application);
+  options.target = Target::Mintara;
+  const OpenUrlParser parser(std::move(options));
+  return parser.getUrlType(parser.getNormalized(url)).urlType;
+}
+
+std::optional<std::string> formatterPlatformURL() {
+  try {
+    auto manager = SDKManager::shared();
+    if (!manager) return std::nullopt;
+    return manager->configuration().mintaraURL;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+// The document a short tag text reads into; null when the reader refuses it.
+std::shared_ptr<DOMDocument> formatterRead(const std::string& text) {
+  try {
+    return HTMLReader::parse(text);
+  } catch (const Error&) {
+    return nullptr;
+  }
+}
+
+// A script call inside a double-quoted attribute: the values as JavaScript string content, the
+// whole then escaped for the attribute.
+std::string formatterCallAttribute(const std::string& call) { return detail::htmlAttributeValueText(call, '"'); }
+
+// One embedded-component div of the old chain and what its button needs.
+struct FormatterDivButton {
+  std::string div;
+  std::shared_ptr<DOMElement> element;
+  std::optional<ReportInfo> pivot;
+};
+
+const std::vector<std::string>& formatterComponentMarkers() {
+  static const std::vector<std::string> markers = {"elname='om-component'", "elName=\"om-component\""};
+  return markers;
+}
+
+std::vector<FormatterDivButton> formatterDivButtons(const std::string& text, const Application& application,
+                                                    bool wantPivots) {
+  std::vector<FormatterDivButton> buttons;
+  for (const std::string& div : HtmlFormatter::divEmebedComponentTags(text, false, formatterComponentMarkers())) {
+    auto document = formatterRead(div);
+    if (!document) continue;
+    auto elements = document->getElementsByAttributeValue("elName", "om-component");
+    if (elements.empty()) continue;
+    FormatterDivButton button{div, elements.front(), std::nullopt};
+    if (wantPivots) {
+      if (auto info = HtmlParserUtil::component(*button.element, application)) {
+        if (auto component = HtmlParserUtil::component(*info)) {
+          try {
+            button.pivot.emplace(component->openUrlInfo(), component->workSpaceName(), component->appLinkName(),
+                                 component->componentLinkName(), ComponentType::report, component->appDisplayname(),
+                                 component->componentName(), component->notificationFlag(), std::nullopt);
+          } catch (const Error&) {
+            // A request that cannot be made fails like one the server refuses: the link.
+          }
+        }
+      }
+    }
+    buttons.push_back(std::move(button));
+  }
+  return buttons;
+}
+
+std::string formatterApplyDivButtons(const HtmlFormatter& formatter, const std::string& text,
+                                     const std::vector<FormatterDivButton>& buttons,
+                                     const std::vector<std::optional<std::string>>& urls) {
+  std::string result = text;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const FormatterDivButton& entry = buttons[i];
+    auto button = formatter.anchorButtonForElement(*entry.element, i < urls.size() ? urls[i] : std::nullopt);
+    if (!button) continue;
+    if (result.find(entry.div) != std::string::npos) {
+      result = detail::replaceAll(result, entry.div, *button);
+    } else if (detail::openUrlFirstMatch("\\/.*>", entry.div, false)) {
+      result = detail::replaceAll(result, detail::replaceAll(entry.div, "</div>", ""), *button);
+    }
+  }
+  return result;
+}
+
+// Asks for the pivot URLs one at a time, in page order, each in the continuation of the last.
+class FormatterPivotRun : public std::enable_shared_from_this<FormatterPivotRun> {
+ public:
+  FormatterPivotRun(HtmlFormatter formatter, std::string text, std::vector<FormatterDivButton> buttons,
+                    HTMLNormalizer::PivotUrlFetcher fetcher, DispatchQueue queue, Promise<std::string>::Resolve resolve)
+      : formatter_(std::move(formatter)),
+        text_(std::move(text)),
+        buttons_(std::move(buttons)),
+        fetcher_(std::move(fetcher)),
+        queue_(std::move(queue)),
+        resolve_(std::move(resolve)) {
+    urls_.resize(buttons_.size());
+  }
+
+  void next() {
+    while (index_ < buttons_.size()) {
+      const std::size_t at = index_++;
+      if (!buttons_[at].pivot || !fetcher_) continue;
+      std::optional<Promise<std::string>> request;
+      try {
+        request = fetcher_(*buttons_[at].pivot);
+      } catch (const Error&) {
+        continue;  // a fetcher that cannot send the request: the link
+      }
+      std::move(request->always(queue_, [self = shared_from_this(), answer = *request, at] {
+                  if (answer.isFulfilled() && !answer.value()->empty()) self->urls_[at] = *answer.value();
+                  self->next();
+                }))
+          .discardResult();
+      return;
+    }
+    resolve_(formatterApplyDivButtons(formatter_, text_, buttons_, urls_));
+  }
+
+ private:
+  HtmlFormatter formatter_;
+  std::string text_;
+  std::vector<FormatterDivButton> buttons_;
+  HTMLNormalizer::PivotUrlFetcher fetcher_;
+  DispatchQueue queue_;
+  Promise<std::string>::Resolve resolve_;
+  std::vector<std::optional<std::string>> urls_;
+  std::size_t index_ = 0;
+};
+
+}  // namespace
+
+HtmlFormatter::HtmlFormatter(std::string htmlString, Application application, bool isQ4)
+    : HtmlFormatter(std::move(htmlString), std::move(application), isQ4, HTMLNormalizer::defaultPivotUrlFetcher()) {}
+
+HtmlFormatter::HtmlFormatter(std::string htmlString, Application application, bool isQ4,
+                             HTMLNormalizer::PivotUrlFetcher pivotUrlFetcher)
+    : htmlString_(std::move(htmlString)),
+      application_(std::move(application)),
+      isQ4_(isQ4),
+      pivotUrlFetcher_(std::move(pivotUrlFetcher)) {}
+
+std::string HtmlFormatter::replaceIframe(const std::string& for_) const {
+  std::vector<std::string> found;
+  for (const std::string& tag : iframeTagsFromHtmlString(for_)) {
+    if (auto match = detail::openUrlFirstMatch("(?i)<iframe(.*\\s*?.*)</iframe>", tag, false)) {
+      found.push_back(match->text(0));
+    }
+  }
+  std::string result = for_;
+  for (const std::string& tag : found) result = detail::replaceAll(result, tag, replaceInlineIframeToDiv(tag));
+  return result;
+}
+
+std::vector<std::string> HtmlFormatter::iframeTagsFromHtmlString(const std::string& for_) {
+  std::vector<std::string> tags;
+  for (const std::string& chunk : detail::htmlPassSplit(for_, "</iframe>")) {
+    const auto pieces = detail::htmlPassSplit(chunk, "<iframe");
+    if (pieces.size() > 1) tags.push_back("<iframe" + pieces.back() + "</iframe>");
+  }
+  return tags;
+}
+
+std::string HtmlFormatter::replaceInlineIframeToDiv(const std::string& for_) const {
+  std::string tag = for_;
+  const auto closed = getClosedIframe(tag);
+  if (detail::htmlPassContainsIgnoringCase(tag, "om_mobileview") && closed) {
+    tag = detail::replaceAll(tag, *closed, "is_iframe='true' " + *closed);
+  } else {
+    if (isQ4AndPublicUrl(tag)) return tag;
+    if (closed) tag = detail::replaceAll(tag, *closed, " om_mobileView='inline' is_iframe='true' " + *closed);
+  }
+  tag = detail::htmlPassReplacingFirst(tag, "iframe", "div");
+  const std::size_t last = detail::lowercasedASCII(tag).rfind("iframe");
+  if (last != std::string::npos) tag.replace(last, 6, "div");
+  return tag;
+}
+
+std::optional<std::string> HtmlFormatter::getClosedIframe(const std::string& for_) {
+  const auto matches = detail::openUrlAllMatches("(?i)>(.*?)>", for_, false);
+  if (matches.size() != 1) return std::nullopt;
+  return ">" + matches.front().text(1) + ">";
+}
+
+bool HtmlFormatter::isQ4AndPublicUrl(const std::string& for_) const {
+  if (!isQ4_) return false;
+  auto document = formatterRead(for_);
+  if (!document) return false;
+  auto iframes = document->getElementsByTag("iframe");
+  if (iframes.empty()) return false;
+  const DOMElement& iframe = *iframes.front();
+  if (!iframe.attr("name").empty()) return false;
+  const std::string source = iframe.attr("src");
+  if (source.empty()) return false;
+  return formatterClassify(source, application_).kind() == OpenUrlType::Case::unknown;
+}
+
+std::vector<std::string> HtmlFormatter::divEmebedComponentTags(const std::string& for_, bool isMobileView,
+                                                               const std::vector<std::string>& stringsToMatch) {
+  std::vector<std::string> lowered;
+  for (const std::string& text : stringsToMatch) lowered.push_back(detail::lowercasedASCII(text));
+  std::vector<std::string> tags;
+  for (const std::string& piece : detail::htmlPassSplit(for_, "<div")) {
+    const std::string lower = detail::lowercasedASCII(piece);
+    bool matches = false;
+    for (const std::string& text : lowered) {
+      if (lower.find(text) != std::string::npos) matches = true;
+    }
+    if (!matches) continue;
+    if ((lower.find("om_mobileview") != std::string::npos) != isMobileView) continue;
+    tags.push_back("<div" + piece + "</div>");
+  }
+  return tags;
+}
+
+Promise<std::string> HtmlFormatter::replaceDivTagToAnchorButton(const std::string& for_, DispatchQueue on) const {
+  return Promise<std::string>(on, [self = *this, text = for_, on](Promise<std::string>::Resolve resolve,
+                                                                   Promise<std::string>::Reject) {
+    auto buttons = formatterDivButtons(text, self.application_, static_cast<bool>(self.pivotUrlFetcher_));
+    auto run = std::make_shared<FormatterPivotRun>(self, text, std::move(buttons), self.pivotUrlFetcher_, on,
+                                                   std::move(resolve));
+    run->next();
+  });
+}
+
+std::optional<std::string> HtmlFormatter::anchorButtonForElement(const DOMElement& element,
+                                                                 const std::optional<std::string>& pivotUrl) const {
+  auto info = HtmlParserUtil::component(element, application_);
+  if (!info) return std::nullopt;
+  if (pivotUrl) return pivotIframe(*pivotUrl);
+  const auto platform = formatterPlatformURL();
+  if (!platform) return std::nullopt;
+  const std::string link = *platform + "/" + info->applicationInfo.applicationOwnerName + "&&" +
+                           info->applicationInfo.applicationLinkName + "&&" + info->componentLinkName + "&&" +
+                           info->queryString.value_or("");
+  return "<div><br><p><a onclick=\"" +
+         formatterCallAttribute("divComponentOnClick('" + detail::javaScriptStringContent(link) + "')") +
+         "\" style='padding:20px;font-size:15px;text-decoration:underline;color:#0a8fe4;font-weight:bold;''>" +
+         detail::htmlTextContent(info->componentLinkName) + "</a></p></div>";
+}
+
+std::string HtmlFormatter::pivotIframe(const std::string& url) {
+  const char* height = DeviceInfo::userInterfaceIdiom() == UserInterfaceIdiom::pad ? "650" : "400";
+  return std::string("<div style='width: 100%; height: ") + height + "px'><iframe src='" +
+         detail::htmlAttributeValueText(url, '\'') + "' width='100%' height='100%'></iframe></div>";
+}
+
+std::string HtmlFormatter::replaceAnchorTagWithTarget(const std::string& for_) const {
+  std::string result = for_;
+  for (const std::string& anchor : anchorTagsFromHtmlString(for_)) {
+    auto document = formatterRead(anchor);
+    if (!document) continue;
+    auto anchors = document->getElementsByTag("a");
+    if (anchors.empty()) continue;
+    const DOMElement& element = *anchors.front();
+    const std::string target = element.attr("target");
+    const std::string href = detail::replaceAll(element.attr("href"), "'", "");
+    std::string window;
+    bool writeWindow = true;  // the words of the table are written as they are
+    if (target.empty() || href.empty()) {
+      if (detail::openUrlFirstMatch("^(?:.*?)\\?(?:.*?)(om_loadin=dialog)", detail::lowercasedASCII(href), false)) {
+        auto named = element.attributeValue("target");
+        if (named) {
+          window = *named;
+        } else {
+          window = "popup window";
+          writeWindow = false;
+        }
+      } else {
+        auto named = element.attributeValue("target");
+        if (!named) continue;
+        window = *named;
+      }
+    } else if (target == "_blank") {
+      window = "new window";
+      writeWindow = false;
+    } else if (target == "_self" || target == "_parent" || target == "_top") {
+      window = "same window";
+      writeWindow = false;
+    } else {
+      window = target;
+    }
+    const std::string call =
+        "onclick=\"" +
+        formatterCallAttribute("iframeWithWindowOnClick('" + detail::javaScriptStringContent(href) + "' , '" +
+                               (writeWindow ? detail::javaScriptStringContent(window) : window) + "')") +
+        "\" href=\"link\"";
+    const std::string old = referenceValue(anchor).value_or("href=\"" + href + "\"");
+    result = detail::replaceAll(result, anchor, detail::replaceAll(anchor, old, call));
+  }
+  return result;
+}
+
+std::vector<std::string> HtmlFormatter::anchorTagsFromHtmlString(const std::string& for_) {
+  std::vector<std::string> tags;
+  for (const std::string& chunk : detail::htmlPassSplit(for_, "</a>")) {
+    for (const std::string& piece : detail::htmlPassSplit(chunk, "<a")) tags.push_back("<a" + piece + "</a>");
+  }
+  return tags;
+}
+
+std::optional<std::string> HtmlFormatter::referenceValue(const std::string& from) {
+  auto match = detail::openUrlFirstMatch("(?i)href\\s*=\\s*(?:'|\")(.*?)(?:'|\")", from, false);
+  if (!match) return std::nullopt;
+  return match->text(0);
+}
+
+std::string HtmlImageFormatter::replaceImageURLToSummaryURLScheme(const std::string& for_) const {
+  static const char* const kPatterns[] = {
+      "(?i)src\\s*=\\s*(?:'|\")(.*?)(?:'|\")",
+      "(?i)(?:background\\s*:\\s*url|background-image\\s*:\\s*url)\\s*\\((?:'|\")(.*?)(?:'|\")\\)"};
+  std::string result = for_;
+  for (const char* pattern : kPatterns) {
+    for (const auto& match : detail::openUrlAllMatches(pattern, for_, false)) {
+      const std::string url = match.text(1);
+      if (url.empty()) continue;
+      const OpenUrlType type = formatterClassify(url, application_);
+      if (const FileUrlInfo* file = type.getIf<OpenUrlType::Case::fileDownloadUrl>()) {
+        const std::string image = detail::replaceAll(file->fileUrlString, "https://", "mintara-image://");
+        result = detail::replaceAll(result, url, detail::htmlUrlInUnknownPlace(image));
+      } else if (detail::htmlPassContainsIgnoringCase(url, "/DownloadFile.do") ||
+                 detail::htmlPassContainsIgnoringCase(url, "/DownloadFileFromMig.do")) {
+        const std::string moved = detail::replaceAll(url, "/DownloadFile.do", "/DownloadFileFromMig.do");
+        result = detail::replaceAll(result, url, detail::replaceAll(moved, "https://", "mintara-image://"));
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace omcore

@@ -1,0 +1,211 @@
+#include "omcore/page/html/HtmlFormatter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/HtmlRoad.h"
+
+namespace omcore {
+namespace {
+
+const std::string kFormatterLinkStyle =
+    "style='padding:20px;font-size:15px;text-decoration:underline;color:#0a8fe4;font-weight:bold;''";
+
+// The link a component div becomes, `call` being the argument as written in the attribute.
+std::string formatterButton(const std::string& call, const std::string& text) {
+  return "<div><br><p><a onclick=\"divComponentOnClick('" + call + "')\" " + kFormatterLinkStyle + ">" + text +
+         "</a></p></div>";
+}
+
+std::string formatterPivot(const std::string& height, const std::string& url) {
+  return "<div style='width: 100%; height: " + height + "px'><iframe src='" + url +
+         "' width='100%' height='100%'></iframe></div>";
+}
+
+class HtmlFormatterTest : public testing::HtmlRoadTest {
+ protected:
+  HtmlFormatter formatter(bool isQ4 = false, HTMLNormalizer::PivotUrlFetcher fetcher = {}) const {
+    return HtmlFormatter("", application, isQ4, std::move(fetcher));
+  }
+  std::string buttons(const std::string& html, HTMLNormalizer::PivotUrlFetcher fetcher = {}) const {
+    return testing::await(formatter(false, std::move(fetcher)).replaceDivTagToAnchorButton(html, DispatchQueue::serial("buttons")));
+  }
+};
+
+struct FormatterCase {
+  std::string html;
+  std::string expected;
+};
+
+TEST_F(HtmlFormatterTest, IframesBecomeSeparatorDivs) {
+  const std::string outside = "<iframe src='https://other.example/p'></iframe>";
+  const std::vector<FormatterCase> cases = {
+      {"<p>a</p><iframe src='x' om_mobileView='inline'></iframe><p>b</p>",
+       "<p>a</p><div src='x' om_mobileView='inline'is_iframe='true' ></div><p>b</p>"},
+      {"<iframe src='x'></iframe>", "<div src='x' om_mobileView='inline' is_iframe='true' ></div>"},
+      // Content inside: no unique closing part, so no marker.
+      {"<iframe src='x'><b>t</b></iframe>", "<div src='x'><b>t</b></div>"},
+      {"<IFRAME src='x'></IFRAME>", "<IFRAME src='x'></IFRAME>"},
+      // Off Q4 an outside link is cut out like any other.
+      {outside, "<div src='https://other.example/p' om_mobileView='inline' is_iframe='true' ></div>"},
+      // Two iframes, the same one twice.
+      {"<iframe src='x'></iframe><iframe src='x'></iframe>",
+       "<div src='x' om_mobileView='inline' is_iframe='true' ></div><div src='x' om_mobileView='inline' is_iframe='true' ></div>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatter().replaceIframe(c.html), c.expected) << c.html;
+
+  const std::vector<FormatterCase> q4 = {
+      {outside, outside},
+      {"<iframe name='n' src='https://other.example/p'></iframe>",
+       "<div name='n' src='https://other.example/p' om_mobileView='inline' is_iframe='true' ></div>"},
+      {"<iframe src='https://platform.test/home/main/#Form:f'></iframe>",
+       "<div src='https://platform.test/home/main/#Form:f' om_mobileView='inline' is_iframe='true' ></div>"},
+      {"<iframe src=''></iframe>", "<div src='' om_mobileView='inline' is_iframe='true' ></div>"},
+  };
+  for (const auto& c : q4) EXPECT_EQ(formatter(true).replaceIframe(c.html), c.expected) << c.html;
+}
+
+TEST_F(HtmlFormatterTest, ComponentDivsBecomeButtons) {
+  const std::string form = "<div elName='om-component' sharedBy='o' appLinkName='a' formLinkName='f'>loading</div>";
+  const std::vector<FormatterCase> cases = {
+      // Followed by another div, or at the end: the opening tag and content go, the closing tag stays.
+      {form + "<div>next</div>", formatterButton("https://platform.test/o&&a&&f&&", "f") + "</div><div>next</div>"},
+      {"<p>x</p>" + form, "<p>x</p>" + formatterButton("https://platform.test/o&&a&&f&&", "f") + "</div>"},
+      {"<div elName=\"om-component\" sharedBy='o' appLinkName='a' formLinkName='f' params='p=1'></div>",
+       formatterButton("https://platform.test/o&&a&&f&&p=1", "f") + "</div>"},
+      // Without owner and app: the page's application.
+      {"<div elName='om-component' reportLinkName='r'></div>", formatterButton("https://platform.test/home&&main&&r&&", "r") + "</div>"},
+      // Other text between its closing tag and the next div: left as it is.
+      {form + " tail <div>next</div>", form + " tail <div>next</div>"},
+      // Shown inline: the separator's, not a button.
+      {"<div elName='om-component' om_mobileView='inline' formLinkName='f'></div>",
+       "<div elName='om-component' om_mobileView='inline' formLinkName='f'></div>"},
+      {"<p>no components</p>", "<p>no components</p>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(buttons(c.html), c.expected) << c.html;
+}
+
+TEST_F(HtmlFormatterTest, ValuesAreWrittenForTheirPlace) {
+  struct PlaceCase {
+    std::string div;
+    std::string call;      // as written in the attribute
+    std::string readCall;  // the attribute as a reader reads it
+    std::string text;      // the link text as written
+  };
+  const std::vector<PlaceCase> cases = {
+      // An app named "not": "&not" would read as "¬".
+      {"<div elName='om-component' sharedBy='o' appLinkName='not' formLinkName='f'></div>",
+       "https://platform.test/o&&amp;not&&amp;f&&", "divComponentOnClick('https://platform.test/o&&not&&f&&')", "f"},
+      // Quotes end neither the string nor the attribute; "<" is escaped in the attribute and the text.
+      {"<div elName='om-component' sharedBy='o' appLinkName='a' formLinkName=\"f'); alert(1); ('\"></div>",
+       "https://platform.test/o&&a&&f\\'); alert(1); (\\'&&", "divComponentOnClick('https://platform.test/o&&a&&f\\'); alert(1); (\\'&&')",
+       "f'); alert(1); ('"},
+      {"<div elName='om-component' sharedBy='o' appLinkName='a' formLinkName='f\"&lt;/script&gt;&lt;b'></div>",
+       "https://platform.test/o&&a&&f\\&quot;&lt;\\/script>&lt;b&&",
+       "divComponentOnClick('https://platform.test/o&&a&&f\\\"<\\/script><b&&')", "f\"&lt;/script>&lt;b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.div);
+    const std::string out = buttons(c.div);
+    EXPECT_EQ(out, formatterButton(c.call, c.text) + "</div>");
+    auto anchors = HTMLReader::parse(out)->getElementsByTag("a");
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(anchors[0]->attr("onclick"), c.readCall);
+    EXPECT_EQ(anchors[0]->childNodes().size(), 1u);  // the link text is one text node
+  }
+}
+
+TEST_F(HtmlFormatterTest, PivotComponentsBecomeTheirPageAsked) {
+  storePivots();
+  const std::string pivot = "<div elName='om-component' reportLinkName='P1'>loading</div>";
+  struct PivotCase {
+    UserInterfaceIdiom idiom;
+    bool fails;
+    std::string expected;
+  };
+  const std::vector<PivotCase> cases = {
+      {UserInterfaceIdiom::pad, false, formatterPivot("650", "https://pivot.test/P1") + "</div>"},
+      {UserInterfaceIdiom::phone, false, formatterPivot("400", "https://pivot.test/P1") + "</div>"},
+      {UserInterfaceIdiom::phone, true, formatterButton("https://platform.test/home&&main&&P1&&", "P1") + "</div>"},
+  };
+  for (const auto& c : cases) {
+    DeviceInfo::setUserInterfaceIdiom(c.idiom);
+    testing::RecordingPivotFetcher fetcher(DispatchQueue::global(), c.fails);
+    EXPECT_EQ(buttons(pivot, fetcher.function()), c.expected);
+    EXPECT_EQ(fetcher.recorded(), (std::vector<std::string>{"home/main/P1 report Pivot one"}));
+  }
+  // Not a pivot: nothing asked. No fetcher: the link.
+  testing::RecordingPivotFetcher fetcher(DispatchQueue::global());
+  EXPECT_EQ(buttons("<div elName='om-component' reportLinkName='List'></div>", fetcher.function()),
+            formatterButton("https://platform.test/home&&main&&List&&", "List") + "</div>");
+  EXPECT_TRUE(fetcher.recorded().empty());
+  EXPECT_EQ(buttons(pivot), formatterButton("https://platform.test/home&&main&&P1&&", "P1") + "</div>");
+}
+
+TEST_F(HtmlFormatterTest, PivotAnsweredOnTheFormattersOwnSerialQueue) {
+  storePivots();
+  // The fetcher answers on the one thread the pass runs on: a pass that held it would never end.
+  const DispatchQueue queue = DispatchQueue::serial("formatter-one-thread");
+  testing::RecordingPivotFetcher fetcher(queue);
+  const std::string page = "<div elName='om-component' reportLinkName='P3'></div><div>a</div>"
+                           "<div elName='om-component' reportLinkName='P2'></div>";
+  const std::string out = testing::await(formatter(false, fetcher.function()).replaceDivTagToAnchorButton(page, queue));
+  EXPECT_EQ(out, formatterPivot("400", "https://pivot.test/P3") + "</div><div>a</div>" +
+                     formatterPivot("400", "https://pivot.test/P2") + "</div>");
+  EXPECT_EQ(fetcher.recorded(), (std::vector<std::string>{"home/main/P3 report Pivot three", "home/main/P2 report Pivot two"}));
+}
+
+TEST_F(HtmlFormatterTest, AnchorsWithATargetCallTheWindowFunction) {
+  const auto call = [](const std::string& href, const std::string& window) {
+    return "onclick=\"iframeWithWindowOnClick('" + href + "' , '" + window + "')\" href=\"link\"";
+  };
+  const std::vector<FormatterCase> cases = {
+      {"<a href='x' target='_blank'>t</a>", "<a " + call("x", "new window") + " target='_blank'>t</a>"},
+      {"<a href=\"x\" target=\"_top\">t</a>", "<a " + call("x", "same window") + " target=\"_top\">t</a>"},
+      {"<a target='frame1' href='x'>t</a>", "<a target='frame1' " + call("x", "frame1") + ">t</a>"},
+      {"<a href='p?om_loadin=dialog'>t</a>", "<a " + call("p?om_loadin=dialog", "popup window") + ">t</a>"},
+      {"<a href='x'>t</a>", "<a href='x'>t</a>"},
+      {"<p>a</p><a href='x' target='_self'><b>t</b></a><a href='y'>u</a>",
+       "<p>a</p><a " + call("x", "same window") + " target='_self'><b>t</b></a><a href='y'>u</a>"},
+      // A target that would end the string, the call or the attribute.
+      {"<a href='x' target=\"w');alert(1);('\">t</a>", "<a " + call("x", "w\\');alert(1);(\\'") + " target=\"w');alert(1);('\">t</a>"},
+      {"<a href='x&amp;notify=1' target='_blank'>t</a>", "<a " + call("x&notify=1", "new window") + " target='_blank'>t</a>"},
+      {"<a href='a&quot;b' target='_blank'>t</a>", "<a " + call("a\\&quot;b", "new window") + " target='_blank'>t</a>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatter().replaceAnchorTagWithTarget(c.html), c.expected) << c.html;
+
+  // Apostrophes leave the href.
+  const std::string quoted = formatter().replaceAnchorTagWithTarget("<a target='_blank' href=\"a'b'c\">t</a>");
+  EXPECT_NE(quoted.find("iframeWithWindowOnClick('abc' , 'new window')"), std::string::npos) << quoted;
+  // What the web view reads: the values as they were.
+  auto anchors = HTMLReader::parse(formatter().replaceAnchorTagWithTarget("<a href='x&amp;not=1&amp;not&amp;' target='_blank'>t</a>"))
+                     ->getElementsByTag("a");
+  ASSERT_EQ(anchors.size(), 1u);
+  EXPECT_EQ(anchors[0]->attr("onclick"), "iframeWithWindowOnClick('x&not=1&not&' , 'new window')");
+}
+
+TEST_F(HtmlFormatterTest, ImageLinksMoveToTheImageScheme) {
+  const std::string download = "https://platform.test/o/a/r/f/image?filepath=/x.png";
+  const std::string image = "mintara-image://platform.test/api/v2/temp/o/a/view/r/downloadFile?filepath=/x.png";
+  const std::vector<FormatterCase> cases = {
+      {"<img src='" + download + "'>", "<img src='" + image + "'>"},
+      {"<img SRC = \"https://platform.test/DownloadFile.do?filepath=x&t=1\">",
+       "<img SRC = \"mintara-image://platform.test/DownloadFileFromMig.do?filepath=x&t=1\">"},
+      {"<div style=\"background-image: url('https://h.test/DownloadFileFromMig.do?f=1')\"></div>",
+       "<div style=\"background-image: url('mintara-image://h.test/DownloadFileFromMig.do?f=1')\"></div>"},
+      {"<img src='https://other.example/x.png'>", "<img src='https://other.example/x.png'>"},
+      // Only https moves to the image scheme.
+      {"<img src='http://h.test/DownloadFile.do?x'>", "<img src='http://h.test/DownloadFileFromMig.do?x'>"},
+      // One link used twice: one replacement, at both places.
+      {"<img src='" + download + "'><p>" + download + "</p><img src=\"" + download + "\">",
+       "<img src='" + image + "'><p>" + image + "</p><img src=\"" + image + "\">"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HtmlImageFormatter(c.html, application).replaceImageURLToSummaryURLScheme(c.html), c.expected) << c.html;
+  }
+}
+
+}  // namespace
+}  // namespace omcore

@@ -1,0 +1,82 @@
+#include "omcore/page/html/HtmlSanitizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "omcore/page/html/DOM.h"
+
+namespace omcore {
+namespace {
+
+TEST(HtmlSanitizer, RemovesWhatCouldRunOrLoadAndKeepsFormatting) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // Removed.
+      {"<p>a<script>alert(1)</script>b</p>", "<p>ab</p>"},
+      {"<img src=x onerror=alert(1)>", "<img src=\"x\">"},
+      {"<a href=\"javascript:alert(1)\">t</a>", "<a>t</a>"},
+      {"<a href=\" JaVa&#x09;Script&colon;alert(1)\">t</a>", "<a>t</a>"},
+      {"<a href=\"vbscript:x\" onmouseover=\"x()\">t</a>", "<a>t</a>"},
+      {"<iframe srcdoc=\"<script>alert(1)</script>\"></iframe>x", "x"},
+      {"<svg onload=alert(1)><circle r=1></circle></svg>y", "y"},
+      {"<math><mi xlink:href=\"javascript:x\">m</mi></math>y", "y"},
+      {"<meta http-equiv=\"refresh\" content=\"0;url=https://evil.example\">z", "z"},
+      {"<p>q</p><meta http-equiv=\"refresh\" content=\"0\"><base href=\"https://evil.example\">", "<p>q</p>"},
+      {"<object data=x></object><embed src=x><link rel=stylesheet href=x><style>p{}</style>w", "w"},
+      {"<form action=x><input name=q>typed<button>go</button></form>v", "v"},
+      {"<div id=\"om-loading\" name=\"x\" onclick=\"y()\" class=\"c\">d</div>", "<div class=\"c\">d</div>"},
+      {"<p style=\"background:url(javascript:alert(1))\">s</p>", "<p>s</p>"},
+      {"<p style=\"width: expression(alert(1))\">s</p>", "<p>s</p>"},
+      {"<img src=\"data:text/html,&lt;script&gt;\">", "<img>"},
+      {"<!-- c --><p>k</p>", "<p>k</p>"},
+      {"<custom-tag class=x>kept <b>text</b></custom-tag>", "kept <b>text</b>"},
+      // Kept.
+      {"<p style=\"color:red;font-size:12px\">p</p>", "<p style=\"color:red;font-size:12px\">p</p>"},
+      {"<b>b</b><i>i</i><u>u</u><s>s</s><font color=\"red\" face=\"Arial\">f</font><br><hr>",
+       "<b>b</b><i>i</i><u>u</u><s>s</s><font color=\"red\" face=\"Arial\">f</font><br><hr>"},
+      {"<ul><li>1</li></ul><ol start=\"2\" type=\"a\"><li>2</li></ol>", "<ul><li>1</li></ul><ol start=\"2\" type=\"a\"><li>2</li></ol>"},
+      {"<table border=\"1\"><tbody><tr><th>h</th><td colspan=\"2\" align=\"left\">c</td></tr></tbody></table>",
+       "<table border=\"1\"><tbody><tr><th>h</th><td colspan=\"2\" align=\"left\">c</td></tr></tbody></table>"},
+      {"<a href=\"https://x.test/p?a=1&amp;b=2\" target=\"_blank\">l</a>", "<a href=\"https://x.test/p?a=1&amp;b=2\" target=\"_blank\">l</a>"},
+      {"<a href=\"mailto:a@x.test\">m</a><a href=\"TEL:+4912\">t</a><a href=\"#Form:orders\">f</a>",
+       "<a href=\"mailto:a@x.test\">m</a><a href=\"TEL:+4912\">t</a><a href=\"#Form:orders\">f</a>"},
+      {"<img src=\"https://x.test/i.png\" alt=\"i\"><img src=\"data:image/png;base64,AAAA\">",
+       "<img src=\"https://x.test/i.png\" alt=\"i\"><img src=\"data:image/png;base64,AAAA\">"},
+      {"plain &amp; simple", "plain &amp; simple"},
+      {"", ""},
+  };
+  for (const auto& [html, expected] : cases) EXPECT_EQ(HtmlSanitizer::sanitize(html), expected) << html;
+}
+
+TEST(HtmlSanitizer, TextTheReaderRefusesComesBackAsText) {
+  EXPECT_EQ(HtmlSanitizer::sanitize("\xff<b onclick=\"x\">&"), "\xff&lt;b onclick=&quot;x&quot;&gt;&amp;");
+  const std::string many(20001, '<');
+  const std::string out = HtmlSanitizer::sanitize(many);
+  EXPECT_EQ(out.find('<'), std::string::npos);
+}
+
+TEST(HtmlSanitizer, SchemesAsABrowserReadsThem) {
+  const std::vector<std::pair<std::string, bool>> links = {
+      {"https://x.test", true}, {"HTTP://x.test", true}, {"mailto:a@b", true}, {"tel:1", true}, {"/relative", true},
+      {"page.html?x=a:b", true}, {"#Form:f", true}, {"javascript:x", false}, {"\x01 java\nscript:x", false},
+      {"data:text/html,x", false}, {"file:///etc/passwd", false}, {":x", false}, {"ftp://x", false},
+  };
+  for (const auto& [url, allowed] : links) EXPECT_EQ(HtmlSanitizer::isAllowedLink(url), allowed) << url;
+  const std::vector<std::pair<std::string, bool>> images = {
+      {"https://x.test/i.png", true}, {"i.png", true}, {"data:image/gif;base64,R0", true}, {"DATA:IMAGE/png,x", true},
+      {"data:text/plain,x", false}, {"javascript:x", false}, {"mailto:a", false},
+  };
+  for (const auto& [url, allowed] : images) EXPECT_EQ(HtmlSanitizer::isAllowedImageSource(url), allowed) << url;
+}
+
+TEST(HtmlSanitizer, DeepPagesCostNoStack) {
+  std::string deep;
+  for (int i = 0; i < 19000; ++i) deep += "<div>";
+  deep += "x";
+  const std::string out = HtmlSanitizer::sanitize(deep);
+  EXPECT_NE(out.find(">x<"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace omcore
