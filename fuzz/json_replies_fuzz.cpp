@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const omcore::RecordParser records{report, std::nullopt, nullptr, std::nullopt, std::nullopt, std::nullopt, *dictionary};
   const auto show = [](const omcore::Record& record) {
     for (const auto& value : record.recordValues) {
-      (void)value.value.string(value.column, omcore::ReportViewType::quickView, record.recordID);
-      (void)value.value.string(value.column, omcore::ReportViewType::detailView, std::nullopt);
+      (void)value.value.string(value.column(), omcore::ReportViewType::quickView, record.recordID);
+      (void)value.value.string(value.column(), omcore::ReportViewType::detailView, std::nullopt);
     }
   };
   attempt([&] {

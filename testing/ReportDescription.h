@@ -25,8 +25,8 @@ inline std::string reportDescriptionNumber(double value) {
 inline std::string describeRecord(const Record& record) {
   std::string text = record.recordID;
   for (const auto& value : record.recordValues) {
-    text += " | " + value.column.linkName + "=" + caseName(value.value.kind()) + ":" +
-            value.value.string(value.column, ReportViewType::quickView);
+    text += " | " + value.column().linkName + "=" + caseName(value.value.kind()) + ":" +
+            value.value.string(value.column(), ReportViewType::quickView);
   }
   if (record.location) {
     text += " @" + reportDescriptionNumber(record.location->latitude) + "," +

@@ -68,10 +68,11 @@ KanbanData KanbanParser::kanbanDataFrom(const JSONDictionary& entry) const {
   const RecordParser recordParser{component, reportMeta, hierarchy, std::nullopt, std::nullopt, std::nullopt,
                                   JSONDictionary()};
   std::vector<Record> records;
+  const auto columns = RecordParser::sharedColumns(reportMeta);
   for (const auto& item : *items) {
     auto data = item.array<JSONDictionary>("data");
     if (!data) continue;
-    for (const auto& object : *data) records.push_back(recordParser.record(object, reportMeta));
+    for (const auto& object : *data) records.push_back(recordParser.record(object, reportMeta, columns));
   }
   const bool isLastReached = records.size() < kPageSize;
   return KanbanData(category->second, std::move(records), count, isLastReached, false, true);

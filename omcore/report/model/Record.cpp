@@ -180,7 +180,7 @@ std::optional<Record::MapFormattingDetails> Record::mapFormattingDetails() const
 
 const RecordValue& Record::recordValue(std::string_view forLinkName) const {
   for (const auto& value : recordValues) {
-    if (value.column.linkName == forLinkName) return value;
+    if (value.column().linkName == forLinkName) return value;
   }
   throw Error(ParserGeneralError::keyNotFound());
 }
@@ -203,13 +203,25 @@ std::optional<std::string> RecordParser::recordID(const JSONDictionary& from) {
   return from.textAcceptingNumber("ID");
 }
 
+std::vector<std::shared_ptr<const Column>> RecordParser::sharedColumns(const ReportMeta& meta) {
+  std::vector<std::shared_ptr<const Column>> columns;
+  columns.reserve(meta.columns.size());
+  for (const auto& column : meta.columns) columns.push_back(std::make_shared<const Column>(column));
+  return columns;
+}
+
 Record RecordParser::record(const JSONDictionary& from, const ReportMeta& meta) const {
+  return record(from, meta, sharedColumns(meta));
+}
+
+Record RecordParser::record(const JSONDictionary& from, const ReportMeta& meta,
+                            const std::vector<std::shared_ptr<const Column>>& columns) const {
   Record record;
   auto id = recordID(from);
   if (!id) throw Error(ParsingError::valueNotFound("ID"));
   record.recordID = std::move(*id);
-  record.recordValues.reserve(meta.columns.size());
-  for (const auto& column : meta.columns) record.recordValues.push_back(recordValue(from, column, record.recordID));
+  record.recordValues.reserve(columns.size());
+  for (const auto& column : columns) record.recordValues.push_back(recordValue(from, column, record.recordID));
   if (auto ids = from.array<std::int64_t>("customActions")) {
     for (auto actionID : *ids) {
       try {
@@ -246,6 +258,8 @@ namespace {
 
 struct RecordReaders {
   const RecordParser& parser;
+  /// The column being read; its parts' values point into it.
+  const std::shared_ptr<const Column>& owner;
 
   FileDownloadAPIServiceProperties properties(const Column& column, const std::string& recordID,
                                               std::optional<FileDownloadAPIServiceProperties::DownloadType> type) const {
@@ -420,7 +434,10 @@ struct RecordReaders {
     std::vector<RecordValue> values;
     for (const auto& sub : column.subColumns) {
       try {
-        values.push_back(parser.recordValue(object, sub, std::nullopt));
+        // A part's column lives inside its owner's; the part keeps the owner alive.
+        auto subColumn = &column == owner.get() ? std::shared_ptr<const Column>(owner, &sub)
+                                                : std::make_shared<const Column>(sub);
+        values.push_back(parser.recordValue(object, std::move(subColumn), std::nullopt));
       } catch (const Error&) {
         // A part that cannot be read is left out; the whole value stands.
       }
@@ -500,9 +517,16 @@ struct RecordReaders {
 
 RecordValue RecordParser::recordValue(const JSONDictionary& from, const Column& column,
                                       const std::optional<std::string>& recordID) const {
-  const RecordReaders read{*this};
+  return recordValue(from, std::make_shared<const Column>(column), recordID);
+}
+
+RecordValue RecordParser::recordValue(const JSONDictionary& from, std::shared_ptr<const Column> sharedColumn,
+                                      const std::optional<std::string>& recordID) const {
+  if (!sharedColumn) throw Error(UsageError{"A record value needs a column"});
+  const Column& column = *sharedColumn;
+  const RecordReaders read{*this, sharedColumn};
   const auto& key = column.linkName;
-  const auto value = [&]() -> RecordParserValue {
+  auto value = [&]() -> RecordParserValue {
     switch (column.type) {
       case ColumnType::currency:
         return read.currency(from, column);
@@ -575,7 +599,7 @@ RecordValue RecordParser::recordValue(const JSONDictionary& from, const Column& 
         return plainRecordText(from, key);
     }
   }();
-  return RecordValue{column, value};
+  return RecordValue(std::move(sharedColumn), std::move(value));
 }
 
 }  // namespace omcore

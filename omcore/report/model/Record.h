@@ -98,10 +98,18 @@ struct OMCORE_API RecordParser {
   /// A record of `meta`'s columns. Throws when "ID" is not a text or number, and what a subform
   /// value throws.
   Record record(const JSONDictionary& from, const ReportMeta& using_) const;
+  /// The same with `meta`'s columns shared (`sharedColumns(meta)`) by every record of a page.
+  Record record(const JSONDictionary& from, const ReportMeta& using_,
+                const std::vector<std::shared_ptr<const Column>>& columns) const;
+  /// `meta`'s columns, each shared once for a page of records.
+  static std::vector<std::shared_ptr<const Column>> sharedColumns(const ReportMeta& meta);
   /// The value of `column` in `from`, falling back shape by shape to plain text. Throws only for
   /// subform rows without a "value" (`ParsingError::valueNotFound("value")`) and, for a linked
   /// subform, without a "linkrecid".
   RecordValue recordValue(const JSONDictionary& from, const Column& column,
+                          const std::optional<std::string>& recordID) const;
+  /// The same with a shared column (which must not be null); a name's or address's parts share it.
+  RecordValue recordValue(const JSONDictionary& from, std::shared_ptr<const Column> column,
                           const std::optional<std::string>& recordID) const;
 
   /// The record id of a record object: its "ID" as text, or a number's decimal text; nothing for

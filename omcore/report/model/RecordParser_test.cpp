@@ -26,7 +26,7 @@ std::string recordParserTestProps(const std::optional<FileDownloadAPIServiceProp
 
 std::string recordParserTestDescribeSubValues(const std::vector<RecordValue>& values) {
   std::string text;
-  for (const auto& v : values) text += " " + v.column.linkName + "=" + recordParserTestDescribe(v.value);
+  for (const auto& v : values) text += " " + v.column().linkName + "=" + recordParserTestDescribe(v.value);
   return text;
 }
 
@@ -255,7 +255,7 @@ TEST_F(RecordParserTest, AFixtureWithEveryColumnTypeInEachShape) {
   };
   ASSERT_EQ(record.recordValues.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(record.recordValues[i].column.linkName, expected[i].first);
+    EXPECT_EQ(record.recordValues[i].column().linkName, expected[i].first);
     EXPECT_EQ(recordParserTestDescribe(record.recordValues[i].value), expected[i].second) << expected[i].first;
   }
   ASSERT_EQ(record.customActions.size(), 2u);

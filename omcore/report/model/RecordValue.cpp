@@ -10,6 +10,7 @@
 
 #include "omcore/app/Application.h"
 #include "omcore/core/internal/ICUText.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Locale.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/report/internal/PlatformSource.h"
@@ -278,6 +279,14 @@ std::string RecordLinkedRecord::valueReplacingScheme(std::string_view source, co
   return linkedRecordDownloadURL(source, properties).value_or(unchanged);
 }
 
+RecordValue::RecordValue(Column column, Value value)
+    : value(std::move(value)), column_(std::make_shared<const Column>(std::move(column))) {}
+
+RecordValue::RecordValue(std::shared_ptr<const Column> column, Value value)
+    : value(std::move(value)), column_(std::move(column)) {
+  if (!column_) throw Error(UsageError{"A record value needs a column"});
+}
+
 bool operator==(const RecordName& a, const RecordName& b) { return a.value == b.value && a.subValues == b.subValues; }
 
 bool operator==(const RecordAddress& a, const RecordAddress& b) {
@@ -286,7 +295,7 @@ bool operator==(const RecordAddress& a, const RecordAddress& b) {
 
 std::string RecordAddress::displayValueForSubColumn(const Column& forSubColumn) const {
   for (const auto& part : subValues) {
-    if (part.column.linkName == forSubColumn.linkName) {
+    if (part.column().linkName == forSubColumn.linkName) {
       return part.value.string(forSubColumn, ReportViewType::detailView);
     }
   }

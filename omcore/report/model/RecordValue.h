@@ -220,10 +220,25 @@ struct OMCORE_API RecordValue {
   using Choice = RecordChoice;
   using ARData = RecordARData;
 
-  Column column;
+  /// Copies the column; a page's parser shares one column among all its values instead.
+  RecordValue(Column column, Value value);
+  /// Throws `UsageError` for a null column.
+  RecordValue(std::shared_ptr<const Column> column, Value value);
+
+  /// The value's column. Every value of one column on a page shares it: a column with its choices
+  /// and sub-columns would otherwise be copied into each of a page's thousands of values.
+  const Column& column() const noexcept { return *column_; }
+  const std::shared_ptr<const Column>& sharedColumn() const noexcept { return column_; }
+
   Value value;
 
-  friend bool operator==(const RecordValue&, const RecordValue&) = default;
+  /// Equal columns (by link name) and equal values.
+  friend bool operator==(const RecordValue& a, const RecordValue& b) {
+    return a.column() == b.column() && a.value == b.value;
+  }
+
+ private:
+  std::shared_ptr<const Column> column_;
 };
 
 // Defined once `RecordValue` is complete: a value made here is destroyed here, and names and

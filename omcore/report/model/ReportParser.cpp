@@ -185,7 +185,8 @@ std::pair<std::vector<Group>, std::vector<Record>> ReportParser::reportData(cons
   if (!and_.isGrouped) {
     records.reserve(from.size());
     const RecordParser parser = recordParser(using_);
-    for (const auto& item : from) records.push_back(parser.record(item, using_));
+    const auto columns = RecordParser::sharedColumns(using_);
+    for (const auto& item : from) records.push_back(parser.record(item, using_, columns));
     return {std::move(groups), std::move(records)};
   }
   for (const auto& item : from) {
@@ -205,7 +206,8 @@ std::pair<std::vector<Group>, std::vector<Record>> ReportParser::reportData(cons
 Group ReportParser::group(const JSONDictionary& from, const ReportMeta& using_) const {
   std::vector<Record> records;
   const RecordParser parser = recordParser(using_);
-  for (const auto& item : from.arrayValue<JSONDictionary>("records")) records.push_back(parser.record(item, using_));
+  const auto columns = RecordParser::sharedColumns(using_);
+  for (const auto& item : from.arrayValue<JSONDictionary>("records")) records.push_back(parser.record(item, using_, columns));
 
   std::optional<std::vector<AggregateSummaryInfo>> summaries;
   if (using_.hasAggregateSummary) {
@@ -223,10 +225,10 @@ Group ReportParser::group(const JSONDictionary& from, const ReportMeta& using_) 
     if (!element.is_object() || element.empty() || records.empty()) continue;
     const std::string& key = element.begin().key();
     const auto& values = records.front().recordValues;
-    auto value = std::find_if(values.begin(), values.end(), [&](const RecordValue& v) { return v.column.linkName == key; });
+    auto value = std::find_if(values.begin(), values.end(), [&](const RecordValue& v) { return v.column().linkName == key; });
     if (value == values.end()) continue;
     fieldLinkNames.push_back(key);
-    auto text = value->value.string(value->column, ReportViewType::quickView, std::nullopt);
+    auto text = value->value.string(value->column(), ReportViewType::quickView, std::nullopt);
     if (text.empty()) continue;
     if (!identifier.empty()) identifier += kReportGroupTitleSeparator;
     identifier += text;
