@@ -1,0 +1,193 @@
+// The reader over whole metas: the add, edit, bulk-edit and lookup fixtures of testing/ read into
+// complete forms.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "omcore/core/ParsingError.h"
+#include "omcore/form/ChoiceFieldKinds.h"
+#include "omcore/form/CompositeFields.h"
+#include "omcore/form/FieldValueAccess.h"
+#include "omcore/form/FormParser.h"
+#include "omcore/form/QuvaField.h"
+#include "testing/Await.h"
+#include "testing/FormReaderFixture.h"
+
+namespace omcore {
+namespace {
+
+using testing::FormReaderComponent;
+using testing::ScopedFormRuleParser;
+
+/// Files each rule under its first condition field with the rule's task fields, as the rules layer
+/// does for a plain rule; enough to see that the reader hands over the entries and the fields.
+FormRules readerFixtureRules(const std::vector<JSONDictionary>& entries, const Form& form) {
+  FormRules rules;
+  for (const JSONDictionary& entry : entries) {
+    const auto fields = entry.array<std::string>("condition_fields").value_or(std::vector<std::string>{});
+    if (fields.empty() || !form.getField(fields.front())) continue;
+    RuleContainer& container = rules[FieldAccessPath::field(fields.front())];
+    for (const JSONDictionary& task : entry.array<JSONDictionary>("tasks").value_or(std::vector<JSONDictionary>{})) {
+      const auto config = task.object("task_config");
+      for (const std::string& name :
+           config ? config->array<std::string>("FIELDS").value_or(std::vector<std::string>{}) : std::vector<std::string>{}) {
+        container.taskFieldsAccessPath.push_back(FieldAccessPath::field(name));
+      }
+    }
+  }
+  return rules;
+}
+
+Form readerFixtureForm(std::string_view meta, FormAccessType type, const FormParser& parser = FormParser(),
+                       std::optional<std::string_view> record = std::nullopt) {
+  std::optional<JSONDictionary> data;
+  if (record) data = JSONDictionary(JSON::parse(*record));
+  return testing::await(parser.parseFormJSON(data, JSONDictionary(JSON::parse(meta)), type, FormReaderComponent(),
+                                             std::nullopt, true));
+}
+
+std::vector<std::string> readerFixtureLinkNames(const Form& form) {
+  std::vector<std::string> names;
+  for (const Field& field : form.fields()) names.push_back(field->linkName());
+  return names;
+}
+
+TEST(FormReaderFixtures, AnAddFormReadsWhole) {
+  const ScopedFormRuleParser rules(readerFixtureRules);
+  const FormReading reading = FormParser().readFormDefinition(
+      std::nullopt, JSONDictionary(JSON::parse(testing::kFormReaderAddMeta)), FormAccessType::liveForm,
+      FormReaderComponent(), std::nullopt, true);
+  EXPECT_EQ(reading.executeFormulaInField, (std::vector<FieldAccessPath>{FieldAccessPath::field("Units")}));
+  const Form form = readerFixtureForm(testing::kFormReaderAddMeta, FormAccessType::liveForm);
+
+  EXPECT_EQ(form.linkName(), "Service_Request");
+  EXPECT_EQ(form.displayName(), "Service Request");
+  EXPECT_TRUE(form.hasOnLoad());
+  EXPECT_EQ(form.timeZone(), "Europe/Berlin");
+  EXPECT_EQ(form.dateFormat(), "dd-MMM-yyyy");
+  EXPECT_TRUE(form.is24HourFormat());
+  EXPECT_FALSE(form.isAdminUser());
+  EXPECT_EQ(form.successMessage, "Thank you, we will call you back.");
+  EXPECT_TRUE(form.allowBulkSubmit());
+  EXPECT_EQ(form.captcha(), "0");
+  EXPECT_EQ(form.layoutType(), FormLayoutType::leftRight);
+  EXPECT_TRUE(form.isGeoLocationEnabled());
+  EXPECT_FALSE(form.isStateless);
+  EXPECT_EQ(form.geoFence(), GeoFence(52.52, 13.405, 2.5, "Kilometers", "You are outside the service area."));
+  EXPECT_EQ(form.draftInfo, DraftInfo(true, true, std::nullopt));
+  ASSERT_TRUE(form.nextURL);
+  EXPECT_EQ(form.nextURL->originalString(), "#Report:All_Requests");
+
+  std::vector<std::string> buttons;
+  for (const Button& button : form.buttons) {
+    buttons.push_back(button.linkName() + ":" + std::to_string(button.sequenceNumber()) + ":" +
+                      caseName(button.buttonType()));
+  }
+  EXPECT_EQ(buttons, (std::vector<std::string>{"submit:1:submit", "reset:2:reset", "check_stock:3:button",
+                                               "save_as_drafts:4:saveAsDraft"}));
+
+  EXPECT_EQ(readerFixtureLinkNames(form),
+            (std::vector<std::string>{"Customer", "Contact", "Email", "Phone", "Site_Address", "Customer_Tier",
+                                      "Request", "Subject", "Description", "Category", "Device", "Urgency",
+                                      "Symptoms", "Under_Warranty", "Preferred_Day", "Preferred_Time", "Units",
+                                      "Estimate", "Documents", "Invoice_Scan", "Invoice_No", "Summary",
+                                      "Attachments", "Signature", "Terms", "Internal", "Manual", "Logged_At"}));
+  for (std::size_t i = 0; i < form.fields().size(); ++i) {
+    EXPECT_EQ(form.getIndex(form.fields()[i]->linkName()), static_cast<std::int64_t>(i));
+  }
+  EXPECT_EQ(getValue(*form.getField("Customer_Tier")).kind(), InputValues::Case::singleSelectChoiceFieldValue);
+
+  // AI links: the scan's model fills the invoice number (now a custom AI field) and a total the
+  // form lacks; the summary stays computed from its two fields.
+  const Form::QuvaFieldDictionary dependencies = {
+      {FieldAccessPath::field("Summary"), {FieldAccessPath::field("Subject"), FieldAccessPath::field("Description")}}};
+  EXPECT_EQ(form.quvaFieldDictionary(), dependencies);
+  ASSERT_NE(form.customQuvaInformationDict(), nullptr);
+  ASSERT_EQ(form.customQuvaInformationDict()->size(), 1u);
+  EXPECT_EQ(form.customQuvaInformationDict()->at(FieldAccessPath::field("Invoice_Scan")).ocrFields,
+            (std::set<std::string>{"Invoice_No", "Invoice_Total"}));
+  const auto* invoiceNo = form.getField("Invoice_No")->typeCast<QuvaField>();
+  ASSERT_NE(invoiceNo, nullptr);
+  EXPECT_TRUE(invoiceNo->isCustomQuvaField && invoiceNo->isDisabled());
+  EXPECT_EQ(invoiceNo->dateFormatInfo, (DateFormatInfo{"dd-MMM-yyyy", "Europe/Berlin", true}));
+
+  // Lookups that filter on the category; rules under their condition fields.
+  EXPECT_EQ(form.getLookupFieldAccessPath(FieldAccessPath::field("Category")),
+            (std::vector<FieldAccessPath>{FieldAccessPath::field("Device"), FieldAccessPath::field("Symptoms")}));
+  EXPECT_TRUE(form.hasRule());
+  EXPECT_TRUE(form.hasRule(FieldAccessPath::field("Category")));
+  EXPECT_TRUE(form.hasRule(FieldAccessPath::field("Under_Warranty")));
+  EXPECT_FALSE(form.hasRule(FieldAccessPath::field("Subject")));
+}
+
+TEST(FormReaderFixtures, AnEditFormReadsItsSettingsWithoutDrafts) {
+  const ScopedFormRuleParser rules(readerFixtureRules);
+  const Form form = readerFixtureForm(testing::kFormReaderEditMeta, FormAccessType::editForm);
+  EXPECT_EQ(form.formType, FormAccessType::editForm);
+  EXPECT_TRUE(form.hasOnLoad());  // from "has_edit_on_load"
+  EXPECT_FALSE(form.is24HourFormat());
+  EXPECT_TRUE(form.isAdminUser());
+  EXPECT_TRUE(form.isGeoLocationEnabled());
+  EXPECT_EQ(form.layoutType(), FormLayoutType::topBottom);
+  EXPECT_FALSE(form.draftInfo.isDraftsEnabled());
+  EXPECT_EQ(form.buttons.size(), 2u);
+  EXPECT_EQ(form.fields().size(), 12u);
+  EXPECT_TRUE(form.hasRule(FieldAccessPath::field("Status")));
+  // An administrator sees the admin-only field.
+  EXPECT_FALSE(form.getField("Technician_Email")->fieldBase().isHidden);
+  EXPECT_FALSE(form.isSharedUser);
+}
+
+TEST(FormReaderFixtures, ABulkEditReadsNoRules) {
+  const ScopedFormRuleParser rules(readerFixtureRules);
+  const Form form = readerFixtureForm(testing::kFormReaderBulkEditMeta, FormAccessType::bulkEditForm);
+  EXPECT_FALSE(form.hasRule());
+  EXPECT_TRUE(form.rules().empty());
+  EXPECT_FALSE(form.draftInfo.isDraftsEnabled());
+  EXPECT_EQ(readerFixtureLinkNames(form), (std::vector<std::string>{"Order", "Status", "Due_Date", "Technician_Email"}));
+  // The same meta for an edit reads its malformed rules and fails with the rule parser's error.
+  const ScopedFormRuleParser strict([](const std::vector<JSONDictionary>& entries, const Form&) -> FormRules {
+    for (const JSONDictionary& entry : entries) (void)entry.requiredText("condition_fields");
+    return {};
+  });
+  const Promise<Form> edit = FormParser().parseFormJSON(
+      std::nullopt, JSONDictionary(JSON::parse(testing::kFormReaderBulkEditMeta)), FormAccessType::editForm,
+      FormReaderComponent(), std::nullopt, true);
+  EXPECT_EQ(testing::awaitError(edit), Error(ParsingError::valueNotFound("condition_fields")));
+}
+
+TEST(FormReaderFixtures, AFormOpenedFromALookupTakesThePassedValues) {
+  LookupPassParamConfiguration passed;
+  auto pass = [&](FieldAccessPath receiver, InputValues value) {
+    passed.setParamValue(receiver, std::make_shared<const InputValues>(std::move(value)));
+  };
+  pass(FieldAccessPath::field("Device_Category"), InputValues::textFieldValue("install"));
+  pass(FieldAccessPath::field("Covered"), InputValues::textFieldValue("true"));
+  pass(FieldAccessPath::compositeField("Owner", "last_name"), InputValues::textFieldValue("Lindqvist"));
+  pass(FieldAccessPath::field("Model"), InputValues::phoneNumberFieldValue("+49", "151"));
+  pass(FieldAccessPath::field("Serial_No"), InputValues::textFieldValue(""));  // empty: the field keeps its value
+  pass(FieldAccessPath::field("Unknown"), InputValues::textFieldValue("ignored"));
+  LookUpAPIConfiguration lookup;
+  lookup.referenceAppLinkName = "field-service";
+  lookup.referenceFormLinkName = "Devices";
+  lookup.fieldAccessPath = FieldAccessPath::field("Device");
+  lookup.lookupPassParamConfiguration = passed;
+  const FormParser parser("", "", lookup);
+
+  const Form form = readerFixtureForm(testing::kFormReaderLookupMeta, FormAccessType::lookupForm, parser);
+  EXPECT_EQ(form.formType, FormAccessType::lookupForm);
+  const auto* category = form.getField("Device_Category")->typeCast<DropdownField>();
+  EXPECT_EQ(category->fieldValue.selectedChoice, Choice("install", "install"));
+  EXPECT_EQ(category->fieldValue.choices.size(), 2u);
+  EXPECT_EQ(getValue(*form.getField("Covered")), InputValues::decisionFieldValue(true));
+  EXPECT_EQ(getValue(*form.getField("Model")), InputValues::textFieldValue("+49151"));
+  EXPECT_EQ(getValue(*form.getField("Serial_No")), InputValues::textFieldValue(""));
+  const auto* owner = form.getField("Owner")->typeCast<NameField>();
+  EXPECT_EQ(std::get<TextSubField>(owner->subFields[1]).fieldValue.value(), "Lindqvist");
+  EXPECT_EQ(std::get<TextSubField>(owner->subFields[0]).fieldValue.value(), "");
+  EXPECT_EQ(form.fields().size(), 6u);
+}
+
+}  // namespace
+}  // namespace omcore
