@@ -161,6 +161,7 @@
 #include "omcore/form/FieldType.h"
 #include "omcore/form/FieldValue.h"
 #include "omcore/form/FieldValueAccess.h"
+#include "omcore/form/FieldValueParser.h"
 #include "omcore/form/FieldValueSetters.h"
 #include "omcore/form/FieldValueType.h"
 #include "omcore/form/FieldValues.h"
