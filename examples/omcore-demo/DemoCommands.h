@@ -36,5 +36,6 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 int runPhone(const DemoOptions& options, DemoOutput& output);
 int runCountry(const DemoOptions& options, DemoOutput& output);
 int runCriteria(const DemoOptions& options, DemoOutput& output);
+int runFormFile(const DemoOptions& options, DemoOutput& output);
 
 }  // namespace omcore::demo

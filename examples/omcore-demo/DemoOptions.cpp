@@ -13,7 +13,8 @@ const std::map<std::string, DemoOptions::Command>& commands() {
       {"user", DemoOptions::Command::user},             {"notifications", DemoOptions::Command::notifications},
       {"image", DemoOptions::Command::image},           {"tour", DemoOptions::Command::tour},
       {"phone", DemoOptions::Command::phone},           {"country", DemoOptions::Command::country},
-      {"criteria", DemoOptions::Command::criteria}, {"help", DemoOptions::Command::help},
+      {"criteria", DemoOptions::Command::criteria}, {"form-file", DemoOptions::Command::formFile},
+      {"help", DemoOptions::Command::help},
   };
   return table;
 }
@@ -139,6 +140,17 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
         return OptionsError{"--field wants NAME=TYPE (such as 12=number), not " + *value};
       }
       options.criteriaFieldTypes.emplace_back(value->substr(0, equals), value->substr(equals + 1));
+    } else if (argument == "--record") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      options.recordFile = *value;
+    } else if (argument == "--access") {
+      auto value = next();
+      if (!value) return needsValue();
+      if (*value != "add" && *value != "edit" && *value != "bulk-edit") {
+        return OptionsError{"--access is add, edit or bulk-edit, not " + *value};
+      }
+      options.formAccess = *value;
     } else if (argument == "--timeout") {
       auto value = next();
       if (!value) return needsValue();
@@ -177,6 +189,9 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   }
   if (options.region && options.command != DemoOptions::Command::phone) {
     return OptionsError{"--region belongs to the phone subcommand"};
+  }
+  if ((options.recordFile || options.formAccess) && options.command != DemoOptions::Command::formFile) {
+    return OptionsError{"--record and --access belong to the form-file subcommand"};
   }
   const bool criteria = options.command == DemoOptions::Command::criteria;
   if (!criteria && (options.now || options.zone || options.weekStart || options.dateFormat || !options.criteriaFieldTypes.empty())) {
@@ -220,6 +235,13 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       if (positional.size() != 1) return OptionsError{"criteria wants one text (quote it): criteria TEXT"};
       options.criteriaText = positional[0];
       break;
+    case DemoOptions::Command::formFile:
+      if (positional.size() != 1) {
+        return OptionsError{"form-file wants one form-meta file: form-file META.json [--record RECORD.json] "
+                            "[--access add|edit|bulk-edit]"};
+      }
+      options.formMetaFile = positional[0];
+      break;
   }
   return options;
 }
@@ -253,6 +275,10 @@ std::string demoUsage() {
          "                              (yyyy-MM-ddTHH:mm:ss in zone Z), weeks starting on weekday D\n"
          "                              (1 Sunday .. 7 Saturday); field N of kind TYPE (number,\n"
          "                              decimal, date, ...), dates written in pattern P\n"
+         "  form-file META.json [--record RECORD.json] [--access add|edit|bulk-edit]\n"
+         "                              read a form-meta reply (and an edited record's reply) from\n"
+         "                              files into a form: its settings, buttons and every field\n"
+         "                              with its value and state, sub-fields and subform rows\n"
          "  tour                        workspaces, the default workspace's apps, the first app's\n"
          "                              sections and two of its components, the user, the unread\n"
          "                              notifications and one image\n"

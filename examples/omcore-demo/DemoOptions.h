@@ -13,7 +13,7 @@ namespace omcore::demo {
 
 /// What the command line asks the demo host to do.
 struct DemoOptions {
-  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, criteria, help };
+  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, criteria, formFile, help };
 
   Command command = Command::help;
   /// `apps --workspace W`: the workspace whose apps are listed (all workspaces when absent).
@@ -46,6 +46,13 @@ struct DemoOptions {
   std::optional<int> weekStart;
   std::vector<std::pair<std::string, std::string>> criteriaFieldTypes;
   std::optional<std::string> dateFormat;
+
+  /// `form-file META.json [--record RECORD.json] [--access add|edit|bulk-edit]`: a form-meta reply
+  /// (or the meta object alone), an edited record's reply (or the record object alone), and the
+  /// mode the form opens in (absent: edit with a record, add without).
+  std::filesystem::path formMetaFile;
+  std::optional<std::filesystem::path> recordFile;
+  std::optional<std::string> formAccess;
 
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;

@@ -8,6 +8,7 @@
 #include "omcore/core/SDKManager.h"
 #include "omcore/core/StringExtensions.h"
 #include "omcore/form/FieldParser.h"
+#include "omcore/form/FieldValueParser.h"
 #include "omcore/form/FieldValueAccess.h"
 #include "omcore/form/FieldValueSetters.h"
 #include "omcore/form/FormLayerParsers.h"
@@ -214,8 +215,17 @@ FormReading FormParser::readFormDefinition(const std::optional<JSONDictionary>& 
   detail::FormFieldIndex index =
       detail::buildFormFieldIndex(std::move(details.fields), settings.dateFormat, settings.timeZone, settings.is24HourFormat);
 
-  // 10. An edited record's values are laid in here, by position, once the record-value reader joins.
-  (void)dataDict;
+  // 10. An edited record's values, laid in by position (so the index stays valid).
+  if (dataDict) {
+    FieldValueParser::FieldDictionary positions;
+    positions.reserve(index.fields.size());
+    for (std::size_t i = 0; i < index.fields.size(); ++i) {
+      positions[index.fields[i]->linkName()] = static_cast<std::int64_t>(i);
+    }
+    FieldValueParser recordValues(*dataDict, std::move(positions), std::move(index.fields));
+    recordValues.iterateFields();
+    index.fields = std::move(recordValues.fields);
+  }
 
   // 11. Values passed from a lookup.
   if (lookupConfiguration && lookupConfiguration->lookupPassParamConfiguration) {

@@ -11,6 +11,7 @@
 #include "omcore/form/FieldValueAccess.h"
 #include "omcore/form/FormParser.h"
 #include "omcore/form/QuvaField.h"
+#include "omcore/form/TextFieldKinds.h"
 #include "testing/Await.h"
 #include "testing/FormReaderFixture.h"
 
@@ -137,6 +138,45 @@ TEST(FormReaderFixtures, AnEditFormReadsItsSettingsWithoutDrafts) {
   // An administrator sees the admin-only field.
   EXPECT_FALSE(form.getField("Technician_Email")->fieldBase().isHidden);
   EXPECT_FALSE(form.isSharedUser);
+}
+
+TEST(FormReaderFixtures, AnEditFormTakesTheRecordsValues) {
+  const ScopedFormRuleParser rules(readerFixtureRules);
+  const Form form = readerFixtureForm(testing::kFormReaderEditMeta, FormAccessType::editForm, FormParser("4471000000123001", "All_Orders", std::nullopt),
+                                      testing::kFormReaderEditRecord);
+  struct Case {
+    const char* field;
+    InputValues value;
+  };
+  SingleSelectChoiceFieldValue status;
+  status.selectedChoice = Choice("open", "Open");
+  MultiSelectChoiceFieldValue skills;
+  skills.selectedChoices = {Choice("el", "Electrical"), Choice("pl", "Plumbing")};
+  const std::vector<Case> cases = {
+      {"Order_No", InputValues::textFieldValue("WO-2041")},
+      {"Status", InputValues::singleSelectChoiceFieldValue(status)},
+      {"Skills", InputValues::multiSelectChoiceFieldValue(skills)},
+      {"Billable", InputValues::decisionFieldValue(true)},
+      {"Due_Date", InputValues::textFieldValue("15/03/2026")},
+      {"Hours", InputValues::textFieldValue("3.50")},
+      {"Technician_Email", InputValues::textFieldValue("r.iyer@northwind.example")},
+      {"Ticket_Link", InputValues::urlFieldValue("https://desk.northwind.example/t/88", "Ticket 88", "T-88")},
+      {"Work_Notes", InputValues::textFieldValue("Replaced the fuse &amp; tested.")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(getValue(*form.getField(c.field)), c.value) << c.field;
+  const auto* phone = form.getField("Site_Phone")->typeCast<PhoneNumberField>();
+  ASSERT_NE(phone, nullptr);
+  EXPECT_EQ(phone->numberFieldValue.value(), "9876543210");
+  const auto* requester = form.getField("Requester")->typeCast<NameField>();
+  EXPECT_EQ(std::get<TextSubField>(requester->subFields[0]).fieldValue.value(), "Meera");
+  EXPECT_EQ(std::get<TextSubField>(requester->subFields[1]).fieldValue.value(), "Iyer");
+  // Values are laid in by position: the index still finds every field where it is.
+  for (std::size_t i = 0; i < form.fields().size(); ++i) {
+    EXPECT_EQ(form.getIndex(form.fields()[i]->linkName()), static_cast<std::int64_t>(i));
+  }
+  // The same meta without record data keeps the definition's values.
+  const Form empty = readerFixtureForm(testing::kFormReaderEditMeta, FormAccessType::editForm);
+  EXPECT_EQ(getValue(*empty.getField("Order_No")), InputValues::textFieldValue(""));
 }
 
 TEST(FormReaderFixtures, ABulkEditReadsNoRules) {
