@@ -14,6 +14,7 @@
 #include "omcore/form/TextFieldKinds.h"
 #include "testing/Await.h"
 #include "testing/FormReaderFixture.h"
+#include "testing/FormRecordFixture.h"
 
 namespace omcore {
 namespace {
@@ -177,6 +178,29 @@ TEST(FormReaderFixtures, AnEditFormTakesTheRecordsValues) {
   // The same meta without record data keeps the definition's values.
   const Form empty = readerFixtureForm(testing::kFormReaderEditMeta, FormAccessType::editForm);
   EXPECT_EQ(getValue(*empty.getField("Order_No")), InputValues::textFieldValue(""));
+}
+
+TEST(FormReaderFixtures, RecordValuesOfEveryKindReachTheirFields) {
+  // The record-value reader's own fixture, through the whole reader: every field the record names
+  // ends with another value than the definition gave it.
+  const Form plain = readerFixtureForm(testing::kFormRecordFixtureMeta, FormAccessType::editForm);
+  const Form edited = readerFixtureForm(testing::kFormRecordFixtureMeta, FormAccessType::editForm, FormParser(),
+                                        testing::kFormRecordFixtureRecord);
+  const JSON record = JSON::parse(testing::kFormRecordFixtureRecord);
+  std::size_t changed = 0;
+  for (const auto& [key, value] : record.items()) {
+    const auto before = plain.getField(key);
+    if (!before) continue;  // "ID", the CRM id companion, the subform and keys that name no field
+    const auto after = edited.getField(key);
+    ASSERT_TRUE(after) << key;
+    EXPECT_FALSE(getValue(*before) == getValue(*after)) << key << " kept the definition's value";
+    ++changed;
+  }
+  EXPECT_EQ(changed, plain.fields().size() - 2);  // all but the two sections
+  CRMFieldValue lead;
+  lead.value = "Ada Lovelace";
+  lead.id = "4000000001";
+  EXPECT_EQ(getValue(*edited.getField("Lead")), InputValues::crmFieldValue(lead));
 }
 
 TEST(FormReaderFixtures, ABulkEditReadsNoRules) {
