@@ -42,7 +42,7 @@ class FormMetaFuzzBytes {
   std::size_t position_ = 0;
 };
 
-constexpr std::array<const char*, 62> kFormMetaFuzzKeys = {
+constexpr std::array<const char*, 71> kFormMetaFuzzKeys = {
     "type", "link_name", "initial", "value", "has_formula", "is_admin_only", "is_hidden", "description",
     "field_column", "user_input", "max_char", "decimal_length", "number_format", "currency_type",
     "currency_display", "currency_symbol", "currency_name", "tools", "font_size", "font_family",
@@ -53,10 +53,12 @@ constexpr std::array<const char*, 62> kFormMetaFuzzKeys = {
     "allowed_countries", "dial_code", "file_upload_type", "ocr_allowed_file_types", "custom_ocr_models",
     "module_type", "service_type", "image_dimension", "image_input_type", "annotate", "duration",
     "ar_library", "ar_sets", "quva_base_field_type", "quva_dependent_fields", "title_required",
-    "column_name", "display_name", "fields", "text", "dynamic_lookup_filter_fields"};
+    "column_name", "display_name", "fields", "text", "dynamic_lookup_filter_fields", "default_rows", "ref_form",
+    "ref_application", "maximum_rows", "subformrecords", "subform_view_type", "has_on_add_row",
+    "is_custom_sorting_enabled", "has_dynamic_picklist"};
 
-constexpr std::array<std::int64_t, 16> kFormMetaFuzzCodes = {1,  4,  8,  10, 11, 12, 14, 16,
-                                                             17, 18, 22, 27, 29, 30, 34, 39};
+constexpr std::array<std::int64_t, 17> kFormMetaFuzzCodes = {1,  4,  8,  10, 11, 12, 14, 16, 17,
+                                                             18, 21, 22, 27, 29, 30, 34, 39};
 
 JSON formMetaFuzzValue(FormMetaFuzzBytes& bytes, int depth);
 
@@ -102,10 +104,90 @@ JSON formMetaFuzzValue(FormMetaFuzzBytes& bytes, int depth) {
   }
 }
 
+/// One element of a name or address member of a subform record: a part's link name and value,
+/// perhaps with a marker that picks the cell's form.
+JSON formMetaFuzzCompositeElement(FormMetaFuzzBytes& bytes) {
+  static constexpr std::array<const char*, 6> markers = {"country", "prefix", "latitude", "longitude", "", ""};
+  JSON element = JSON::object();
+  element["link_name"] = bytes.next() % 4 == 0 ? formMetaFuzzValue(bytes, 4) : JSON("p" + std::to_string(bytes.next() % 4));
+  element["value"] = formMetaFuzzValue(bytes, 4);
+  const char* marker = markers[bytes.next() % markers.size()];
+  if (*marker != '\0') element[marker] = formMetaFuzzValue(bytes, 4);
+  return element;
+}
+
+/// A record of "subformrecords": an "ID" and members named like the generated link names, with
+/// values of every JSON type, the shapes choice, CRM, URL, image and phone cells read, and lists
+/// of name or address elements; sometimes wrapped as the "response" the choice cells look into.
+JSON formMetaFuzzSubFormRecord(FormMetaFuzzBytes& bytes) {
+  JSON record = JSON::object();
+  if (bytes.next() % 8 != 0) record["ID"] = formMetaFuzzValue(bytes, 3);
+  const int members = bytes.next() % 6;
+  for (int i = 0; i < members; ++i) {
+    const std::string name = "f" + std::to_string(bytes.next());
+    switch (bytes.next() % 5) {
+      case 0: {
+        JSON elements = JSON::array();
+        const int count = bytes.next() % 4;
+        for (int j = 0; j < count; ++j) elements.push_back(formMetaFuzzCompositeElement(bytes));
+        record[name] = std::move(elements);
+        break;
+      }
+      case 1: {
+        static constexpr std::array<const char*, 6> keys = {"url", "title", "linkname", "src", "link", "key"};
+        JSON object = JSON::object();
+        const int count = 1 + bytes.next() % 3;
+        for (int j = 0; j < count; ++j) object[keys[bytes.next() % keys.size()]] = formMetaFuzzValue(bytes, 3);
+        record[name] = std::move(object);
+        break;
+      }
+      case 2: record[name + "_ID"] = formMetaFuzzValue(bytes, 3); [[fallthrough]];
+      default: record[name] = formMetaFuzzValue(bytes, 2);
+    }
+  }
+  if (bytes.next() % 6 == 0) {
+    JSON wrapped = JSON::object();
+    wrapped["ID"] = record.contains("ID") ? record["ID"] : JSON(1);
+    wrapped["response"] = std::move(record);
+    return wrapped;
+  }
+  return record;
+}
+
+/// A subform entry with its required keys (one sometimes dropped), a row template of generated
+/// entries, and records whose members name the template's fields.
+JSON formMetaFuzzSubForm(FormMetaFuzzBytes& bytes, std::size_t position) {
+  JSON subForm = JSON::object();
+  subForm["type"] = 21;
+  subForm["link_name"] = "sub" + std::to_string(position);
+  subForm["default_rows"] = static_cast<std::int64_t>(bytes.next() % 16) - 3;
+  subForm["ref_form"] = "child";
+  subForm["ref_application"] = "app";
+  subForm["maximum_rows"] = static_cast<std::int64_t>(bytes.next());
+  subForm["subform_view_type"] = formMetaFuzzValue(bytes, 3);
+  JSON fields = JSON::array();
+  const int count = 1 + bytes.next() % 6;
+  for (int i = 0; i < count; ++i) fields.push_back(formMetaFuzzEntry(bytes, 1));
+  subForm["fields"] = std::move(fields);
+  JSON records = JSON::array();
+  const int recordCount = bytes.next() % 5;
+  for (int i = 0; i < recordCount; ++i) records.push_back(formMetaFuzzSubFormRecord(bytes));
+  subForm["subformrecords"] = std::move(records);
+  static constexpr std::array<const char*, 5> required = {"default_rows", "ref_form", "ref_application",
+                                                          "maximum_rows", "fields"};
+  const std::uint8_t dropped = bytes.next();
+  if (dropped < required.size()) subForm.erase(required[dropped]);
+  return subForm;
+}
+
 JSON formMetaFuzzGenerated(const std::uint8_t* data, std::size_t size) {
   FormMetaFuzzBytes bytes(data, size);
   JSON layout = JSON::array();
   while (!bytes.done() && layout.size() < 16) {
+    if (bytes.next() % 4 == 0) {
+      layout.push_back(formMetaFuzzSubForm(bytes, layout.size()));
+      continue;
+    }
     JSON section = JSON::object();
     section["type"] = 28;
     section["link_name"] = "s" + std::to_string(layout.size());

@@ -78,4 +78,46 @@ inline constexpr std::string_view kFormMetaOtherFamily = R"json({"field_layout":
     {"type": 41, "link_name": "Scene", "ar_sets": [5]},
     {"type": 36, "link_name": "Guess", "quva_base_field_type": 1, "initial": "maybe"}]}]})json";
 
+/// A subform beside a section: a row template of most kinds (a dynamic lookup among them), two
+/// rows of the edited record under "subformrecords" (one member of each shape a cell reads) and a
+/// record without an "ID" (which counts against the four default rows but gives no row).
+inline constexpr std::string_view kFormMetaSubFormFamily = R"json({"field_layout": [
+  {"type": 28, "link_name": "Main", "fields": [
+    {"type": 12, "link_name": "City", "form_component_id": 42, "has_dynamic_picklist": true,
+     "choices": [{"key": "1", "value": "Paris"}]}]},
+  {"type": 21, "link_name": "Items", "display_name": "Items", "form_component_id": 7, "default_rows": 4,
+   "ref_form": "Item_Form", "ref_application": "inventory", "maximum_rows": 50, "subform_view_type": 1,
+   "has_on_add_row": true, "is_custom_sorting_enabled": "true",
+   "fields": [
+    {"type": 1, "link_name": "Label", "initial": "New", "has_formula": true},
+    {"type": 5, "link_name": "Qty", "initial": "1"},
+    {"type": 16, "link_name": "Done"},
+    {"type": 12, "link_name": "Product", "form_component_id": 43, "has_dynamic_picklist": true,
+     "is_lookup_field": true, "ref_form": "Products", "ref_application": "inventory",
+     "choices": [{"key": "p1", "value": "Bolt"}, {"key": "p2", "value": "Nut"}]},
+    {"type": 15, "link_name": "Colours", "choices": [{"key": "r", "value": "Red"}, {"key": "g", "value": "Green"}]},
+    {"type": 26, "link_name": "Owner", "field_select_type": 1,
+     "choices": [{"key": "u1", "value": "Ann &amp; Co"}, {"key": "u2", "value": "Bob"}]},
+    {"type": 22, "link_name": "Lead", "module_type": "Leads", "service_type": "crm"},
+    {"type": 17, "link_name": "Site"},
+    {"type": 18, "link_name": "Photo", "image_dimension": 1, "image_input_type": 7, "annotate": false},
+    {"type": 19, "link_name": "Sheet"},
+    {"type": 27, "link_name": "Phone", "default_country": "de"},
+    {"type": 9, "link_name": "Seq"},
+    {"type": 30, "link_name": "Where", "subfields": [
+      {"column_name": "district_city", "display_name": "City", "link_name": "city2"},
+      {"column_name": "country", "display_name": "Country", "link_name": "country"},
+      {"column_name": "latitude", "link_name": "lat"},
+      {"column_name": "longitude", "link_name": "lng"}]}],
+   "subformrecords": [
+    {"ID": 4001, "Label": "First", "Qty": 12.5, "Done": "true",
+     "Product": {"key": "p2", "value": "Nut"}, "Colours": [{"key": "g", "value": "Green"}], "Owner": "u1",
+     "Lead": "Acme Ltd", "Lead_ID": 990011, "Site": {"url": "https://example.org", "title": "Ex"},
+     "Photo": {"src": "/img/5_photo.png", "title": "Front"}, "Sheet": "/files/77_sheet.pdf",
+     "Phone": {"value": "+4930123456"}, "Seq": "A-9",
+     "Where": [{"link_name": "city2", "value": "Paris"}, {"link_name": "country", "value": "France", "country": true},
+               {"link_name": "lat", "value": 48.85, "latitude": "true"}]},
+    {"ID": "r2", "Done": true, "Lead": "No id"},
+    {"Label": "no id here"}]}]})json";
+
 }  // namespace omcore::testing

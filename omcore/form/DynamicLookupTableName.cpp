@@ -57,11 +57,27 @@ std::optional<std::string> DynamicLookupTableName::subForm(std::string_view work
 }
 
 std::optional<std::string> DynamicLookupTableName::forField(const Form& form, const FieldAccessPath& path) {
-  if (path.kind() != FieldAccessPath::Case::field) return std::nullopt;
-  const std::string& linkName = path.linkName();
-  const std::optional<Field> field = form.getField(linkName);
-  if (!field) return std::nullopt;
-  return mainForm(form.workSpaceName, form.appLinkName, linkName, (*field)->formCompId());
+  switch (path.kind()) {
+    case FieldAccessPath::Case::field: {
+      const std::string& linkName = path.linkName();
+      const std::optional<Field> field = form.getField(linkName);
+      if (!field) return std::nullopt;
+      return mainForm(form.workSpaceName, form.appLinkName, linkName, (*field)->formCompId());
+    }
+    case FieldAccessPath::Case::subFormField: {
+      // The template field, then the subform that holds it; the row is not part of the name, so
+      // every row of the subform shares the table.
+      const std::optional<Field> field = form.getField(path);
+      const std::optional<Field> subForm = form.getField(path.linkName());
+      if (!field || !subForm) return std::nullopt;
+      return DynamicLookupTableName::subForm(form.workSpaceName, form.appLinkName, form.linkName(),
+                                             (*subForm)->formCompId(), (*field)->formCompId());
+    }
+    case FieldAccessPath::Case::compositeField:
+    case FieldAccessPath::Case::subFormCompositeField:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::string DynamicLookupTableName::quotedIdentifier(std::string_view name) {

@@ -32,8 +32,10 @@ struct OMCORE_API DynamicLookupTableName {
                                             std::string_view formLinkName, std::int64_t subFormCompId,
                                             std::int64_t fieldCompId);
   /// The name for a top-level field of the form (`FieldAccessPath::field`), by the field's link name
-  /// in the path and its component id; no name when the form has no such field, and for every other
-  /// kind of path (sub-fields of name and address fields have no table).
+  /// in the path and its component id, or for a template field of a subform
+  /// (`FieldAccessPath::subFormField`, any row), by the form's link name and the component ids of
+  /// the subform and the field; no name when the form has no such field, and for every other kind
+  /// of path (sub-fields of name and address fields have no table).
   static std::optional<std::string> forField(const Form& form, const FieldAccessPath& path);
   /// The name as a quoted SQL identifier.
   static std::string quotedIdentifier(std::string_view name);

@@ -44,7 +44,7 @@ FieldDetails FieldParser::parseAllFieldsV2(const std::vector<JSONDictionary>& ra
   for (const JSONDictionary& entry : rawFieldArray) {
     const FieldBase base = parseFieldBase(entry);
     if (base.fieldType == FieldType::subForm) {
-      parsed.push_back(fieldParser(base, entry, formType, std::nullopt));
+      parsed.push_back(parseSubFormField(base, entry, formType));
     } else if (base.fieldType == FieldType::section) {
       std::vector<Field> sectionFields;
       if (auto rawSectionFields = entry.array<JSONDictionary>("fields")) {
@@ -123,7 +123,6 @@ void FieldParser::recordInitialFormulaPath(const std::string& linkName,
 
 Field FieldParser::fieldParser(const FieldBase& fieldBase, const JSONDictionary& dictionary, FormAccessType formType,
                                const std::optional<std::string>& subFormLinkName) {
-  (void)formType;
   if (fieldBase.hasInitialValue && fieldBase.formulaExists) recordInitialFormulaPath(fieldBase.linkName, subFormLinkName);
 
   switch (fieldBase.fieldType) {
@@ -187,8 +186,7 @@ Field FieldParser::fieldParser(const FieldBase& fieldBase, const JSONDictionary&
     case FieldType::quva:
       return parseQuvaField(fieldBase, dictionary);
     case FieldType::subForm:
-      // Subform entries (row template and record rows) are not read by this parser yet.
-      detail::throwFieldParsingError(detail::kErrorWhileParsingField);
+      return parseSubFormField(fieldBase, dictionary, formType);
     case FieldType::password:
     case FieldType::picklist:
     case FieldType::newRadio:

@@ -19,6 +19,7 @@
 #include "omcore/form/FieldValues.h"
 #include "omcore/form/FormAccessType.h"
 #include "omcore/form/FormLayerParsers.h"
+#include "omcore/form/SubFormField.h"
 #include "omcore/form/TextFieldKinds.h"
 #include "omcore/form/UserInputProperties.h"
 #include "omcore/platform/Export.h"
@@ -145,6 +146,21 @@ class OMCORE_API FieldParser {
   static Field parseARField(const FieldBase& fieldBase, const UserInputProperties& userInputProperties,
                             const JSONDictionary& dictionary);
   static Field parseQuvaField(const FieldBase& fieldBase, const JSONDictionary& dictionary);
+
+  // Subform.
+
+  /// A subform entry: its settings, its row template (parsed as a field list of the subform, so
+  /// template initial-formula paths are subform paths), the rows of the record under
+  /// "subformrecords" and, outside edit and bulk-edit forms, empty rows up to "default_rows".
+  /// Throws the reader's `ParsingError::valueNotFound` for a missing "default_rows", "ref_form",
+  /// "ref_application", "maximum_rows" or "fields", and any error of the template.
+  SubFormField parseSubFormField(const FieldBase& fieldBase, const JSONDictionary& dictionary, FormAccessType formType);
+  /// The record objects as `update` rows of the template, one cell per template field from the
+  /// record's member of that field; a record without an "ID" gives no row. Never fails: a member
+  /// that does not fit its field leaves the template's value in the cell.
+  static std::vector<SubFormEntry> parseSubFormValues(const std::string& subFormLinkName,
+                                                      const std::vector<Field>& fields,
+                                                      const std::vector<JSONDictionary>& subFormRecords);
 
  private:
   void recordInitialFormulaPath(const std::string& linkName, const std::optional<std::string>& subFormLinkName);

@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "omcore/core/OLog.h"
 #include "omcore/core/StringExtensions.h"
 #include "omcore/form/FieldParser.h"

@@ -87,7 +87,7 @@ TEST(FieldParserLayout, EveryFailureEndsTheWholeLayoutWithItsTypedError) {
   const std::vector<Case> cases = {
       {"password kind", R"({"type": 40, "link_name": "p"})", fieldParserTestFieldError},
       {"no type", R"({"link_name": "p"})", fieldParserTestFieldError},
-      {"subform", R"({"type": 21, "link_name": "p"})", fieldParserTestFieldError},
+      {"subform without default rows", R"({"type": 21, "link_name": "p"})", Error(ParsingError::valueNotFound("default_rows"))},
       {"currency without name",
        R"({"type": 8, "currency_type": 1, "currency_display": "d", "currency_symbol": "$"})",
        Error(ParsingError::valueNotFound("currency_name"))},
