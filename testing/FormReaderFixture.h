@@ -69,9 +69,10 @@ class ScopedFormRuleParser {
 };
 
 /// A service request form opened to add a record: every form-level key set, three buttons,
-/// drafts enabled, a geo-fence, a next URL, rules, and 25 fields in four sections, among them an
-/// image field whose AI model fills two AI fields (one becomes a custom AI field) and an AI field
-/// computed from two others.
+/// drafts enabled, a geo-fence, a next URL, rules, 25 fields in four sections, among them an image
+/// field whose AI model fills two AI fields (one becomes a custom AI field) and an AI field computed
+/// from two others, and a subform "Items" with one default row whose row template holds an AI input
+/// field, the AI field it fills, an AI field computed from another column and a dependent lookup.
 inline constexpr std::string_view kFormReaderAddMeta = R"json({
   "link_name": "Service_Request", "display_name": "Service Request", "has_on_load": true,
   "time_zone": "Europe/Berlin", "date_format": "dd-MMM-yyyy", "is_24_hour_format": true,
@@ -136,7 +137,19 @@ inline constexpr std::string_view kFormReaderAddMeta = R"json({
       {"type": 24, "link_name": "Terms", "text": "<p>By submitting you accept the <b>terms</b>.</p>"}]},
     {"type": 28, "link_name": "Internal", "display_name": "Internal", "fields": [
       {"type": 17, "link_name": "Manual", "display_name": "Manual"},
-      {"type": 11, "link_name": "Logged_At", "display_name": "Logged at"}]}],
+      {"type": 11, "link_name": "Logged_At", "display_name": "Logged at"}]},
+    {"type": 21, "link_name": "Items", "display_name": "Items", "default_rows": 1, "maximum_rows": 20,
+     "ref_form": "Request_Items", "ref_application": "field-service", "fields": [
+      {"type": 1, "link_name": "Part_No", "display_name": "Part number"},
+      {"type": 5, "link_name": "Quantity", "display_name": "Quantity", "initial": "1", "has_formula": true},
+      {"type": 18, "link_name": "Label_Photo", "display_name": "Label photo", "has_quva_field": true,
+       "image_dimension": 1, "image_input_type": 7, "annotate": false,
+       "custom_ocr_models": {"label_model": ["Serial"]}},
+      {"type": 36, "link_name": "Serial", "display_name": "Serial", "quva_base_field_type": 1},
+      {"type": 36, "link_name": "Part_Note", "display_name": "Note", "quva_base_field_type": 2,
+       "quva_dependent_fields": ["Part_No"]},
+      {"type": 12, "link_name": "Item_Kind", "display_name": "Kind", "dynamic_lookup_filter_fields": ["Part_No"],
+       "choices": [{"key": "part", "value": "Part"}, {"key": "tool", "value": "Tool"}]}]}],
   "rules": [
     {"condition": "Category == \"repair\"", "execute_on": 3, "condition_fields": ["Category"],
      "tasks": [{"task_type": 4, "task_config": {"FIELDS": ["Under_Warranty", "Invoice_Scan"]}},
@@ -148,7 +161,8 @@ inline constexpr std::string_view kFormReaderAddMeta = R"json({
 })json";
 
 /// The same kind of form opened to edit a record: the on-load script only for editing, rules,
-/// a submit button, no drafts (drafts are offered for new records only).
+/// a submit button, no drafts (drafts are offered for new records only), and a subform "Parts"
+/// whose rows the record holds.
 inline constexpr std::string_view kFormReaderEditMeta = R"json({
   "link_name": "Work_Order", "display_name": "Work Order", "has_edit_on_load": "true",
   "time_zone": "Asia/Kolkata", "date_format": "dd/MM/yyyy", "is_24_hour_format": "false",
@@ -173,7 +187,13 @@ inline constexpr std::string_view kFormReaderEditMeta = R"json({
       {"type": 29, "link_name": "Requester", "display_name": "Requester", "subfields": [
         {"column_name": "first_name", "display_name": "First name", "link_name": "first_name"},
         {"column_name": "last_name", "display_name": "Last name", "link_name": "last_name"}]},
-      {"type": 2, "link_name": "Work_Notes", "display_name": "Work notes"}]}],
+      {"type": 2, "link_name": "Work_Notes", "display_name": "Work notes"}]},
+    {"type": 21, "link_name": "Parts", "display_name": "Parts used", "default_rows": 2, "maximum_rows": 10,
+     "ref_form": "Parts", "ref_application": "inventory", "fields": [
+      {"type": 1, "link_name": "Part_No", "display_name": "Part number"},
+      {"type": 5, "link_name": "Quantity", "display_name": "Quantity"},
+      {"type": 12, "link_name": "Part_Kind", "display_name": "Kind",
+       "choices": [{"key": "fuse", "value": "Fuse"}, {"key": "cable", "value": "Cable"}]}]}],
   "rules": [
     {"condition": "Status == \"done\"", "execute_on": 2, "condition_fields": ["Status"],
      "tasks": [{"task_type": 3, "task_config": {"FIELDS": ["Hours"]}}]}]
@@ -189,7 +209,10 @@ inline constexpr std::string_view kFormReaderEditRecord = R"json({
   "Site_Phone": {"dial_code": "+91", "value": "+919876543210"},
   "Ticket_Link": {"url": "https://desk.northwind.example/t/88", "title": "Ticket 88", "link_name": "T-88"},
   "Requester": {"first_name": "Meera", "last_name": "Iyer"},
-  "Work_Notes": "Replaced the fuse &amp; tested."
+  "Work_Notes": "Replaced the fuse &amp; tested.",
+  "Parts": [
+    {"ID": "4471000000200001", "Part_No": "F-10", "Quantity": "2", "Part_Kind": {"key": "fuse", "value": "Fuse"}},
+    {"ID": "4471000000200002", "Part_No": "C-3", "Quantity": "1", "Part_Kind": {"key": "cable", "value": "Cable"}}]
 })json";
 
 /// A bulk edit of several records: rules are never read for it, even malformed ones.

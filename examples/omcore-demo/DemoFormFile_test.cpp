@@ -50,7 +50,7 @@ TEST(DemoFormFile, JSONHoldsTheFormItsButtonsAndEveryFieldWithTheRecordsValues) 
   EXPECT_EQ(json["form"]["formType"], "editForm");
   EXPECT_EQ(json["buttons"].size(), 2u);
   EXPECT_EQ(json["buttons"][1]["buttonType"], "cancel");
-  ASSERT_EQ(json["fields"].size(), 12u);
+  ASSERT_EQ(json["fields"].size(), 13u);
   const JSON& status = json["fields"][2];
   EXPECT_EQ(status["linkName"], "Status");
   EXPECT_EQ(status["kind"], "dropdown");
@@ -65,6 +65,11 @@ TEST(DemoFormFile, JSONHoldsTheFormItsButtonsAndEveryFieldWithTheRecordsValues) 
   EXPECT_EQ(json["fields"][0]["kind"], "section");
   EXPECT_EQ(json["fields"][0]["value"], nullptr);  // a section has no value
   EXPECT_EQ(json["fields"][1]["value"], "WO-2041");
+  const JSON& parts = json["fields"][12];
+  EXPECT_EQ(parts["kind"], "subForm");
+  ASSERT_EQ(parts["rows"].size(), 2u);
+  EXPECT_EQ(parts["rows"][0]["entryId"], "4471000000200001");
+  EXPECT_EQ(parts["rows"][0]["cells"]["Part_No"], "F-10");
 }
 
 TEST(DemoFormFile, TextListsSettingsButtonsAndFields) {

@@ -11,6 +11,7 @@
 #include "omcore/form/FieldValueAccess.h"
 #include "omcore/form/FormParser.h"
 #include "omcore/form/QuvaField.h"
+#include "omcore/form/SubFormField.h"
 #include "omcore/form/TextFieldKinds.h"
 #include "testing/Await.h"
 #include "testing/FormReaderFixture.h"
@@ -60,7 +61,9 @@ TEST(FormReaderFixtures, AnAddFormReadsWhole) {
   const FormReading reading = FormParser().readFormDefinition(
       std::nullopt, JSONDictionary(JSON::parse(testing::kFormReaderAddMeta)), FormAccessType::liveForm,
       FormReaderComponent(), std::nullopt, true);
-  EXPECT_EQ(reading.executeFormulaInField, (std::vector<FieldAccessPath>{FieldAccessPath::field("Units")}));
+  EXPECT_EQ(reading.executeFormulaInField,
+            (std::vector<FieldAccessPath>{FieldAccessPath::field("Units"),
+                                          FieldAccessPath::subFormField("Items", "", "Quantity")}));
   const Form form = readerFixtureForm(testing::kFormReaderAddMeta, FormAccessType::liveForm);
 
   EXPECT_EQ(form.linkName(), "Service_Request");
@@ -94,7 +97,7 @@ TEST(FormReaderFixtures, AnAddFormReadsWhole) {
                                       "Request", "Subject", "Description", "Category", "Device", "Urgency",
                                       "Symptoms", "Under_Warranty", "Preferred_Day", "Preferred_Time", "Units",
                                       "Estimate", "Documents", "Invoice_Scan", "Invoice_No", "Summary",
-                                      "Attachments", "Signature", "Terms", "Internal", "Manual", "Logged_At"}));
+                                      "Attachments", "Signature", "Terms", "Internal", "Manual", "Logged_At", "Items"}));
   for (std::size_t i = 0; i < form.fields().size(); ++i) {
     EXPECT_EQ(form.getIndex(form.fields()[i]->linkName()), static_cast<std::int64_t>(i));
   }
@@ -103,10 +106,23 @@ TEST(FormReaderFixtures, AnAddFormReadsWhole) {
   // AI links: the scan's model fills the invoice number (now a custom AI field) and a total the
   // form lacks; the summary stays computed from its two fields.
   const Form::QuvaFieldDictionary dependencies = {
-      {FieldAccessPath::field("Summary"), {FieldAccessPath::field("Subject"), FieldAccessPath::field("Description")}}};
+      {FieldAccessPath::field("Summary"), {FieldAccessPath::field("Subject"), FieldAccessPath::field("Description")}},
+      {FieldAccessPath::subFormField("Items", "", "Part_Note"), {FieldAccessPath::subFormField("Items", "", "Part_No")}}};
   EXPECT_EQ(form.quvaFieldDictionary(), dependencies);
   ASSERT_NE(form.customQuvaInformationDict(), nullptr);
-  ASSERT_EQ(form.customQuvaInformationDict()->size(), 1u);
+  ASSERT_EQ(form.customQuvaInformationDict()->size(), 2u);
+  EXPECT_EQ(form.customQuvaInformationDict()->at(FieldAccessPath::subFormField("Items", "", "Label_Photo")).ocrFields,
+            (std::set<std::string>{"Items.Serial"}));
+  const auto* items = form.getField("Items")->typeCast<SubFormField>();
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(items->getEntriesCount(), 1);  // the definition's one default row
+  const auto* serial = items->getField("Serial")->typeCast<QuvaField>();
+  ASSERT_NE(serial, nullptr);
+  EXPECT_TRUE(serial->isCustomQuvaField && serial->isDisabled());  // no value yet
+  EXPECT_FALSE(items->getField("Part_Note")->typeCast<QuvaField>()->isCustomQuvaField);
+  EXPECT_EQ(form.getField(FieldAccessPath::subFormField("Items", "any row", "Serial"))->kind(), FieldKind::quva);
+  EXPECT_EQ(form.getLookupFieldAccessPath(FieldAccessPath::subFormField("Items", "row9", "Part_No")),
+            (std::vector<FieldAccessPath>{FieldAccessPath::subFormField("Items", "row9", "Item_Kind")}));
   EXPECT_EQ(form.customQuvaInformationDict()->at(FieldAccessPath::field("Invoice_Scan")).ocrFields,
             (std::set<std::string>{"Invoice_No", "Invoice_Total"}));
   const auto* invoiceNo = form.getField("Invoice_No")->typeCast<QuvaField>();
@@ -134,7 +150,9 @@ TEST(FormReaderFixtures, AnEditFormReadsItsSettingsWithoutDrafts) {
   EXPECT_EQ(form.layoutType(), FormLayoutType::topBottom);
   EXPECT_FALSE(form.draftInfo.isDraftsEnabled());
   EXPECT_EQ(form.buttons.size(), 2u);
-  EXPECT_EQ(form.fields().size(), 12u);
+  EXPECT_EQ(form.fields().size(), 13u);
+  // A form opened to edit starts its subform without default rows.
+  EXPECT_EQ(form.getField("Parts")->typeCast<SubFormField>()->getEntriesCount(), 0);
   EXPECT_TRUE(form.hasRule(FieldAccessPath::field("Status")));
   // An administrator sees the admin-only field.
   EXPECT_FALSE(form.getField("Technician_Email")->fieldBase().isHidden);
@@ -171,6 +189,20 @@ TEST(FormReaderFixtures, AnEditFormTakesTheRecordsValues) {
   const auto* requester = form.getField("Requester")->typeCast<NameField>();
   EXPECT_EQ(std::get<TextSubField>(requester->subFields[0]).fieldValue.value(), "Meera");
   EXPECT_EQ(std::get<TextSubField>(requester->subFields[1]).fieldValue.value(), "Iyer");
+  // The record's rows follow the rows the subform had (none when editing), in record order.
+  const auto* parts = form.getField("Parts")->typeCast<SubFormField>();
+  ASSERT_NE(parts, nullptr);
+  ASSERT_EQ(parts->getEntriesCount(), 2);
+  const std::vector<std::pair<std::string, std::string>> rows = {{"4471000000200001", "F-10"},
+                                                                 {"4471000000200002", "C-3"}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const SubFormEntry& row = parts->getEntries()[i];
+    EXPECT_EQ(row.entryId, rows[i].first);
+    EXPECT_EQ(row.entryType, SubFormEntryType::update);
+    const auto cell = row.entry.find(FieldAccessPath::subFormField("Parts", row.entryId, "Part_No"));
+    ASSERT_NE(cell, row.entry.end());
+    EXPECT_EQ(getValue(cell->second), InputValues::textFieldValue(rows[i].second));
+  }
   // Values are laid in by position: the index still finds every field where it is.
   for (std::size_t i = 0; i < form.fields().size(); ++i) {
     EXPECT_EQ(form.getIndex(form.fields()[i]->linkName()), static_cast<std::int64_t>(i));
@@ -193,10 +225,24 @@ TEST(FormReaderFixtures, RecordValuesOfEveryKindReachTheirFields) {
     if (!before) continue;  // "ID", the CRM id companion, the subform and keys that name no field
     const auto after = edited.getField(key);
     ASSERT_TRUE(after) << key;
-    EXPECT_FALSE(getValue(*before) == getValue(*after)) << key << " kept the definition's value";
+    if (key == "Seq") {
+      // The server numbers records: an auto-number field takes nothing from the record.
+      EXPECT_TRUE(getValue(*before) == getValue(*after));
+      continue;
+    }
+    const InputValues old = getValue(*before);
+    const InputValues now = getValue(*after);
+    const auto* oldMedia = old.getIf<InputValues::Case::mediaFieldValue>();
+    const auto* newMedia = now.getIf<InputValues::Case::mediaFieldValue>();
+    if (oldMedia != nullptr && newMedia != nullptr) {
+      // Media values without a source path compare equal by their (absent) data: compare the paths.
+      EXPECT_NE(oldMedia->fieldValue.sourcePath(), newMedia->fieldValue.sourcePath()) << key;
+    } else {
+      EXPECT_FALSE(old == now) << key << " kept the definition's value";
+    }
     ++changed;
   }
-  EXPECT_EQ(changed, plain.fields().size() - 2);  // all but the two sections
+  EXPECT_EQ(changed, plain.fields().size() - 3);  // all but the two sections and the auto-number
   CRMFieldValue lead;
   lead.value = "Ada Lovelace";
   lead.id = "4000000001";
