@@ -1,7 +1,8 @@
 // Copying a form and replacing one of its fields, as every change set of a rule or script run
-// does, for a form of 50 fields and one of 500, in the same run. Fields are shared between copies
-// until changed, so the cost should not grow with the number of fields; the line after the table
-// gives the ratio of the two.
+// does, for a form of 50 fields and one of 500, in the same run: forms built by hand, and forms the
+// form reader made from metas (with buttons, settings and the AI and rule maps). Fields, settings
+// and maps are shared between copies until changed, so the cost should not grow with the number of
+// fields; the lines after the table give the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/FormMetaBench.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/form/CompositeFields.h"
+#include "omcore/form/FormParser.h"
 #include "omcore/form/Form.h"
 #include "omcore/form/TextFieldKinds.h"
 #include "bench/RecordingReporter.h"
@@ -68,8 +72,46 @@ void copyAndReplaceOne(benchmark::State& state, std::size_t fieldCount) {
 void BM_CopyFormOf50FieldsAndReplaceOne(benchmark::State& state) { copyAndReplaceOne(state, 50); }
 void BM_CopyFormOf500FieldsAndReplaceOne(benchmark::State& state) { copyAndReplaceOne(state, 500); }
 
+class FormCopyBenchComponent final : public omcore::ComponentProtocol {
+ public:
+  std::string workSpaceName() const override { return "bench"; }
+  std::string appLinkName() const override { return "bench-app"; }
+  std::string linkName() const override { return "Bench_Form"; }
+  std::optional<std::string> appDisplayname() const override { return std::nullopt; }
+  std::string displayName() const override { return "Bench form"; }
+  omcore::ComponentType type() const override { return omcore::ComponentType::form; }
+  std::optional<omcore::ComponentOpenUrlInfo> openUrlInfo() const override { return std::nullopt; }
+  std::optional<omcore::EnvironmentInfo> environmentInfo() const override { return std::nullopt; }
+};
+
+omcore::Form readBenchForm(std::size_t fieldCount) {
+  const std::string text = omcore::bench::benchFormMetaText(fieldCount);
+  const auto reply = omcore::JSONParserUtil::jsonDictionary(omcore::Data(text.begin(), text.end()));
+  return omcore::FormParser()
+      .readFormDefinition(std::nullopt, reply->jsonDictionary("meta"), omcore::FormAccessType::liveForm,
+                          FormCopyBenchComponent(), std::nullopt, true)
+      .form;
+}
+
+void copyReadFormAndReplaceOne(benchmark::State& state, std::size_t fieldCount) {
+  const omcore::Form form = readBenchForm(fieldCount);
+  const std::string changed = "Field_" + std::to_string((fieldCount / 2) - (fieldCount / 2) % 8);  // a single line
+  for (auto _ : state) {
+    omcore::Form copy = form;
+    omcore::Field field = *copy.getField(changed);
+    field.edit<omcore::SingleLineField>()->fieldValue.setValue("changed");
+    copy.setField(std::move(field));
+    benchmark::DoNotOptimize(copy);
+  }
+}
+
+void BM_CopyReadFormOf50FieldsAndReplaceOne(benchmark::State& state) { copyReadFormAndReplaceOne(state, 50); }
+void BM_CopyReadFormOf500FieldsAndReplaceOne(benchmark::State& state) { copyReadFormAndReplaceOne(state, 500); }
+
 BENCHMARK(BM_CopyFormOf50FieldsAndReplaceOne)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CopyFormOf500FieldsAndReplaceOne)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CopyReadFormOf50FieldsAndReplaceOne)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CopyReadFormOf500FieldsAndReplaceOne)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -83,6 +125,13 @@ int main(int argc, char** argv) {
   if (small != reporter.seconds.end() && large != reporter.seconds.end() && small->second > 0) {
     std::printf("copy + replace one field, 500-field form / 50-field form: %.2fx (target < 2.00x)\n",
                 large->second / small->second);
+    std::fflush(stdout);
+  }
+  auto readSmall = reporter.seconds.find("BM_CopyReadFormOf50FieldsAndReplaceOne");
+  auto readLarge = reporter.seconds.find("BM_CopyReadFormOf500FieldsAndReplaceOne");
+  if (readSmall != reporter.seconds.end() && readLarge != reporter.seconds.end() && readSmall->second > 0) {
+    std::printf("copy + replace one field of a read form, 500 fields / 50 fields: %.2fx (target < 2.00x)\n",
+                readLarge->second / readSmall->second);
     std::fflush(stdout);
   }
   benchmark::Shutdown();

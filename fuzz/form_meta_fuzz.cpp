@@ -1,6 +1,8 @@
 // Form metas: the field parser turns a meta's "field_layout" (its sections, their fields and any
-// nested entries) into fields. Whatever the server sends, parsing must give fields or throw
-// omcore::Error, never anything else, and must finish.
+// nested entries) into fields, and the form reader turns a whole meta (with an edited record's
+// "data" when the input holds one) into a form. Whatever the server sends, parsing must give
+// fields or a form, or throw omcore::Error, never anything else, and must finish; the form's own
+// operations must then answer for every field it holds.
 //
 // Each input is used twice: as JSON (a meta object, or a bare list of entries), which libFuzzer
 // mutates; and as the seed of a generated meta whose entries take every kind code and the keys the
@@ -19,6 +21,8 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/form/CriteriaCondition.h"
 #include "omcore/form/FieldParser.h"
+#include "omcore/form/FormLayerParsers.h"
+#include "omcore/form/FormParser.h"
 #include "omcore/platform/Error.h"
 
 namespace {
@@ -236,12 +240,92 @@ void formMetaFuzzParse(const JSON& meta) {
   }
 }
 
+/// The component every fuzzed form is read for.
+class FormMetaFuzzComponent final : public omcore::ComponentProtocol {
+ public:
+  std::string workSpaceName() const override { return "fuzz"; }
+  std::string appLinkName() const override { return "fuzz-app"; }
+  std::string linkName() const override { return "Fuzz_Form"; }
+  std::optional<std::string> appDisplayname() const override { return std::nullopt; }
+  std::string displayName() const override { return "Fuzz"; }
+  omcore::ComponentType type() const override { return omcore::ComponentType::form; }
+  std::optional<omcore::ComponentOpenUrlInfo> openUrlInfo() const override { return std::nullopt; }
+  std::optional<omcore::EnvironmentInfo> environmentInfo() const override { return std::nullopt; }
+};
+
+/// Stands in for the rules layer: files each rule under the field its "field" member names, and
+/// refuses an entry whose "condition" is not a text, as the real reader refuses malformed rules.
+omcore::FormRules formMetaFuzzRules(const std::vector<omcore::JSONDictionary>& entries, const omcore::Form& form) {
+  omcore::FormRules rules;
+  for (const omcore::JSONDictionary& entry : entries) {
+    if (entry.hasValue("condition") && !entry.text("condition")) throw omcore::Error(omcore::UsageError{"rule"});
+    const auto field = entry.text("field");
+    if (field && form.getField(*field)) {
+      rules[omcore::FieldAccessPath::field(*field)].taskFieldsAccessPath.push_back(omcore::FieldAccessPath::field(*field));
+    }
+  }
+  return rules;
+}
+
+/// Asks the form everything a caller may ask about each of its fields.
+void formMetaFuzzUseForm(const omcore::Form& form) {
+  for (std::size_t i = 0; i < form.fields().size(); ++i) {
+    const omcore::Field& field = form.fields()[i];
+    const omcore::FieldAccessPath path = omcore::FieldAccessPath::field(field->linkName());
+    if (!form.getFieldAndIndex(path)) std::abort();  // every top-level field is indexed
+    (void)form.getValue(static_cast<std::int64_t>(i));
+    (void)form.getLookupFieldAccessPath(path);
+    (void)form.hasRule(path);
+    (void)omcore::Form::createInputValue("a,b &amp; +4915112345678", field, std::string_view("country"));
+  }
+  (void)form.isOfflineCapable();
+  (void)form.getCompositeField();
+  (void)form.getMediaFields();
+}
+
+void formMetaFuzzReadWhole(const JSON& input) {
+  if (!input.is_object()) return;
+  const auto meta = omcore::JSONDictionary::ifObject(input.contains("meta") ? input["meta"] : input);
+  if (!meta) return;
+  std::optional<omcore::JSONDictionary> record;
+  if (input.contains("data")) record = omcore::JSONDictionary::ifObject(input["data"]);
+  const FormMetaFuzzComponent component;
+  for (const omcore::FormAccessType type : {omcore::FormAccessType::liveForm, omcore::FormAccessType::editForm,
+                                            omcore::FormAccessType::bulkEditForm}) {
+    try {
+      const omcore::FormReading reading = omcore::FormParser().readFormDefinition(
+          type == omcore::FormAccessType::editForm ? record : std::nullopt, *meta, type, component, std::nullopt, true);
+      formMetaFuzzUseForm(reading.form);
+    } catch (const omcore::Error&) {
+    }
+  }
+  // The whole road once: the promise either rejects at once or delivers the form.
+  const auto promise = omcore::FormParser().parseFormJSON(record, *meta, omcore::FormAccessType::editForm, component,
+                                                          std::nullopt, true);
+  try {
+    (void)promise.wait();
+  } catch (const omcore::Error&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const omcore::Data bytes(data, data + size);
   const JSON json = omcore::detail::decodeJSON(bytes);
-  if (!json.is_discarded()) formMetaFuzzParse(json);
-  formMetaFuzzParse(formMetaFuzzGenerated(data, size));
+  static const bool rulesInstalled = [] {
+    omcore::FormLayerParsers parsers = omcore::installedFormLayerParsers();
+    parsers.ruleParser = formMetaFuzzRules;
+    omcore::installFormLayerParsers(std::move(parsers));
+    return true;
+  }();
+  (void)rulesInstalled;
+  if (!json.is_discarded()) {
+    formMetaFuzzParse(json);
+    formMetaFuzzReadWhole(json);
+  }
+  const JSON generated = formMetaFuzzGenerated(data, size);
+  formMetaFuzzParse(generated);
+  formMetaFuzzReadWhole(generated);
   return 0;
 }

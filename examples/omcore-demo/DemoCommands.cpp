@@ -22,6 +22,7 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
   if (options.command == DemoOptions::Command::phone) return runPhone(options, output);
   if (options.command == DemoOptions::Command::country) return runCountry(options, output);
   if (options.command == DemoOptions::Command::criteria) return runCriteria(options, output);
+  if (options.command == DemoOptions::Command::formFile) return runFormFile(options, output);
   std::unique_ptr<DemoSession> session;
   try {
     session = std::make_unique<DemoSession>(options);
@@ -53,6 +54,7 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
     case DemoOptions::Command::phone:
     case DemoOptions::Command::country:
     case DemoOptions::Command::criteria:
+    case DemoOptions::Command::formFile:
     case DemoOptions::Command::help: break;
   }
   return exitSuccess;

@@ -37,5 +37,6 @@ int runHtmlFile(const DemoSession& session, const DemoOptions& options, DemoOutp
 int runPhone(const DemoOptions& options, DemoOutput& output);
 int runCountry(const DemoOptions& options, DemoOutput& output);
 int runCriteria(const DemoOptions& options, DemoOutput& output);
+int runFormFile(const DemoOptions& options, DemoOutput& output);
 
 }  // namespace omcore::demo

@@ -14,6 +14,7 @@ const std::map<std::string, DemoOptions::Command>& commands() {
       {"image", DemoOptions::Command::image},           {"tour", DemoOptions::Command::tour},
       {"phone", DemoOptions::Command::phone},           {"country", DemoOptions::Command::country},
       {"criteria", DemoOptions::Command::criteria}, {"html-file", DemoOptions::Command::htmlFile},
+      {"form-file", DemoOptions::Command::formFile},
       {"help", DemoOptions::Command::help},
   };
   return table;
@@ -148,6 +149,17 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       options.tablet = true;
     } else if (argument == "--pieces") {
       options.pieces = true;
+    } else if (argument == "--record") {
+      auto value = next();
+      if (!value || value->empty()) return needsValue();
+      options.recordFile = *value;
+    } else if (argument == "--access") {
+      auto value = next();
+      if (!value) return needsValue();
+      if (*value != "add" && *value != "edit" && *value != "bulk-edit") {
+        return OptionsError{"--access is add, edit or bulk-edit, not " + *value};
+      }
+      options.formAccess = *value;
     } else if (argument == "--timeout") {
       auto value = next();
       if (!value) return needsValue();
@@ -186,6 +198,9 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   }
   if (options.region && options.command != DemoOptions::Command::phone) {
     return OptionsError{"--region belongs to the phone subcommand"};
+  }
+  if ((options.recordFile || options.formAccess) && options.command != DemoOptions::Command::formFile) {
+    return OptionsError{"--record and --access belong to the form-file subcommand"};
   }
   const bool criteria = options.command == DemoOptions::Command::criteria;
   if (!criteria && (options.now || options.zone || options.weekStart || options.dateFormat || !options.criteriaFieldTypes.empty())) {
@@ -236,6 +251,13 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       if (positional.size() != 1) return OptionsError{"html-file wants one file: html-file FILE [--font URL] [--tablet] [--pieces]"};
       options.htmlFile = positional[0];
       break;
+    case DemoOptions::Command::formFile:
+      if (positional.size() != 1) {
+        return OptionsError{"form-file wants one form-meta file: form-file META.json [--record RECORD.json] "
+                            "[--access add|edit|bulk-edit]"};
+      }
+      options.formMetaFile = positional[0];
+      break;
   }
   return options;
 }
@@ -274,6 +296,10 @@ std::string demoUsage() {
          "                              rewritten HTML; --pieces adds each piece, the open-URL tasks\n"
          "                              and the print and PDF actions (pivot placeholders become\n"
          "                              their links: no pivot page request is installed)\n"
+         "  form-file META.json [--record RECORD.json] [--access add|edit|bulk-edit]\n"
+         "                              read a form-meta reply (and an edited record's reply) from\n"
+         "                              files into a form: its settings, buttons and every field\n"
+         "                              with its value and state, sub-fields and subform rows\n"
          "  tour                        workspaces, the default workspace's apps, the first app's\n"
          "                              sections and two of its components, the user, the unread\n"
          "                              notifications and one image\n"

@@ -13,7 +13,7 @@ namespace omcore::demo {
 
 /// What the command line asks the demo host to do.
 struct DemoOptions {
-  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, criteria, htmlFile, help };
+  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, criteria, htmlFile, formFile, help };
 
   Command command = Command::help;
   /// `apps --workspace W`: the workspace whose apps are listed (all workspaces when absent).
@@ -52,6 +52,13 @@ struct DemoOptions {
   std::optional<std::string> fontUrl;
   bool tablet = false;
   bool pieces = false;
+
+  /// `form-file META.json [--record RECORD.json] [--access add|edit|bulk-edit]`: a form-meta reply
+  /// (or the meta object alone), an edited record's reply (or the record object alone), and the
+  /// mode the form opens in (absent: edit with a record, add without).
+  std::filesystem::path formMetaFile;
+  std::optional<std::filesystem::path> recordFile;
+  std::optional<std::string> formAccess;
 
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;

@@ -11,9 +11,6 @@ namespace omcore {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kFormAccessTypeNames = {"liveForm",     "viewAddForm", "editForm",
-                                                                  "bulkEditForm", "lookupForm",  "unknownForm"};
-
 /// The region of a locale identifier ("en_US" -> "us", "zh_Hant_TW" -> "tw"): its last part when
 /// that is two letters.
 std::optional<std::string> fieldParserRegionOfLocale(const std::string& identifier) {
@@ -35,15 +32,6 @@ FieldType fieldParserTypeOfCode(const JSONDictionary& dictionary) {
 }
 
 }  // namespace
-
-std::string_view rawValue(FormAccessType type) noexcept { return kFormAccessTypeNames[static_cast<std::size_t>(type)]; }
-
-std::optional<FormAccessType> formAccessTypeFromRawValue(std::string_view rawValue) noexcept {
-  for (std::size_t i = 0; i < kFormAccessTypeNames.size(); ++i) {
-    if (kFormAccessTypeNames[i] == rawValue) return static_cast<FormAccessType>(i);
-  }
-  return std::nullopt;
-}
 
 FieldParser::FieldParser()
     : criteriaParser(installedFormLayerParsers().criteriaParser),

@@ -269,7 +269,7 @@ TEST(FieldParserSubFormRows, DefaultEmptyRowsDependOnTheAccessModeAndMakeUpOnlyT
     JSON entry = JSON::parse(sfpTestSubFormEntry(extra));
     entry["default_rows"] = c.defaultRows;
     const std::string label = "default " + std::to_string(c.defaultRows) + ", records " + c.records + ", mode " +
-                              std::string(rawValue(c.formType));
+                              std::string(caseName(c.formType));
     const SubFormField subForm = sfpTestParse(entry.dump(), c.formType);
     EXPECT_EQ(sfpTestIds(subForm, SubFormEntryType::update), c.updateIds) << label;
     const std::vector<std::string> added = sfpTestIds(subForm, SubFormEntryType::add);

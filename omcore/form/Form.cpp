@@ -1,21 +1,113 @@
 #include "omcore/form/Form.h"
 
+#include <algorithm>
+
 #include "omcore/core/StringExtensions.h"
+#include "omcore/form/ChoiceFieldKinds.h"
 #include "omcore/form/CompositeFields.h"
+#include "omcore/form/FieldCapability.h"
+#include "omcore/form/FieldValueAccess.h"
 #include "omcore/form/SubFormField.h"
 #include "omcore/platform/UUID.h"
 
 namespace omcore {
+namespace {
 
-Form::Form() : uniqueID_(UUID::make().uuidString()), fieldsIndex_(std::make_shared<const Index>()) {}
+// Shared empty values, so a new form costs no allocation for maps it may never fill.
+const std::shared_ptr<const FormSettings>& formEmptySettings() {
+  static const auto settings = std::make_shared<const FormSettings>();
+  return settings;
+}
+const std::shared_ptr<const FormRules>& formEmptyRules() {
+  static const auto rules = std::make_shared<const FormRules>();
+  return rules;
+}
+const std::shared_ptr<const Form::QuvaFieldDictionary>& formEmptyQuvaFieldDictionary() {
+  static const auto dictionary = std::make_shared<const Form::QuvaFieldDictionary>();
+  return dictionary;
+}
+const std::shared_ptr<const Form::RulesLibrary>& formEmptyRulesLibrary() {
+  static const auto library = std::make_shared<const Form::RulesLibrary>();
+  return library;
+}
+
+/// Appends to `paths` one path per choice field of `fields`, in order, whose filter lists `name`.
+template <class MakePath>
+void formAppendDependentLookups(const std::vector<Field>& fields, std::string_view name, MakePath makePath,
+                                std::vector<FieldAccessPath>& paths) {
+  for (const Field& field : fields) {
+    const auto* choice = field.typeCast<ChoiceFieldProtocol>();
+    if (choice == nullptr || choice->filterFields.empty()) continue;
+    const bool listed = std::any_of(choice->filterFields.begin(), choice->filterFields.end(),
+                                    [&](const std::string& filter) { return filter == name; });
+    if (listed) paths.push_back(makePath(field->linkName()));
+  }
+}
+
+}  // namespace
+
+bool GeoFence::checkLocationLiesInFence(const Location& location) const {
+  Location centre;
+  centre.latitude = regionLatitude_;
+  centre.longitude = regionLongitude_;
+  double distance = centre.distance(location);
+  const std::string unit = String::unicodeLowercased(unit_);
+  const bool metres = unit.rfind("meter", 0) == 0 || unit.rfind("metre", 0) == 0;
+  if (unit.rfind('k', 0) == 0) {
+    distance /= 1000.0;
+  } else if (unit.rfind('m', 0) == 0 && !metres) {
+    distance /= 1609.344;
+  }
+  return distance <= radiusOfFence_;
+}
+
+FormComponent::FormComponent(const Form& form)
+    : workSpaceName_(form.workSpaceName),
+      appLinkName_(form.appLinkName),
+      linkName_(form.linkName()),
+      appDisplayname_(form.appDisplayname),
+      displayName_(form.displayName()),
+      openUrlInfo_(form.openUrlInfo),
+      environmentInfo_(form.environmentInfo()) {}
+
+Form::Form()
+    : uniqueID_(UUID::make().uuidString()),
+      fieldsIndex_(std::make_shared<const Index>()),
+      settings_(formEmptySettings()),
+      rules_(formEmptyRules()),
+      quvaFieldDictionary_(formEmptyQuvaFieldDictionary()),
+      rulesLibrary_(formEmptyRulesLibrary()) {}
 
 Form::Form(std::string workSpaceName, std::string appLinkName, std::string linkName, std::vector<Field> fields)
+    : Form(std::move(workSpaceName), std::move(appLinkName), std::move(linkName), std::move(fields), FormSettings{}) {}
+
+Form::Form(std::string workSpaceName, std::string appLinkName, std::string linkName, std::vector<Field> fields,
+           FormSettings settings)
     : workSpaceName(std::move(workSpaceName)),
       appLinkName(std::move(appLinkName)),
       uniqueID_(UUID::make().uuidString()),
       linkName_(std::move(linkName)),
-      fields_(std::move(fields)) {
+      fields_(std::move(fields)),
+      settings_(std::make_shared<const FormSettings>(std::move(settings))),
+      rules_(formEmptyRules()),
+      quvaFieldDictionary_(formEmptyQuvaFieldDictionary()),
+      rulesLibrary_(formEmptyRulesLibrary()) {
   rebuildIndex();
+}
+
+void Form::setRules(FormRules rules) { rules_ = std::make_shared<const FormRules>(std::move(rules)); }
+
+void Form::setQuvaFieldDictionary(QuvaFieldDictionary dictionary) {
+  quvaFieldDictionary_ = std::make_shared<const QuvaFieldDictionary>(std::move(dictionary));
+}
+
+void Form::setCustomQuvaInformationDict(std::optional<CustomQuvaInformation> dictionary) {
+  customQuvaInformationDict_ =
+      dictionary ? std::make_shared<const CustomQuvaInformation>(std::move(*dictionary)) : nullptr;
+}
+
+void Form::setRulesLibrary(RulesLibrary library) {
+  rulesLibrary_ = std::make_shared<const RulesLibrary>(std::move(library));
 }
 
 void Form::rebuildIndex() {
@@ -58,6 +150,25 @@ std::optional<Field> Form::getFieldInSubForm(std::string_view linkName, std::str
   const auto* subForm = field ? field->typeCast<SubFormField>() : nullptr;
   if (subForm == nullptr) return std::nullopt;
   return subForm->getField(fieldlinkName);
+}
+
+std::optional<FieldAndIndex> Form::getFieldAndIndex(const FieldAccessPath& using_) const {
+  // A subform path names a template field, which has no place among the top-level fields; looking
+  // its link name up there could only find an unrelated field that happens to share it.
+  if (using_.kind() == FieldAccessPath::Case::subFormField ||
+      using_.kind() == FieldAccessPath::Case::subFormCompositeField) {
+    return std::nullopt;
+  }
+  std::optional<Field> field = getField(using_);
+  if (!field) return std::nullopt;
+  const auto position = getIndex((*field)->linkName());
+  if (!position) return std::nullopt;
+  return FieldAndIndex{std::move(*field), *position};
+}
+
+InputValues Form::getValue(std::int64_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= fields_.size()) return InputValues::noValueFound();
+  return omcore::getValue(fields_[static_cast<std::size_t>(index)]);
 }
 
 void Form::setField(Field field) {
@@ -112,6 +223,53 @@ std::vector<Field> Form::getMediaFields() const {
     }
   }
   return media;
+}
+
+std::vector<FieldAccessPath> Form::getLookupFieldAccessPath(const FieldAccessPath& dependsOn) const {
+  std::vector<FieldAccessPath> paths;
+  switch (dependsOn.kind()) {
+    case FieldAccessPath::Case::field:
+    case FieldAccessPath::Case::compositeField: {
+      // A composite field is compared by its own link name, never by the part's.
+      const std::vector<Field> fields = fields_.toVector();
+      formAppendDependentLookups(fields, dependsOn.linkName(),
+                                 [](const std::string& linkName) { return FieldAccessPath::field(linkName); }, paths);
+      return paths;
+    }
+    case FieldAccessPath::Case::subFormField:
+    case FieldAccessPath::Case::subFormCompositeField: {
+      const bool cell = dependsOn.kind() == FieldAccessPath::Case::subFormField;
+      const std::string subFormLinkName = cell ? dependsOn.linkName() : dependsOn.subFormLinkName();
+      const std::string name = cell ? dependsOn.fieldLinkName() : dependsOn.linkName();
+      const std::string entryId = dependsOn.entryId();
+      const std::optional<Field> holder = getField(subFormLinkName);
+      const auto* subForm = holder ? holder->typeCast<SubFormField>() : nullptr;
+      if (subForm == nullptr) return paths;
+      formAppendDependentLookups(
+          subForm->fields, name,
+          [&](const std::string& linkName) { return FieldAccessPath::subFormField(subFormLinkName, entryId, linkName); },
+          paths);
+      return paths;
+    }
+  }
+  return paths;
+}
+
+bool Form::hasRule(const FieldAccessPath& for_) const {
+  const auto found = rules_->find(for_);
+  return found != rules_->end() && !found->second.taskFieldsAccessPath.empty();
+}
+
+bool Form::isOfflineCapable() const {
+  if (!component().isOffline()) return false;
+  if (hasOnLoad() || isStateless) return false;
+  for (const Button& button : buttons) {
+    if (button.buttonType() == ButtonType::button) return false;
+  }
+  for (const Field& field : fields_) {
+    if (!omcore::isOfflineCapable(field)) return false;
+  }
+  return true;
 }
 
 }  // namespace omcore

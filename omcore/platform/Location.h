@@ -19,6 +19,10 @@ struct OMCORE_API Location {
   /// accuracies not negative.
   bool isValid() const;
 
+  /// The distance to `from` along the Earth's surface, in metres: the great-circle distance on a
+  /// sphere of the Earth's mean radius (6 371 008.8 m). Altitudes are not taken into account.
+  double distance(const Location& from) const;
+
   friend bool operator==(const Location&, const Location&) = default;
 };
 

@@ -46,6 +46,24 @@ TEST(Location, EqualityIncludesTheOptionalParts) {
   EXPECT_NE(at(1, 2, std::nullopt, 5), at(1, 2, std::nullopt, 6));
 }
 
+TEST(Location, DistanceIsTheGreatCircleDistanceInMetres) {
+  struct DistanceCase {
+    Location a, b;
+    double metres, tolerance;
+  };
+  const std::vector<DistanceCase> cases = {
+      {at(0, 0), at(0, 0), 0, 0},
+      {at(0, 0), at(1, 0), 111195.08, 0.05},          // one degree of a meridian
+      {at(0, 0), at(0, 180), 20015114.44, 0.05},      // half the equator
+      {at(90, 0), at(-90, 0), 20015114.44, 0.05},     // pole to pole
+      {at(52.52, 13.405), at(48.8566, 2.3522), 877460, 700},  // two capitals, known to about 1 km
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(c.a.distance(c.b), c.metres, c.tolerance) << c.b.latitude << "," << c.b.longitude;
+    EXPECT_DOUBLE_EQ(c.a.distance(c.b), c.b.distance(c.a));
+  }
+}
+
 TEST(Font, SystemFontsAndEquality) {
   EXPECT_TRUE(Font::systemFont(12).isSystemFont());
   EXPECT_EQ(Font::boldSystemFont(12), (Font{.name = "", .size = 12, .bold = true}));

@@ -1,0 +1,85 @@
+// Reading a form-meta reply of 500 fields into a `Form` (decoding the bytes, then the form reader)
+// against only decoding the same bytes, in the same run; the line after the table gives the ratio
+// (target under 2: reading the decoded meta costs less than decoding it).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/FormMetaBench.h"
+#include "bench/RecordingReporter.h"
+#include "omcore/core/JSONDictionary.h"
+#include "omcore/form/Form.h"
+#include "omcore/form/FormParser.h"
+
+namespace {
+
+/// The component a benchmark form belongs to.
+class FormParseBenchComponent final : public omcore::ComponentProtocol {
+ public:
+  std::string workSpaceName() const override { return "bench"; }
+  std::string appLinkName() const override { return "bench-app"; }
+  std::string linkName() const override { return "Bench_Form"; }
+  std::optional<std::string> appDisplayname() const override { return std::nullopt; }
+  std::string displayName() const override { return "Bench form"; }
+  omcore::ComponentType type() const override { return omcore::ComponentType::form; }
+  std::optional<omcore::ComponentOpenUrlInfo> openUrlInfo() const override { return std::nullopt; }
+  std::optional<omcore::EnvironmentInfo> environmentInfo() const override { return std::nullopt; }
+};
+
+const omcore::Data& formParseBenchBytes() {
+  static const omcore::Data bytes = [] {
+    const std::string text = omcore::bench::benchFormMetaText(500);
+    return omcore::Data(text.begin(), text.end());
+  }();
+  return bytes;
+}
+
+void BM_DecodeFormMetaOf500Fields(benchmark::State& state) {
+  for (auto _ : state) {
+    auto reply = omcore::JSONParserUtil::jsonDictionary(formParseBenchBytes());
+    benchmark::DoNotOptimize(reply);
+  }
+}
+
+void BM_ParseFormMetaOf500Fields(benchmark::State& state) {
+  const FormParseBenchComponent component;
+  const omcore::FormParser parser;
+  for (auto _ : state) {
+    auto reply = omcore::JSONParserUtil::jsonDictionary(formParseBenchBytes());
+    omcore::FormReading reading = parser.readFormDefinition(std::nullopt, reply->jsonDictionary("meta"),
+                                                            omcore::FormAccessType::liveForm, component, std::nullopt,
+                                                            true);
+    benchmark::DoNotOptimize(reading);
+  }
+}
+
+BENCHMARK(BM_DecodeFormMetaOf500Fields)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ParseFormMetaOf500Fields)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The reply decodes into a form with the expected fields before anything is timed.
+  {
+    const auto reply = omcore::JSONParserUtil::jsonDictionary(formParseBenchBytes());
+    const auto reading = omcore::FormParser().readFormDefinition(std::nullopt, reply->jsonDictionary("meta"),
+                                                                 omcore::FormAccessType::liveForm,
+                                                                 FormParseBenchComponent(), std::nullopt, true);
+    std::printf("form of %zu fields (sections included)\n", reading.form.fields().size());
+  }
+  omcore::bench::RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto decode = reporter.seconds.find("BM_DecodeFormMetaOf500Fields");
+  auto parse = reporter.seconds.find("BM_ParseFormMetaOf500Fields");
+  if (decode != reporter.seconds.end() && parse != reporter.seconds.end() && decode->second > 0) {
+    std::printf("decode + read a 500-field form meta / decode only: %.2fx (target < 2.00x)\n",
+                parse->second / decode->second);
+    std::fflush(stdout);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,275 @@
+// The form-file subcommand: a form-meta reply (and an edited record's reply) read from files
+// through the library's form reader, and the form printed: settings, buttons, every field with its
+// value and state, sub-fields and subform rows. It needs no platform.
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "examples/omcore-demo/DemoCommands.h"
+#include "omcore/form/CompositeFieldValues.h"
+#include "omcore/form/CompositeFields.h"
+#include "omcore/form/FieldValueAccess.h"
+#include "omcore/form/FormParser.h"
+#include "omcore/form/SubFormField.h"
+#include "omcore/platform/TaggedUnion.h"
+#include "omcore/rules/FormLayerInstallation.h"
+
+namespace omcore::demo {
+namespace {
+
+/// The component a form file is read for: a demo workspace and app, the file's stem as the form's
+/// link name (the meta's own "link_name" wins).
+class DemoFormFileComponent final : public ComponentProtocol {
+ public:
+  explicit DemoFormFileComponent(std::string linkName) : linkName_(std::move(linkName)) {}
+  std::string workSpaceName() const override { return "demo"; }
+  std::string appLinkName() const override { return "form-file"; }
+  std::string linkName() const override { return linkName_; }
+  std::optional<std::string> appDisplayname() const override { return std::nullopt; }
+  std::string displayName() const override { return linkName_; }
+  ComponentType type() const override { return ComponentType::form; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override { return std::nullopt; }
+  std::optional<EnvironmentInfo> environmentInfo() const override { return std::nullopt; }
+
+ private:
+  std::string linkName_;
+};
+
+std::optional<JSON> formFileObject(const std::filesystem::path& path, DemoOutput& output) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    output.problem("cannot read " + path.string());
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  JSON json = JSON::parse(text.str(), nullptr, false);
+  if (json.is_discarded() || !json.is_object()) {
+    output.problem(path.string() + " is not a JSON object");
+    return std::nullopt;
+  }
+  return json;
+}
+
+/// The object under `key` when the reply has one, else the whole object (a bare meta or record).
+JSON formFilePart(const JSON& reply, const char* key) {
+  const auto found = reply.find(key);
+  return found != reply.end() && found->is_object() ? *found : reply;
+}
+
+JSON formFileChoice(const std::optional<Choice>& choice) {
+  return choice ? JSON{{"key", choice->key}, {"value", choice->value}} : JSON(nullptr);
+}
+
+JSON formFileValue(const InputValues& value) {
+  using Case = InputValues::Case;
+  switch (value.kind()) {
+    case Case::textFieldValue: return value.getIf<Case::textFieldValue>()->fieldValue;
+    case Case::decisionFieldValue: return value.getIf<Case::decisionFieldValue>()->fieldValue;
+    case Case::singleSelectChoiceFieldValue:
+      return formFileChoice(value.getIf<Case::singleSelectChoiceFieldValue>()->fieldValue.selectedChoice);
+    case Case::multiSelectChoiceFieldValue: {
+      JSON list = JSON::array();
+      for (const Choice& choice : value.getIf<Case::multiSelectChoiceFieldValue>()->fieldValue.selectedChoices) {
+        list.push_back(formFileChoice(choice));
+      }
+      return list;
+    }
+    case Case::mediaFieldValue: {
+      const auto& path = value.getIf<Case::mediaFieldValue>()->fieldValue.sourcePath();
+      return path ? JSON(*path) : JSON(nullptr);
+    }
+    case Case::imageFieldValue: {
+      const auto& image = value.getIf<Case::imageFieldValue>()->fieldValue;
+      if (!image.sourcePath()) return nullptr;
+      return JSON{{"sourcePath", *image.sourcePath()}, {"title", image.title ? JSON(*image.title) : JSON(nullptr)}};
+    }
+    case Case::compositeFieldValue: return nullptr;  // shown part by part under "subFields"
+    case Case::urlFieldValue: {
+      const auto* url = value.getIf<Case::urlFieldValue>();
+      return JSON{{"url", url->url}, {"title", url->title}, {"linkName", url->linkName}};
+    }
+    case Case::phoneNumberFieldValue: {
+      const auto* phone = value.getIf<Case::phoneNumberFieldValue>();
+      return JSON{{"countryCode", phone->countryCode}, {"number", phone->number}};
+    }
+    case Case::crmFieldValue: {
+      const auto& record = value.getIf<Case::crmFieldValue>()->value;
+      return record ? JSON{{"id", record->id}, {"value", record->value}} : JSON(nullptr);
+    }
+    case Case::arFieldValue: {
+      const auto& model = value.getIf<Case::arFieldValue>()->fieldValue.model;
+      return model ? JSON{{"model", model->name}} : JSON(nullptr);
+    }
+    case Case::noValueFound: return nullptr;
+  }
+  return nullptr;
+}
+
+std::string formFileCellName(const FieldAccessPath& path) {
+  return path.kind() == FieldAccessPath::Case::subFormCompositeField ? path.linkName() + "." + path.subFieldLinkName()
+                                                                     : path.fieldLinkName();
+}
+
+JSON formFileField(const Field& field) {
+  JSON json{{"linkName", field->linkName()},
+            {"kind", caseName(field.kind())},
+            {"fieldType", rawValue(field->fieldType())},
+            {"displayName", field->displayName()},
+            {"value", formFileValue(getValue(field))},
+            {"hidden", field->isHidden()},
+            {"disabled", field->isDisabled()},
+            {"mandatory", field->fieldRequired()},
+            {"subFields", JSON::array()},
+            {"rows", JSON::array()}};
+  if (const auto* composite = field.typeCast<CompositeFieldProtocol>()) {
+    for (const SubField& subField : composite->subFields) {
+      const SubFieldProtocol& part = subFieldProtocol(subField);
+      json["subFields"].push_back(JSON{{"linkName", part.linkName},
+                                       {"displayName", part.displayName},
+                                       {"value", formFileValue(getValue(subField))},
+                                       {"hidden", part.isHidden},
+                                       {"disabled", part.isDisabled}});
+    }
+  }
+  if (const auto* subForm = field.typeCast<SubFormField>()) {
+    for (const SubFormEntry& row : subForm->getEntries()) {
+      JSON cells = JSON::object();
+      for (const auto& [path, value] : row.entry) cells[formFileCellName(path)] = formFileValue(getValue(value));
+      json["rows"].push_back(JSON{{"entryId", row.entryId}, {"entryType", std::string(rawValue(row.entryType))}, {"cells", cells}});
+    }
+  }
+  return json;
+}
+
+JSON formFileSettings(const Form& form) {
+  JSON geoFence = nullptr;
+  if (const auto& fence = form.geoFence()) {
+    geoFence = JSON{{"latitude", fence->regionLatitude()}, {"longitude", fence->regionLongitude()},
+                    {"radius", fence->radiusOfFence()},    {"unit", fence->unit()},
+                    {"message", fence->errorMessage()}};
+  }
+  return JSON{{"linkName", form.linkName()},
+              {"displayName", form.displayName()},
+              {"formType", caseName(form.formType)},
+              {"hasOnLoad", form.hasOnLoad()},
+              {"timeZone", form.timeZone()},
+              {"dateFormat", form.dateFormat()},
+              {"is24HourFormat", form.is24HourFormat()},
+              {"layoutType", caseName(form.layoutType())},
+              {"isGeoLocationEnabled", form.isGeoLocationEnabled()},
+              {"geoFence", geoFence},
+              {"allowBulkSubmit", form.allowBulkSubmit()},
+              {"captcha", form.captcha()},
+              {"isAdminUser", form.isAdminUser()},
+              {"isStateless", form.isStateless},
+              {"isSharedUser", form.isSharedUser},
+              {"successMessage", form.successMessage},
+              {"hasDrafts", form.draftInfo.hasDrafts()},
+              {"isDraftsEnabled", form.draftInfo.isDraftsEnabled()},
+              {"hasRule", form.hasRule()},
+              {"rules", form.rules().size()},
+              {"nextURL", form.nextURL ? JSON(form.nextURL->originalString()) : JSON(nullptr)},
+              {"aiFields", form.quvaFieldDictionary().size()},
+              {"aiInputFields", form.customQuvaInformationDict() ? form.customQuvaInformationDict()->size() : 0}};
+}
+
+std::string formFileButtonType(ButtonType type) {
+  switch (type) {
+    case ButtonType::button: return "button";
+    case ButtonType::submit: return "submit";
+    case ButtonType::reset: return "reset";
+    case ButtonType::cancel: return "cancel";
+    case ButtonType::unknown: return "unknown";
+    case ButtonType::saveAsDraft: return "saveAsDraft";
+  }
+  return "unknown";
+}
+
+std::string formFileState(const JSON& field) {
+  std::string state;
+  for (const char* flag : {"hidden", "disabled", "mandatory"}) {
+    if (field[flag].get<bool>()) state += std::string(state.empty() ? " [" : ", ") + flag;
+  }
+  return state.empty() ? state : state + "]";
+}
+
+}  // namespace
+
+int runFormFile(const DemoOptions& options, DemoOutput& output) {
+  const auto metaReply = formFileObject(options.formMetaFile, output);
+  if (!metaReply) return exitRequestFailed;
+  std::optional<JSON> record;
+  if (options.recordFile) {
+    const auto recordReply = formFileObject(*options.recordFile, output);
+    if (!recordReply) return exitRequestFailed;
+    record = formFilePart(*recordReply, "data");
+  }
+  FormAccessType access = record ? FormAccessType::editForm : FormAccessType::liveForm;
+  if (options.formAccess == "add") access = FormAccessType::liveForm;
+  if (options.formAccess == "edit") access = FormAccessType::editForm;
+  if (options.formAccess == "bulk-edit") access = FormAccessType::bulkEditForm;
+
+  // The readers of the languages above the form layer, as Mintara::configure installs them.
+  installRulesIntoFormLayer();
+  const DemoFormFileComponent component(options.formMetaFile.stem().string());
+  std::optional<JSONDictionary> data;
+  if (record) data = JSONDictionary(*record);
+  Form form;
+  try {
+    const Promise<Form> promise = FormParser().parseFormJSON(data, JSONDictionary(formFilePart(*metaReply, "meta")),
+                                                             access, component, std::nullopt, true);
+    auto parsed = promise.wait(std::chrono::seconds(options.timeoutSeconds));
+    if (!parsed) {
+      output.problem("form-file: the form was not delivered within " + std::to_string(options.timeoutSeconds) + " s");
+      return exitRequestFailed;
+    }
+    form = std::move(*parsed);
+  } catch (const Error& error) {
+    output.error("form-file", error);
+    return exitRequestFailed;
+  }
+
+  const JSON settings = formFileSettings(form);
+  JSON buttons = JSON::array();
+  for (const Button& button : form.buttons) {
+    buttons.push_back(JSON{{"linkName", button.linkName()},
+                           {"displayName", button.displayName},
+                           {"buttonType", formFileButtonType(button.buttonType())},
+                           {"sequenceNumber", button.sequenceNumber()},
+                           {"onClickExists", button.onClickExists()}});
+  }
+  JSON fields = JSON::array();
+  for (const Field& field : form.fields()) fields.push_back(formFileField(field));
+
+  output.heading("Form " + form.linkName() + " (" + form.displayName() + "), " + caseName(form.formType));
+  for (const auto& [key, value] : settings.items()) {
+    if (key != "linkName" && key != "displayName" && key != "formType") output.line("  " + key + ": " + value.dump());
+  }
+  output.line("Buttons:");
+  for (const JSON& button : buttons) {
+    output.line("  " + button["sequenceNumber"].dump() + ". " + button["linkName"].get<std::string>() + " \"" +
+                button["displayName"].get<std::string>() + "\" " + button["buttonType"].get<std::string>() +
+                (button["onClickExists"].get<bool>() ? ", click script" : ""));
+  }
+  output.line("Fields:");
+  for (const JSON& field : fields) {
+    output.line("  " + field["linkName"].get<std::string>() + " " + field["kind"].get<std::string>() + " (" +
+                field["fieldType"].dump() + ") \"" + field["displayName"].get<std::string>() +
+                "\" = " + field["value"].dump() + formFileState(field));
+    for (const JSON& part : field["subFields"]) {
+      output.line("    ." + part["linkName"].get<std::string>() + " = " + part["value"].dump());
+    }
+    for (const JSON& row : field["rows"]) {
+      output.line("    row " + row["entryId"].get<std::string>() + " (" + row["entryType"].get<std::string>() +
+                  "): " + row["cells"].dump());
+    }
+  }
+  output.value(JSON{{"form", settings}, {"buttons", buttons}, {"fields", fields}});
+  return exitSuccess;
+}
+
+}  // namespace omcore::demo
