@@ -1,6 +1,7 @@
 // JSON replies: the reader every service uses, then every parser of a server reply (app list,
 // section list, workspaces, components, portal info, notifications, user details, geocoder hits,
-// report metadata, report records and their display texts),
+// report metadata, report records and their display texts, record counts, pivot page addresses,
+// automatic-filter options),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -27,6 +28,9 @@
 #include "omcore/reference/AddressMapInfoParser.h"
 #include "omcore/report/model/Record.h"
 #include "omcore/report/model/ReportMetaParser.h"
+#include "omcore/report/services/AutofilterAPIService.h"
+#include "omcore/report/services/PivotComponentAPIService.h"
+#include "omcore/report/services/RecordCountAPIService.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The section-list parser writes the offline flag to the settings file: keep it in a folder of
@@ -97,5 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return meta;
   }();
   attempt([&] { show(records.record(*dictionary, everyType)); });
+  // The report services' own replies.
+  attempt([&] { (void)omcore::RecordCountAPIService::recordCount(json); });
+  attempt([&] { (void)omcore::PivotComponentParser(json).parse(); });
+  attempt([&] { (void)omcore::AutofilterAPIService::parseResponse(json); });
   return 0;
 }
