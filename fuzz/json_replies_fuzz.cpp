@@ -105,10 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   attempt([&] { show(records.record(*dictionary, everyType)); });
   // The report services' own replies.
   attempt([&] { (void)omcore::RecordCountAPIService::recordCount(json); });
-  attempt([&] { (void)omcore::PivotComponentParser(json).parse(); });
+  attempt([&] { (void)omcore::PivotComponentParser(*dictionary).parse(); });
   attempt([&] { (void)omcore::AutofilterAPIService::parseResponse(json); });
   attempt([&] { (void)omcore::AggregateSummaryParser(*dictionary).parse(); });
   // The view reader: the reply's own view type chooses the report kind the report parser reads.
-  attempt([&] { (void)omcore::ViewParser(*report, json).parse(); });
+  attempt([&] { (void)omcore::ViewParser(*report, *dictionary).parse(); });
   return 0;
 }

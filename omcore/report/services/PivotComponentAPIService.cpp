@@ -10,9 +10,7 @@
 namespace omcore {
 
 std::string PivotComponentParser::parse() const {
-  const auto object = JSONDictionary::ifObject(reply);
-  if (!object) throw Error(ResponseError::invalidJSON);
-  auto url = object->text("url");
+  auto url = reply.text("url");
   if (!url) throw Error(ParserGeneralError::keyNotFound());
   if (!detail::makesURL(*url)) throw Error(ResponseError::invalidURL);
   return std::move(*url);
@@ -37,7 +35,7 @@ Promise<std::string> PivotComponentAPIService::execute() const {
   return detail::RequestService<std::string>{
       .request = customUrlRequest,
       .reader = detail::ReplyReader<std::string>::jsonObject(
-          [](const JSON& reply) { return PivotComponentParser(reply).parse(); }),
+          [](const JSON& reply) { return PivotComponentParser(JSONDictionary(reply)).parse(); }),
   }.execute();
 }
 

@@ -28,7 +28,7 @@ void appendSearchParameters(Parameters& parameters, const std::vector<Searchable
   }
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+std::string configurationJoined(const std::vector<std::string>& parts, std::string_view separator) {
   std::string text;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) text += separator;
@@ -91,7 +91,7 @@ std::string ReportAPIConfiguration::filtersString(const std::vector<Filter>& fil
     for (const auto& value : filter.filterValues) ids.push_back(value.filterID);
     text += filter.labelName;
     text += ':';
-    text += joined(ids, kFilterValueSeparator);
+    text += configurationJoined(ids, kFilterValueSeparator);
     text += ';';
   }
   return text;
@@ -147,8 +147,8 @@ Parameters ReportAPIConfiguration::paramsForHiddenAndShowColumn(const std::vecto
     }
   }
   Parameters parameters;
-  if (auto text = joined(hidden, ";"); !text.empty()) parameters.set("hideColumns", std::move(text));
-  if (auto text = joined(shown, ";"); !text.empty()) parameters.set("showColumns", std::move(text));
+  if (auto text = configurationJoined(hidden, ";"); !text.empty()) parameters.set("hideColumns", std::move(text));
+  if (auto text = configurationJoined(shown, ";"); !text.empty()) parameters.set("showColumns", std::move(text));
   return parameters;
 }
 

@@ -16,7 +16,7 @@ namespace omcore {
 
 namespace {
 
-using Keys = ReportAPIService::ParamKeys;
+using ReportKeys = ReportAPIService::ParamKeys;
 
 void setParameter(Parameters& parameters, std::string_view name, std::string value) {
   parameters.set(std::string(name), std::move(value));
@@ -39,11 +39,11 @@ bool isAllowedServerURL(const std::string& serverURL) {
 
 Parameters commonParameters(const ReportAPIConfiguration& apiInfo) {
   Parameters parameters;
-  setParameter(parameters, Keys::deviceType, std::string(rawValue(apiInfo.deviceType)));
-  if (!apiInfo.prefetchedBaseReport) setParameter(parameters, Keys::viewMeta, "true");
-  setParameter(parameters, Keys::omversion, std::string(ReportVersionManager::version()));
-  if (apiInfo.setCriteria) setParameter(parameters, Keys::setCriteria, "true");
-  if (apiInfo.recordID) setParameter(parameters, Keys::recordId, *apiInfo.recordID);
+  setParameter(parameters, ReportKeys::deviceType, std::string(rawValue(apiInfo.deviceType)));
+  if (!apiInfo.prefetchedBaseReport) setParameter(parameters, ReportKeys::viewMeta, "true");
+  setParameter(parameters, ReportKeys::omversion, std::string(ReportVersionManager::version()));
+  if (apiInfo.setCriteria) setParameter(parameters, ReportKeys::setCriteria, "true");
+  if (apiInfo.recordID) setParameter(parameters, ReportKeys::recordId, *apiInfo.recordID);
   if (apiInfo.queryItems) parameters.appendParameters(ReportAPIConfiguration::paramsForQueryItems(*apiInfo.queryItems));
   if (apiInfo.reportHierarchy) {
     if (auto info = detail::linkedViewInfo(*apiInfo.reportHierarchy)) parameters.set("linkedviewinfo", info);
@@ -91,48 +91,48 @@ Request reportPageRequest(const std::shared_ptr<const ComponentProtocol>& report
   });
 }
 
-Parameters listParameters(const ListReportAPIConfiguration& request) {
+Parameters listPageParameters(const ListReportAPIConfiguration& request) {
   Parameters parameters;
   const auto& mode = request.fetchMode;
   if (mode.kind() == ListReportAPIConfiguration::FetchMode::Case::offlineRecordCursor) {
-    setParameter(parameters, Keys::isCursorFetch, "true");
-    if (mode.recordCursor()) setParameter(parameters, Keys::recordCursor, *mode.recordCursor());
+    setParameter(parameters, ReportKeys::isCursorFetch, "true");
+    if (mode.recordCursor()) setParameter(parameters, ReportKeys::recordCursor, *mode.recordCursor());
   } else {
-    setParameter(parameters, Keys::fromIDX, std::to_string(mode.from()));
-    setParameter(parameters, Keys::toIDX, std::to_string(mode.limit()));
+    setParameter(parameters, ReportKeys::fromIDX, std::to_string(mode.from()));
+    setParameter(parameters, ReportKeys::toIDX, std::to_string(mode.limit()));
   }
   return parameters;
 }
 
-Parameters calendarParameters(const CalendarReportAPIConfiguration& request) {
+Parameters calendarPageParameters(const CalendarReportAPIConfiguration& request) {
   Parameters parameters;
-  setParameter(parameters, Keys::month, std::to_string(request.month));
-  setParameter(parameters, Keys::year, std::to_string(request.year));
+  setParameter(parameters, ReportKeys::month, std::to_string(request.month));
+  setParameter(parameters, ReportKeys::year, std::to_string(request.year));
   setParameter(parameters, "newCalendarFormatting", "true");
   return parameters;
 }
 
-Parameters mapParameters(const MapReportAPIConfiguration& request) {
+Parameters mapPageParameters(const MapReportAPIConfiguration& request) {
   Parameters parameters;
   if (request.distance && request.units) {
-    setParameter(parameters, Keys::distance, *request.distance);
-    setParameter(parameters, Keys::units, *request.units);
+    setParameter(parameters, ReportKeys::distance, *request.distance);
+    setParameter(parameters, ReportKeys::units, *request.units);
   }
   if (request.latitude && request.longitude) {
-    setParameter(parameters, Keys::latitude, *request.latitude);
-    setParameter(parameters, Keys::longitude, *request.longitude);
+    setParameter(parameters, ReportKeys::latitude, *request.latitude);
+    setParameter(parameters, ReportKeys::longitude, *request.longitude);
   }
   return parameters;
 }
 
-Parameters kanbanParameters(const KanbanReportAPIConfiguration& request) {
+Parameters kanbanPageParameters(const KanbanReportAPIConfiguration& request) {
   Parameters parameters;
   if (request.kanbanCategories) {
-    setParameter(parameters, Keys::categoriesArray,
+    setParameter(parameters, ReportKeys::categoriesArray,
                  KanbanReportAPIConfiguration::categoriesArray(*request.kanbanCategories));
   }
-  setParameter(parameters, Keys::fromIDX, std::to_string(request.fromIndex));
-  setParameter(parameters, Keys::toIDX, std::to_string(request.limit));
+  setParameter(parameters, ReportKeys::fromIDX, std::to_string(request.fromIndex));
+  setParameter(parameters, ReportKeys::toIDX, std::to_string(request.limit));
   return parameters;
 }
 
@@ -151,7 +151,7 @@ ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> comp
 
 ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> component,
                                    const ListReportAPIConfiguration& request)
-    : ReportAPIService(std::move(component), request.reportAPIInfo, listParameters(request),
+    : ReportAPIService(std::move(component), request.reportAPIInfo, listPageParameters(request),
                        request.fetchMode.kind() == ListReportAPIConfiguration::FetchMode::Case::offlineRecordCursor
                            ? std::nullopt
                            : std::optional<std::int64_t>(request.fetchMode.limit())) {
@@ -160,15 +160,15 @@ ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> comp
 
 ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> component,
                                    const CalendarReportAPIConfiguration& request)
-    : ReportAPIService(std::move(component), request.reportAPIInfo, calendarParameters(request), std::nullopt) {}
+    : ReportAPIService(std::move(component), request.reportAPIInfo, calendarPageParameters(request), std::nullopt) {}
 
 ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> component,
                                    const MapReportAPIConfiguration& request)
-    : ReportAPIService(std::move(component), request.reportAPIInfo, mapParameters(request), std::nullopt) {}
+    : ReportAPIService(std::move(component), request.reportAPIInfo, mapPageParameters(request), std::nullopt) {}
 
 ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> component,
                                    const KanbanReportAPIConfiguration& request)
-    : ReportAPIService(std::move(component), request.reportAPIInfo, kanbanParameters(request), request.limit) {}
+    : ReportAPIService(std::move(component), request.reportAPIInfo, kanbanPageParameters(request), request.limit) {}
 
 std::shared_ptr<const ComponentProtocol> ReportAPIService::parsingComponent() const {
   if (!hierarchy || hierarchy->childReports.empty()) return component;

@@ -47,8 +47,7 @@ std::optional<std::string> ComponentData::urlString() const {
 }
 
 ComponentData ViewParser::parse() const {
-  const auto object = JSONDictionary::ifObject(reply);
-  if (!object) throw Error(ResponseError::invalidJSON);
+  const JSONDictionary* object = &reply;
   const ComponentType type = viewComponentType(*object);
   Component component = viewComponent(reportInfo, type);
   if (type == ComponentType::pivotChart) {
@@ -99,7 +98,7 @@ Promise<ComponentData> ViewAPIService::execute() const {
       .request = customUrlRequest,
       .reader = detail::ReplyReader<ComponentData>::jsonObject([report = reportInfo](const JSON& reply) {
         detail::throwIfServerError(reply);
-        return ViewParser(report, reply).parse();
+        return ViewParser(report, JSONDictionary(reply)).parse();
       }),
   }.execute();
 }

@@ -7,9 +7,9 @@
 
 #include "omcore/app/Component.h"
 #include "omcore/app/ReportInfo.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Export.h"
-#include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/report/model/Report.h"
 
@@ -62,7 +62,7 @@ class OMCORE_API ComponentData {
 
 /// Decides what a view reply holds for the report it was asked for.
 struct OMCORE_API ViewParser {
-  ViewParser(ReportInfo reportInfo, JSON reply) : reportInfo(std::move(reportInfo)), reply(std::move(reply)) {}
+  ViewParser(ReportInfo reportInfo, JSONDictionary reply) : reportInfo(std::move(reportInfo)), reply(std::move(reply)) {}
 
   /// A component of the kind the reply announces (the report's owner and app as a light app, its
   /// link and display names, no notifications, theme colour one, no environment). The kind: from
@@ -72,11 +72,10 @@ struct OMCORE_API ViewParser {
   /// the reply: a report gives the `report` case whose component takes its kind from the report's
   /// view type; a map asking for the user's location gives the `component` case carrying the
   /// map's settings; any other failure gives the `component` case, and is not reported.
-  /// A reply that is not a JSON object throws `ResponseError::invalidJSON`.
   ComponentData parse() const;
 
   ReportInfo reportInfo;
-  JSON reply;
+  JSONDictionary reply;
 };
 
 /// Asks the server what it shows for a report-like component (records, a pivot page, or a
