@@ -1,7 +1,8 @@
 // JSON replies: the reader every service uses, then every parser of a server reply (app list,
 // section list, workspaces, components, portal info, notifications, user details, geocoder hits,
 // report metadata, report records and their display texts, whole reports of every kind, their
-// query state and summaries),
+// query state and summaries, record counts, pivot page addresses, automatic-filter options,
+// report views),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -31,6 +32,10 @@
 #include "omcore/report/model/ReportMetaParser.h"
 #include "omcore/report/model/ReportParser.h"
 #include "omcore/report/model/ReportQueryParser.h"
+#include "omcore/report/services/AutofilterAPIService.h"
+#include "omcore/report/services/PivotComponentAPIService.h"
+#include "omcore/report/services/RecordCountAPIService.h"
+#include "omcore/report/services/ViewAPIService.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The section-list parser writes the offline flag to the settings file: keep it in a folder of
@@ -131,5 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   attempt([&] { (void)omcore::AggregateSummaryParser(*dictionary).parse(); });
   attempt([&] { (void)omcore::AggregateSummaryParser(*dictionary).parseForGroup(); });
+  // The report services' own replies.
+  attempt([&] { (void)omcore::RecordCountAPIService::recordCount(json); });
+  attempt([&] { (void)omcore::PivotComponentParser(*dictionary).parse(); });
+  attempt([&] { (void)omcore::AutofilterAPIService::parseResponse(json); });
+  // The view reader: the reply's own view type chooses the report kind the report parser reads.
+  attempt([&] { (void)omcore::ViewParser(*report, *dictionary).parse(); });
   return 0;
 }

@@ -185,6 +185,22 @@ URLPathConstants URLPathConstants::recordCount(std::string workspaceName, std::s
                           {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
 }
 
+URLPathConstants URLPathConstants::viewRecords(std::string workspaceName, std::string appLinkName,
+                                               std::string reportLinkName) {
+  return URLPathConstants(Case::viewRecords,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
+URLPathConstants URLPathConstants::autofilterOptions(std::string workspaceName, std::string appLinkName,
+                                                     std::string reportLinkName, std::string fieldLinkName) {
+  return URLPathConstants(Case::autofilterOptions, {std::move(workspaceName), std::move(appLinkName),
+                                                    std::move(reportLinkName), std::move(fieldLinkName)});
+}
+URLPathConstants URLPathConstants::allAutofilterOptions(std::string workspaceName, std::string appLinkName,
+                                                        std::string reportLinkName) {
+  return URLPathConstants(Case::allAutofilterOptions,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
+
 Result<EncodedPath> URLPathConstants::encodedPath() const {
   auto path = pathText();
   if (!path) return Result<EncodedPath>::failure(Error(RequestError::invalidURL));
@@ -259,6 +275,15 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::individualAppFeedbackSubmit: return "/api/v2/temp/mobile/sendfeedbackmail";
     case Case::font: return "api/v2/fontdetails";
     case Case::companyLogo: return join({lit("/api/v2/"), name(n[0]), lit("/companylogo")});
+    case Case::viewRecords:
+      return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]),
+                   lit("/viewrecords")});
+    case Case::autofilterOptions:
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]), lit("/field/"),
+                   name(n[3]), lit("/autofilteroptions")});
+    case Case::allAutofilterOptions:
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]),
+                   lit("/allautofilteroptions")});
   }
   return std::nullopt;
 }

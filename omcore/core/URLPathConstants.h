@@ -102,6 +102,9 @@ class OMCORE_API URLPathConstants {
     individualAppFeedbackSubmit,
     font,
     companyLogo,
+    viewRecords,
+    autofilterOptions,
+    allAutofilterOptions,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -152,6 +155,17 @@ class OMCORE_API URLPathConstants {
   static URLPathConstants individualAppFeedbackSubmit() { return URLPathConstants(Case::individualAppFeedbackSubmit); }
   static URLPathConstants font() { return URLPathConstants(Case::font); }
   static URLPathConstants companyLogo(std::string workSpaceName);
+  /// A report's records page: "/mobileapi/v2/" + workspace + "/" + app + "/view/" + report +
+  /// "/viewrecords" (the same endpoint as `pivotReport`, named for the report and view fetches).
+  static URLPathConstants viewRecords(std::string workspaceName, std::string appLinkName, std::string reportLinkName);
+  /// One field's automatic-filter options: "/api/v2/" + workspace + "/" + app + "/report/" + report +
+  /// "/field/" + field + "/autofilteroptions".
+  static URLPathConstants autofilterOptions(std::string workspaceName, std::string appLinkName,
+                                            std::string reportLinkName, std::string fieldLinkName);
+  /// Every auto-filterable field's options: "/api/v2/" + workspace + "/" + app + "/report/" + report +
+  /// "/allautofilteroptions".
+  static URLPathConstants allAutofilterOptions(std::string workspaceName, std::string appLinkName,
+                                               std::string reportLinkName);
 
   Case kind() const noexcept { return kind_; }
 

@@ -53,6 +53,11 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::individualAppFeedbackSubmit(), "/api/v2/temp/mobile/sendfeedbackmail"},
       {P::font(), "api/v2/fontdetails"},
       {P::companyLogo("acme"), "/api/v2/acme/companylogo"},
+      {P::viewRecords("acme", "sales", "orders"), "/mobileapi/v2/acme/sales/view/orders/viewrecords"},
+      {P::autofilterOptions("acme", "sales", "orders", "Status"),
+       "/api/v2/acme/sales/report/orders/field/Status/autofilteroptions"},
+      {P::autofilterOptions("acme", "sales", "orders", ""), "/api/v2/acme/sales/report/orders/field//autofilteroptions"},
+      {P::allAutofilterOptions("acme", "sales", "orders"), "/api/v2/acme/sales/report/orders/allautofilteroptions"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -118,6 +123,9 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
                                             P::Report::decrypt)),
       P::apnsWithAction("\xff"),
       P::companyLogo(".."),
+      P::viewRecords("acme", "..", "orders"),
+      P::autofilterOptions("acme", "sales", "orders", ".."),
+      P::allAutofilterOptions(".", "sales", "orders"),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());
