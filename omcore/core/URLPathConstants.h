@@ -102,6 +102,8 @@ class OMCORE_API URLPathConstants {
     individualAppFeedbackSubmit,
     font,
     companyLogo,
+    recordSummary,
+    reportAudit,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -152,6 +154,12 @@ class OMCORE_API URLPathConstants {
   static URLPathConstants individualAppFeedbackSubmit() { return URLPathConstants(Case::individualAppFeedbackSubmit); }
   static URLPathConstants font() { return URLPathConstants(Case::font); }
   static URLPathConstants companyLogo(std::string workSpaceName);
+  /// "/mobileapi/v2/<workspace>/<app>/view/<report>/<record>/getrecordsummary".
+  static URLPathConstants recordSummary(std::string workspaceName, std::string appLinkName,
+                                        std::string reportLinkName, std::string recordID);
+  /// "/mobileapi/v2/<workspace>/<app>/report/<report>/audit".
+  static URLPathConstants reportAudit(std::string workspaceName, std::string appLinkName,
+                                      std::string reportLinkName);
 
   Case kind() const noexcept { return kind_; }
 

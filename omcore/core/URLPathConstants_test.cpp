@@ -53,6 +53,10 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::individualAppFeedbackSubmit(), "/api/v2/temp/mobile/sendfeedbackmail"},
       {P::font(), "api/v2/fontdetails"},
       {P::companyLogo("acme"), "/api/v2/acme/companylogo"},
+      {P::recordSummary("acme", "sales", "orders", "42"), "/mobileapi/v2/acme/sales/view/orders/42/getrecordsummary"},
+      {P::recordSummary("acme", "sales", "orders", "4/2?x"),
+       "/mobileapi/v2/acme/sales/view/orders/4%2F2%3Fx/getrecordsummary"},
+      {P::reportAudit("acme", "sales", "orders"), "/mobileapi/v2/acme/sales/report/orders/audit"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -118,6 +122,8 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
                                             P::Report::decrypt)),
       P::apnsWithAction("\xff"),
       P::companyLogo(".."),
+      P::recordSummary("acme", "sales", "orders", ".."),
+      P::reportAudit("acme", ".", "orders"),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());
