@@ -1,6 +1,7 @@
 // JSON replies: the reader every service uses, then every parser of a server reply (app list,
 // section list, workspaces, components, portal info, notifications, user details, geocoder hits,
-// report metadata, report records and their display texts),
+// report metadata, report records and their display texts, the report's location search, record
+// actions, decrypted values and downloaded documents),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -27,6 +28,12 @@
 #include "omcore/reference/AddressMapInfoParser.h"
 #include "omcore/report/model/Record.h"
 #include "omcore/report/model/ReportMetaParser.h"
+#include "omcore/report/internal/FileReply.h"
+#include "omcore/report/internal/ReportReplies.h"
+#include "omcore/report/services/CustomActionResponse.h"
+#include "omcore/report/services/DecryptionAPIService.h"
+#include "omcore/report/services/RecordDeletionAPIService.h"
+#include "omcore/report/services/ReportMapsAPIService.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The section-list parser writes the offline flag to the settings file: keep it in a folder of
@@ -43,6 +50,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   omcore::Data bytes(data, data + size);
   const omcore::JSON json = omcore::detail::decodeJSON(bytes);
+  // Report replies that need not be objects: places of the location search, the readers of
+  // downloaded documents, the Boolean replies of record actions.
+  const auto tryParse = [](auto&& parse) {
+    try {
+      parse();
+    } catch (const omcore::Error&) {
+    }
+  };
+  tryParse([&] { (void)omcore::parseLocationInfos(bytes); });
+  tryParse([&] { (void)omcore::detail::exportReplyBody(bytes, omcore::HTTPURLResponse{}); });
+  tryParse([&] { (void)omcore::detail::duplicationSucceeded(json); });
+  tryParse([&] { (void)omcore::detail::auditAccepted(json); });
+  tryParse([&] { (void)omcore::CustomActionResponse::fromJSON(json); });
   auto dictionary = omcore::JSONParserUtil::jsonDictionary(bytes);
   if (!dictionary) return 0;
   try {
@@ -97,5 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return meta;
   }();
   attempt([&] { show(records.record(*dictionary, everyType)); });
+  // Record actions: a deletion's results (URLs classified for the app), a decrypted value read as
+  // a column of every type.
+  attempt([&] { (void)omcore::DeleteResponseParser{*dictionary, application}.parse(); });
+  for (const auto& column : everyType.columns) {
+    attempt([&] {
+      omcore::Record record;
+      record.recordID = "1";
+      (void)omcore::DecryptionAPIService(omcore::RecordValue{column, omcore::RecordValueKind::text("")}, record, report)
+          .parse(json);
+    });
+  }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/page/OpenUrlParser.h"
 #include "omcore/report/internal/RecordIDText.h"
+#include "omcore/report/internal/ReportReplies.h"
 
 namespace omcore {
 
@@ -153,10 +154,7 @@ RecordDuplicationAPIService::RecordDuplicationAPIService(const ComponentProtocol
 Promise<bool> RecordDuplicationAPIService::execute() const {
   return detail::RequestService<bool>{
       .request = customUrlRequest,
-      .reader = detail::ReplyReader<bool>::jsonObject([](const JSON& reply) {
-        // The number 3000 alone: a text "3000" or a Boolean is not the server's success.
-        return JSONDictionary(reply).integralNumber("code") == 3000;
-      }),
+      .reader = detail::ReplyReader<bool>::jsonObject(&detail::duplicationSucceeded),
   }.execute();
 }
 

@@ -8,6 +8,7 @@
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/URLError.h"
+#include "omcore/report/internal/ReportFileDownloads.h"
 #include "testing/ServiceTest.h"
 
 namespace omcore {
@@ -125,6 +126,43 @@ TEST_F(ReportMapsSearch, ATransportFailureNamesTheURLWithoutItsKey) {
   const auto* failure = delivery.result.error()->getIf<URLError>();
   ASSERT_NE(failure, nullptr) << testing::describe(delivery.result.error());
   EXPECT_EQ(failure->failingURL, "https://maps.test/v1/query/geocode");
+}
+
+TEST_F(ReportMapsSearch, TheFacadeSearchTakesTheKeyFromTheHostOnly) {
+  answer(R"([{"display_name":"Paris","lat":"48.85","lon":"2.35"}])");
+  auto run = [](std::int64_t limit) {
+    return deliver<std::vector<LocationInfo>>(
+        [&](auto completion) { detail::searchLocations("Paris", limit, completion); });
+  };
+  struct Refusal {
+    const char* name;
+    MintaraConfiguration configuration;
+  };
+  const std::vector<Refusal> refusals = {
+      {"no key", MintaraConfiguration{"https://platform.test", std::nullopt, "https://maps.test"}},
+      {"an empty key", MintaraConfiguration{"https://platform.test", std::nullopt, "https://maps.test", ""}},
+      {"a key but no maps URL", MintaraConfiguration{"https://platform.test", std::nullopt, std::nullopt, "k"}},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    host->setConfiguration(refusal.configuration);
+    auto delivery = run(5);
+    EXPECT_EQ(delivery.result.error(), std::optional<Error>(CommonError::requestError(RequestError::invalidURL)))
+        << testing::describe(delivery.result.error());
+    EXPECT_TRUE(delivery.inline_) << "answered before the call returns";
+  }
+  EXPECT_TRUE(server->requests().empty());
+
+  host->setConfiguration(MintaraConfiguration{"https://platform.test", std::nullopt, "https://maps.test", "host-key"});
+  auto delivery = run(5);
+  ASSERT_TRUE(delivery.result.resolve()) << testing::describe(delivery.result.error());
+  EXPECT_EQ(*delivery.result.resolve(), (std::vector<LocationInfo>{{"Paris", 48.85, 2.35}}));
+  EXPECT_FALSE(delivery.inline_);
+  EXPECT_EQ(queryItems(onlyRequest()), (QueryList{{"params", R"({"q":"Paris","limit":"5"})"}, {"api_key", "host-key"}}));
+
+  SDKManager::setShared(nullptr);
+  auto early = run(5);
+  EXPECT_EQ(early.result.error(), std::optional<Error>(CommonError::authError(AuthError::invalidAuthorization)));
 }
 
 }  // namespace
