@@ -31,8 +31,9 @@ class ReportFileDownloadTest : public testing::EndToEndTest {
     p.fieldLinkName = "Photo";
     return p;
   }
-  /// A file link as a report reply gives it (any host; only its file name is sent).
-  static std::string photoLink() { return "https://files.platform.test/images/photo.gif"; }
+  /// A file link as a report reply gives it (any host; only its file name is sent). Without an
+  /// extension of its own, so the cache names the file by what the bytes are.
+  static std::string photoLink() { return "https://files.platform.test/images/photo"; }
   static RecordValue fileValue(std::string url, std::optional<FileDownloadAPIServiceProperties> properties) {
     Column column("Photo", "Photo", ColumnType::image, ColumnProperty::none(), true, true, ColumnAccessType::report);
     return RecordValue{column, RecordValueKind::file(RecordFile{std::nullopt, std::move(url), std::move(properties)})};
@@ -63,6 +64,7 @@ TEST_P(ReportFileDownloadTest, AFileGoesThroughTheReportEndpointOnceThenComesFro
   auto request = onlyRequest();
   EXPECT_EQ(request.path, kEndpoint);
   EXPECT_EQ(request.header("Authorization"), "Orvo-oauthtoken test-token");
+  EXPECT_EQ(testing::queryItems(request).front(), (std::pair<std::string, std::string>{"filepath", "photo"}));
   auto stored = Cacher::shared()->fileUrlForSourceUrl(photoLink());
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->extension(), ".jpg") << "an image is kept with the image hint";
@@ -84,6 +86,12 @@ TEST_P(ReportFileDownloadTest, WithoutPropertiesTheLinkItselfIsFetchedWithoutThe
   EXPECT_EQ(request.path, "/files/report.pdf");
   EXPECT_FALSE(request.header("Authorization"));
   EXPECT_EQ(Cacher::shared()->readDataForSourceUrl(link), testing::dataOf("%PDF-1.4 report"));
+  // Bytes that are no image get no image hint.
+  server->on("GET", "/files/report", Reply::text(200, "%PDF-1.4 report"));
+  ASSERT_TRUE(download(server->url("/files/report"), std::nullopt).result.resolve());
+  auto stored = Cacher::shared()->fileUrlForSourceUrl(server->url("/files/report"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->extension(), "");
 }
 
 TEST_P(ReportFileDownloadTest, AnErrorStatusFailsAndNothingIsCached) {

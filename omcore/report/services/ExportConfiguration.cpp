@@ -10,7 +10,7 @@ namespace omcore {
 
 namespace {
 
-using PDF = ExportConfiguration::PDFConfiguration;
+using PDF = ExportPDFConfiguration;
 
 constexpr std::array<std::string_view, 6> kExportFileTypeTexts = {"pdf", "csv", "tsv", "xls", "xml", "json"};
 constexpr std::array<std::string_view, 12> kPaperSizeTexts = {"A0", "A1", "A2", "A3", "A4", "A5",

@@ -23,78 +23,82 @@ OMCORE_API std::optional<ExportFileType> exportFileTypeFromRawValue(std::string_
 /// Every case, in declaration order.
 OMCORE_API const std::array<ExportFileType, 6>& allExportFileTypes() noexcept;
 
+/// The page options of a PDF export (`ExportConfiguration::PDFConfiguration`).
+struct OMCORE_API ExportPDFConfiguration {
+  enum class DisplayType { listView = 1, detailView = 2 };
+  enum class PaperSize { a0, a1, a2, a3, a4, a5, b4, b5, letter, legal, tabloid, custom };
+  enum class Orientation { landscape, portrait };
+  enum class Position { left, center, right };
+
+  struct OMCORE_API Scaling : TaggedUnion<Scaling> {
+    enum class Case { custom, actual, contentBased };
+    struct CustomCase {
+      std::int64_t percent = 0;
+      friend bool operator==(const CustomCase&, const CustomCase&) = default;
+    };
+    struct ActualCase {
+      friend bool operator==(const ActualCase&, const ActualCase&) = default;
+    };
+    struct ContentBasedCase {
+      friend bool operator==(const ContentBasedCase&, const ContentBasedCase&) = default;
+    };
+    std::variant<CustomCase, ActualCase, ContentBasedCase> value;
+
+    static Scaling custom(std::int64_t percent) { return Scaling{{}, CustomCase{percent}}; }
+    static Scaling actual() { return Scaling{{}, ActualCase{}}; }
+    static Scaling contentBased() { return Scaling{{}, ContentBasedCase{}}; }
+    friend bool operator==(const Scaling&, const Scaling&) = default;
+  };
+
+  /// One item of the page header or footer.
+  struct OMCORE_API PageContent : TaggedUnion<PageContent> {
+    enum class Case { title, date, page };
+    struct Item {
+      std::string text;
+      Position position = Position::left;
+      friend bool operator==(const Item&, const Item&) = default;
+    };
+    std::variant<Item, Item, Item> value;
+
+    static PageContent title(std::string text, Position position) {
+      return PageContent{{}, decltype(value)(std::in_place_index<0>, Item{std::move(text), position})};
+    }
+    static PageContent date(std::string text, Position position) {
+      return PageContent{{}, decltype(value)(std::in_place_index<1>, Item{std::move(text), position})};
+    }
+    static PageContent page(std::string text, Position position) {
+      return PageContent{{}, decltype(value)(std::in_place_index<2>, Item{std::move(text), position})};
+    }
+
+    /// {"type": "title" | "date" | "page", "value": the text, "position": "left" | "center" | "right"}.
+    JSON contentDict() const;
+    friend bool operator==(const PageContent&, const PageContent&) = default;
+  };
+
+  struct Margin {
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+    float left = 0;
+    friend bool operator==(const Margin&, const Margin&) = default;
+  };
+
+  DisplayType displayType = DisplayType::detailView;
+  PaperSize paperSize = PaperSize::a4;
+  Orientation orientation = Orientation::portrait;
+  Scaling scaling = Scaling::actual();
+  std::vector<PageContent> headerContent;
+  std::vector<PageContent> footerContent;
+  Margin margin;
+
+  friend bool operator==(const ExportPDFConfiguration&, const ExportPDFConfiguration&) = default;
+};
+
 /// How a report is exported: file name, format with its page options, columns and password. The
 /// export request sends it as one JSON text (`configJSON`).
 struct OMCORE_API ExportConfiguration {
-  struct OMCORE_API PDFConfiguration {
-    enum class DisplayType { listView = 1, detailView = 2 };
-    enum class PaperSize { a0, a1, a2, a3, a4, a5, b4, b5, letter, legal, tabloid, custom };
-    enum class Orientation { landscape, portrait };
-    enum class Position { left, center, right };
-
-    struct OMCORE_API Scaling : TaggedUnion<Scaling> {
-      enum class Case { custom, actual, contentBased };
-      struct CustomCase {
-        std::int64_t percent = 0;
-        friend bool operator==(const CustomCase&, const CustomCase&) = default;
-      };
-      struct ActualCase {
-        friend bool operator==(const ActualCase&, const ActualCase&) = default;
-      };
-      struct ContentBasedCase {
-        friend bool operator==(const ContentBasedCase&, const ContentBasedCase&) = default;
-      };
-      std::variant<CustomCase, ActualCase, ContentBasedCase> value;
-
-      static Scaling custom(std::int64_t percent) { return Scaling{{}, CustomCase{percent}}; }
-      static Scaling actual() { return Scaling{{}, ActualCase{}}; }
-      static Scaling contentBased() { return Scaling{{}, ContentBasedCase{}}; }
-      friend bool operator==(const Scaling&, const Scaling&) = default;
-    };
-
-    /// One item of the page header or footer.
-    struct OMCORE_API PageContent : TaggedUnion<PageContent> {
-      enum class Case { title, date, page };
-      struct Item {
-        std::string text;
-        Position position = Position::left;
-        friend bool operator==(const Item&, const Item&) = default;
-      };
-      std::variant<Item, Item, Item> value;
-
-      static PageContent title(std::string text, Position position) {
-        return PageContent{{}, decltype(value)(std::in_place_index<0>, Item{std::move(text), position})};
-      }
-      static PageContent date(std::string text, Position position) {
-        return PageContent{{}, decltype(value)(std::in_place_index<1>, Item{std::move(text), position})};
-      }
-      static PageContent page(std::string text, Position position) {
-        return PageContent{{}, decltype(value)(std::in_place_index<2>, Item{std::move(text), position})};
-      }
-
-      /// {"type": "title" | "date" | "page", "value": the text, "position": "left" | "center" | "right"}.
-      JSON contentDict() const;
-      friend bool operator==(const PageContent&, const PageContent&) = default;
-    };
-
-    struct Margin {
-      float top = 0;
-      float right = 0;
-      float bottom = 0;
-      float left = 0;
-      friend bool operator==(const Margin&, const Margin&) = default;
-    };
-
-    DisplayType displayType = DisplayType::detailView;
-    PaperSize paperSize = PaperSize::a4;
-    Orientation orientation = Orientation::portrait;
-    Scaling scaling = Scaling::actual();
-    std::vector<PageContent> headerContent;
-    std::vector<PageContent> footerContent;
-    Margin margin;
-
-    friend bool operator==(const PDFConfiguration&, const PDFConfiguration&) = default;
-  };
+  /// The page options of a PDF export.
+  using PDFConfiguration = ExportPDFConfiguration;
 
   struct OMCORE_API ExportType : TaggedUnion<ExportType> {
     enum class Case { pdf, xml, csv, tsv, xls, json };
@@ -197,23 +201,23 @@ struct OMCORE_API ExportConfiguration {
 };
 
 /// The raw values: 1, 2.
-OMCORE_API int rawValue(ExportConfiguration::PDFConfiguration::DisplayType type) noexcept;
-OMCORE_API std::optional<ExportConfiguration::PDFConfiguration::DisplayType> displayTypeFromRawValue(
+OMCORE_API int rawValue(ExportPDFConfiguration::DisplayType type) noexcept;
+OMCORE_API std::optional<ExportPDFConfiguration::DisplayType> displayTypeFromRawValue(
     std::int64_t value) noexcept;
 /// "A0" ... "B5", "letter", "legal", "tabloid", "Custom".
-OMCORE_API std::string_view rawValue(ExportConfiguration::PDFConfiguration::PaperSize size) noexcept;
+OMCORE_API std::string_view rawValue(ExportPDFConfiguration::PaperSize size) noexcept;
 /// Exact match (case included: "custom" and "a4" give nothing).
-OMCORE_API std::optional<ExportConfiguration::PDFConfiguration::PaperSize> paperSizeFromRawValue(
+OMCORE_API std::optional<ExportPDFConfiguration::PaperSize> paperSizeFromRawValue(
     std::string_view text) noexcept;
 /// Every paper size, in declaration order.
-OMCORE_API const std::array<ExportConfiguration::PDFConfiguration::PaperSize, 12>& allPaperSizes() noexcept;
+OMCORE_API const std::array<ExportPDFConfiguration::PaperSize, 12>& allPaperSizes() noexcept;
 /// "landscape", "portrait".
-OMCORE_API std::string_view rawValue(ExportConfiguration::PDFConfiguration::Orientation orientation) noexcept;
-OMCORE_API std::optional<ExportConfiguration::PDFConfiguration::Orientation> orientationFromRawValue(
+OMCORE_API std::string_view rawValue(ExportPDFConfiguration::Orientation orientation) noexcept;
+OMCORE_API std::optional<ExportPDFConfiguration::Orientation> orientationFromRawValue(
     std::string_view text) noexcept;
 /// "left", "center", "right".
-OMCORE_API std::string_view rawValue(ExportConfiguration::PDFConfiguration::Position position) noexcept;
-OMCORE_API std::optional<ExportConfiguration::PDFConfiguration::Position> positionFromRawValue(
+OMCORE_API std::string_view rawValue(ExportPDFConfiguration::Position position) noexcept;
+OMCORE_API std::optional<ExportPDFConfiguration::Position> positionFromRawValue(
     std::string_view text) noexcept;
 
 /// The margin text the server reads: the shortest text that reads back as the same 32-bit float,

@@ -120,7 +120,7 @@ TEST_F(ReportMapsSearch, ARepliedValueThatIsNoListOfObjectsIsInvalidJSON) {
 }
 
 TEST_F(ReportMapsSearch, ATransportFailureNamesTheURLWithoutItsKey) {
-  server->onServer("maps.test", "POST", "/v1/query/geocode", testing::CannedReply::failure(-1001));
+  server->onServer("maps.test", "POST", "/v1/query/geocode", testing::CannedReply::failure(-1202));
   auto delivery = search(ReportMapsAPIService("Paris", "5", "secret-key"));
   ASSERT_TRUE(delivery.result.error());
   const auto* failure = delivery.result.error()->getIf<URLError>();
