@@ -195,6 +195,21 @@ URLPathConstants URLPathConstants::reportAudit(std::string workspaceName, std::s
   return URLPathConstants(Case::reportAudit,
                           {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
 }
+URLPathConstants URLPathConstants::viewRecords(std::string workspaceName, std::string appLinkName,
+                                               std::string reportLinkName) {
+  return URLPathConstants(Case::viewRecords,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
+URLPathConstants URLPathConstants::autofilterOptions(std::string workspaceName, std::string appLinkName,
+                                                     std::string reportLinkName, std::string fieldLinkName) {
+  return URLPathConstants(Case::autofilterOptions, {std::move(workspaceName), std::move(appLinkName),
+                                                    std::move(reportLinkName), std::move(fieldLinkName)});
+}
+URLPathConstants URLPathConstants::allAutofilterOptions(std::string workspaceName, std::string appLinkName,
+                                                        std::string reportLinkName) {
+  return URLPathConstants(Case::allAutofilterOptions,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
 
 Result<EncodedPath> URLPathConstants::encodedPath() const {
   auto path = pathText();
@@ -276,6 +291,15 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::reportAudit:
       return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]),
                    lit("/audit")});
+    case Case::viewRecords:
+      return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]),
+                   lit("/viewrecords")});
+    case Case::autofilterOptions:
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]), lit("/field/"),
+                   name(n[3]), lit("/autofilteroptions")});
+    case Case::allAutofilterOptions:
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]),
+                   lit("/allautofilteroptions")});
   }
   return std::nullopt;
 }

@@ -104,6 +104,9 @@ class OMCORE_API URLPathConstants {
     companyLogo,
     recordSummary,
     reportAudit,
+    viewRecords,
+    autofilterOptions,
+    allAutofilterOptions,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -160,6 +163,17 @@ class OMCORE_API URLPathConstants {
   /// "/mobileapi/v2/<workspace>/<app>/report/<report>/audit".
   static URLPathConstants reportAudit(std::string workspaceName, std::string appLinkName,
                                       std::string reportLinkName);
+  /// A report's records page: "/mobileapi/v2/" + workspace + "/" + app + "/view/" + report +
+  /// "/viewrecords" (the same endpoint as `pivotReport`, named for the report and view fetches).
+  static URLPathConstants viewRecords(std::string workspaceName, std::string appLinkName, std::string reportLinkName);
+  /// One field's automatic-filter options: "/api/v2/" + workspace + "/" + app + "/report/" + report +
+  /// "/field/" + field + "/autofilteroptions".
+  static URLPathConstants autofilterOptions(std::string workspaceName, std::string appLinkName,
+                                            std::string reportLinkName, std::string fieldLinkName);
+  /// Every auto-filterable field's options: "/api/v2/" + workspace + "/" + app + "/report/" + report +
+  /// "/allautofilteroptions".
+  static URLPathConstants allAutofilterOptions(std::string workspaceName, std::string appLinkName,
+                                               std::string reportLinkName);
 
   Case kind() const noexcept { return kind_; }
 

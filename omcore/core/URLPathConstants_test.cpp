@@ -57,6 +57,11 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::recordSummary("acme", "sales", "orders", "4/2?x"),
        "/mobileapi/v2/acme/sales/view/orders/4%2F2%3Fx/getrecordsummary"},
       {P::reportAudit("acme", "sales", "orders"), "/mobileapi/v2/acme/sales/report/orders/audit"},
+      {P::viewRecords("acme", "sales", "orders"), "/mobileapi/v2/acme/sales/view/orders/viewrecords"},
+      {P::autofilterOptions("acme", "sales", "orders", "Status"),
+       "/api/v2/acme/sales/report/orders/field/Status/autofilteroptions"},
+      {P::autofilterOptions("acme", "sales", "orders", ""), "/api/v2/acme/sales/report/orders/field//autofilteroptions"},
+      {P::allAutofilterOptions("acme", "sales", "orders"), "/api/v2/acme/sales/report/orders/allautofilteroptions"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -124,6 +129,9 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::companyLogo(".."),
       P::recordSummary("acme", "sales", "orders", ".."),
       P::reportAudit("acme", ".", "orders"),
+      P::viewRecords("acme", "..", "orders"),
+      P::autofilterOptions("acme", "sales", "orders", ".."),
+      P::allAutofilterOptions(".", "sales", "orders"),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());

@@ -7,6 +7,7 @@
 #include "omcore/facade/Mintara.h"
 #include "omcore/facade/internal/MintaraWiring.h"
 #include "omcore/platform/Diagnostics.h"
+#include "omcore/report/services/ReportPageInstallation.h"
 #include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/storage/DatabaseStartUp.h"
 
@@ -117,6 +118,7 @@ Promise<void> startedUp() {
 
 void Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
   installRulesIntoFormLayer();
+  installReportsIntoPages();
   detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
 }
 

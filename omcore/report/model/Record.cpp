@@ -199,9 +199,13 @@ std::optional<std::string> RecordParser::size(std::string_view text) {
   return std::string(buffer);
 }
 
+std::optional<std::string> RecordParser::recordID(const JSONDictionary& from) {
+  return from.textAcceptingNumber("ID");
+}
+
 Record RecordParser::record(const JSONDictionary& from, const ReportMeta& meta) const {
   Record record;
-  auto id = from.textAcceptingNumber("ID");
+  auto id = recordID(from);
   if (!id) throw Error(ParsingError::valueNotFound("ID"));
   record.recordID = std::move(*id);
   for (const auto& column : meta.columns) record.recordValues.push_back(recordValue(from, column, record.recordID));

@@ -104,6 +104,10 @@ struct OMCORE_API RecordParser {
   RecordValue recordValue(const JSONDictionary& from, const Column& column,
                           const std::optional<std::string>& recordID) const;
 
+  /// The record id of a record object: its "ID" as text, or a number's decimal text; nothing for
+  /// anything else. Every reader of record ids (records, calendar events) reads them so.
+  static std::optional<std::string> recordID(const JSONDictionary& from);
+
   /// "%0.2f KB" of the byte count in `text` (always kilobytes); nothing when it is no number.
   static std::optional<std::string> size(std::string_view text);
 };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -202,7 +203,9 @@ class OMCORE_API RecordValueKind {
   friend bool operator==(const RecordValueKind&, const RecordValueKind&) = default;
 
  private:
+  // Never a copy or move of the kind itself: the copy constructor must win for non-const values.
   template <class T>
+    requires(!std::is_same_v<std::remove_cvref_t<T>, RecordValueKind>)
   explicit RecordValueKind(T&& payload) : storage(std::forward<T>(payload)) {}
 };
 

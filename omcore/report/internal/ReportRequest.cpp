@@ -1,0 +1,31 @@
+#include "omcore/report/internal/ReportRequest.h"
+
+#include <nlohmann/json.hpp>
+
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/ServerError.h"
+
+namespace omcore::detail {
+
+std::optional<std::string> linkedViewInfo(const ReportHierarchy& hierarchy) {
+  auto model = hierarchy.linkedViewModel();
+  if (!model) return std::nullopt;
+  try {
+    return model->dump();
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;  // a name that is not UTF-8: the parameter is left out
+  }
+}
+
+void throwIfServerError(const JSON& reply) {
+  if (!reply.is_object()) return;
+  std::optional<ServerError> serverError;
+  try {
+    serverError = ServerError::decode(reply);
+  } catch (const Error&) {
+    return;  // not an error body: read as a report
+  }
+  throw Error(ReportError::serverError(serverError->code, serverError->description));
+}
+
+}  // namespace omcore::detail
