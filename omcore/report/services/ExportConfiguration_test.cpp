@@ -113,7 +113,9 @@ TEST_F(ExportConfigurationTest, FilterCodesAndColumns) {
                                            ExportConfiguration::Password::noPassword()));
     EXPECT_EQ(json["filter_type"], c.code);
     EXPECT_EQ(json.contains("selected_columns"), c.columns.has_value());
-    if (c.columns) EXPECT_EQ(json["selected_columns"], *c.columns);
+    if (c.columns) {
+      EXPECT_EQ(json["selected_columns"], *c.columns);
+    }
   }
 }
 
