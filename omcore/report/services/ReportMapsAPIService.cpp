@@ -17,7 +17,7 @@ namespace {
 
 /// The whole text as a finite double, or nothing: no white space, no sign other than a leading
 /// "-", nothing left over, and neither "inf" nor "nan", which are no place on a map.
-std::optional<double> coordinateFromText(const std::string& text) {
+std::optional<double> locationCoordinateFromText(const std::string& text) {
   if (text.empty()) return std::nullopt;
   double value = 0;
   const char* end = text.data() + text.size();
@@ -59,8 +59,8 @@ std::vector<LocationInfo> parseLocationInfos(const std::vector<JSON>& objects) {
       }
     }
     if (!allText || !object.contains("lat") || !object.contains("lon")) continue;
-    auto latitude = coordinateFromText(object["lat"].get<std::string>());
-    auto longitude = coordinateFromText(object["lon"].get<std::string>());
+    auto latitude = locationCoordinateFromText(object["lat"].get<std::string>());
+    auto longitude = locationCoordinateFromText(object["lon"].get<std::string>());
     if (!latitude || !longitude) continue;
     std::string displayName = object.contains("display_name") ? object["display_name"].get<std::string>() : "";
     places.push_back(LocationInfo{std::move(displayName), *latitude, *longitude});
