@@ -1,8 +1,8 @@
 // JSON replies: the reader every service uses, then every parser of a server reply (app list,
 // section list, workspaces, components, portal info, notifications, user details, geocoder hits,
 // report metadata, report records and their display texts, record counts, pivot page addresses,
-// automatic-filter options, the report's location search, record actions, decrypted values and
-// downloaded documents),
+// automatic-filter options, aggregate summaries, report views, the report's location search,
+// record actions, decrypted values and downloaded documents),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -35,9 +35,11 @@
 #include "omcore/report/services/DecryptionAPIService.h"
 #include "omcore/report/services/RecordDeletionAPIService.h"
 #include "omcore/report/services/ReportMapsAPIService.h"
+#include "omcore/report/model/AggregateSummary.h"
 #include "omcore/report/services/AutofilterAPIService.h"
 #include "omcore/report/services/PivotComponentAPIService.h"
 #include "omcore/report/services/RecordCountAPIService.h"
+#include "omcore/report/services/ViewAPIService.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The section-list parser writes the offline flag to the settings file: keep it in a folder of
@@ -136,5 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   attempt([&] { (void)omcore::RecordCountAPIService::recordCount(json); });
   attempt([&] { (void)omcore::PivotComponentParser(json).parse(); });
   attempt([&] { (void)omcore::AutofilterAPIService::parseResponse(json); });
+  attempt([&] { (void)omcore::AggregateSummaryParser(*dictionary).parse(); });
+  // The view reader: the reply's own view type chooses the report kind the report parser reads.
+  attempt([&] { (void)omcore::ViewParser(*report, json).parse(); });
   return 0;
 }

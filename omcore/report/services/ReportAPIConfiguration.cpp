@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "omcore/core/internal/JSONText.h"
 #include "omcore/platform/DeviceInfo.h"
 #include "omcore/platform/PercentEncoding.h"
 #include "omcore/platform/URLComponents.h"
@@ -170,5 +171,25 @@ MapReportAPIConfiguration::MapReportAPIConfiguration(std::optional<std::string> 
       longitude(std::move(longitude)),
       distance(std::move(distance)),
       units(std::move(units)) {}
+
+KanbanReportAPIConfiguration::KanbanReportAPIConfiguration(std::optional<std::vector<KanbanCategory>> categories,
+                                                           int fromIndex, int limit,
+                                                           std::optional<ReportAPIConfiguration> moreInfo)
+    : reportAPIInfo(moreInfo ? std::move(*moreInfo) : ReportAPIConfiguration::defaultConfiguration()),
+      kanbanCategories(std::move(categories)),
+      fromIndex(fromIndex),
+      limit(limit) {}
+
+std::string KanbanReportAPIConfiguration::categoriesArray(const std::vector<KanbanCategory>& categories) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < categories.size(); ++i) {
+    if (i > 0) text += ',';
+    text += "{title:" + detail::jsonStringLiteral(categories[i].title) +
+            ",key:" + detail::jsonStringLiteral(categories[i].key) +
+            ",valType:" + std::to_string(categories[i].valueType) + "}";
+  }
+  text += ']';
+  return text;
+}
 
 }  // namespace omcore

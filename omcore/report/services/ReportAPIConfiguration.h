@@ -9,12 +9,12 @@
 #include "omcore/core/Parameters.h"
 #include "omcore/platform/Export.h"
 #include "omcore/report/model/Column.h"
+#include "omcore/report/model/MapAndKanban.h"
+#include "omcore/report/model/Report.h"
 #include "omcore/report/model/ReportHierarchy.h"
 #include "omcore/report/model/ReportQueryItems.h"
 
 namespace omcore {
-
-struct BaseReport;
 
 /// The state of a report as the user sees it, carried by every report request: the record meant,
 /// the related-report road it was opened from, the device kind, the columns, the query state
@@ -150,6 +150,25 @@ struct OMCORE_API MapReportAPIConfiguration {
   std::optional<std::string> longitude;
   std::optional<std::string> distance;
   std::optional<std::string> units;
+};
+
+/// A kanban board's categories and page.
+struct OMCORE_API KanbanReportAPIConfiguration {
+  /// Without `moreInfo`: `ReportAPIConfiguration::defaultConfiguration()`.
+  KanbanReportAPIConfiguration(std::optional<std::vector<KanbanCategory>> categories, int fromIndex, int limit,
+                               std::optional<ReportAPIConfiguration> moreInfo = std::nullopt);
+
+  /// The "categoriesArray" text: "[" + the categories separated by "," + "]", each written
+  /// {title:"<title>",key:"<key>",valType:<value type>} with unquoted field words (the server's
+  /// script-style list). Title and key are written as JSON strings (quote, backslash and control
+  /// characters escaped), so a title can never end its quotes early; plain texts keep their bytes.
+  /// No categories give "[]".
+  static std::string categoriesArray(const std::vector<KanbanCategory>& categories);
+
+  ReportAPIConfiguration reportAPIInfo;
+  std::optional<std::vector<KanbanCategory>> kanbanCategories;
+  int fromIndex;
+  int limit;
 };
 
 /// Values for the host's own map requests; the library does not read them.

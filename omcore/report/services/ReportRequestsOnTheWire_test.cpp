@@ -10,9 +10,18 @@
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/DeviceInfo.h"
+#include "omcore/platform/URLSession.h"
+#include <nlohmann/json.hpp>
+
+#include "omcore/report/model/ReportParser.h"
+#include "omcore/report/services/AggregateSummaryAPIService.h"
 #include "omcore/report/services/AutofilterAPIService.h"
 #include "omcore/report/services/PivotComponentAPIService.h"
 #include "omcore/report/services/RecordCountAPIService.h"
+#include "omcore/report/services/RelatedRecordsAPI.h"
+#include "omcore/report/services/ReportAPIService.h"
+#include "omcore/report/services/ViewAPIService.h"
+#include "testing/ReportReplyFixtures.h"
 #include "testing/ReportRequestRoutes.h"
 
 namespace omcore {
@@ -75,6 +84,165 @@ class ReportRequestsOnTheWire : public testing::ReportEndToEndTest {
 };
 
 OMCORE_END_TO_END_SCHEMES(ReportRequestsOnTheWire);
+
+std::shared_ptr<const ComponentProtocol> wireReportOfType(ComponentType type) {
+  return std::make_shared<const ReportInfo>(std::nullopt, "acme", "sales", "orders", type, std::nullopt, std::nullopt,
+                                            false, std::nullopt);
+}
+
+Column wireColumn(const char* linkName, bool hidden) {
+  Column column(linkName, linkName, ColumnType::singleline, ColumnProperty::none(), true, true,
+                ColumnAccessType::report);
+  column.isHidden = hidden;
+  return column;
+}
+
+TEST_P(ReportRequestsOnTheWire, ReportPagesOfEveryKind) {
+  using Mode = ListReportAPIConfiguration::FetchMode;
+  const auto list = wireReportOfType(ComponentType::report);
+  auto withColumns = phoneConfiguration();
+  withColumns.columns = {wireColumn("A", true), wireColumn("B", false)};
+  auto prefetched = withColumns;
+  // A base report held from the first page.
+  prefetched.prefetchedBaseReport = std::make_shared<const BaseReport>(
+      ReportParser{.reportDictionary = JSONDictionary(JSON::parse(testing::kListReportReply)), .component = list}
+          .parse()
+          .baseReport());
+  auto withState = phoneConfiguration();
+  ReportQueryItems items;
+  items.sortedColumns = {{SortableColumn("Name", "Name", ColumnType::singleline, {}, ColumnProperty::none(),
+                                         SortOrderType::descending)}};
+  withState = ReportAPIConfiguration(std::string("r5"), std::nullopt, ReportAPIConfiguration::DeviceType::iPad, {},
+                                     items, std::string("a=1&b&c=2"), nullptr);
+  auto criteriaOnly = phoneConfiguration();
+  criteriaOnly.setCriteria = true;
+  const std::string list1 = std::string(testing::kListReportReply);
+  const QueryList head = {{"deviceType", "2"}, {"viewmeta", "true"}, {"omversion", "2.4"}};
+  auto with = [&head](QueryList tail) {
+    QueryList all = head;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  const std::vector<Expected> cases = {
+      {"a list page", "POST", routes::viewRecords, list1,
+       with({{"hideColumns", "A"}, {"showColumns", "B"}, {"fromIDX", "1"}, {"toIDX", "50"}}),
+       [&] { return runs(ReportAPIService(list, ListReportAPIConfiguration(Mode::online(1, 50), withColumns))); }},
+      {"a further page with the base report", "POST", routes::viewRecords, list1,
+       {{"deviceType", "2"}, {"omversion", "2.4"}, {"hideColumns", "A"}, {"showColumns", "B"}, {"fromIDX", "51"},
+        {"toIDX", "50"}},
+       [&] { return runs(ReportAPIService(list, ListReportAPIConfiguration(Mode::offlineFromTo(51, 50), prefetched))); }},
+      {"a cursor page", "POST", routes::viewRecords, list1, with({{"is_cursor_fetch", "true"}, {"record_cursor", "c9"}}),
+       [&] {
+         return runs(ReportAPIService(
+             list, ListReportAPIConfiguration(Mode::offlineRecordCursor(std::string("c9")), phoneConfiguration())));
+       }},
+      {"the first cursor page", "POST", routes::viewRecords, list1, with({{"is_cursor_fetch", "true"}}),
+       [&] {
+         return runs(ReportAPIService(
+             list, ListReportAPIConfiguration(Mode::offlineRecordCursor(std::nullopt), phoneConfiguration())));
+       }},
+      {"query state, record and query text", "POST", routes::viewRecords, list1,
+       {{"deviceType", "3"}, {"viewmeta", "true"}, {"omversion", "2.4"}, {"setCriteria", "true"}, {"recordId", "r5"},
+        {"sortBy", "Name:false;"}, {"a", "1&b"}, {"c", "2"}, {"fromIDX", "1"}, {"toIDX", "10"}},
+       [&] { return runs(ReportAPIService(list, ListReportAPIConfiguration(Mode::online(1, 10), withState))); }},
+      {"the criteria flag set by hand", "POST", routes::viewRecords, list1,
+       with({{"setCriteria", "true"}, {"fromIDX", "1"}, {"toIDX", "50"}}),
+       [&] { return runs(ReportAPIService(list, ListReportAPIConfiguration(Mode::online(1, 50), criteriaOnly))); }},
+      {"a calendar month", "POST", routes::viewRecords, std::string(testing::kCalendarReportReply),
+       with({{"month", "5"}, {"year", "2024"}, {"newCalendarFormatting", "true"}}),
+       [&] {
+         return runs(ReportAPIService(wireReportOfType(ComponentType::calendar),
+                                      CalendarReportAPIConfiguration(5, 2024, phoneConfiguration())));
+       }},
+      {"a map with its pairs", "POST", routes::viewRecords, std::string(testing::kMapReportReply),
+       with({{"om-distance", "10"}, {"om-units", "km"}, {"om-latitude", "12.5"}, {"om-longitude", "77.25"}}),
+       [&] {
+         return runs(ReportAPIService(wireReportOfType(ComponentType::map),
+                                      MapReportAPIConfiguration(std::string("12.5"), std::string("77.25"),
+                                                                std::string("10"), std::string("km"),
+                                                                phoneConfiguration())));
+       }},
+      {"a map with half pairs", "POST", routes::viewRecords, std::string(testing::kMapReportReply), head,
+       [&] {
+         return runs(ReportAPIService(wireReportOfType(ComponentType::map),
+                                      MapReportAPIConfiguration(std::string("12.5"), std::nullopt, std::string("10"),
+                                                                std::nullopt, phoneConfiguration())));
+       }},
+      {"a kanban page with a category", "POST", routes::viewRecords, std::string(testing::kKanbanReportReply),
+       with({{"categoriesArray", R"([{title:"T1",key:"K1",valType:3}])"}, {"fromIDX", "21"}, {"toIDX", "20"}}),
+       [&] {
+         return runs(ReportAPIService(wireReportOfType(ComponentType::kanban),
+                                      KanbanReportAPIConfiguration(std::vector<KanbanCategory>{KanbanCategory("K1", "T1", 3)},
+                                                                   21, 20, phoneConfiguration())));
+       }},
+      {"a kanban page with no categories", "POST", routes::viewRecords, std::string(testing::kKanbanReportReply),
+       with({{"categoriesArray", "[]"}, {"fromIDX", "1"}, {"toIDX", "20"}}),
+       [&] {
+         return runs(ReportAPIService(wireReportOfType(ComponentType::kanban),
+                                      KanbanReportAPIConfiguration(std::vector<KanbanCategory>{}, 1, 20,
+                                                                   phoneConfiguration())));
+       }},
+      {"a kanban page without categories", "POST", routes::viewRecords, std::string(testing::kKanbanReportReply),
+       with({{"fromIDX", "1"}, {"toIDX", "20"}}),
+       [&] {
+         return runs(ReportAPIService(wireReportOfType(ComponentType::kanban),
+                                      KanbanReportAPIConfiguration(std::nullopt, 1, 20, phoneConfiguration())));
+       }},
+      {"the view", "POST", routes::viewRecords, list1, {{"deviceType", "2"}, {"viewmeta", "true"}},
+       [] { return runs(ViewAPIService(*testing::reportRoutesInfo())); }},
+      {"related records", "POST", routes::relatedRecords, list1,
+       {{"deviceType", "3"}, {"viewmeta", "true"}, {"recLinkID", "r1"}, {"blockIdentifier", "b1"},
+        {"relatedViewId", "v1"}, {"fromIDX", "51"}},
+       [&] {
+         DataBlock block;
+         block.identifier = "b1";
+         block.viewID = "v1";
+         return runs(RelatedRecordsAPI(list, "r1", block, ListReportAPIConfiguration(Mode::online(51, 50), withState)));
+       }},
+      {"the aggregate summary", "GET", routes::aggregateSummary, routes::aggregateSummaryReply,
+       {{"sortBy", "Name:false;"}},
+       [&] { return runs(AggregateSummaryAPIService(*testing::reportRoutesInfo(), withState)); }},
+  };
+  DeviceInfo::setUserInterfaceIdiom(UserInterfaceIdiom::phone);
+  for (const auto& e : cases) expectOnTheWire(e);
+  EXPECT_TRUE(ReportAPIService(list, ListReportAPIConfiguration(Mode::online(1, 50), phoneConfiguration()))
+                  .customUrlRequest.retryForNetworkConnectionLost);
+}
+
+TEST_P(ReportRequestsOnTheWire, AServerAddressOnThePlatformHostIsUsedAndAnyOtherRefused) {
+  // A second server on the same host (127.0.0.1, the configured platform host) but another port.
+  testing::FakePlatformServer::Options options;
+  options.scheme = GetParam();
+  testing::FakePlatformServer other(options);
+  // Only the second server is asked: its own test CA is the one to trust.
+  if (GetParam() == testing::FakePlatformServer::Scheme::https) URLSession::setAdditionalTrustedCAFile(other.caCertificatePath());
+  other.on("POST", routes::viewRecords, Reply::json(200, std::string(testing::kListReportReply)));
+  const auto list = wireReportOfType(ComponentType::report);
+  auto run = [&](std::string serverUrl) {
+    auto info = phoneConfiguration();
+    info.serverUrl = std::move(serverUrl);
+    return testing::deliver<Report>([&](auto completion) {
+      loadAPI(ReportAPIService(list, ListReportAPIConfiguration(ListReportAPIConfiguration::FetchMode::online(1, 50),
+                                                                info)),
+              completion);
+    });
+  };
+  auto delivery = run(other.baseURL());
+  if (GetParam() == testing::FakePlatformServer::Scheme::https) {
+    ASSERT_TRUE(delivery.result.isSuccess()) << testing::describe(delivery.result.error());
+    ASSERT_EQ(other.requestCount(), 1u);
+    EXPECT_EQ(other.requests()[0].header("Authorization"), "Orvo-oauthtoken test-token");
+  } else {
+    // Plain HTTP never carries the token, whatever the host.
+    EXPECT_EQ(delivery.result.error(), std::optional<Error>(RequestError::invalidURL));
+    EXPECT_EQ(other.requestCount(), 0u);
+  }
+  // Another host never gets it.
+  auto refused = run(other.localhostURL(""));
+  EXPECT_EQ(refused.result.error(), std::optional<Error>(RequestError::invalidURL));
+  EXPECT_EQ(server->requestCount(), 0u);
+  EXPECT_EQ(other.requestCount(), GetParam() == testing::FakePlatformServer::Scheme::https ? 1u : 0u);
+}
 
 TEST_P(ReportRequestsOnTheWire, CountPivotAndAutofilters) {
   DeviceInfo::setUserInterfaceIdiom(UserInterfaceIdiom::phone);

@@ -1,0 +1,216 @@
+#include "omcore/report/services/ReportAPIService.h"
+
+#include "omcore/app/Application.h"
+#include "omcore/core/JSONDictionary.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/RequestService.h"
+#include "omcore/platform/URLComponents.h"
+#include "omcore/report/internal/PlatformSource.h"
+#include "omcore/report/internal/ReportRequest.h"
+#include "omcore/report/model/ReportParser.h"
+#include "omcore/report/services/ReportVersionManager.h"
+#include "omcore/storage/internal/MetaCache.h"
+
+namespace omcore {
+
+namespace {
+
+using Keys = ReportAPIService::ParamKeys;
+
+void setParameter(Parameters& parameters, std::string_view name, std::string value) {
+  parameters.set(std::string(name), std::move(value));
+}
+
+bool isHTTPSScheme(const std::optional<std::string>& scheme) {
+  if (!scheme || scheme->size() != 5) return false;
+  std::string lower = *scheme;
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower == "https";
+}
+
+// Only an https address on the platform's own hosts may receive the user's token.
+bool isAllowedServerURL(const std::string& serverURL) {
+  const auto components = URLComponents::fromString(serverURL);
+  if (!components || !isHTTPSScheme(components->scheme())) return false;
+  const auto& host = components->host();
+  return host && !host->empty() && detail::isPlatformHost(*host, false);
+}
+
+Parameters commonParameters(const ReportAPIConfiguration& apiInfo) {
+  Parameters parameters;
+  setParameter(parameters, Keys::deviceType, std::string(rawValue(apiInfo.deviceType)));
+  if (!apiInfo.prefetchedBaseReport) setParameter(parameters, Keys::viewMeta, "true");
+  setParameter(parameters, Keys::omversion, std::string(ReportVersionManager::version()));
+  if (apiInfo.setCriteria) setParameter(parameters, Keys::setCriteria, "true");
+  if (apiInfo.recordID) setParameter(parameters, Keys::recordId, *apiInfo.recordID);
+  if (apiInfo.queryItems) parameters.appendParameters(ReportAPIConfiguration::paramsForQueryItems(*apiInfo.queryItems));
+  if (apiInfo.reportHierarchy) {
+    if (auto info = detail::linkedViewInfo(*apiInfo.reportHierarchy)) parameters.set("linkedviewinfo", info);
+  }
+  if (apiInfo.queryString) {
+    parameters.appendParameters(ReportAPIConfiguration::paramsForQueryString(*apiInfo.queryString));
+  }
+  parameters.appendParameters(ReportAPIConfiguration::paramsForHiddenAndShowColumn(apiInfo.columns));
+  return parameters;
+}
+
+Request reportPageRequest(const std::shared_ptr<const ComponentProtocol>& report, const ReportAPIConfiguration& apiInfo,
+                          const Parameters& kindParameters) {
+  if (!report) throw Error(UsageError{"ReportAPIService needs the report's component"});
+  const ComponentProtocol& component = *report;
+  Parameters parameters = commonParameters(apiInfo);
+  parameters.appendParameters(kindParameters);
+  auto path = URLPathConstants::viewRecords(component.workSpaceName(), component.appLinkName(), component.linkName());
+  if (!apiInfo.serverUrl) {
+    return Request(Request::WithPathAndBody{
+        .path = path,
+        .parameters = std::move(parameters),
+        .httpMethod = HTTPMethod::post,
+        .retryForNetworkConnectionLost = true,
+        .environmentInfo = component.environmentInfo(),
+    });
+  }
+  std::optional<Error> refusal;
+  std::shared_ptr<OMCoreFrameworkDelegate> delegate;
+  if (!isAllowedServerURL(*apiInfo.serverUrl)) {
+    refusal = Error(RequestError::invalidURL);
+  } else if (auto manager = SDKManager::shared(); manager && manager->sdkDelegate()) {
+    delegate = manager->sdkDelegate();
+  } else {
+    refusal = Error(CommonError::authError(AuthError::invalidAuthorization));
+  }
+  return Request(Request::WithServerURL{
+      .serverURL = refusal ? std::string() : *apiInfo.serverUrl,
+      .path = refusal ? Request::Path(Result<EncodedPath>::failure(*refusal)) : Request::Path(path),
+      .parameters = std::move(parameters),
+      .httpMethod = HTTPMethod::post,
+      .authService = delegate,
+      .retryForNetworkConnectionLost = true,
+      .environmentInfo = component.environmentInfo(),
+  });
+}
+
+Parameters listParameters(const ListReportAPIConfiguration& request) {
+  Parameters parameters;
+  const auto& mode = request.fetchMode;
+  if (mode.kind() == ListReportAPIConfiguration::FetchMode::Case::offlineRecordCursor) {
+    setParameter(parameters, Keys::isCursorFetch, "true");
+    if (mode.recordCursor()) setParameter(parameters, Keys::recordCursor, *mode.recordCursor());
+  } else {
+    setParameter(parameters, Keys::fromIDX, std::to_string(mode.from()));
+    setParameter(parameters, Keys::toIDX, std::to_string(mode.limit()));
+  }
+  return parameters;
+}
+
+Parameters calendarParameters(const CalendarReportAPIConfiguration& request) {
+  Parameters parameters;
+  setParameter(parameters, Keys::month, std::to_string(request.month));
+  setParameter(parameters, Keys::year, std::to_string(request.year));
+  setParameter(parameters, "newCalendarFormatting", "true");
+  return parameters;
+}
+
+Parameters mapParameters(const MapReportAPIConfiguration& request) {
+  Parameters parameters;
+  if (request.distance && request.units) {
+    setParameter(parameters, Keys::distance, *request.distance);
+    setParameter(parameters, Keys::units, *request.units);
+  }
+  if (request.latitude && request.longitude) {
+    setParameter(parameters, Keys::latitude, *request.latitude);
+    setParameter(parameters, Keys::longitude, *request.longitude);
+  }
+  return parameters;
+}
+
+Parameters kanbanParameters(const KanbanReportAPIConfiguration& request) {
+  Parameters parameters;
+  if (request.kanbanCategories) {
+    setParameter(parameters, Keys::categoriesArray,
+                 KanbanReportAPIConfiguration::categoriesArray(*request.kanbanCategories));
+  }
+  setParameter(parameters, Keys::fromIDX, std::to_string(request.fromIndex));
+  setParameter(parameters, Keys::toIDX, std::to_string(request.limit));
+  return parameters;
+}
+
+}  // namespace
+
+ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> component,
+                                   const ReportAPIConfiguration& apiInfo, const Parameters& kindParameters,
+                                   std::optional<std::int64_t> limit)
+    : customUrlRequest(reportPageRequest(component, apiInfo, kindParameters)),
+      component(std::move(component)),
+      apiInfo(apiInfo),
+      hierarchy(apiInfo.reportHierarchy),
+      reportQueryItems(apiInfo.queryItems),
+      queryString(apiInfo.queryString),
+      limit(limit) {}
+
+ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> component,
+                                   const ListReportAPIConfiguration& request)
+    : ReportAPIService(std::move(component), request.reportAPIInfo, listParameters(request),
+                       request.fetchMode.kind() == ListReportAPIConfiguration::FetchMode::Case::offlineRecordCursor
+                           ? std::nullopt
+                           : std::optional<std::int64_t>(request.fetchMode.limit())) {
+  cursorTypeFetch = request.fetchMode.kind() == ListReportAPIConfiguration::FetchMode::Case::offlineRecordCursor;
+}
+
+ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> component,
+                                   const CalendarReportAPIConfiguration& request)
+    : ReportAPIService(std::move(component), request.reportAPIInfo, calendarParameters(request), std::nullopt) {}
+
+ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> component,
+                                   const MapReportAPIConfiguration& request)
+    : ReportAPIService(std::move(component), request.reportAPIInfo, mapParameters(request), std::nullopt) {}
+
+ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> component,
+                                   const KanbanReportAPIConfiguration& request)
+    : ReportAPIService(std::move(component), request.reportAPIInfo, kanbanParameters(request), request.limit) {}
+
+std::shared_ptr<const ComponentProtocol> ReportAPIService::parsingComponent() const {
+  if (!hierarchy || hierarchy->childReports.empty()) return component;
+  const Column& column = hierarchy->childReports.back().column;
+  if (!column.linkedView) return component;
+  Component::ApplicationPointer application = column.parentApplication;
+  if (!application) application = std::make_shared<const Application>(component->application());
+  return std::make_shared<const Component>(application, *column.linkedView, column.displayName, ComponentType::report,
+                                           false, ThemeColor::one, component->environmentInfo(), std::nullopt,
+                                           std::nullopt);
+}
+
+Promise<Report> ReportAPIService::execute() const {
+  auto hierarchyBox = hierarchy ? std::make_shared<const ReportHierarchy>(*hierarchy) : nullptr;
+  ReportParser parser{
+      .reportDictionary = JSONDictionary(),
+      .component = parsingComponent(),
+      .reportQueryItems = reportQueryItems,
+      .hierarchy = std::move(hierarchyBox),
+      .relatedBlockReportID = std::nullopt,
+      .queryString = queryString,
+      .prefetchedBaseReport =
+          apiInfo.prefetchedBaseReport ? std::optional<BaseReport>(*apiInfo.prefetchedBaseReport) : std::nullopt,
+      .baseRecordID = std::nullopt,
+      .datablock = std::nullopt,
+      .limit = limit,
+  };
+  const bool byCursor = cursorTypeFetch;
+  return detail::RequestService<Report>{
+      .request = customUrlRequest,
+      .reader = detail::ReplyReader<Report>::jsonObject([parser = std::move(parser), byCursor](const JSON& reply) {
+        detail::throwIfServerError(reply);
+        ReportParser reading = parser;
+        reading.reportDictionary = JSONDictionary(reply);
+        Report report = reading.parse();
+        if (byCursor) report.setShouldLoadMore(report.baseReport().recordCursor.has_value());
+        return report;
+      }),
+      .cache = shouldCacheResponse ? detail::metaCache(MetaTableKeys::report(
+                                         {component->workSpaceName(), component->appLinkName(), component->linkName()}))
+                                   : detail::ReplyCache{},
+  }.execute();
+}
+
+}  // namespace omcore
