@@ -9,8 +9,10 @@
 
 namespace omcore {
 
+PivotComponentParser::PivotComponentParser(const JSON& reply) : reply(JSONDictionary::ifObject(reply)) {}
+
 std::string PivotComponentParser::parse() const {
-  const auto object = JSONDictionary::ifObject(reply);
+  const auto& object = reply;
   if (!object) throw Error(ResponseError::invalidJSON);
   auto url = object->text("url");
   if (!url) throw Error(ParserGeneralError::keyNotFound());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "omcore/app/Component.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
@@ -13,14 +15,16 @@ namespace omcore {
 /// Reads the address of a pivot report's web page from the reply of its records request.
 struct OMCORE_API PivotComponentParser {
   /// The reply object (anything else: `ResponseError::invalidJSON`).
-  explicit PivotComponentParser(JSON reply) : reply(std::move(reply)) {}
+  explicit PivotComponentParser(const JSON& reply);
 
   /// "url" must be text (a number is not one): else `ParserGeneralError::keyNotFound`. The text
   /// must form a URL (not empty, a valid URI reference): else `ResponseError::invalidURL`. The
   /// result is that text.
   std::string parse() const;
 
-  JSON reply;
+  /// The reply when it is an object (public headers hold no JSON value: the JSON header stays in
+  /// the library).
+  std::optional<JSONDictionary> reply;
 };
 
 /// Asks the server for the page address of a pivot table or chart, to be shown in a web view.

@@ -46,8 +46,11 @@ std::optional<std::string> ComponentData::urlString() const {
   return std::nullopt;
 }
 
+ViewParser::ViewParser(ReportInfo reportInfo, const JSON& reply)
+    : reportInfo(std::move(reportInfo)), reply(JSONDictionary::ifObject(reply)) {}
+
 ComponentData ViewParser::parse() const {
-  const auto object = JSONDictionary::ifObject(reply);
+  const auto& object = reply;
   if (!object) throw Error(ResponseError::invalidJSON);
   const ComponentType type = viewComponentType(*object);
   Component component = viewComponent(reportInfo, type);

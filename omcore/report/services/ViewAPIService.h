@@ -7,6 +7,7 @@
 
 #include "omcore/app/Component.h"
 #include "omcore/app/ReportInfo.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
@@ -62,7 +63,7 @@ class OMCORE_API ComponentData {
 
 /// Decides what a view reply holds for the report it was asked for.
 struct OMCORE_API ViewParser {
-  ViewParser(ReportInfo reportInfo, JSON reply) : reportInfo(std::move(reportInfo)), reply(std::move(reply)) {}
+  ViewParser(ReportInfo reportInfo, const JSON& reply);
 
   /// A component of the kind the reply announces (the report's owner and app as a light app, its
   /// link and display names, no notifications, theme colour one, no environment). The kind: from
@@ -76,7 +77,9 @@ struct OMCORE_API ViewParser {
   ComponentData parse() const;
 
   ReportInfo reportInfo;
-  JSON reply;
+  /// The reply when it is an object (public headers hold no JSON value: the JSON header stays in
+  /// the library).
+  std::optional<JSONDictionary> reply;
 };
 
 /// Asks the server what it shows for a report-like component (records, a pivot page, or a
