@@ -2,7 +2,8 @@
 // section list, workspaces, components, portal info, notifications, user details, geocoder hits,
 // report metadata, report records and their display texts, whole reports of every kind, their
 // query state and summaries, record counts, pivot page addresses, automatic-filter options,
-// report views),
+// report views, the report's location search, record actions, decrypted values and downloaded
+// documents),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -27,14 +28,20 @@
 #include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/reference/AddressMapInfoParser.h"
+#include "omcore/report/internal/FileReply.h"
+#include "omcore/report/internal/ReportReplies.h"
 #include "omcore/report/model/Record.h"
 #include "omcore/report/model/AggregateSummary.h"
 #include "omcore/report/model/ReportMetaParser.h"
 #include "omcore/report/model/ReportParser.h"
 #include "omcore/report/model/ReportQueryParser.h"
 #include "omcore/report/services/AutofilterAPIService.h"
+#include "omcore/report/services/CustomActionResponse.h"
+#include "omcore/report/services/DecryptionAPIService.h"
 #include "omcore/report/services/PivotComponentAPIService.h"
 #include "omcore/report/services/RecordCountAPIService.h"
+#include "omcore/report/services/RecordDeletionAPIService.h"
+#include "omcore/report/services/ReportMapsAPIService.h"
 #include "omcore/report/services/ViewAPIService.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -52,6 +59,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   omcore::Data bytes(data, data + size);
   const omcore::JSON json = omcore::detail::decodeJSON(bytes);
+  // Report replies that need not be objects: places of the location search, the readers of
+  // downloaded documents, the Boolean replies of record actions.
+  const auto tryParse = [](auto&& parse) {
+    try {
+      parse();
+    } catch (const omcore::Error&) {
+    }
+  };
+  tryParse([&] { (void)omcore::parseLocationInfos(bytes); });
+  tryParse([&] { (void)omcore::detail::exportReplyBody(bytes, omcore::HTTPURLResponse{}); });
+  tryParse([&] { (void)omcore::detail::duplicationSucceeded(json); });
+  tryParse([&] { (void)omcore::detail::auditAccepted(json); });
+  tryParse([&] { (void)omcore::CustomActionResponse::fromJSON(json); });
   auto dictionary = omcore::JSONParserUtil::jsonDictionary(bytes);
   if (!dictionary) return 0;
   try {
@@ -136,6 +156,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   attempt([&] { (void)omcore::AggregateSummaryParser(*dictionary).parse(); });
   attempt([&] { (void)omcore::AggregateSummaryParser(*dictionary).parseForGroup(); });
+  // Record actions: a deletion's results (URLs classified for the app), a decrypted value read as
+  // a column of every type.
+  attempt([&] { (void)omcore::DeleteResponseParser{*dictionary, application}.parse(); });
+  for (const auto& column : everyType.columns) {
+    attempt([&] {
+      omcore::Record record;
+      record.recordID = "1";
+      (void)omcore::DecryptionAPIService(omcore::RecordValue{column, omcore::RecordValueKind::text("")}, record, report)
+          .parse(json);
+    });
+  }
   // The report services' own replies.
   attempt([&] { (void)omcore::RecordCountAPIService::recordCount(json); });
   attempt([&] { (void)omcore::PivotComponentParser(*dictionary).parse(); });

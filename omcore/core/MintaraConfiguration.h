@@ -14,6 +14,9 @@ struct OMCORE_API MintaraConfiguration {
   std::string mintaraURL;
   std::optional<std::string> crmURL{};
   std::optional<std::string> mapsURL{};
+  /// The key of the maps server's geocoding service (the report map's location search). The
+  /// library holds no key of its own: without one the search fails before anything is sent.
+  std::optional<std::string> mapsAPIKey{};
 
   /// The contacts server (user profile images): `mintaraURL` with the first label of its host
   /// replaced by "contacts" ("https://eu.platform.test" gives "https://contacts.platform.test", a

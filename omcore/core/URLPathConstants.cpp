@@ -185,6 +185,16 @@ URLPathConstants URLPathConstants::recordCount(std::string workspaceName, std::s
                           {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
 }
 
+URLPathConstants URLPathConstants::recordSummary(std::string workspaceName, std::string appLinkName,
+                                                 std::string reportLinkName, std::string recordID) {
+  return URLPathConstants(Case::recordSummary, {std::move(workspaceName), std::move(appLinkName),
+                                                std::move(reportLinkName), std::move(recordID)});
+}
+URLPathConstants URLPathConstants::reportAudit(std::string workspaceName, std::string appLinkName,
+                                               std::string reportLinkName) {
+  return URLPathConstants(Case::reportAudit,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
 URLPathConstants URLPathConstants::viewRecords(std::string workspaceName, std::string appLinkName,
                                                std::string reportLinkName) {
   return URLPathConstants(Case::viewRecords,
@@ -275,6 +285,12 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::individualAppFeedbackSubmit: return "/api/v2/temp/mobile/sendfeedbackmail";
     case Case::font: return "api/v2/fontdetails";
     case Case::companyLogo: return join({lit("/api/v2/"), name(n[0]), lit("/companylogo")});
+    case Case::recordSummary:
+      return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]), lit("/"),
+                   name(n[3]), lit("/getrecordsummary")});
+    case Case::reportAudit:
+      return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]),
+                   lit("/audit")});
     case Case::viewRecords:
       return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]),
                    lit("/viewrecords")});

@@ -102,6 +102,8 @@ class OMCORE_API URLPathConstants {
     individualAppFeedbackSubmit,
     font,
     companyLogo,
+    recordSummary,
+    reportAudit,
     viewRecords,
     autofilterOptions,
     allAutofilterOptions,
@@ -155,6 +157,12 @@ class OMCORE_API URLPathConstants {
   static URLPathConstants individualAppFeedbackSubmit() { return URLPathConstants(Case::individualAppFeedbackSubmit); }
   static URLPathConstants font() { return URLPathConstants(Case::font); }
   static URLPathConstants companyLogo(std::string workSpaceName);
+  /// "/mobileapi/v2/<workspace>/<app>/view/<report>/<record>/getrecordsummary".
+  static URLPathConstants recordSummary(std::string workspaceName, std::string appLinkName,
+                                        std::string reportLinkName, std::string recordID);
+  /// "/mobileapi/v2/<workspace>/<app>/report/<report>/audit".
+  static URLPathConstants reportAudit(std::string workspaceName, std::string appLinkName,
+                                      std::string reportLinkName);
   /// A report's records page: "/mobileapi/v2/" + workspace + "/" + app + "/view/" + report +
   /// "/viewrecords" (the same endpoint as `pivotReport`, named for the report and view fetches).
   static URLPathConstants viewRecords(std::string workspaceName, std::string appLinkName, std::string reportLinkName);

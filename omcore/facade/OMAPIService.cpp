@@ -17,6 +17,7 @@
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/core/URLSessionProtocol.h"
+#include "omcore/core/internal/StatusRecordingSession.h"
 #include "omcore/page/OpenUrlParser.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/storage/Cacher.h"
@@ -144,52 +145,6 @@ bool isWebScheme(const std::string& scheme) {
   return lower == "https" || lower == "http";
 }
 
-/// Passes a session's tasks through and remembers the status of the reply, so the caller can
-/// refuse an error page after the transport has applied its own status mapping.
-class StatusRecordingSession final : public URLSessionProtocol {
- public:
-  explicit StatusRecordingSession(std::shared_ptr<URLSessionProtocol> inner) : inner_(std::move(inner)) {}
-
-  std::shared_ptr<URLSessionDataTaskProtocol> dataTask(URLRequest request, DataTaskCompletion completion) override {
-    return inner_->dataTask(std::move(request),
-                            [state = state_, completion = std::move(completion)](
-                                std::optional<Data> data, std::optional<HTTPURLResponse> response,
-                                std::optional<Error> error) {
-                              if (response) state->record(response->statusCode);
-                              completion(std::move(data), std::move(response), std::move(error));
-                            });
-  }
-  std::shared_ptr<URLSessionDataTaskProtocol> uploadTask(URLRequest request, Data data,
-                                                         DataTaskCompletion completion) override {
-    return inner_->uploadTask(std::move(request), std::move(data), std::move(completion));
-  }
-
-  std::optional<long> status() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->status;
-  }
-
- private:
-  struct State {
-    mutable std::mutex mutex;
-    std::optional<long> status;
-    void record(long value) {
-      std::lock_guard lock(mutex);
-      status = value;
-    }
-  };
-  std::shared_ptr<URLSessionProtocol> inner_;
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
-Promise<Data> refuseErrorStatus(Promise<Data> download, std::shared_ptr<StatusRecordingSession> session) {
-  return download.map([session](const Data& data) {
-    auto status = session->status();
-    if (status && (*status < 200 || *status > 299)) throw Error(HTTPStatusError{*status});
-    return data;
-  });
-}
-
 }  // namespace
 
 void OMAPIService::downloadImage(const std::string& forUrlString, const std::string& appOwnerName,
@@ -246,10 +201,10 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
   if (!download) {
     if (!url->scheme() || !url->host() || url->host()->empty()) return invalid();
     auto transport = std::make_shared<NetworkService>(nullptr, false);
-    auto session = std::make_shared<StatusRecordingSession>(transport->urlSession());
+    auto session = std::make_shared<detail::StatusRecordingSession>(transport->urlSession());
     URLRequest request(forUrlString, 60.0);
     request.maximumBodyLength = URLSession::limits().fileDownloadBodyLength;
-    download = refuseErrorStatus(NetworkService::withSession(session)->fetchData(request), session);
+    download = detail::refuseErrorStatus(NetworkService::withSession(session)->fetchData(request), session);
   }
 
   // 6. Keep the bytes under the link, then answer.

@@ -8,6 +8,25 @@
 #include "omcore/platform/Export.h"
 #include "omcore/report/model/Report.h"
 #include "omcore/report/services/ReportAPIConfiguration.h"
+// The operations of OMReportAPIServiceActions.cpp.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "omcore/platform/Data.h"
+#include "omcore/report/model/AggregateSummary.h"
+#include "omcore/report/model/Layout.h"
+#include "omcore/report/model/Record.h"
+#include "omcore/report/model/RecordValue.h"
+#include "omcore/report/services/AuditActionType.h"
+#include "omcore/report/services/CustomActionResponse.h"
+#include "omcore/report/services/ExportConfiguration.h"
+#include "omcore/report/services/FileDownloadAPIServiceProperties.h"
+#include "omcore/report/services/RecordDeletionAPIService.h"
+#include "omcore/report/services/ReportExportAPI.h"
+#include "omcore/report/services/ReportMapsAPIService.h"
+#include "omcore/report/services/ViewAPIService.h"
 
 namespace omcore {
 
@@ -47,6 +66,83 @@ class OMCORE_API OMReportAPIService {
   /// descriptor's full component. Answers once on the default queue, with nothing when there is
   /// no row, the bytes are no JSON object, they do not read, or they read as another kind.
   static void fetchListReportFromCache(const ReportInfo& reportInfo, CacheCompletion<ListReport> completionHandler);
+
+  // --- Views, pivot pages, counts, related records, summaries (OMReportAPIServiceActions.cpp) --
+
+  /// `ViewAPIService`: whether the server shows a report (with its first page), a pivot page or a
+  /// component that needs more (a map asking for a position).
+  static void fetchView(const ReportInfo& for_, ResultCompletion<ComponentData> completionHandler);
+  /// `PivotComponentAPIService`: the address of the pivot page.
+  static void fetchPivotUrl(const ReportInfo& for_, ResultCompletion<std::string> completionHandler);
+  /// `RecordCountAPIService`: the records of the report under the configuration's query state.
+  static void fetchTotalRecordsCount(const ReportInfo& for_, const ReportAPIConfiguration& with,
+                                     ResultCompletion<std::int64_t> completionHandler);
+  /// `RelatedRecordsAPI`: the first page (from 1, 50 records) of the records a data block shows
+  /// for a record of the base report.
+  static void fetchRelatedReport(const std::string& forRecordID, const ReportInfo& withBase, const DataBlock& and_,
+                                 const ReportAPIConfiguration& apiConfig,
+                                 ResultCompletion<ListReport> completionHandler);
+  /// The next page of those related records: from the number of records `shown` holds plus one,
+  /// 50 records. The handler gets the new page alone; merging it is the host's business.
+  static void loadMoreRecordsInRelatedReport(const ListReport& shown, const std::string& forRecordID,
+                                             const ReportInfo& withBase, const DataBlock& and_,
+                                             const ReportAPIConfiguration& apiConfig,
+                                             ResultCompletion<ListReport> completionHandler);
+  /// `AggregateSummaryAPIService`: the column summaries of the report's records.
+  static void fetchAggregateSummaryInfo(std::shared_ptr<const ComponentProtocol> component,
+                                        const ReportAPIConfiguration& configuration,
+                                        ResultCompletion<std::vector<AggregateSummaryInfo>> completionHandler);
+
+  // --- Record actions, exports and audit, decryption, file downloads, location search ---------
+  // (OMReportAPIServiceActions.cpp). Each runs one service with the runner and answers once on
+  // the promise library's default queue, except where said: a download that is answered from the
+  // image and file cache, and a call refused before anything is sent, answer on the caller's
+  // thread before returning.
+
+  /// `ReportMapsAPIService` with the limit as decimal text and the host's geocoding key
+  /// (`MintaraConfiguration::mapsAPIKey`); without a key, or without a usable maps URL, it fails
+  /// at once with `CommonError::requestError(invalidURL)`, nothing sent.
+  static void fetchLocations(const std::string& forSearchText, std::int64_t limit,
+                             ResultCompletion<std::vector<LocationInfo>> completionHandler);
+  /// The file of a record value (a value that is no file fails at once with
+  /// `ReportError::invalidRecordValue`), as `downloadMedia(url, properties)` with its URL and
+  /// download properties.
+  static void downloadMedia(const RecordValue& from, ResultCompletion<Data> completionHandler);
+  /// The same; the record id is not needed.
+  static void downloadImage(const RecordValue& from, const std::string& recordId,
+                            ResultCompletion<Data> completionHandler);
+  /// From the image and file cache when it holds the URL's bytes, else downloaded (with
+  /// properties through the report's download endpoint with the token; without, the link itself
+  /// without the token) and kept there. A status outside 200-299 fails with `HTTPStatusError` and
+  /// nothing is cached; only http and https links are fetched.
+  static void downloadMedia(const std::string& from, const std::optional<FileDownloadAPIServiceProperties>& using_,
+                            ResultCompletion<Data> completionHandler);
+  /// A subform image: as `downloadMedia`, the URL's path and query going to the configured
+  /// platform server with the token.
+  static void downloadSubFormImage(const std::string& from, ResultCompletion<Data> completionHandler);
+  /// `RecordCustomActionAPIService` for the report, the records and the action's workflow.
+  static void performCustomAction(const std::string& workFlowLinkName, const std::vector<std::string>& onRecordIDs,
+                                  const ReportInfo& in, ResultCompletion<CustomActionResponse> completionHandler);
+  /// `RecordDeletionAPIService`; ids that are not plain fail with `RequestError::invalidRequest`.
+  static void deleteRecords(const std::vector<std::string>& withRecordIDs, const ReportInfo& in,
+                            ResultCompletion<DeleteResponse> completionHandler);
+  /// `RecordDuplicationAPIService`.
+  static void duplicateRecords(const std::vector<std::string>& withRecordIDs, const ReportInfo& in,
+                               ResultCompletion<bool> completionHandler);
+  /// `ReportExportAPI` with the four values: the exported file's bytes.
+  static void exportReport(const ReportInfo& for_, ReportExportAPI::ActionType withOption,
+                           ReportAPIConfiguration reportConfig, ExportConfiguration exportConfig,
+                           ResultCompletion<Data> completionHandler);
+  /// `CustomRecordSummaryExportAPI`: the record's summary page or print template as a PDF.
+  static void exportCustomRecordSummary(const std::string& forRecordID, const ReportInfo& ofReport,
+                                        std::optional<bool> hasPrintTemplate, std::optional<AuditActionType> actionType,
+                                        ResultCompletion<Data> completionHandler);
+  /// `AuditAPIService` for the report's full component, the action and the number of records.
+  static void auditLog(AuditActionType action, const ReportInfo& in, const std::vector<Record>& for_,
+                       const ReportAPIConfiguration& apiConfig, ResultCompletion<bool> completionHandler);
+  /// `DecryptionAPIService`: the field's plain value, to put in place of the one the host has.
+  static void decryptValue(const RecordValue& for_, const Record& in, std::shared_ptr<const ComponentProtocol> ofReport,
+                           ResultCompletion<RecordValue> completionHandler);
 };
 
 }  // namespace omcore

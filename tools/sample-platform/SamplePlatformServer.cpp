@@ -316,7 +316,9 @@ struct SamplePlatformServer::Impl {
     // stop after its keep-alive timeout, which would make every stop take seconds.
     s.set_keep_alive_max_count(1);
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (req.path.rfind("/api/", 0) != 0) return httplib::Server::HandlerResponse::Unhandled;
+      if (req.path.rfind("/api/", 0) != 0 && req.path.rfind("/mobileapi/", 0) != 0) {
+        return httplib::Server::HandlerResponse::Unhandled;
+      }
       if (req.get_header_value("Authorization") == "Orvo-oauthtoken " + options.token) {
         return httplib::Server::HandlerResponse::Unhandled;
       }
@@ -363,6 +365,125 @@ struct SamplePlatformServer::Impl {
       components(req, AppKey{req.matches[1], req.matches[2]}, res);
     });
     s.Get(R"(/files/([^/]+))", [this](const auto& req, auto& res) { publicFile(req.matches[1], res); });
+    installReportActionRoutes(s);
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Reports: export, record file download and the print/export audit. A report is the file
+  // apps/<workspace>/<app>/reports/<report>.json, the platform's records reply ("meta" with its
+  // "columns", the records under "data"), read on each request.
+
+  void installReportActionRoutes(httplib::Server& s) {
+    s.Get(R"(/api/v2/([^/]+)/([^/]+)/report/([^/]+)/export)", [this](const auto& req, auto& res) {
+      exportReport(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], res);
+    });
+    s.Get(R"(/api/v2/([^/]+)/([^/]+)/report/([^/]+)/([^/]+)/([^/]+)/downloadfile)", [this](const auto& req, auto& res) {
+      reportFile(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], req.matches[4], req.matches[5], res);
+    });
+    s.Post(R"(/mobileapi/v2/([^/]+)/([^/]+)/report/([^/]+)/audit)", [this](const auto& req, auto& res) {
+      auditEntry(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], res);
+    });
+  }
+
+  /// The report's reply file, or nothing (and a 404 answered) for names that are not plain or name
+  /// no report of a sample app.
+  std::optional<JSON> sampleReport(const AppKey& key, const std::string& report, httplib::Response& res) const {
+    if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(report) || !findApplication(key)) {
+      sendError(res, 404, kUnknownApplication, "No such application");
+      return std::nullopt;
+    }
+    auto file = options.dataDirectory / "apps" / key.workspace / key.app / "reports" / (report + ".json");
+    if (!std::filesystem::exists(file)) {
+      sendError(res, 404, kUnknownEndpoint, "No such report");
+      return std::nullopt;
+    }
+    JSON reply = readJSONObject(file);
+    require(reply, "meta", JSON::value_t::object, file);
+    require(require(reply, "meta", JSON::value_t::object, file), "columns", JSON::value_t::array, file);
+    require(reply, "data", JSON::value_t::array, file);
+    return reply;
+  }
+
+  static std::string csvField(const JSON& value) {
+    std::string text = value.is_string() ? value.get<std::string>() : value.is_null() ? "" : value.dump();
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+  }
+
+  void exportReport(const httplib::Request& req, const AppKey& key, const std::string& name, httplib::Response& res) {
+    auto report = sampleReport(key, name, res);
+    if (!report) return;
+    const std::string type = param(req, "filetype").value_or("");
+    if (!param(req, "export_config")) {
+      sendJSON(res, 200, JSON{{"code", kBadRequest}, {"description", "export_config is missing"}});
+      return;
+    }
+    std::optional<std::set<std::string>> selected;
+    if (auto ids = param(req, "om_SelectedRecId")) {
+      auto names = splitNames(*ids);
+      selected.emplace(names.begin(), names.end());
+    }
+    if (type == "pdf") {
+      res.status = 200;
+      res.set_content("%PDF-1.4\n% sample export of " + name + "\n%%EOF\n", "application/pdf");
+      return;
+    }
+    if (type != "csv") {
+      // The platform's error object: a client must not save it as the file.
+      sendJSON(res, 200, JSON{{"code", kBadRequest}, {"description", "The sample platform exports csv and pdf"}});
+      return;
+    }
+    std::string csv;
+    const JSON& columns = (*report)["meta"]["columns"];
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      csv += (i ? "," : "") + csvField(columns[i].value("displayname", JSON("")));
+    }
+    csv += "\r\n";
+    for (const auto& record : (*report)["data"]) {
+      if (selected && !selected->count(record.value("ID", std::string()))) continue;
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        auto value = record.find(columns[i].value("labelname", std::string()));
+        csv += (i ? "," : "") + csvField(value == record.end() ? JSON() : *value);
+      }
+      csv += "\r\n";
+    }
+    res.status = 200;
+    res.set_content(csv, "text/csv;charset=UTF-8");
+  }
+
+  void reportFile(const httplib::Request& req, const AppKey& key, const std::string& name, const std::string& recordID,
+                  const std::string& field, httplib::Response& res) {
+    auto report = sampleReport(key, name, res);
+    if (!report) return;
+    for (const auto& record : (*report)["data"]) {
+      if (record.value("ID", std::string()) != recordID) continue;
+      const std::string link = record.value(field, std::string());
+      // The record's own link names the file; the request's "filepath" must be that file.
+      auto marker = link.find("filepath=");
+      std::string path = marker == std::string::npos ? "" : link.substr(marker + 9);
+      std::string wanted = path;
+      wanted.erase(std::remove(wanted.begin(), wanted.end(), '/'), wanted.end());
+      auto slash = path.rfind('/');
+      std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+      if (path.empty() || param(req, "filepath") != wanted || !isPlainName(fileName)) break;
+      auto file = options.dataDirectory / "files" / fileName;
+      if (!std::filesystem::exists(file)) break;
+      res.status = 200;
+      res.set_content(readFile(file), contentTypeFor(fileName));
+      return;
+    }
+    sendError(res, 404, kUnknownEndpoint, "No such file");
+  }
+
+  void auditEntry(const httplib::Request& req, const AppKey& key, const std::string& name, httplib::Response& res) {
+    if (!sampleReport(key, name, res)) return;
+    const std::string action = param(req, "actiontype").value_or("");
+    const std::string count = param(req, "record_count").value_or("");
+    const bool valid = (action == "print" || action == "export") && !count.empty() && count.size() <= 9 &&
+                       std::all_of(count.begin(), count.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    sendJSON(res, 200, JSON{{"code", valid ? kSuccess : kBadRequest}, {"success", valid}});
   }
 
   // ---------------------------------------------------------------------------------------------

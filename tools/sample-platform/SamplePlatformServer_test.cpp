@@ -439,6 +439,61 @@ TEST_F(SamplePlatformServerTest, RedirectionDetailsAndTheNotifiedApps) {
 
 // --- lifecycle and data ---------------------------------------------------------------------------
 
+// --- reports: export, record files, audit ------------------------------------------------------
+
+TEST_F(SamplePlatformServerTest, ReportExportsAreCSVFromTheRecordsOrAFixedPDF) {
+  const std::string base = "/api/v2/northwind/field-service/report/All_Jobs/export?export_config=%7B%7D";
+  auto all = client()->Get((base + "&filetype=csv").c_str());
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->status, 200);
+  EXPECT_EQ(all->body,
+            "Job No,Customer,Status,Notes,Site Photo\r\n"
+            "J-101,Harbor Foods,Open,\"Pump, then valve\","
+            "/api/v2/northwind/field-service/report/All_Jobs/4100001/Site_Photo/downloadfile?filepath=/4100001/harbor-banner.png\r\n"
+            "J-102,\"Elm \"\"North\"\" Depot\",Scheduled,,\r\n"
+            "J-103,Quay Marine,Done,Signed off,\r\n"
+            "J-104,Northwind Yard,Open,Second visit,\r\n");
+  auto selected = client()->Get((base + "&filetype=csv&om_SelectedRecId=4100003,4100004").c_str());
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(selected->body,
+            "Job No,Customer,Status,Notes,Site Photo\r\nJ-103,Quay Marine,Done,Signed off,\r\n"
+            "J-104,Northwind Yard,Open,Second visit,\r\n");
+  auto pdf = client()->Get((base + "&filetype=pdf").c_str());
+  ASSERT_TRUE(pdf);
+  EXPECT_EQ(pdf->body.substr(0, 8), "%PDF-1.4");
+  JSON refused = getJSON(base + "&filetype=xls");
+  EXPECT_EQ(refused["code"], 2999);
+  EXPECT_TRUE(refused["description"].is_string());
+  getJSON("/api/v2/northwind/field-service/report/No_Such_Report/export?filetype=csv&export_config=%7B%7D", 404);
+}
+
+TEST_F(SamplePlatformServerTest, ARecordsFileIsServedForItsOwnFilePathOnly) {
+  const std::string path = "/api/v2/northwind/field-service/report/All_Jobs/4100001/Site_Photo/downloadfile";
+  auto file = client()->Get((path + "?filepath=4100001harbor-banner.png").c_str());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  EXPECT_EQ(file->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  for (const std::string query : {"?filepath=company-logo.png", "", "?filepath=..%2Faccount.json"}) {
+    auto refused = client()->Get((path + query).c_str());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404) << query;
+  }
+  auto noFile = client()->Get("/api/v2/northwind/field-service/report/All_Jobs/4100002/Site_Photo/downloadfile");
+  ASSERT_TRUE(noFile);
+  EXPECT_EQ(noFile->status, 404);
+}
+
+TEST_F(SamplePlatformServerTest, AuditEntriesNeedTheTokenAnActionAndACount) {
+  const std::string path = "/mobileapi/v2/northwind/field-service/report/All_Jobs/audit";
+  JSON accepted = sendJSON("POST", path + "?actiontype=export&record_count=2", "");
+  EXPECT_EQ(accepted, JSON::parse(R"({"code":3000,"success":true})"));
+  JSON refused = sendJSON("POST", path + "?actiontype=share&record_count=2", "");
+  EXPECT_EQ(refused["success"], false);
+  auto anonymous = client(std::nullopt)->Post((path + "?actiontype=print&record_count=1").c_str(), "", "text/plain");
+  ASSERT_TRUE(anonymous);
+  EXPECT_EQ(anonymous->status, 401);
+}
+
 TEST(SamplePlatformServerLifecycle, StartsOnAFreePortStopsTwiceAndRefusesASecondStart) {
   SamplePlatformServer first;
   SamplePlatformServer second;

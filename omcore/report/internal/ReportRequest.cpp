@@ -4,6 +4,7 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ServerError.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore::detail {
 

@@ -9,6 +9,8 @@
 #include "omcore/core/URLPathConstants.h"
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/platform/URLComponents.h"
+#include "omcore/platform/URLSession.h"
+#include "omcore/report/internal/FileReply.h"
 #include "omcore/report/model/ReportHierarchy.h"
 
 namespace omcore {
@@ -141,9 +143,12 @@ FileDownloadAPIService FileDownloadAPIService::directDownload(std::string_view d
 }
 
 Promise<Data> FileDownloadAPIService::execute() const {
+  Request request = customUrlRequest;
+  request.maximumBodyLength = URLSession::limits().fileDownloadBodyLength;
   return detail::RequestService<Data>{
-      .request = customUrlRequest,
-      .reader = detail::ReplyReader<Data>::response([](const Data& body, const HTTPURLResponse&) { return body; }),
+      .request = std::move(request),
+      // The bytes become a file; an error page the transport lets through (404, 500) is none.
+      .reader = detail::ReplyReader<Data>::response(&detail::fileReplyBody),
   }.execute();
 }
 

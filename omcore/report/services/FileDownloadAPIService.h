@@ -41,7 +41,9 @@ class OMCORE_API FileDownloadAPIService {
   /// not a URL.
   static std::string fileName(std::string_view fileUrl);
 
-  /// The bytes of the reply, unparsed. Transport and status failures reject unchanged.
+  /// The bytes of the reply, unparsed, up to the file-download size limit. Transport and status
+  /// failures reject unchanged; a status outside 200-299 that the transport lets through fails
+  /// with `HTTPStatusError` (an error page is not the file).
   Promise<Data> execute() const;
 
   Request customUrlRequest;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/app/ReportInfo.h"
+#include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/DeviceInfo.h"
 #include "omcore/report/model/ReportHierarchy.h"
@@ -131,6 +132,17 @@ TEST_P(FileDownloadAPIServiceTest, StatusFailuresReject) {
   const auto error = testing::awaitError(FileDownloadAPIService("/p.png", properties()).execute());
   ASSERT_TRUE(error);
   EXPECT_EQ(*error, Error(CommonError::networkError(NetworkError::emptyResponse)));
+}
+
+TEST_P(FileDownloadAPIServiceTest, AnErrorPageIsNeverTheFile) {
+  const std::string path = "/api/v2/acme/orders/report/All_Orders/42/Photo/downloadfile";
+  for (int status : {404, 500, 503}) {
+    SCOPED_TRACE(status);
+    server->on("GET", path, Reply::text(status, "<html>not here</html>"));
+    const auto error = testing::awaitError(FileDownloadAPIService("/p.png", properties()).execute());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, Error(HTTPStatusError{status})) << testing::describe(error);
+  }
 }
 
 TEST(FileDownloadAPIServiceFileName, FromTheURL) {
