@@ -17,7 +17,7 @@ Request decryptionRequest(const RecordValue& recordValue, const Record& record, 
         .path = Request::Path(Result<EncodedPath>::failure(Error(CommonError::requestError(RequestError::invalidRequest))))});
   }
   Parameters parameters;
-  parameters.set("labelName", recordValue.column.linkName);
+  parameters.set("labelName", recordValue.column().linkName);
   parameters.set("recLinkId", record.recordID);
   using P = URLPathConstants;
   return Request(Request::WithPathAndBody{
@@ -41,7 +41,7 @@ DecryptionAPIService::DecryptionAPIService(RecordValue recordValue, Record recor
       report(std::move(report)) {}
 
 RecordValue DecryptionAPIService::parse(const JSON& reply) const {
-  Column column = recordValue.column;
+  Column column = recordValue.column();
   column.toggleEncryptedField = std::nullopt;
   // Present is enough: a null value still goes to the value reader, which decides.
   auto found = reply.find("value");

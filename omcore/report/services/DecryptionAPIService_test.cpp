@@ -50,10 +50,10 @@ TEST_F(DecryptionTest, AsksForTheFieldOfTheRecordAndClearsTheEncryptionToggle) {
 
   const RecordValue& plain = *delivery.result.resolve();
   EXPECT_EQ(plain.value, RecordValueKind::text("jane@example.test"));
-  EXPECT_EQ(plain.column.linkName, "Email");
-  EXPECT_EQ(plain.column.displayName, "E-mail");
-  EXPECT_TRUE(plain.column.isHidden);
-  EXPECT_EQ(plain.column.toggleEncryptedField, std::nullopt);
+  EXPECT_EQ(plain.column().linkName, "Email");
+  EXPECT_EQ(plain.column().displayName, "E-mail");
+  EXPECT_TRUE(plain.column().isHidden);
+  EXPECT_EQ(plain.column().toggleEncryptedField, std::nullopt);
 }
 
 TEST_F(DecryptionTest, RepliesAreReadAsTheColumnsValue) {
