@@ -1,0 +1,260 @@
+#include "omcore/rules/RuleExecution.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "omcore/form/CompositeFields.h"
+#include "omcore/form/MediaFieldKinds.h"
+#include "omcore/form/SubFormField.h"
+#include "omcore/form/TextFieldKinds.h"
+#include "omcore/rules/RuleParser.h"
+#include "testing/RuleFixture.h"
+
+namespace omcore {
+namespace {
+
+using testing::ruleFixtureEntries;
+using testing::ruleFixtureForm;
+using testing::withRuleFlags;
+using testing::withRuleSubField;
+using testing::withRuleText;
+
+using Case = FieldAccessPath::Case;
+
+FieldAccessPath runField(std::string_view name) { return FieldAccessPath::field(name); }
+FieldAccessPath runPart(std::string_view name, std::string_view part) {
+  return FieldAccessPath::compositeField(name, part);
+}
+
+RuleRunContext runContext(const Form& form, std::string_view rulesJson,
+                          FormAccessType formType = FormAccessType::viewAddForm) {
+  RuleRunContext context;
+  context.rules = parseFormRules(ruleFixtureEntries(rulesJson), form);
+  context.formType = formType;
+  return context;
+}
+
+std::string runText(const Form& form, std::string_view linkName) {
+  const Field field = *form.getField(linkName);
+  if (const auto* single = field.typeCast<SingleLineFieldProtocol>()) return single->fieldValue.value();
+  if (const auto* multi = field.typeCast<MultiLineFieldProtocol>()) return multi->fieldValue.value();
+  if (const auto* date = field.typeCast<DateProtocol>()) return date->fieldValue.value();
+  if (const auto* time = field.typeCast<TimeField>()) return time->fieldValue.value();
+  ADD_FAILURE() << "no text field " << linkName;
+  return {};
+}
+
+std::string runPartText(const Form& form, std::string_view linkName, std::string_view part) {
+  for (const SubField& sub : form.getField(linkName)->typeCast<CompositeFieldProtocol>()->subFields) {
+    if (subFieldProtocol(sub).linkName != part) continue;
+    if (const auto* text = std::get_if<TextSubField>(&sub)) return text->fieldValue.value();
+    const auto& choice = std::get<SingleSelectChoiceSubField>(sub).fieldValue.selectedChoice;
+    return choice ? choice->value : std::string("<none>");
+  }
+  return "<missing>";
+}
+
+bool runHidden(const Form& form, std::string_view linkName) { return form.getField(linkName)->fieldBase().isHidden; }
+bool runDisabled(const Form& form, std::string_view linkName) {
+  return form.getField(linkName)->fieldBase().isDisabled;
+}
+
+// "hide Title, low" per entry, for comparing whole change sets.
+std::vector<std::string> runEntries(const WorkFlowChangeSet& changeSet) {
+  std::vector<std::string> entries;
+  for (std::size_t i = 0; i < changeSet.fieldAccessPathArray.size(); ++i) {
+    const FieldAccessPath& path = changeSet.fieldAccessPathArray[i];
+    std::string text = std::to_string(rawValue(changeSet.taskType[i])) + " " + path.linkName();
+    if (path.kind() == Case::compositeField) text += "." + path.subFieldLinkName();
+    text += changeSet.tasksPriority()[i] == TaskPriority::high ? " high" : " low";
+    entries.push_back(text);
+  }
+  EXPECT_EQ(changeSet.taskType.size(), entries.size());
+  EXPECT_EQ(changeSet.taskIdentifiers().size(), entries.size());
+  return entries;
+}
+
+// --- One task on one field ---------------------------------------------------------------------
+
+TEST(RuleExecute, FlagTasksChangeOnlyWhenTheStateDiffers) {
+  Form form = withRuleFlags(ruleFixtureForm(), "Email", true, true);
+  RuleRunContext context;
+  struct Row {
+    FieldTaskType task;
+    std::string linkName;
+    bool changes;
+    bool hiddenAfter;
+    bool disabledAfter;
+  };
+  const std::vector<Row> rows{
+      {FieldTaskType::fieldHide, "Title", true, true, false},
+      {FieldTaskType::fieldShow, "Title", false, false, false},
+      {FieldTaskType::fieldDisable, "Title", true, false, true},
+      {FieldTaskType::fieldEnable, "Title", false, false, false},
+      {FieldTaskType::fieldHide, "Email", false, true, true},
+      {FieldTaskType::fieldShow, "Email", true, false, true},
+      {FieldTaskType::fieldEnable, "Email", true, true, false},
+      {FieldTaskType::reloadForm, "Title", false, false, false},
+      {FieldTaskType::choiceSelect, "Status", false, false, false},
+      {FieldTaskType::subFormHideAddEntry, "Title", false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.linkName + " " + std::to_string(rawValue(row.task)));
+    const RuleTaskResult result = Rule::execute(row.task, runField(row.linkName), form, "", context);
+    ASSERT_TRUE(result.field);
+    EXPECT_EQ(result.didChange, row.changes);
+    EXPECT_EQ(result.field->fieldBase().isHidden, row.hiddenAfter);
+    EXPECT_EQ(result.field->fieldBase().isDisabled, row.disabledAfter);
+    // The given form is never changed.
+    EXPECT_EQ(runHidden(form, row.linkName), row.linkName == "Email");
+  }
+}
+
+TEST(RuleExecute, AdminOnlyFieldsKeepTheirVisibilityForSharedUsers) {
+  Form form = withRuleFlags(ruleFixtureForm(), "Title", true, false);
+  Field title = *form.getField("Title");
+  title.editFieldBase().isAdminOnly = true;
+  form.setField(title);
+  for (const bool shared : {false, true}) {
+    RuleRunContext context;
+    context.isSharedUser = shared;
+    EXPECT_EQ(Rule::execute(FieldTaskType::fieldShow, runField("Title"), form, "", context).didChange, !shared);
+    const RuleTaskResult disable = Rule::execute(FieldTaskType::fieldDisable, runField("Title"), form, "", context);
+    EXPECT_TRUE(disable.didChange);
+    EXPECT_TRUE(disable.field->fieldBase().isDisabled);
+  }
+}
+
+TEST(RuleExecute, SetValueByFieldKind) {
+  Form form = withRuleText(ruleFixtureForm(), "Age", "42");
+  form = withRuleText(form, "Title", "old");
+  form = withRuleSubField(form, "Address", "country", "fr");
+  RuleRunContext context;
+  struct Row {
+    FieldAccessPath path;
+    std::string text;
+    bool changes;
+  };
+  const std::vector<Row> rows{
+      {runField("Age"), "42", false},
+      {runField("Age"), "41", true},
+      {runField("Title"), "", true},
+      {runField("Notes"), "n", true},
+      {runField("DueDate"), "01-Jan-2026", true},
+      {runField("Start"), "10:00", true},
+      {runField("Status"), "open", false},
+      {runField("Tags"), "a", false},
+      {runField("IsActive"), "true", false},
+      {runField("Website"), "x", false},
+      {runField("Address"), "x", false},
+      {runPart("Name", "first_name"), "Ann", true},
+      {runPart("Name", "first_name"), "", false},
+      {runPart("Name", "nobody"), "Ann", false},
+      {runPart("Address", "country"), "fr text", false},
+      {runPart("Address", "country"), "Atlantis", false},
+      {runField("Phone"), "", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path.linkName() + "." + (row.path.kind() == Case::compositeField ? row.path.subFieldLinkName() : "") +
+                 " <- " + row.text);
+    const RuleTaskResult result = Rule::execute(FieldTaskType::fieldSetValue, row.path, form, row.text, context);
+    ASSERT_TRUE(result.field);
+    EXPECT_EQ(result.didChange, row.changes);
+    const Form after = Rule::set(form, result);
+    if (row.changes && row.path.kind() == Case::field && row.path.linkName() != "Notes" &&
+        row.path.linkName() != "Phone") {
+      EXPECT_EQ(runText(after, row.path.linkName()), row.text);
+    }
+    if (row.changes && row.path.kind() == Case::compositeField) {
+      EXPECT_EQ(runPartText(after, row.path.linkName(), row.path.subFieldLinkName()), row.text);
+    }
+    if (!row.changes) {
+      EXPECT_TRUE(result.field->sharesStorageWith(*form.getField(row.path.linkName())));
+    }
+  }
+}
+
+TEST(RuleExecute, SetValueKeepsThePreviousValue) {
+  const Form form = withRuleText(ruleFixtureForm(), "Age", "41");
+  const RuleTaskResult result = Rule::execute(FieldTaskType::fieldSetValue, runField("Age"), form, "42", {});
+  const TextFieldValue& before = form.getField("Age")->typeCast<SingleLineFieldProtocol>()->fieldValue;
+  const TextFieldValue& value = result.field->typeCast<SingleLineFieldProtocol>()->fieldValue;
+  EXPECT_EQ(value.value(), "42");
+  EXPECT_EQ(value.previousValue(), before.currentValue());
+  EXPECT_EQ(value.currentValue(), before.currentValue());
+  EXPECT_TRUE(value.shouldSetPreviousValue());
+}
+
+TEST(RuleExecute, CountryChoiceIsSelectedByDisplayText) {
+  Form form = ruleFixtureForm();
+  Field address = *form.getField("Address");
+  for (SubField& part : address.edit<CompositeFieldProtocol>()->subFields) {
+    if (auto* choice = std::get_if<SingleSelectChoiceSubField>(&part)) {
+      choice->fieldValue.choices = {Choice("fr", "France"), Choice("de", "Germany")};
+    }
+  }
+  form.setField(address);
+  const RuleTaskResult result = Rule::execute(FieldTaskType::fieldSetValue, runPart("Address", "country"), form,
+                                              "Germany", {});
+  EXPECT_TRUE(result.didChange);
+  EXPECT_EQ(runPartText(Rule::set(form, result), "Address", "country"), "Germany");
+  const Form after = Rule::set(form, result);
+  EXPECT_FALSE(Rule::execute(FieldTaskType::fieldSetValue, runPart("Address", "country"), after, "Germany", {}).didChange);
+}
+
+TEST(RuleExecute, PhoneNumbersAlwaysReportAChange) {
+  const Form form = ruleFixtureForm();
+  const RuleTaskResult plus = Rule::execute(FieldTaskType::fieldSetValue, runField("Phone"), form, "+447911123456", {});
+  const auto* phone = plus.field->typeCast<PhoneNumberField>();
+  EXPECT_TRUE(plus.didChange);
+  ASSERT_TRUE(phone->countryFieldValue.selectedChoice);
+  EXPECT_EQ(phone->countryFieldValue.selectedChoice->key, "gb");
+  EXPECT_EQ(phone->numberFieldValue.value(), "7911123456");
+  const Form after = Rule::set(form, plus);
+  const RuleTaskResult plain = Rule::execute(FieldTaskType::fieldSetValue, runField("Phone"), after, "7911123456", {});
+  EXPECT_TRUE(plain.didChange);
+  EXPECT_EQ(plain.field->typeCast<PhoneNumberField>()->countryFieldValue.selectedChoice->key, "gb");
+}
+
+TEST(RuleExecute, SubFormEntryTasksAndMissingTargets) {
+  const Form form = ruleFixtureForm();
+  struct Row {
+    FieldTaskType task;
+    bool changes;
+  };
+  for (const Row& row : std::vector<Row>{{FieldTaskType::subFormShowAddEntry, false},
+                                         {FieldTaskType::subFormHideAddEntry, true},
+                                         {FieldTaskType::subFormShowDeleteEntry, false},
+                                         {FieldTaskType::subFormHideDeleteEntry, true}}) {
+    EXPECT_EQ(Rule::execute(row.task, runField("Items"), form, "", {}).didChange, row.changes);
+  }
+  const RuleTaskResult hiddenAdd = Rule::execute(FieldTaskType::subFormHideAddEntry, runField("Items"), form, "", {});
+  EXPECT_FALSE(Rule::set(form, hiddenAdd).getField("Items")->typeCast<SubFormField>()->shouldShowAddEntry);
+  // The first-name part's path hides the whole name field.
+  const RuleTaskResult name = Rule::execute(FieldTaskType::fieldHide, runPart("Name", "first_name"), form, "", {});
+  EXPECT_TRUE(runHidden(Rule::set(form, name), "Name"));
+  const RuleTaskResult ghost = Rule::execute(FieldTaskType::fieldHide, runField("Ghost"), form, "", {});
+  EXPECT_FALSE(ghost.field);
+  EXPECT_FALSE(ghost.didChange);
+  const Form same = Rule::set(form, ghost);
+  EXPECT_EQ(same.fields().size(), form.fields().size());
+  EXPECT_TRUE(same.getField("Title")->sharesStorageWith(*form.getField("Title")));
+}
+
+TEST(RuleSet, AFieldTakesOnlyThePlaceOfItsOwnKind) {
+  const Form form = ruleFixtureForm();
+  // The subform's template field Qty has no main-form place; a number field named like the
+  // single-line Shared must not replace it.
+  Field stranger = NumberField(testing::ruleFixtureBase(FieldType::number, "Shared"));
+  const Form same = Rule::set(form, RuleTaskResult{stranger, true});
+  EXPECT_EQ(same.getField("Shared")->kind(), FieldKind::singleLine);
+  const Form qty = Rule::set(form, Rule::execute(FieldTaskType::fieldHide,
+                                                 FieldAccessPath::subFormField("Items", "1", "Qty"), form, "", {}));
+  EXPECT_FALSE(qty.getField("Qty"));
+}
+
+}  // namespace
+}  // namespace omcore
