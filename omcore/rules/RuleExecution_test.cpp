@@ -256,5 +256,131 @@ TEST(RuleSet, AFieldTakesOnlyThePlaceOfItsOwnKind) {
   EXPECT_FALSE(qty.getField("Qty"));
 }
 
+
+// --- Settling and applying a change set ---------------------------------------------------------
+
+struct RunEntry {
+  RunEntry(FieldTaskType task, FieldAccessPath path, TaskPriority priority = TaskPriority::high,
+           std::uint32_t rule = 1, std::optional<std::string> text = {})
+      : task(task), path(std::move(path)), priority(priority), rule(rule), text(std::move(text)) {}
+  FieldTaskType task;
+  FieldAccessPath path;
+  TaskPriority priority;
+  std::uint32_t rule;
+  std::optional<std::string> text;
+};
+
+WorkFlowChangeSet runChangeSet(const Form& form, const std::vector<RunEntry>& entries) {
+  WorkFlowChangeSet changeSet({}, {}, {}, form);
+  for (const RunEntry& entry : entries) {
+    changeSet.set(entry.path, entry.task, entry.priority, entry.rule, entry.text);
+  }
+  return changeSet;
+}
+
+TEST(RuleFilterTasks, KeepsTheFirstEntryThatChangesSomethingPerPathAndKind) {
+  const Form form = withRuleFlags(withRuleText(ruleFixtureForm(), "Age", "42"), "Email", true, false);
+  const auto hide = FieldTaskType::fieldHide;
+  const auto show = FieldTaskType::fieldShow;
+  const auto disable = FieldTaskType::fieldDisable;
+  const auto setValue = FieldTaskType::fieldSetValue;
+  struct Row {
+    std::string name;
+    std::vector<RunEntry> entries;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Row> rows{
+      {"nothing", {}, {}},
+      {"already hidden", {{hide, runField("Email")}, {hide, runField("Title")}}, {"10 Title high"}},
+      {"low then high of one kind",
+       {{hide, runField("Title"), TaskPriority::low}, {hide, runField("Title"), TaskPriority::high, 2}},
+       {"10 Title low"}},
+      {"show then hide on a visible field", {{show, runField("Title")}, {hide, runField("Title")}}, {"10 Title high"}},
+      {"hide and disable both stay", {{hide, runField("Title")}, {disable, runField("Title")}},
+       {"10 Title high", "15 Title high"}},
+      {"no field, no button", {{hide, runField("Ghost")}}, {}},
+      {"value already held", {{setValue, runField("Age"), TaskPriority::high, 1, "42"}}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const WorkFlowChangeSet given = runChangeSet(form, row.entries);
+    const WorkFlowChangeSet settled = Rule::filterTasks(given, form, {});
+    EXPECT_EQ(runEntries(settled), row.kept);
+    EXPECT_EQ(settled.ruleTasks(), given.ruleTasks());
+  }
+}
+
+TEST(RuleFilterTasks, TheAlteredFormShowsTheSurvivorsAndDroppedTextsLeave) {
+  const Form form = withRuleText(withRuleText(ruleFixtureForm(), "Age", "42"), "Notes", "x");
+  const WorkFlowChangeSet given =
+      runChangeSet(form, {{FieldTaskType::fieldSetValue, runField("Age"), TaskPriority::high, 1, "42"},
+                          {FieldTaskType::fieldHide, runField("Title")},
+                          {FieldTaskType::fieldDisable, runField("Title")},
+                          {FieldTaskType::fieldSetValue, runField("Notes")}});
+  const WorkFlowChangeSet settled = Rule::filterTasks(given, form, {});
+  EXPECT_EQ(runEntries(settled), (std::vector<std::string>{"10 Title high", "15 Title high", "12 Notes high"}));
+  EXPECT_EQ(settled.setValueTaskStrings().at(runField("Age")), std::vector<std::string>{});
+  // Each surviving entry is judged on the given form and written back whole: the later one shows.
+  EXPECT_FALSE(runHidden(settled.alteredForm, "Title"));
+  EXPECT_TRUE(runDisabled(settled.alteredForm, "Title"));
+  // A set value without a text clears the field.
+  EXPECT_EQ(runText(settled.alteredForm, "Notes"), "");
+  EXPECT_EQ(runText(form, "Notes"), "x");
+}
+
+TEST(RuleFilterTasks, TheSetValueThatWinsIsTheOneApplied) {
+  // Two rules set Title: the first changes it and stays, the second sets the value Title holds
+  // and is dropped. The surviving entry's own text must reach the form, not the dropped one's.
+  const Form form = withRuleText(ruleFixtureForm(), "Title", "held");
+  const WorkFlowChangeSet given =
+      runChangeSet(form, {{FieldTaskType::fieldSetValue, runField("Title"), TaskPriority::high, 1, "new"},
+                          {FieldTaskType::fieldSetValue, runField("Title"), TaskPriority::high, 2, "held"}});
+  const WorkFlowChangeSet settled = Rule::filterTasks(given, form, {});
+  EXPECT_EQ(runEntries(settled), std::vector<std::string>{"12 Title high"});
+  EXPECT_EQ(settled.taskIdentifiers(), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(settled.setValueTaskStrings().at(runField("Title")), std::vector<std::string>{"new"});
+  EXPECT_EQ(runText(settled.alteredForm, "Title"), "new");
+  EXPECT_EQ(runText(Rule::applyChangesToForm(settled, {}).alteredForm, "Title"), "new");
+  // The other order: the dropped entry comes first.
+  const WorkFlowChangeSet reversed =
+      runChangeSet(form, {{FieldTaskType::fieldSetValue, runField("Title"), TaskPriority::high, 2, "held"},
+                          {FieldTaskType::fieldSetValue, runField("Title"), TaskPriority::high, 1, "new"}});
+  const WorkFlowChangeSet settledReversed = Rule::filterTasks(reversed, form, {});
+  EXPECT_EQ(settledReversed.setValueTaskStrings().at(runField("Title")), std::vector<std::string>{"new"});
+  EXPECT_EQ(runText(Rule::applyChangesToForm(settledReversed, {}).alteredForm, "Title"), "new");
+}
+
+TEST(RuleApplyChanges, AppliesEveryEntryInOrderOnTheFormAsEarlierEntriesLeftIt) {
+  const Form form = ruleFixtureForm();
+  struct Row {
+    std::string name;
+    std::vector<RunEntry> entries;
+    bool titleHidden;
+    bool titleDisabled;
+  };
+  const std::vector<Row> rows{
+      {"nothing", {}, false, false},
+      {"hide then disable", {{FieldTaskType::fieldHide, runField("Title")}, {FieldTaskType::fieldDisable, runField("Title")}},
+       true, true},
+      {"hide then show", {{FieldTaskType::fieldHide, runField("Title")}, {FieldTaskType::fieldShow, runField("Title")}},
+       false, false},
+      {"show on a visible field", {{FieldTaskType::fieldShow, runField("Title")}}, false, false},
+      {"a missing field", {{FieldTaskType::fieldHide, runField("Ghost")}}, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const WorkFlowChangeSet given = runChangeSet(form, row.entries);
+    const WorkFlowChangeSet applied = Rule::applyChangesToForm(given, {});
+    EXPECT_EQ(runHidden(applied.alteredForm, "Title"), row.titleHidden);
+    EXPECT_EQ(runDisabled(applied.alteredForm, "Title"), row.titleDisabled);
+    EXPECT_EQ(runEntries(applied), runEntries(given));
+    EXPECT_EQ(applied.ruleTasks(), given.ruleTasks());
+    EXPECT_EQ(applied.setValueTaskStrings(), given.setValueTaskStrings());
+  }
+  const WorkFlowChangeSet noText = runChangeSet(withRuleText(form, "Title", "x"),
+                                                {{FieldTaskType::fieldSetValue, runField("Title")}});
+  EXPECT_EQ(runText(Rule::applyChangesToForm(noText, {}).alteredForm, "Title"), "");
+}
+
 }  // namespace
 }  // namespace omcore
