@@ -382,5 +382,195 @@ TEST(RuleApplyChanges, AppliesEveryEntryInOrderOnTheFormAsEarlierEntriesLeftIt) 
   EXPECT_EQ(runText(Rule::applyChangesToForm(noText, {}).alteredForm, "Title"), "");
 }
 
+
+// --- The driver and its entries ----------------------------------------------------------------
+
+// Age > 18 hides Title; Title == "x" shows Email; Notes is always disabled; Status == "open" sets
+// Name.first_name and Title (kRunRules only).
+constexpr std::string_view kRunCascadeRules = R"json([
+  {"condition": "Age > 18", "execute_on": 3, "condition_fields": ["Age"],
+   "tasks": [{"task_type": 1, "task_config": {"FIELDS": ["Title"]}}]},
+  {"condition": "Title == \"x\"", "execute_on": 3, "condition_fields": ["Title"],
+   "tasks": [{"task_type": 4, "task_config": {"FIELDS": ["Email"]}}]}
+])json";
+constexpr std::string_view kRunRules = R"json([
+  {"condition": "Age > 18", "execute_on": 3, "condition_fields": ["Age"],
+   "tasks": [{"task_type": 1, "task_config": {"FIELDS": ["Title"]}}]},
+  {"condition": "Title == \"x\"", "execute_on": 3, "condition_fields": ["Title"],
+   "tasks": [{"task_type": 4, "task_config": {"FIELDS": ["Email"]}}]},
+  {"condition": "", "execute_on": 3, "condition_fields": [],
+   "tasks": [{"task_type": 2, "task_config": {"FIELDS": ["Notes"]}}]},
+  {"condition": "Status == \"open\"", "execute_on": 3, "condition_fields": ["Status"],
+   "tasks": [{"task_type": 14, "task_config": {"FIELDS": ["Name.first_name", "Title"],
+              "VALUES": {"first_name": "Bob", "Title": "Hello"}}}]}
+])json";
+
+TEST(RuleCanExecute, ExecuteOnAgainstAccessType) {
+  using F = FormAccessType;
+  const std::vector<F> types{F::liveForm, F::viewAddForm, F::editForm, F::bulkEditForm, F::lookupForm, F::unknownForm};
+  const std::vector<std::tuple<RuleExecuteOn, std::vector<bool>>> table{
+      {RuleExecuteOn::executeOnAdd, {true, true, false, false, true, true}},
+      {RuleExecuteOn::executeOnUpdate, {false, false, true, false, false, true}},
+      {RuleExecuteOn::executeOnBoth, {true, true, true, false, true, true}},
+      {RuleExecuteOn::unknown, {false, false, false, false, false, true}},
+  };
+  for (const auto& [executeOn, expected] : table) {
+    for (std::size_t i = 0; i < types.size(); ++i) {
+      EXPECT_EQ(Rule::canExecuteRule(executeOn, types[i]), expected[i]) << rawValue(executeOn) << " " << i;
+    }
+  }
+}
+
+TEST(RuleDriver, AChangedFieldRunsItsDependentRulesAndTheirCascade) {
+  struct Row {
+    std::string name;
+    std::string age;
+    std::string title;
+    bool emailHidden;
+    std::string changed;
+    std::vector<std::string> entries;
+    bool titleHiddenAfter;
+    bool emailHiddenAfter;
+  };
+  const std::vector<Row> rows{
+      // Hiding Title re-runs Title's rules: a hidden field reads as empty, so Email is hidden.
+      {"age over 18", "20", "x", false, "Age", {"10 Title high", "10 Email low"}, true, true},
+      // The contrary show of a visible field changes nothing and is dropped.
+      {"age under 18", "10", "x", false, "Age", {}, false, false},
+      {"title x shows email", "10", "x", true, "Title", {"11 Email high"}, false, false},
+      {"title y hides email", "10", "y", false, "Title", {"10 Email low"}, false, true},
+      {"a field without rules", "20", "x", false, "Website", {}, false, false},
+      {"no such field", "20", "x", false, "Ghost", {}, false, false},
+      {"a sub-field's name is no main-form field", "20", "x", false, "first_name", {}, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Form form =
+        withRuleFlags(withRuleText(withRuleText(ruleFixtureForm(), "Age", row.age), "Title", row.title), "Email",
+                      row.emailHidden, false);
+    const RuleRunContext context = runContext(form, kRunCascadeRules);
+    const WorkFlowChangeSet result = WorkFlowController::executeFieldActionsWithCondition(row.changed, form, context);
+    EXPECT_EQ(runEntries(result), row.entries);
+    EXPECT_EQ(runHidden(result.alteredForm, "Title"), row.titleHiddenAfter);
+    EXPECT_EQ(runHidden(result.alteredForm, "Email"), row.emailHiddenAfter);
+    EXPECT_FALSE(runHidden(form, "Title"));
+  }
+}
+
+TEST(RuleDriver, SetValueOnPartsAndRestoringThePreviousValue) {
+  Form form = testing::withRuleChoices(ruleFixtureForm(), "Status", {"open"});
+  RuleRunContext context = runContext(form, kRunRules);
+  WorkFlowChangeSet result = WorkFlowController::executeFieldActionsWithCondition("Status", form, context);
+  // Title's new value re-runs Title's rules: Title == "x" no longer holds, Email is hidden.
+  EXPECT_EQ(runEntries(result),
+            (std::vector<std::string>{"12 Name.first_name high", "12 Title high", "10 Email low"}));
+  EXPECT_EQ(runPartText(result.alteredForm, "Name", "first_name"), "Bob");
+  EXPECT_EQ(runText(result.alteredForm, "Title"), "Hello");
+  EXPECT_TRUE(runHidden(result.alteredForm, "Email"));
+  // The condition no longer holds: each field goes back to its previous value.
+  Form closed = testing::withRuleChoices(result.alteredForm, "Status", {"done"});
+  result = WorkFlowController::executeFieldActionsWithCondition("Status", closed, context);
+  EXPECT_EQ(runEntries(result), (std::vector<std::string>{"12 Name.first_name low", "12 Title low"}));
+  EXPECT_EQ(runPartText(result.alteredForm, "Name", "first_name"), "");
+  EXPECT_EQ(runText(result.alteredForm, "Title"), "");
+  // Bulk edit runs no rule.
+  context.formType = FormAccessType::bulkEditForm;
+  EXPECT_EQ(runEntries(WorkFlowController::executeFieldActionsWithCondition("Status", form, context)),
+            std::vector<std::string>{});
+}
+
+TEST(RuleDriver, TheFirstRunRecordsConditionLessRulesOfTaskFieldsFirst) {
+  constexpr std::string_view rules = R"json([
+    {"condition": "Age > 18", "execute_on": 3, "condition_fields": ["Age"],
+     "tasks": [{"task_type": 1, "task_config": {"FIELDS": ["Title"]}}]},
+    {"condition": "", "execute_on": 3, "condition_fields": [],
+     "tasks": [{"task_type": 1, "task_config": {"FIELDS": ["Title"]}}]}
+  ])json";
+  const Form form = withRuleText(ruleFixtureForm(), "Age", "10");
+  const RuleRunContext context = runContext(form, rules);
+  const Field age = *form.getField("Age");
+  // First run: the condition-less hide stands and the false condition rule records no contrary.
+  const WorkFlowChangeSet first = Rule::executeRuleActions(age, form, {runField("Age")}, true, context);
+  EXPECT_EQ(runEntries(first), std::vector<std::string>{"10 Title high"});
+  EXPECT_TRUE(runHidden(first.alteredForm, "Title"));
+  const WorkFlowChangeSet later = Rule::executeRuleActions(age, form, {runField("Age")}, false, context);
+  EXPECT_EQ(runEntries(later), std::vector<std::string>{});
+  EXPECT_FALSE(runHidden(later.alteredForm, "Title"));
+}
+
+TEST(RuleDriver, RecursionIsBoundedByTheExecutionPath) {
+  // Age > 1 sets Age to 0 (a rule on its own field), Age is always disabled, Age > 1 sets Title,
+  // and Title == "big" sets Age again: without the bound these would re-run without end.
+  constexpr std::string_view rules = R"json([
+    {"condition": "Age > 1", "execute_on": 3, "condition_fields": ["Age"],
+     "tasks": [{"task_type": 14, "task_config": {"FIELDS": ["Age", "Title"], "VALUES": {"Age": "0", "Title": "big"}}}]},
+    {"condition": "Title == \"big\"", "execute_on": 3, "condition_fields": ["Title"],
+     "tasks": [{"task_type": 14, "task_config": {"FIELDS": ["Age"], "VALUES": {"Age": "7"}}}]},
+    {"condition": "", "execute_on": 3, "condition_fields": [],
+     "tasks": [{"task_type": 2, "task_config": {"FIELDS": ["Age"]}}, {"task_type": 2, "task_config": {"FIELDS": ["Notes"]}}]}
+  ])json";
+  // The whole run from a change of Age: Age's own rule sets Age and Title once; the re-run for Age
+  // (its path now twice on the execution path) runs no task field, and the re-run for Title skips
+  // Age, which is already on the path. The condition-less disable yields while a condition rule
+  // on Age holds.
+  const Form form = withRuleText(ruleFixtureForm(), "Age", "5");
+  const RuleRunContext context = runContext(form, rules);
+  const WorkFlowChangeSet result = WorkFlowController::executeFieldActionsWithCondition("Age", form, context);
+  EXPECT_EQ(runEntries(result), (std::vector<std::string>{"12 Age high", "12 Title high"}));
+  EXPECT_EQ(runText(result.alteredForm, "Age"), "0");
+  EXPECT_EQ(runText(result.alteredForm, "Title"), "big");
+  EXPECT_FALSE(runDisabled(result.alteredForm, "Age"));
+
+  // With no condition rule holding, the bound shows in the count of Age's own path.
+  const Form low = withRuleText(ruleFixtureForm(), "Age", "0");
+  const Field age = *low.getField("Age");
+  const FieldAccessPath agePath = runField("Age");
+  struct Row {
+    std::vector<FieldAccessPath> path;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Row> rows{
+      // Once: the task fields run (Age itself: its false rule restores the previous value), then
+      // Age's own condition-less rule.
+      {{agePath}, {"12 Age low", "15 Age high"}},
+      // Twice: only its own condition-less rule runs.
+      {{agePath, agePath}, {"15 Age high"}},
+      // Three times: nothing runs.
+      {{agePath, agePath, agePath}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path.size());
+    EXPECT_EQ(runEntries(Rule::executeRuleActions(age, low, row.path, false, context)), row.entries);
+  }
+}
+
+TEST(RuleRunAll, OpeningAFormRunsEveryRuleAndAppliesTheMergedTasks) {
+  Form form = withRuleFlags(withRuleText(withRuleText(ruleFixtureForm(), "Age", "20"), "Title", "x"), "Email", true,
+                            false);
+  form = testing::withRuleChoices(form, "Status", {"open"});
+  const RuleRunContext context = runContext(form, kRunRules);
+  const WorkFlowChangeSet result = WorkFlowController::executeFieldActions(form, false, context);
+  // Fields run in form order (Age, Title, Notes, Status), each against the form as given: Title
+  // still reads "x" when its rules run. Both runs that set Title keep their high entry.
+  EXPECT_EQ(runEntries(result), (std::vector<std::string>{"10 Title high", "12 Title high", "11 Email high",
+                                                          "15 Notes high", "12 Name.first_name high",
+                                                          "12 Title high"}));
+  const Form& after = result.alteredForm;
+  EXPECT_TRUE(runHidden(after, "Title"));
+  EXPECT_EQ(runText(after, "Title"), "Hello");
+  EXPECT_EQ(runPartText(after, "Name", "first_name"), "Bob");
+  EXPECT_FALSE(runHidden(after, "Email"));
+  EXPECT_TRUE(runDisabled(after, "Notes"));
+  EXPECT_FALSE(runDisabled(form, "Notes"));
+  // The same form twice gives the same record.
+  EXPECT_EQ(runEntries(WorkFlowController::executeFieldActions(form, false, context)), runEntries(result));
+  // No rules: no entries and the form as given.
+  const WorkFlowChangeSet none = WorkFlowController::executeFieldActions(form, false, RuleRunContext{});
+  EXPECT_EQ(runEntries(none), std::vector<std::string>{});
+  EXPECT_TRUE(none.alteredForm.getField("Title")->sharesStorageWith(*form.getField("Title")));
+  EXPECT_TRUE(WorkFlowController::executeFieldAction(FieldTaskType::fieldHide, *form.getField("Title"))
+                  .sharesStorageWith(*form.getField("Title")));
+}
+
 }  // namespace
 }  // namespace omcore
