@@ -46,7 +46,7 @@ FieldTaskType driverContraryTask(FieldTaskType type) {
   }
 }
 
-bool namesPath(const TaskConfigurationProtocol& configuration, const FieldAccessPath& path) {
+bool driverNamesPath(const TaskConfigurationProtocol& configuration, const FieldAccessPath& path) {
   const auto& paths = configuration.taskFieldAccessPath;
   return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
@@ -74,7 +74,7 @@ std::optional<std::string> driverPreviousValue(const Form& form, const FieldAcce
   return std::nullopt;
 }
 
-bool isNameOrAddress(const Field& field) {
+bool driverIsNameOrAddress(const Field& field) {
   return field.typeCast<CompositeFieldProtocol>() != nullptr &&
          (field->fieldType() == FieldType::name || field->fieldType() == FieldType::address);
 }
@@ -100,7 +100,7 @@ bool anyConditionHolds(WorkFlowChangeSet& changeSet, const RuleContainer& contai
   return false;
 }
 
-WorkFlowChangeSet handOver(const WorkFlowChangeSet& changeSet, const Form& form,
+WorkFlowChangeSet driverHandOver(const WorkFlowChangeSet& changeSet, const Form& form,
                            const std::vector<FieldAccessPath>& ruleExecutionPath, const RuleRunContext& context) {
   WorkFlowChangeSet filtered = Rule::filterTasks(changeSet, form, context);
   WorkFlowChangeSet rerun = Rule::makeRecursiveCalls(filtered, ruleExecutionPath, context);
@@ -140,7 +140,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
         for (const auto& rule : taskContainer.conditionLessRules) {
           if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, context.formType)) continue;
           for (const auto& configuration : rule->taskConfigurations) {
-            if (!namesPath(*configuration, taskPath)) continue;
+            if (!driverNamesPath(*configuration, taskPath)) continue;
             std::optional<std::string> text;
             if (configuration->taskType == FieldTaskType::fieldSetValue) {
               text = driverSetValueText(*configuration, taskPath);
@@ -155,13 +155,13 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
       for (const auto& rule : taskContainer.conditionRules) {
         std::vector<TaskConfigurationPointer> selected;
         for (const auto& configuration : rule->taskConfigurations) {
-          if (namesPath(*configuration, taskPath)) selected.push_back(configuration);
+          if (driverNamesPath(*configuration, taskPath)) selected.push_back(configuration);
         }
         if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, context.formType)) continue;
         if (rule->ruleExpression().expressionString.empty()) continue;
         const bool blockedByConditionLess = std::any_of(
             rule->taskConfigurations.begin(), rule->taskConfigurations.end(), [&](const TaskConfigurationPointer& c) {
-              if (rule->taskConfigurations.size() == 1 && !namesPath(*c, taskPath)) return false;
+              if (rule->taskConfigurations.size() == 1 && !driverNamesPath(*c, taskPath)) return false;
               return std::find(appliedList.begin(), appliedList.end(), c->taskType) != appliedList.end();
             });
         if (blockedByConditionLess) continue;
@@ -188,12 +188,12 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
         }
       }
     }
-    if (own.conditionLessRules.empty()) changeSet = handOver(changeSet, form, ruleExecutionPath, context);
+    if (own.conditionLessRules.empty()) changeSet = driverHandOver(changeSet, form, ruleExecutionPath, context);
   }
 
   if (selfCount > 2 || own.conditionLessRules.empty()) return changeSet;
 
-  const bool composite = isNameOrAddress(field);
+  const bool composite = driverIsNameOrAddress(field);
   for (const auto& rule : own.conditionLessRules) {
     if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, context.formType)) continue;
     std::vector<TaskConfigurationPointer> tasks;
@@ -201,13 +201,13 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
     const auto& configurations = rule->taskConfigurations;
     if (configurations.size() >= 2) {
       for (const auto& configuration : configurations) {
-        if (namesPath(*configuration, ownPath)) tasks.push_back(configuration);
+        if (driverNamesPath(*configuration, ownPath)) tasks.push_back(configuration);
       }
     } else if (configurations.size() == 1 && configurations.front()->taskType == FieldTaskType::fieldSetValue &&
                field.typeCast<CompositeFieldProtocol>() != nullptr) {
       for (const SubField& part : field.typeCast<CompositeFieldProtocol>()->subFields) {
         const FieldAccessPath partPath = FieldAccessPath::compositeField(field->linkName(), subFieldProtocol(part).linkName);
-        if (!namesPath(*configurations.front(), partPath)) continue;
+        if (!driverNamesPath(*configurations.front(), partPath)) continue;
         const auto partContainer = context.rules.find(partPath);
         if (partContainer != context.rules.end() && anyConditionHolds(changeSet, partContainer->second, context)) {
           suppressed = true;
@@ -215,7 +215,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
         }
       }
     } else if (configurations.size() == 1) {
-      if (namesPath(*configurations.front(), ownPath)) {
+      if (driverNamesPath(*configurations.front(), ownPath)) {
         if (anyConditionHolds(changeSet, own, context)) suppressed = true;
         else tasks.push_back(configurations.front());
       }
@@ -224,7 +224,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
       for (const SubField& part : field.typeCast<CompositeFieldProtocol>()->subFields) {
         const FieldAccessPath partPath = FieldAccessPath::compositeField(field->linkName(), subFieldProtocol(part).linkName);
         for (const auto& configuration : configurations) {
-          if (namesPath(*configuration, partPath)) tasks.push_back(configuration);
+          if (driverNamesPath(*configuration, partPath)) tasks.push_back(configuration);
         }
       }
     }
@@ -254,7 +254,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
       }
     }
   }
-  return handOver(changeSet, form, ruleExecutionPath, context);
+  return driverHandOver(changeSet, form, ruleExecutionPath, context);
 }
 
 WorkFlowChangeSet Rule::makeRecursiveCalls(const WorkFlowChangeSet& for_,

@@ -22,7 +22,7 @@ using testing::withRuleFlags;
 using testing::withRuleSubField;
 using testing::withRuleText;
 
-using Case = FieldAccessPath::Case;
+using RunPathCase = FieldAccessPath::Case;
 
 FieldAccessPath runField(std::string_view name) { return FieldAccessPath::field(name); }
 FieldAccessPath runPart(std::string_view name, std::string_view part) {
@@ -68,7 +68,7 @@ std::vector<std::string> runEntries(const WorkFlowChangeSet& changeSet) {
   for (std::size_t i = 0; i < changeSet.fieldAccessPathArray.size(); ++i) {
     const FieldAccessPath& path = changeSet.fieldAccessPathArray[i];
     std::string text = std::to_string(rawValue(changeSet.taskType[i])) + " " + path.linkName();
-    if (path.kind() == Case::compositeField) text += "." + path.subFieldLinkName();
+    if (path.kind() == RunPathCase::compositeField) text += "." + path.subFieldLinkName();
     text += changeSet.tasksPriority()[i] == TaskPriority::high ? " high" : " low";
     entries.push_back(text);
   }
@@ -158,17 +158,17 @@ TEST(RuleExecute, SetValueByFieldKind) {
       {runField("Phone"), "", true},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.path.linkName() + "." + (row.path.kind() == Case::compositeField ? row.path.subFieldLinkName() : "") +
+    SCOPED_TRACE(row.path.linkName() + "." + (row.path.kind() == RunPathCase::compositeField ? row.path.subFieldLinkName() : "") +
                  " <- " + row.text);
     const RuleTaskResult result = Rule::execute(FieldTaskType::fieldSetValue, row.path, form, row.text, context);
     ASSERT_TRUE(result.field);
     EXPECT_EQ(result.didChange, row.changes);
     const Form after = Rule::set(form, result);
-    if (row.changes && row.path.kind() == Case::field && row.path.linkName() != "Notes" &&
+    if (row.changes && row.path.kind() == RunPathCase::field && row.path.linkName() != "Notes" &&
         row.path.linkName() != "Phone") {
       EXPECT_EQ(runText(after, row.path.linkName()), row.text);
     }
-    if (row.changes && row.path.kind() == Case::compositeField) {
+    if (row.changes && row.path.kind() == RunPathCase::compositeField) {
       EXPECT_EQ(runPartText(after, row.path.linkName(), row.path.subFieldLinkName()), row.text);
     }
     if (!row.changes) {
