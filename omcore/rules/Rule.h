@@ -20,6 +20,13 @@
 
 namespace omcore {
 
+class Field;
+class Form;
+class WorkFlowChangeSet;
+struct RuleTaskResult;
+struct RuleRunContext;
+enum class FormAccessType;
+
 /// In which access modes of a form a rule may run.
 enum class RuleExecuteOn { executeOnAdd = 1, executeOnUpdate = 2, executeOnBoth = 3, unknown = 0 };
 
@@ -206,6 +213,30 @@ class OMCORE_API Rule {
   std::vector<FieldAccessPath> conditionFieldsAccessPath;
   /// What the rule does, in the server's order.
   std::vector<TaskConfigurationPointer> taskConfigurations;
+
+  // --- Running rules on the device (RuleExecution.h defines the types; RuleExecution.cpp and
+  // RuleDriver.cpp the operations). Every operation takes values and returns new ones.
+
+  /// Applies one task to a copy of the field the path names in `of` (see `RuleTaskResult`).
+  static RuleTaskResult execute(FieldTaskType task, const FieldAccessPath& for_, const Form& of,
+                                const std::string& setValueString, const RuleRunContext& context);
+  /// `on` with the result's field put back in place of the field with its link name.
+  static Form set(Form on, const RuleTaskResult& using_);
+  /// Keeps the entries that change the form `with` (one per path and task kind) and writes them
+  /// into the change set's altered form.
+  static WorkFlowChangeSet filterTasks(const WorkFlowChangeSet& on, const Form& with, const RuleRunContext& context);
+  /// Applies every entry, in order, to the change set's altered form.
+  static WorkFlowChangeSet applyChangesToForm(const WorkFlowChangeSet& with, const RuleRunContext& context);
+  /// Whether a rule of this execute-on setting may run on a form of that access type.
+  static bool canExecuteRule(RuleExecuteOn executeOn, FormAccessType formType) noexcept;
+  /// The rule driver: runs the rules the change of `for_` concerns against `with`.
+  static WorkFlowChangeSet executeRuleActions(const Field& for_, const Form& with,
+                                              const std::vector<FieldAccessPath>& and_, bool isInitialExecution,
+                                              const RuleRunContext& context);
+  /// Re-runs the rules of the fields that the hide, show and set-value entries touched.
+  static WorkFlowChangeSet makeRecursiveCalls(const WorkFlowChangeSet& for_,
+                                              const std::vector<FieldAccessPath>& ruleExecutionPath,
+                                              const RuleRunContext& context);
 
  private:
   RuleExpression ruleExpression_;

@@ -1,0 +1,102 @@
+// Running the rules that depend on one changed field, as the host does after each edit, on a form
+// of 500 fields with 200 rules and on the same form with 500 more fields that no rule reads, in the
+// same run. Only the changed field's rules run, so the cost should not grow with the unrelated
+// fields. The bare baseline is one evaluation of the same condition; the lines after the table
+// give both ratios.
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/RecordingReporter.h"
+#include "omcore/core/JSONDictionary.h"
+#include "omcore/form/Form.h"
+#include "omcore/form/TextFieldKinds.h"
+#include "omcore/platform/JSON.h"
+#include "omcore/rules/RuleConditionEvaluator.h"
+#include "omcore/rules/RuleExecution.h"
+#include "omcore/rules/RuleParser.h"
+
+namespace {
+
+constexpr std::size_t kRuleBenchRules = 200;
+
+omcore::Form ruleBenchForm(std::size_t fieldCount) {
+  using namespace omcore;
+  std::vector<Field> fields;
+  for (std::size_t index = 0; index < fieldCount; ++index) {
+    NumberField field(FieldBase{.fieldType = FieldType::number, .linkName = "field_" + std::to_string(index)});
+    field.fieldValue = TextFieldValue(std::to_string(index % 10));
+    fields.emplace_back(std::move(field));
+  }
+  return Form("acme", "crm", "Lead", std::move(fields));
+}
+
+// Rule k: "field_k > 5" hides field_(k+200); rules k and k+100 both read field_(k % 100), so a
+// change of one field runs two rules.
+omcore::RuleRunContext ruleBenchContext(const omcore::Form& form) {
+  using namespace omcore;
+  std::vector<JSONDictionary> entries;
+  for (std::size_t k = 0; k < kRuleBenchRules; ++k) {
+    const std::string reads = "field_" + std::to_string(k % 100);
+    const std::string acts = "field_" + std::to_string(k + kRuleBenchRules);
+    JSON entry = JSON::parse(R"({"execute_on": 3, "tasks": [{"task_type": 1, "task_config": {}}]})");
+    entry["condition"] = reads + " > 5";
+    entry["condition_fields"] = JSON::array({reads});
+    entry["tasks"][0]["task_config"]["FIELDS"] = JSON::array({acts});
+    entries.emplace_back(entry);
+  }
+  RuleRunContext context;
+  context.rules = parseFormRules(entries, form);
+  context.formType = FormAccessType::editForm;
+  return context;
+}
+
+void runDependentRules(benchmark::State& state, std::size_t fieldCount) {
+  const omcore::Form form = ruleBenchForm(fieldCount);
+  const omcore::RuleRunContext context = ruleBenchContext(form);
+  for (auto _ : state) {
+    omcore::WorkFlowChangeSet result =
+        omcore::WorkFlowController::executeFieldActionsWithCondition("field_7", form, context);
+    benchmark::DoNotOptimize(result);
+  }
+}
+
+void BM_RuleRunOneFieldOf500(benchmark::State& state) { runDependentRules(state, 500); }
+void BM_RuleRunOneFieldOf1000(benchmark::State& state) { runDependentRules(state, 1000); }
+
+void BM_RuleRunBareCondition(benchmark::State& state) {
+  const omcore::Form form = ruleBenchForm(500);
+  for (auto _ : state) {
+    omcore::RuleConditionEvaluator evaluator("field_7 > 5", form, {}, omcore::RuleEvaluationEnvironment{});
+    benchmark::DoNotOptimize(evaluator.evaluate());
+  }
+}
+
+BENCHMARK(BM_RuleRunBareCondition)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RuleRunOneFieldOf500)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RuleRunOneFieldOf1000)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  omcore::bench::RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto bare = reporter.seconds.find("BM_RuleRunBareCondition");
+  const auto small = reporter.seconds.find("BM_RuleRunOneFieldOf500");
+  const auto large = reporter.seconds.find("BM_RuleRunOneFieldOf1000");
+  if (bare != reporter.seconds.end() && small != reporter.seconds.end() && large != reporter.seconds.end() &&
+      bare->second > 0 && small->second > 0) {
+    std::printf("one field's rules, 500-field form / one bare condition: %.2fx\n", small->second / bare->second);
+    std::printf("one field's rules, 1000-field form / 500-field form: %.2fx (target < 1.50x)\n",
+                large->second / small->second);
+    std::fflush(stdout);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
