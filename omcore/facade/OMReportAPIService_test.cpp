@@ -150,7 +150,7 @@ TEST_F(OMReportAPIServiceTest, ACachedPageReadsBackWhateverTheEnvironment) {
   EXPECT_EQ(MintaraMetaTable().fetchMeta(key), testing::dataOf(std::string(testing::kListReportReply)));
 
   // Stored bytes that do not read as a list answer nothing.
-  for (const std::string stored : {std::string("not json"), std::string(R"({"code":3000})")}) {
+  for (const std::string& stored : {std::string("not json"), std::string(R"({"code":3000})")}) {
     ASSERT_TRUE(DBManager::shared()->updateMeta(testing::dataOf(stored), key));
     EXPECT_FALSE(fromCache(production).report) << stored;
   }

@@ -54,7 +54,7 @@ TEST(OpenUrlRegex, AllMatchesInOrder) {
 }
 
 TEST(OpenUrlRegex, LiteralsMatchThemselves) {
-  for (const std::string text : {std::string("https://a.b:8/x?y=(1)[2]{3}*+|^$\\E\\Q"), std::string("\xC3\xA9.x")}) {
+  for (const std::string& text : {std::string("https://a.b:8/x?y=(1)[2]{3}*+|^$\\E\\Q"), std::string("\xC3\xA9.x")}) {
     std::string pattern = "^" + openUrlRegexLiteral(text) + "$";
     EXPECT_TRUE(openUrlFirstMatch(pattern, text, false)) << pattern;
   }
