@@ -308,9 +308,9 @@ FieldValueParser::SubFormEntryResult FieldValueParser::getSubFormEntry(const Sub
   const std::optional<std::string> entryId = recordText(dataDictionary, "ID");
   if (!entryId) return {std::nullopt, subFormField};
 
-  JSON rowData = dataDictionary;
+  JSON rowData = dataDictionary;  // an object: it holds the text "ID"
   rowData.erase("ID");
-  const FieldValueParser rowParser(rowData, subFormIndex, subFormField.fields);
+  const FieldValueParser rowParser(JSONDictionary(std::move(rowData)), subFormIndex, subFormField.fields);
   SubFormField mutated = subFormField;
   SubFormRowState row{rowParser, mutated, subFormField.linkName(), *entryId};
   for (const auto& member : rowParser.data().jsonDict().items()) {
