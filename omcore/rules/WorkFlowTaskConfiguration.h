@@ -214,9 +214,11 @@ class OMCORE_API OpenUrlTaskConfiguration final : public WorkFlowTaskConfigurati
   WindowType windowType_;
 };
 
-class OMCORE_API AlertTaskConfiguration final : public MessageTaskConfigurationProtocol {
+/// The members the alert, info and error tasks share; each kind is its own class so that a
+/// configuration's class still tells the three apart.
+class OMCORE_API StoredMessageTaskConfiguration : public MessageTaskConfigurationProtocol {
  public:
-  AlertTaskConfiguration(FieldTaskType taskType, std::string functionName, std::string message)
+  StoredMessageTaskConfiguration(FieldTaskType taskType, std::string functionName, std::string message)
       : taskType_(taskType), functionName_(std::move(functionName)), message_(std::move(message)) {}
   FieldTaskType taskType() const override { return taskType_; }
   const std::string& functionName() const override { return functionName_; }
@@ -228,32 +230,19 @@ class OMCORE_API AlertTaskConfiguration final : public MessageTaskConfigurationP
   std::string message_;
 };
 
-class OMCORE_API InfoTaskConfiguration final : public MessageTaskConfigurationProtocol {
+class OMCORE_API AlertTaskConfiguration final : public StoredMessageTaskConfiguration {
  public:
-  InfoTaskConfiguration(FieldTaskType taskType, std::string functionName, std::string message)
-      : taskType_(taskType), functionName_(std::move(functionName)), message_(std::move(message)) {}
-  FieldTaskType taskType() const override { return taskType_; }
-  const std::string& functionName() const override { return functionName_; }
-  const std::string& message() const override { return message_; }
-
- private:
-  FieldTaskType taskType_;
-  std::string functionName_;
-  std::string message_;
+  using StoredMessageTaskConfiguration::StoredMessageTaskConfiguration;
 };
 
-class OMCORE_API ErrorTaskConfiguration final : public MessageTaskConfigurationProtocol {
+class OMCORE_API InfoTaskConfiguration final : public StoredMessageTaskConfiguration {
  public:
-  ErrorTaskConfiguration(FieldTaskType taskType, std::string functionName, std::string message)
-      : taskType_(taskType), functionName_(std::move(functionName)), message_(std::move(message)) {}
-  FieldTaskType taskType() const override { return taskType_; }
-  const std::string& functionName() const override { return functionName_; }
-  const std::string& message() const override { return message_; }
+  using StoredMessageTaskConfiguration::StoredMessageTaskConfiguration;
+};
 
- private:
-  FieldTaskType taskType_;
-  std::string functionName_;
-  std::string message_;
+class OMCORE_API ErrorTaskConfiguration final : public StoredMessageTaskConfiguration {
+ public:
+  using StoredMessageTaskConfiguration::StoredMessageTaskConfiguration;
 };
 
 }  // namespace omcore
