@@ -35,9 +35,9 @@ omcore::Form ruleBenchForm(std::size_t fieldCount) {
   return Form("acme", "crm", "Lead", std::move(fields));
 }
 
-// Rule k: "field_k > 5" hides field_(k+200); rules k and k+100 both read field_(k % 100), so a
-// change of one field runs two rules.
-omcore::RuleRunContext ruleBenchContext(const omcore::Form& form) {
+// Rule k: "field_(k % 100) > 5" hides field_(k+200); rules k and k+100 both read field_(k % 100),
+// so a change of one field runs two rules. The form is opened for editing.
+omcore::Form ruleBenchFormWithRules(omcore::Form form) {
   using namespace omcore;
   std::vector<JSONDictionary> entries;
   for (std::size_t k = 0; k < kRuleBenchRules; ++k) {
@@ -49,18 +49,18 @@ omcore::RuleRunContext ruleBenchContext(const omcore::Form& form) {
     entry["tasks"][0]["task_config"]["FIELDS"] = JSON::array({acts});
     entries.emplace_back(entry);
   }
-  RuleRunContext context;
-  context.rules = parseFormRules(entries, form);
-  context.formType = FormAccessType::editForm;
-  return context;
+  form.setRules(parseFormRules(entries, form));
+  form.formType = FormAccessType::editForm;
+  return form;
 }
 
 void runDependentRules(benchmark::State& state, std::size_t fieldCount) {
-  const omcore::Form form = ruleBenchForm(fieldCount);
-  const omcore::RuleRunContext context = ruleBenchContext(form);
+  const omcore::Form form = ruleBenchFormWithRules(ruleBenchForm(fieldCount));
+  // One environment for the whole measurement, as the bare baseline uses.
+  const omcore::RuleEvaluationEnvironment environment{};
   for (auto _ : state) {
     omcore::WorkFlowChangeSet result =
-        omcore::WorkFlowController::executeFieldActionsWithCondition("field_7", form, context);
+        omcore::WorkFlowController::executeFieldActionsWithCondition("field_7", form, environment);
     benchmark::DoNotOptimize(result);
   }
 }

@@ -6,7 +6,9 @@
 //
 // Each input is used three times: as a rules section (JSON: a list of rule objects, or an object
 // holding "rules"), as a condition text against a form with values in every field family, and as
-// the Boolean reader's literal text.
+// the Boolean reader's literal text. A rules section that parses is also run on the form: all its
+// rules as on opening the form, then the rules that depend on each field; a run never throws, keeps
+// the four lists of its change set in step and keeps the form's fields and buttons.
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "omcore/form/TextFieldKinds.h"
 #include "omcore/platform/Error.h"
 #include "omcore/rules/RuleConditionEvaluator.h"
+#include "omcore/rules/RuleExecution.h"
 #include "omcore/rules/RuleParser.h"
 
 namespace {
@@ -70,7 +73,9 @@ const omcore::Form& rulesFuzzForm() {
     CheckboxField tags(rulesFuzzBase(FieldType::checkbox, "Tags"));
     tags.fieldValue.selectedChoices = {Choice("a", "A"), Choice("b", "B")};
     fields.emplace_back(std::move(tags));
-    return Form("acme", "crm", "Deal", std::move(fields));
+    Form built("acme", "crm", "Deal", std::move(fields));
+    built.buttons = {Button(1, "Save", 1, ButtonType::submit, "save", false, false, false)};
+    return built;
   }();
   return form;
 }
@@ -83,6 +88,30 @@ omcore::RuleEvaluationEnvironment rulesFuzzEnvironment() {
   environment.ouid = "u\"42\\";
   environment.loginUserId = "login (7)";
   return environment;
+}
+
+void rulesFuzzCheckRun(const omcore::WorkFlowChangeSet& changeSet, const omcore::Form& form) {
+  const std::size_t entries = changeSet.fieldAccessPathArray.size();
+  if (changeSet.taskType.size() != entries || changeSet.tasksPriority().size() != entries ||
+      changeSet.taskIdentifiers().size() != entries) {
+    std::abort();
+  }
+  if (changeSet.alteredForm.fields().size() != form.fields().size() ||
+      changeSet.alteredForm.buttons.size() != form.buttons.size()) {
+    std::abort();
+  }
+}
+
+// Runs the parsed rules on the form, opened in a mode where every rule may run.
+void rulesFuzzRun(const omcore::FormRules& index, const omcore::RuleEvaluationEnvironment& environment) {
+  omcore::Form form = rulesFuzzForm();
+  form.setRules(index);
+  form.formType = omcore::FormAccessType::unknownForm;
+  rulesFuzzCheckRun(omcore::WorkFlowController::executeFieldActions(form, true, environment), form);
+  for (const omcore::Field& field : form.fields()) {
+    rulesFuzzCheckRun(omcore::WorkFlowController::executeFieldActionsWithCondition(field->linkName(), form, environment),
+                      form);
+  }
 }
 
 void rulesFuzzSection(std::string_view text) {
@@ -105,6 +134,7 @@ void rulesFuzzSection(std::string_view text) {
         }
       }
     }
+    rulesFuzzRun(index, rulesFuzzEnvironment());
   } catch (const omcore::Error& error) {
     if (!error.is<omcore::ParsingError>()) std::abort();
   }

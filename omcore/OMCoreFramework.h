@@ -190,6 +190,7 @@
 #include "omcore/rules/RuleConditionError.h"
 #include "omcore/rules/RuleConditionEvaluator.h"
 #include "omcore/rules/RuleConditionPredicate.h"
+#include "omcore/rules/RuleExecution.h"
 #include "omcore/rules/RuleParser.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
 #include "omcore/rules/WorkFlowTaskConfiguration.h"
@@ -252,4 +253,5 @@
 #include "omcore/facade/Mintara.h"
 #include "omcore/facade/OMAPIService.h"
 #include "omcore/facade/OMCacheService.h"
+#include "omcore/facade/OMFormAPIService.h"
 #include "omcore/facade/OMReportAPIService.h"

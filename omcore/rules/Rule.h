@@ -24,7 +24,7 @@ class Field;
 class Form;
 class WorkFlowChangeSet;
 struct RuleTaskResult;
-struct RuleRunContext;
+struct RuleEvaluationEnvironment;
 enum class FormAccessType;
 
 /// In which access modes of a form a rule may run.
@@ -217,26 +217,35 @@ class OMCORE_API Rule {
   // --- Running rules on the device (RuleExecution.h defines the types; RuleExecution.cpp and
   // RuleDriver.cpp the operations). Every operation takes values and returns new ones.
 
-  /// Applies one task to a copy of the field the path names in `of` (see `RuleTaskResult`).
+  /// Applies one task to a copy of the field the path names in `of`, or, when a plain field path
+  /// names no field but a button of `of`, to a copy of that button (see `RuleTaskResult`). Hiding
+  /// and showing leave an admin-only field alone when `of.isSharedUser`.
   static RuleTaskResult execute(FieldTaskType task, const FieldAccessPath& for_, const Form& of,
-                                const std::string& setValueString, const RuleRunContext& context);
-  /// `on` with the result's field put back in place of the field with its link name.
+                                const std::string& setValueString);
+  /// `on` with the result's field put back in place of the field with its link name, or else the
+  /// result's button in place of the first button with its link name.
   static Form set(Form on, const RuleTaskResult& using_);
   /// Keeps the entries that change the form `with` (one per path and task kind) and writes them
   /// into the change set's altered form.
-  static WorkFlowChangeSet filterTasks(const WorkFlowChangeSet& on, const Form& with, const RuleRunContext& context);
+  static WorkFlowChangeSet filterTasks(const WorkFlowChangeSet& on, const Form& with);
   /// Applies every entry, in order, to the change set's altered form.
-  static WorkFlowChangeSet applyChangesToForm(const WorkFlowChangeSet& with, const RuleRunContext& context);
+  static WorkFlowChangeSet applyChangesToForm(const WorkFlowChangeSet& with);
   /// Whether a rule of this execute-on setting may run on a form of that access type.
   static bool canExecuteRule(RuleExecuteOn executeOn, FormAccessType formType) noexcept;
-  /// The rule driver: runs the rules the change of `for_` concerns against `with`.
+  /// The rule driver: runs the rules the change of `for_` concerns against `with`, reading the
+  /// rules, access type and date pattern of `with`. Conditions read the device's clock, zone,
+  /// locale and user ids (`RuleEvaluationEnvironment::current()`), or `environment`.
+  static WorkFlowChangeSet executeRuleActions(const Field& for_, const Form& with,
+                                              const std::vector<FieldAccessPath>& and_, bool isInitialExecution);
   static WorkFlowChangeSet executeRuleActions(const Field& for_, const Form& with,
                                               const std::vector<FieldAccessPath>& and_, bool isInitialExecution,
-                                              const RuleRunContext& context);
+                                              const RuleEvaluationEnvironment& environment);
   /// Re-runs the rules of the fields that the hide, show and set-value entries touched.
   static WorkFlowChangeSet makeRecursiveCalls(const WorkFlowChangeSet& for_,
+                                              const std::vector<FieldAccessPath>& ruleExecutionPath);
+  static WorkFlowChangeSet makeRecursiveCalls(const WorkFlowChangeSet& for_,
                                               const std::vector<FieldAccessPath>& ruleExecutionPath,
-                                              const RuleRunContext& context);
+                                              const RuleEvaluationEnvironment& environment);
 
  private:
   RuleExpression ruleExpression_;

@@ -83,37 +83,47 @@ WorkFlowChangeSet emptyRuleChangeSet(const Form& form) { return WorkFlowChangeSe
 
 // Evaluates a condition against the change set's form; `store` keeps the reading in the change
 // set's library so that later evaluations (and later runs on the returned form) reuse it.
-bool evaluateRuleCondition(WorkFlowChangeSet& changeSet, const Rule& rule, const RuleRunContext& context, bool store) {
+bool evaluateRuleCondition(WorkFlowChangeSet& changeSet, const Rule& rule, const RuleEvaluationEnvironment& environment,
+                           bool store) {
   RuleConditionEvaluator evaluator(rule.ruleExpression().expressionString, changeSet.alteredForm,
-                                   changeSet.rulesLibrary(), context.environment, context.dateFormat);
+                                   changeSet.rulesLibrary(), environment, changeSet.alteredForm.dateFormat());
   RuleConditionEvaluator::Evaluation evaluation = evaluator.evaluate();
   if (store) changeSet.setRulesLibrary(std::move(evaluation.rulesLibrary));
   return evaluation.result;
 }
 
-bool anyConditionHolds(WorkFlowChangeSet& changeSet, const RuleContainer& container, const RuleRunContext& context) {
+bool anyConditionHolds(WorkFlowChangeSet& changeSet, const RuleContainer& container, FormAccessType formType,
+                       const RuleEvaluationEnvironment& environment) {
   for (const auto& rule : container.conditionRules) {
-    if (!Rule::canExecuteRule(rule->ruleExpression().ruleExecuteOn, context.formType)) continue;
+    if (!Rule::canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
     if (rule->ruleExpression().expressionString.empty()) continue;
-    if (evaluateRuleCondition(changeSet, *rule, context, false)) return true;
+    if (evaluateRuleCondition(changeSet, *rule, environment, false)) return true;
   }
   return false;
 }
 
 WorkFlowChangeSet driverHandOver(const WorkFlowChangeSet& changeSet, const Form& form,
-                           const std::vector<FieldAccessPath>& ruleExecutionPath, const RuleRunContext& context) {
-  WorkFlowChangeSet filtered = Rule::filterTasks(changeSet, form, context);
-  WorkFlowChangeSet rerun = Rule::makeRecursiveCalls(filtered, ruleExecutionPath, context);
-  return Rule::applyChangesToForm(rerun, context);
+                                 const std::vector<FieldAccessPath>& ruleExecutionPath,
+                                 const RuleEvaluationEnvironment& environment) {
+  WorkFlowChangeSet filtered = Rule::filterTasks(changeSet, form);
+  WorkFlowChangeSet rerun = Rule::makeRecursiveCalls(filtered, ruleExecutionPath, environment);
+  return Rule::applyChangesToForm(rerun);
 }
 
 }  // namespace
 
 WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
+                                           const std::vector<FieldAccessPath>& and_, bool isInitialExecution) {
+  return executeRuleActions(for_, with, and_, isInitialExecution, RuleEvaluationEnvironment::current());
+}
+
+WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
                                            const std::vector<FieldAccessPath>& and_, bool isInitialExecution,
-                                           const RuleRunContext& context) {
+                                           const RuleEvaluationEnvironment& environment) {
   const Field& field = for_;
   const Form& form = with;
+  const FormRules& rules = form.rules();
+  const FormAccessType formType = form.formType;
   const std::vector<FieldAccessPath>& ruleExecutionPath = and_;
   const FieldAccessPath ownPath = FieldAccessPath::field(field->linkName());
   WorkFlowChangeSet changeSet = emptyRuleChangeSet(form);
@@ -121,14 +131,14 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
 
   const std::optional<FieldAccessPath> containerPath = getFieldAccessPath(form, field->linkName());
   if (!containerPath) return changeSet;
-  const auto containerFound = context.rules.find(*containerPath);
-  if (containerFound == context.rules.end()) return changeSet;
+  const auto containerFound = rules.find(*containerPath);
+  if (containerFound == rules.end()) return changeSet;
   const RuleContainer& own = containerFound->second;
 
   if (!own.taskFieldsAccessPath.empty() && selfCount < 2) {
     for (const FieldAccessPath& taskPath : own.taskFieldsAccessPath) {
-      const auto taskContainerFound = context.rules.find(taskPath);
-      if (taskContainerFound == context.rules.end()) continue;
+      const auto taskContainerFound = rules.find(taskPath);
+      if (taskContainerFound == rules.end()) continue;
       const RuleContainer& taskContainer = taskContainerFound->second;
       const bool onPath = std::find(ruleExecutionPath.begin(), ruleExecutionPath.end(), taskPath) != ruleExecutionPath.end();
       if (onPath && !(taskPath == ownPath && selfCount <= 1)) continue;
@@ -138,7 +148,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
 
       if (isInitialExecution) {
         for (const auto& rule : taskContainer.conditionLessRules) {
-          if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, context.formType)) continue;
+          if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
           for (const auto& configuration : rule->taskConfigurations) {
             if (!driverNamesPath(*configuration, taskPath)) continue;
             std::optional<std::string> text;
@@ -157,7 +167,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
         for (const auto& configuration : rule->taskConfigurations) {
           if (driverNamesPath(*configuration, taskPath)) selected.push_back(configuration);
         }
-        if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, context.formType)) continue;
+        if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
         if (rule->ruleExpression().expressionString.empty()) continue;
         const bool blockedByConditionLess = std::any_of(
             rule->taskConfigurations.begin(), rule->taskConfigurations.end(), [&](const TaskConfigurationPointer& c) {
@@ -165,7 +175,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
               return std::find(appliedList.begin(), appliedList.end(), c->taskType) != appliedList.end();
             });
         if (blockedByConditionLess) continue;
-        const bool holds = evaluateRuleCondition(changeSet, *rule, context, true);
+        const bool holds = evaluateRuleCondition(changeSet, *rule, environment, true);
         if (holds && !field->isHidden()) {
           for (const auto& configuration : selected) {
             trueTypes.push_back(configuration->taskType);
@@ -188,14 +198,14 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
         }
       }
     }
-    if (own.conditionLessRules.empty()) changeSet = driverHandOver(changeSet, form, ruleExecutionPath, context);
+    if (own.conditionLessRules.empty()) changeSet = driverHandOver(changeSet, form, ruleExecutionPath, environment);
   }
 
   if (selfCount > 2 || own.conditionLessRules.empty()) return changeSet;
 
   const bool composite = driverIsNameOrAddress(field);
   for (const auto& rule : own.conditionLessRules) {
-    if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, context.formType)) continue;
+    if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
     std::vector<TaskConfigurationPointer> tasks;
     bool suppressed = false;
     const auto& configurations = rule->taskConfigurations;
@@ -208,15 +218,15 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
       for (const SubField& part : field.typeCast<CompositeFieldProtocol>()->subFields) {
         const FieldAccessPath partPath = FieldAccessPath::compositeField(field->linkName(), subFieldProtocol(part).linkName);
         if (!driverNamesPath(*configurations.front(), partPath)) continue;
-        const auto partContainer = context.rules.find(partPath);
-        if (partContainer != context.rules.end() && anyConditionHolds(changeSet, partContainer->second, context)) {
+        const auto partContainer = rules.find(partPath);
+        if (partContainer != rules.end() && anyConditionHolds(changeSet, partContainer->second, formType, environment)) {
           suppressed = true;
           break;
         }
       }
     } else if (configurations.size() == 1) {
       if (driverNamesPath(*configurations.front(), ownPath)) {
-        if (anyConditionHolds(changeSet, own, context)) suppressed = true;
+        if (anyConditionHolds(changeSet, own, formType, environment)) suppressed = true;
         else tasks.push_back(configurations.front());
       }
     }
@@ -254,12 +264,17 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
       }
     }
   }
-  return driverHandOver(changeSet, form, ruleExecutionPath, context);
+  return driverHandOver(changeSet, form, ruleExecutionPath, environment);
+}
+
+WorkFlowChangeSet Rule::makeRecursiveCalls(const WorkFlowChangeSet& for_,
+                                           const std::vector<FieldAccessPath>& ruleExecutionPath) {
+  return makeRecursiveCalls(for_, ruleExecutionPath, RuleEvaluationEnvironment::current());
 }
 
 WorkFlowChangeSet Rule::makeRecursiveCalls(const WorkFlowChangeSet& for_,
                                            const std::vector<FieldAccessPath>& ruleExecutionPath,
-                                           const RuleRunContext& context) {
+                                           const RuleEvaluationEnvironment& environment) {
   const std::size_t n = for_.fieldAccessPathArray.size();
   if (n == 0) return for_;
   WorkFlowChangeSet result = for_;
@@ -286,14 +301,18 @@ WorkFlowChangeSet Rule::makeRecursiveCalls(const WorkFlowChangeSet& for_,
     if (!field) continue;
     std::vector<FieldAccessPath> nested = ruleExecutionPath;
     nested.push_back(path);
-    WorkFlowChangeSet sub = executeRuleActions(*field, form, nested, false, context);
+    WorkFlowChangeSet sub = executeRuleActions(*field, form, nested, false, environment);
     result.append(sub);
   }
   return result;
 }
 
+WorkFlowChangeSet WorkFlowController::executeFieldActions(const Form& form, bool isInitialExecution) {
+  return executeFieldActions(form, isInitialExecution, RuleEvaluationEnvironment::current());
+}
+
 WorkFlowChangeSet WorkFlowController::executeFieldActions(const Form& form, bool isInitialExecution,
-                                                          const RuleRunContext& context) {
+                                                          const RuleEvaluationEnvironment& environment) {
   WorkFlowChangeSet accumulated = emptyRuleChangeSet(form);
   // The fields the rule keys address. Visited in form order (then by key), so that a run over the
   // same form records its tasks in the same order every time.
@@ -303,7 +322,7 @@ WorkFlowChangeSet WorkFlowController::executeFieldActions(const Form& form, bool
     Field field;
   };
   std::vector<Visit> visits;
-  for (const auto& [key, container] : context.rules) {
+  for (const auto& [key, container] : form.rules()) {
     std::optional<std::int64_t> position;
     std::optional<Field> field;
     switch (key.kind()) {
@@ -335,20 +354,24 @@ WorkFlowChangeSet WorkFlowController::executeFieldActions(const Form& form, bool
     const std::optional<FieldAccessPath> path = getFieldAccessPath(accumulated.alteredForm, linkName);
     if (!path) continue;
     WorkFlowChangeSet fieldResult = Rule::executeRuleActions(visit.field, accumulated.alteredForm, {*path},
-                                                             isInitialExecution, context);
+                                                             isInitialExecution, environment);
     // The next field's rules read the library this run filled.
     accumulated.append(fieldResult);
   }
-  return Rule::applyChangesToForm(accumulated, context);
+  return Rule::applyChangesToForm(accumulated);
+}
+
+WorkFlowChangeSet WorkFlowController::executeFieldActionsWithCondition(const std::string& linkName, const Form& form) {
+  return executeFieldActionsWithCondition(linkName, form, RuleEvaluationEnvironment::current());
 }
 
 WorkFlowChangeSet WorkFlowController::executeFieldActionsWithCondition(const std::string& linkName, const Form& form,
-                                                                       const RuleRunContext& context) {
+                                                                       const RuleEvaluationEnvironment& environment) {
   const std::optional<Field> field = form.getField(linkName);
   if (!field) return emptyRuleChangeSet(form);
   const std::optional<FieldAccessPath> path = getFieldAccessPath(form, (*field)->linkName());
   if (!path) return emptyRuleChangeSet(form);
-  return Rule::executeRuleActions(*field, form, {*path}, false, context);
+  return Rule::executeRuleActions(*field, form, {*path}, false, environment);
 }
 
 Field WorkFlowController::executeFieldAction(FieldTaskType task, const Field& on) {

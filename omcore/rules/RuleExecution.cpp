@@ -1,5 +1,6 @@
 #include "omcore/rules/RuleExecution.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -102,6 +103,30 @@ bool setRuleSubFormFlag(Field& field, bool SubFormField::* flag, bool wanted) {
   return true;
 }
 
+// Hide, show, enable and disable act on the button a plain field path names when the form has
+// no field of that name; every other task leaves the button as it is.
+RuleTaskResult executeOnButton(FieldTaskType task, const FieldAccessPath& path, const Form& form) {
+  if (path.kind() != FieldAccessPath::Case::field) return {};
+  const auto found = std::find_if(form.buttons.begin(), form.buttons.end(),
+                                  [&](const Button& button) { return button.linkName() == path.linkName(); });
+  if (found == form.buttons.end()) return {};
+  Button button = *found;
+  bool changed = false;
+  const auto flip = [&changed](bool& flag, bool wanted) {
+    if (flag == wanted) return;
+    flag = wanted;
+    changed = true;
+  };
+  switch (task) {
+    case FieldTaskType::fieldHide: flip(button.isHidden, true); break;
+    case FieldTaskType::fieldShow: flip(button.isHidden, false); break;
+    case FieldTaskType::fieldEnable: flip(button.isDisabled, false); break;
+    case FieldTaskType::fieldDisable: flip(button.isDisabled, true); break;
+    default: break;
+  }
+  return RuleTaskResult{std::nullopt, std::move(button), changed};
+}
+
 // The set-value text of each entry: the n-th set-value entry of a path owns the n-th text of the
 // path (the change set records them in step), so the entry that survives keeps its own text.
 std::vector<std::optional<std::size_t>> ruleTextPositions(const WorkFlowChangeSet& changeSet) {
@@ -126,11 +151,11 @@ std::string ruleTextAt(const WorkFlowChangeSet& changeSet, const FieldAccessPath
 }  // namespace
 
 RuleTaskResult Rule::execute(FieldTaskType task, const FieldAccessPath& for_, const Form& of,
-                             const std::string& setValueString, const RuleRunContext& context) {
+                             const std::string& setValueString) {
   std::optional<Field> found = of.getField(for_);
-  if (!found) return {};
+  if (!found) return executeOnButton(task, for_, of);
   Field field = std::move(*found);
-  const bool adminOnlyForSharedUser = field->isAdminOnly() && context.isSharedUser;
+  const bool adminOnlyForSharedUser = field->isAdminOnly() && of.isSharedUser;
   bool changed = false;
   switch (task) {
     case FieldTaskType::fieldHide:
@@ -163,20 +188,29 @@ RuleTaskResult Rule::execute(FieldTaskType task, const FieldAccessPath& for_, co
     default:
       break;
   }
-  return RuleTaskResult{std::move(field), changed};
+  return RuleTaskResult{std::move(field), std::nullopt, changed};
 }
 
 Form Rule::set(Form on, const RuleTaskResult& using_) {
-  if (!using_.field) return on;
-  const auto position = on.getIndex((*using_.field)->linkName());
-  // Only a field of the same kind takes the place: a subform's template field that shares a
-  // main-form field's link name must not replace that field.
-  if (!position || on.fields()[static_cast<std::size_t>(*position)].kind() != using_.field->kind()) return on;
-  on.setField(*using_.field, *position);
+  if (using_.field) {
+    const auto position = on.getIndex((*using_.field)->linkName());
+    // Only a field of the same kind takes the place: a subform's template field that shares a
+    // main-form field's link name must not replace that field.
+    if (position && on.fields()[static_cast<std::size_t>(*position)].kind() == using_.field->kind()) {
+      on.setField(*using_.field, *position);
+      return on;
+    }
+  }
+  if (using_.button) {
+    const auto target = std::find_if(on.buttons.begin(), on.buttons.end(), [&](const Button& button) {
+      return button.linkName() == using_.button->linkName();
+    });
+    if (target != on.buttons.end()) *target = *using_.button;
+  }
   return on;
 }
 
-WorkFlowChangeSet Rule::filterTasks(const WorkFlowChangeSet& on, const Form& with, const RuleRunContext& context) {
+WorkFlowChangeSet Rule::filterTasks(const WorkFlowChangeSet& on, const Form& with) {
   WorkFlowChangeSet result = on;
   const std::size_t n = on.fieldAccessPathArray.size();
   if (n == 0) return result;
@@ -187,7 +221,7 @@ WorkFlowChangeSet Rule::filterTasks(const WorkFlowChangeSet& on, const Form& wit
   for (std::size_t i = 0; i < n && i < on.taskType.size(); ++i) {
     const FieldAccessPath& path = on.fieldAccessPathArray[i];
     const FieldTaskType task = on.taskType[i];
-    const RuleTaskResult judged = execute(task, path, with, ruleTextAt(on, path, textPositions[i]), context);
+    const RuleTaskResult judged = execute(task, path, with, ruleTextAt(on, path, textPositions[i]));
     std::vector<FieldTaskType>& types = applied[path];
     if (judged.didChange && std::find(types.begin(), types.end(), task) == types.end()) {
       result.alteredForm = set(std::move(result.alteredForm), judged);
@@ -206,7 +240,7 @@ WorkFlowChangeSet Rule::filterTasks(const WorkFlowChangeSet& on, const Form& wit
   return result;
 }
 
-WorkFlowChangeSet Rule::applyChangesToForm(const WorkFlowChangeSet& with, const RuleRunContext& context) {
+WorkFlowChangeSet Rule::applyChangesToForm(const WorkFlowChangeSet& with) {
   WorkFlowChangeSet result = with;
   const std::size_t n = with.fieldAccessPathArray.size();
   if (n == 0) return result;
@@ -215,7 +249,7 @@ WorkFlowChangeSet Rule::applyChangesToForm(const WorkFlowChangeSet& with, const 
   for (std::size_t i = 0; i < n && i < with.taskType.size(); ++i) {
     const FieldAccessPath& path = with.fieldAccessPathArray[i];
     const RuleTaskResult applied =
-        execute(with.taskType[i], path, current, ruleTextAt(with, path, textPositions[i]), context);
+        execute(with.taskType[i], path, current, ruleTextAt(with, path, textPositions[i]));
     current = set(std::move(current), applied);
   }
   result.alteredForm = std::move(current);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "omcore/form/Button.h"
 #include "omcore/form/Field.h"
 #include "omcore/form/FieldAccessPath.h"
 #include "omcore/form/Form.h"
-#include "omcore/form/FormAccessType.h"
 #include "omcore/form/RuleContainer.h"
 #include "omcore/platform/Export.h"
 #include "omcore/rules/Rule.h"
@@ -20,35 +20,35 @@
 
 namespace omcore {
 
-/// What one task did to the field a path names: the field with the task applied (nothing when the
-/// path names no field) and whether the task changed it.
+/// What one task did to its target: the field the path names with the task applied (nothing when
+/// the path names no field), or, when a plain field path names no field but a button of the form,
+/// that button with the task applied; and whether the task changed it. At most one of `field` and
+/// `button` is present.
 struct OMCORE_API RuleTaskResult {
   std::optional<Field> field;
+  std::optional<Button> button;
   bool didChange = false;
 };
 
-/// What a rule run reads beside the form's fields: the form's rules (keyed by the path of the
-/// field whose change makes them run), its access type, whether the signed-in user is a shared
-/// user, its date pattern, and the device's clock, zone, locale and user ids.
-struct OMCORE_API RuleRunContext {
-  FormRules rules;
-  FormAccessType formType = FormAccessType::unknownForm;
-  bool isSharedUser = false;
-  /// The form's date pattern; empty reads dates as "dd-MMM-yyyy".
-  std::string dateFormat;
-  RuleEvaluationEnvironment environment;
-};
-
-/// The operations a host calls to run rules. Never instantiated.
+/// The operations a host calls to run rules. Never instantiated. Each reads what it needs of the
+/// form it is given: its rules (keyed by the path of the field whose change makes them run), its
+/// access type, whether the signed-in user is a shared user, and its date pattern. Conditions read
+/// the device's clock, zone, locale and the configured host's user ids
+/// (`RuleEvaluationEnvironment::current()`, taken once per call), unless the caller passes an
+/// environment of its own.
 struct OMCORE_API WorkFlowController {
   WorkFlowController() = delete;
   /// Runs the rules of every field that has rules against `form` and applies all their tasks; the
   /// form a form service hands back after opening it for adding or editing.
+  static WorkFlowChangeSet executeFieldActions(const Form& form, bool isInitialExecution);
   static WorkFlowChangeSet executeFieldActions(const Form& form, bool isInitialExecution,
-                                               const RuleRunContext& context);
-  /// Runs the rules that depend on the main-form field `linkName` against `form`.
+                                               const RuleEvaluationEnvironment& environment);
+  /// Runs the rules that depend on the main-form field `linkName` against `form`. A name that is
+  /// no main-form field (a sub-field, a subform's column, a button, nothing) runs nothing: the
+  /// result has no entries and the form as given.
+  static WorkFlowChangeSet executeFieldActionsWithCondition(const std::string& linkName, const Form& form);
   static WorkFlowChangeSet executeFieldActionsWithCondition(const std::string& linkName, const Form& form,
-                                                            const RuleRunContext& context);
+                                                            const RuleEvaluationEnvironment& environment);
   /// The field, unchanged (kept for hosts that call it).
   static Field executeFieldAction(FieldTaskType task, const Field& on);
 };

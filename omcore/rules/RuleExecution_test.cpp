@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,12 +30,20 @@ FieldAccessPath runPart(std::string_view name, std::string_view part) {
   return FieldAccessPath::compositeField(name, part);
 }
 
-RuleRunContext runContext(const Form& form, std::string_view rulesJson,
-                          FormAccessType formType = FormAccessType::viewAddForm) {
-  RuleRunContext context;
-  context.rules = parseFormRules(ruleFixtureEntries(rulesJson), form);
-  context.formType = formType;
-  return context;
+// The form with the rules of `rulesJson` indexed for it, opened as `formType`.
+Form runForm(Form form, std::string_view rulesJson, FormAccessType formType = FormAccessType::viewAddForm) {
+  form.setRules(parseFormRules(ruleFixtureEntries(rulesJson), form));
+  form.formType = formType;
+  return form;
+}
+
+// A fixed clock, zone and locale, so that a run reads the same "today" on every machine.
+RuleEvaluationEnvironment runEnvironment() {
+  RuleEvaluationEnvironment environment;
+  environment.now = Date::fromMillisecondsSince1970(1773568800000);  // 15 March 2026, 10:00 GMT
+  environment.timeZone = TimeZone::gmt();
+  environment.locale = Locale("en_US");
+  return environment;
 }
 
 std::string runText(const Form& form, std::string_view linkName) {
@@ -81,7 +90,6 @@ std::vector<std::string> runEntries(const WorkFlowChangeSet& changeSet) {
 
 TEST(RuleExecute, FlagTasksChangeOnlyWhenTheStateDiffers) {
   Form form = withRuleFlags(ruleFixtureForm(), "Email", true, true);
-  RuleRunContext context;
   struct Row {
     FieldTaskType task;
     std::string linkName;
@@ -103,7 +111,7 @@ TEST(RuleExecute, FlagTasksChangeOnlyWhenTheStateDiffers) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.linkName + " " + std::to_string(rawValue(row.task)));
-    const RuleTaskResult result = Rule::execute(row.task, runField(row.linkName), form, "", context);
+    const RuleTaskResult result = Rule::execute(row.task, runField(row.linkName), form, "");
     ASSERT_TRUE(result.field);
     EXPECT_EQ(result.didChange, row.changes);
     EXPECT_EQ(result.field->fieldBase().isHidden, row.hiddenAfter);
@@ -119,10 +127,9 @@ TEST(RuleExecute, AdminOnlyFieldsKeepTheirVisibilityForSharedUsers) {
   title.editFieldBase().isAdminOnly = true;
   form.setField(title);
   for (const bool shared : {false, true}) {
-    RuleRunContext context;
-    context.isSharedUser = shared;
-    EXPECT_EQ(Rule::execute(FieldTaskType::fieldShow, runField("Title"), form, "", context).didChange, !shared);
-    const RuleTaskResult disable = Rule::execute(FieldTaskType::fieldDisable, runField("Title"), form, "", context);
+    form.isSharedUser = shared;
+    EXPECT_EQ(Rule::execute(FieldTaskType::fieldShow, runField("Title"), form, "").didChange, !shared);
+    const RuleTaskResult disable = Rule::execute(FieldTaskType::fieldDisable, runField("Title"), form, "");
     EXPECT_TRUE(disable.didChange);
     EXPECT_TRUE(disable.field->fieldBase().isDisabled);
   }
@@ -132,7 +139,6 @@ TEST(RuleExecute, SetValueByFieldKind) {
   Form form = withRuleText(ruleFixtureForm(), "Age", "42");
   form = withRuleText(form, "Title", "old");
   form = withRuleSubField(form, "Address", "country", "fr");
-  RuleRunContext context;
   struct Row {
     FieldAccessPath path;
     std::string text;
@@ -160,7 +166,7 @@ TEST(RuleExecute, SetValueByFieldKind) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path.linkName() + "." + (row.path.kind() == RunPathCase::compositeField ? row.path.subFieldLinkName() : "") +
                  " <- " + row.text);
-    const RuleTaskResult result = Rule::execute(FieldTaskType::fieldSetValue, row.path, form, row.text, context);
+    const RuleTaskResult result = Rule::execute(FieldTaskType::fieldSetValue, row.path, form, row.text);
     ASSERT_TRUE(result.field);
     EXPECT_EQ(result.didChange, row.changes);
     const Form after = Rule::set(form, result);
@@ -179,7 +185,7 @@ TEST(RuleExecute, SetValueByFieldKind) {
 
 TEST(RuleExecute, SetValueKeepsThePreviousValue) {
   const Form form = withRuleText(ruleFixtureForm(), "Age", "41");
-  const RuleTaskResult result = Rule::execute(FieldTaskType::fieldSetValue, runField("Age"), form, "42", {});
+  const RuleTaskResult result = Rule::execute(FieldTaskType::fieldSetValue, runField("Age"), form, "42");
   const TextFieldValue& before = form.getField("Age")->typeCast<SingleLineFieldProtocol>()->fieldValue;
   const TextFieldValue& value = result.field->typeCast<SingleLineFieldProtocol>()->fieldValue;
   EXPECT_EQ(value.value(), "42");
@@ -198,23 +204,23 @@ TEST(RuleExecute, CountryChoiceIsSelectedByDisplayText) {
   }
   form.setField(address);
   const RuleTaskResult result = Rule::execute(FieldTaskType::fieldSetValue, runPart("Address", "country"), form,
-                                              "Germany", {});
+                                              "Germany");
   EXPECT_TRUE(result.didChange);
   EXPECT_EQ(runPartText(Rule::set(form, result), "Address", "country"), "Germany");
   const Form after = Rule::set(form, result);
-  EXPECT_FALSE(Rule::execute(FieldTaskType::fieldSetValue, runPart("Address", "country"), after, "Germany", {}).didChange);
+  EXPECT_FALSE(Rule::execute(FieldTaskType::fieldSetValue, runPart("Address", "country"), after, "Germany").didChange);
 }
 
 TEST(RuleExecute, PhoneNumbersAlwaysReportAChange) {
   const Form form = ruleFixtureForm();
-  const RuleTaskResult plus = Rule::execute(FieldTaskType::fieldSetValue, runField("Phone"), form, "+447911123456", {});
+  const RuleTaskResult plus = Rule::execute(FieldTaskType::fieldSetValue, runField("Phone"), form, "+447911123456");
   const auto* phone = plus.field->typeCast<PhoneNumberField>();
   EXPECT_TRUE(plus.didChange);
   ASSERT_TRUE(phone->countryFieldValue.selectedChoice);
   EXPECT_EQ(phone->countryFieldValue.selectedChoice->key, "gb");
   EXPECT_EQ(phone->numberFieldValue.value(), "7911123456");
   const Form after = Rule::set(form, plus);
-  const RuleTaskResult plain = Rule::execute(FieldTaskType::fieldSetValue, runField("Phone"), after, "7911123456", {});
+  const RuleTaskResult plain = Rule::execute(FieldTaskType::fieldSetValue, runField("Phone"), after, "7911123456");
   EXPECT_TRUE(plain.didChange);
   EXPECT_EQ(plain.field->typeCast<PhoneNumberField>()->countryFieldValue.selectedChoice->key, "gb");
 }
@@ -229,14 +235,14 @@ TEST(RuleExecute, SubFormEntryTasksAndMissingTargets) {
                                          {FieldTaskType::subFormHideAddEntry, true},
                                          {FieldTaskType::subFormShowDeleteEntry, false},
                                          {FieldTaskType::subFormHideDeleteEntry, true}}) {
-    EXPECT_EQ(Rule::execute(row.task, runField("Items"), form, "", {}).didChange, row.changes);
+    EXPECT_EQ(Rule::execute(row.task, runField("Items"), form, "").didChange, row.changes);
   }
-  const RuleTaskResult hiddenAdd = Rule::execute(FieldTaskType::subFormHideAddEntry, runField("Items"), form, "", {});
+  const RuleTaskResult hiddenAdd = Rule::execute(FieldTaskType::subFormHideAddEntry, runField("Items"), form, "");
   EXPECT_FALSE(Rule::set(form, hiddenAdd).getField("Items")->typeCast<SubFormField>()->shouldShowAddEntry);
   // The first-name part's path hides the whole name field.
-  const RuleTaskResult name = Rule::execute(FieldTaskType::fieldHide, runPart("Name", "first_name"), form, "", {});
+  const RuleTaskResult name = Rule::execute(FieldTaskType::fieldHide, runPart("Name", "first_name"), form, "");
   EXPECT_TRUE(runHidden(Rule::set(form, name), "Name"));
-  const RuleTaskResult ghost = Rule::execute(FieldTaskType::fieldHide, runField("Ghost"), form, "", {});
+  const RuleTaskResult ghost = Rule::execute(FieldTaskType::fieldHide, runField("Ghost"), form, "");
   EXPECT_FALSE(ghost.field);
   EXPECT_FALSE(ghost.didChange);
   const Form same = Rule::set(form, ghost);
@@ -244,15 +250,118 @@ TEST(RuleExecute, SubFormEntryTasksAndMissingTargets) {
   EXPECT_TRUE(same.getField("Title")->sharesStorageWith(*form.getField("Title")));
 }
 
+// The fixture form with three buttons: "save" (visible, enabled), "approve" (hidden, disabled) and
+// "Title" (a button that shares a field's link name).
+Form runFormWithButtons() {
+  Form form = ruleFixtureForm();
+  form.buttons = {Button(1, "Save", 1, ButtonType::submit, "save", false, false, false),
+                  Button(2, "Approve", 2, ButtonType::button, "approve", true, true, true),
+                  Button(3, "Title button", 3, ButtonType::button, "Title", false, false, false)};
+  return form;
+}
+
+const Button& runButton(const Form& form, std::string_view linkName) {
+  for (const Button& button : form.buttons) {
+    if (button.linkName() == linkName) return button;
+  }
+  throw std::runtime_error("no button " + std::string(linkName));
+}
+
+TEST(RuleExecute, FlagTasksOnAPathThatNamesOnlyAButtonActOnTheButton) {
+  const Form form = runFormWithButtons();
+  struct Row {
+    FieldTaskType task;
+    FieldAccessPath path;
+    bool buttonFound;
+    bool changes;
+    bool hiddenAfter;
+    bool disabledAfter;
+  };
+  const std::vector<Row> rows{
+      {FieldTaskType::fieldHide, runField("save"), true, true, true, false},
+      {FieldTaskType::fieldShow, runField("save"), true, false, false, false},
+      {FieldTaskType::fieldEnable, runField("save"), true, false, false, false},
+      {FieldTaskType::fieldDisable, runField("save"), true, true, false, true},
+      {FieldTaskType::fieldHide, runField("approve"), true, false, true, true},
+      {FieldTaskType::fieldShow, runField("approve"), true, true, false, true},
+      {FieldTaskType::fieldEnable, runField("approve"), true, true, true, false},
+      {FieldTaskType::fieldDisable, runField("approve"), true, false, true, true},
+      // Only the four flag tasks act on a button; the others return it as it is.
+      {FieldTaskType::fieldSetValue, runField("save"), true, false, false, false},
+      {FieldTaskType::subFormHideAddEntry, runField("save"), true, false, false, false},
+      {FieldTaskType::choiceSelect, runField("approve"), true, false, true, true},
+      // Only a plain field path names a button.
+      {FieldTaskType::fieldHide, runPart("save", "x"), false, false, false, false},
+      {FieldTaskType::fieldHide, FieldAccessPath::subFormField("save", "1", "x"), false, false, false, false},
+      {FieldTaskType::fieldHide, runField("nothing"), false, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path.linkName() + " " + std::to_string(rawValue(row.task)));
+    const RuleTaskResult result = Rule::execute(row.task, row.path, form, "x");
+    EXPECT_FALSE(result.field);
+    ASSERT_EQ(result.button.has_value(), row.buttonFound);
+    EXPECT_EQ(result.didChange, row.changes);
+    if (!result.button) continue;
+    EXPECT_EQ(result.button->isHidden, row.hiddenAfter);
+    EXPECT_EQ(result.button->isDisabled, row.disabledAfter);
+    // Put back, the button takes its place among the others; the rest of it is carried over.
+    const Form after = Rule::set(form, result);
+    ASSERT_EQ(after.buttons.size(), 3U);
+    const Button& placed = runButton(after, row.path.linkName());
+    EXPECT_EQ(placed.isHidden, row.hiddenAfter);
+    EXPECT_EQ(placed.isDisabled, row.disabledAfter);
+    EXPECT_EQ(placed.displayName, runButton(form, row.path.linkName()).displayName);
+    EXPECT_EQ(placed.buttonType(), runButton(form, row.path.linkName()).buttonType());
+    EXPECT_EQ(placed.onClickExists(), runButton(form, row.path.linkName()).onClickExists());
+    EXPECT_EQ(after.buttons[0].linkName(), "save");
+    // The given form is never changed.
+    EXPECT_FALSE(runButton(form, "save").isHidden);
+  }
+}
+
+TEST(RuleExecute, AFieldWinsOverAButtonOfTheSameName) {
+  const Form form = runFormWithButtons();
+  const RuleTaskResult result = Rule::execute(FieldTaskType::fieldHide, runField("Title"), form, "");
+  ASSERT_TRUE(result.field);
+  EXPECT_FALSE(result.button);
+  const Form after = Rule::set(form, result);
+  EXPECT_TRUE(runHidden(after, "Title"));
+  EXPECT_FALSE(runButton(after, "Title").isHidden);
+}
+
+TEST(RuleSet, AButtonTakesThePlaceOfTheFirstButtonOfItsName) {
+  Form form = runFormWithButtons();
+  form.buttons.push_back(Button(4, "Second save", 4, ButtonType::button, "save", false, false, false));
+  Button hidden = form.buttons[0];
+  hidden.isHidden = true;
+  const Form after = Rule::set(form, RuleTaskResult{std::nullopt, hidden, true});
+  EXPECT_TRUE(after.buttons[0].isHidden);
+  EXPECT_FALSE(after.buttons[3].isHidden);
+  // A button the form does not hold, and a field the form does not hold: nothing changes.
+  const Button stranger(9, "Stranger", 9, ButtonType::button, "stranger", true, true, false);
+  const Form same = Rule::set(form, RuleTaskResult{std::nullopt, stranger, true});
+  ASSERT_EQ(same.buttons.size(), form.buttons.size());
+  for (std::size_t i = 0; i < same.buttons.size(); ++i) {
+    EXPECT_EQ(same.buttons[i].linkName(), form.buttons[i].linkName());
+    EXPECT_EQ(same.buttons[i].isHidden, form.buttons[i].isHidden) << form.buttons[i].linkName();
+    EXPECT_EQ(same.buttons[i].isDisabled, form.buttons[i].isDisabled) << form.buttons[i].linkName();
+  }
+  const Form unchanged =
+      Rule::set(form, RuleTaskResult{Field(SingleLineField(testing::ruleFixtureBase(FieldType::singleLine, "Ghost"))),
+                                     std::nullopt, true});
+  EXPECT_EQ(unchanged.fields().size(), form.fields().size());
+  EXPECT_FALSE(unchanged.getField("Ghost"));
+}
+
 TEST(RuleSet, AFieldTakesOnlyThePlaceOfItsOwnKind) {
   const Form form = ruleFixtureForm();
   // The subform's template field Qty has no main-form place; a number field named like the
   // single-line Shared must not replace it.
   Field stranger = NumberField(testing::ruleFixtureBase(FieldType::number, "Shared"));
-  const Form same = Rule::set(form, RuleTaskResult{stranger, true});
+  const Form same = Rule::set(form, RuleTaskResult{stranger, std::nullopt, true});
   EXPECT_EQ(same.getField("Shared")->kind(), FieldKind::singleLine);
   const Form qty = Rule::set(form, Rule::execute(FieldTaskType::fieldHide,
-                                                 FieldAccessPath::subFormField("Items", "1", "Qty"), form, "", {}));
+                                                 FieldAccessPath::subFormField("Items", "1", "Qty"), form, ""));
   EXPECT_FALSE(qty.getField("Qty"));
 }
 
@@ -304,7 +413,7 @@ TEST(RuleFilterTasks, KeepsTheFirstEntryThatChangesSomethingPerPathAndKind) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const WorkFlowChangeSet given = runChangeSet(form, row.entries);
-    const WorkFlowChangeSet settled = Rule::filterTasks(given, form, {});
+    const WorkFlowChangeSet settled = Rule::filterTasks(given, form);
     EXPECT_EQ(runEntries(settled), row.kept);
     EXPECT_EQ(settled.ruleTasks(), given.ruleTasks());
   }
@@ -317,7 +426,7 @@ TEST(RuleFilterTasks, TheAlteredFormShowsTheSurvivorsAndDroppedTextsLeave) {
                           {FieldTaskType::fieldHide, runField("Title")},
                           {FieldTaskType::fieldDisable, runField("Title")},
                           {FieldTaskType::fieldSetValue, runField("Notes")}});
-  const WorkFlowChangeSet settled = Rule::filterTasks(given, form, {});
+  const WorkFlowChangeSet settled = Rule::filterTasks(given, form);
   EXPECT_EQ(runEntries(settled), (std::vector<std::string>{"10 Title high", "15 Title high", "12 Notes high"}));
   EXPECT_EQ(settled.setValueTaskStrings().at(runField("Age")), std::vector<std::string>{});
   // Each surviving entry is judged on the given form and written back whole: the later one shows.
@@ -335,19 +444,19 @@ TEST(RuleFilterTasks, TheSetValueThatWinsIsTheOneApplied) {
   const WorkFlowChangeSet given =
       runChangeSet(form, {{FieldTaskType::fieldSetValue, runField("Title"), TaskPriority::high, 1, "new"},
                           {FieldTaskType::fieldSetValue, runField("Title"), TaskPriority::high, 2, "held"}});
-  const WorkFlowChangeSet settled = Rule::filterTasks(given, form, {});
+  const WorkFlowChangeSet settled = Rule::filterTasks(given, form);
   EXPECT_EQ(runEntries(settled), std::vector<std::string>{"12 Title high"});
   EXPECT_EQ(settled.taskIdentifiers(), std::vector<std::uint32_t>{1});
   EXPECT_EQ(settled.setValueTaskStrings().at(runField("Title")), std::vector<std::string>{"new"});
   EXPECT_EQ(runText(settled.alteredForm, "Title"), "new");
-  EXPECT_EQ(runText(Rule::applyChangesToForm(settled, {}).alteredForm, "Title"), "new");
+  EXPECT_EQ(runText(Rule::applyChangesToForm(settled).alteredForm, "Title"), "new");
   // The other order: the dropped entry comes first.
   const WorkFlowChangeSet reversed =
       runChangeSet(form, {{FieldTaskType::fieldSetValue, runField("Title"), TaskPriority::high, 2, "held"},
                           {FieldTaskType::fieldSetValue, runField("Title"), TaskPriority::high, 1, "new"}});
-  const WorkFlowChangeSet settledReversed = Rule::filterTasks(reversed, form, {});
+  const WorkFlowChangeSet settledReversed = Rule::filterTasks(reversed, form);
   EXPECT_EQ(settledReversed.setValueTaskStrings().at(runField("Title")), std::vector<std::string>{"new"});
-  EXPECT_EQ(runText(Rule::applyChangesToForm(settledReversed, {}).alteredForm, "Title"), "new");
+  EXPECT_EQ(runText(Rule::applyChangesToForm(settledReversed).alteredForm, "Title"), "new");
 }
 
 TEST(RuleApplyChanges, AppliesEveryEntryInOrderOnTheFormAsEarlierEntriesLeftIt) {
@@ -370,7 +479,7 @@ TEST(RuleApplyChanges, AppliesEveryEntryInOrderOnTheFormAsEarlierEntriesLeftIt) 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const WorkFlowChangeSet given = runChangeSet(form, row.entries);
-    const WorkFlowChangeSet applied = Rule::applyChangesToForm(given, {});
+    const WorkFlowChangeSet applied = Rule::applyChangesToForm(given);
     EXPECT_EQ(runHidden(applied.alteredForm, "Title"), row.titleHidden);
     EXPECT_EQ(runDisabled(applied.alteredForm, "Title"), row.titleDisabled);
     EXPECT_EQ(runEntries(applied), runEntries(given));
@@ -379,7 +488,7 @@ TEST(RuleApplyChanges, AppliesEveryEntryInOrderOnTheFormAsEarlierEntriesLeftIt) 
   }
   const WorkFlowChangeSet noText = runChangeSet(withRuleText(form, "Title", "x"),
                                                 {{FieldTaskType::fieldSetValue, runField("Title")}});
-  EXPECT_EQ(runText(Rule::applyChangesToForm(noText, {}).alteredForm, "Title"), "");
+  EXPECT_EQ(runText(Rule::applyChangesToForm(noText).alteredForm, "Title"), "");
 }
 
 
@@ -448,8 +557,8 @@ TEST(RuleDriver, AChangedFieldRunsItsDependentRulesAndTheirCascade) {
     const Form form =
         withRuleFlags(withRuleText(withRuleText(ruleFixtureForm(), "Age", row.age), "Title", row.title), "Email",
                       row.emailHidden, false);
-    const RuleRunContext context = runContext(form, kRunCascadeRules);
-    const WorkFlowChangeSet result = WorkFlowController::executeFieldActionsWithCondition(row.changed, form, context);
+    const WorkFlowChangeSet result =
+        WorkFlowController::executeFieldActionsWithCondition(row.changed, runForm(form, kRunCascadeRules));
     EXPECT_EQ(runEntries(result), row.entries);
     EXPECT_EQ(runHidden(result.alteredForm, "Title"), row.titleHiddenAfter);
     EXPECT_EQ(runHidden(result.alteredForm, "Email"), row.emailHiddenAfter);
@@ -458,9 +567,8 @@ TEST(RuleDriver, AChangedFieldRunsItsDependentRulesAndTheirCascade) {
 }
 
 TEST(RuleDriver, SetValueOnPartsAndRestoringThePreviousValue) {
-  Form form = testing::withRuleChoices(ruleFixtureForm(), "Status", {"open"});
-  RuleRunContext context = runContext(form, kRunRules);
-  WorkFlowChangeSet result = WorkFlowController::executeFieldActionsWithCondition("Status", form, context);
+  Form form = runForm(testing::withRuleChoices(ruleFixtureForm(), "Status", {"open"}), kRunRules);
+  WorkFlowChangeSet result = WorkFlowController::executeFieldActionsWithCondition("Status", form, runEnvironment());
   // Title's new value re-runs Title's rules: Title == "x" no longer holds, Email is hidden.
   EXPECT_EQ(runEntries(result),
             (std::vector<std::string>{"12 Name.first_name high", "12 Title high", "10 Email low"}));
@@ -469,13 +577,13 @@ TEST(RuleDriver, SetValueOnPartsAndRestoringThePreviousValue) {
   EXPECT_TRUE(runHidden(result.alteredForm, "Email"));
   // The condition no longer holds: each field goes back to its previous value.
   Form closed = testing::withRuleChoices(result.alteredForm, "Status", {"done"});
-  result = WorkFlowController::executeFieldActionsWithCondition("Status", closed, context);
+  result = WorkFlowController::executeFieldActionsWithCondition("Status", closed, runEnvironment());
   EXPECT_EQ(runEntries(result), (std::vector<std::string>{"12 Name.first_name low", "12 Title low"}));
   EXPECT_EQ(runPartText(result.alteredForm, "Name", "first_name"), "");
   EXPECT_EQ(runText(result.alteredForm, "Title"), "");
   // Bulk edit runs no rule.
-  context.formType = FormAccessType::bulkEditForm;
-  EXPECT_EQ(runEntries(WorkFlowController::executeFieldActionsWithCondition("Status", form, context)),
+  form.formType = FormAccessType::bulkEditForm;
+  EXPECT_EQ(runEntries(WorkFlowController::executeFieldActionsWithCondition("Status", form)),
             std::vector<std::string>{});
 }
 
@@ -486,14 +594,13 @@ TEST(RuleDriver, TheFirstRunRecordsConditionLessRulesOfTaskFieldsFirst) {
     {"condition": "", "execute_on": 3, "condition_fields": [],
      "tasks": [{"task_type": 1, "task_config": {"FIELDS": ["Title"]}}]}
   ])json";
-  const Form form = withRuleText(ruleFixtureForm(), "Age", "10");
-  const RuleRunContext context = runContext(form, rules);
+  const Form form = runForm(withRuleText(ruleFixtureForm(), "Age", "10"), rules);
   const Field age = *form.getField("Age");
   // First run: the condition-less hide stands and the false condition rule records no contrary.
-  const WorkFlowChangeSet first = Rule::executeRuleActions(age, form, {runField("Age")}, true, context);
+  const WorkFlowChangeSet first = Rule::executeRuleActions(age, form, {runField("Age")}, true, runEnvironment());
   EXPECT_EQ(runEntries(first), std::vector<std::string>{"10 Title high"});
   EXPECT_TRUE(runHidden(first.alteredForm, "Title"));
-  const WorkFlowChangeSet later = Rule::executeRuleActions(age, form, {runField("Age")}, false, context);
+  const WorkFlowChangeSet later = Rule::executeRuleActions(age, form, {runField("Age")}, false);
   EXPECT_EQ(runEntries(later), std::vector<std::string>{});
   EXPECT_FALSE(runHidden(later.alteredForm, "Title"));
 }
@@ -513,16 +620,15 @@ TEST(RuleDriver, RecursionIsBoundedByTheExecutionPath) {
   // (its path now twice on the execution path) runs no task field, and the re-run for Title skips
   // Age, which is already on the path. The condition-less disable yields while a condition rule
   // on Age holds.
-  const Form form = withRuleText(ruleFixtureForm(), "Age", "5");
-  const RuleRunContext context = runContext(form, rules);
-  const WorkFlowChangeSet result = WorkFlowController::executeFieldActionsWithCondition("Age", form, context);
+  const Form form = runForm(withRuleText(ruleFixtureForm(), "Age", "5"), rules);
+  const WorkFlowChangeSet result = WorkFlowController::executeFieldActionsWithCondition("Age", form);
   EXPECT_EQ(runEntries(result), (std::vector<std::string>{"12 Age high", "12 Title high"}));
   EXPECT_EQ(runText(result.alteredForm, "Age"), "0");
   EXPECT_EQ(runText(result.alteredForm, "Title"), "big");
   EXPECT_FALSE(runDisabled(result.alteredForm, "Age"));
 
   // With no condition rule holding, the bound shows in the count of Age's own path.
-  const Form low = withRuleText(ruleFixtureForm(), "Age", "0");
+  const Form low = runForm(withRuleText(ruleFixtureForm(), "Age", "0"), rules);
   const Field age = *low.getField("Age");
   const FieldAccessPath agePath = runField("Age");
   struct Row {
@@ -540,7 +646,7 @@ TEST(RuleDriver, RecursionIsBoundedByTheExecutionPath) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path.size());
-    EXPECT_EQ(runEntries(Rule::executeRuleActions(age, low, row.path, false, context)), row.entries);
+    EXPECT_EQ(runEntries(Rule::executeRuleActions(age, low, row.path, false, runEnvironment())), row.entries);
   }
 }
 
@@ -548,8 +654,8 @@ TEST(RuleRunAll, OpeningAFormRunsEveryRuleAndAppliesTheMergedTasks) {
   Form form = withRuleFlags(withRuleText(withRuleText(ruleFixtureForm(), "Age", "20"), "Title", "x"), "Email", true,
                             false);
   form = testing::withRuleChoices(form, "Status", {"open"});
-  const RuleRunContext context = runContext(form, kRunRules);
-  const WorkFlowChangeSet result = WorkFlowController::executeFieldActions(form, false, context);
+  form = runForm(form, kRunRules);
+  const WorkFlowChangeSet result = WorkFlowController::executeFieldActions(form, false, runEnvironment());
   // Fields run in form order (Age, Title, Notes, Status), each against the form as given: Title
   // still reads "x" when its rules run. Both runs that set Title keep their high entry.
   EXPECT_EQ(runEntries(result), (std::vector<std::string>{"10 Title high", "12 Title high", "11 Email high",
@@ -563,13 +669,98 @@ TEST(RuleRunAll, OpeningAFormRunsEveryRuleAndAppliesTheMergedTasks) {
   EXPECT_TRUE(runDisabled(after, "Notes"));
   EXPECT_FALSE(runDisabled(form, "Notes"));
   // The same form twice gives the same record.
-  EXPECT_EQ(runEntries(WorkFlowController::executeFieldActions(form, false, context)), runEntries(result));
+  EXPECT_EQ(runEntries(WorkFlowController::executeFieldActions(form, false)), runEntries(result));
   // No rules: no entries and the form as given.
-  const WorkFlowChangeSet none = WorkFlowController::executeFieldActions(form, false, RuleRunContext{});
+  Form withoutRules = form;
+  withoutRules.setRules({});
+  const WorkFlowChangeSet none = WorkFlowController::executeFieldActions(withoutRules, false);
   EXPECT_EQ(runEntries(none), std::vector<std::string>{});
   EXPECT_TRUE(none.alteredForm.getField("Title")->sharesStorageWith(*form.getField("Title")));
   EXPECT_TRUE(WorkFlowController::executeFieldAction(FieldTaskType::fieldHide, *form.getField("Title"))
                   .sharesStorageWith(*form.getField("Title")));
+}
+
+TEST(RuleRunAll, ButtonsAreHiddenShownEnabledAndDisabledByRules) {
+  // Age > 18 hides "save" and enables "approve"; Title == "x" shows "approve". A button has no
+  // field whose rules could run: it is reached only as a task of the rules of the fields.
+  constexpr std::string_view rules = R"json([
+    {"condition": "Age > 18", "execute_on": 3, "condition_fields": ["Age"],
+     "tasks": [{"task_type": 1, "task_config": {"FIELDS": ["save"]}},
+               {"task_type": 3, "task_config": {"FIELDS": ["approve"]}}]},
+    {"condition": "Title == \"x\"", "execute_on": 3, "condition_fields": ["Title"],
+     "tasks": [{"task_type": 4, "task_config": {"FIELDS": ["approve"]}}]}
+  ])json";
+  struct Row {
+    std::string name;
+    std::string age;
+    std::string title;
+    std::vector<std::string> entries;
+    bool saveHidden;
+    bool approveHidden;
+    bool approveDisabled;
+  };
+  const std::vector<Row> rows{
+      {"both hold", "20", "x", {"10 save high", "14 approve high", "11 approve high"}, true, false, false},
+      // The contraries: showing a visible button, disabling and hiding buttons that already are.
+      {"neither holds", "10", "y", {}, false, true, true},
+      {"only the title", "10", "x", {"11 approve high"}, false, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Form form = runForm(withRuleText(withRuleText(runFormWithButtons(), "Age", row.age), "Title", row.title), rules);
+    const WorkFlowChangeSet result = WorkFlowController::executeFieldActions(form, false, runEnvironment());
+    EXPECT_EQ(runEntries(result), row.entries);
+    EXPECT_EQ(runButton(result.alteredForm, "save").isHidden, row.saveHidden);
+    EXPECT_EQ(runButton(result.alteredForm, "approve").isHidden, row.approveHidden);
+    EXPECT_EQ(runButton(result.alteredForm, "approve").isDisabled, row.approveDisabled);
+    EXPECT_FALSE(runButton(form, "save").isHidden);
+  }
+  // A change of Age alone: the button tasks of Age's rules, no re-run for a button.
+  const Form opened = runForm(withRuleText(runFormWithButtons(), "Age", "20"), rules);
+  const WorkFlowChangeSet changed = WorkFlowController::executeFieldActionsWithCondition("Age", opened);
+  EXPECT_EQ(runEntries(changed), (std::vector<std::string>{"10 save high", "14 approve high"}));
+  EXPECT_TRUE(runButton(changed.alteredForm, "save").isHidden);
+  EXPECT_FALSE(runButton(changed.alteredForm, "approve").isDisabled);
+  // A button's link name is no field whose rules could run.
+  EXPECT_EQ(runEntries(WorkFlowController::executeFieldActionsWithCondition("save", opened)),
+            std::vector<std::string>{});
+}
+
+TEST(RuleRunAll, ConditionsReadTheFormsDatePatternAndTheGivenEnvironment) {
+  const Form fixture = ruleFixtureForm();
+  FormSettings settings;
+  settings.dateFormat = "dd/MM/yyyy";
+  const std::vector<Field> fields(fixture.fields().begin(), fixture.fields().end());
+  const Form slashed = runForm(withRuleText(Form("acme", "crm", "Deal", fields, settings), "DueDate", "15/03/2026"),
+                               R"json([{"condition": "DueDate is today", "execute_on": 3,
+                                        "condition_fields": ["DueDate"],
+                                        "tasks": [{"task_type": 1, "task_config": {"FIELDS": ["Title"]}}]}])json");
+  RuleEvaluationEnvironment nextDay = runEnvironment();
+  nextDay.now = Date::fromMillisecondsSince1970(1773568800000 + 86400000);
+  Form defaultPattern("acme", "crm", "Deal", std::vector<Field>(slashed.fields().begin(), slashed.fields().end()));
+  defaultPattern.setRules(slashed.rules());
+  defaultPattern.formType = slashed.formType;
+  struct Row {
+    std::string name;
+    const Form* form;
+    RuleEvaluationEnvironment environment;
+    bool titleHidden;
+  };
+  const std::vector<Row> rows{
+      {"today, in the form's pattern", &slashed, runEnvironment(), true},
+      {"another day", &slashed, nextDay, false},
+      // Without a pattern dates read as dd-MMM-yyyy, which 15/03/2026 is not.
+      {"the default pattern", &defaultPattern, runEnvironment(), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(runHidden(WorkFlowController::executeFieldActions(*row.form, false, row.environment).alteredForm, "Title"),
+              row.titleHidden);
+    EXPECT_EQ(runHidden(WorkFlowController::executeFieldActionsWithCondition("DueDate", *row.form, row.environment)
+                            .alteredForm,
+                        "Title"),
+              row.titleHidden);
+  }
 }
 
 }  // namespace
