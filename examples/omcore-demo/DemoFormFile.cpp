@@ -1,21 +1,27 @@
 // The form-file subcommand: a form-meta reply (and an edited record's reply) read from files
-// through the library's form reader, and the form printed: settings, buttons, every field with its
-// value and state, sub-fields and subform rows. It needs no platform.
+// through the library's form reader, its rules run as opening the form runs them, the values of
+// --set entered one after the other (each running the rules that depend on its field), and the
+// form printed: settings, buttons, every field with its value and state, sub-fields, subform rows
+// and the changes the rules made. It needs no platform.
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "examples/omcore-demo/DemoCommands.h"
 #include "omcore/form/CompositeFieldValues.h"
 #include "omcore/form/CompositeFields.h"
 #include "omcore/form/FieldValueAccess.h"
+#include "omcore/form/FieldValueSetters.h"
 #include "omcore/form/FormParser.h"
 #include "omcore/form/SubFormField.h"
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/rules/FormLayerInstallation.h"
+#include "omcore/rules/RuleExecution.h"
 
 namespace omcore::demo {
 namespace {
@@ -136,6 +142,8 @@ JSON formFileField(const Field& field) {
     }
   }
   if (const auto* subForm = field.typeCast<SubFormField>()) {
+    json["showAddEntry"] = subForm->shouldShowAddEntry;
+    json["showDeleteEntry"] = subForm->shouldShowDeleteEntry;
     for (const SubFormEntry& row : subForm->getEntries()) {
       JSON cells = JSON::object();
       for (const auto& [path, value] : row.entry) cells[formFileCellName(path)] = formFileValue(getValue(value));
@@ -197,6 +205,81 @@ std::string formFileState(const JSON& field) {
   return state.empty() ? state : state + "]";
 }
 
+/// "Name.first_name", "Items.4471.Qty": the parts of a path joined with ".".
+std::string formFilePathText(const FieldAccessPath& path) {
+  switch (path.kind()) {
+    case FieldAccessPath::Case::field: return path.linkName();
+    case FieldAccessPath::Case::compositeField: return path.linkName() + "." + path.subFieldLinkName();
+    case FieldAccessPath::Case::subFormField:
+      return path.linkName() + "." + path.entryId() + "." + path.fieldLinkName();
+    case FieldAccessPath::Case::subFormCompositeField:
+      return path.subFormLinkName() + "." + path.entryId() + "." + path.linkName() + "." + path.subFieldLinkName();
+  }
+  return path.linkName();
+}
+
+/// Appends one object per entry of a rule run's change set: the run, the field path, the task, its
+/// priority and, for a set-value task, the text it sets (the n-th set-value entry of a path sets
+/// the path's n-th text).
+void formFileChanges(const WorkFlowChangeSet& changeSet, const std::string& run, JSON& changes) {
+  std::unordered_map<FieldAccessPath, std::size_t> setValues;
+  for (std::size_t i = 0; i < changeSet.fieldAccessPathArray.size() && i < changeSet.taskType.size(); ++i) {
+    const FieldAccessPath& path = changeSet.fieldAccessPathArray[i];
+    JSON value = nullptr;
+    if (changeSet.taskType[i] == FieldTaskType::fieldSetValue) {
+      const std::size_t position = setValues[path]++;
+      const auto texts = changeSet.setValueTaskStrings().find(path);
+      if (texts != changeSet.setValueTaskStrings().end() && !texts->second.empty()) {
+        value = position < texts->second.size() ? texts->second[position] : texts->second.front();
+      } else {
+        value = "";
+      }
+    }
+    changes.push_back(JSON{{"run", run},
+                           {"path", formFilePathText(path)},
+                           {"task", caseName(changeSet.taskType[i])},
+                           {"priority", changeSet.tasksPriority()[i] == TaskPriority::high ? "high" : "low"},
+                           {"value", value}});
+  }
+}
+
+/// The user's entry of `--set LINK=VALUE`: the main-form field LINK, or the part PART of the name
+/// or address field NAME for LINK = NAME.PART, takes the text through the input values; then the
+/// rules that depend on the main-form field run. Nothing (with the reason printed) when the form
+/// has no such field or the field does not take the text.
+std::optional<WorkFlowChangeSet> formFileEnter(const Form& form, const std::string& link, const std::string& text,
+                                               DemoOutput& output) {
+  std::optional<Field> field = form.getField(link);
+  std::optional<std::string> part;
+  if (!field) {
+    const auto dot = link.find('.');
+    if (dot != std::string::npos) {
+      field = form.getField(std::string_view(link).substr(0, dot));
+      part = link.substr(dot + 1);
+      const auto* composite = field ? field->typeCast<CompositeFieldProtocol>() : nullptr;
+      const bool hasPart = composite != nullptr &&
+                           std::any_of(composite->subFields.begin(), composite->subFields.end(),
+                                       [&](const SubField& sub) { return subFieldProtocol(sub).linkName == *part; });
+      if (!hasPart) field.reset();
+    }
+  }
+  if (!field) {
+    output.problem("form-file: --set " + link + "=" + text + ": the form has no field " + link);
+    return std::nullopt;
+  }
+  const InputValues value =
+      Form::createInputValue(text, *field, part ? std::optional<std::string_view>(*part) : std::nullopt);
+  const std::optional<Field> changed = setValueFor(*field, value);
+  if (!changed) {
+    output.problem("form-file: --set " + link + "=" + text + ": field " + link + " (" + caseName(field->kind()) +
+                   ") does not take that value");
+    return std::nullopt;
+  }
+  Form entered = form;
+  entered.setField(*changed);
+  return WorkFlowController::executeFieldActionsWithCondition((*changed)->linkName(), entered);
+}
+
 }  // namespace
 
 int runFormFile(const DemoOptions& options, DemoOutput& output) {
@@ -233,6 +316,21 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
     return exitRequestFailed;
   }
 
+  // The rules run as the form services run them on a form opened for adding or editing (a bulk
+  // edit has none); then each value is entered and the rules that depend on its field run.
+  JSON changes = JSON::array();
+  if (form.hasRule() && form.formType != FormAccessType::bulkEditForm) {
+    const WorkFlowChangeSet opened = WorkFlowController::executeFieldActions(form, false);
+    formFileChanges(opened, "open", changes);
+    form = opened.alteredForm;
+  }
+  for (const auto& [link, text] : options.formSetValues) {
+    const std::optional<WorkFlowChangeSet> entered = formFileEnter(form, link, text, output);
+    if (!entered) return exitUsage;
+    formFileChanges(*entered, "set " + link + "=" + text, changes);
+    form = entered->alteredForm;
+  }
+
   const JSON settings = formFileSettings(form);
   JSON buttons = JSON::array();
   for (const Button& button : form.buttons) {
@@ -240,7 +338,9 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
                            {"displayName", button.displayName},
                            {"buttonType", formFileButtonType(button.buttonType())},
                            {"sequenceNumber", button.sequenceNumber()},
-                           {"onClickExists", button.onClickExists()}});
+                           {"onClickExists", button.onClickExists()},
+                           {"hidden", button.isHidden},
+                           {"disabled", button.isDisabled}});
   }
   JSON fields = JSON::array();
   for (const Field& field : form.fields()) fields.push_back(formFileField(field));
@@ -253,7 +353,8 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
   for (const JSON& button : buttons) {
     output.line("  " + button["sequenceNumber"].dump() + ". " + button["linkName"].get<std::string>() + " \"" +
                 button["displayName"].get<std::string>() + "\" " + button["buttonType"].get<std::string>() +
-                (button["onClickExists"].get<bool>() ? ", click script" : ""));
+                (button["onClickExists"].get<bool>() ? ", click script" : "") +
+                (button["hidden"].get<bool>() ? " [hidden]" : "") + (button["disabled"].get<bool>() ? " [disabled]" : ""));
   }
   output.line("Fields:");
   for (const JSON& field : fields) {
@@ -263,12 +364,22 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
     for (const JSON& part : field["subFields"]) {
       output.line("    ." + part["linkName"].get<std::string>() + " = " + part["value"].dump());
     }
+    if (field.contains("showAddEntry")) {
+      output.line(std::string("    add entry ") + (field["showAddEntry"].get<bool>() ? "shown" : "hidden") +
+                  ", delete entry " + (field["showDeleteEntry"].get<bool>() ? "shown" : "hidden"));
+    }
     for (const JSON& row : field["rows"]) {
       output.line("    row " + row["entryId"].get<std::string>() + " (" + row["entryType"].get<std::string>() +
                   "): " + row["cells"].dump());
     }
   }
-  output.value(JSON{{"form", settings}, {"buttons", buttons}, {"fields", fields}});
+  output.line(changes.empty() ? "Rule changes: none" : "Rule changes:");
+  for (const JSON& change : changes) {
+    output.line("  " + change["run"].get<std::string>() + ": " + change["task"].get<std::string>() + " " +
+                change["path"].get<std::string>() + (change["value"].is_null() ? "" : " = " + change["value"].dump()) +
+                " (" + change["priority"].get<std::string>() + ")");
+  }
+  output.value(JSON{{"form", settings}, {"buttons", buttons}, {"fields", fields}, {"changes", changes}});
   return exitSuccess;
 }
 

@@ -15,6 +15,19 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// A form whose Notes hide when Status is done and are always disabled.
+constexpr std::string_view kFormFileRulesMeta = R"json({"meta": {"link_name": "Ticket", "display_name": "Ticket",
+  "field_layout": [{"type": 28, "link_name": "Section", "display_name": "Section", "fields": [
+    {"type": 12, "link_name": "Status", "display_name": "Status",
+     "choices": [{"key": "open", "value": "Open"}, {"key": "done", "value": "Done"}]},
+    {"type": 2, "link_name": "Notes", "display_name": "Notes"},
+    {"type": 1, "link_name": "Title", "display_name": "Title"}]}],
+  "rules": [
+    {"condition": "Status == \"done\"", "execute_on": 3, "condition_fields": ["Status"],
+     "tasks": [{"task_type": 1, "task_config": {"FIELDS": ["Notes"]}}]},
+    {"condition": "", "execute_on": 3, "condition_fields": [],
+     "tasks": [{"task_type": 2, "task_config": {"FIELDS": ["Notes"]}}]}]}})json";
+
 struct FormFileRun {
   int status = -1;
   std::string out;
@@ -83,6 +96,57 @@ TEST(DemoFormFile, TextListsSettingsButtonsAndFields) {
   EXPECT_THAT(run.out, HasSubstr(".last_name = \"\""));
 }
 
+TEST(DemoFormFile, RulesRunOnOpenAndAfterEachEnteredValue) {
+  testing::TempDir dir;
+  const std::string meta = formFileWrite(dir, "rules.json", kFormFileRulesMeta);
+  struct Case {
+    std::string name;
+    std::vector<std::string> sets;
+    bool notesHidden;
+    bool notesDisabled;
+    std::vector<std::string> changes;
+  };
+  const std::vector<Case> cases{
+      // Opening: Status is empty, so the hide's contrary (show) is dropped; Notes is always
+      // disabled.
+      {"open", {}, false, true, {"open fieldDisable Notes high"}},
+      {"done", {"Status=done"}, true, true, {"open fieldDisable Notes high", "set Status=done fieldHide Notes high"}},
+      // Values are entered in order: the later one puts Notes back.
+      {"done, then open", {"Status=done", "Status=open"}, false, true,
+       {"open fieldDisable Notes high", "set Status=done fieldHide Notes high",
+        "set Status=open fieldShow Notes low"}},
+      // Entering a value no rule reads changes nothing.
+      {"title", {"Title=x"}, false, true, {"open fieldDisable Notes high"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments{"--json", "form-file", meta};
+    for (const std::string& set : c.sets) {
+      arguments.push_back("--set");
+      arguments.push_back(set);
+    }
+    const FormFileRun run = runFormFileCommand(arguments);
+    ASSERT_EQ(run.status, exitSuccess) << run.err;
+    const JSON json = JSON::parse(run.out);
+    const JSON& notes = json["fields"][2];
+    ASSERT_EQ(notes["linkName"], "Notes");
+    EXPECT_EQ(notes["hidden"], c.notesHidden);
+    EXPECT_EQ(notes["disabled"], c.notesDisabled);
+    std::vector<std::string> changes;
+    for (const JSON& change : json["changes"]) {
+      changes.push_back(change["run"].get<std::string>() + " " + change["task"].get<std::string>() + " " +
+                        change["path"].get<std::string>() + " " + change["priority"].get<std::string>());
+    }
+    EXPECT_EQ(changes, c.changes);
+  }
+  // The text form names the changes too, and the state of the fields after them.
+  const FormFileRun text = runFormFileCommand({"form-file", meta, "--set", "Status=done", "--set", "Title=Fixed"});
+  ASSERT_EQ(text.status, exitSuccess) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("Title singleLine (1) \"Title\" = \"Fixed\""));
+  EXPECT_THAT(text.out, HasSubstr("Notes multiLine (2) \"Notes\" = \"\" [hidden, disabled]"));
+  EXPECT_THAT(text.out, HasSubstr("Rule changes:\n  open: fieldDisable Notes (high)\n  set Status=done: fieldHide Notes (high)\n"));
+}
+
 TEST(DemoFormFile, FailuresExitNonZeroWithTheirReason) {
   testing::TempDir dir;
   struct Case {
@@ -98,6 +162,15 @@ TEST(DemoFormFile, FailuresExitNonZeroWithTheirReason) {
       {{"form-file"}, exitUsage, "form-file wants one form-meta file"},
       {{"form-file", "x.json", "--access", "view"}, exitUsage, "--access is add, edit or bulk-edit"},
       {{"tour", "--record", "x.json"}, exitUsage, "--record and --access belong to the form-file"},
+      {{"form-file", "x.json", "--set", "Status"}, exitUsage, "--set wants LINK=VALUE (such as Status=done), not Status"},
+      {{"form-file", "x.json", "--set", "=done"}, exitUsage, "--set wants LINK=VALUE"},
+      {{"tour", "--set", "a=b"}, exitUsage, "--set belongs to the form-file subcommand"},
+      {{"form-file", formFileWrite(dir, "r.json", kFormFileRulesMeta), "--set", "Ghost=1"}, exitUsage,
+       "--set Ghost=1: the form has no field Ghost"},
+      {{"form-file", formFileWrite(dir, "p.json", kFormFileRulesMeta), "--set", "Status.part=1"}, exitUsage,
+       "the form has no field Status.part"},
+      {{"form-file", formFileWrite(dir, "s.json", kFormFileRulesMeta), "--set", "Section=1"}, exitUsage,
+       "field Section (section) does not take that value"},
   };
   for (const auto& c : cases) {
     const FormFileRun run = runFormFileCommand(c.arguments);

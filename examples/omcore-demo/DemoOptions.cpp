@@ -160,6 +160,14 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
         return OptionsError{"--access is add, edit or bulk-edit, not " + *value};
       }
       options.formAccess = *value;
+    } else if (argument == "--set") {
+      auto value = next();
+      if (!value) return needsValue();
+      const auto equals = value->find('=');
+      if (equals == std::string::npos || equals == 0) {
+        return OptionsError{"--set wants LINK=VALUE (such as Status=done), not " + *value};
+      }
+      options.formSetValues.emplace_back(value->substr(0, equals), value->substr(equals + 1));
     } else if (argument == "--timeout") {
       auto value = next();
       if (!value) return needsValue();
@@ -201,6 +209,9 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   }
   if ((options.recordFile || options.formAccess) && options.command != DemoOptions::Command::formFile) {
     return OptionsError{"--record and --access belong to the form-file subcommand"};
+  }
+  if (!options.formSetValues.empty() && options.command != DemoOptions::Command::formFile) {
+    return OptionsError{"--set belongs to the form-file subcommand"};
   }
   const bool criteria = options.command == DemoOptions::Command::criteria;
   if (!criteria && (options.now || options.zone || options.weekStart || options.dateFormat || !options.criteriaFieldTypes.empty())) {
@@ -254,7 +265,7 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
     case DemoOptions::Command::formFile:
       if (positional.size() != 1) {
         return OptionsError{"form-file wants one form-meta file: form-file META.json [--record RECORD.json] "
-                            "[--access add|edit|bulk-edit]"};
+                            "[--access add|edit|bulk-edit] [--set LINK=VALUE]..."};
       }
       options.formMetaFile = positional[0];
       break;
@@ -296,10 +307,13 @@ std::string demoUsage() {
          "                              rewritten HTML; --pieces adds each piece, the open-URL tasks\n"
          "                              and the print and PDF actions (pivot placeholders become\n"
          "                              their links: no pivot page request is installed)\n"
-         "  form-file META.json [--record RECORD.json] [--access add|edit|bulk-edit]\n"
+         "  form-file META.json [--record RECORD.json] [--access add|edit|bulk-edit] [--set LINK=VALUE]...\n"
          "                              read a form-meta reply (and an edited record's reply) from\n"
-         "                              files into a form: its settings, buttons and every field\n"
-         "                              with its value and state, sub-fields and subform rows\n"
+         "                              files into a form, run its rules as opening it does, enter\n"
+         "                              each --set value in order (LINK: a field, or NAME.PART) and\n"
+         "                              run the rules that depend on it; print its settings, buttons\n"
+         "                              and every field with its value and state, sub-fields, subform\n"
+         "                              rows and the rules' changes\n"
          "  tour                        workspaces, the default workspace's apps, the first app's\n"
          "                              sections and two of its components, the user, the unread\n"
          "                              notifications and one image\n"

@@ -53,12 +53,15 @@ struct DemoOptions {
   bool tablet = false;
   bool pieces = false;
 
-  /// `form-file META.json [--record RECORD.json] [--access add|edit|bulk-edit]`: a form-meta reply
+  /// `form-file META.json [--record RECORD.json] [--access add|edit|bulk-edit] [--set LINK=VALUE]...`: a form-meta reply
   /// (or the meta object alone), an edited record's reply (or the record object alone), and the
   /// mode the form opens in (absent: edit with a record, add without).
   std::filesystem::path formMetaFile;
   std::optional<std::filesystem::path> recordFile;
   std::optional<std::string> formAccess;
+  /// `form-file ... --set LINK=VALUE`: values the user enters after the form opened, in order;
+  /// each runs the rules that depend on its field. LINK is a main-form field or NAME.PART.
+  std::vector<std::pair<std::string, std::string>> formSetValues;
 
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;
