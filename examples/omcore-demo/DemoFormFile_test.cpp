@@ -105,6 +105,7 @@ TEST(DemoFormFile, RulesRunOnOpenAndAfterEachEnteredValue) {
     bool notesHidden;
     bool notesDisabled;
     std::vector<std::string> changes;
+    std::string title = "";
   };
   const std::vector<Case> cases{
       // Opening: Status is empty, so the hide's contrary (show) is dropped; Notes is always
@@ -116,7 +117,10 @@ TEST(DemoFormFile, RulesRunOnOpenAndAfterEachEnteredValue) {
        {"open fieldDisable Notes high", "set Status=done fieldHide Notes high",
         "set Status=open fieldShow Notes low"}},
       // Entering a value no rule reads changes nothing.
-      {"title", {"Title=x"}, false, true, {"open fieldDisable Notes high"}},
+      {"title", {"Title=x"}, false, true, {"open fieldDisable Notes high"}, "x"},
+      // An empty value clears the field; a value may hold "=".
+      {"title cleared", {"Title=x", "Title="}, false, true, {"open fieldDisable Notes high"}, ""},
+      {"title with =", {"Title=a=b"}, false, true, {"open fieldDisable Notes high"}, "a=b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,6 +136,7 @@ TEST(DemoFormFile, RulesRunOnOpenAndAfterEachEnteredValue) {
     ASSERT_EQ(notes["linkName"], "Notes");
     EXPECT_EQ(notes["hidden"], c.notesHidden);
     EXPECT_EQ(notes["disabled"], c.notesDisabled);
+    EXPECT_EQ(json["fields"][3]["value"], c.title);
     std::vector<std::string> changes;
     for (const JSON& change : json["changes"]) {
       changes.push_back(change["run"].get<std::string>() + " " + change["task"].get<std::string>() + " " +
