@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "omcore/form/CompositeFields.h"
 #include "omcore/form/FieldPathResolution.h"
 #include "omcore/form/FieldValueAccess.h"
