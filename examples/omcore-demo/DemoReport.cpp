@@ -20,15 +20,20 @@ std::string reportDayText(const Date& day) { return day.toString("yyyy-MM-dd"); 
 /// "yyyy-MM-dd HH:mm" of an event's start or end.
 std::string reportEventTimeText(const Date& time) { return time.toString("yyyy-MM-dd HH:mm"); }
 
+/// "1 record", "4 records".
+std::string reportRecordCount(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
 /// "2026-12".
 std::string reportMonthText(int year, int month) {
   return std::to_string(year) + (month < 10 ? "-0" : "-") + std::to_string(month);
 }
 
-/// "North / Open (2 records)"; "(none)" for a group without a title.
+/// "North / Open (2 records)"; "(no title)" for a group without one.
 std::string reportGroupTitle(const Group& group) {
   std::string title = group.identifier().empty() ? "(no title)" : group.identifier();
-  return title + " (" + std::to_string(group.records().size()) + (group.records().size() == 1 ? " record)" : " records)");
+  return title + " (" + reportRecordCount(static_cast<std::int64_t>(group.records().size())) + ")";
 }
 
 std::string reportSummaryText(const AggregateSummaryInfo& summary) {
@@ -158,15 +163,14 @@ void addPageLines(const CalendarReport& calendar, const DemoReportPage& page, st
     addDayLines(events.eventsDictionary, "  ", lines);
   }
   std::string paging = "Paging: page " + std::to_string(page.page) + " is the month " + month;
-  if (auto total = calendar.totalRecords()) paging += ", " + std::to_string(*total) + " records counted by the server";
+  if (auto total = calendar.totalRecords()) paging += ", " + reportRecordCount(*total) + " counted by the server";
   lines.push_back(paging + "; the next page is the next month");
 }
 
 void addPageLines(const MapReport& map, const DemoReportPage& page, std::vector<std::string>& lines) {
   lines.push_back("Positions");
   for (const auto& [location, records] : map.mapRecordsDictionary.recordsDictionary) {
-    lines.push_back("  " + positionText(location) + " (" + std::to_string(records.size()) +
-                    (records.size() == 1 ? " record)" : " records)"));
+    lines.push_back("  " + positionText(location) + " (" + reportRecordCount(static_cast<std::int64_t>(records.size())) + ")");
     for (const auto& record : records) lines.push_back("    " + recordText(record));
   }
   if (map.mapRecordsDictionary.recordsDictionary.empty()) lines.push_back("  (no record with a position)");
@@ -176,7 +180,7 @@ void addPageLines(const MapReport& map, const DemoReportPage& page, std::vector<
     if (page.around->distance) paging += " within " + *page.around->distance + " " + unitName(page.around->units);
     paging += " (" + page.around->source + ")";
   }
-  if (auto total = map.totalRecords()) paging += "; " + std::to_string(*total) + " records counted by the server";
+  if (auto total = map.totalRecords()) paging += "; " + reportRecordCount(*total) + " counted by the server";
   lines.push_back(paging);
 }
 
@@ -325,6 +329,8 @@ std::string recordText(const Record& record) {
   std::string text = record.recordID.empty() ? "(no id)" : record.recordID;
   std::string values;
   for (const auto& value : record.recordValues) {
+    // A hidden column is not shown to the user (its value is in the JSON).
+    if (value.column().isHidden) continue;
     std::string shown;
     if (const auto* file = value.value.getIf<RecordFile>()) {
       shown = file->valueUrl.empty() ? "" : file->fileName() + " (file)";

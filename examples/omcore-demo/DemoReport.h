@@ -55,8 +55,8 @@ std::vector<std::string> reportPageLines(const Report& report, const DemoReportP
 /// "calendarGroups", "positions" or "categories", and "paging".
 JSON reportPageJSON(const Report& report, const DemoReportPage& page);
 
-/// One record: its id and the quick-view text of every value that has one ("Job No: J-101"), a
-/// file as its file name.
+/// One record: its id and the quick-view text of every value of a shown column that has one
+/// ("Job No: J-101"), a file as its file name.
 std::string recordText(const Record& record);
 JSON recordJSON(const Record& record);
 

@@ -154,10 +154,13 @@ TEST_F(DemoReportPages, AKanbanPageShowsEachCategoryOnceWithItsCards) {
   EXPECT_EQ(json["categories"][0]["records"].size(), 20u);
 }
 
-TEST(DemoReportRecords, AFileValueShowsItsFileName) {
+TEST(DemoReportRecords, AFileValueShowsItsFileNameAndAHiddenColumnOnlyInTheJSON) {
   Column photo("Site_Photo", "Site Photo", ColumnType::image, ColumnProperty(), true, true, ColumnAccessType::report);
   Column customer("Customer", "Customer", ColumnType::singleline, ColumnProperty(), true, true, ColumnAccessType::report);
-  Record record({RecordValue(customer, RecordValueKind::text("Harbor Foods")),
+  Column link("Job", "Job", ColumnType::singleline, ColumnProperty(), false, false, ColumnAccessType::report);
+  link.setHidden(true);
+  Record record({RecordValue(link, RecordValueKind::text("4100001")),
+                 RecordValue(customer, RecordValueKind::text("Harbor Foods")),
                  RecordValue(photo, RecordValueKind::file({std::nullopt,
                                                            "https://127.0.0.1/api/v2/n/f/report/All_Jobs/41/"
                                                            "Site_Photo/downloadfile?filepath=/41/harbor-banner.png",
@@ -166,6 +169,7 @@ TEST(DemoReportRecords, AFileValueShowsItsFileName) {
   EXPECT_EQ(recordText(record), "41  Customer: Harbor Foods | Site Photo: harbor-banner.png (file)");
   const JSON json = recordJSON(record);
   EXPECT_EQ(json["files"]["Site_Photo"], "harbor-banner.png");
+  EXPECT_EQ(json["values"]["Job"], "4100001");
   EXPECT_THAT(json["values"]["Site_Photo"].get<std::string>(), HasSubstr("downloadfile?filepath="));
 }
 
