@@ -79,7 +79,7 @@ JSON reportEventJSON(const Event& event) {
               {"endIsAssumed", event.isEndDateNoneOrLess}};
 }
 
-void addDayLines(const CalendarEventsDictionary& days, const std::string& indent, std::vector<std::string>& lines) {
+void addReportDayLines(const CalendarEventsDictionary& days, const std::string& indent, std::vector<std::string>& lines) {
   auto dates = days.allEventDates();
   if (!dates || dates->empty()) {
     lines.push_back(indent + "(no events this month)");
@@ -105,7 +105,7 @@ JSON reportDaysJSON(const CalendarEventsDictionary& days) {
 
 /// The categories in the board's order, each key once (the server may repeat a key; its cards
 /// are filed once).
-std::vector<KanbanCategory> distinctCategories(const KanbanReport& board) {
+std::vector<KanbanCategory> distinctKanbanCategories(const KanbanReport& board) {
   std::vector<KanbanCategory> categories;
   std::set<std::string> seen;
   for (const auto& category : board.kanbanCategories) {
@@ -114,17 +114,17 @@ std::vector<KanbanCategory> distinctCategories(const KanbanReport& board) {
   return categories;
 }
 
-std::string positionText(const RecordLocation& location) {
+std::string reportPositionText(const RecordLocation& location) {
   return decimalText(location.latitude) + ", " + decimalText(location.longitude);
 }
 
-std::string unitName(const std::optional<std::string>& units) {
+std::string reportUnitName(const std::optional<std::string>& units) {
   if (units == "1") return "miles";
   if (units == "2") return "km";
   return "units";
 }
 
-void addPageLines(const ListReport& list, const DemoReportPage& page, std::vector<std::string>& lines) {
+void addReportPageLines(const ListReport& list, const DemoReportPage& page, std::vector<std::string>& lines) {
   if (!list.groups.empty()) {
     lines.push_back("Groups (page " + std::to_string(page.page) + ")");
     for (const auto& group : list.groups) {
@@ -149,45 +149,45 @@ void addPageLines(const ListReport& list, const DemoReportPage& page, std::vecto
   lines.push_back(paging);
 }
 
-void addPageLines(const CalendarReport& calendar, const DemoReportPage& page, std::vector<std::string>& lines) {
+void addReportPageLines(const CalendarReport& calendar, const DemoReportPage& page, std::vector<std::string>& lines) {
   const std::string month = reportMonthText(page.year, page.month);
   const auto& events = calendar.calendarConfiguration.eventConfiguration;
   if (!events.groups.empty()) {
     lines.push_back("Groups of " + std::string(month));
     for (const auto& group : events.groups) {
       lines.push_back("  " + (group.title.empty() ? std::string("(no title)") : group.title));
-      addDayLines(group.eventsDictionary, "    ", lines);
+      addReportDayLines(group.eventsDictionary, "    ", lines);
     }
   } else {
     lines.push_back("Days of " + std::string(month));
-    addDayLines(events.eventsDictionary, "  ", lines);
+    addReportDayLines(events.eventsDictionary, "  ", lines);
   }
   std::string paging = "Paging: page " + std::to_string(page.page) + " is the month " + month;
   if (auto total = calendar.totalRecords()) paging += ", " + reportRecordCount(*total) + " counted by the server";
   lines.push_back(paging + "; the next page is the next month");
 }
 
-void addPageLines(const MapReport& map, const DemoReportPage& page, std::vector<std::string>& lines) {
+void addReportPageLines(const MapReport& map, const DemoReportPage& page, std::vector<std::string>& lines) {
   lines.push_back("Positions");
   for (const auto& [location, records] : map.mapRecordsDictionary.recordsDictionary) {
-    lines.push_back("  " + positionText(location) + " (" + reportRecordCount(static_cast<std::int64_t>(records.size())) + ")");
+    lines.push_back("  " + reportPositionText(location) + " (" + reportRecordCount(static_cast<std::int64_t>(records.size())) + ")");
     for (const auto& record : records) lines.push_back("    " + recordText(record));
   }
   if (map.mapRecordsDictionary.recordsDictionary.empty()) lines.push_back("  (no record with a position)");
   std::string paging = "Paging: one page";
   if (page.around) {
     paging += ", around " + page.around->latitude + ", " + page.around->longitude;
-    if (page.around->distance) paging += " within " + *page.around->distance + " " + unitName(page.around->units);
+    if (page.around->distance) paging += " within " + *page.around->distance + " " + reportUnitName(page.around->units);
     paging += " (" + page.around->source + ")";
   }
   if (auto total = map.totalRecords()) paging += "; " + reportRecordCount(*total) + " counted by the server";
   lines.push_back(paging);
 }
 
-void addPageLines(const KanbanReport& board, const DemoReportPage& page, std::vector<std::string>& lines) {
+void addReportPageLines(const KanbanReport& board, const DemoReportPage& page, std::vector<std::string>& lines) {
   lines.push_back("Categories (by " + board.kanbanGroupedField + ")");
   std::vector<std::string> unfinished;
-  for (const auto& category : distinctCategories(board)) {
+  for (const auto& category : distinctKanbanCategories(board)) {
     auto data = board.kanbanDataDictionary.find(category.key);
     std::string line = "  " + category.title + " [" + category.key + "]: ";
     if (data == board.kanbanDataDictionary.end()) {
@@ -212,7 +212,7 @@ void addPageLines(const KanbanReport& board, const DemoReportPage& page, std::ve
   lines.push_back(paging);
 }
 
-JSON pageJSON(const ListReport& list, const DemoReportPage& page, JSON& result) {
+JSON reportKindPageJSON(const ListReport& list, const DemoReportPage& page, JSON& result) {
   if (!list.groups.empty()) {
     JSON groups = JSON::array();
     for (const auto& group : list.groups) {
@@ -238,7 +238,7 @@ JSON pageJSON(const ListReport& list, const DemoReportPage& page, JSON& result) 
               {"recordCursor", reportOptionalText(list.baseReport.recordCursor)}};
 }
 
-JSON pageJSON(const CalendarReport& calendar, const DemoReportPage& page, JSON& result) {
+JSON reportKindPageJSON(const CalendarReport& calendar, const DemoReportPage& page, JSON& result) {
   const auto& events = calendar.calendarConfiguration.eventConfiguration;
   if (!events.groups.empty()) {
     JSON groups = JSON::array();
@@ -255,7 +255,7 @@ JSON pageJSON(const CalendarReport& calendar, const DemoReportPage& page, JSON& 
               {"totalRecords", calendar.totalRecords() ? JSON(*calendar.totalRecords()) : JSON(nullptr)}};
 }
 
-JSON pageJSON(const MapReport& map, const DemoReportPage& page, JSON& result) {
+JSON reportKindPageJSON(const MapReport& map, const DemoReportPage& page, JSON& result) {
   JSON positions = JSON::array();
   for (const auto& [location, records] : map.mapRecordsDictionary.recordsDictionary) {
     positions.push_back(JSON{{"latitude", location.latitude},
@@ -276,9 +276,9 @@ JSON pageJSON(const MapReport& map, const DemoReportPage& page, JSON& result) {
               {"totalRecords", map.totalRecords() ? JSON(*map.totalRecords()) : JSON(nullptr)}};
 }
 
-JSON pageJSON(const KanbanReport& board, const DemoReportPage& page, JSON& result) {
+JSON reportKindPageJSON(const KanbanReport& board, const DemoReportPage& page, JSON& result) {
   JSON categories = JSON::array();
-  for (const auto& category : distinctCategories(board)) {
+  for (const auto& category : distinctKanbanCategories(board)) {
     auto data = board.kanbanDataDictionary.find(category.key);
     const bool found = data != board.kanbanDataDictionary.end();
     categories.push_back(JSON{
@@ -371,7 +371,7 @@ std::vector<std::string> reportPageLines(const Report& report, const DemoReportP
     lines.push_back(line);
   }
   if (meta.columns.empty()) lines.push_back("  (none)");
-  std::visit([&](const auto& payload) { addPageLines(payload, page, lines); }, report.payload());
+  std::visit([&](const auto& payload) { addReportPageLines(payload, page, lines); }, report.payload());
   return lines;
 }
 
@@ -390,7 +390,7 @@ JSON reportPageJSON(const Report& report, const DemoReportPage& page) {
                     {"kind", reportKindText(report.kind())},
                     {"componentType", std::string(caseName(report.type()))}}},
               {"columns", std::move(columns)}};
-  JSON paging = std::visit([&](const auto& payload) { return pageJSON(payload, page, result); }, report.payload());
+  JSON paging = std::visit([&](const auto& payload) { return reportKindPageJSON(payload, page, result); }, report.payload());
   result["paging"] = std::move(paging);
   return result;
 }

@@ -84,7 +84,7 @@ std::variant<std::optional<ReportQueryItems>, std::string> demoSearch(const Demo
 }
 
 /// "Customer contains Harbor, Status equals Open".
-std::string searchText(const DemoOptions& options) {
+std::string reportSearchText(const DemoOptions& options) {
   std::string text;
   for (const auto& search : options.searches) {
     text += (text.empty() ? "" : ", ") + search.column + (search.exact ? " equals " : " contains ") + search.text;
@@ -92,7 +92,7 @@ std::string searchText(const DemoOptions& options) {
   return text;
 }
 
-JSON searchJSON(const DemoOptions& options) {
+JSON reportSearchJSON(const DemoOptions& options) {
   JSON list = JSON::array();
   for (const auto& search : options.searches) {
     list.push_back(JSON{{"column", search.column}, {"text", search.text}, {"exact", search.exact}});
@@ -120,9 +120,9 @@ const char* viewCaseName(ComponentData::Case kind) {
   return "component";
 }
 
-bool isPivotType(ComponentType type) { return type == ComponentType::pivotChart || type == ComponentType::pivotTable; }
+bool isPivotComponentType(ComponentType type) { return type == ComponentType::pivotChart || type == ComponentType::pivotTable; }
 
-bool isListType(ComponentType type) {
+bool isListComponentType(ComponentType type) {
   return type == ComponentType::report || type == ComponentType::summary || type == ComponentType::grid ||
          type == ComponentType::spreadSheet;
 }
@@ -145,7 +145,7 @@ ComponentData viewOrFail(const DemoSession& session, const DemoOptions& options,
 
 /// The pivot page's address: as the server gave it, and made absolute on the platform when it is
 /// a path there.
-int showPivot(const DemoSession& session, const std::string& url, const Component& component, DemoOutput& output,
+int showPivotPage(const DemoSession& session, const std::string& url, const Component& component, DemoOutput& output,
               JSON result) {
   std::string absolute = url;
   if (!url.empty() && url.front() == '/' && url.rfind("//", 0) != 0) {
@@ -162,7 +162,7 @@ int showPivot(const DemoSession& session, const std::string& url, const Componen
 
 /// Where a map report is fetched around: --near, else the position the server asks for (the
 /// view's component), else the report's own default.
-std::optional<DemoMapPosition> mapPosition(const DemoOptions& options, const Component& component,
+std::optional<DemoMapPosition> reportMapPosition(const DemoOptions& options, const Component& component,
                                            const std::optional<Report>& viewed) {
   std::optional<MapComponentInfo> info = component.mapComponentInfo();
   if (!info && viewed) info = viewed->meta().mapCompInfo;
@@ -188,7 +188,7 @@ std::optional<DemoMapPosition> mapPosition(const DemoOptions& options, const Com
 
 /// The calendar page's month: `page` - 1 months after the calendar's default date (its first
 /// view), or after this month without one.
-std::pair<int, int> calendarMonth(const std::optional<Report>& viewed, int page) {
+std::pair<int, int> reportCalendarMonth(const std::optional<Report>& viewed, int page) {
   Date start = Date::now();
   if (viewed) {
     if (const auto* calendar = viewed->getIf<Report::Case::calendar>()) {
@@ -247,7 +247,7 @@ Report fetchKindPage(const DemoSession& session, const ReportInfo& kindInfo, Rep
   throw ReportStepFailed{exitUnexpectedAnswer};
 }
 
-void printLines(const std::vector<std::string>& lines, DemoOutput& output) {
+void printReportLines(const std::vector<std::string>& lines, DemoOutput& output) {
   for (const auto& line : lines) output.line(line);
 }
 
@@ -261,7 +261,7 @@ int reportWithView(const DemoSession& session, const DemoOptions& options, DemoO
   JSON result{{"view", JSON{{"case", viewCaseName(view.kind())}, {"componentType", std::string(caseName(component.type()))}}}};
 
   // What the view says decides which options make sense.
-  const bool pivot = view.kind() == ComponentData::Case::pivot || isPivotType(component.type());
+  const bool pivot = view.kind() == ComponentData::Case::pivot || isPivotComponentType(component.type());
   const bool map = component.type() == ComponentType::map || (viewed && viewed->kind() == Report::Case::map) ||
                    (view.kind() == ComponentData::Case::component && component.mapComponentInfo());
   if (options.near && !map) {
@@ -278,8 +278,8 @@ int reportWithView(const DemoSession& session, const DemoOptions& options, DemoO
     return exitUsage;
   }
 
-  if (view.kind() == ComponentData::Case::pivot) return showPivot(session, *view.urlString(), component, output, result);
-  if (isPivotType(component.type())) {
+  if (view.kind() == ComponentData::Case::pivot) return showPivotPage(session, *view.urlString(), component, output, result);
+  if (isPivotComponentType(component.type())) {
     auto url = session.await<std::string>([&](ResultCompletion<std::string> done) {
       OMReportAPIService::fetchPivotUrl(demoReportInfo(options, component.type()), std::move(done));
     });
@@ -287,7 +287,7 @@ int reportWithView(const DemoSession& session, const DemoOptions& options, DemoO
       output.error("report (pivot address)", *error);
       return exitRequestFailed;
     }
-    return showPivot(session, url.value(), component, output, result);
+    return showPivotPage(session, url.value(), component, output, result);
   }
 
   Report::Case kind = Report::Case::list;
@@ -319,29 +319,29 @@ int reportWithView(const DemoSession& session, const DemoOptions& options, DemoO
   DemoReportPage page;
   page.page = options.page.value_or(1);
   page.from = (page.page - 1) * kDemoReportPageSize + 1;
-  if (kind == Report::Case::calendar) std::tie(page.month, page.year) = calendarMonth(viewed, page.page);
+  if (kind == Report::Case::calendar) std::tie(page.month, page.year) = reportCalendarMonth(viewed, page.page);
   if (kind == Report::Case::map) {
-    page.around = mapPosition(options, component, viewed);
+    page.around = reportMapPosition(options, component, viewed);
     if (!page.around && !viewed) {
       output.problem("report: the map asks for a position but names none; give one with --near LAT,LON");
       return exitUsage;
     }
   }
-  if (!options.searches.empty()) output.line("  search: " + searchText(options));
+  if (!options.searches.empty()) output.line("  search: " + reportSearchText(options));
 
   const Report report = fetchKindPage(session, demoReportInfo(options, component.type()), kind,
                                       demoReportConfiguration(queryItems), page, output);
   output.heading(report.meta().displayName.empty() ? options.reportLinkName : report.meta().displayName);
-  printLines(reportPageLines(report, page), output);
+  printReportLines(reportPageLines(report, page), output);
   JSON json = reportPageJSON(report, page);
   json["view"] = result["view"];
-  if (!options.searches.empty()) json["search"] = searchJSON(options);
+  if (!options.searches.empty()) json["search"] = reportSearchJSON(options);
   output.value(json);
   return exitSuccess;
 }
 
 /// Every record a report page holds, whatever its kind.
-std::vector<Record> recordsOf(const Report& report) {
+std::vector<Record> reportRecordsOf(const Report& report) {
   if (const auto* list = report.getIf<Report::Case::list>()) return list->records;
   if (const auto* map = report.getIf<Report::Case::map>()) return map->mapRecordsDictionary.allRecords();
   std::vector<Record> records;
@@ -360,7 +360,7 @@ std::vector<Record> recordsOf(const Report& report) {
   return records;
 }
 
-std::optional<Record> recordWithID(const std::vector<Record>& records, const std::string& id) {
+std::optional<Record> reportRecordWithID(const std::vector<Record>& records, const std::string& id) {
   for (const auto& record : records) {
     if (record.recordID == id) return record;
   }
@@ -368,14 +368,14 @@ std::optional<Record> recordWithID(const std::vector<Record>& records, const std
 }
 
 /// The record of the command line: in the view's page, else (for a list) page after page.
-Record findRecord(const DemoSession& session, const DemoOptions& options, const ComponentData& view, DemoOutput& output) {
+Record findReportRecord(const DemoSession& session, const DemoOptions& options, const ComponentData& view, DemoOutput& output) {
   const auto viewed = view.report();
   if (!viewed) {
     output.problem("report-file: the server shows no records for " + reportPath(options) + " (" +
                    std::string(viewCaseText(view.kind())) + ")");
     throw ReportStepFailed{exitUnexpectedAnswer};
   }
-  if (auto record = recordWithID(recordsOf(*viewed), options.recordID)) return *record;
+  if (auto record = reportRecordWithID(reportRecordsOf(*viewed), options.recordID)) return *record;
   if (viewed->kind() == Report::Case::list) {
     const ReportInfo kindInfo = demoReportInfo(options, view.component().type());
     for (int page = 1; page <= kRecordSearchPages; ++page) {
@@ -385,7 +385,7 @@ Record findRecord(const DemoSession& session, const DemoOptions& options, const 
       request.limit = kRelatedPageSize;
       const Report found = fetchKindPage(session, kindInfo, Report::Case::list, demoReportConfiguration(std::nullopt),
                                          request, output);
-      if (auto record = recordWithID(recordsOf(found), options.recordID)) return *record;
+      if (auto record = reportRecordWithID(reportRecordsOf(found), options.recordID)) return *record;
       if (!found.getIf<Report::Case::list>()->shouldLoadMore()) break;
     }
   }
@@ -424,7 +424,7 @@ RecordValue downloadableValue(const DemoSession& session, const RecordValue& val
   return RecordValue(value.sharedColumn(), RecordValueKind::file(RecordFile{file->size, url, file->apiServiceProperties}));
 }
 
-bool writeBytes(const std::filesystem::path& path, const Data& bytes) {
+bool writeReportBytes(const std::filesystem::path& path, const Data& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   file.close();
@@ -478,8 +478,8 @@ int runReportCount(const DemoSession& session, const DemoOptions& options, DemoO
     }
     output.heading("Record count of " + reportPath(options));
     output.line("  " + std::to_string(count.value()) + (count.value() == 1 ? " record" : " records") +
-                (options.searches.empty() ? "" : " where " + searchText(options)));
-    output.value(JSON{{"report", options.reportLinkName}, {"count", count.value()}, {"search", searchJSON(options)}});
+                (options.searches.empty() ? "" : " where " + reportSearchText(options)));
+    output.value(JSON{{"report", options.reportLinkName}, {"count", count.value()}, {"search", reportSearchJSON(options)}});
     return static_cast<int>(exitSuccess);
   });
 }
@@ -517,7 +517,7 @@ int runRelated(const DemoSession& session, const DemoOptions& options, DemoOutpu
       const Report related = Report::list(page.value());
       output.heading("Related block " + (block.title.empty() ? block.identifier : block.title) + " [" +
                      block.identifier + "] of record " + options.recordID + ": " + block.viewLinkName);
-      printLines(reportPageLines(related, shown), output);
+      printReportLines(reportPageLines(related, shown), output);
       json["blocks"].push_back(JSON{{"identifier", block.identifier},
                                     {"title", block.title},
                                     {"viewLinkName", block.viewLinkName},
@@ -561,7 +561,7 @@ int runExport(const DemoSession& session, const DemoOptions& options, DemoOutput
             {"records", options.exportRecordIDs},
             {"byteCount", bytes.size()}};
   if (options.outFile) {
-    if (!writeBytes(*options.outFile, bytes)) {
+    if (!writeReportBytes(*options.outFile, bytes)) {
       output.problem("cannot write " + options.outFile->string());
       return exitRequestFailed;
     }
@@ -622,7 +622,7 @@ int runExport(const DemoSession& session, const DemoOptions& options, DemoOutput
 int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   return reportStep([&] {
     const ComponentData view = viewOrFail(session, options, "report-file", output);
-    const Record record = findRecord(session, options, view, output);
+    const Record record = findReportRecord(session, options, view, output);
     std::optional<RecordValue> found;
     for (const auto& value : record.recordValues) {
       if (!found && value.column().linkName == options.fieldLinkName) found = value;
@@ -660,7 +660,9 @@ int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOu
       // The cache's own record of the file is written on the library's database queue; waiting for
       // a read queued after it keeps it for the next run.
       try {
-        if (auto rows = DBManager::shared()->getAllCachedFilepaths().wait(std::chrono::seconds(30))) {
+        auto database = DBManager::shared();
+        auto rows = database ? database->getAllCachedFilepaths().wait(std::chrono::seconds(30)) : std::nullopt;
+        if (rows) {
           auto row = rows->find(Cacher::shared()->environmentURL(link));
           if (row != rows->end()) cachedName = row->second;
         }
@@ -682,7 +684,7 @@ int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOu
               {"byteCount", bytes.size()},
               {"fromCache", fromCache}};
     if (options.outFile) {
-      if (!writeBytes(*options.outFile, bytes)) {
+      if (!writeReportBytes(*options.outFile, bytes)) {
         output.problem("cannot write " + options.outFile->string());
         return static_cast<int>(exitRequestFailed);
       }
@@ -702,7 +704,7 @@ int runTourListPage(const DemoSession& session, const DemoOptions& options, cons
   bool chosen = false;
   for (const auto& section : sections.sections()) {
     for (const auto& component : section.components()) {
-      if (!chosen && isListType(component.type())) {
+      if (!chosen && isListComponentType(component.type())) {
         link = component.componentLinkName();
         type = component.type();
         chosen = true;
@@ -722,7 +724,7 @@ int runTourListPage(const DemoSession& session, const DemoOptions& options, cons
   }
   const Report report = Report::list(result.value());
   output.heading("List page of " + link);
-  printLines(reportPageLines(report, page), output);
+  printReportLines(reportPageLines(report, page), output);
   tour["listPage"] = reportPageJSON(report, page);
   return exitSuccess;
 }

@@ -15,7 +15,7 @@ constexpr int kLargestReportPage = 1000000;
 
 /// `text` read whole as a finite decimal number (an optional sign, digits, an optional fraction);
 /// nothing for anything else ("", " 1", "1e3", "nan", "0x10").
-std::optional<double> demoDecimal(const std::string& text) {
+std::optional<double> reportOptionDecimal(const std::string& text) {
   if (text.empty()) return std::nullopt;
   std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
   std::size_t digits = 0;
@@ -35,7 +35,7 @@ std::optional<double> demoDecimal(const std::string& text) {
   return value;
 }
 
-bool isReportCommand(DemoOptions::Command command) {
+bool isReportSubcommand(DemoOptions::Command command) {
   switch (command) {
     case DemoOptions::Command::report:
     case DemoOptions::Command::reportCount:
@@ -82,8 +82,8 @@ std::optional<OptionsError> readReportOption(const std::string& argument, const 
     auto comma = text.find(',');
     const std::string latitude = text.substr(0, comma);
     const std::string longitude = comma == std::string::npos ? "" : text.substr(comma + 1);
-    auto lat = demoDecimal(latitude);
-    auto lon = demoDecimal(longitude);
+    auto lat = reportOptionDecimal(latitude);
+    auto lon = reportOptionDecimal(longitude);
     if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180) {
       return OptionsError{"--near wants LATITUDE,LONGITUDE in degrees (such as 59.33,18.07; latitude -90 to 90, "
                           "longitude -180 to 180), not " + text};
@@ -118,7 +118,7 @@ std::optional<OptionsError> finishReportOptions(DemoOptions& options, const std:
   if ((options.exportFormat || !options.exportRecordIDs.empty()) && options.command != Command::exportReport) {
     return OptionsError{"--format and --records belong to the export subcommand"};
   }
-  if (!isReportCommand(options.command)) return std::nullopt;
+  if (!isReportSubcommand(options.command)) return std::nullopt;
 
   std::size_t wanted = 3;
   std::string shape = command + " W APP REPORT";
