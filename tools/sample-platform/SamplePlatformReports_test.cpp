@@ -109,7 +109,9 @@ TEST_F(SamplePlatformReports, TheViewTellsEachReportsKind) {
     EXPECT_EQ(view.component().type(), c.type);
     EXPECT_EQ(view.report().has_value(), c.shown == Shown::report);
     EXPECT_EQ(view.urlString().has_value(), c.shown == Shown::pivot);
-    if (c.shown == Shown::report) EXPECT_EQ(view.report()->meta().linkName, c.report);
+    if (c.shown == Shown::report) {
+      EXPECT_EQ(view.report()->meta().linkName, c.report);
+    }
   }
   // The map asks for a position and sends its settings with the question.
   auto map = delivered<ComponentData>([&](auto completion) {
@@ -208,6 +210,15 @@ TEST_F(SamplePlatformReports, AKanbanBoardHasItsLanesWithTheirCounts) {
   EXPECT_EQ(sampleRecordIDs(lead.records), (std::vector<std::string>{"4500001", "4500002"}));
   EXPECT_EQ(lead.totalRecordsCount, 3);
   EXPECT_EQ(board.kanbanDataDictionary.at("won").records.size(), 1u);
+
+  // One lane asked for by its category.
+  const auto won = delivered<KanbanReport>([&](auto completion) {
+    OMReportAPIService::fetchKanbanReport(sampleReportInfo("field-service", "Customer_Pipeline", ComponentType::kanban),
+                                          KanbanReportAPIConfiguration(std::vector{board.kanbanCategories[2]}, 1, 20),
+                                          completion);
+  });
+  ASSERT_EQ(won.kanbanDataDictionary.size(), 1u);
+  EXPECT_EQ(sampleRecordIDs(won.kanbanDataDictionary.at("won").records), (std::vector<std::string>{"4500006"}));
 }
 
 TEST_F(SamplePlatformReports, APivotReportsAddressLeadsToItsPageOnTheServer) {

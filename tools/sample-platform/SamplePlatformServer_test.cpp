@@ -653,7 +653,7 @@ TEST_F(SamplePlatformServerTest, ReportEndpointsNeedTheTokenAndPlainNamesOfASamp
     EXPECT_EQ(anonymous->status, 401) << path;
     EXPECT_EQ(JSON::parse(anonymous->body)["code"], 1030) << path;
   }
-  for (const std::string path : {kFieldService + "No_Such_Report/viewrecords", kFieldService + "..%2Fsections/viewrecords",
+  for (const auto& path : {kFieldService + "No_Such_Report/viewrecords", kFieldService + "..%2Fsections/viewrecords",
                                  kFieldService + "All_Jobs.json/viewrecords",
                                  std::string("/mobileapi/v2/northwind/no-app/view/All_Jobs/viewrecords"),
                                  std::string("/api/v2/harbor-ops/field-service/report/All_Jobs/recordcount")}) {
