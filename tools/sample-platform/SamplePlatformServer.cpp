@@ -705,27 +705,24 @@ struct SamplePlatformServer::Impl {
     });
   }
 
-  /// The report's reply file, or nothing (and a 404 answered) for names that are not plain or name
-  /// no report of a sample app.
+  /// The file of a report with records (any kind but a pivot page), or nothing (and a 404
+  /// answered) for names that are not plain or name no such report of a sample app.
   std::optional<JSON> sampleReport(const AppKey& key, const std::string& report, httplib::Response& res) const {
-    if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(report) || !findApplication(key)) {
-      sendError(res, 404, kUnknownApplication, "No such application");
+    auto reply = loadReportFile(key, report, res);
+    if (reply && sampleReportKind(*reply) == SampleReportKind::pivot) {
+      sendError(res, 404, kUnknownEndpoint, "The report " + report + " has no records");
       return std::nullopt;
     }
-    auto file = options.dataDirectory / "apps" / key.workspace / key.app / "reports" / (report + ".json");
-    if (!std::filesystem::exists(file)) {
-      sendError(res, 404, kUnknownEndpoint, "No such report");
-      return std::nullopt;
-    }
-    JSON reply = readJSONObject(file);
-    require(reply, "meta", JSON::value_t::object, file);
-    require(require(reply, "meta", JSON::value_t::object, file), "columns", JSON::value_t::array, file);
-    require(reply, "data", JSON::value_t::array, file);
     return reply;
   }
 
   static std::string csvField(const JSON& value) {
-    std::string text = value.is_string() ? value.get<std::string>() : value.is_null() ? "" : value.dump();
+    // A file or link value is its address.
+    const bool linked = value.is_object() && value.contains("value") && value["value"].is_string();
+    std::string text = value.is_string() ? value.get<std::string>()
+                       : linked          ? value["value"].get<std::string>()
+                       : value.is_null() ? ""
+                                         : value.dump();
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
     for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -761,8 +758,8 @@ struct SamplePlatformServer::Impl {
       csv += (i ? "," : "") + csvField(columns[i].value("displayname", JSON("")));
     }
     csv += "\r\n";
-    for (const auto& record : (*report)["data"]) {
-      if (selected && !selected->count(record.value("ID", std::string()))) continue;
+    for (const auto& record : allSampleRecords(*report)) {
+      if (selected && !selected->count(sampleRecordText(record, "ID"))) continue;
       for (std::size_t i = 0; i < columns.size(); ++i) {
         auto value = record.find(columns[i].value("labelname", std::string()));
         csv += (i ? "," : "") + csvField(value == record.end() ? JSON() : *value);
@@ -777,7 +774,7 @@ struct SamplePlatformServer::Impl {
                   const std::string& field, httplib::Response& res) {
     auto report = sampleReport(key, name, res);
     if (!report) return;
-    std::vector<JSON> records = (*report)["data"];
+    std::vector<JSON> records = allSampleRecords(*report);
     std::string fileRecordID = recordID;
     if (auto info = param(req, "relatedblockinfo")) {
       // A file of a related block's record: the block info names the record, which must belong to
@@ -879,12 +876,13 @@ struct SamplePlatformServer::Impl {
   /// names that are not plain or name no report of a sample app.
   std::optional<JSON> loadReportFile(const AppKey& key, const std::string& report, httplib::Response& res) const {
     if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(report) || !findApplication(key)) {
-      sendJSON(res, 404, JSON{{"code", kUnknownApplication}, {"description", "No such application"}});
+      sendJSON(res, 404, JSON{{"code", kUnknownApplication}, {"description", "No such application"},
+                              {"message", "No such application"}});
       return std::nullopt;
     }
     auto file = options.dataDirectory / "apps" / key.workspace / key.app / "reports" / (report + ".json");
     if (!std::filesystem::exists(file)) {
-      sendJSON(res, 404, JSON{{"code", kUnknownEndpoint}, {"description", "No such report"}});
+      sendJSON(res, 404, JSON{{"code", kUnknownEndpoint}, {"description", "No such report"}, {"message", "No such report"}});
       return std::nullopt;
     }
     JSON reply = readJSONObject(file);

@@ -833,6 +833,43 @@ TEST_F(SamplePlatformServerTest, ARelatedRecordsFileComesThroughItsBaseRecordOnl
   EXPECT_EQ(own->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
+TEST_F(SamplePlatformServerTest, ExportsAndAuditsCoverEveryReportWithRecordsButNotAPivotPage) {
+  struct Case {
+    std::string report;
+    std::string csv;  // with om_SelectedRecId as given
+    std::string selected;
+  };
+  const std::string api = "/api/v2/northwind/";
+  const Case cases[] = {
+      {"field-service/report/Job_Visits",
+       "Job,Visit Date,Technician,Outcome,Visit Report\r\n"
+       "4100001,02-Dec-2026,Mira Holm,Pump replaced,"
+       "/api/v2/northwind/field-service/report/Job_Visits/4200001/Visit_Report/downloadfile?filepath=/4200001/release-notes.txt\r\n",
+       "4200001"},
+      {"field-service/report/Customer_Pipeline",
+       "Customer,Stage,Deal\r\nHarbor Foods,proposal,Cold room maintenance\r\nHarbor Foods,won,Pump contract\r\n",
+       "4500004,4500006"},
+      {"inventory/report/Stock_Summary", "Item,Warehouse,Quantity,Unit Cost\r\nGasket set,Harbor Store,25,3.2\r\n",
+       "4600005"},
+  };
+  for (const auto& c : cases) {
+    auto csv = client()->Get((api + c.report + "/export?export_config=%7B%7D&filetype=csv&om_SelectedRecId=" + c.selected).c_str());
+    ASSERT_TRUE(csv) << c.report;
+    EXPECT_EQ(csv->status, 200) << c.report;
+    EXPECT_EQ(csv->body, c.csv) << c.report;
+    auto audit = client()->Post(("/mobileapi/v2/northwind/" + c.report + "/audit?actiontype=export&record_count=1").c_str(),
+                                "", "application/json");
+    ASSERT_TRUE(audit) << c.report;
+    EXPECT_EQ(JSON::parse(audit->body), JSON::parse(R"({"code":3000,"success":true})")) << c.report;
+  }
+  for (const std::string path : {"/api/v2/northwind/field-service/report/Jobs_By_Region/export?export_config=%7B%7D&filetype=pdf",
+                                 "/api/v2/northwind/field-service/report/Jobs_By_Region/1/F/downloadfile?filepath=x"}) {
+    auto refused = client()->Get(path.c_str());
+    ASSERT_TRUE(refused) << path;
+    EXPECT_EQ(refused->status, 404) << path;
+  }
+}
+
 TEST_F(SamplePlatformServerTest, APivotReportAnswersWithTheAddressOfItsPageOnThisServer) {
   JSON reply = getJSON(kFieldService + "Jobs_By_Region/viewrecords?deviceType=2&omversion=2.2&viewmeta=true");
   EXPECT_EQ(reply["url"], server->baseURL() + "/pivot/northwind/field-service/Jobs_By_Region");
