@@ -51,6 +51,11 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
     case DemoOptions::Command::image: return runImage(*session, options, output);
     case DemoOptions::Command::tour: return runTour(*session, options, output);
     case DemoOptions::Command::htmlFile: return runHtmlFile(*session, options, output);
+    case DemoOptions::Command::report: return runReport(*session, options, output);
+    case DemoOptions::Command::reportCount: return runReportCount(*session, options, output);
+    case DemoOptions::Command::related: return runRelated(*session, options, output);
+    case DemoOptions::Command::exportReport: return runExport(*session, options, output);
+    case DemoOptions::Command::reportFile: return runReportFile(*session, options, output);
     case DemoOptions::Command::phone:
     case DemoOptions::Command::country:
     case DemoOptions::Command::criteria:

@@ -7,6 +7,7 @@
 #include "examples/omcore-demo/DemoOptions.h"
 #include "examples/omcore-demo/DemoOutput.h"
 #include "examples/omcore-demo/DemoSession.h"
+#include "omcore/app/SectionList.h"
 
 namespace omcore::demo {
 
@@ -38,5 +39,16 @@ int runPhone(const DemoOptions& options, DemoOutput& output);
 int runCountry(const DemoOptions& options, DemoOutput& output);
 int runCriteria(const DemoOptions& options, DemoOutput& output);
 int runFormFile(const DemoOptions& options, DemoOutput& output);
+
+// The report subcommands (DemoReportCommands.cpp).
+int runReport(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runReportCount(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runRelated(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runExport(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// The tour's list page: page 1 of the first list report of the walked app (All_Jobs when it
+/// shows none), printed and put into `tour` as "listPage".
+int runTourListPage(const DemoSession& session, const DemoOptions& options, const SectionList& sections,
+                    DemoOutput& output, JSON& tour);
 
 }  // namespace omcore::demo

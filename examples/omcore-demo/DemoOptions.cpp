@@ -15,6 +15,9 @@ const std::map<std::string, DemoOptions::Command>& commands() {
       {"phone", DemoOptions::Command::phone},           {"country", DemoOptions::Command::country},
       {"criteria", DemoOptions::Command::criteria}, {"html-file", DemoOptions::Command::htmlFile},
       {"form-file", DemoOptions::Command::formFile},
+      {"report", DemoOptions::Command::report}, {"report-count", DemoOptions::Command::reportCount},
+      {"related", DemoOptions::Command::related}, {"export", DemoOptions::Command::exportReport},
+      {"report-file", DemoOptions::Command::reportFile},
       {"help", DemoOptions::Command::help},
   };
   return table;
@@ -177,6 +180,8 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
         return OptionsError{"--timeout wants a positive number of seconds, not " + *value};
       }
       options.timeoutSeconds = seconds;
+    } else if (isReportOption(argument)) {
+      if (auto problem = readReportOption(argument, next(), options)) return *problem;
     } else if (argument.size() > 1 && argument[0] == '-') {
       return OptionsError{"unknown option " + argument};
     } else if (!command) {
@@ -201,8 +206,9 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   if (options.notificationAppWorkspace && !notifications) {
     return OptionsError{"--app belongs to the notifications subcommand"};
   }
-  if (options.outFile && options.command != DemoOptions::Command::image) {
-    return OptionsError{"--out belongs to the image subcommand"};
+  if (options.outFile && options.command != DemoOptions::Command::image &&
+      options.command != DemoOptions::Command::exportReport && options.command != DemoOptions::Command::reportFile) {
+    return OptionsError{"--out belongs to the image, export and report-file subcommands"};
   }
   if (options.region && options.command != DemoOptions::Command::phone) {
     return OptionsError{"--region belongs to the phone subcommand"};
@@ -220,7 +226,13 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   if (options.command != DemoOptions::Command::htmlFile && (options.fontUrl || options.tablet || options.pieces)) {
     return OptionsError{"--font, --tablet and --pieces belong to the html-file subcommand"};
   }
+  if (auto problem = finishReportOptions(options, *command, positional)) return *problem;
   switch (options.command) {
+    case DemoOptions::Command::report:
+    case DemoOptions::Command::reportCount:
+    case DemoOptions::Command::related:
+    case DemoOptions::Command::exportReport:
+    case DemoOptions::Command::reportFile: break;  // finishReportOptions took their arguments
     case DemoOptions::Command::workspaces:
     case DemoOptions::Command::apps:
     case DemoOptions::Command::user:
@@ -316,7 +328,25 @@ std::string demoUsage() {
          "                              rows and the rules' changes\n"
          "  tour                        workspaces, the default workspace's apps, the first app's\n"
          "                              sections and two of its components, the user, the unread\n"
-         "                              notifications and one image\n"
+         "                              notifications, one image and one page of the app's first list\n"
+         "                              report\n"
+         "  report W APP REPORT [--page N] [--search COLUMN=TEXT]... [--near LAT,LON]\n"
+         "                              one page of a report: the view tells its kind (list,\n"
+         "                              calendar, map, kanban or pivot); its columns, the page's\n"
+         "                              records, groups with summaries, days, positions or\n"
+         "                              categories, and the paging state (a page is 20 records, a\n"
+         "                              calendar's page a month from its default date; a map\n"
+         "                              without --near is fetched around the position the server\n"
+         "                              asks for; COLUMN==TEXT searches for equal values)\n"
+         "  report-count W APP REPORT [--search COLUMN=TEXT]...\n"
+         "                              the number of records of a report (under the search)\n"
+         "  related W APP REPORT RECORD the records of each related block of a record's view\n"
+         "  export W APP REPORT --format csv|pdf [--records ID,ID...] [--out FILE]\n"
+         "                              export all (or the given) records as a file, print or\n"
+         "                              write it, and add the export to the report's audit log\n"
+         "  report-file W APP REPORT RECORD FIELD [--out FILE]\n"
+         "                              download the file a record's field holds (a second run\n"
+         "                              with the same --data-dir answers from the file cache)\n"
          "\n"
          "options:\n"
          "  --server URL       the platform (default: a sample platform started in-process)\n"

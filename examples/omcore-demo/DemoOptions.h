@@ -13,7 +13,8 @@ namespace omcore::demo {
 
 /// What the command line asks the demo host to do.
 struct DemoOptions {
-  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, criteria, htmlFile, formFile, help };
+  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, criteria, htmlFile, formFile, help,
+                       report, reportCount, related, exportReport, reportFile };
 
   Command command = Command::help;
   /// `apps --workspace W`: the workspace whose apps are listed (all workspaces when absent).
@@ -63,6 +64,30 @@ struct DemoOptions {
   /// each runs the rules that depend on its field. LINK is a main-form field or NAME.PART.
   std::vector<std::pair<std::string, std::string>> formSetValues;
 
+  /// `report W APP REPORT`, `report-count W APP REPORT`, `related W APP REPORT RECORD`,
+  /// `export W APP REPORT`, `report-file W APP REPORT RECORD FIELD`: the workspace and app (in
+  /// `appWorkspace`, `appLinkName`), the report's link name, the record and the field.
+  std::string reportLinkName;
+  std::string recordID;
+  std::string fieldLinkName;
+  /// `report --page N`: the page to show, from 1 (absent: the first).
+  std::optional<int> page;
+  /// `report`, `report-count` `--search COLUMN=TEXT` (the column contains the text) or
+  /// `COLUMN==TEXT` (the column equals it); repeatable, all must hold.
+  struct Search {
+    std::string column;
+    std::string text;
+    bool exact = false;
+    friend bool operator==(const Search&, const Search&) = default;
+  };
+  std::vector<Search> searches;
+  /// `report --near LAT,LON`: the position a map report is fetched around, as given.
+  std::optional<std::pair<std::string, std::string>> near;
+  /// `export --format csv|pdf [--records ID,ID...]`: the file's format and the selected records
+  /// (none: all records).
+  std::optional<std::string> exportFormat;
+  std::vector<std::string> exportRecordIDs;
+
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;
   /// A CA certificate (PEM) to trust besides the system's, for a server with a private CA.
@@ -95,6 +120,16 @@ struct OptionsError {
 
 /// Reads the arguments after the program name. Options may come before or after the subcommand.
 std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::string>& arguments);
+
+/// The report subcommands' options (--page, --search, --near, --format, --records): whether
+/// `argument` is one of them, and reading its value into `options` (a reason when it is bad).
+bool isReportOption(const std::string& argument);
+std::optional<OptionsError> readReportOption(const std::string& argument, const std::optional<std::string>& value,
+                                             DemoOptions& options);
+/// Once the subcommand is known: the report options that belong to another subcommand are
+/// refused, and a report subcommand takes its arguments from `positional`.
+std::optional<OptionsError> finishReportOptions(DemoOptions& options, const std::string& command,
+                                                const std::vector<std::string>& positional);
 
 /// The usage text.
 std::string demoUsage();

@@ -148,5 +148,87 @@ TEST(DemoOptions, HelpWinsOverEverythingElse) {
   EXPECT_THAT(demoUsage(), HasSubstr("components W APP NAME..."));
 }
 
+TEST(DemoOptions, ReportSubcommandsTakeTheirNamesAndOptions) {
+  auto report = parsed({"report", "northwind", "field-service", "All_Jobs", "--page", "3", "--search", "Customer=Harbor",
+                        "--search", "Status==Open", "--json"});
+  EXPECT_EQ(report.command, DemoOptions::Command::report);
+  EXPECT_EQ(report.appWorkspace, "northwind");
+  EXPECT_EQ(report.appLinkName, "field-service");
+  EXPECT_EQ(report.reportLinkName, "All_Jobs");
+  EXPECT_EQ(report.page, 3);
+  EXPECT_THAT(report.searches, ElementsAre(DemoOptions::Search{"Customer", "Harbor", false},
+                                           DemoOptions::Search{"Status", "Open", true}));
+  // Only the first "=" separates: the text may hold more.
+  EXPECT_THAT(parsed({"report-count", "w", "a", "R", "--search", "Formula=a=b"}).searches,
+              ElementsAre(DemoOptions::Search{"Formula", "a=b", false}));
+
+  auto map = parsed({"--near", "59.3293,-18.07", "report", "w", "a", "Customer_Map"});
+  EXPECT_EQ(map.near, (std::pair<std::string, std::string>{"59.3293", "-18.07"}));
+  EXPECT_FALSE(map.page);
+
+  auto related = parsed({"related", "w", "a", "All_Jobs", "4100001"});
+  EXPECT_EQ(related.command, DemoOptions::Command::related);
+  EXPECT_EQ(related.recordID, "4100001");
+
+  auto exported = parsed({"export", "w", "a", "All_Jobs", "--format", "pdf", "--records", "41,42", "--out", "/tmp/x.pdf"});
+  EXPECT_EQ(exported.command, DemoOptions::Command::exportReport);
+  EXPECT_EQ(exported.exportFormat, "pdf");
+  EXPECT_THAT(exported.exportRecordIDs, ElementsAre("41", "42"));
+  EXPECT_EQ(exported.outFile, std::filesystem::path("/tmp/x.pdf"));
+
+  auto file = parsed({"report-file", "w", "a", "All_Jobs", "4100001", "Site_Photo", "--out", "photo.png"});
+  EXPECT_EQ(file.command, DemoOptions::Command::reportFile);
+  EXPECT_EQ(file.recordID, "4100001");
+  EXPECT_EQ(file.fieldLinkName, "Site_Photo");
+  EXPECT_EQ(file.outFile, std::filesystem::path("photo.png"));
+  EXPECT_THAT(demoUsage(), HasSubstr("report-file W APP REPORT RECORD FIELD [--out FILE]"));
+}
+
+TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"report", "w", "a", "R", "--page", "two"}, "--page wants a page number"},
+      {{"report", "w", "a", "R", "--page", "0"}, "--page wants a page number"},
+      {{"report", "w", "a", "R", "--page", "-1"}, "--page wants a page number"},
+      {{"report", "w", "a", "R", "--page", "2x"}, "--page wants a page number"},
+      {{"report", "w", "a", "R", "--page", "99999999999"}, "--page wants a page number"},
+      {{"report", "w", "a", "R", "--page"}, "--page needs a value"},
+      {{"report", "w", "a", "R", "--search", "Customer"}, "--search wants COLUMN=TEXT"},
+      {{"report", "w", "a", "R", "--search", "=Harbor"}, "--search wants COLUMN=TEXT"},
+      {{"report", "w", "a", "R", "--search", "Customer="}, "a text to look for"},
+      {{"report", "w", "a", "R", "--search", "Customer=="}, "a text to look for"},
+      {{"report", "w", "a", "R", "--near", "59.3"}, "--near wants LATITUDE,LONGITUDE"},
+      {{"report", "w", "a", "R", "--near", "north,east"}, "--near wants LATITUDE,LONGITUDE"},
+      {{"report", "w", "a", "R", "--near", "91,18"}, "--near wants LATITUDE,LONGITUDE"},
+      {{"report", "w", "a", "R", "--near", "59,181"}, "--near wants LATITUDE,LONGITUDE"},
+      {{"report", "w", "a", "R", "--near", "59,18,1"}, "--near wants LATITUDE,LONGITUDE"},
+      {{"report", "w", "a", "R", "--near", "nan,inf"}, "--near wants LATITUDE,LONGITUDE"},
+      {{"report", "w", "a", "R", "--near", "1e1,2"}, "--near wants LATITUDE,LONGITUDE"},
+      {{"export", "w", "a", "R", "--format", "xls"}, "--format is csv or pdf, not xls"},
+      {{"export", "w", "a", "R"}, "export wants --format csv or --format pdf"},
+      {{"export", "w", "a", "R", "--format", "csv", "--records", "41,,42"}, "--records wants record ids"},
+      {{"export", "w", "a", "R", "--format", "csv", "--records", ""}, "--records wants record ids"},
+      {{"report", "w", "a"}, "report wants 3 names"},
+      {{"report", "w", "a", ""}, "report wants 3 names"},
+      {{"report-count", "w", "a", "R", "x"}, "report-count wants 3 names"},
+      {{"related", "w", "a", "R"}, "related wants 4 names that are not empty: related W APP REPORT RECORD"},
+      {{"report-file", "w", "a", "R", "41"}, "report-file wants 5 names that are not empty: report-file W APP REPORT RECORD FIELD"},
+      {{"report-count", "w", "a", "R", "--page", "2"}, "--page belongs to the report subcommand"},
+      {{"export", "w", "a", "R", "--format", "csv", "--near", "1,2"}, "--near belongs to the report subcommand"},
+      {{"related", "w", "a", "R", "41", "--search", "a=b"}, "--search belongs to the report and report-count"},
+      {{"report", "w", "a", "R", "--format", "csv"}, "--format and --records belong to the export"},
+      {{"report", "w", "a", "R", "--out", "x"}, "--out belongs to the image, export and report-file"},
+      {{"tour", "--records", "41"}, "--format and --records belong to the export"},
+  };
+  for (const auto& c : cases) {
+    auto result = parseDemoOptions(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
+    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
+  }
+}
+
 }  // namespace
 }  // namespace omcore::demo

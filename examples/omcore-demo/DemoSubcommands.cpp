@@ -430,6 +430,7 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   output.heading("Image");
   output.line("  " + imageURL + ": " + imageSummary(image.value()));
   tour["image"] = imageJSON(imageURL, image.value());
+  if (int status = runTourListPage(session, options, sections.value(), output, tour); status != exitSuccess) return status;
 
   output.value(tour);
   return exitSuccess;

@@ -31,7 +31,7 @@ class Form;
 
 /// A parsed rule condition. Defined by the rules layer; a form only keeps the conditions local rule
 /// evaluation has parsed, shared and immutable.
-class RuleCondition;
+struct RuleCondition;
 
 /// The circle within which a form is to be filled, and the message for a location outside it.
 class OMCORE_API GeoFence {

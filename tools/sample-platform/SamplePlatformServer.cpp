@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +44,14 @@ constexpr int kUnknownDemoUser = 2946;
 constexpr int kUnknownNotification = 2930;
 constexpr int kNoRedirection = 2933;
 constexpr int kBadRequest = 2999;
+// A map report's reply asking for the user's position first.
+constexpr int kLocationRequired = 3330;
+// Report paging: the page a request without paging parameters gets (a client reads 50 records
+// as a full page), a kanban lane's page, and the bounds of what a request may ask for.
+constexpr std::size_t kDefaultPageSize = 50;
+constexpr std::size_t kKanbanPageSize = 20;
+constexpr std::size_t kMaxPageSize = 200;
+constexpr std::size_t kMaxIndex = 1000000;
 
 std::string readFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -208,6 +219,314 @@ std::optional<std::string> param(const httplib::Request& req, const char* name) 
   return req.get_param_value(name);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Report pages: what the report files hold and how a request narrows them.
+
+/// How a report file is served: by its "view_type", and a pivot by the page address it holds.
+enum class SampleReportKind { list, calendar, map, kanban, pivot };
+
+SampleReportKind sampleReportKind(const JSON& report) {
+  if (report.contains("url")) return SampleReportKind::pivot;
+  const JSON& meta = report["meta"];
+  const auto type = meta.contains("view_type") && meta["view_type"].is_number_integer() ? meta["view_type"].get<int>() : 9;
+  switch (type) {
+    case 2:
+    case 10:
+      return SampleReportKind::calendar;
+    case 4:
+      return SampleReportKind::kanban;
+    case 5:
+      return SampleReportKind::map;
+    default:
+      return SampleReportKind::list;
+  }
+}
+
+/// A request the report endpoints cannot serve; answered in the platform's error shape, whose
+/// "code" and "description" a client reports as the server's error.
+struct ReportRequestRefusal {
+  std::string description;
+};
+
+void sendReportRefusal(httplib::Response& res, const std::string& description) {
+  sendJSON(res, 200, JSON{{"code", kBadRequest}, {"description", description}, {"message", description}});
+}
+
+/// A whole decimal number from `minimum` to `maximum`, or a refusal naming the parameter.
+std::size_t wholeNumberParameter(const std::string& name, const std::string& text, std::size_t minimum,
+                                 std::size_t maximum) {
+  const bool digits = !text.empty() && text.size() <= 9 &&
+                      std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  const std::size_t value = digits ? std::stoul(text) : 0;
+  if (!digits || value < minimum || value > maximum) {
+    throw ReportRequestRefusal{name + " must be a whole number from " + std::to_string(minimum) + " to " +
+                               std::to_string(maximum)};
+  }
+  return value;
+}
+
+/// A decimal number written in full (no blanks, no hexadecimal, no infinity), or nothing.
+std::optional<double> strictDecimal(const std::string& text) {
+  if (text.empty() || text.size() > 32) return std::nullopt;
+  const bool plain = std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return std::isdigit(c) != 0 || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+  });
+  if (!plain) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+/// The text a record shows for a column: a text as it is, a number in its JSON form, the "value"
+/// of an object (files, links); anything else is empty.
+std::string sampleRecordText(const JSON& record, const std::string& column) {
+  auto value = record.find(column);
+  if (value == record.end()) return "";
+  if (value->is_string()) return value->get<std::string>();
+  if (value->is_number()) return value->dump();
+  if (value->is_object()) {
+    auto inner = value->find("value");
+    if (inner != value->end() && inner->is_string()) return inner->get<std::string>();
+  }
+  return "";
+}
+
+std::string asciiLowercase(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+const JSON* sampleColumn(const JSON& meta, const std::string& linkName) {
+  auto columns = meta.find("columns");
+  if (columns == meta.end() || !columns->is_array()) return nullptr;
+  for (const auto& column : *columns) {
+    if (column.is_object() && column.value("labelname", std::string()) == linkName) return &column;
+  }
+  return nullptr;
+}
+
+bool isTextColumn(const JSON& column) {
+  static const std::set<std::string> textTypes{"TEXT",          "TEXT_AREA",    "EMAIL_ADDRESS",       "AUTO_NUMBER",
+                                               "SINGLE_SELECT", "PHONE_NUMBER", "INLINE_SINGLE_SELECT"};
+  return textTypes.count(column.value("type", std::string("TEXT"))) != 0;
+}
+
+bool isNumberColumn(const JSON& column) {
+  static const std::set<std::string> numberTypes{"NUMBER", "CURRENCY", "PERCENTAGE", "DECIMAL"};
+  return numberTypes.count(column.value("type", std::string())) != 0;
+}
+
+// The search operator codes of the report requests that the sample platform evaluates.
+constexpr int kSearchEqual = 18;
+constexpr int kSearchContains = 26;
+
+/// One searched column of a report request: "<column>" holds the values (a JSON list of texts,
+/// as clients send them, or one plain text) and "<column>_op" the operator code.
+struct TextCondition {
+  std::string column;
+  bool contains = false;
+  std::vector<std::string> values;  // lower case; a record matches any of them
+
+  bool matches(const JSON& record) const {
+    const std::string text = asciiLowercase(sampleRecordText(record, column));
+    return std::any_of(values.begin(), values.end(), [&](const std::string& value) {
+      return contains ? text.find(value) != std::string::npos : text == value;
+    });
+  }
+};
+
+std::vector<TextCondition> searchConditions(const httplib::Request& req, const JSON& meta) {
+  std::vector<TextCondition> conditions;
+  for (const auto& [name, code] : req.params) {
+    if (name.size() <= 3 || name.compare(name.size() - 3, 3, "_op") != 0) continue;
+    const std::string linkName = name.substr(0, name.size() - 3);
+    const JSON* column = sampleColumn(meta, linkName);
+    if (column == nullptr || !isTextColumn(*column)) {
+      throw ReportRequestRefusal{"The sample platform searches the report's text columns only; " + linkName +
+                                 " is none"};
+    }
+    if (code != std::to_string(kSearchEqual) && code != std::to_string(kSearchContains)) {
+      throw ReportRequestRefusal{"The sample platform searches with equal (18) and contains (26) only"};
+    }
+    // An operator without a value is no condition: a client sends the operator of a cleared search.
+    if (!req.has_param(linkName)) continue;
+    TextCondition condition{linkName, code == std::to_string(kSearchContains), {}};
+    const std::string raw = req.get_param_value(linkName);
+    const JSON list = JSON::parse(raw, nullptr, false);
+    if (list.is_array() && !list.empty() && std::all_of(list.begin(), list.end(), [](const JSON& v) { return v.is_string(); })) {
+      for (const auto& value : list) condition.values.push_back(asciiLowercase(value.get<std::string>()));
+    } else {
+      condition.values.push_back(asciiLowercase(raw));
+    }
+    conditions.push_back(std::move(condition));
+  }
+  return conditions;
+}
+
+std::vector<JSON> matchingRecords(const std::vector<JSON>& records, const std::vector<TextCondition>& conditions) {
+  std::vector<JSON> matching;
+  for (const auto& record : records) {
+    if (std::all_of(conditions.begin(), conditions.end(), [&](const TextCondition& c) { return c.matches(record); })) {
+      matching.push_back(record);
+    }
+  }
+  return matching;
+}
+
+/// The records of a report file whatever its kind: the list's (inside its groups when grouped),
+/// the calendar's and the map's "data", the kanban board's cards.
+std::vector<JSON> allSampleRecords(const JSON& report) {
+  std::vector<JSON> records;
+  const auto kind = sampleReportKind(report);
+  if (kind == SampleReportKind::pivot) return records;
+  if (kind == SampleReportKind::kanban) {
+    for (const auto& lane : report["kanbanData"]) {
+      for (const auto& chunk : lane.value("records", JSON::array())) {
+        for (const auto& record : chunk.value("data", JSON::array())) records.push_back(record);
+      }
+    }
+    return records;
+  }
+  const bool grouped = report.contains("submeta") && report["submeta"].value("isGrouped", false);
+  for (const auto& item : report["data"]) {
+    if (!grouped) {
+      records.push_back(item);
+      continue;
+    }
+    for (const auto& record : item.value("records", JSON::array())) records.push_back(record);
+  }
+  return records;
+}
+
+/// A figure as the platform writes summaries: at most two decimals, no trailing zeros.
+std::string summaryFigure(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  std::string text = buffer;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
+}
+
+/// Average, minimum, maximum and sum of every number column over `records`; a column without any
+/// number is left out. Group summaries and report summaries differ only in their keys.
+JSON numberSummaries(const std::vector<JSON>& records, const JSON& meta, bool forGroup) {
+  JSON list = JSON::array();
+  for (const auto& column : meta.value("columns", JSON::array())) {
+    if (!column.is_object() || !isNumberColumn(column)) continue;
+    const std::string linkName = column.value("labelname", std::string());
+    std::vector<double> values;
+    for (const auto& record : records) {
+      if (auto value = strictDecimal(sampleRecordText(record, linkName))) values.push_back(*value);
+    }
+    if (values.empty()) continue;
+    double sum = 0;
+    for (double v : values) sum += v;
+    const auto [minimum, maximum] = std::minmax_element(values.begin(), values.end());
+    JSON entry;
+    entry[forGroup ? "column_name" : "COL_NAME"] = linkName;
+    entry[forGroup ? "avg" : "AVG"] = summaryFigure(sum / static_cast<double>(values.size()));
+    entry[forGroup ? "min" : "MIN"] = summaryFigure(*minimum);
+    entry[forGroup ? "max" : "MAX"] = summaryFigure(*maximum);
+    entry[forGroup ? "sum" : "SUM"] = summaryFigure(sum);
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+/// Records `from` (1-based) onwards, at most `limit` of them.
+std::vector<JSON> pageOf(const std::vector<JSON>& records, std::size_t from, std::size_t limit) {
+  if (from > records.size()) return {};
+  auto first = records.begin() + static_cast<std::ptrdiff_t>(from - 1);
+  auto last = records.size() - (from - 1) > limit ? first + static_cast<std::ptrdiff_t>(limit) : records.end();
+  return std::vector<JSON>(first, last);
+}
+
+/// The records grouped as the report groups them ("groupby" of its meta), in the order each group
+/// first appears, each group with its title and, when the report shows them, its summaries.
+JSON groupedRecords(const std::vector<JSON>& records, const JSON& meta) {
+  std::vector<std::string> groupColumns;
+  const JSON groupBy = meta.value("groupby", JSON::object());
+  for (const auto& [name, ascending] : groupBy.items()) groupColumns.push_back(name);
+  const bool summaries = meta.value("isAggregateSummaryEnabled", false);
+  std::vector<std::pair<std::vector<std::string>, std::vector<JSON>>> groups;
+  for (const auto& record : records) {
+    std::vector<std::string> title;
+    for (const auto& column : groupColumns) title.push_back(sampleRecordText(record, column));
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == title; });
+    if (group == groups.end()) {
+      groups.emplace_back(title, std::vector<JSON>{});
+      group = groups.end() - 1;
+    }
+    group->second.push_back(record);
+  }
+  JSON data = JSON::array();
+  for (const auto& [title, members] : groups) {
+    JSON titleOrdered = JSON::array();
+    for (std::size_t i = 0; i < groupColumns.size(); ++i) titleOrdered.push_back(JSON{{groupColumns[i], title[i]}});
+    JSON group{{"titleordered", std::move(titleOrdered)}, {"records", members}};
+    if (summaries) group["aggregate_data"] = numberSummaries(members, meta, true);
+    data.push_back(std::move(group));
+  }
+  return data;
+}
+
+/// The great-circle distance in kilometres.
+double kilometresBetween(double latitude1, double longitude1, double latitude2, double longitude2) {
+  constexpr double kEarthRadius = 6371.0;
+  constexpr double kRadians = 3.14159265358979323846 / 180.0;
+  const double dLatitude = (latitude2 - latitude1) * kRadians;
+  const double dLongitude = (longitude2 - longitude1) * kRadians;
+  const double a = std::sin(dLatitude / 2) * std::sin(dLatitude / 2) +
+                   std::cos(latitude1 * kRadians) * std::cos(latitude2 * kRadians) * std::sin(dLongitude / 2) *
+                       std::sin(dLongitude / 2);
+  return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
+/// The kanban category keys a "categoriesArray" names. Clients write it script-style
+/// ([{title:"T",key:"k",valType:1},...]); only the texts after key:" are read.
+std::set<std::string> kanbanCategoryKeys(const std::string& text) {
+  std::set<std::string> keys;
+  const std::string marker = "key:\"";
+  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
+    at += marker.size();
+    auto end = text.find('"', at);
+    if (end == std::string::npos) break;
+    keys.insert(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return keys;
+}
+
+/// Record file links are kept as paths in the report files; clients fetch only whole http(s)
+/// addresses, so the served records name this server.
+void linkFilesToServer(JSON& value, const std::string& serverURL) {
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.rfind("/api/", 0) == 0 && text.find("/downloadfile") != std::string::npos) value = serverURL + text;
+    return;
+  }
+  if (value.is_structured()) {
+    for (auto& member : value) linkFilesToServer(member, serverURL);
+  }
+}
+
+std::string htmlEscaped(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      case '\'': escaped += "&#39;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
 }  // namespace
 
 struct SamplePlatformServer::Impl {
@@ -366,6 +685,7 @@ struct SamplePlatformServer::Impl {
     });
     s.Get(R"(/files/([^/]+))", [this](const auto& req, auto& res) { publicFile(req.matches[1], res); });
     installReportActionRoutes(s);
+    installReportPageRoutes(s);
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -385,27 +705,24 @@ struct SamplePlatformServer::Impl {
     });
   }
 
-  /// The report's reply file, or nothing (and a 404 answered) for names that are not plain or name
-  /// no report of a sample app.
+  /// The file of a report with records (any kind but a pivot page), or nothing (and a 404
+  /// answered) for names that are not plain or name no such report of a sample app.
   std::optional<JSON> sampleReport(const AppKey& key, const std::string& report, httplib::Response& res) const {
-    if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(report) || !findApplication(key)) {
-      sendError(res, 404, kUnknownApplication, "No such application");
+    auto reply = loadReportFile(key, report, res);
+    if (reply && sampleReportKind(*reply) == SampleReportKind::pivot) {
+      sendError(res, 404, kUnknownEndpoint, "The report " + report + " has no records");
       return std::nullopt;
     }
-    auto file = options.dataDirectory / "apps" / key.workspace / key.app / "reports" / (report + ".json");
-    if (!std::filesystem::exists(file)) {
-      sendError(res, 404, kUnknownEndpoint, "No such report");
-      return std::nullopt;
-    }
-    JSON reply = readJSONObject(file);
-    require(reply, "meta", JSON::value_t::object, file);
-    require(require(reply, "meta", JSON::value_t::object, file), "columns", JSON::value_t::array, file);
-    require(reply, "data", JSON::value_t::array, file);
     return reply;
   }
 
   static std::string csvField(const JSON& value) {
-    std::string text = value.is_string() ? value.get<std::string>() : value.is_null() ? "" : value.dump();
+    // A file or link value is its address.
+    const bool linked = value.is_object() && value.contains("value") && value["value"].is_string();
+    std::string text = value.is_string() ? value.get<std::string>()
+                       : linked          ? value["value"].get<std::string>()
+                       : value.is_null() ? ""
+                                         : value.dump();
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
     for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -441,8 +758,8 @@ struct SamplePlatformServer::Impl {
       csv += (i ? "," : "") + csvField(columns[i].value("displayname", JSON("")));
     }
     csv += "\r\n";
-    for (const auto& record : (*report)["data"]) {
-      if (selected && !selected->count(record.value("ID", std::string()))) continue;
+    for (const auto& record : allSampleRecords(*report)) {
+      if (selected && !selected->count(sampleRecordText(record, "ID"))) continue;
       for (std::size_t i = 0; i < columns.size(); ++i) {
         auto value = record.find(columns[i].value("labelname", std::string()));
         csv += (i ? "," : "") + csvField(value == record.end() ? JSON() : *value);
@@ -457,9 +774,33 @@ struct SamplePlatformServer::Impl {
                   const std::string& field, httplib::Response& res) {
     auto report = sampleReport(key, name, res);
     if (!report) return;
-    for (const auto& record : (*report)["data"]) {
-      if (record.value("ID", std::string()) != recordID) continue;
-      const std::string link = record.value(field, std::string());
+    std::vector<JSON> records = allSampleRecords(*report);
+    std::string fileRecordID = recordID;
+    if (auto info = param(req, "relatedblockinfo")) {
+      // A file of a related block's record: the block info names the record, which must belong to
+      // the base record of the path ("recLinkID").
+      const JSON parsed = JSON::parse(*info, nullptr, false);
+      const bool readable = parsed.is_object() && parsed.contains("relatedrecordid") &&
+                            parsed["relatedrecordid"].is_string() && parsed.contains("blockidentifier") &&
+                            parsed["blockidentifier"].is_string();
+      auto block = readable ? relatedBlock(*report, [&](const JSON& b) {
+        return b.value("baseidentifier", std::string()) == parsed["blockidentifier"].get<std::string>();
+      })
+                            : std::nullopt;
+      records.clear();
+      if (block && param(req, "recLinkID") == recordID) {
+        JSON related;
+        try {
+          records = relatedReportRecords(key, *block, recordID, related);
+        } catch (const ReportRequestRefusal&) {
+          records.clear();
+        }
+        fileRecordID = parsed["relatedrecordid"].get<std::string>();
+      }
+    }
+    for (const auto& record : records) {
+      if (sampleRecordText(record, "ID") != fileRecordID) continue;
+      const std::string link = sampleRecordText(record, field);
       // The record's own link names the file; the request's "filepath" must be that file.
       auto marker = link.find("filepath=");
       std::string path = marker == std::string::npos ? "" : link.substr(marker + 9);
@@ -484,6 +825,353 @@ struct SamplePlatformServer::Impl {
     const bool valid = (action == "print" || action == "export") && !count.empty() && count.size() <= 9 &&
                        std::all_of(count.begin(), count.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
     sendJSON(res, 200, JSON{{"code", valid ? kSuccess : kBadRequest}, {"success", valid}});
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Report pages: records (by page, month, position or board), counts, summaries, related records
+  // and the pivot page. Every reply is cut from the report's file on each request: the file is the
+  // whole report as the platform would send it in one reply.
+
+  void installReportPageRoutes(httplib::Server& s) {
+    // The report page and the view request are POSTs; the pivot address is asked for with a GET.
+    const auto pages = [this](const httplib::Request& req, httplib::Response& res) {
+      reportRequest(res, [&] { reportPage(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], res); });
+    };
+    s.Post(R"(/mobileapi/v2/([^/]+)/([^/]+)/view/([^/]+)/viewrecords)", pages);
+    s.Get(R"(/mobileapi/v2/([^/]+)/([^/]+)/view/([^/]+)/viewrecords)", pages);
+    s.Post(R"(/mobileapi/v2/([^/]+)/([^/]+)/view/([^/]+)/getrelatedrecords)", [this](const auto& req, auto& res) {
+      reportRequest(res, [&] { relatedRecords(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], res); });
+    });
+    s.Get(R"(/api/v2/([^/]+)/([^/]+)/report/([^/]+)/recordcount)", [this](const auto& req, auto& res) {
+      reportRequest(res, [&] { recordCount(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], res); });
+    });
+    s.Get(R"(/api/v2/([^/]+)/([^/]+)/report/([^/]+)/showsummary)", [this](const auto& req, auto& res) {
+      reportRequest(res, [&] { reportSummary(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], res); });
+    });
+    // The page a pivot report's address leads to: shown in a web view, so it needs no token.
+    s.Get(R"(/pivot/([^/]+)/([^/]+)/([^/]+))", [this](const auto& req, auto& res) {
+      pivotPage(AppKey{req.matches[1], req.matches[2]}, req.matches[3], res);
+    });
+  }
+
+  std::string serverURL() const { return "https://127.0.0.1:" + std::to_string(port.load()); }
+
+  void sendRecords(httplib::Response& res, JSON reply) const {
+    for (const char* part : {"data", "kanbanData"}) {
+      if (reply.contains(part)) linkFilesToServer(reply[part], serverURL());
+    }
+    sendJSON(res, 200, reply);
+  }
+
+  template <class Serve>
+  static void reportRequest(httplib::Response& res, Serve serve) {
+    try {
+      serve();
+    } catch (const ReportRequestRefusal& refusal) {
+      sendReportRefusal(res, refusal.description);
+    }
+  }
+
+  /// The report's file, checked for what its kind needs, or nothing (and a 404 answered) for
+  /// names that are not plain or name no report of a sample app.
+  std::optional<JSON> loadReportFile(const AppKey& key, const std::string& report, httplib::Response& res) const {
+    if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(report) || !findApplication(key)) {
+      sendJSON(res, 404, JSON{{"code", kUnknownApplication}, {"description", "No such application"},
+                              {"message", "No such application"}});
+      return std::nullopt;
+    }
+    auto file = options.dataDirectory / "apps" / key.workspace / key.app / "reports" / (report + ".json");
+    if (!std::filesystem::exists(file)) {
+      sendJSON(res, 404, JSON{{"code", kUnknownEndpoint}, {"description", "No such report"}, {"message", "No such report"}});
+      return std::nullopt;
+    }
+    JSON reply = readJSONObject(file);
+    require(reply, "meta", JSON::value_t::object, file);
+    switch (sampleReportKind(reply)) {
+      case SampleReportKind::pivot:
+        require(reply, "url", JSON::value_t::string, file);
+        break;
+      case SampleReportKind::kanban:
+        require(reply["meta"], "columns", JSON::value_t::array, file);
+        require(reply, "kanbanCategories", JSON::value_t::array, file);
+        require(reply, "kanbanData", JSON::value_t::array, file);
+        break;
+      case SampleReportKind::calendar:
+        require(reply, "calendar_configuration", JSON::value_t::object, file);
+        [[fallthrough]];
+      default:
+        require(reply["meta"], "columns", JSON::value_t::array, file);
+        require(reply, "data", JSON::value_t::array, file);
+    }
+    return reply;
+  }
+
+  /// The parts every records reply starts with: the success code, the report's metadata (and
+  /// layout) only when the request asks for it, and the number of records the request selects.
+  static JSON recordsEnvelope(const httplib::Request& req, const JSON& report, std::size_t selected, bool grouped) {
+    JSON reply{{"code", kSuccess}};
+    if (param(req, "viewmeta") == "true") {
+      JSON meta = report["meta"];
+      meta["totalrecords"] = selected;
+      reply["meta"] = std::move(meta);
+      if (report.contains("layouts")) reply["layouts"] = report["layouts"];
+    } else if (sampleReportKind(report) == SampleReportKind::kanban) {
+      // A board reads its grouping field on every page, not only with the metadata.
+      JSON meta = JSON::object();
+      for (const char* key : {"kanbanGroupField", "isKanbanGroupCountEnabled", "isKanbanDefaultSorting"}) {
+        if (report["meta"].contains(key)) meta[key] = report["meta"][key];
+      }
+      reply["meta"] = std::move(meta);
+    }
+    reply["submeta"] = JSON{{"recordcount", selected}, {"isGrouped", grouped}};
+    return reply;
+  }
+
+  void reportPage(const httplib::Request& req, const AppKey& key, const std::string& name, httplib::Response& res) {
+    auto report = loadReportFile(key, name, res);
+    if (!report) return;
+    const JSON& meta = (*report)["meta"];
+    switch (sampleReportKind(*report)) {
+      case SampleReportKind::pivot: {
+        JSON reply{{"code", kSuccess}};
+        if (param(req, "viewmeta") == "true") reply["meta"] = meta;
+        std::string url = (*report)["url"];
+        // The file holds the page's path on this server.
+        reply["url"] = url.rfind('/', 0) == 0 ? serverURL() + url : url;
+        sendJSON(res, 200, reply);
+        return;
+      }
+      case SampleReportKind::calendar:
+        sendRecords(res, calendarPage(req, *report));
+        return;
+      case SampleReportKind::map:
+        sendRecords(res, mapPage(req, *report));
+        return;
+      case SampleReportKind::kanban:
+        sendRecords(res, kanbanPage(req, *report));
+        return;
+      case SampleReportKind::list:
+        break;
+    }
+    const auto conditions = searchConditions(req, meta);
+    const auto matching = matchingRecords(allSampleRecords(*report), conditions);
+    std::size_t from = 1;
+    std::size_t limit = kDefaultPageSize;
+    const bool byCursor = param(req, "is_cursor_fetch") == "true";
+    if (byCursor) {
+      // The cursor is the position of the next record, handed out with the previous page.
+      if (auto cursor = param(req, "record_cursor")) from = wholeNumberParameter("record_cursor", *cursor, 1, kMaxIndex);
+    } else {
+      if (auto text = param(req, "fromIDX")) from = wholeNumberParameter("fromIDX", *text, 1, kMaxIndex);
+      // The page size: clients send the number of records wanted as "toIDX".
+      if (auto text = param(req, "toIDX")) limit = wholeNumberParameter("toIDX", *text, 1, kMaxPageSize);
+    }
+    const bool grouped = report->contains("submeta") && (*report)["submeta"].value("isGrouped", false);
+    const auto page = pageOf(matching, from, limit);
+    JSON reply = recordsEnvelope(req, *report, matching.size(), grouped);
+    if (byCursor && from - 1 + page.size() < matching.size()) {
+      reply["record_cursor"] = std::to_string(from + page.size());
+    }
+    reply["data"] = grouped ? groupedRecords(page, meta) : JSON(page);
+    sendRecords(res, std::move(reply));
+  }
+
+  /// One month ("month" and "year"), or every event when the request names none. An event belongs
+  /// to each month from its start to its end.
+  static JSON calendarPage(const httplib::Request& req, const JSON& report) {
+    auto matching = matchingRecords(allSampleRecords(report), searchConditions(req, report["meta"]));
+    auto month = param(req, "month");
+    auto year = param(req, "year");
+    if (month.has_value() != year.has_value()) throw ReportRequestRefusal{"month and year go together"};
+    if (month) {
+      char wanted[16];
+      std::snprintf(wanted, sizeof wanted, "%04zu/%02zu", wholeNumberParameter("year", *year, 1, 9999),
+                    wholeNumberParameter("month", *month, 1, 12));
+      std::erase_if(matching, [&](const JSON& record) {
+        const std::string start = record.value("start-time", std::string()).substr(0, 7);
+        const std::string end = std::max(start, record.value("end-time", std::string()).substr(0, 7));
+        return start.empty() || wanted < start || wanted > end;
+      });
+    }
+    JSON reply = recordsEnvelope(req, report, matching.size(), false);
+    reply["calendar_configuration"] = report["calendar_configuration"];
+    reply["data"] = matching;
+    return reply;
+  }
+
+  /// The records around the position the request sends ("om-latitude", "om-longitude"), within
+  /// "om-distance" in "om-units" (1 miles, 2 kilometres) when given. Without a position the
+  /// platform asks for one and sends the map's settings instead of records.
+  static JSON mapPage(const httplib::Request& req, const JSON& report) {
+    const JSON& meta = report["meta"];
+    auto latitudeText = param(req, "om-latitude");
+    auto longitudeText = param(req, "om-longitude");
+    if (!latitudeText || !longitudeText) {
+      JSON configuration = meta.value("configuration", JSON{{"latitude", 0}, {"longitude", 0}, {"radius", 10},
+                                                               {"units", 2}, {"is_custom_location", false}});
+      JSON asking{{"code", kLocationRequired}, {"message", "Location required"}};
+      // The metadata tells a client asking for the view that this is a map.
+      if (param(req, "viewmeta") == "true") asking["meta"] = meta;
+      asking["data"] = JSON{{"configuration", std::move(configuration)}};
+      return asking;
+    }
+    auto latitude = strictDecimal(*latitudeText);
+    auto longitude = strictDecimal(*longitudeText);
+    if (!latitude || !longitude || std::abs(*latitude) > 90 || std::abs(*longitude) > 180) {
+      throw ReportRequestRefusal{"om-latitude and om-longitude must be a position in degrees"};
+    }
+    auto matching = matchingRecords(allSampleRecords(report), searchConditions(req, meta));
+    auto distanceText = param(req, "om-distance");
+    auto unitsText = param(req, "om-units");
+    if (distanceText && unitsText) {
+      auto distance = strictDecimal(*distanceText);
+      if (!distance || *distance <= 0 || (*unitsText != "1" && *unitsText != "2")) {
+        throw ReportRequestRefusal{"om-distance must be a positive number and om-units 1 (miles) or 2 (kilometres)"};
+      }
+      const double kilometres = *unitsText == "1" ? *distance * 1.609344 : *distance;
+      std::erase_if(matching, [&](const JSON& record) {
+        auto lat = strictDecimal(sampleRecordText(record, "lat"));
+        auto lon = strictDecimal(sampleRecordText(record, "lon"));
+        return !lat || !lon || kilometresBetween(*latitude, *longitude, *lat, *lon) > kilometres;
+      });
+    }
+    JSON reply = recordsEnvelope(req, report, matching.size(), false);
+    reply["data"] = matching;
+    return reply;
+  }
+
+  /// One page of every lane the request names ("categoriesArray"; all when absent), paged with
+  /// "fromIDX" and "toIDX" (the page size) in each lane.
+  static JSON kanbanPage(const httplib::Request& req, const JSON& report) {
+    const auto conditions = searchConditions(req, report["meta"]);
+    std::optional<std::set<std::string>> lanes;
+    if (auto categories = param(req, "categoriesArray")) lanes = kanbanCategoryKeys(*categories);
+    std::size_t from = 1;
+    std::size_t limit = kKanbanPageSize;
+    if (auto text = param(req, "fromIDX")) from = wholeNumberParameter("fromIDX", *text, 1, kMaxIndex);
+    if (auto text = param(req, "toIDX")) limit = wholeNumberParameter("toIDX", *text, 1, kMaxPageSize);
+    JSON data = JSON::array();
+    std::size_t selected = 0;
+    for (const auto& lane : report["kanbanData"]) {
+      const std::string laneKey = lane.value("key", std::string());
+      if (lanes && lanes->count(laneKey) == 0) continue;
+      std::vector<JSON> cards;
+      for (const auto& chunk : lane.value("records", JSON::array())) {
+        for (const auto& record : chunk.value("data", JSON::array())) cards.push_back(record);
+      }
+      const auto matching = matchingRecords(cards, conditions);
+      selected += matching.size();
+      data.push_back(JSON{{"key", laneKey},
+                          {"count", matching.size()},
+                          {"records", JSON::array({JSON{{"data", pageOf(matching, from, limit)}}})}});
+    }
+    JSON reply = recordsEnvelope(req, report, selected, false);
+    reply["kanbanCategories"] = report["kanbanCategories"];
+    reply["kanbanData"] = std::move(data);
+    return reply;
+  }
+
+  void recordCount(const httplib::Request& req, const AppKey& key, const std::string& name, httplib::Response& res) {
+    auto report = loadReportFile(key, name, res);
+    if (!report) return;
+    const auto matching = matchingRecords(allSampleRecords(*report), searchConditions(req, (*report)["meta"]));
+    sendJSON(res, 200, JSON{{"code", kSuccess}, {"result", {{"records_count", matching.size()}}}});
+  }
+
+  void reportSummary(const httplib::Request& req, const AppKey& key, const std::string& name, httplib::Response& res) {
+    auto report = loadReportFile(key, name, res);
+    if (!report) return;
+    const JSON& meta = (*report)["meta"];
+    if (!meta.value("isAggregateSummaryEnabled", false)) {
+      throw ReportRequestRefusal{"The report " + name + " shows no summaries"};
+    }
+    const auto matching = matchingRecords(allSampleRecords(*report), searchConditions(req, meta));
+    sendJSON(res, 200, JSON{{"code", kSuccess}, {"colAggrData", numberSummaries(matching, meta, false)}});
+  }
+
+  /// The related block of a base report that `matches` picks, from the report file's
+  /// "related_blocks" (the platform keeps that link with the block in the layout).
+  template <class Matches>
+  static std::optional<JSON> relatedBlock(const JSON& base, Matches matches) {
+    for (const auto& block : base.value("related_blocks", JSON::array())) {
+      if (block.is_object() && matches(block)) return block;
+    }
+    return std::nullopt;
+  }
+
+  /// The records of the related report that belong to `recordID` of the base report, or a
+  /// refusal when the block's report is not a sample report.
+  std::vector<JSON> relatedReportRecords(const AppKey& key, const JSON& block, const std::string& recordID,
+                                         JSON& relatedReport) const {
+    const std::string reportName = block.value("report", std::string());
+    const std::string linkColumn = block.value("link_column", std::string());
+    httplib::Response unused;
+    auto related = loadReportFile(key, reportName, unused);
+    if (!related || linkColumn.empty()) throw ReportRequestRefusal{"The block's report is not available"};
+    std::vector<JSON> records;
+    for (const auto& record : allSampleRecords(*related)) {
+      if (sampleRecordText(record, linkColumn) == recordID) records.push_back(record);
+    }
+    relatedReport = std::move(*related);
+    return records;
+  }
+
+  static bool hasRecord(const JSON& report, const std::string& recordID) {
+    const auto records = allSampleRecords(report);
+    return std::any_of(records.begin(), records.end(),
+                       [&](const JSON& record) { return sampleRecordText(record, "ID") == recordID; });
+  }
+
+  /// The records a related block of the base report's detail view lists for one of its records
+  /// ("recLinkID"), from "fromIDX" on, as a list report of the related report.
+  void relatedRecords(const httplib::Request& req, const AppKey& key, const std::string& name, httplib::Response& res) {
+    auto base = loadReportFile(key, name, res);
+    if (!base) return;
+    const auto recordID = param(req, "recLinkID");
+    const auto identifier = param(req, "blockIdentifier");
+    const auto viewID = param(req, "relatedViewId");
+    if (!recordID || !identifier || !viewID) {
+      throw ReportRequestRefusal{"recLinkID, blockIdentifier and relatedViewId are required"};
+    }
+    auto block = relatedBlock(*base, [&](const JSON& b) {
+      return b.value("identifier", std::string()) == *identifier && b.value("viewid", std::string()) == *viewID;
+    });
+    if (!block) throw ReportRequestRefusal{"The report " + name + " has no such related block"};
+    if (!hasRecord(*base, *recordID)) throw ReportRequestRefusal{"The report " + name + " has no such record"};
+    JSON related;
+    const auto records = relatedReportRecords(key, *block, *recordID, related);
+    std::size_t from = 1;
+    std::size_t limit = kDefaultPageSize;
+    if (auto text = param(req, "fromIDX")) from = wholeNumberParameter("fromIDX", *text, 1, kMaxIndex);
+    if (auto text = param(req, "toIDX")) limit = wholeNumberParameter("toIDX", *text, 1, kMaxPageSize);
+    JSON reply = recordsEnvelope(req, related, records.size(), false);
+    reply["data"] = pageOf(records, from, limit);
+    sendRecords(res, std::move(reply));
+  }
+
+  void pivotPage(const AppKey& key, const std::string& name, httplib::Response& res) {
+    auto report = loadReportFile(key, name, res);
+    if (!report) return;
+    if (sampleReportKind(*report) != SampleReportKind::pivot || !(*report).contains("pivot_page")) {
+      sendJSON(res, 404, JSON{{"code", kUnknownEndpoint}, {"description", "No pivot page"}});
+      return;
+    }
+    const JSON& page = (*report)["pivot_page"];
+    const std::string title = htmlEscaped(page.value("title", name));
+    std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
+                       "</title></head><body><h1>" + title + "</h1><table>\n<tr>";
+    for (const auto& cell : page.value("header", JSON::array())) {
+      html += "<th>" + htmlEscaped(cell.is_string() ? cell.get<std::string>() : cell.dump()) + "</th>";
+    }
+    html += "</tr>\n";
+    for (const auto& row : page.value("rows", JSON::array())) {
+      html += "<tr>";
+      for (const auto& cell : row) html += "<td>" + htmlEscaped(cell.is_string() ? cell.get<std::string>() : cell.dump()) + "</td>";
+      html += "</tr>\n";
+    }
+    html += "</table></body></html>\n";
+    res.status = 200;
+    res.set_content(html, "text/html;charset=UTF-8");
   }
 
   // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,12 @@ class SampleDataError : public std::runtime_error {
 /// components of the sample apps, font details, the company logo, the signed-in user, the in-app
 /// notifications (list, apps, count, operations, details) and public image files.
 ///
+/// Reports come from apps/<workspace>/<app>/reports/<report>.json, each the whole report as one
+/// platform reply: pages of records (list, grouped list, calendar month, map around a position,
+/// kanban lanes), record counts, aggregate summaries, related records of a layout block, exports,
+/// record files, the print/export audit and the page a pivot report's address leads to (the only
+/// report path without the token, as a web view shows it).
+///
 /// The "environment" header selects an app's stage or development replies (its
 /// sections.<environment>.json, else the production one) when the app offers that environment;
 /// there a "demo_user_id" header must name one of the app's demo users of that environment (its

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 
@@ -492,6 +493,399 @@ TEST_F(SamplePlatformServerTest, AuditEntriesNeedTheTokenAnActionAndACount) {
   auto anonymous = client(std::nullopt)->Post((path + "?actiontype=print&record_count=1").c_str(), "", "text/plain");
   ASSERT_TRUE(anonymous);
   EXPECT_EQ(anonymous->status, 401);
+}
+
+// --- reports: pages, counts, summaries, related records, pivot ---------------------------------
+
+const std::string kFieldService = "/mobileapi/v2/northwind/field-service/view/";
+const std::string kInventory = "/mobileapi/v2/northwind/inventory/view/";
+
+/// The record ids of a records reply: its "data", inside groups when grouped.
+std::vector<std::string> reportRecordIDs(const JSON& reply) {
+  std::vector<std::string> result;
+  for (const auto& item : reply.value("data", JSON::array())) {
+    if (item.contains("records")) {
+      for (const auto& record : item["records"]) result.push_back(record["ID"]);
+    } else {
+      result.push_back(item["ID"]);
+    }
+  }
+  return result;
+}
+
+/// The ids of one kanban lane's page.
+std::vector<std::string> laneRecordIDs(const JSON& reply, const std::string& lane) {
+  std::vector<std::string> result;
+  for (const auto& entry : reply["kanbanData"]) {
+    if (entry["key"] != lane) continue;
+    for (const auto& chunk : entry["records"]) {
+      for (const auto& record : chunk["data"]) result.push_back(record["ID"]);
+    }
+  }
+  return result;
+}
+
+JSON sampleReportFile(const std::string& appFolder, const std::string& report) {
+  std::ifstream in(SamplePlatformServer::defaultDataDirectory() / "apps" / appFolder / "reports" / (report + ".json"));
+  return JSON::parse(in);
+}
+
+TEST_F(SamplePlatformServerTest, AWholeReportPageWithMetaIsTheReportFileItself) {
+  struct Case {
+    std::string appFolder, report, pathAndQuery;
+  };
+  const Case cases[] = {
+      {"northwind/field-service", "All_Jobs", kFieldService + "All_Jobs/viewrecords?viewmeta=true&fromIDX=1&toIDX=200"},
+      {"northwind/field-service", "Job_Visits", kFieldService + "Job_Visits/viewrecords?viewmeta=true"},
+      {"northwind/field-service", "Job_Calendar", kFieldService + "Job_Calendar/viewrecords?viewmeta=true"},
+      {"northwind/field-service", "Customer_Map",
+       kFieldService + "Customer_Map/viewrecords?viewmeta=true&om-latitude=59.33&om-longitude=18.07"},
+      {"northwind/field-service", "Customer_Pipeline", kFieldService + "Customer_Pipeline/viewrecords?viewmeta=true"},
+      {"northwind/inventory", "Stock_Summary", kInventory + "Stock_Summary/viewrecords?viewmeta=true"},
+  };
+  for (const auto& c : cases) {
+    JSON stored = sampleReportFile(c.appFolder, c.report);
+    stored.erase("related_blocks");  // the sample server's own link of a block to its report
+    // File links are served as addresses on the server.
+    std::string text = stored.dump();
+    for (auto at = text.find("\"/api/v2/"); at != std::string::npos; at = text.find("\"/api/v2/", at + 1)) {
+      text.insert(at + 1, server->baseURL());
+    }
+    const JSON file = JSON::parse(text);
+    // Key order aside: a JSON reader does not see it.
+    EXPECT_EQ(nlohmann::json::parse(sendJSON("POST", c.pathAndQuery, "").dump()), nlohmann::json::parse(file.dump()))
+        << c.report;
+  }
+}
+
+TEST_F(SamplePlatformServerTest, ListPagesFollowFromAndToSearchTextColumnsAndSendMetaOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    std::string query;
+    std::vector<std::string> ids;
+    std::size_t selected;
+    bool meta;
+  };
+  const Case cases[] = {
+      {"first page", "viewmeta=true&fromIDX=1&toIDX=2", {"4100001", "4100002"}, 4, true},
+      {"second page", "fromIDX=3&toIDX=2", {"4100003", "4100004"}, 4, false},
+      {"past the end", "fromIDX=5&toIDX=2", {}, 4, false},
+      {"viewmeta other than true", "viewmeta=false", {"4100001", "4100002", "4100003", "4100004"}, 4, false},
+      {"equal, any case", "Status=%5B%22open%22%5D&Status_op=18", {"4100001", "4100004"}, 2, false},
+      {"equal to one of two", "Status=%5B%22Done%22,%22Scheduled%22%5D&Status_op=18", {"4100002", "4100003"}, 2, false},
+      {"contains", "Customer=%5B%22north%22%5D&Customer_op=26", {"4100002", "4100004"}, 2, false},
+      {"contains, plain text", "Notes=visit&Notes_op=26", {"4100004"}, 1, false},
+      {"two conditions", "Status=%5B%22Open%22%5D&Status_op=18&Customer=%5B%22yard%22%5D&Customer_op=26",
+       {"4100004"}, 1, false},
+      {"operator of a cleared search", "Status_op=18", {"4100001", "4100002", "4100003", "4100004"}, 4, false},
+      {"search then page", "Status=%5B%22Open%22%5D&Status_op=18&fromIDX=2&toIDX=5", {"4100004"}, 2, false},
+      {"cursor", "is_cursor_fetch=true&record_cursor=3", {"4100003", "4100004"}, 4, false},
+  };
+  for (const auto& c : cases) {
+    JSON reply = sendJSON("POST", kFieldService + "All_Jobs/viewrecords?deviceType=2&omversion=2.4&" + c.query, "");
+    EXPECT_EQ(reply["code"], 3000) << c.name;
+    EXPECT_EQ(reportRecordIDs(reply), c.ids) << c.name;
+    EXPECT_EQ(reply["submeta"]["recordcount"], c.selected) << c.name;
+    EXPECT_EQ(reply.contains("meta"), c.meta) << c.name;
+    EXPECT_EQ(reply.contains("layouts"), c.meta) << c.name;
+    EXPECT_FALSE(reply.contains("record_cursor")) << c.name;
+  }
+}
+
+TEST_F(SamplePlatformServerTest, ReportRequestsItCannotServeAreRefusedInThePlatformsErrorShape) {
+  struct Case {
+    const char* name;
+    std::string method, pathAndQuery;
+    const char* mentioned;
+  };
+  const Case cases[] = {
+      {"from zero", "POST", kFieldService + "All_Jobs/viewrecords?fromIDX=0&toIDX=2", "fromIDX"},
+      {"from not a number", "POST", kFieldService + "All_Jobs/viewrecords?fromIDX=1e3", "fromIDX"},
+      {"page too large", "POST", kFieldService + "All_Jobs/viewrecords?toIDX=201", "toIDX"},
+      {"negative page", "POST", kFieldService + "All_Jobs/viewrecords?toIDX=-1", "toIDX"},
+      {"bad cursor", "POST", kFieldService + "All_Jobs/viewrecords?is_cursor_fetch=true&record_cursor=x", "record_cursor"},
+      {"other operator", "POST", kFieldService + "All_Jobs/viewrecords?Status=a&Status_op=20", "equal (18)"},
+      {"not a text column", "POST", kFieldService + "All_Jobs/viewrecords?Site_Photo=a&Site_Photo_op=18", "Site_Photo"},
+      {"no such column", "POST", kFieldService + "All_Jobs/viewrecords?Region=a&Region_op=18", "Region"},
+      {"a part of a column", "POST", kFieldService + "All_Jobs/viewrecords?Customer.first=a&Customer.first_op=18",
+       "Customer.first"},
+      {"month without year", "POST", kFieldService + "Job_Calendar/viewrecords?month=12", "month and year"},
+      {"month 13", "POST", kFieldService + "Job_Calendar/viewrecords?month=13&year=2026", "month"},
+      {"latitude not a number", "POST", kFieldService + "Customer_Map/viewrecords?om-latitude=north&om-longitude=18",
+       "om-latitude"},
+      {"latitude beyond the pole", "POST", kFieldService + "Customer_Map/viewrecords?om-latitude=91&om-longitude=18",
+       "om-latitude"},
+      {"unknown units", "POST",
+       kFieldService + "Customer_Map/viewrecords?om-latitude=59&om-longitude=18&om-distance=5&om-units=3", "om-units"},
+      {"kanban page too large", "POST", kFieldService + "Customer_Pipeline/viewrecords?toIDX=1000", "toIDX"},
+      {"count with a bad search", "GET", "/api/v2/northwind/field-service/report/All_Jobs/recordcount?Site_Photo_op=18",
+       "Site_Photo"},
+      {"summary of a report without", "GET", "/api/v2/northwind/field-service/report/All_Jobs/showsummary",
+       "no summaries"},
+      {"related without block", "POST", kFieldService + "All_Jobs/getrelatedrecords?recLinkID=4100001", "blockIdentifier"},
+      {"related block of another view", "POST",
+       kFieldService + "All_Jobs/getrelatedrecords?recLinkID=4100001&blockIdentifier=job_visits&relatedViewId=1",
+       "no such related block"},
+      {"related of an unknown record", "POST",
+       kFieldService +
+           "All_Jobs/getrelatedrecords?recLinkID=999&blockIdentifier=job_visits&relatedViewId=4471000000012093",
+       "no such record"},
+  };
+  for (const auto& c : cases) {
+    JSON reply = c.method == "GET" ? getJSON(c.pathAndQuery) : sendJSON(c.method, c.pathAndQuery, "");
+    EXPECT_EQ(reply["code"], 2999) << c.name;
+    ASSERT_TRUE(reply["description"].is_string()) << c.name;
+    EXPECT_THAT(reply["description"].get<std::string>(), HasSubstr(c.mentioned)) << c.name;
+    EXPECT_FALSE(reply.contains("data")) << c.name;
+  }
+}
+
+TEST_F(SamplePlatformServerTest, ReportEndpointsNeedTheTokenAndPlainNamesOfASampleReport) {
+  const std::string paths[] = {
+      kFieldService + "All_Jobs/viewrecords",
+      kFieldService + "All_Jobs/getrelatedrecords",
+      "/api/v2/northwind/field-service/report/All_Jobs/recordcount",
+      "/api/v2/northwind/inventory/report/Stock_Summary/showsummary",
+  };
+  for (const auto& path : paths) {
+    auto anonymous = client(std::nullopt)->Post(path.c_str(), "", "application/json");
+    ASSERT_TRUE(anonymous) << path;
+    EXPECT_EQ(anonymous->status, 401) << path;
+    EXPECT_EQ(JSON::parse(anonymous->body)["code"], 1030) << path;
+  }
+  for (const auto& path : {kFieldService + "No_Such_Report/viewrecords", kFieldService + "..%2Fsections/viewrecords",
+                                 kFieldService + "All_Jobs.json/viewrecords",
+                                 std::string("/mobileapi/v2/northwind/no-app/view/All_Jobs/viewrecords"),
+                                 std::string("/api/v2/harbor-ops/field-service/report/All_Jobs/recordcount")}) {
+    auto reply = client()->Post(path.c_str(), "", "application/json");
+    ASSERT_TRUE(reply) << path;
+    EXPECT_EQ(reply->status, 404) << path;
+    EXPECT_TRUE(JSON::parse(reply->body, nullptr, false).contains("code")) << path;
+  }
+}
+
+TEST_F(SamplePlatformServerTest, CalendarPagesHoldTheEventsOfTheMonthAsked) {
+  struct Case {
+    std::string query;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"month=12&year=2026&newCalendarFormatting=true", {"4300001", "4300002", "4300003", "4300004"}},
+      {"month=1&year=2027", {"4300004", "4300005"}},
+      {"month=2&year=2027", {}},
+      {"", {"4300001", "4300002", "4300003", "4300004", "4300005"}},
+      {"month=12&year=2026&Technician=%5B%22Jonas%20Berg%22%5D&Technician_op=18", {"4300002", "4300003"}},
+  };
+  for (const auto& c : cases) {
+    JSON reply = sendJSON("POST", kFieldService + "Job_Calendar/viewrecords?" + c.query, "");
+    EXPECT_EQ(reportRecordIDs(reply), c.ids) << c.query;
+    EXPECT_EQ(reply["submeta"]["recordcount"], c.ids.size()) << c.query;
+    EXPECT_EQ(reply["calendar_configuration"]["start_date"], "Starts") << c.query;
+  }
+}
+
+TEST_F(SamplePlatformServerTest, AMapAsksForAPositionUntilOneIsSentThenKeepsTheRecordsWithinTheDistance) {
+  const JSON settings = sampleReportFile("northwind/field-service", "Customer_Map")["meta"]["configuration"];
+  for (const std::string query : {"", "viewmeta=true", "om-latitude=59.3", "om-longitude=18.1&om-distance=5&om-units=2"}) {
+    JSON asking = sendJSON("POST", kFieldService + "Customer_Map/viewrecords?" + query, "");
+    EXPECT_EQ(asking["code"], 3330) << query;
+    EXPECT_EQ(asking["data"], JSON({{"configuration", settings}})) << query;
+    EXPECT_EQ(asking.contains("meta"), query == "viewmeta=true") << query;
+  }
+  struct Case {
+    std::string query;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"", {"4400001", "4400002", "4400003", "4400004", "4400005"}},
+      {"&om-distance=50&om-units=2", {"4400001", "4400002", "4400003"}},
+      {"&om-distance=10&om-units=1", {"4400001", "4400002"}},
+      {"&om-distance=40&om-units=1", {"4400001", "4400002", "4400003"}},
+      {"&om-distance=50", {"4400001", "4400002", "4400003", "4400004", "4400005"}},
+      {"&om-distance=500&om-units=2&City=%5B%22stock%22%5D&City_op=26", {"4400001", "4400002"}},
+  };
+  for (const auto& c : cases) {
+    JSON reply = sendJSON("POST", kFieldService + "Customer_Map/viewrecords?om-latitude=59.3293&om-longitude=18.0686" + c.query, "");
+    EXPECT_EQ(reply["code"], 3000) << c.query;
+    EXPECT_EQ(reportRecordIDs(reply), c.ids) << c.query;
+  }
+}
+
+TEST_F(SamplePlatformServerTest, KanbanPagesPageEachLaneAndKeepTheBoardKeysWithoutMeta) {
+  struct Case {
+    std::string query;
+    std::vector<std::string> lead, proposal, won;
+    std::vector<std::string> lanes;
+  };
+  const Case cases[] = {
+      {"", {"4500001", "4500002", "4500003"}, {"4500004", "4500005"}, {"4500006"}, {"lead", "proposal", "won"}},
+      {"fromIDX=2&toIDX=1", {"4500002"}, {"4500005"}, {}, {"lead", "proposal", "won"}},
+      {"categoriesArray=%5B%7Btitle:%22Won%22,key:%22won%22,valType:1%7D%5D", {}, {}, {"4500006"}, {"won"}},
+      {"Customer=%5B%22Harbor%20Foods%22%5D&Customer_op=18", {}, {"4500004"}, {"4500006"}, {"lead", "proposal", "won"}},
+  };
+  for (const auto& c : cases) {
+    JSON reply = sendJSON("POST", kFieldService + "Customer_Pipeline/viewrecords?" + c.query, "");
+    EXPECT_EQ(laneRecordIDs(reply, "lead"), c.lead) << c.query;
+    EXPECT_EQ(laneRecordIDs(reply, "proposal"), c.proposal) << c.query;
+    EXPECT_EQ(laneRecordIDs(reply, "won"), c.won) << c.query;
+    std::vector<std::string> lanes;
+    for (const auto& entry : reply["kanbanData"]) lanes.push_back(entry["key"]);
+    EXPECT_EQ(lanes, c.lanes) << c.query;
+    EXPECT_EQ(reply["kanbanCategories"].size(), 3u) << c.query;
+    EXPECT_EQ(reply["meta"], JSON::parse(R"({"kanbanGroupField":"Stage","isKanbanGroupCountEnabled":true,"isKanbanDefaultSorting":false})"))
+        << c.query;
+  }
+  JSON paged = sendJSON("POST", kFieldService + "Customer_Pipeline/viewrecords?fromIDX=3&toIDX=1", "");
+  EXPECT_EQ(paged["kanbanData"][0]["count"], 3) << "a lane counts all its cards, not the page's";
+}
+
+TEST_F(SamplePlatformServerTest, GroupedPagesRegroupWhatTheSearchLeavesWithTheirSummaries) {
+  JSON reply = sendJSON("POST", kInventory + "Stock_Summary/viewrecords?Item=%5B%22valve%22%5D&Item_op=26", "");
+  EXPECT_EQ(reply["submeta"], JSON::parse(R"({"recordcount":2,"isGrouped":true})"));
+  EXPECT_EQ(reply["data"], JSON::parse(R"([
+    {"titleordered":[{"Warehouse":"North Depot"}],
+     "records":[{"ID":"4600001","Item":"Valve DN50","Warehouse":"North Depot","Quantity":"12","Unit_Cost":"48.5"}],
+     "aggregate_data":[{"column_name":"Quantity","avg":"12","min":"12","max":"12","sum":"12"},
+                       {"column_name":"Unit_Cost","avg":"48.5","min":"48.5","max":"48.5","sum":"48.5"}]},
+    {"titleordered":[{"Warehouse":"Harbor Store"}],
+     "records":[{"ID":"4600003","Item":"Valve DN50","Warehouse":"Harbor Store","Quantity":"4","Unit_Cost":"48.5"}],
+     "aggregate_data":[{"column_name":"Quantity","avg":"4","min":"4","max":"4","sum":"4"},
+                       {"column_name":"Unit_Cost","avg":"48.5","min":"48.5","max":"48.5","sum":"48.5"}]}])"));
+  JSON page = sendJSON("POST", kInventory + "Stock_Summary/viewrecords?fromIDX=2&toIDX=2", "");
+  EXPECT_EQ(reportRecordIDs(page), (std::vector<std::string>{"4600002", "4600003"}));
+  EXPECT_EQ(page["data"].size(), 2u) << "a page across two groups holds both";
+}
+
+TEST_F(SamplePlatformServerTest, CountsAndSummariesFollowTheSearch) {
+  struct Case {
+    std::string pathAndQuery;
+    JSON expected;
+  };
+  const std::string report = "/api/v2/northwind/";
+  const Case cases[] = {
+      {report + "field-service/report/All_Jobs/recordcount?deviceType=2", JSON::parse(R"({"code":3000,"result":{"records_count":4}})")},
+      {report + "field-service/report/All_Jobs/recordcount?deviceType=2&Status=%5B%22Open%22%5D&Status_op=18",
+       JSON::parse(R"({"code":3000,"result":{"records_count":2}})")},
+      {report + "field-service/report/Customer_Pipeline/recordcount", JSON::parse(R"({"code":3000,"result":{"records_count":6}})")},
+      {report + "inventory/report/Stock_Summary/recordcount?Item=%5B%22valve%22%5D&Item_op=26",
+       JSON::parse(R"({"code":3000,"result":{"records_count":2}})")},
+      {report + "inventory/report/Stock_Summary/showsummary", JSON::parse(R"({"code":3000,"colAggrData":[
+         {"COL_NAME":"Quantity","AVG":"16","MIN":"4","MAX":"30","SUM":"80"},
+         {"COL_NAME":"Unit_Cost","AVG":"26.99","MIN":"3.2","MAX":"48.5","SUM":"134.95"}]})")},
+      {report + "inventory/report/Stock_Summary/showsummary?Warehouse=%5B%22North%20Depot%22%5D&Warehouse_op=18",
+       JSON::parse(R"({"code":3000,"colAggrData":[
+         {"COL_NAME":"Quantity","AVG":"21","MIN":"12","MAX":"30","SUM":"42"},
+         {"COL_NAME":"Unit_Cost","AVG":"30.25","MIN":"12","MAX":"48.5","SUM":"60.5"}]})")},
+      {report + "inventory/report/Stock_Summary/showsummary?Item=%5B%22none%22%5D&Item_op=18",
+       JSON::parse(R"({"code":3000,"colAggrData":[]})")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(getJSON(c.pathAndQuery), c.expected) << c.pathAndQuery;
+}
+
+TEST_F(SamplePlatformServerTest, RelatedRecordsAreTheBlocksReportsRecordsOfTheBaseRecord) {
+  const std::string related =
+      kFieldService + "All_Jobs/getrelatedrecords?deviceType=2&viewmeta=true&blockIdentifier=job_visits&relatedViewId=4471000000012093";
+  struct Case {
+    std::string query;
+    std::vector<std::string> ids;
+    std::size_t selected;
+  };
+  const Case cases[] = {
+      {"&recLinkID=4100001&fromIDX=1", {"4200001", "4200002", "4200005"}, 3},
+      {"&recLinkID=4100001&fromIDX=3", {"4200005"}, 3},
+      {"&recLinkID=4100003", {"4200003"}, 1},
+      {"&recLinkID=4100002&fromIDX=1", {}, 0},
+  };
+  for (const auto& c : cases) {
+    JSON reply = sendJSON("POST", related + c.query, "");
+    EXPECT_EQ(reportRecordIDs(reply), c.ids) << c.query;
+    EXPECT_EQ(reply["submeta"]["recordcount"], c.selected) << c.query;
+    EXPECT_EQ(reply["meta"]["linkname"], "Job_Visits") << c.query;
+  }
+}
+
+TEST_F(SamplePlatformServerTest, ARelatedRecordsFileComesThroughItsBaseRecordOnly) {
+  const std::string path = "/api/v2/northwind/field-service/report/All_Jobs/4100001/Visit_Report/downloadfile";
+  const std::string info = "relatedblockinfo=%7B%22relatedrecordid%22%3A%224200001%22%2C%22blockidentifier%22%3A%22job_visits%22%2C%22devicetype%22%3A2%7D";
+  auto file = client()->Get((path + "?filepath=4200001release-notes.txt&" + info + "&recLinkID=4100001").c_str());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  std::ifstream notes(SamplePlatformServer::defaultDataDirectory() / "files" / "release-notes.txt", std::ios::binary);
+  EXPECT_EQ(file->body, std::string(std::istreambuf_iterator<char>(notes), {}));
+  const std::string refused[] = {
+      path + "?filepath=4200001release-notes.txt&" + info + "&recLinkID=4100003",
+      path + "?filepath=4200001release-notes.txt&" + info,
+      "/api/v2/northwind/field-service/report/All_Jobs/4100003/Visit_Report/downloadfile?filepath=4200001release-notes.txt&" +
+          info + "&recLinkID=4100003",
+      path + "?filepath=4200001release-notes.txt&relatedblockinfo=%7B%7D&recLinkID=4100001",
+      path + "?filepath=4200001release-notes.txt&relatedblockinfo=nope&recLinkID=4100001",
+  };
+  for (const auto& query : refused) {
+    auto reply = client()->Get(query.c_str());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 404) << query;
+  }
+  // The related report's own file values are objects with a size.
+  auto own = client()->Get(
+      "/api/v2/northwind/field-service/report/Job_Visits/4200003/Visit_Report/downloadfile?filepath=4200003harbor-banner.png");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->status, 200);
+  EXPECT_EQ(own->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST_F(SamplePlatformServerTest, ExportsAndAuditsCoverEveryReportWithRecordsButNotAPivotPage) {
+  struct Case {
+    std::string report;
+    std::string csv;  // with om_SelectedRecId as given
+    std::string selected;
+  };
+  const std::string api = "/api/v2/northwind/";
+  const Case cases[] = {
+      {"field-service/report/Job_Visits",
+       "Job,Visit Date,Technician,Outcome,Visit Report\r\n"
+       "4100001,02-Dec-2026,Mira Holm,Pump replaced,"
+       "/api/v2/northwind/field-service/report/Job_Visits/4200001/Visit_Report/downloadfile?filepath=/4200001/release-notes.txt\r\n",
+       "4200001"},
+      {"field-service/report/Customer_Pipeline",
+       "Customer,Stage,Deal\r\nHarbor Foods,proposal,Cold room maintenance\r\nHarbor Foods,won,Pump contract\r\n",
+       "4500004,4500006"},
+      {"inventory/report/Stock_Summary", "Item,Warehouse,Quantity,Unit Cost\r\nGasket set,Harbor Store,25,3.2\r\n",
+       "4600005"},
+  };
+  for (const auto& c : cases) {
+    auto csv = client()->Get((api + c.report + "/export?export_config=%7B%7D&filetype=csv&om_SelectedRecId=" + c.selected).c_str());
+    ASSERT_TRUE(csv) << c.report;
+    EXPECT_EQ(csv->status, 200) << c.report;
+    EXPECT_EQ(csv->body, c.csv) << c.report;
+    auto audit = client()->Post(("/mobileapi/v2/northwind/" + c.report + "/audit?actiontype=export&record_count=1").c_str(),
+                                "", "application/json");
+    ASSERT_TRUE(audit) << c.report;
+    EXPECT_EQ(JSON::parse(audit->body), JSON::parse(R"({"code":3000,"success":true})")) << c.report;
+  }
+  for (const std::string path : {"/api/v2/northwind/field-service/report/Jobs_By_Region/export?export_config=%7B%7D&filetype=pdf",
+                                 "/api/v2/northwind/field-service/report/Jobs_By_Region/1/F/downloadfile?filepath=x"}) {
+    auto refused = client()->Get(path.c_str());
+    ASSERT_TRUE(refused) << path;
+    EXPECT_EQ(refused->status, 404) << path;
+  }
+}
+
+TEST_F(SamplePlatformServerTest, APivotReportAnswersWithTheAddressOfItsPageOnThisServer) {
+  JSON reply = getJSON(kFieldService + "Jobs_By_Region/viewrecords?deviceType=2&omversion=2.2&viewmeta=true");
+  EXPECT_EQ(reply["url"], server->baseURL() + "/pivot/northwind/field-service/Jobs_By_Region");
+  EXPECT_EQ(reply["meta"]["view_type"], 8);
+  EXPECT_FALSE(reply.contains("pivot_page"));
+  auto page = client(std::nullopt)->Get("/pivot/northwind/field-service/Jobs_By_Region");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_THAT(page->body, HasSubstr("<th>Region</th>"));
+  EXPECT_THAT(page->body, HasSubstr("<tr><td>Stockholm</td><td>1</td>"));
+  for (const std::string other : {"/pivot/northwind/field-service/All_Jobs", "/pivot/northwind/field-service/..",
+                                  "/pivot/northwind/nowhere/Jobs_By_Region"}) {
+    auto refused = client(std::nullopt)->Get(other.c_str());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 404) << other;
+  }
 }
 
 TEST(SamplePlatformServerLifecycle, StartsOnAFreePortStopsTwiceAndRefusesASecondStart) {
