@@ -26,22 +26,22 @@ struct OMCORE_API ReportParser {
   using OutputItem = Report;
 
   /// The whole reply object.
-  JSONDictionary reportDictionary;
+  JSONDictionary reportDictionary{};
   /// Its type selects the kind; it is kept in the base report. Must not be null.
-  std::shared_ptr<const ComponentProtocol> component;
+  std::shared_ptr<const ComponentProtocol> component{};
   /// The query the request was made with; its custom filter always wins.
-  std::optional<ReportQueryItems> reportQueryItems;
-  std::shared_ptr<const ReportHierarchy> hierarchy;
-  std::optional<std::string> relatedBlockReportID;
+  std::optional<ReportQueryItems> reportQueryItems{};
+  std::shared_ptr<const ReportHierarchy> hierarchy{};
+  std::optional<std::string> relatedBlockReportID{};
   /// An opened URL's query, read into search state when no other query is known.
-  std::optional<std::string> queryString;
+  std::optional<std::string> queryString{};
   /// A base report fetched earlier: its metadata, layout and query are reused and "meta" is not
   /// read.
-  std::optional<BaseReport> prefetchedBaseReport;
-  std::optional<std::string> baseRecordID;
-  std::optional<DataBlock> datablock;
+  std::optional<BaseReport> prefetchedBaseReport{};
+  std::optional<std::string> baseRecordID{};
+  std::optional<DataBlock> datablock{};
   /// The request's page size.
-  std::optional<std::int64_t> limit;
+  std::optional<std::int64_t> limit{};
 
   /// The report. Throws `MintaraError::ReportError::invalidReportType` for a component that is no
   /// report kind (before reading anything), `MapReportError::mapLatLongError` for a map reply
