@@ -60,10 +60,14 @@ TEST(NotificationRawValuesTest, CategoryAndActionTypeAcceptOnlyTheirValues) {
     SCOPED_TRACE(value);
     auto category = categoryFromRawValue(value);
     EXPECT_EQ(category.has_value(), value == -1 || (value >= 1 && value <= 7));
-    if (category) EXPECT_EQ(rawValue(*category), value);
+    if (category) {
+      EXPECT_EQ(rawValue(*category), value);
+    }
     auto action = actionTypeFromRawValue(value);
     EXPECT_EQ(action.has_value(), value >= 0 && value <= 2);
-    if (action) EXPECT_EQ(rawValue(*action), value);
+    if (action) {
+      EXPECT_EQ(rawValue(*action), value);
+    }
   }
   EXPECT_EQ(categoryFromRawValue(3), Category::blueprintTransistion);
   EXPECT_EQ(categoryFromRawValue(7), Category::mobileOnlyFormNotification);

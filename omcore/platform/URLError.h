@@ -46,9 +46,9 @@ struct OMCORE_API URLError {
   /// library's own (positive) code.
   long code = unknown;
   /// A readable text for logs; not part of equality.
-  std::string message;
+  std::string message{};
   /// The URL that failed, when known; not part of equality.
-  std::string failingURL;
+  std::string failingURL{};
 
   std::string domain() const { return errorDomain; }
   friend bool operator==(const URLError& a, const URLError& b) { return a.code == b.code; }

@@ -71,7 +71,7 @@ class DatabaseStartUpTest : public testing::StorageTest {
     // What `Mintara::configure` does: the delegate first, then the database's start-up.
     delegate = std::make_shared<testing::EnvironmentSelectingDelegate>();
     SDKManager::configure(delegate);
-    detail::DatabaseStartUp::start();
+    static_cast<void>(detail::DatabaseStartUp::start());  // followed through the queues below
     settle();
   }
 

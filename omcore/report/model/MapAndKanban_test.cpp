@@ -46,7 +46,9 @@ TEST(MapParserTest, RecordsAreFiledByExactPosition) {
   for (const auto& c : cases) {
     auto found = map.records(c.at);
     EXPECT_EQ(found.has_value(), c.ids.has_value());
-    if (found && c.ids) EXPECT_EQ(mapTestIDs(*found), *c.ids);
+    if (found && c.ids) {
+      EXPECT_EQ(mapTestIDs(*found), *c.ids);
+    }
   }
   EXPECT_TRUE(MapParser{}.parse().recordsDictionary.empty());
   EXPECT_TRUE(MapParser{{mapTestRecord("1", std::nullopt)}}.parse().allRecords().empty());
