@@ -17,6 +17,7 @@
 #include "omcore/form/Form.h"
 #include "omcore/form/TextFieldKinds.h"
 #include "bench/RecordingReporter.h"
+#include "testing/FormReaderFixture.h"
 
 namespace {
 
@@ -72,24 +73,12 @@ void copyAndReplaceOne(benchmark::State& state, std::size_t fieldCount) {
 void BM_CopyFormOf50FieldsAndReplaceOne(benchmark::State& state) { copyAndReplaceOne(state, 50); }
 void BM_CopyFormOf500FieldsAndReplaceOne(benchmark::State& state) { copyAndReplaceOne(state, 500); }
 
-class FormCopyBenchComponent final : public omcore::ComponentProtocol {
- public:
-  std::string workSpaceName() const override { return "bench"; }
-  std::string appLinkName() const override { return "bench-app"; }
-  std::string linkName() const override { return "Bench_Form"; }
-  std::optional<std::string> appDisplayname() const override { return std::nullopt; }
-  std::string displayName() const override { return "Bench form"; }
-  omcore::ComponentType type() const override { return omcore::ComponentType::form; }
-  std::optional<omcore::ComponentOpenUrlInfo> openUrlInfo() const override { return std::nullopt; }
-  std::optional<omcore::EnvironmentInfo> environmentInfo() const override { return std::nullopt; }
-};
-
 omcore::Form readBenchForm(std::size_t fieldCount) {
   const std::string text = omcore::bench::benchFormMetaText(fieldCount);
   const auto reply = omcore::JSONParserUtil::jsonDictionary(omcore::Data(text.begin(), text.end()));
   return omcore::FormParser()
       .readFormDefinition(std::nullopt, reply->jsonDictionary("meta"), omcore::FormAccessType::liveForm,
-                          FormCopyBenchComponent(), std::nullopt, true)
+                          omcore::testing::FormReaderComponent("bench", "bench-app", "Bench_Form"), std::nullopt, true)
       .form;
 }
 

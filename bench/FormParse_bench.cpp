@@ -12,21 +12,9 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/form/Form.h"
 #include "omcore/form/FormParser.h"
+#include "testing/FormReaderFixture.h"
 
 namespace {
-
-/// The component a benchmark form belongs to.
-class FormParseBenchComponent final : public omcore::ComponentProtocol {
- public:
-  std::string workSpaceName() const override { return "bench"; }
-  std::string appLinkName() const override { return "bench-app"; }
-  std::string linkName() const override { return "Bench_Form"; }
-  std::optional<std::string> appDisplayname() const override { return std::nullopt; }
-  std::string displayName() const override { return "Bench form"; }
-  omcore::ComponentType type() const override { return omcore::ComponentType::form; }
-  std::optional<omcore::ComponentOpenUrlInfo> openUrlInfo() const override { return std::nullopt; }
-  std::optional<omcore::EnvironmentInfo> environmentInfo() const override { return std::nullopt; }
-};
 
 const omcore::Data& formParseBenchBytes() {
   static const omcore::Data bytes = [] {
@@ -44,7 +32,7 @@ void BM_DecodeFormMetaOf500Fields(benchmark::State& state) {
 }
 
 void BM_ParseFormMetaOf500Fields(benchmark::State& state) {
-  const FormParseBenchComponent component;
+  const omcore::testing::FormReaderComponent component("bench", "bench-app", "Bench_Form");
   const omcore::FormParser parser;
   for (auto _ : state) {
     auto reply = omcore::JSONParserUtil::jsonDictionary(formParseBenchBytes());
@@ -68,7 +56,7 @@ int main(int argc, char** argv) {
     const auto reply = omcore::JSONParserUtil::jsonDictionary(formParseBenchBytes());
     const auto reading = omcore::FormParser().readFormDefinition(std::nullopt, reply->jsonDictionary("meta"),
                                                                  omcore::FormAccessType::liveForm,
-                                                                 FormParseBenchComponent(), std::nullopt, true);
+                                                                 omcore::testing::FormReaderComponent("bench", "bench-app", "Bench_Form"), std::nullopt, true);
     std::printf("form of %zu fields (sections included)\n", reading.form.fields().size());
   }
   omcore::bench::RecordingReporter reporter;

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz/FuzzChoices.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/form/CriteriaCondition.h"
 #include "omcore/form/FieldParser.h"
@@ -28,19 +29,8 @@
 namespace {
 
 using omcore::JSON;
+using omcore::fuzzing::FuzzChoices;
 
-/// Reads the input as a stream of choices; once it is used up every choice is 0.
-class FormMetaFuzzBytes {
- public:
-  FormMetaFuzzBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint8_t next() { return position_ < size_ ? data_[position_++] : 0; }
-  bool done() const { return position_ >= size_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
 
 constexpr std::array<const char*, 71> kFormMetaFuzzKeys = {
     "type", "link_name", "initial", "value", "has_formula", "is_admin_only", "is_hidden", "description",
@@ -60,9 +50,9 @@ constexpr std::array<const char*, 71> kFormMetaFuzzKeys = {
 constexpr std::array<std::int64_t, 17> kFormMetaFuzzCodes = {1,  4,  8,  10, 11, 12, 14, 16, 17,
                                                              18, 21, 22, 27, 29, 30, 34, 39};
 
-JSON formMetaFuzzValue(FormMetaFuzzBytes& bytes, int depth);
+JSON formMetaFuzzValue(FuzzChoices& bytes, int depth);
 
-JSON formMetaFuzzEntry(FormMetaFuzzBytes& bytes, int depth) {
+JSON formMetaFuzzEntry(FuzzChoices& bytes, int depth) {
   JSON entry = JSON::object();
   const std::uint8_t selector = bytes.next();
   entry["type"] = selector < 200 ? JSON(kFormMetaFuzzCodes[selector % kFormMetaFuzzCodes.size()])
@@ -75,7 +65,7 @@ JSON formMetaFuzzEntry(FormMetaFuzzBytes& bytes, int depth) {
   return entry;
 }
 
-JSON formMetaFuzzValue(FormMetaFuzzBytes& bytes, int depth) {
+JSON formMetaFuzzValue(FuzzChoices& bytes, int depth) {
   const std::uint8_t kind = bytes.next() % (depth > 3 ? 6 : 9);
   switch (kind) {
     case 0: return nullptr;
@@ -106,7 +96,7 @@ JSON formMetaFuzzValue(FormMetaFuzzBytes& bytes, int depth) {
 
 /// One element of a name or address member of a subform record: a part's link name and value,
 /// perhaps with a marker that picks the cell's form.
-JSON formMetaFuzzCompositeElement(FormMetaFuzzBytes& bytes) {
+JSON formMetaFuzzCompositeElement(FuzzChoices& bytes) {
   static constexpr std::array<const char*, 6> markers = {"country", "prefix", "latitude", "longitude", "", ""};
   JSON element = JSON::object();
   element["link_name"] = bytes.next() % 4 == 0 ? formMetaFuzzValue(bytes, 4) : JSON("p" + std::to_string(bytes.next() % 4));
@@ -119,7 +109,7 @@ JSON formMetaFuzzCompositeElement(FormMetaFuzzBytes& bytes) {
 /// A record of "subformrecords": an "ID" and members named like the generated link names, with
 /// values of every JSON type, the shapes choice, CRM, URL, image and phone cells read, and lists
 /// of name or address elements; sometimes wrapped as the "response" the choice cells look into.
-JSON formMetaFuzzSubFormRecord(FormMetaFuzzBytes& bytes) {
+JSON formMetaFuzzSubFormRecord(FuzzChoices& bytes) {
   JSON record = JSON::object();
   if (bytes.next() % 8 != 0) record["ID"] = formMetaFuzzValue(bytes, 3);
   const int members = bytes.next() % 6;
@@ -156,7 +146,7 @@ JSON formMetaFuzzSubFormRecord(FormMetaFuzzBytes& bytes) {
 
 /// A subform entry with its required keys (one sometimes dropped), a row template of generated
 /// entries, and records whose members name the template's fields.
-JSON formMetaFuzzSubForm(FormMetaFuzzBytes& bytes, std::size_t position) {
+JSON formMetaFuzzSubForm(FuzzChoices& bytes, std::size_t position) {
   JSON subForm = JSON::object();
   subForm["type"] = 21;
   subForm["link_name"] = "sub" + std::to_string(position);
@@ -181,7 +171,7 @@ JSON formMetaFuzzSubForm(FormMetaFuzzBytes& bytes, std::size_t position) {
 }
 
 JSON formMetaFuzzGenerated(const std::uint8_t* data, std::size_t size) {
-  FormMetaFuzzBytes bytes(data, size);
+  FuzzChoices bytes(data, size);
   JSON layout = JSON::array();
   while (!bytes.done() && layout.size() < 16) {
     if (bytes.next() % 4 == 0) {

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz/FuzzChoices.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/form/ChoiceFieldKinds.h"
 #include "omcore/form/FieldValueParser.h"
@@ -28,18 +29,8 @@ namespace {
 
 using omcore::Field;
 using omcore::JSON;
+using omcore::fuzzing::FuzzChoices;
 
-class RecordValuesFuzzBytes {
- public:
-  RecordValuesFuzzBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint8_t next() { return position_ < size_ ? data_[position_++] : 0; }
-  bool done() const { return position_ >= size_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t position_ = 0;
-};
 
 constexpr std::array<const char*, 20> kRecordValuesFuzzMembers = {
     "key", "value", "id", "text", "url", "title", "link_name", "src_text", "link", "dial_code",
@@ -49,7 +40,7 @@ constexpr std::array<const char*, 12> kRecordValuesFuzzTexts = {
     "", "true", "True", "k9", "+91", "+91 98400", "INDIA", "A &amp; B", "javascript:alert(1)",
     "<a href='https://x.example' title='t'>n</a>", "/files/12_a.pdf", "&#0;&#x110000;"};
 
-JSON recordValuesFuzzValue(RecordValuesFuzzBytes& bytes, int depth) {
+JSON recordValuesFuzzValue(FuzzChoices& bytes, int depth) {
   switch (bytes.next() % (depth > 3 ? 6 : 9)) {
     case 0: return nullptr;
     case 1: return bytes.next() % 2 == 0;
@@ -76,7 +67,7 @@ JSON recordValuesFuzzValue(RecordValuesFuzzBytes& bytes, int depth) {
 }
 
 // A record over the link names of `fields` (and, for a subform, rows over its template's).
-JSON recordValuesFuzzRecord(RecordValuesFuzzBytes& bytes, const std::vector<Field>& fields, int depth) {
+JSON recordValuesFuzzRecord(FuzzChoices& bytes, const std::vector<Field>& fields, int depth) {
   JSON record = JSON::object();
   const int count = bytes.next() % 12;
   for (int i = 0; i < count && !fields.empty(); ++i) {
@@ -148,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const omcore::Data bytes(data, data + size);
   const JSON json = omcore::detail::decodeJSON(bytes);
   if (!json.is_discarded()) recordValuesFuzzRun(json);
-  RecordValuesFuzzBytes generator(data, size);
+  FuzzChoices generator(data, size);
   while (!generator.done()) {
     recordValuesFuzzRun(recordValuesFuzzRecord(generator, recordValuesFuzzForms().front(), 0));
   }
