@@ -182,27 +182,17 @@ Field FieldParser::parsePhoneNumberField(const FieldBase& fieldBase, const JSOND
     if (const Choice* entry = otherParserFirstWithKey(table, defaultCountry)) selected = *entry;
   }
   if (auto dialCode = detail::fieldTextForm(dictionary, "dial_code")) {
-    std::vector<const Choice*> candidates;
-    for (const Choice& entry : table) {
-      if (entry.value == *dialCode) candidates.push_back(&entry);
-    }
-    if (!candidates.empty()) {
-      selected = *candidates.front();
-      for (const Choice* candidate : candidates) {
-        if (PhoneCodeAssetHelper::isValidForRegion(number, candidate->key)) {
-          selected = *candidate;
-          break;
-        }
-      }
-    }
+    // A code several regions share gives the first of them that takes the number, its main region
+    // first, as every calling-code lookup does.
+    if (auto region = PhoneCodeAssetHelper::choiceForCallingCode(*dialCode, number)) selected = std::move(region);
   }
   if (auto parsed = PhoneCodeAssetHelper::parse(number).callingCode) selected = std::move(parsed);
 
   PhoneNumberField field(fieldBase);
   if (selected) {
-    if (number.starts_with(selected->value)) {
-      const std::string rest = number.substr(selected->value.size());
-      field.numberFieldValue = otherParserTextValue(rest, rest, rest);
+    // The code comes off the number also when its digits stand apart ("+1 876 …").
+    if (auto rest = PhoneCodeAssetHelper::numberAfterCallingCode(number, selected->value)) {
+      field.numberFieldValue = otherParserTextValue(*rest, *rest, *rest);
     } else {
       field.numberFieldValue = otherParserTextValue(number, "", number);
     }

@@ -611,14 +611,6 @@ TEST(FieldParserPhone, CountryOptionsAndSelection) {
   const Choice india = *PhoneCodeAssetHelper::choiceForRegion("in");
   const Choice us = *PhoneCodeAssetHelper::choiceForRegion("us");
   const Choice gb = *PhoneCodeAssetHelper::choiceForRegion("gb");
-  // Without a number no region of a shared calling code accepts it, so the first in table order wins.
-  Choice firstOf44;
-  for (const Choice& entry : PhoneCodeAssetHelper::phoneCodeChoiceList()) {
-    if (entry.value == "+44") {
-      firstOf44 = entry;
-      break;
-    }
-  }
   const std::vector<Choice>& table = PhoneCodeAssetHelper::phoneCodeChoiceList();
   struct Case {
     const char* entry;
@@ -634,7 +626,11 @@ TEST(FieldParserPhone, CountryOptionsAndSelection) {
       {R"({"default_country": "gb"})", "us", table, gb, {}},
       {R"({"allowed_countries": "in,us", "default_country": "gb"})", "US", {india, us}, us, {"in", "us"}},
       {R"({"allowed_countries": "in,us", "default_country": "gb"})", std::nullopt, {india, us}, india, {"in", "us"}},
-      {R"({"allowed_countries": "in,us", "dial_code": "+44"})", "in", {india, us}, firstOf44, {"in", "us"}},
+      // A dial code several regions share: the first of them that takes the number, main region
+      // first; without a number that any of them takes, the main region.
+      {R"({"allowed_countries": "in,us", "dial_code": "+44"})", "in", {india, us}, gb, {"in", "us"}},
+      {R"({"allowed_countries": "in,us", "dial_code": "+44", "initial": "7700 900123"})", "in", {india, us}, gb, {"in", "us"}},
+      {R"({"allowed_countries": "in,us", "dial_code": "+1"})", "in", {india, us}, us, {"in", "us"}},
       {R"({"allowed_countries": "in,us", "dial_code": "+999"})", "us", {india, us}, us, {"in", "us"}},
   };
   for (const Case& c : cases) {
@@ -664,6 +660,15 @@ TEST(FieldParserPhone, TheCallingCodeIsTakenOffTheNumber) {
   EXPECT_EQ(plain->numberFieldValue.previousValue(), "9876543210");
   EXPECT_EQ(plain->numberFieldValue.currentValue(), "");
   EXPECT_EQ(plain->defaultCountry, "in");
+
+  // An area-code region is found with blanks inside the code, and the whole code comes off.
+  const auto spaced = fieldParserTestAs<PhoneNumberField>(R"({"type": 27, "initial": "+1 876 555 1234"})", parser);
+  EXPECT_EQ(spaced->countryFieldValue.selectedChoice, PhoneCodeAssetHelper::choiceForRegion("jm"));
+  EXPECT_EQ(spaced->numberFieldValue.value(), " 555 1234");
+  EXPECT_EQ(spaced->numberFieldValue.currentValue(), " 555 1234");
+  const auto shared = fieldParserTestAs<PhoneNumberField>(R"({"type": 27, "initial": "+44 7700 900123"})", parser);
+  EXPECT_EQ(shared->countryFieldValue.selectedChoice, PhoneCodeAssetHelper::choiceForRegion("gb"));
+  EXPECT_EQ(shared->numberFieldValue.value(), " 7700 900123");
 }
 
 // ---------------------------------------------------------------------------------------------

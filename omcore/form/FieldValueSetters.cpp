@@ -5,7 +5,6 @@
 #include <variant>
 
 #include "omcore/core/MintaraError.h"
-#include "omcore/core/StringExtensions.h"
 #include "omcore/form/ChoiceFieldKinds.h"
 #include "omcore/form/MediaFieldKinds.h"
 #include "omcore/form/QuvaField.h"
@@ -182,13 +181,12 @@ std::optional<Field> setterUrlParts(const Field& field, const InputValues::UrlFi
 std::optional<Field> setterPhoneNumber(const Field& field, const InputValues::PhoneNumberFieldValueCase& phone) {
   return setterChangedCopy<PhoneNumberField>(field, [&](PhoneNumberField& phoneField) {
     phoneField.numberFieldValue.setValue(phone.number);
-    // Several regions share some calling codes: the table's order decides, so the first one wins.
-    for (const Choice& callingCode : PhoneCodeAssetHelper::phoneCodeChoiceList()) {
-      if (String::canonicallyEqual(callingCode.value, phone.countryCode)) {
-        phoneField.countryFieldValue.selectedChoice = callingCode;
-        break;
-      }
-    }
+    // Several regions share some calling codes (+44: the United Kingdom, Guernsey, the Isle of Man,
+    // Jersey). A field already in one of the code's regions stays there, so a value read from the
+    // field and set back keeps its country; otherwise the code's main region is taken.
+    std::optional<Choice>& selected = phoneField.countryFieldValue.selectedChoice;
+    if (selected && PhoneCodeAssetHelper::callingCode(selected->key) == phone.countryCode) return;
+    if (auto region = PhoneCodeAssetHelper::choiceForCallingCode(phone.countryCode)) selected = std::move(region);
   });
 }
 

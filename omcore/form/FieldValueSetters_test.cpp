@@ -871,43 +871,92 @@ TEST(FieldValueSetters, SetTheThreeURLTextsOfAURLOrImageField) {
   EXPECT_EQ(setValueFor(settersSingleLineOf(FieldType::singleLine), IV::urlFieldValue("u", "t", "l")), std::nullopt);
 }
 
-TEST(FieldValueSetters, SelectTheFirstCountryOfACallingCodeInTableOrder) {
-  const std::vector<Choice>& table = PhoneCodeAssetHelper::phoneCodeChoiceList();
-  std::vector<Choice> sharingPlusOne;
-  for (const Choice& choice : table) {
-    if (choice.value == "+1") sharingPlusOne.push_back(choice);
-  }
-  ASSERT_GE(sharingPlusOne.size(), 2U);
-  // The table's order decides, not the code's main region.
-  EXPECT_NE(sharingPlusOne.front(), PhoneCodeAssetHelper::choiceForCallingCode("+1"));
+// A phone field of the real calling-code table whose country is `region` (or none).
+Field settersPhoneFieldIn(std::optional<std::string> region) {
+  PhoneNumberField field(settersBase(FieldType::phoneNumber));
+  field.numberFieldValue = settersRememberingText();
+  field.countryFieldValue = SingleSelectChoiceFieldValue(PhoneCodeAssetHelper::phoneCodeChoiceList(),
+                                                         region ? PhoneCodeAssetHelper::choiceForRegion(*region)
+                                                                : std::nullopt);
+  return field;
+}
 
+std::optional<std::string> settersSelectedRegion(const Field& field) {
+  const auto& selected = field.typeCast<PhoneNumberField>()->countryFieldValue.selectedChoice;
+  return selected ? std::optional<std::string>(selected->key) : std::nullopt;
+}
+
+TEST(FieldValueSetters, SelectTheMainRegionOfACallingCodeUnlessTheFieldIsAlreadyInOneOfItsRegions) {
   struct Case {
     const char* name;
+    std::optional<std::string> before;
     const char* countryCode;
-    std::optional<Choice> selected;
+    std::optional<std::string> after;
   };
   const std::vector<Case> cases{
-      {"shared code", "+1", sharingPlusOne.front()},
-      {"own code", "+91", Choice::undecoded("in", "+91")},
-      {"code of no entry", "+999", kSettersChoiceB},
-      {"code without plus", "91", kSettersChoiceB},
-      {"empty code", "", kSettersChoiceB},
+      // A code several regions share gives its main region, not the first in table order.
+      {"+44 from no country", std::nullopt, "+44", "gb"},
+      {"+44 from India", "in", "+44", "gb"},
+      {"+1 from India", "in", "+1", "us"},
+      {"+7 from India", "in", "+7", "ru"},
+      {"+39 from India", "in", "+39", "it"},
+      {"+61 from India", "in", "+61", "au"},
+      {"+590 from India", "in", "+590", "gp"},
+      // A field already in a region of the code keeps it.
+      {"+44 on Jersey", "je", "+44", "je"},
+      {"+44 on Guernsey", "gg", "+44", "gg"},
+      {"+1 on Canada", "ca", "+1", "ca"},
+      {"+7 on Kazakhstan", "kz", "+7", "kz"},
+      {"+61 on Christmas Island", "cx", "+61", "cx"},
+      // A field in a region of another code moves to the code's main region.
+      {"+1 on Jersey", "je", "+1", "us"},
+      {"+1876 on Canada", "ca", "+1876", "jm"},
+      {"+91 on United States", "us", "+91", "in"},
+      // A code no region has leaves the country as it was.
+      {"code of no region", "je", "+999", "je"},
+      {"code without plus", "je", "44", "je"},
+      {"empty code", std::nullopt, "", std::nullopt},
   };
-  const Field phone = settersPhoneField();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const Field phone = settersPhoneFieldIn(c.before);
     const std::optional<Field> result = setValueFor(phone, IV::phoneNumberFieldValue(c.countryCode, "5550100"), true);
     ASSERT_TRUE(result.has_value());
-    const auto* changed = result->typeCast<PhoneNumberField>();
-    EXPECT_EQ(changed->numberFieldValue.value(), "5550100");
-    EXPECT_EQ(changed->numberFieldValue.previousValue(), "remembered");
-    ASSERT_TRUE(changed->countryFieldValue.selectedChoice.has_value());
-    EXPECT_EQ(changed->countryFieldValue.selectedChoice->key, c.selected->key);
-    EXPECT_EQ(changed->countryFieldValue.selectedChoice->value, c.selected->value);
-    // Nothing else of the country value changes.
-    EXPECT_EQ(changed->countryFieldValue.previousValue, kSettersChoiceA);
-    EXPECT_EQ(changed->countryFieldValue.choices, (std::vector<Choice>{kSettersChoiceA, kSettersChoiceB}));
+    EXPECT_EQ(settersSelectedRegion(*result), c.after);
+    if (c.after) {
+      EXPECT_EQ(result->typeCast<PhoneNumberField>()->countryFieldValue.selectedChoice,
+                PhoneCodeAssetHelper::choiceForRegion(*c.after));
+    }
+    EXPECT_EQ(result->typeCast<PhoneNumberField>()->numberFieldValue.value(), "5550100");
+    EXPECT_EQ(settersSelectedRegion(phone), c.before);
   }
+}
+
+TEST(FieldValueSetters, APhoneValueReadAndSetBackKeepsItsRegion) {
+  // Every region of a shared code survives its own value going out and coming back in.
+  for (const char* region : {"gb", "gg", "im", "je", "us", "ca", "pr", "do", "ru", "kz", "it", "va", "no", "sj",
+                             "au", "cx", "cc", "ma", "eh", "re", "yt", "fi", "ax", "gp", "bl", "mf", "cw", "bq"}) {
+    SCOPED_TRACE(region);
+    Field phone = settersPhoneFieldIn(std::string(region));
+    phone = setValue(phone, std::string("7700 900123"), false);
+    const std::optional<Field> again = setValueFor(phone, getValue(phone));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(settersSelectedRegion(*again), std::optional<std::string>(region));
+    EXPECT_EQ(getValue(*again), getValue(phone));
+  }
+}
+
+TEST(FieldValueSetters, SetAPhoneNumberOnlyWithinTheCountryValue) {
+  const Field phone = settersPhoneField();
+  const std::optional<Field> result = setValueFor(phone, IV::phoneNumberFieldValue("+91", "5550100"), true);
+  ASSERT_TRUE(result.has_value());
+  const auto* changed = result->typeCast<PhoneNumberField>();
+  EXPECT_EQ(changed->numberFieldValue.value(), "5550100");
+  EXPECT_EQ(changed->numberFieldValue.previousValue(), "remembered");
+  EXPECT_EQ(changed->countryFieldValue.selectedChoice, Choice::undecoded("in", "+91"));
+  // Nothing else of the country value changes.
+  EXPECT_EQ(changed->countryFieldValue.previousValue, kSettersChoiceA);
+  EXPECT_EQ(changed->countryFieldValue.choices, (std::vector<Choice>{kSettersChoiceA, kSettersChoiceB}));
   EXPECT_EQ(phone.typeCast<PhoneNumberField>()->countryFieldValue.selectedChoice, kSettersChoiceB);
   EXPECT_EQ(phone.typeCast<PhoneNumberField>()->numberFieldValue.value(), "shown");
 }

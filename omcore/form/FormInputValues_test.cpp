@@ -7,6 +7,8 @@
 #include "omcore/form/QuvaField.h"
 #include "omcore/form/SubFormField.h"
 #include "omcore/form/TextFieldKinds.h"
+#include "omcore/form/FieldValueSetters.h"
+#include "omcore/reference/PhoneCodeAssetHelper.h"
 
 namespace omcore {
 namespace {
@@ -111,6 +113,48 @@ TEST(FormInputValues, URLAndPhoneNumber) {
   EXPECT_EQ(Form::createInputValue("+", phone), In::phoneNumberFieldValue("+49", "+"));
   phone.countryFieldValue.selectedChoice = Choice("at", "+43");
   EXPECT_EQ(Form::createInputValue("6641234", phone), In::phoneNumberFieldValue("+43", "6641234"));
+}
+
+TEST(FormInputValues, APhoneTextSetOnAFieldFindsItsRegion) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> before;
+    std::string region;
+    std::string number;
+  };
+  const std::vector<Case> cases = {
+      // A shared code keeps the field's own region of it, else gives the code's main region.
+      {"+44 7700 900123", "je", "je", " 7700 900123"},
+      {"+44 7700 900123", "in", "gb", " 7700 900123"},
+      {"+447700900123", std::nullopt, "gb", "7700900123"},
+      {"+1 416 555 0123", "ca", "ca", " 416 555 0123"},
+      {"+7 701 123 4567", "kz", "kz", " 701 123 4567"},
+      // An area-code region is found however the digits are spaced.
+      {"+1 876 555 1234", "us", "jm", " 555 1234"},
+      {"+1-876-555-1234", std::nullopt, "jm", "-555-1234"},
+      {"+18765551234", "us", "jm", "5551234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    PhoneNumberField phone(FieldBase{.fieldType = FieldType::phoneNumber, .linkName = "p"});
+    phone.countryFieldValue.choices = PhoneCodeAssetHelper::phoneCodeChoiceList();
+    if (c.before) phone.countryFieldValue.selectedChoice = PhoneCodeAssetHelper::choiceForRegion(*c.before);
+    const std::optional<Field> set = setValueFor(phone, Form::createInputValue(c.text, phone));
+    ASSERT_TRUE(set.has_value());
+    const auto* changed = set->typeCast<PhoneNumberField>();
+    EXPECT_EQ(changed->countryFieldValue.selectedChoice, PhoneCodeAssetHelper::choiceForRegion(c.region));
+    EXPECT_EQ(changed->numberFieldValue.value(), c.number);
+    // The code and the rest give back the digits of the text.
+    std::string digits;
+    std::string rebuilt;
+    for (char ch : std::string(c.text)) {
+      if (ch >= '0' && ch <= '9') digits.push_back(ch);
+    }
+    for (char ch : changed->countryFieldValue.selectedChoice->value + c.number) {
+      if (ch >= '0' && ch <= '9') rebuilt.push_back(ch);
+    }
+    EXPECT_EQ(rebuilt, digits);
+  }
 }
 
 TEST(FormInputValues, CompositeFieldsUpdateOnePart) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 
 #include "omcore/core/StringExtensions.h"
@@ -348,6 +349,8 @@ std::vector<Choice> regionsOfCallingCode(std::string_view callingCode) {
   return regions;
 }
 
+bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
+
 std::string removingEvery(std::string text, std::string_view piece) {
   if (piece.empty()) return text;
   std::string result;
@@ -479,10 +482,27 @@ std::string PhoneCodeAssetHelper::normaliseForCallingCode(std::string_view phone
   return normaliseForRegion(phoneNumberWithCode, choice->key);
 }
 
+std::optional<std::string> PhoneCodeAssetHelper::numberAfterCallingCode(std::string_view phoneNumber,
+                                                                       std::string_view callingCode) {
+  if (callingCode.size() < 2 || callingCode.front() != '+') return std::nullopt;
+  const std::string_view codeDigits = callingCode.substr(1);
+  if (!std::all_of(codeDigits.begin(), codeDigits.end(), isASCIIDigit)) return std::nullopt;
+  if (phoneNumber.empty() || phoneNumber.front() != '+') return std::nullopt;
+  std::size_t position = 1;
+  for (char digit : codeDigits) {
+    while (position < phoneNumber.size() && !isASCIIDigit(phoneNumber[position])) ++position;
+    if (position == phoneNumber.size() || phoneNumber[position] != digit) return std::nullopt;
+    ++position;
+  }
+  return std::string(phoneNumber.substr(position));
+}
+
 ParsedPhoneNumber PhoneCodeAssetHelper::parse(std::string_view phoneNumber) {
   const std::string text(phoneNumber);
   if (text.empty() || text.front() != '+') return ParsedPhoneNumber{std::nullopt, text};
-  const std::string digits = removingEvery(text, "+");
+  // The digits alone: a blank or a dash inside the code ("+1 876 …") must not hide its region.
+  std::string digits;
+  std::copy_if(text.begin(), text.end(), std::back_inserter(digits), isASCIIDigit);
 
   // Every region whose code begins the digits; the longest code first (the Jamaican "+1876…" is
   // Jamaica's, not the first code-1 region's), the main region first within a code.
@@ -497,11 +517,16 @@ ParsedPhoneNumber PhoneCodeAssetHelper::parse(std::string_view phoneNumber) {
   });
   if (candidates.empty()) return ParsedPhoneNumber{std::nullopt, text};
 
+  // The code written whole comes off wherever it stands; a code whose digits stand apart comes
+  // off the front, up to its last digit.
+  const auto split = [&](const Choice& winner) {
+    if (text.starts_with(winner.value)) return ParsedPhoneNumber{winner, removingEvery(text, winner.value)};
+    return ParsedPhoneNumber{winner, numberAfterCallingCode(text, winner.value).value_or(text)};
+  };
   for (const auto& candidate : candidates) {
-    if (regionAccepts(text, candidate.key)) return ParsedPhoneNumber{candidate, removingEvery(text, candidate.value)};
+    if (regionAccepts(text, candidate.key)) return split(candidate);
   }
-  const Choice& first = candidates.front();
-  return ParsedPhoneNumber{first, removingEvery(text, first.value)};
+  return split(candidates.front());
 }
 
 }  // namespace omcore

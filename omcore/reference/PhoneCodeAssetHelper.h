@@ -103,13 +103,20 @@ class OMCORE_API PhoneCodeAssetHelper {
   /// the input unchanged when no region has the code.
   static std::string normaliseForCallingCode(std::string_view phoneNumberWithCode, std::string_view callingCode);
 
+  /// The text after the calling code that a number starts with: "+" and then the code's digits,
+  /// which may stand apart ("+1 876 555 1234" after "+1876" is " 555 1234"). Nothing when the
+  /// number does not start with "+" and those digits, or the code is not "+" and digits.
+  static std::optional<std::string> numberAfterCallingCode(std::string_view phoneNumber, std::string_view callingCode);
+
   /// Splits a stored number "+<code><rest>" into the region and the rest. The candidates are the
-  /// regions whose code's digits begin the number's digits (every "+" removed), longest code
-  /// first, main region first within a code. The first candidate that accepts the whole text
-  /// wins; when none does, the first candidate. The rest is the text with every occurrence of "+"
-  /// and the winner's digits removed; nothing else is stripped (a blank after the code stays).
-  /// A text that does not start with "+", or whose digits begin with no code, gives no choice and
-  /// the text unchanged.
+  /// regions whose code's digits begin the number's digits (the ASCII digits alone, so blanks or
+  /// dashes inside the code hide nothing: "+1 876 …" is Jamaica's), longest code first, main
+  /// region first within a code. The first candidate that accepts the whole text wins; when none
+  /// does, the first candidate. The rest is the text with every occurrence of "+" and the
+  /// winner's digits removed when the text starts with them; otherwise (the code's digits stand
+  /// apart) the text after the code's last digit. Nothing else is stripped (a blank after the code
+  /// stays). A text that does not start with "+", or whose digits begin with no code, gives no
+  /// choice and the text unchanged.
   static ParsedPhoneNumber parse(std::string_view phoneNumber);
 };
 

@@ -309,6 +309,37 @@ TEST(PhoneNumbers, ChoiceForACallingCodeAndANumber) {
   EXPECT_EQ(keyOf(PhoneCodeAssetHelper::choiceForCallingCode("91", "98765 43210")), std::nullopt);
 }
 
+TEST(PhoneNumbers, TheNumberAfterALeadingCallingCode) {
+  struct Case {
+    std::string number;
+    std::string callingCode;
+    std::optional<std::string> rest;
+  };
+  const std::vector<Case> cases = {
+      {"+919876543210", "+91", "9876543210"},
+      {"+91 98765 43210", "+91", " 98765 43210"},
+      {"+1 876 555 1234", "+1876", " 555 1234"},
+      {"+1 876 555 1234", "+1", " 876 555 1234"},
+      {"+1(876)5551234", "+1876", ")5551234"},
+      {"+91", "+91", ""},
+      // Not the code the number starts with, or no number with a code at all.
+      {"+919876543210", "+92", std::nullopt},
+      {"+1 876", "+18765", std::nullopt},
+      {"919876543210", "+91", std::nullopt},
+      {" +919876543210", "+91", std::nullopt},
+      {"+919876543210", "91", std::nullopt},
+      {"+919876543210", "+", std::nullopt},
+      {"+919876543210", "", std::nullopt},
+      {"", "+91", std::nullopt},
+      // Only ASCII digits are digits of a code.
+      {"+\xD9\xA9\xD9\xA1 1234", "+91", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number + " after " + c.callingCode);
+    EXPECT_EQ(PhoneCodeAssetHelper::numberAfterCallingCode(c.number, c.callingCode), c.rest);
+  }
+}
+
 TEST(PhoneNumbers, ParseSplitsTheLongestCallingCodeOff) {
   struct Case {
     std::string number;
@@ -342,6 +373,15 @@ TEST(PhoneNumbers, ParseSplitsTheLongestCallingCodeOff) {
       {"+44", "gb", ""},
       // Every occurrence of the winner's code goes.
       {"+91 1234 +91 5678", "in", " 1234  5678"},
+      // Candidates are found on the digits alone: blanks or dashes inside the code do not hide an
+      // area-code region, and the rest starts after the code's last digit.
+      {"+1 876 555 1234", "jm", " 555 1234"},
+      {"+1-876-555-1234", "jm", "-555-1234"},
+      {"+1 684 555 1234", "as", " 555 1234"},
+      {"+ 91 98765 43210", "in", " 98765 43210"},
+      {"+1 202 555 0123", "us", " 202 555 0123"},
+      {"+44 1481 712345", "gb", " 1481 712345"},
+      {"+ 1", "us", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
