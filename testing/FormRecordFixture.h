@@ -124,7 +124,7 @@ inline constexpr std::string_view kFormRecordFixtureRecord = R"json({
   "Lead_ID": "4000000001",
   "Phone": {"dial_code": "+49", "value": "+4915112345678"},
   "Site": {"url": "https://example.org/docs", "title": "Docs", "link_name": "Read the docs"},
-  "Photo": {"src_text": "/api/files/front_1.jpg", "title": "Front view", "link": "https://example.org/p"},
+  "Photo": {"src_text": "/api/files/front_1.jpg", "title": "https://example.org/p", "link": "Front view"},
   "Upload": "/files/1638_report.pdf",
   "Sign": "/files/77_sign.png",
   "Voice": "/files/5_voice.m4a",
@@ -139,7 +139,7 @@ inline constexpr std::string_view kFormRecordFixtureRecord = R"json({
   "Items": [
     {"ID": "r1", "Item": "Bolt", "Kind": {"key": "k9", "value": "Nine"}, "Colors": [{"key": "r", "value": "Red"}],
      "Done": "true", "Link": {"url": "https://example.org", "title": "Ex", "link_name": "Example"},
-     "Pic": {"src_text": "/p/1.jpg", "title": "Pic title", "link": "https://example.org/pic"},
+     "Pic": {"src_text": "/p/1.jpg", "title": "https://example.org/pic", "link": "Pic title"},
      "Doc": "/files/12_spec.pdf", "Account": "Acme", "Account_ID": "77",
      "Mobile": {"dial_code": "+91", "value": "+91 98400"}, "Assignee": {"id": "u1", "text": "Ann"},
      "Ship": {"address_line_1": "2 Side St", "country": "INDIA"}, "Model": ""},

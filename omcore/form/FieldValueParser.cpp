@@ -264,8 +264,9 @@ ARFieldValue FieldValueParser::parseARFieldValue(const JSON& dict) {
 }
 
 ImageFieldValue FieldValueParser::imageValueFromRecord(const JSON& object) {
+  // The record reply carries an image's title under "link" and its link under "title".
   return ImageFieldValue(std::nullopt, std::nullopt, std::nullopt, recordText(object, "src_text"),
-                         recordText(object, "title"), recordText(object, "link"), std::nullopt);
+                         recordText(object, "link"), recordText(object, "title"), std::nullopt);
 }
 
 void FieldValueParser::iterateFields() {

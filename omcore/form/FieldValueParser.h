@@ -86,9 +86,10 @@ class OMCORE_API FieldValueParser {
   /// The same for any JSON value; a value that is not an object gives the empty AR value.
   static ARFieldValue parseARFieldValue(const JSON& dict);
 
-  /// The image value of a record's image object: "src_text" as the source path, "title" as the
-  /// title and "link" as the link, each absent when missing; no file data, thumbnail, annotation
-  /// or file-store descriptor.
+  /// The image value of a record's image object: "src_text" as the source path and, crosswise as
+  /// the record reply carries them, "link" as the title and "title" as the link, each absent when
+  /// missing; no file data, thumbnail, annotation or file-store descriptor. Main-form image fields
+  /// and subform image cells both read it.
   static ImageFieldValue imageValueFromRecord(const JSON& object);
 
  private:

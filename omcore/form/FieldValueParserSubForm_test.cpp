@@ -188,8 +188,9 @@ TEST(FieldValueParserSubForm, ImageMediaCRMAndARCells) {
   ASSERT_TRUE(pic.has_value());
   const auto& imageValue = std::get<ImageFieldValue>(*pic);
   EXPECT_EQ(imageValue.sourcePath(), std::optional<std::string>("p/q.png"));
-  EXPECT_EQ(imageValue.title, std::optional<std::string>("t"));
-  EXPECT_EQ(imageValue.link, std::optional<std::string>("l"));
+  // Crosswise, as for a main-form image: "link" is the title, "title" the link.
+  EXPECT_EQ(imageValue.title, std::optional<std::string>("l"));
+  EXPECT_EQ(imageValue.link, std::optional<std::string>("t"));
   const std::optional<FieldValue> emptyPic = fvpsCell(image, R"("")");
   ASSERT_TRUE(emptyPic.has_value());
   EXPECT_EQ(std::get<ImageFieldValue>(*emptyPic), ImageFieldValue());
@@ -431,6 +432,7 @@ TEST(FieldValueParserSubForm, FixtureRowsHoldEveryCellKind) {
   EXPECT_EQ(std::get<TextFieldValue>(cell("Link")).value(),
             "<a href='https://example.org' title='Ex' target='_blank'>Example</a>");
   EXPECT_EQ(std::get<ImageFieldValue>(cell("Pic")).title, std::optional<std::string>("Pic title"));
+  EXPECT_EQ(std::get<ImageFieldValue>(cell("Pic")).link, std::optional<std::string>("https://example.org/pic"));
   EXPECT_EQ(std::get<MediaFieldValue>(cell("Doc")).fileName, std::optional<std::string>("spec.pdf"));
   EXPECT_EQ(std::get<CRMFieldValue>(cell("Account")).id, "77");
   EXPECT_EQ(std::get<TextFieldValue>(cell("Mobile")).value(), "+91 98400");

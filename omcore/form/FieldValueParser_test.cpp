@@ -267,22 +267,26 @@ TEST(FieldValueParserPass, UrlTakesAnObjectOfPartsOrAnAnchorText) {
   }
 }
 
-TEST(FieldValueParserPass, ImageReadsSourceTitleAndLinkUnderTheirOwnKeys) {
+TEST(FieldValueParserPass, ImageTakesItsTitleFromLinkAndItsLinkFromTitle) {
+  // The record reply carries an image's title under "link" and its link under "title".
   const Field image = ImageField(fvpBase(FieldType::image, "Photo"));
   const Field result = fvpRunOne(image, R"({"src_text": "/files/s/photo.jpg", "title": "t", "link": "l"})");
   const auto* typed = result.typeCast<ImageField>();
   ASSERT_NE(typed, nullptr);
   EXPECT_EQ(typed->imageFieldValue.sourcePath(), std::optional<std::string>("/files/s/photo.jpg"));
   EXPECT_EQ(typed->imageFieldValue.fileName, std::optional<std::string>("photo.jpg"));
-  EXPECT_EQ(typed->imageFieldValue.title, std::optional<std::string>("t"));
-  EXPECT_EQ(typed->imageFieldValue.link, std::optional<std::string>("l"));
-  EXPECT_EQ(typed->titleFieldValue.value(), "t");
-  EXPECT_EQ(typed->linkNameFieldValue.value(), "l");
+  EXPECT_EQ(typed->imageFieldValue.title, std::optional<std::string>("l"));
+  EXPECT_EQ(typed->imageFieldValue.link, std::optional<std::string>("t"));
+  EXPECT_EQ(typed->titleFieldValue.value(), "l");
+  EXPECT_EQ(typed->linkNameFieldValue.value(), "t");
   EXPECT_EQ(typed->urlFieldValue.value(), "/files/s/photo.jpg");
 
   const Field onlyPath = fvpRunOne(image, R"({"src_text": "/p.png"})");
   EXPECT_FALSE(onlyPath.typeCast<ImageField>()->imageFieldValue.title.has_value());
   EXPECT_FALSE(onlyPath.typeCast<ImageField>()->imageFieldValue.link.has_value());
+  const Field onlyTitleKey = fvpRunOne(image, R"({"src_text": "/p.png", "title": "t"})");
+  EXPECT_FALSE(onlyTitleKey.typeCast<ImageField>()->imageFieldValue.title.has_value());
+  EXPECT_EQ(onlyTitleKey.typeCast<ImageField>()->imageFieldValue.link, std::optional<std::string>("t"));
 
   for (const char* unreadable : {R"("/p.png")", R"({"src_text": 1})", "null", "[]"}) {
     EXPECT_TRUE(fvpRunOne(image, unreadable).sharesStorageWith(image)) << unreadable;
@@ -643,6 +647,7 @@ TEST(FieldValueParserFixture, EveryKindOfTheRecordReachesItsField) {
   EXPECT_EQ(field("Phone").typeCast<PhoneNumberField>()->numberFieldValue.value(), "15112345678");
   EXPECT_EQ(field("Site").typeCast<UrlField>()->linkNameFieldValue.value(), "Read the docs");
   EXPECT_EQ(field("Photo").typeCast<ImageField>()->imageFieldValue.title, std::optional<std::string>("Front view"));
+  EXPECT_EQ(field("Photo").typeCast<ImageField>()->imageFieldValue.link, std::optional<std::string>("https://example.org/p"));
   for (const char* media : {"Upload", "Sign", "Voice", "Clip"}) {
     const InputValues value = getValue(field(media));
     ASSERT_TRUE(std::holds_alternative<InputValues::MediaFieldValueCase>(value.value)) << media;
