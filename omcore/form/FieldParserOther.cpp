@@ -7,6 +7,7 @@
 #include "omcore/form/QuvaField.h"
 #include "omcore/form/SectionField.h"
 #include "omcore/form/URLUtil.h"
+#include "omcore/form/internal/DecisionValue.h"
 #include "omcore/form/internal/FieldParserReading.h"
 #include "omcore/reference/PhoneCodeAssetHelper.h"
 
@@ -73,19 +74,11 @@ Field FieldParser::parseSectionDecisionAutoFormulaNotes(const FieldBase& fieldBa
     case FieldType::autoNumber:
       return AutoNumberField(fieldBase);
     case FieldType::decisionBox: {
-      // A JSON true is a checked box as well as the text "true".
-      bool checked = false;
-      if (dictionary.boolean("initial")) {
-        checked = *dictionary.boolean("initial");
-      } else if (auto text = detail::fieldTextForm(dictionary, "initial")) {
-        checked = *text == "true";
-      } else if (dictionary.boolean("value")) {
-        checked = *dictionary.boolean("value");
-      } else {
-        checked = detail::fieldTextForm(dictionary, "value") == "true";
-      }
+      // "initial", else "value"; a key that holds no decision value leaves the box unchecked.
+      std::optional<bool> checked = detail::decisionMember(dictionary.jsonDict(), "initial");
+      if (!checked) checked = detail::decisionMember(dictionary.jsonDict(), "value");
       DecisionBox field(fieldBase);
-      field.fieldValue = DecisionFieldValue(checked);
+      field.fieldValue = DecisionFieldValue(checked.value_or(false));
       return field;
     }
     case FieldType::formula: {

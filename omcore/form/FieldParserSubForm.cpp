@@ -6,6 +6,7 @@
 #include "omcore/form/FieldParser.h"
 #include "omcore/form/QuvaField.h"
 #include "omcore/form/URLUtil.h"
+#include "omcore/form/internal/DecisionValue.h"
 #include "omcore/form/internal/FieldParserReading.h"
 #include "omcore/reference/CountryAssetHelper.h"
 
@@ -81,7 +82,7 @@ class SubFormRecordRowBuilder {
         fillText(field, path);
         return;
       case FieldType::decisionBox:
-        if (auto text = detail::fieldTextForm(record_, linkName)) write(path, DecisionFieldValue(*text == "true"));
+        if (auto checked = detail::decisionMember(record_.jsonDict(), linkName)) write(path, DecisionFieldValue(*checked));
         return;
       case FieldType::crm:
         fillCRM(field, path);

@@ -372,11 +372,14 @@ TEST(FieldParserSubFormValues, EachKindReadsItsMemberOrKeepsTheTemplateValue) {
        R"("f": {"key": 5})", "text:i"},
       {"AI as single line, object", R"({"type": 36, "link_name": "f", "quva_base_field_type": 1, "initial": "i"})",
        R"("f": {"key": "k1"})", "text:i"},
-      // Decision: exactly the text "true".
+      // Decision: a JSON Boolean, or a text that is exactly "true".
       {"decision true text", R"({"type": 16, "link_name": "f"})", R"("f": "true")", "decision:true"},
       {"decision TRUE", R"({"type": 16, "link_name": "f"})", R"("f": "TRUE")", "decision:false"},
       {"decision yes", R"({"type": 16, "link_name": "f", "initial": "true"})", R"("f": "yes")", "decision:false"},
-      {"decision JSON true", R"({"type": 16, "link_name": "f", "initial": "true"})", R"("f": true)", "decision:false"},
+      {"decision JSON true", R"({"type": 16, "link_name": "f"})", R"("f": true)", "decision:true"},
+      {"decision JSON false", R"({"type": 16, "link_name": "f", "initial": "true"})", R"("f": false)", "decision:false"},
+      {"decision number", R"({"type": 16, "link_name": "f", "initial": "true"})", R"("f": 1)", "decision:true"},
+      {"decision null", R"({"type": 16, "link_name": "f", "initial": "true"})", R"("f": null)", "decision:true"},
       {"decision missing", R"({"type": 16, "link_name": "f", "initial": "true"})", "", "decision:true"},
       // Users single select: the record names an option by key.
       {"user known", R"({"type": 26, "link_name": "f", "field_select_type": 1, "choices": [{"key": "u1", "value": "Ann"}, {"key": "u2", "value": "Bob"}]})",
@@ -566,7 +569,7 @@ TEST(FieldParserSubFormFixture, TheRecordRowsAndTheShortfallOfEmptyRows) {
       return sfpTestCell(second, FieldAccessPath::subFormField("Items", "r2", linkName));
     };
     EXPECT_EQ(secondCell("Label"), "text:New");  // the template's value
-    EXPECT_EQ(secondCell("Done"), "decision:false");
+    EXPECT_EQ(secondCell("Done"), "decision:true");  // a JSON true
     EXPECT_EQ(secondCell("Lead"), "absent");     // a display text without "_ID"
     EXPECT_EQ(secondCell("Colours"), "multi:[]/options:2");
   }

@@ -547,7 +547,12 @@ TEST(FieldParserOther, DecisionValues) {
       {R"({"type": 16, "initial": "true"})", true},  {R"({"type": 16, "initial": "false"})", false},
       {R"({"type": 16, "initial": "TRUE"})", false}, {R"({"type": 16, "initial": true})", true},
       {R"({"type": 16, "initial": 1})", false},      {R"({"type": 16, "value": "true"})", true},
-      {R"({"type": 16})", false},
+      {R"({"type": 16})", false},                    {R"({"type": 16, "value": true})", true},
+      {R"({"type": 16, "initial": false, "value": true})", false},
+      {R"({"type": 16, "initial": "false", "value": true})", false},
+      // Only a decision value under "initial" hides "value".
+      {R"({"type": 16, "initial": null, "value": true})", true},
+      {R"({"type": 16, "initial": 1, "value": "true"})", true},
   };
   for (const auto& [entry, checked] : cases) {
     EXPECT_EQ(fieldParserTestParse(entry).typeCast<DecisionBox>()->fieldValue.value, checked) << entry;

@@ -15,6 +15,7 @@
 #include "omcore/form/MediaFieldKinds.h"
 #include "omcore/form/TextFieldKinds.h"
 #include "omcore/form/URLUtil.h"
+#include "omcore/form/internal/DecisionValue.h"
 #include "omcore/form/internal/RecordValueShapes.h"
 #include "omcore/reference/CountryAssetHelper.h"
 
@@ -287,9 +288,11 @@ std::optional<Field> FieldValueParser::parsedValue(const Field& field, std::stri
     case FieldType::checkbox: return recordMultiChoice(field, value);
     case FieldType::usersSingleSelect: return recordUserSingle(field, value);
     case FieldType::usersMultiSelect: return recordUserMulti(field, value);
-    case FieldType::decisionBox:
-      if (!value.is_string()) return std::nullopt;
-      return setValueFor(field, InputValues::decisionFieldValue(value.get_ref<const std::string&>() == "true"));
+    case FieldType::decisionBox: {
+      const std::optional<bool> checked = detail::decisionValue(value);
+      if (!checked) return std::nullopt;
+      return setValueFor(field, InputValues::decisionFieldValue(*checked));
+    }
     case FieldType::url: return recordUrl(field, value);
     case FieldType::image: return recordImage(field, value);
     case FieldType::fileUpload:

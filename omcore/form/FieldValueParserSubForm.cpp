@@ -15,6 +15,7 @@
 #include "omcore/form/FieldValueParser.h"
 #include "omcore/form/InputValues.h"
 #include "omcore/form/URLUtil.h"
+#include "omcore/form/internal/DecisionValue.h"
 #include "omcore/form/internal/RecordValueShapes.h"
 #include "omcore/reference/CountryAssetHelper.h"
 
@@ -255,7 +256,7 @@ void subFormCell(SubFormRowState& row, std::string_view key, const Field& field,
     case FieldType::usersMultiSelect: cell = subFormMultiChoiceCell(row, key, field, value); break;
     case FieldType::usersSingleSelect: cell = subFormUserCell(row, key, field, value); break;
     case FieldType::decisionBox:
-      if (value.is_string()) cell = DecisionFieldValue(value.get_ref<const std::string&>() == "true");
+      if (auto checked = detail::decisionValue(value)) cell = DecisionFieldValue(*checked);
       break;
     case FieldType::url: cell = subFormUrlCell(value); break;
     case FieldType::image: cell = subFormImageCell(value); break;

@@ -135,14 +135,15 @@ TEST(FieldValueParserSubForm, PlainCellsByKind) {
   }
 }
 
-TEST(FieldValueParserSubForm, DecisionCellIsTrueOnlyForTheTextTrue) {
+TEST(FieldValueParserSubForm, DecisionCellIsAJSONBooleanOrTheTextTrue) {
   const Field box = DecisionBox(fvpsBase(FieldType::decisionBox, "Done"));
   struct Case {
     const char* value;
     std::optional<bool> flag;
   };
-  const std::vector<Case> cases = {{R"("true")", true}, {R"("True")", false}, {R"("1")", false},
-                                   {R"("yes")", false}, {"1", std::nullopt},  {"true", std::nullopt}};
+  const std::vector<Case> cases = {{R"("true")", true}, {R"("True")", false},   {R"("1")", false},
+                                   {R"("yes")", false}, {"true", true},         {"false", false},
+                                   {"1", std::nullopt}, {"null", std::nullopt}, {"[true]", std::nullopt}};
   for (const Case& c : cases) {
     const std::optional<FieldValue> cell = fvpsCell(box, c.value);
     ASSERT_EQ(cell.has_value(), c.flag.has_value()) << c.value;

@@ -186,13 +186,15 @@ TEST(FieldValueParserPass, TextKindsTakeJSONTextsOnlyAndKeepThemAsPreviousValue)
   }
 }
 
-TEST(FieldValueParserPass, DecisionIsTrueOnlyForTheTextTrue) {
+TEST(FieldValueParserPass, DecisionIsAJSONBooleanOrTheTextTrue) {
   struct Case {
     const char* value;
     std::optional<bool> flag;  // nothing: unchanged
   };
-  const std::vector<Case> cases = {{R"("true")", true}, {R"("True")", false}, {R"("1")", false},
-                                   {R"("no")", false},  {"true", std::nullopt}, {"1", std::nullopt}};
+  const std::vector<Case> cases = {{R"("true")", true},     {R"("True")", false},   {R"("1")", false},
+                                   {R"("no")", false},      {"true", true},         {"false", false},
+                                   {"1", std::nullopt},     {"0", std::nullopt},    {"null", std::nullopt},
+                                   {"[true]", std::nullopt}, {R"({"value": true})", std::nullopt}};
   for (const bool initial : {false, true}) {
     DecisionBox box(fvpBase(FieldType::decisionBox, "Agree"));
     box.fieldValue.value = initial;

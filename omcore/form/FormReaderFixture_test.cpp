@@ -212,6 +212,50 @@ TEST(FormReaderFixtures, AnEditFormTakesTheRecordsValues) {
   EXPECT_EQ(getValue(*empty.getField("Order_No")), InputValues::textFieldValue(""));
 }
 
+TEST(FormReaderFixtures, ADecisionSentAsAJSONBooleanKeepsItsValueOnEveryRoad) {
+  const ScopedFormRuleParser rules(readerFixtureRules);
+  // The meta's own subform records, the edited record's field and the edited record's rows.
+  JSON meta = JSON::parse(testing::kFormReaderEditMeta);
+  for (JSON& entry : meta["field_layout"]) {
+    if (entry.value("link_name", "") != "Parts") continue;
+    entry["fields"].push_back({{"type", 16}, {"link_name", "Checked"}, {"initial", "true"}});
+    entry["subformrecords"] = JSON::parse(R"([{"ID": "m1", "Checked": true}, {"ID": "m2", "Checked": false}])");
+  }
+  JSON record = JSON::parse(testing::kFormReaderEditRecord);
+  record["Billable"] = true;
+  record["Parts"] = JSON::parse(R"([{"ID": "r1", "Checked": true}, {"ID": "r2", "Checked": "true"},
+                                    {"ID": "r3", "Checked": false}, {"ID": "r4", "Checked": 1}])");
+  const Form form = readerFixtureForm(meta.dump(), FormAccessType::editForm, FormParser(), record.dump());
+  EXPECT_EQ(getValue(*form.getField("Billable")), InputValues::decisionFieldValue(true));
+
+  const auto* parts = form.getField("Parts")->typeCast<SubFormField>();
+  ASSERT_NE(parts, nullptr);
+  // A number is no decision value: r4 records no cell for it.
+  const std::vector<std::pair<std::string, std::optional<bool>>> expected = {
+      {"m1", true}, {"m2", false}, {"r1", true}, {"r2", true}, {"r3", false}, {"r4", std::nullopt}};
+  ASSERT_EQ(parts->getEntriesCount(), static_cast<std::int64_t>(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const SubFormEntry& row = parts->getEntries()[i];
+    EXPECT_EQ(row.entryId, expected[i].first);
+    const auto cell = row.entry.find(FieldAccessPath::subFormField("Parts", row.entryId, "Checked"));
+    if (!expected[i].second) {
+      EXPECT_EQ(cell, row.entry.end()) << row.entryId;
+      continue;
+    }
+    ASSERT_NE(cell, row.entry.end()) << row.entryId;
+    EXPECT_EQ(getValue(cell->second), InputValues::decisionFieldValue(*expected[i].second)) << row.entryId;
+  }
+
+  // A JSON false over a checked definition clears it.
+  record["Billable"] = false;
+  meta["field_layout"][0]["fields"][3]["initial"] = true;
+  ASSERT_EQ(meta["field_layout"][0]["fields"][3]["link_name"], "Billable");
+  const Form cleared = readerFixtureForm(meta.dump(), FormAccessType::editForm, FormParser(), record.dump());
+  EXPECT_EQ(getValue(*cleared.getField("Billable")), InputValues::decisionFieldValue(false));
+  EXPECT_EQ(getValue(*readerFixtureForm(meta.dump(), FormAccessType::editForm).getField("Billable")),
+            InputValues::decisionFieldValue(true));
+}
+
 TEST(FormReaderFixtures, RecordValuesOfEveryKindReachTheirFields) {
   // The record-value reader's own fixture, through the whole reader: every field the record names
   // ends with another value than the definition gave it.
