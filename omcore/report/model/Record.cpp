@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <unicode/regex.h>
 
+#include <array>
 #include <bit>
 #include <charconv>
-#include <cstdio>
 #include <functional>
 
 #include "omcore/core/ParsingError.h"
@@ -194,9 +194,13 @@ bool Record::canPerform(const CustomAction& customAction) const {
 std::optional<std::string> RecordParser::size(std::string_view text) {
   auto bytes = recordStrictDouble(text);
   if (!bytes) return std::nullopt;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%0.2f KB", *bytes / 1024);
-  return std::string(buffer);
+  // Written in the C notation whatever the process locale ("2.00", never "2,00"). The largest
+  // double has 309 integer digits; with the sign and two decimals the buffer holds any size.
+  std::array<char, 400> buffer{};
+  const auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), *bytes / 1024, std::chars_format::fixed, 2);
+  if (error != std::errc()) return std::nullopt;
+  return std::string(buffer.data(), end) + " KB";
 }
 
 std::optional<std::string> RecordParser::recordID(const JSONDictionary& from) {

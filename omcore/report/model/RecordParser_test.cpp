@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "omcore/core/ParsingError.h"
 #include "omcore/page/PlatformHosts.h"
 #include "omcore/report/model/ReportHierarchy.h"
+#include "testing/CommaDecimalLocale.h"
 #include "testing/ServiceTest.h"
 
 namespace omcore {
@@ -416,6 +419,37 @@ TEST(RecordLocationAndSize, EqualityHashAndSizes) {
            {"", std::nullopt}, {"12 bytes", std::nullopt}}) {
     EXPECT_EQ(RecordParser::size(text), size) << text;
   }
+}
+
+TEST(RecordLocationAndSize, SizesAreWrittenWithADecimalPointWhateverTheLocale) {
+  const testing::ScopedCommaDecimalLocale comma;
+  if (!comma.active()) GTEST_SKIP() << comma.reason();
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "%0.2f", 2.0);
+  ASSERT_STREQ(shown, "2,00");  // the thread formats with a comma now
+  for (const auto& [text, size] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+           {"2048", "2.00 KB"}, {"1536", "1.50 KB"}, {"5242880", "5120.00 KB"}, {"1e3", "0.98 KB"},
+           {"1023.5", "1.00 KB"}, {"1,5", std::nullopt}}) {
+    EXPECT_EQ(RecordParser::size(text), size) << text;
+  }
+}
+
+TEST(RecordLocationAndSize, SizesOfAnyMagnitudeAreWrittenWhole) {
+  // Far past what a fixed buffer of a few dozen characters holds: the whole number, two decimals.
+  for (const std::string text : {"1e100", "1e300", "1.7976931348623157e308", "-1e200"}) {
+    SCOPED_TRACE(text);
+    const std::optional<std::string> size = RecordParser::size(text);
+    ASSERT_TRUE(size.has_value());
+    ASSERT_TRUE(size->ends_with(".00 KB")) << *size;
+    const std::string number = size->substr(0, size->size() - 3);
+    double readBack = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), readBack);
+    EXPECT_EQ(error, std::errc());
+    EXPECT_EQ(end, number.data() + number.size());
+    EXPECT_EQ(readBack, std::stod(text) / 1024);
+    EXPECT_GT(size->size(), 100u);
+  }
+  EXPECT_EQ(RecordParser::size("-2048"), std::optional<std::string>("-2.00 KB"));
 }
 
 TEST(RecordOperations, FormattingsValuesAndActions) {
