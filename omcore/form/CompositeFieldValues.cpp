@@ -1,6 +1,7 @@
 #include "omcore/form/CompositeFieldValues.h"
 
 #include "omcore/core/CoordinateText.h"
+#include "omcore/core/StringExtensions.h"
 
 namespace omcore {
 
@@ -8,7 +9,7 @@ namespace {
 
 const SubField* compositePartNamed(const CompositeFieldProtocol& field, std::string_view linkName) {
   for (const SubField& subField : field.subFields) {
-    if (subFieldProtocol(subField).linkName == linkName) return &subField;
+    if (String::canonicallyEqual(subFieldProtocol(subField).linkName, linkName)) return &subField;
   }
   return nullptr;
 }
@@ -17,10 +18,10 @@ const SubField* compositePartNamed(const CompositeFieldProtocol& field, std::str
 
 std::optional<TextFieldValue> getValueForText(const CompositeFieldProtocol& field, std::string_view subFieldLinkName) {
   if (const auto* address = dynamic_cast<const AddressField*>(&field)) {
-    if (subFieldLinkName == address->latitudeLinkname) {
+    if (String::canonicallyEqual(subFieldLinkName, address->latitudeLinkname)) {
       return TextFieldValue(address->latitude ? coordinateText(*address->latitude) : "");
     }
-    if (subFieldLinkName == address->longitudeLinkName) {
+    if (String::canonicallyEqual(subFieldLinkName, address->longitudeLinkName)) {
       return TextFieldValue(address->longitude ? coordinateText(*address->longitude) : "");
     }
   }
@@ -48,8 +49,8 @@ std::optional<Field> setValue(const Field& field, std::string_view forSubFieldLi
   if (field.typeCast<CompositeFieldProtocol>() == nullptr) return std::nullopt;
   const auto* text = value.getIf<InputValues::Case::textFieldValue>();
   if (const auto* address = field.typeCast<AddressField>(); address != nullptr && text != nullptr) {
-    const bool latitude = forSubFieldLinkName == address->latitudeLinkname;
-    if (latitude || forSubFieldLinkName == address->longitudeLinkName) {
+    const bool latitude = String::canonicallyEqual(forSubFieldLinkName, address->latitudeLinkname);
+    if (latitude || String::canonicallyEqual(forSubFieldLinkName, address->longitudeLinkName)) {
       Field copy = field;
       AddressField* changed = copy.edit<AddressField>();
       (latitude ? changed->latitude : changed->longitude) = coordinateFromText(text->fieldValue);
@@ -58,7 +59,9 @@ std::optional<Field> setValue(const Field& field, std::string_view forSubFieldLi
   }
   const auto& parts = field.typeCast<CompositeFieldProtocol>()->subFields;
   std::size_t index = 0;
-  while (index < parts.size() && subFieldProtocol(parts[index]).linkName != forSubFieldLinkName) ++index;
+  while (index < parts.size() && !String::canonicallyEqual(subFieldProtocol(parts[index]).linkName, forSubFieldLinkName)) {
+    ++index;
+  }
   if (index == parts.size()) return std::nullopt;
 
   const auto* choice = value.getIf<InputValues::Case::singleSelectChoiceFieldValue>();

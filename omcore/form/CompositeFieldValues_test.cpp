@@ -85,6 +85,40 @@ TEST(CompositeValues, ACoordinateNameWinsOverAPartOfTheSameName) {
   EXPECT_EQ(std::get<TextSubField>(asAddress(*set).subFields.back()).fieldValue.value(), "part");
 }
 
+TEST(CompositeValues, CanonicallyEquivalentLinkNamesReachTheSamePartOrCoordinate) {
+  // "é" as one code point and as "e" with a combining accent.
+  const std::string composed = "ville_\xC3\xA9";
+  const std::string decomposed = "ville_e\xCC\x81";
+  Field field = addressWithCityAndCountry(7.5);
+  TextSubField town;
+  town.linkName = decomposed;
+  town.fieldValue = TextFieldValue("Lyon");
+  SingleSelectChoiceSubField region;
+  region.linkName = "r\xC3\xA9gion";
+  region.fieldValue = SingleSelectChoiceFieldValue({kIndiaCountry}, std::nullopt);
+  field.edit<AddressField>()->subFields.emplace_back(town);
+  field.edit<AddressField>()->subFields.emplace_back(region);
+  field.edit<AddressField>()->latitudeLinkname = "lat_\xC3\xA9";
+
+  const auto townValue = getValueForText(asAddress(field), composed);
+  ASSERT_TRUE(townValue.has_value());
+  EXPECT_EQ(townValue->value(), "Lyon");
+  const auto regions = getValueForChoice(asAddress(field), "re\xCC\x81gion");
+  ASSERT_TRUE(regions.has_value());
+  EXPECT_EQ(regions->choices, std::vector<Choice>{kIndiaCountry});
+  const auto latitude = getValueForText(asAddress(field), "lat_e\xCC\x81");
+  ASSERT_TRUE(latitude.has_value());
+  EXPECT_EQ(latitude->value(), "7.5");
+  const auto set = setValue(field, composed, IV::textFieldValue("Nice"));
+  ASSERT_TRUE(set);
+  EXPECT_EQ(std::get<TextSubField>(asAddress(*set).subFields[3]).fieldValue.value(), "Nice");
+  const auto moved = setValue(field, "lat_e\xCC\x81", IV::textFieldValue("8.25"));
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(asAddress(*moved).latitude, 8.25);
+  // Letter case still counts.
+  EXPECT_EQ(getValueForText(asAddress(field), "VILLE_\xC3\x89"), std::nullopt);
+}
+
 TEST(CompositeValues, SettingAPartKeepsItsHistoryAndRefusesValuesOfTheOtherKind) {
   const Field field = addressWithCityAndCountry();
   const auto set = setValue(field, "district_city", IV::textFieldValue("Delhi"));

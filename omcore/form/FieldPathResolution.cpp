@@ -1,5 +1,6 @@
 #include "omcore/form/FieldPathResolution.h"
 
+#include "omcore/core/StringExtensions.h"
 #include "omcore/form/SubFormField.h"
 
 namespace omcore {
@@ -19,7 +20,7 @@ const Field* compositeHoldingPart(const std::vector<Field>& composites, std::str
 
 bool checkFieldPresentInSubFields(std::string_view fieldLinkName, const std::vector<SubField>& subFields) {
   for (const SubField& subField : subFields) {
-    if (subFieldProtocol(subField).linkName == fieldLinkName) return true;
+    if (String::canonicallyEqual(subFieldProtocol(subField).linkName, fieldLinkName)) return true;
   }
   return false;
 }
@@ -42,7 +43,7 @@ std::optional<FieldAccessPath> getSubFormFieldAccessPath(const Form& form, std::
   if (rowNo < 0 || rowNo >= subForm->getEntriesCount()) return std::nullopt;
   const std::string& entryId = subForm->getEntries()[static_cast<std::size_t>(rowNo)].entryId;
   for (const Field& templateField : subForm->fields) {
-    if (templateField->linkName() == fieldLinkName) {
+    if (String::canonicallyEqual(templateField->linkName(), fieldLinkName)) {
       return FieldAccessPath::subFormField(subFormFieldName, entryId, fieldLinkName);
     }
   }

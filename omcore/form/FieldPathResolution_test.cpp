@@ -68,5 +68,38 @@ TEST(ResolvingLinkNames, APartIsPresentOnlyWhenOneHasTheName) {
   EXPECT_FALSE(checkFieldPresentInSubFields("City", address.typeCast<AddressField>()->subFields));
 }
 
+TEST(ResolvingLinkNames, CanonicallyEquivalentNamesAreTheSameName) {
+  // "é" written as one code point and as "e" with a combining accent.
+  const std::string composed = "caf\xC3\xA9";
+  const std::string decomposed = "cafe\xCC\x81";
+  SubFormEntry row;
+  row.entryId = "r1";
+  SubFormField lines(FieldBase{.fieldType = FieldType::subForm, .linkName = "lines"},
+                     {resolveTextField("qt" + decomposed.substr(3)), resolveAddressWithParts("drop", {decomposed})},
+                     false, false, false, 0, "", "", 0, true, true, {row}, SubformViewType::Grid, false);
+  const Form form("acme", "crm", "Lead",
+                  {resolveAddressWithParts("Home", {"zip", decomposed}), resolveAddressWithParts("Work", {composed}),
+                   lines});
+  struct Case {
+    const char* name;
+    std::optional<Path> resolved;
+    std::optional<Path> expected;
+  };
+  const std::vector<Case> cases = {
+      {"part written decomposed, asked composed", getFieldAccessPath(form, composed), Path::compositeField("Home", composed)},
+      {"part written decomposed, asked decomposed", getFieldAccessPath(form, decomposed), Path::compositeField("Home", composed)},
+      {"template field", getSubFormFieldAccessPath(form, "qt" + composed.substr(3), "lines", 0),
+       Path::subFormField("lines", "r1", "qt" + composed.substr(3))},
+      {"template part", getSubFormFieldAccessPath(form, composed, "lines", 0),
+       Path::subFormCompositeField("drop", "lines", "r1", composed)},
+      {"letter case still counts", getFieldAccessPath(form, "CAF\xC3\x89"), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.resolved, c.expected) << c.name;
+  const auto& parts = form.getField("Home")->typeCast<AddressField>()->subFields;
+  EXPECT_TRUE(checkFieldPresentInSubFields(composed, parts));
+  EXPECT_TRUE(checkFieldPresentInSubFields(decomposed, parts));
+  EXPECT_FALSE(checkFieldPresentInSubFields("cafe", parts));
+}
+
 }  // namespace
 }  // namespace omcore

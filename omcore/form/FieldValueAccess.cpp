@@ -1,5 +1,6 @@
 #include "omcore/form/FieldValueAccess.h"
 
+#include "omcore/core/StringExtensions.h"
 #include "omcore/form/ChoiceFieldKinds.h"
 #include "omcore/form/CompositeFields.h"
 #include "omcore/form/MediaFieldKinds.h"
@@ -133,7 +134,7 @@ std::optional<std::string> getPreviousValue(const Field& field, std::string_view
   const auto* composite = field.typeCast<CompositeFieldProtocol>();
   if (composite == nullptr) return std::nullopt;
   for (const SubField& subField : composite->subFields) {
-    if (subFieldProtocol(subField).linkName != forSubFieldLinkName) continue;
+    if (!String::canonicallyEqual(subFieldProtocol(subField).linkName, forSubFieldLinkName)) continue;
     if (const auto* text = std::get_if<TextSubField>(&subField)) return text->fieldValue.previousValue();
     return std::nullopt;
   }

@@ -157,6 +157,10 @@ TEST(ReadingFieldValues, ACompositeFieldGivesAllItsPartsAndItsPartsPreviousTexts
   EXPECT_EQ(value.getIf<IV::Case::compositeFieldValue>()->fieldValue.size(), 2u);  // hidden parts too
   EXPECT_EQ(IV::getFieldValue(boxed), std::nullopt);
   EXPECT_EQ(getPreviousValue(boxed, "district_city"), "Pune");
+  // A canonically equivalent name is the same name ("é" as one code point or as "e" and an accent).
+  Field accented = boxed;
+  std::get<TextSubField>(accented.edit<AddressField>()->subFields[0]).linkName = "cit\xC3\xA9";
+  EXPECT_EQ(getPreviousValue(accented, "cite\xCC\x81"), "Pune");
   EXPECT_EQ(getPreviousValue(boxed, "District_city"), std::nullopt);
   EXPECT_EQ(getPreviousValue(boxed, "country"), std::nullopt);
   EXPECT_EQ(getPreviousValue(boxed, "zip"), std::nullopt);

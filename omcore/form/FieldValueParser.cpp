@@ -165,7 +165,7 @@ InputValues recordCompositePartValue(const CompositeFieldProtocol& composite, st
                                      const std::string& text) {
   for (const SubField& subField : composite.subFields) {
     const SubFieldProtocol& part = subFieldProtocol(subField);
-    if (part.linkName != partKey) continue;
+    if (!String::canonicallyEqual(part.linkName, partKey)) continue;
     const auto* choicePart = std::get_if<SingleSelectChoiceSubField>(&subField);
     if (choicePart == nullptr) return InputValues::textFieldValue(text);
     SingleSelectChoiceFieldValue choice = choicePart->fieldValue;

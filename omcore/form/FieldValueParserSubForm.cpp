@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "omcore/core/StringExtensions.h"
 #include "omcore/form/ChoiceFieldKinds.h"
 #include "omcore/form/CompositeFields.h"
 #include "omcore/form/FieldValueAccess.h"
@@ -211,7 +212,7 @@ void subFormCompositeCells(SubFormRowState& row, std::string_view key, const Fie
     FieldValue stored = TextFieldValue(text);
     for (const SubField& subField : composite->subFields) {
       const SubFieldProtocol& part = subFieldProtocol(subField);
-      if (part.linkName != partKey) continue;
+      if (!String::canonicallyEqual(part.linkName, partKey)) continue;
       if (const auto* choicePart = std::get_if<SingleSelectChoiceSubField>(&subField)) {
         SingleSelectChoiceFieldValue choice = choicePart->fieldValue;
         if (part.type == SubFieldType::country) {

@@ -382,7 +382,9 @@ TEST(FieldValueParserSubForm, NameAndAddressPartsAreCellsOfTheirOwn) {
   country.type = SubFieldType::country;
   country.linkName = "country";
   country.fieldValue = SingleSelectChoiceFieldValue({}, Choice::undecoded("fr", "France"));
-  address.subFields = {line, country};
+  SingleSelectChoiceSubField accented = country;  // "país", its "í" one code point
+  accented.linkName = "pa\xC3\xADs";
+  address.subFields = {line, country, accented};
   const SubFormField subForm = fvpsSubForm({address});
 
   struct Case {
@@ -395,6 +397,8 @@ TEST(FieldValueParserSubForm, NameAndAddressPartsAreCellsOfTheirOwn) {
       {"country", "Atlantis", Choice::undecoded("fr", "France")},
       {"address_line_1", "2 Side &amp; St", std::nullopt},
       {"suite", "4B", std::nullopt},
+      // A key canonically equal to a part's name ("i" and a combining accent) is that part.
+      {"pai\xCC\x81s", "INDIA", Choice::undecoded("in", "India")},
   };
   for (const Case& c : cases) {
     JSON row = JSON::object();

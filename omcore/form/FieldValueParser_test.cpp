@@ -469,6 +469,10 @@ TEST(FieldValueParserPass, NamesAndAddressesSetEachPartByItsKind) {
   address.subFields = {fvpTextPart("address_line_1"),
                        fvpChoicePart(SubFieldType::country, "country", Choice::undecoded("fr", "France"))};
   const Field addressField = address;
+  // A country part whose name has an "í" written as one code point.
+  AddressField accented(fvpBase(FieldType::address, "Address"));
+  accented.subFields = {fvpChoicePart(SubFieldType::country, "pa\xC3\xADs", Choice::undecoded("fr", "France"))};
+  const Field accentedField = accented;
   NameField name(fvpBase(FieldType::name, "Name"));
   name.subFields = {fvpChoicePart(SubFieldType::prefix, "prefix", std::nullopt), fvpTextPart("first_name")};
   const Field nameField = name;
@@ -491,6 +495,8 @@ TEST(FieldValueParserPass, NamesAndAddressesSetEachPartByItsKind) {
       {"prefix decoded", nameField, R"({"prefix": "Dr&#46;"})", "prefix", Choice::undecoded("Dr.", "Dr."), ""},
       {"unknown part key beside a known one", nameField, R"({"middle": "X", "first_name": "Ada"})", "first_name",
        std::nullopt, "Ada"},
+      {"part key canonically equal to the part's name", accentedField, "{\"pai\xCC\x81s\": \"argentina\"}",
+       "pa\xC3\xADs", Choice::undecoded("ar", "Argentina"), ""},
   };
   for (const Case& c : cases) {
     const Field result = fvpRunOne(c.field, c.value);

@@ -60,7 +60,7 @@ InputValues inputValueOfCompositeField(std::string_view text, const Field& field
   if (composite == nullptr || !subfieldLinkname || subfieldLinkname->empty()) return InputValues::noValueFound();
   std::vector<SubField> subFields = composite->subFields;
   const auto found = std::find_if(subFields.begin(), subFields.end(), [&](const SubField& subField) {
-    return subFieldProtocol(subField).linkName == *subfieldLinkname;
+    return String::canonicallyEqual(subFieldProtocol(subField).linkName, *subfieldLinkname);
   });
   if (found == subFields.end()) return InputValues::noValueFound();
   if (auto* textPart = std::get_if<TextSubField>(&*found)) {

@@ -174,6 +174,13 @@ TEST(FormInputValues, CompositeFieldsUpdateOnePart) {
   const In prefix = Form::createInputValue("germany", name, "prefix");
   EXPECT_EQ(std::get<SingleSelectChoiceSubField>(parts(prefix)->fieldValue[1]).fieldValue.selectedChoice,
             Choice("germany", "germany"));
+  // A part named with a canonically equal text ("é" as one code point or as "e" and an accent).
+  Field accented = address;
+  std::get<SingleSelectChoiceSubField>(accented.edit<AddressField>()->subFields[1]).linkName = "r\xC3\xA9gion";
+  const In byAccent = Form::createInputValue("germany", accented, "re\xCC\x81gion");
+  ASSERT_NE(parts(byAccent), nullptr);
+  EXPECT_EQ(std::get<SingleSelectChoiceSubField>(parts(byAccent)->fieldValue[1]).fieldValue.selectedChoice,
+            Choice("DE", "Germany"));
   const In unknown = Form::createInputValue("Atlantis", address, "country");
   ASSERT_NE(parts(unknown), nullptr);
   EXPECT_EQ(std::get<SingleSelectChoiceSubField>(parts(unknown)->fieldValue[1]).fieldValue.selectedChoice,
