@@ -1,6 +1,7 @@
 #include "omcore/form/DynamicLookupTableName.h"
 
 #include "omcore/form/Form.h"
+#include "omcore/storage/SQLValue.h"
 
 namespace omcore {
 
@@ -35,6 +36,8 @@ std::optional<std::string> lookupTableJoin(std::string prefix, std::initializer_
     name += *escaped;
     first = false;
   }
+  // A name longer than the database takes would only fail later, where the table is made.
+  if (!isValidSQLIdentifier(name)) return std::nullopt;
   return name;
 }
 

@@ -21,8 +21,10 @@ class Form;
 /// component id>_<field component id>" for a field of a subform's rows. Every part must consist of
 /// ASCII letters, digits, "_" and "-"; any other part (an empty one included) gives no name, so no
 /// server text can reach SQL. Inside a part "-" is written "--" and "_" is written "-_", so the
-/// single "_" between parts never occurs inside one and two contexts never share a name. The
-/// database layer still quotes the name as an identifier (`quotedIdentifier`).
+/// single "_" between parts never occurs inside one and two contexts never share a name. A name
+/// that the database would refuse as a table name (`isValidSQLIdentifier`: longer than 255 bytes)
+/// is no name either. The database layer still quotes the name as an identifier
+/// (`quotedIdentifier`).
 struct OMCORE_API DynamicLookupTableName {
   DynamicLookupTableName() = delete;
 

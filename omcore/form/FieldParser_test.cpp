@@ -11,6 +11,7 @@
 #include "omcore/form/SectionField.h"
 #include "omcore/reference/CountryAssetHelper.h"
 #include "omcore/reference/PhoneCodeAssetHelper.h"
+#include "omcore/storage/SQLValue.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
 #include "testing/Await.h"
@@ -916,6 +917,41 @@ TEST(DynamicLookupTableNameTest, PatternsValidationAndUnambiguousJoin) {
   EXPECT_NE(*first, *second);
   EXPECT_EQ(*first, "om_main_a-_b_c_f_1");
   EXPECT_EQ(DynamicLookupTableName::quotedIdentifier("om_main_x"), "\"om_main_x\"");
+}
+
+TEST(DynamicLookupTableNameTest, ANameTheDatabaseWouldRefuseIsNoName) {
+  // "om_main_" + workspace + "_app_f_1": 16 bytes besides the workspace; names may have 255.
+  struct Case {
+    const char* name;
+    std::optional<std::string> table;
+    std::size_t expectedLength;  // 0: no name
+  };
+  const std::vector<Case> cases = {
+      {"longest workspace", DynamicLookupTableName::mainForm(std::string(239, 'w'), "app", "f", 1), 255},
+      {"one byte over", DynamicLookupTableName::mainForm(std::string(240, 'w'), "app", "f", 1), 0},
+      {"a 300-byte workspace", DynamicLookupTableName::mainForm(std::string(300, 'w'), "app", "f", 1), 0},
+      // Escaping counts: every "_" of a part is written with two bytes.
+      {"escaped within the limit", DynamicLookupTableName::mainForm(std::string(119, '_'), "app", "f", 1), 254},
+      {"escaped past the limit", DynamicLookupTableName::mainForm(std::string(120, '_'), "app", "f", 1), 0},
+      {"long field link name", DynamicLookupTableName::mainForm("ws", "app", std::string(300, 'f'), 1), 0},
+      {"long form link name", DynamicLookupTableName::subForm("ws", "app", std::string(300, 'o'), 7, 42), 0},
+      {"long application", DynamicLookupTableName::subForm("ws", std::string(240, 'a'), "orders", 7, 42), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.expectedLength == 0) {
+      EXPECT_EQ(c.table, std::nullopt);
+      continue;
+    }
+    ASSERT_TRUE(c.table.has_value());
+    EXPECT_EQ(c.table->size(), c.expectedLength);
+    EXPECT_TRUE(isValidSQLIdentifier(*c.table));
+  }
+  // Through the form as well.
+  NumberField city(FieldBase{.fieldType = FieldType::number, .linkName = "city", .formCompId = 42});
+  EXPECT_EQ(DynamicLookupTableName::forField(Form(std::string(300, 'w'), "app1", "orders", {Field(city)}),
+                                             FieldAccessPath::field("city")),
+            std::nullopt);
 }
 
 TEST(DynamicLookupTableNameTest, ForAFieldOfTheForm) {
