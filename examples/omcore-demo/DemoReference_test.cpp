@@ -37,7 +37,10 @@ nlohmann::ordered_json referenceJSON(const ReferenceRun& run) {
 TEST(DemoReference, PhonePrintsRegionCallingCodeE164AndValidity) {
   auto jamaica = runReference({"phone", "+1 876 555 1234"});
   EXPECT_EQ(jamaica.status, exitSuccess) << jamaica.err;
-  EXPECT_THAT(jamaica.out, HasSubstr("region: us (United States)"));  // "+1 876" with a blank: the code is 1
+  // The code's digits with a blank between them still name Jamaica's "+1876".
+  EXPECT_THAT(jamaica.out, HasSubstr("region: jm (Jamaica)"));
+  EXPECT_THAT(jamaica.out, HasSubstr("calling code: +1876"));
+  EXPECT_THAT(jamaica.out, HasSubstr("after the calling code: \" 555 1234\""));
 
   auto india = runReference({"phone", "+919876543210"});
   EXPECT_EQ(india.status, exitSuccess) << india.err;
