@@ -19,6 +19,11 @@
 
 extern char** environ;
 
+// The leak checker's switches, present only in a build with the address sanitizer (weak: null
+// otherwise).
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace omcore::testing {
 
 namespace {
@@ -75,7 +80,11 @@ CommaLocale makeCommaLocale() {
   const char* before = std::getenv("LOCPATH");
   const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
   ::setenv("LOCPATH", folder.path().c_str(), 1);
+  // With LOCPATH set the C library keeps a copy of the search path for the locale it loads; the
+  // locale is kept for the whole process, so that copy is not a leak of the code under test.
+  if (__lsan_disable != nullptr) __lsan_disable();
   locale_t compiled = newlocale(LC_NUMERIC_MASK, "omcore_comma", nullptr);
+  if (__lsan_enable != nullptr) __lsan_enable();
   if (saved) {
     ::setenv("LOCPATH", saved->c_str(), 1);
   } else {
