@@ -105,6 +105,10 @@ TEST_F(HtmlFormatterTest, ValuesAreWrittenForTheirPlace) {
       {"<div elName='om-component' sharedBy='o' appLinkName='a' formLinkName='f\"&lt;/script&gt;&lt;b'></div>",
        "https://platform.test/o&&a&&f\\&quot;&lt;\\/script>&lt;b&&",
        "divComponentOnClick('https://platform.test/o&&a&&f\\\"<\\/script><b&&')", "f\"&lt;/script>&lt;b"},
+      // A "<" beside a reference the reader would decode: each written once.
+      {"<div elName='om-component' sharedBy='o' appLinkName='a' formLinkName='x&lt;&amp;not;'></div>",
+       "https://platform.test/o&&amp;a&&amp;x&lt;&amp;not;&&", "divComponentOnClick('https://platform.test/o&&a&&x<&not;&&')",
+       "x&lt;&amp;not;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.div);

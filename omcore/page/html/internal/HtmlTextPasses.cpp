@@ -89,7 +89,10 @@ std::string htmlPassReplacingFirst(std::string_view text, std::string_view of, s
   return out;
 }
 
-std::string htmlAttributeValueText(std::string_view value, char quote, std::string_view before, std::string_view after) {
+namespace {
+
+// The enclosing quote and "<" escaped; every other byte kept.
+std::string textPassEscapeForAttribute(std::string_view value, char quote) {
   std::string escaped;
   escaped.reserve(value.size());
   for (char c : value) {
@@ -101,6 +104,13 @@ std::string htmlAttributeValueText(std::string_view value, char quote, std::stri
       escaped += c;
     }
   }
+  return escaped;
+}
+
+}  // namespace
+
+std::string htmlAttributeValueText(std::string_view value, char quote, std::string_view before, std::string_view after) {
+  const std::string escaped = textPassEscapeForAttribute(value, quote);
   if (!textPassHasReferenceStart(escaped)) return escaped;
   // Whether "&name" is read as a reference depends on the table of names and, in an attribute,
   // on the character after it: the reader decides, on the value in its place.
@@ -108,7 +118,8 @@ std::string htmlAttributeValueText(std::string_view value, char quote, std::stri
   const std::string expected = std::string(before) + std::string(value) + std::string(after);
   auto read = textPassReadBack("<a x=" + q + std::string(before) + escaped + std::string(after) + q + "></a>", true);
   if (read && *read == expected) return escaped;
-  return textPassEscapeAmpersands(escaped);
+  // The value's own ampersands first: the references written for the quote and "<" stay single.
+  return textPassEscapeForAttribute(textPassEscapeAmpersands(value), quote);
 }
 
 std::string htmlTextContent(std::string_view text) {
@@ -116,7 +127,7 @@ std::string htmlTextContent(std::string_view text) {
   if (!textPassHasReferenceStart(escaped)) return escaped;
   auto read = textPassReadBack("<p>" + escaped + "</p>", false);
   if (read && *read == text) return escaped;
-  return textPassEscapeAmpersands(escaped);
+  return replaceAll(textPassEscapeAmpersands(text), "<", "&lt;");
 }
 
 std::string htmlUrlInUnknownPlace(std::string_view url) {
