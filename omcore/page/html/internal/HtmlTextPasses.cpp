@@ -59,6 +59,52 @@ std::optional<std::string> textPassReadBack(const std::string& html, bool attrib
 
 }  // namespace
 
+namespace {
+
+// Whether the text holds a start tag of one of the document's own elements (or a doctype): a
+// whole document. Read on the text, not the tree, because the reader adds these elements to any
+// fragment. A false "yes" (the words inside a script, say) only writes the document whole.
+bool textPassNamesDocument(std::string_view text) {
+  const std::string lower = lowercasedASCII(text);
+  if (lower.find("<!doctype") != std::string::npos) return true;
+  for (std::string_view tag : {"<html", "<head", "<body"}) {
+    for (std::size_t at = lower.find(tag); at != std::string::npos; at = lower.find(tag, at + 1)) {
+      const std::size_t next = at + tag.size();
+      if (next == lower.size()) return true;
+      const char c = lower[next];
+      if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<HtmlPassDocument> htmlPassRead(std::string_view text) {
+  try {
+    return HtmlPassDocument{HTMLReader::parse(text), textPassNamesDocument(text)};
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+std::string htmlPassWrite(const HtmlPassDocument& page) {
+  if (page.wholeDocument) return page.document->outerHTML();
+  std::string out;
+  for (const auto& node : page.document->childNodes()) {
+    if (!node->isElement()) {
+      out += node->outerHTML();
+      continue;
+    }
+    for (const auto& child : node->childNodes()) {
+      const bool part = child->isElement() && (static_cast<const DOMElement&>(*child).tagName() == "head" ||
+                                               static_cast<const DOMElement&>(*child).tagName() == "body");
+      out += part ? child->innerHTML() : child->outerHTML();
+    }
+  }
+  return out;
+}
+
 bool htmlPassContainsIgnoringCase(std::string_view text, std::string_view word) {
   return lowercasedASCII(text).find(lowercasedASCII(word)) != std::string::npos;
 }
