@@ -7,6 +7,7 @@
 
 #include "omcore/page/PlatformHosts.h"
 #include "testing/HtmlRoad.h"
+#include "testing/Latch.h"
 
 namespace omcore {
 namespace {
@@ -200,6 +201,34 @@ TEST_F(HTMLParserTest, TheWorkRunsOnABackgroundQueue) {
   EXPECT_FALSE(*asked == Promises::defaultQueue());
   // The failed request: the link.
   EXPECT_NE(parsed.parsedHtmlString().find("divComponentOnClick('https://platform.test/home&&main&&P1&&')"), std::string::npos);
+}
+
+TEST_F(HTMLParserTest, TypedHtmlIsSanitisedOnThePipelinesQueue) {
+  // A rich-text value can be 16 MiB: the caller's thread only hands it over.
+  const std::string typed = "<p onclick='steal()'>a</p><script>steal()</script><a href='https://x.test/' target='_blank'>t</a>";
+  HTMLParser parser(typed, application, false, std::nullopt);
+  EXPECT_FALSE(parser.sanitizesInput());
+  parser.setSanitizesInput(true);
+  const DispatchQueue queue = DispatchQueue::serial("pipeline-held");
+  testing::Latch release;
+  testing::Latch holding;
+  queue.async([&] {
+    holding.countDown();
+    release.waitFor(std::chrono::seconds(30));
+  });
+  ASSERT_TRUE(holding.waitFor(std::chrono::seconds(10)));
+  const Promise<ParsedHTML> promise = parser.parse(queue);
+  EXPECT_TRUE(promise.isPending());
+  release.countDown();
+  const ParsedHTML parsed = testing::await(promise);
+  EXPECT_EQ(parsed.htmlString(), typed);
+  EXPECT_EQ(parsed.parsedHtmlString(),
+            "<p>a</p><a onclick=\"iframeWithWindowOnClick('https://x.test/' , 'new window')\" href=\"link\" target=\"_blank\">t</a>");
+  ASSERT_EQ(parsed.htmlElements().size(), 1u);
+  EXPECT_EQ(*parsed.htmlElements()[0].htmlStringValue(), parsed.parsedHtmlString());
+  // Without it, the same text keeps its script (page and notes HTML are the designer's).
+  const ParsedHTML page = run(typed);
+  EXPECT_NE(page.parsedHtmlString().find("<script>steal()</script>"), std::string::npos);
 }
 
 TEST_F(HTMLParserTest, AlwaysFulfils) {
