@@ -17,55 +17,29 @@
 //
 // Every input, read or refused, also goes through the whole pipeline (`HTMLParser::parse()`, on
 // both roads: with and without a font style sheet), which must fulfil, never reject, within a
-// minute; and through the rich-text sanitiser, whose output must read (when within the reader's
-// bounds) into a tree without any element or attribute outside its allow-list.
+// minute. (What the sanitiser and the pipeline keep of typed rich text is html_fuzz's.)
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "omcore/core/OMCoreFrameworkDelegate.h"
-#include "omcore/core/SDKManager.h"
+#include "fuzz/FuzzFramework.h"
 #include "omcore/core/internal/HTMLReaderBounds.h"
 #include "omcore/page/html/DOM.h"
 #include "omcore/page/html/HTMLNormalizer.h"
 #include "omcore/page/html/HTMLParser.h"
-#include "omcore/page/html/HtmlSanitizer.h"
 #include "omcore/page/html/HtmlSeperator.h"
 #include "omcore/platform/Error.h"
-#include "omcore/storage/DBManager.h"
 
 namespace {
 
-class HtmlRoadFuzzHost final : public omcore::OMCoreFrameworkDelegate {
- public:
-  void fetchAccessToken(omcore::AccessTokenCompletion completion) override { completion("fuzz-token", std::nullopt); }
-  omcore::MintaraConfiguration configuration() override { return omcore::MintaraConfiguration{"https://platform.test", {}, {}}; }
-};
-
 void htmlRoadFuzzSeparate(std::string_view html) {
-  static const bool configured = [] {
-    omcore::SDKManager::setShared(std::make_shared<omcore::SDKManager>(std::make_shared<HtmlRoadFuzzHost>()));
-    // An empty cache of its own (no cached pivots), removed at exit.
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("omcore-html-road-fuzz-" + std::to_string(::getpid()) + ".sqlite")).string();
-    omcore::DBManager::setShared(std::make_shared<omcore::DBManager>(path));
-    std::atexit([] {
-      omcore::DBManager::setShared(nullptr);
-      std::error_code ignored;
-      std::filesystem::remove(path, ignored);
-    });
-    return true;
-  }();
-  (void)configured;
+  omcore::fuzzing::configureFuzzFramework();
   static const omcore::DispatchQueue queue = omcore::DispatchQueue::serial("html-road-fuzz");
   const omcore::Application application("fuzz", "app");
   std::optional<omcore::HtmlSkeleton> skeleton;
@@ -97,64 +71,15 @@ void htmlRoadFuzzSeparate(std::string_view html) {
 }
 
 void htmlPipelineFuzzRun(std::string_view html) {
-  htmlRoadFuzzSeparate("");  // configures the framework once
   static const omcore::DispatchQueue queue = omcore::DispatchQueue::serial("html-pipeline-fuzz");
   const omcore::Application application("fuzz", "app");
   for (const bool withFont : {false, true}) {
     const omcore::HTMLParser parser(std::string(html), application, html.size() % 2 == 1,
                                     withFont ? std::optional<std::string>("https://fonts.test/f.css") : std::nullopt);
-    std::optional<omcore::ParsedHTML> parsed;
-    try {
-      parsed = parser.parse(queue).wait(std::chrono::seconds(60));
-    } catch (const omcore::Error& e) {
-      std::fprintf(stderr, "the pipeline rejected: %s\n", e.description().c_str());
-      std::abort();
-    }
-    if (!parsed) {
-      std::fprintf(stderr, "the pipeline did not finish\n");
-      std::abort();
-    }
-    if (parsed->htmlString() != html) {
+    const omcore::ParsedHTML parsed = omcore::fuzzing::fuzzPipelineResult(parser, queue);
+    if (parsed.htmlString() != html) {
       std::fprintf(stderr, "the pipeline's input changed\n");
       std::abort();
-    }
-  }
-}
-
-// What the sanitiser lets through reads into a tree of allowed elements and attributes only.
-void htmlSanitizerFuzzRun(std::string_view html) {
-  const std::string clean = omcore::HtmlSanitizer::sanitize(html);
-  if (!omcore::detail::htmlWithinReaderBounds(clean)) return;
-  std::shared_ptr<omcore::DOMDocument> document;
-  try {
-    document = omcore::HTMLReader::parse(clean);
-  } catch (const omcore::Error& e) {
-    std::fprintf(stderr, "the sanitiser's output cannot be read: %s\n", e.description().c_str());
-    std::abort();
-  }
-  if (!document->body()) return;
-  std::vector<std::shared_ptr<omcore::DOMNode>> stack{document->body()};
-  while (!stack.empty()) {
-    auto node = stack.back();
-    stack.pop_back();
-    for (const auto& child : node->childNodes()) stack.push_back(child);
-    if (!node->isElement()) continue;
-    const auto& element = static_cast<const omcore::DOMElement&>(*node);
-    for (const char* banned : {"script", "style", "iframe", "object", "embed", "form", "base", "meta", "link", "svg", "math"}) {
-      if (element.tagName() == banned) {
-        std::fprintf(stderr, "the sanitiser let a %s element through\n", banned);
-        std::abort();
-      }
-    }
-    for (const auto& attribute : element.attributes()) {
-      const bool event = attribute.key.size() > 2 && (attribute.key[0] == 'o' || attribute.key[0] == 'O') &&
-                         (attribute.key[1] == 'n' || attribute.key[1] == 'N');
-      const bool link = attribute.key == "href" && !omcore::HtmlSanitizer::isAllowedLink(attribute.value);
-      const bool image = attribute.key == "src" && !omcore::HtmlSanitizer::isAllowedImageSource(attribute.value);
-      if (event || link || image || attribute.key == "id" || attribute.key == "srcdoc") {
-        std::fprintf(stderr, "the sanitiser let the attribute %s through\n", attribute.key.c_str());
-        std::abort();
-      }
     }
   }
 }
@@ -164,7 +89,6 @@ void htmlSanitizerFuzzRun(std::string_view html) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view html(reinterpret_cast<const char*>(data), size);
   htmlPipelineFuzzRun(html);
-  htmlSanitizerFuzzRun(html);
   std::shared_ptr<omcore::DOMDocument> document;
   try {
     document = omcore::HTMLReader::parse(html);

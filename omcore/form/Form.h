@@ -324,8 +324,9 @@ class OMCORE_API Form {
 
   /// A copy with every notes field's HTML and every non-empty rich-text value rewritten by the
   /// HTML pipeline for the form screen's web view (FormHtmlFields.cpp). A rich-text value is
-  /// other users' record data: it is first reduced by `HtmlSanitizer`; notes HTML is the form
-  /// designer's and keeps its scripts. Fulfils on the default queue, never rejects.
+  /// other users' record data: the pipeline first reduces it by `HtmlSanitizer`, on its own queue;
+  /// notes HTML is the form designer's and keeps its scripts. Fulfils on the default queue, never
+  /// rejects.
   Promise<Form> parsingHtmlFields() const;
 
  private:

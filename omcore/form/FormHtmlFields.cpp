@@ -2,8 +2,8 @@
 //
 // Whose HTML it is decides what it may do: a notes field's HTML comes with the form definition
 // (the app designer's, like page HTML) and goes through the pipeline as it is, scripts included;
-// a rich-text field's value is record data other users typed, so it is reduced to formatting by
-// the allow-list sanitiser before the pipeline sees it.
+// a rich-text field's value is record data other users typed, so the pipeline first reduces it
+// to formatting with the allow-list sanitiser, on the pipeline's own queue.
 
 #include <utility>
 #include <vector>
@@ -13,7 +13,6 @@
 #include "omcore/form/MediaFieldKinds.h"
 #include "omcore/form/TextFieldKinds.h"
 #include "omcore/page/html/HTMLParser.h"
-#include "omcore/page/html/HtmlSanitizer.h"
 
 namespace omcore {
 
@@ -30,9 +29,11 @@ Promise<Field> formHtmlNotesField(Field field, const Application& application) {
 }
 
 Promise<Field> formHtmlRichTextField(Field field, const Application& application) {
-  const std::string html = HtmlSanitizer::sanitize(field.typeCast<RichTextField>()->fieldValue.value());
-  return HTMLParser(html, application, false, std::nullopt)
-      .parse()
+  // Sanitised by the pipeline, on its queue: the value can be large, the caller's thread only
+  // hands it over.
+  HTMLParser parser(field.typeCast<RichTextField>()->fieldValue.value(), application, false, std::nullopt);
+  parser.setSanitizesInput(true);
+  return parser.parse()
       .map(Promises::defaultQueue(), [field](const ParsedHTML& parsed) mutable {
         field.edit<RichTextField>()->fieldValue.setValue(parsed.parsedHtmlString());
         return field;

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "omcore/core/SDKManager.h"
 #include "omcore/form/MediaFieldKinds.h"
 #include "omcore/form/SubFormField.h"
 #include "omcore/form/TextFieldKinds.h"
+#include "omcore/page/html/HtmlSanitizer.h"
 #include "testing/Await.h"
+#include "testing/ScriptFreeHtml.h"
+#include "testing/ScriptVectors.h"
+#include "testing/TestFrameworkDelegate.h"
 
 namespace omcore {
 namespace {
@@ -51,7 +56,7 @@ const TextFieldValue& htmlFieldsRichValue(const Form& form, const std::string& l
 
 const std::string kHtmlFieldsAnchor = "<a href='https://x.test/p' target='_top'>t</a>";
 const std::string kHtmlFieldsAnchorRewritten =
-    "<a onclick=\"iframeWithWindowOnClick('https://x.test/p' , 'same window')\" href=\"link\" target='_top'>t</a>";
+    "<a onclick=\"iframeWithWindowOnClick('https://x.test/p' , 'same window')\" href=\"link\" target=\"_top\">t</a>";
 
 TEST(FormHtmlFields, NothingToRewriteIsAnAlreadyFulfilledPromise) {
   const std::vector<Form> forms = {
@@ -141,6 +146,66 @@ TEST(FormHtmlFields, ARewrittenFieldGoesWhereTheIndexPointsItsLinkName) {
   EXPECT_EQ(result.fields()[0].typeCast<NotesField>()->htmlText, kHtmlFieldsAnchor);
   EXPECT_EQ(result.fields()[1].typeCast<NotesField>()->htmlText, "<i>second</i>");
   EXPECT_EQ(result.fields()[2].typeCast<NotesField>()->htmlText, kHtmlFieldsAnchorRewritten);
+}
+
+// What a form keeps of a rich-text value is shown in a web view with script bridges: none of the
+// well-known ways of getting script into HTML may survive the sanitiser and the passes after it.
+class FormHtmlFieldsScript : public ::testing::Test {
+ protected:
+  void SetUp() override { SDKManager::setShared(std::make_shared<SDKManager>(host)); }
+  void TearDown() override { SDKManager::setShared(nullptr); }
+  std::shared_ptr<testing::TestFrameworkDelegate> host = std::make_shared<testing::TestFrameworkDelegate>();
+};
+
+std::string htmlFieldsJoined(const std::vector<std::string>& findings) {
+  std::string text;
+  for (const std::string& finding : findings) text += "\n  " + finding;
+  return text;
+}
+
+TEST_F(FormHtmlFieldsScript, WellKnownScriptVectorsKeepNoScript) {
+  const auto& vectors = testing::wellKnownScriptVectors();
+  std::vector<Field> fields;
+  for (std::size_t i = 0; i < vectors.size(); ++i) fields.push_back(htmlFieldsRichText("V" + std::to_string(i), vectors[i]));
+  const Form form("acme", "crm", "Lead", fields);
+  const Form result = testing::await(form.parsingHtmlFields());
+  for (std::size_t i = 0; i < vectors.size(); ++i) {
+    const std::string kept = htmlFieldsRichValue(result, "V" + std::to_string(i)).value();
+    const auto findings = testing::scriptFindings(kept);
+    EXPECT_TRUE(findings.empty()) << vectors[i] << "\nkept: " << kept << htmlFieldsJoined(findings);
+    // The sanitiser alone already stops each of them.
+    const auto sanitised = testing::scriptFindings(HtmlSanitizer::sanitize(vectors[i]));
+    EXPECT_TRUE(sanitised.empty()) << vectors[i] << htmlFieldsJoined(sanitised);
+  }
+}
+
+TEST(FormHtmlFieldsScriptCheck, TheCheckFindsWhatRunsAndPassesThePipelinesOwnCalls) {
+  // The check itself: each of these must be found, or a kept value could pass for script-free.
+  const std::vector<std::string> live = {
+      "<script>x()</script>",
+      "<img src=x onerror=x()>",
+      "<a href='javascript:x()'>t</a>",
+      "<a href=' JAVA&#9;SCRIPT:x()'>t</a>",
+      "<a href='data:text/html,x'>t</a>",
+      "<p style='width:expression(x())'>t</p>",
+      "<p style='x:exp/**/ression(x())'>t</p>",
+      "<iframe src='https://x.test'></iframe>",
+      "<a onclick=\"iframeWithWindowOnClick('https://x.test' , 'new window');x()\" href='link'>t</a>",
+      "<a onclick=\"iframeWithWindowOnClick('https://x.test' , 'new window')\" onfocus='x()' href='link'>t</a>",
+      "<a onclick=\"iframeWithWindowOnClick('javascript:x()' , 'new window')\" href='link'>t</a>",
+      "<a onclick=\"divComponentOnClick('a'+x()+'')\">t</a>",
+      "<svg><a xlink:href='javascript:x()'>t</a></svg>",
+      "<template><img src=x onerror=x()></template>",
+  };
+  for (const std::string& html : live) EXPECT_FALSE(testing::scriptFindings(html).empty()) << html;
+  const std::vector<std::string> inert = {
+      "<p style='color:red'>plain <b>text</b></p>",
+      "<a onclick=\"iframeWithWindowOnClick('https://x.test/?a=\\'b' , 'new window')\" href='link'>t</a>",
+      "<a onclick=\"divComponentOnClick('https://platform.test/o&amp;&amp;a&amp;&amp;f&amp;&amp;')\">f</a>",
+      "<a href='tel:+49'>t</a><img src='data:image/png;base64,AAAA'>",
+      "<p title='javascript:x()'>a title is no address</p>",
+  };
+  for (const std::string& html : inert) EXPECT_EQ(htmlFieldsJoined(testing::scriptFindings(html)), "") << html;
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "omcore/form/URLUtil.h"
 
-#include <cctype>
-
 #include "omcore/core/StringExtensions.h"
 #include "omcore/page/html/HTMLUtil.h"
+#include "omcore/page/internal/LinkSchemes.h"
 
 namespace omcore {
 
@@ -41,27 +40,7 @@ std::string escapedLinkText(std::string_view text) {
 
 }  // namespace
 
-bool URLUtil::isAllowedLinkAddress(std::string_view address) {
-  // Read the scheme as a browser would: leading spaces and controls dropped, tabs and line breaks
-  // ignored anywhere ("java\tscript:" is "javascript:").
-  std::string scheme;
-  bool started = false;
-  for (char c : address) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    if (!started && byte <= 0x20) continue;
-    started = true;
-    if (c == ':') {
-      if (scheme.empty()) return true;  // ":x" has no scheme
-      return scheme == "http" || scheme == "https" || scheme == "mailto";
-    }
-    const bool schemeCharacter = std::isalpha(byte) != 0 || (!scheme.empty() && (std::isdigit(byte) != 0 ||
-                                                                                 c == '+' || c == '-' || c == '.'));
-    if (!schemeCharacter) return true;  // a path, query or fragment comes first: no scheme
-    scheme += static_cast<char>(std::tolower(byte));
-  }
-  return true;
-}
+bool URLUtil::isAllowedLinkAddress(std::string_view address) { return !detail::isScriptCapableAddress(address); }
 
 std::optional<URLUtil::URLElements> URLUtil::url(std::string_view from) {
   if (from.substr(0, 2) != "<a") return std::nullopt;

@@ -13,8 +13,10 @@ namespace omcore {
 /// offline rows keep it.
 ///
 /// Rendering escapes each part for its place (the address and title as attribute values, the link
-/// text as text), and an address whose scheme is not http, https or mailto is written empty, so a
-/// title or link text cannot add markup and a stored value never links to script. Parsing decodes
+/// text as text), and a script-capable address ("javascript:", "vbscript:", "file:", "data:" other
+/// than a non-SVG image: the list the rich-text sanitiser refuses too) is written empty, so a title
+/// or link text cannot add markup and a stored value never links to script. Every other address
+/// (web, mail, "tel:", "sms:", "ftp:", relative …) is written as it is. Parsing decodes
 /// character references again, so every part survives a round trip (a title with an apostrophe
 /// included). Plain parts give the same bytes as the unescaped template.
 struct OMCORE_API URLUtil {
@@ -33,8 +35,8 @@ struct OMCORE_API URLUtil {
   /// The anchor text of the parts (an absent title or link text written empty).
   static std::string url(const URLElements& from);
 
-  /// Whether an address may be written into an anchor: no scheme (a relative or bare address), or
-  /// http, https or mailto in any letter case.
+  /// Whether an address may be written into an anchor: any address that is not script-capable
+  /// (its scheme read as a browser reads it).
   static bool isAllowedLinkAddress(std::string_view address);
 };
 

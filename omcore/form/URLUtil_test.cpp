@@ -57,18 +57,24 @@ TEST(URLCodec, EscapesOnRenderSoEveryPartSurvivesARoundTrip) {
   }
 }
 
-TEST(URLCodec, WritesOnlyWebAndMailAddressesIntoTheLink) {
+TEST(URLCodec, WritesEveryAddressButScriptCapableOnesIntoTheLink) {
   const std::vector<std::pair<std::string, bool>> addresses{
       {"https://x.test", true},        {"HTTP://x.test", true},      {"mailto:a@x.test", true},
       {"www.x.test/page", true},       {"/relative/path", true},     {"page.html?next=javascript:x", true},
-      {"#top", true},                  {"", true},                   {"javascript:alert(1)", false},
-      {" JavaScript:alert(1)", false}, {"java\tscript:alert(1)", false}, {"data:text/html;base64,PGI+", false},
-      {"vbscript:msgbox", false},      {"file:///etc/passwd", false}, {"\x01javascript:x", false},
+      {"#top", true},                  {"", true},                   {"tel:+4912345", true},
+      {"sms:+4912345", true},          {"ftp://files.x.test/a.txt", true}, {"data:image/png;base64,iVBO", true},
+      {"javascript:alert(1)", false},  {" JavaScript:alert(1)", false}, {"java\tscript:alert(1)", false},
+      {"data:text/html;base64,PGI+", false}, {"data:image/svg+xml,x", false}, {"vbscript:msgbox", false},
+      {"file:///etc/passwd", false},   {"\x01javascript:x", false},
   };
   for (const auto& [address, allowed] : addresses) {
     EXPECT_EQ(URLUtil::isAllowedLinkAddress(address), allowed) << address;
     const std::string anchor = URLUtil::url(Elements{address, "t", "l"});
     EXPECT_EQ(anchor.rfind(allowed ? "<a href='" : "<a href='' title", 0), 0u) << anchor;
+    // Read back (as an edited record sends it): the address itself, or the blank.
+    const auto read = URLUtil::url(std::string_view(anchor));
+    ASSERT_TRUE(read.has_value()) << anchor;
+    EXPECT_EQ(read->url, allowed ? address : "") << anchor;
   }
 }
 

@@ -454,6 +454,31 @@ TEST_F(OpenUrlParserTest, PlatformLinksMatchTheWholeHost) {
   for (const auto& [url, expected] : cases) EXPECT_EQ(p.isMintaraCompatibleUrl(url), expected) << url;
 }
 
+TEST_F(OpenUrlParserTest, PlatformHostsAreWholeHostsInAnyCase) {
+  const std::pair<std::string, bool> cases[] = {
+      {"platform.test", true},
+      {"PLATFORM.Test", true},
+      {"eu.app.mintara.com", true},
+      {"marketplace.mintara.in", true},
+      {"a.b.mintara.devmintaracloudmintara.com.au", true},
+      {"", false},
+      {"platform.test.attacker.example", false},
+      {"xplatform.test", false},
+      {"www.platform.test", false},
+      {"app.mintara.com.attacker.example", false},
+      {"market.mintara.com", false},
+      {"export.mintara.example", false},
+  };
+  for (const auto& [host, expected] : cases) EXPECT_EQ(PlatformHosts::isPlatformHost(host), expected) << host;
+  EXPECT_TRUE(PlatformHosts::isExportFileHost("EXPORT.mintara.example"));
+  EXPECT_FALSE(PlatformHosts::isExportFileHost("platform.test"));
+  EXPECT_FALSE(PlatformHosts::isExportFileHost(""));
+  // Without a configured framework only the family hosts are the platform's.
+  SDKManager::setShared(nullptr);
+  EXPECT_FALSE(PlatformHosts::isPlatformHost("platform.test"));
+  EXPECT_TRUE(PlatformHosts::isPlatformHost("eu.app.mintara.com"));
+}
+
 TEST_F(OpenUrlParserTest, HostFamiliesAndTheAlternateHostAreSettings) {
   PlatformHostFamilies families;
   families.makerDomainWord = "acme";

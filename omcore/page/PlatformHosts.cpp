@@ -1,8 +1,15 @@
 #include "omcore/page/PlatformHosts.h"
 
-#include <mutex>
+#include <unicode/regex.h>
 
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/ICUText.h"
 #include "omcore/page/internal/OpenUrlRegex.h"
+#include "omcore/platform/URLComponents.h"
 
 namespace omcore {
 
@@ -36,7 +43,57 @@ HostSettings& hostSettings() {
 // Characters a leading host part may hold (RFC 3986 unreserved, and escapes).
 constexpr const char* kHostPart = R"([a-z0-9\-._~%])";
 
+bool hostsEqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> hostsConfiguredPlatformHost() {
+  auto manager = SDKManager::shared();
+  if (!manager) return std::nullopt;
+  try {
+    auto components = URLComponents::fromString(manager->configuration().mintaraURL);
+    if (!components) return std::nullopt;
+    return components->host();
+  } catch (const std::exception&) {
+    return std::nullopt;  // not configured: no configured host to match
+  }
+}
+
+bool hostsIsFamilyHost(std::string_view host) {
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError parseError;
+  std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
+      detail::fromUTF8("^" + PlatformHosts::hostFamilyPattern() + "$"), UREGEX_CASE_INSENSITIVE, parseError, status));
+  if (U_FAILURE(status)) return false;
+  const icu::UnicodeString subject = detail::fromUTF8(host);
+  std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
+  if (U_FAILURE(status)) return false;
+  const bool found = matcher->matches(status);
+  return U_SUCCESS(status) && found;
+}
+
 }  // namespace
+
+bool PlatformHosts::isPlatformHost(std::string_view host) {
+  if (host.empty()) return false;
+  if (auto configured = hostsConfiguredPlatformHost(); configured && hostsEqualIgnoringCase(*configured, host)) {
+    return true;
+  }
+  return hostsIsFamilyHost(host);
+}
+
+bool PlatformHosts::isExportFileHost(std::string_view host) {
+  if (host.empty()) return false;
+  for (const auto& exportHost : exportFileHosts()) {
+    if (hostsEqualIgnoringCase(exportHost, host)) return true;
+  }
+  return false;
+}
 
 PlatformHostFamilies PlatformHosts::hostFamilies() {
   std::lock_guard lock(hostSettings().mutex);

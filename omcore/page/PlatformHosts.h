@@ -60,6 +60,13 @@ class OMCORE_API PlatformHosts {
   static std::vector<std::string> exportFileHosts();
   static void setExportFileHosts(std::vector<std::string> hosts);
 
+  /// Whether `host` (a host name alone, no port) is the configured platform URL's host or a family
+  /// host, compared whole and without regard to case. An empty host is none; without a
+  /// configured framework only the family hosts count.
+  static bool isPlatformHost(std::string_view host);
+  /// Whether `host` is one of `exportFileHosts()`, compared whole and without regard to case.
+  static bool isExportFileHost(std::string_view host);
+
   /// Restores every default (tests).
   static void reset();
 

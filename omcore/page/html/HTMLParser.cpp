@@ -8,6 +8,7 @@
 #include "omcore/page/html/HtmlFormatter.h"
 #include "omcore/page/html/HtmlOldSeperator.h"
 #include "omcore/page/html/HtmlOpenUrlParser.h"
+#include "omcore/page/html/HtmlSanitizer.h"
 #include "omcore/page/html/HtmlSeperator.h"
 #include "omcore/page/internal/OpenUrlClassifiers.h"
 #include "omcore/page/internal/OpenUrlRegex.h"
@@ -31,7 +32,9 @@ class PipelineRun : public std::enable_shared_from_this<PipelineRun> {
         formatter_(parser_.htmlString(), parser_.application(), parser_.isQ4(), fetcher_) {}
 
   void start() {
-    const std::string& html = parser_.htmlString();
+    std::string sanitized;
+    if (parser_.sanitizesInput()) sanitized = HtmlSanitizer::sanitize(parser_.htmlString());
+    const std::string& html = parser_.sanitizesInput() ? sanitized : parser_.htmlString();
     singleSnippet_ = HTMLParser::isSingleHtmlSnippet(html);
     singleComponent_ = HTMLParser::isSingleComponentEmbedded(html);
     try {

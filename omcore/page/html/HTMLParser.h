@@ -22,9 +22,10 @@ namespace omcore {
 /// does not apply or fails, the old chain does (`HtmlFormatter`'s component buttons and anchor
 /// targets, `HtmlPrintPdfSeperator`, `HtmlOldSeperator`).
 ///
-/// The pipeline does not judge what the HTML may do: page HTML and notes HTML are the app
-/// designer's, and their scripts stay. HTML that other users typed (a rich-text field's value)
-/// must be reduced by `HtmlSanitizer` before it comes here.
+/// The pipeline does not judge what page HTML and notes HTML may do: they are the app designer's,
+/// and their scripts stay. HTML that other users typed (a rich-text field's value) is given with
+/// `setSanitizesInput(true)`: the pipeline first reduces it with `HtmlSanitizer`, on its own
+/// queue (a value can be as large as the reader's bound).
 ///
 /// Queues: the work runs on a background queue, never on the promise library's default queue.
 /// Pivot page URLs (both roads) are asked for through a promise and applied in its continuation,
@@ -60,6 +61,11 @@ class OMCORE_API HTMLParser {
   bool enabledNewSeperator() const noexcept { return enabledNewSeperator_; }
   /// False runs the old chain alone.
   void setEnabledNewSeperator(bool enabled) noexcept { enabledNewSeperator_ = enabled; }
+  /// Whether the HTML is users' typing (a rich-text value): reduced by `HtmlSanitizer` on the
+  /// pipeline's queue before the passes, which then work on (and take the two flags from) the
+  /// sanitised text. `ParsedHTML::htmlString()` stays the HTML as given. False by default.
+  bool sanitizesInput() const noexcept { return sanitizesInput_; }
+  void setSanitizesInput(bool sanitizes) noexcept { sanitizesInput_ = sanitizes; }
 
  private:
   std::string htmlString_;
@@ -67,6 +73,7 @@ class OMCORE_API HTMLParser {
   bool isQ4_;
   std::optional<std::string> fontUrlCss_;
   bool enabledNewSeperator_ = true;
+  bool sanitizesInput_ = false;
   HTMLNormalizer::PivotUrlFetcher pivotUrlFetcher_;
 };
 

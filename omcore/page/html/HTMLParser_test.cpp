@@ -7,6 +7,7 @@
 
 #include "omcore/page/PlatformHosts.h"
 #include "testing/HtmlRoad.h"
+#include "testing/Latch.h"
 
 namespace omcore {
 namespace {
@@ -87,9 +88,10 @@ TEST_F(HTMLParserTest, WithoutMarkerOrFontTheOldChainRuns) {
       "<a href='u' target='_blank'>t</a><script>openWindowTask('#Form:f','same window')</script>"
       "<table id='om-htmlpage-header'><tr><td class='om-live-primary-btn'>Print</td></tr></table></body></html>";
   const ParsedHTML parsed = run(page);
+  // The anchor is rewritten on the document model, so the page is written back from it.
   const std::string expected =
-      "<html><head></head><body isSingleHTMLSnippet=\"yes\"><div src='https://x.test/f'><b>t</b></div>"
-      "<a onclick=\"iframeWithWindowOnClick('u' , 'new window')\" href=\"link\" target='_blank'>t</a><script></script>"
+      "<html><head></head><body issinglehtmlsnippet=\"yes\"><div src=\"https://x.test/f\"><b>t</b></div>"
+      "<a onclick=\"iframeWithWindowOnClick('u' , 'new window')\" href=\"link\" target=\"_blank\">t</a><script></script>"
       "</body></html>";
   EXPECT_EQ(parsed.htmlString(), page);
   EXPECT_EQ(parsed.parsedHtmlString(), expected);
@@ -143,7 +145,8 @@ TEST_F(HTMLParserTest, AFontOrAMarkerTakesTheSeparatingRoad) {
 
 TEST_F(HTMLParserTest, AFailingSeparatingRoadFallsBackToTheOldChain) {
   // Past the reader's bound of 20,000 "<": the normaliser refuses the page; the old chain reads
-  // only small fragments of it.
+  // only small fragments of it, and its anchors stay as written (they are rewritten on the
+  // document model only).
   std::string many;
   for (int i = 0; i < 10001; ++i) many += "<i></i>";
   const std::string page = "<html><body><p>a</p><div elName='om-component' om_mobileView='inline' formLinkName='F'></div>" +
@@ -153,7 +156,8 @@ TEST_F(HTMLParserTest, AFailingSeparatingRoadFallsBackToTheOldChain) {
     const ParsedHTML parsed = run(page, font);
     EXPECT_EQ(parsed.actions(), (std::vector<PipelineAction>{PipelineAction::pdf}));
     EXPECT_EQ(parsed.parsedHtmlString().find("om-htmlpage-header"), std::string::npos);
-    EXPECT_NE(parsed.parsedHtmlString().find("iframeWithWindowOnClick('u' , 'same window')"), std::string::npos);
+    EXPECT_NE(parsed.parsedHtmlString().find("<a href='u' target='_top'>t</a>"), std::string::npos);
+    EXPECT_EQ(parsed.parsedHtmlString().find("iframeWithWindowOnClick"), std::string::npos);
     ASSERT_EQ(parsed.htmlElements().size(), 3u);
     EXPECT_EQ(parsed.htmlElements()[1].componentValue()->componentLinkName, "F");
     EXPECT_NE(parsed.htmlElements()[2].htmlStringValue()->find("var index=1;"), std::string::npos);
@@ -197,6 +201,34 @@ TEST_F(HTMLParserTest, TheWorkRunsOnABackgroundQueue) {
   EXPECT_FALSE(*asked == Promises::defaultQueue());
   // The failed request: the link.
   EXPECT_NE(parsed.parsedHtmlString().find("divComponentOnClick('https://platform.test/home&&main&&P1&&')"), std::string::npos);
+}
+
+TEST_F(HTMLParserTest, TypedHtmlIsSanitisedOnThePipelinesQueue) {
+  // A rich-text value can be 16 MiB: the caller's thread only hands it over.
+  const std::string typed = "<p onclick='steal()'>a</p><script>steal()</script><a href='https://x.test/' target='_blank'>t</a>";
+  HTMLParser parser(typed, application, false, std::nullopt);
+  EXPECT_FALSE(parser.sanitizesInput());
+  parser.setSanitizesInput(true);
+  const DispatchQueue queue = DispatchQueue::serial("pipeline-held");
+  testing::Latch release;
+  testing::Latch holding;
+  queue.async([&] {
+    holding.countDown();
+    release.waitFor(std::chrono::seconds(30));
+  });
+  ASSERT_TRUE(holding.waitFor(std::chrono::seconds(10)));
+  const Promise<ParsedHTML> promise = parser.parse(queue);
+  EXPECT_TRUE(promise.isPending());
+  release.countDown();
+  const ParsedHTML parsed = testing::await(promise);
+  EXPECT_EQ(parsed.htmlString(), typed);
+  EXPECT_EQ(parsed.parsedHtmlString(),
+            "<p>a</p><a onclick=\"iframeWithWindowOnClick('https://x.test/' , 'new window')\" href=\"link\" target=\"_blank\">t</a>");
+  ASSERT_EQ(parsed.htmlElements().size(), 1u);
+  EXPECT_EQ(*parsed.htmlElements()[0].htmlStringValue(), parsed.parsedHtmlString());
+  // Without it, the same text keeps its script (page and notes HTML are the designer's).
+  const ParsedHTML page = run(typed);
+  EXPECT_NE(page.parsedHtmlString().find("<script>steal()</script>"), std::string::npos);
 }
 
 TEST_F(HTMLParserTest, AlwaysFulfils) {

@@ -1,17 +1,21 @@
 #include "omcore/page/html/HtmlFormatter.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "omcore/app/ReportInfo.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/page/OpenUrlParser.h"
+#include "omcore/page/PlatformHosts.h"
 #include "omcore/page/html/HtmlParserUtil.h"
 #include "omcore/page/html/internal/HtmlTextPasses.h"
+#include "omcore/page/internal/LinkSchemes.h"
 #include "omcore/page/internal/OpenUrlClassifiers.h"
 #include "omcore/page/internal/OpenUrlRegex.h"
 #include "omcore/platform/DeviceInfo.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/URLComponents.h"
 
 namespace omcore {
 
@@ -151,6 +155,119 @@ class FormatterPivotRun : public std::enable_shared_from_this<FormatterPivotRun>
   std::size_t index_ = 0;
 };
 
+// One anchor of the old chain: with a target (or a query asking for a dialog) its href becomes
+// "link" and a call of "iframeWithWindowOnClick" with the address (apostrophes removed) and the
+// window word takes the href's place among its attributes (an onclick of its own gives way, as on
+// the separating road). Whether it changed.
+bool formatterTargetAnchor(DOMElement& element) {
+  if (!element.hasAttr("href")) return false;
+  const std::string target = element.attr("target");
+  const std::string href = detail::replaceAll(element.attr("href"), "'", "");
+  std::string window;
+  bool writeWindow = true;  // the words of the table are written as they are
+  if (target.empty() || href.empty()) {
+    auto named = element.attributeValue("target");
+    if (detail::openUrlFirstMatch("^(?:.*?)\\?(?:.*?)(om_loadin=dialog)", detail::lowercasedASCII(href), false)) {
+      if (named) {
+        window = *named;
+      } else {
+        window = "popup window";
+        writeWindow = false;
+      }
+    } else {
+      if (!named) return false;
+      window = *named;
+    }
+  } else if (target == "_blank") {
+    window = "new window";
+    writeWindow = false;
+  } else if (target == "_self" || target == "_parent" || target == "_top") {
+    window = "same window";
+    writeWindow = false;
+  } else {
+    window = target;
+  }
+  const std::string call = "iframeWithWindowOnClick('" + detail::javaScriptStringContent(href) + "' , '" +
+                           (writeWindow ? detail::javaScriptStringContent(window) : window) + "')";
+  DOMAttributes attributes;
+  for (const DOMAttribute& attribute : element.attributes()) {
+    if (attribute.key == "onclick") continue;
+    if (attribute.key == "href") {
+      attributes.appendRead(DOMAttribute{"onclick", call});
+      attributes.appendRead(DOMAttribute{"href", "link"});
+      continue;
+    }
+    attributes.appendRead(attribute);
+  }
+  element.attributes() = std::move(attributes);
+  return true;
+}
+
+// The image scheme's form of an image link, when it moves: a classified file-download link of the
+// platform becomes its file URL, a link to the file service on a platform host moves to its
+// mirror; "https://" becomes "mintara-image://". The host loads that scheme with the user's
+// credentials, so a link on any other host (or on none) stays as it is: none.
+std::optional<std::string> formatterImageLink(const std::string& url, const Application& application) {
+  if (url.empty()) return std::nullopt;
+  const OpenUrlType type = formatterClassify(url, application);
+  if (const FileUrlInfo* file = type.getIf<OpenUrlType::Case::fileDownloadUrl>()) {
+    std::string image = detail::replaceAll(file->fileUrlString, "https://", std::string(detail::kAppImageScheme) + "://");
+    return image == url ? std::nullopt : std::optional<std::string>(std::move(image));
+  }
+  if (!detail::htmlPassContainsIgnoringCase(url, "/DownloadFile.do") &&
+      !detail::htmlPassContainsIgnoringCase(url, "/DownloadFileFromMig.do")) {
+    return std::nullopt;
+  }
+  const auto components = URLComponents::fromString(url);
+  const std::optional<std::string> host = components ? components->host() : std::nullopt;
+  if (!host || !PlatformHosts::isPlatformHost(*host)) return std::nullopt;
+  const std::string moved = detail::replaceAll(detail::replaceAll(url, "/DownloadFile.do", "/DownloadFileFromMig.do"),
+                                               "https://", std::string(detail::kAppImageScheme) + "://");
+  return moved == url ? std::nullopt : std::optional<std::string>(moved);
+}
+
+// A style sheet (or, with `script`, a script) with the image links its patterns find moved: the
+// quoted addresses of "background" URLs, and in scripts also of "src" assignments. A new link is
+// percent-encoded where it could end the string or the element it stands in. None when nothing
+// moved.
+std::optional<std::string> formatterImageLinksInText(const std::string& text, bool script,
+                                                     const Application& application) {
+  static const char* const kSource = "(?i)src\\s*=\\s*(?:'|\")(.*?)(?:'|\")";
+  static const char* const kBackground =
+      "(?i)(?:background\\s*:\\s*url|background-image\\s*:\\s*url)\\s*\\((?:'|\")(.*?)(?:'|\")\\)";
+  if (!detail::htmlPassContainsIgnoringCase(text, "src") && !detail::htmlPassContainsIgnoringCase(text, "background")) {
+    return std::nullopt;
+  }
+  struct Move {
+    std::size_t begin;
+    std::size_t end;
+    std::string link;
+  };
+  std::vector<Move> moves;
+  for (const char* pattern : {kSource, kBackground}) {
+    if (pattern == kSource && !script) continue;
+    for (const auto& match : detail::openUrlAllMatches(pattern, text, false)) {
+      const auto& group = match.groups.size() > 1 ? match.groups[1] : std::nullopt;
+      if (!group) continue;
+      if (auto link = formatterImageLink(group->text, application)) {
+        moves.push_back(Move{group->begin, group->end, detail::htmlUrlInUnknownPlace(*link)});
+      }
+    }
+  }
+  if (moves.empty()) return std::nullopt;
+  std::sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.begin < b.begin; });
+  std::string out;
+  std::size_t at = 0;
+  for (const Move& move : moves) {
+    if (move.begin < at) continue;  // overlaps a link already moved
+    out.append(text, at, move.begin - at);
+    out += move.link;
+    at = move.end;
+  }
+  out.append(text, at, std::string::npos);
+  return out;
+}
+
 }  // namespace
 
 HtmlFormatter::HtmlFormatter(std::string htmlString, Application application, bool isQ4)
@@ -269,86 +386,52 @@ std::string HtmlFormatter::pivotIframe(const std::string& url) {
 }
 
 std::string HtmlFormatter::replaceAnchorTagWithTarget(const std::string& for_) const {
-  std::string result = for_;
-  for (const std::string& anchor : anchorTagsFromHtmlString(for_)) {
-    auto document = formatterRead(anchor);
-    if (!document) continue;
-    auto anchors = document->getElementsByTag("a");
-    if (anchors.empty()) continue;
-    const DOMElement& element = *anchors.front();
-    const std::string target = element.attr("target");
-    const std::string href = detail::replaceAll(element.attr("href"), "'", "");
-    std::string window;
-    bool writeWindow = true;  // the words of the table are written as they are
-    if (target.empty() || href.empty()) {
-      if (detail::openUrlFirstMatch("^(?:.*?)\\?(?:.*?)(om_loadin=dialog)", detail::lowercasedASCII(href), false)) {
-        auto named = element.attributeValue("target");
-        if (named) {
-          window = *named;
-        } else {
-          window = "popup window";
-          writeWindow = false;
-        }
-      } else {
-        auto named = element.attributeValue("target");
-        if (!named) continue;
-        window = *named;
-      }
-    } else if (target == "_blank") {
-      window = "new window";
-      writeWindow = false;
-    } else if (target == "_self" || target == "_parent" || target == "_top") {
-      window = "same window";
-      writeWindow = false;
-    } else {
-      window = target;
-    }
-    const std::string call =
-        "onclick=\"" +
-        formatterCallAttribute("iframeWithWindowOnClick('" + detail::javaScriptStringContent(href) + "' , '" +
-                               (writeWindow ? detail::javaScriptStringContent(window) : window) + "')") +
-        "\" href=\"link\"";
-    const std::string old = referenceValue(anchor).value_or("href=\"" + href + "\"");
-    result = detail::replaceAll(result, anchor, detail::replaceAll(anchor, old, call));
-  }
-  return result;
-}
-
-std::vector<std::string> HtmlFormatter::anchorTagsFromHtmlString(const std::string& for_) {
-  std::vector<std::string> tags;
-  for (const std::string& chunk : detail::htmlPassSplit(for_, "</a>")) {
-    for (const std::string& piece : detail::htmlPassSplit(chunk, "<a")) tags.push_back("<a" + piece + "</a>");
-  }
-  return tags;
-}
-
-std::optional<std::string> HtmlFormatter::referenceValue(const std::string& from) {
-  auto match = detail::openUrlFirstMatch("(?i)href\\s*=\\s*(?:'|\")(.*?)(?:'|\")", from, false);
-  if (!match) return std::nullopt;
-  return match->text(0);
+  // Rewritten on the document model: read as text, an attribute holding a text like href="…", or
+  // an address holding an apostrophe, would let the rest of the tag be read as new attributes.
+  auto page = detail::htmlPassRead(for_);
+  if (!page) return for_;  // past the reader's bounds: the anchors stay as written
+  bool changed = false;
+  for (const auto& anchor : page->document->getElementsByTag("a")) changed = formatterTargetAnchor(*anchor) || changed;
+  return changed ? detail::htmlPassWrite(*page) : for_;
 }
 
 std::string HtmlImageFormatter::replaceImageURLToSummaryURLScheme(const std::string& for_) const {
-  static const char* const kPatterns[] = {
-      "(?i)src\\s*=\\s*(?:'|\")(.*?)(?:'|\")",
-      "(?i)(?:background\\s*:\\s*url|background-image\\s*:\\s*url)\\s*\\((?:'|\")(.*?)(?:'|\")\\)"};
-  std::string result = for_;
-  for (const char* pattern : kPatterns) {
-    for (const auto& match : detail::openUrlAllMatches(pattern, for_, false)) {
-      const std::string url = match.text(1);
-      if (url.empty()) continue;
-      const OpenUrlType type = formatterClassify(url, application_);
-      if (const FileUrlInfo* file = type.getIf<OpenUrlType::Case::fileDownloadUrl>()) {
-        const std::string image = detail::replaceAll(file->fileUrlString, "https://", "mintara-image://");
-        result = detail::replaceAll(result, url, detail::htmlUrlInUnknownPlace(image));
-      } else if (detail::htmlPassContainsIgnoringCase(url, "/DownloadFile.do") ||
-                 detail::htmlPassContainsIgnoringCase(url, "/DownloadFileFromMig.do")) {
-        const std::string moved = detail::replaceAll(url, "/DownloadFile.do", "/DownloadFileFromMig.do");
-        result = detail::replaceAll(result, url, detail::replaceAll(moved, "https://", "mintara-image://"));
+  // Rewritten on the document model: image sources are attribute values, and style sheets and
+  // scripts are searched only inside themselves.
+  auto page = detail::htmlPassRead(for_);
+  if (!page) return for_;  // past the reader's bounds: the links stay as written
+  bool changed = false;
+  std::vector<std::shared_ptr<DOMNode>> stack{page->document};
+  while (!stack.empty()) {
+    const std::shared_ptr<DOMNode> node = stack.back();
+    stack.pop_back();
+    for (const auto& child : node->childNodes()) stack.push_back(child);
+    if (!node->isElement()) continue;
+    auto& element = static_cast<DOMElement&>(*node);
+    if (element.templateContent()) stack.push_back(element.templateContent());
+    std::vector<std::pair<std::string, std::string>> moved;
+    for (const DOMAttribute& attribute : element.attributes()) {
+      const std::string key = detail::lowercasedASCII(attribute.key);
+      std::optional<std::string> value;
+      if (key.size() >= 3 && key.compare(key.size() - 3, 3, "src") == 0) {
+        value = formatterImageLink(attribute.value, application_);
+      } else if (key == "style") {
+        value = formatterImageLinksInText(attribute.value, false, application_);
+      }
+      if (value) moved.emplace_back(attribute.key, std::move(*value));
+    }
+    for (auto& [key, value] : moved) element.setAttribute(std::move(key), std::move(value));
+    changed = changed || !moved.empty();
+    const std::string& tag = element.tagName();
+    if (tag != "style" && tag != "script") continue;
+    for (const auto& text : element.textNodes()) {
+      if (auto value = formatterImageLinksInText(text->data(), tag == "script", application_)) {
+        text->setData(std::move(*value));
+        changed = true;
       }
     }
   }
-  return result;
+  return changed ? detail::htmlPassWrite(*page) : for_;
 }
 
 }  // namespace omcore

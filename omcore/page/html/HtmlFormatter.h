@@ -14,16 +14,18 @@
 
 namespace omcore {
 
-/// The text passes of the HTML pipeline that rewrite a page for the host's web view before it is
-/// cut into pieces. They work on the text with patterns and plain search and replace, and read
-/// single tags with the HTML reader:
+/// The passes of the HTML pipeline that rewrite a page for the host's web view before it is cut
+/// into pieces:
 /// - `replaceIframe`: iframes become divs marked for the separators ("om_mobileView" inline and
-///   "is_iframe"); on Q4, an unnamed iframe whose link is not the platform's stays an iframe;
+///   "is_iframe"); on Q4, an unnamed iframe whose link is not the platform's stays an iframe
+///   (works on the text with patterns, reading single tags with the HTML reader);
 /// - `replaceDivTagToAnchorButton` (old chain): an embedded component not shown inline becomes a
 ///   link calling "divComponentOnClick", or, for a cached pivot chart or table whose page URL the
-///   pivot fetcher gives, an iframe of that page;
+///   pivot fetcher gives, an iframe of that page (works on the text, as `replaceIframe`);
 /// - `replaceAnchorTagWithTarget` (old chain): a link with a target (or asking for a dialog)
-///   calls "iframeWithWindowOnClick" with its href and window word.
+///   calls "iframeWithWindowOnClick" with its href and window word. It rewrites the anchors on the
+///   document model and writes the page back from it (a fragment as a fragment), so no text in
+///   another attribute or in an address can be taken for part of the tag.
 ///
 /// Every value taken from the page into the text (a URL, a window word, a link name) is written
 /// for its place: as JavaScript string content inside a script call, with the enclosing quote,
@@ -52,14 +54,16 @@ class OMCORE_API HtmlFormatter {
   std::optional<std::string> anchorButtonForElement(const DOMElement& element,
                                                     const std::optional<std::string>& pivotUrl) const;
 
-  /// Each anchor with a target (or whose query asks for a dialog) calls "iframeWithWindowOnClick"
-  /// with its href (apostrophes removed) and window word; its href becomes "link".
+  /// Each anchor with an href and a target (or whose query asks for a dialog) calls
+  /// "iframeWithWindowOnClick" with its href (apostrophes removed) and window word; the call takes
+  /// the href's place among the attributes (replacing an onclick of the anchor's own) and the href
+  /// becomes "link". Rewritten on the document model and written back from it when an anchor
+  /// changed (attributes in double quotes; a plain anchor written so has the bytes of the text
+  /// rewrite); the text as it came when none did or when the reader refuses it.
   std::string replaceAnchorTagWithTarget(const std::string& for_) const;
 
   /// "<iframe" + … + "</iframe>" for every stretch between the exact markers.
   static std::vector<std::string> iframeTagsFromHtmlString(const std::string& for_);
-  /// "<a" + … + "</a>" for every piece between the exact markers (not all are anchors).
-  static std::vector<std::string> anchorTagsFromHtmlString(const std::string& for_);
   /// One iframe tag text turned into a div tag text, marked for the separators.
   std::string replaceInlineIframeToDiv(const std::string& for_) const;
   /// The end of the opening tag with the closing tag (">" … ">") when the tag has exactly one.
@@ -72,8 +76,6 @@ class OMCORE_API HtmlFormatter {
                                                          const std::vector<std::string>& stringsToMatch);
   /// The pivot page as an iframe 650 high on a tablet, 400 otherwise.
   static std::string pivotIframe(const std::string& url);
-  /// The href attribute as written (with its quotes), for an anchor text.
-  static std::optional<std::string> referenceValue(const std::string& from);
 
   const std::string& htmlString() const noexcept { return htmlString_; }
   const Application& application() const noexcept { return application_; }
@@ -86,19 +88,23 @@ class OMCORE_API HtmlFormatter {
   HTMLNormalizer::PivotUrlFetcher pivotUrlFetcher_;
 };
 
-/// The image pass of the HTML pipeline: image links to the platform's file download (in "src"
-/// attributes and "background" URLs) become links of the scheme "mintara-image://", which the
-/// host app loads itself.
+/// The image pass of the HTML pipeline: image links to the platform's file download become links
+/// of the scheme "mintara-image://", which the host app loads itself, with the user's
+/// credentials.
 class OMCORE_API HtmlImageFormatter {
  public:
   HtmlImageFormatter(std::string htmlString, Application application)
       : htmlString_(std::move(htmlString)), application_(std::move(application)) {}
 
-  /// A classified file-download link becomes its file URL with "https://" turned into
-  /// "mintara-image://" (quotes, "<", ">", "\" and white space percent-encoded: the link may stand
-  /// in an attribute of either quote or in a style sheet); another link holding
-  /// "/DownloadFile.do" or "/DownloadFileFromMig.do" is moved to the latter under the image
-  /// scheme; other links stay. Each link found is replaced wherever it occurs.
+  /// Where image links stand: attributes whose name ends in "src", the quoted "background" URLs
+  /// of style attributes and style elements, and, in scripts, those URLs and quoted "src"
+  /// assignments. A classified file-download link becomes its file URL with "https://" turned into
+  /// "mintara-image://"; another link holding "/DownloadFile.do" or "/DownloadFileFromMig.do" is
+  /// moved to the latter under the image scheme, only when its host is a platform host
+  /// (`PlatformHosts::isPlatformHost`); every other link stays. In style sheets and scripts the
+  /// new link is percent-encoded where it could end its string. Rewritten on the document model
+  /// and written back from it when a link moved; the text as it came when none did or when the
+  /// reader refuses it.
   std::string replaceImageURLToSummaryURLScheme(const std::string& for_) const;
 
   const std::string& htmlString() const noexcept { return htmlString_; }

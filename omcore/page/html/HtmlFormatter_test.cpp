@@ -105,6 +105,10 @@ TEST_F(HtmlFormatterTest, ValuesAreWrittenForTheirPlace) {
       {"<div elName='om-component' sharedBy='o' appLinkName='a' formLinkName='f\"&lt;/script&gt;&lt;b'></div>",
        "https://platform.test/o&&a&&f\\&quot;&lt;\\/script>&lt;b&&",
        "divComponentOnClick('https://platform.test/o&&a&&f\\\"<\\/script><b&&')", "f\"&lt;/script>&lt;b"},
+      // A "<" beside a reference the reader would decode: each written once.
+      {"<div elName='om-component' sharedBy='o' appLinkName='a' formLinkName='x&lt;&amp;not;'></div>",
+       "https://platform.test/o&&amp;a&&amp;x&lt;&amp;not;&&", "divComponentOnClick('https://platform.test/o&&a&&x<&not;&&')",
+       "x&lt;&amp;not;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.div);
@@ -162,17 +166,33 @@ TEST_F(HtmlFormatterTest, AnchorsWithATargetCallTheWindowFunction) {
     return "onclick=\"iframeWithWindowOnClick('" + href + "' , '" + window + "')\" href=\"link\"";
   };
   const std::vector<FormatterCase> cases = {
-      {"<a href='x' target='_blank'>t</a>", "<a " + call("x", "new window") + " target='_blank'>t</a>"},
+      // A plain anchor: the bytes of the text rewrite.
       {"<a href=\"x\" target=\"_top\">t</a>", "<a " + call("x", "same window") + " target=\"_top\">t</a>"},
-      {"<a target='frame1' href='x'>t</a>", "<a target='frame1' " + call("x", "frame1") + ">t</a>"},
+      {"<a href=\"https://x.test/p\" target=\"_blank\" class=\"c\">t</a>",
+       "<a " + call("https://x.test/p", "new window") + " target=\"_blank\" class=\"c\">t</a>"},
+      // Written back from the document model: attributes in double quotes.
+      {"<a href='x' target='_blank'>t</a>", "<a " + call("x", "new window") + " target=\"_blank\">t</a>"},
+      {"<a target='frame1' href='x'>t</a>", "<a target=\"frame1\" " + call("x", "frame1") + ">t</a>"},
       {"<a href='p?om_loadin=dialog'>t</a>", "<a " + call("p?om_loadin=dialog", "popup window") + ">t</a>"},
+      {"<a href='p?om_loadin=dialog' TARGET='w'>t</a>", "<a " + call("p?om_loadin=dialog", "w") + " target=\"w\">t</a>"},
+      // Nothing to rewrite: the text as it came.
       {"<a href='x'>t</a>", "<a href='x'>t</a>"},
+      {"<a target='_blank'>no address</a>", "<a target='_blank'>no address</a>"},
       {"<p>a</p><a href='x' target='_self'><b>t</b></a><a href='y'>u</a>",
-       "<p>a</p><a " + call("x", "same window") + " target='_self'><b>t</b></a><a href='y'>u</a>"},
+       "<p>a</p><a " + call("x", "same window") + " target=\"_self\"><b>t</b></a><a href=\"y\">u</a>"},
       // A target that would end the string, the call or the attribute.
       {"<a href='x' target=\"w');alert(1);('\">t</a>", "<a " + call("x", "w\\');alert(1);(\\'") + " target=\"w');alert(1);('\">t</a>"},
-      {"<a href='x&amp;notify=1' target='_blank'>t</a>", "<a " + call("x&notify=1", "new window") + " target='_blank'>t</a>"},
-      {"<a href='a&quot;b' target='_blank'>t</a>", "<a " + call("a\\&quot;b", "new window") + " target='_blank'>t</a>"},
+      {"<a href='x&amp;notify=1' target='_blank'>t</a>", "<a " + call("x&amp;notify=1", "new window") + " target=\"_blank\">t</a>"},
+      {"<a href='a&quot;b' target='_blank'>t</a>", "<a " + call("a\\&quot;b", "new window") + " target=\"_blank\">t</a>"},
+      // The anchor's own click handler gives way to the call.
+      {"<a onclick=\"f()\" href=\"x\" target=\"_blank\">t</a>", "<a " + call("x", "new window") + " target=\"_blank\">t</a>"},
+      // A fragment stays a fragment (comments and head content included); a document stays whole.
+      {"<!--c--><style>p{}</style><a href=\"x\" target=\"_top\">t</a>",
+       "<!--c--><style>p{}</style><a " + call("x", "same window") + " target=\"_top\">t</a>"},
+      {"<!DOCTYPE html><html><head></head><body><a href=\"x\" target=\"_top\">t</a></body></html>",
+       "<!DOCTYPE html><html><head></head><body><a " + call("x", "same window") + " target=\"_top\">t</a></body></html>"},
+      {"<body class=\"b\"><a href=\"x\" target=\"_top\">t</a>",
+       "<html><head></head><body class=\"b\"><a " + call("x", "same window") + " target=\"_top\">t</a></body></html>"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatter().replaceAnchorTagWithTarget(c.html), c.expected) << c.html;
 
@@ -184,26 +204,88 @@ TEST_F(HtmlFormatterTest, AnchorsWithATargetCallTheWindowFunction) {
                      ->getElementsByTag("a");
   ASSERT_EQ(anchors.size(), 1u);
   EXPECT_EQ(anchors[0]->attr("onclick"), "iframeWithWindowOnClick('x&not=1&not&' , 'new window')");
+  // Past the reader's bounds the anchors stay as written.
+  const std::string many = std::string(20001, '<') + "<a href='x' target='_blank'>t</a>";
+  EXPECT_EQ(formatter().replaceAnchorTagWithTarget(many), many);
+}
+
+TEST_F(HtmlFormatterTest, TextsLikeAnHrefInsideOtherAttributesStayInert) {
+  // Read as text, each of these once gave the anchor a live handler: the match for href="…"
+  // started inside another attribute or ended at an apostrophe in the address.
+  struct MisleadingCase {
+    std::string html;
+    std::vector<std::string> attributes;  // key=value, in order, as a reader reads the result
+  };
+  const std::string call = "onclick=iframeWithWindowOnClick(";
+  const std::vector<MisleadingCase> cases = {
+      {"<a href=\"https://a.test/?' ontouchstart=alert(1) x\" target=\"_blank\">t</a>",
+       {call + "'https://a.test/? ontouchstart=alert(1) x' , 'new window')", "href=link", "target=_blank"}},
+      {"<a title=\"xhref=\" href=\"https://a.test/\" target=\" onclick=alert(1) x\">t</a>",
+       {"title=xhref=", call + "'https://a.test/' , ' onclick=alert(1) x')", "href=link", "target= onclick=alert(1) x"}},
+      {"<a class=\"href='x' onfocus=alert(1) autofocus tabindex=0 \" href=\"https://ok.test/\" target=\"_blank\">t</a>",
+       {"class=href='x' onfocus=alert(1) autofocus tabindex=0 ", call + "'https://ok.test/' , 'new window')", "href=link",
+        "target=_blank"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    auto anchors = HTMLReader::parse(formatter().replaceAnchorTagWithTarget(c.html))->getElementsByTag("a");
+    ASSERT_EQ(anchors.size(), 1u);
+    std::vector<std::string> attributes;
+    for (const auto& attribute : anchors[0]->attributes()) attributes.push_back(attribute.key + "=" + attribute.value);
+    EXPECT_EQ(attributes, c.attributes);
+  }
 }
 
 TEST_F(HtmlFormatterTest, ImageLinksMoveToTheImageScheme) {
   const std::string download = "https://platform.test/o/a/r/f/image?filepath=/x.png";
   const std::string image = "mintara-image://platform.test/api/v2/temp/o/a/view/r/downloadFile?filepath=/x.png";
   const std::vector<FormatterCase> cases = {
-      {"<img src='" + download + "'>", "<img src='" + image + "'>"},
+      {"<img src=\"" + download + "\">", "<img src=\"" + image + "\">"},
+      // Written back from the document model: attributes in double quotes.
+      {"<img src='" + download + "'>", "<img src=\"" + image + "\">"},
       {"<img SRC = \"https://platform.test/DownloadFile.do?filepath=x&t=1\">",
-       "<img SRC = \"mintara-image://platform.test/DownloadFileFromMig.do?filepath=x&t=1\">"},
-      {"<div style=\"background-image: url('https://h.test/DownloadFileFromMig.do?f=1')\"></div>",
-       "<div style=\"background-image: url('mintara-image://h.test/DownloadFileFromMig.do?f=1')\"></div>"},
+       "<img src=\"mintara-image://platform.test/DownloadFileFromMig.do?filepath=x&amp;t=1\">"},
+      {"<div style=\"background-image: url('https://platform.test/DownloadFileFromMig.do?f=1')\"></div>",
+       "<div style=\"background-image: url('mintara-image://platform.test/DownloadFileFromMig.do?f=1')\"></div>"},
+      {"<img src=\"https://eu.app.mintara.com/DownloadFile.do?f=1\">",
+       "<img src=\"mintara-image://eu.app.mintara.com/DownloadFileFromMig.do?f=1\">"},
       {"<img src='https://other.example/x.png'>", "<img src='https://other.example/x.png'>"},
       // Only https moves to the image scheme.
-      {"<img src='http://h.test/DownloadFile.do?x'>", "<img src='http://h.test/DownloadFileFromMig.do?x'>"},
-      // One link used twice: one replacement, at both places.
-      {"<img src='" + download + "'><p>" + download + "</p><img src=\"" + download + "\">",
-       "<img src='" + image + "'><p>" + image + "</p><img src=\"" + image + "\">"},
+      {"<img src='http://platform.test/DownloadFile.do?x'>", "<img src=\"http://platform.test/DownloadFileFromMig.do?x\">"},
+      // One link used twice: moved at both images; the same text elsewhere is no image.
+      {"<img src='" + download + "'><p>" + download + "</p><img data-src=\"" + download + "\">",
+       "<img src=\"" + image + "\"><p>" + download + "</p><img data-src=\"" + image + "\">"},
+      // Style sheets and scripts: the link is written so it cannot end its string.
+      {"<style>p{background:url(\"https://platform.test/DownloadFile.do?f=2\")}</style>",
+       "<style>p{background:url(\"mintara-image://platform.test/DownloadFileFromMig.do?f=2\")}</style>"},
+      {"<script>img.src = '" + download + "';</script>", "<script>img.src = '" + image + "';</script>"},
+      {"<script>img.src = 'https://platform.test/o/a/r/f/image?filepath=/it%27s.png';</script>",
+       "<script>img.src = 'mintara-image://platform.test/api/v2/temp/o/a/view/r/downloadFile?filepath=/it%27s.png';</script>"},
+      // Another attribute holding a text like src='…' is not an address.
+      {"<img alt=\"src='\" src=\"https://platform.test/DownloadFile.do?f=1\" title=\"' onerror=alert(1) x=\">",
+       "<img alt=\"src='\" src=\"mintara-image://platform.test/DownloadFileFromMig.do?f=1\" title=\"' onerror=alert(1) x=\">"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HtmlImageFormatter(c.html, application).replaceImageURLToSummaryURLScheme(c.html), c.expected) << c.html;
+  }
+}
+
+TEST_F(HtmlFormatterTest, ImageLinksOfOtherHostsStayAsTheyAre) {
+  // The host loads the image scheme with the user's credentials: only the platform's own hosts.
+  const std::vector<std::string> pages = {
+      "<img src=\"https://evil.example/DownloadFile.do?f=1\">",
+      "<img src=\"https://platform.test.evil.example/DownloadFile.do?f=1\">",
+      "<img src=\"https://evil.example/platform.test/DownloadFile.do\">",
+      "<img src=\"https://platform.test@evil.example/DownloadFile.do\">",
+      "<img src=\"https://app.mintara.com.evil.example/DownloadFileFromMig.do\">",
+      "<img src=\"//evil.example/DownloadFile.do\">",
+      "<img src=\"/DownloadFile.do?f=1\">",
+      "<img src=\"https://evil.example/Download File.do/DownloadFile.do\">",
+      "<div style=\"background: url('https://evil.example/DownloadFile.do?f=1')\"></div>",
+      "<script>i.src='https://evil.example/DownloadFile.do'</script>",
+  };
+  for (const std::string& page : pages) {
+    EXPECT_EQ(HtmlImageFormatter(page, application).replaceImageURLToSummaryURLScheme(page), page) << page;
   }
 }
 

@@ -4,10 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include "omcore/page/PlatformHosts.h"
 #include "omcore/page/html/DOM.h"
 #include "omcore/page/html/internal/DOMTreeAccess.h"
+#include "omcore/page/internal/LinkSchemes.h"
 #include "omcore/page/internal/OpenUrlClassifiers.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/URLComponents.h"
 
 namespace omcore {
 
@@ -55,33 +58,14 @@ bool sanitizerAllowedAttribute(std::string_view tag, std::string_view key) {
   return false;
 }
 
-// The text a browser reads a URL attribute as: surrounding C0 controls and spaces trimmed, tabs
-// and line breaks inside it ignored.
-std::string sanitizerUrlAsRead(std::string_view url) {
-  std::size_t first = 0;
-  std::size_t last = url.size();
-  while (first < last && static_cast<unsigned char>(url[first]) <= 0x20) ++first;
-  while (last > first && static_cast<unsigned char>(url[last - 1]) <= 0x20) --last;
-  std::string out;
-  for (std::size_t i = first; i < last; ++i) {
-    if (url[i] != '\t' && url[i] != '\n' && url[i] != '\r') out += url[i];
-  }
-  return out;
-}
-
-// The lower-cased scheme, or nothing for a relative link.
-std::optional<std::string> sanitizerScheme(const std::string& url) {
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    const char c = url[i];
-    if (c == ':') {
-      if (i == 0) return std::string();  // ":x" has an empty scheme: not a relative link we allow
-      return detail::lowercasedASCII(url.substr(0, i));
-    }
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    if (!letter && !(i > 0 && other)) return std::nullopt;
-  }
-  return std::nullopt;
+// The host of an address of the app's image scheme, when it is one; the host loads such
+// addresses itself, with the user's credentials, so only the platform's own hosts may stand there.
+bool sanitizerForeignImageSchemeLink(std::string_view url) {
+  const auto scheme = detail::linkScheme(url);
+  if (!scheme || *scheme != detail::kAppImageScheme) return false;
+  auto components = URLComponents::fromString(url);
+  const std::optional<std::string> host = components ? components->host() : std::nullopt;
+  return !host || !PlatformHosts::isPlatformHost(*host);
 }
 
 bool sanitizerSafeStyle(std::string_view style) {
@@ -90,10 +74,65 @@ bool sanitizerSafeStyle(std::string_view style) {
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') compact += c;
   }
   const std::string lower = detail::lowercasedASCII(compact);
-  for (std::string_view word : {"url(", "expression", "@import", "javascript:", "behavior", "binding", "\\"}) {
+  // A comment could hide a word from this check ("exp/**/ression"), an escape too.
+  for (std::string_view word :
+       {"url(", "expression", "@import", "javascript:", "behavior", "binding", "\\", "/*", "*/"}) {
     if (lower.find(word) != std::string::npos) return false;
   }
   return true;
+}
+
+// The declarations of a (safe) style attribute, cut at ";" outside quotes and parentheses.
+std::vector<std::string_view> sanitizerDeclarations(std::string_view style) {
+  std::vector<std::string_view> declarations;
+  char quote = 0;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < style.size(); ++i) {
+    const char c = style[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == ';' && depth == 0) {
+      declarations.push_back(style.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  declarations.push_back(style.substr(start));
+  return declarations;
+}
+
+// The style without the properties that place the text on the screen (one user's text could
+// cover the form screen). The value keeps its bytes when nothing goes; nothing when all goes.
+std::optional<std::string> sanitizerStyleWithoutPlacing(std::string_view style) {
+  std::string kept;
+  bool dropped = false;
+  bool first = true;
+  for (std::string_view declaration : sanitizerDeclarations(style)) {
+    const std::size_t colon = declaration.find(':');
+    std::string_view name = declaration.substr(0, colon == std::string_view::npos ? declaration.size() : colon);
+    while (!name.empty() && static_cast<unsigned char>(name.front()) <= 0x20) name.remove_prefix(1);
+    while (!name.empty() && static_cast<unsigned char>(name.back()) <= 0x20) name.remove_suffix(1);
+    if (detail::lowercasedASCII(name) == "position") {
+      dropped = true;
+      continue;
+    }
+    if (!first) kept += ';';
+    kept += declaration;
+    first = false;
+  }
+  if (!dropped) return std::string(style);
+  bool blank = true;
+  for (char c : kept) {
+    if (static_cast<unsigned char>(c) > 0x20 && c != ';') blank = false;
+  }
+  if (blank) return std::nullopt;
+  return kept;
 }
 
 std::shared_ptr<DOMElement> sanitizerCopy(const DOMElement& from) {
@@ -104,8 +143,14 @@ std::shared_ptr<DOMElement> sanitizerCopy(const DOMElement& from) {
     if (!sanitizerAllowedAttribute(tag, key)) continue;
     if (key == "href" && !HtmlSanitizer::isAllowedLink(attribute.value)) continue;
     if (key == "src" && !HtmlSanitizer::isAllowedImageSource(attribute.value)) continue;
-    if (key == "style" && !sanitizerSafeStyle(attribute.value)) continue;
     if (attributes.hasKey(key)) continue;
+    if (key == "style") {
+      if (!sanitizerSafeStyle(attribute.value)) continue;
+      auto style = sanitizerStyleWithoutPlacing(attribute.value);
+      if (!style) continue;
+      attributes.put(key, std::move(*style));
+      continue;
+    }
     attributes.put(key, attribute.value);
   }
   return DOMElement::create(tag, "", std::move(attributes));
@@ -128,15 +173,14 @@ std::string sanitizerEscapedText(std::string_view text) {
 }  // namespace
 
 bool HtmlSanitizer::isAllowedLink(std::string_view url) {
-  const auto scheme = sanitizerScheme(sanitizerUrlAsRead(url));
-  return !scheme || *scheme == "http" || *scheme == "https" || *scheme == "mailto" || *scheme == "tel";
+  return !detail::isScriptCapableAddress(url) && !sanitizerForeignImageSchemeLink(url);
 }
 
 bool HtmlSanitizer::isAllowedImageSource(std::string_view url) {
-  const std::string read = sanitizerUrlAsRead(url);
-  const auto scheme = sanitizerScheme(read);
-  if (!scheme || *scheme == "http" || *scheme == "https") return true;
-  return *scheme == "data" && detail::lowercasedASCII(read).rfind("data:image/", 0) == 0;
+  // Images load without a tap: their sources stay on a list of their own.
+  if (detail::isScriptCapableAddress(url) || sanitizerForeignImageSchemeLink(url)) return false;
+  const auto scheme = detail::linkScheme(url);
+  return !scheme || *scheme == "http" || *scheme == "https" || *scheme == "data" || *scheme == detail::kAppImageScheme;
 }
 
 std::string HtmlSanitizer::sanitize(std::string_view html) {

@@ -14,10 +14,15 @@ namespace omcore {
 ///   caption, colgroup, col, thead, tbody, tfoot, tr, th, td), links (a) and images (img);
 /// - attributes: formatting ones (align, bgcolor, border, cellpadding, cellspacing, class, color,
 ///   colspan, dir, face, height, lang, rowspan, size, span, start, style, title, type, valign,
-///   width …), a link's href (http, https, mailto, tel, or a relative link) and target, an image's
-///   src (http, https, data:image/, or relative) and alt;
+///   width …), a link's href and target, an image's src and alt;
+/// - a link may go anywhere but to a script-capable address (the one list the URL field's codec
+///   also refuses: "javascript:", "vbscript:", "file:", "data:" other than a non-SVG image); an
+///   image source is http, https, a non-SVG "data:image/…", or relative; the app's own image
+///   scheme, which the host loads with the user's credentials, only on a platform host;
 /// - a style attribute that could load or run something ("url(", "expression", "@import",
-///   "javascript:", "behavior", "binding", or an escape) is dropped whole.
+///   "javascript:", "behavior", "binding", an escape, or a comment that could hide one of these)
+///   is dropped whole; the "position" declarations of the others go (one user's text could cover
+///   the form screen).
 /// Removed with everything in them: script, style, iframe, frame, object, embed, applet, form
 /// controls, base, meta, link, title, template, noscript, svg, math, media elements and the like;
 /// event attributes, id and name (no element may stand in for the page's own), and every element
@@ -32,11 +37,12 @@ class OMCORE_API HtmlSanitizer {
   /// not UTF-8) comes back as escaped text, with no markup at all.
   static std::string sanitize(std::string_view html);
 
-  /// Whether a link may stay: http, https, mailto, tel, or no scheme (a relative link). The
-  /// scheme is read as a browser reads it (tabs and line breaks ignored, surrounding controls and
-  /// spaces trimmed, any case).
+  /// Whether a link may stay: any address that is not script-capable, and of the app's image
+  /// scheme only on a platform host. The scheme is read as a browser reads it (tabs and line
+  /// breaks ignored, surrounding controls and spaces trimmed, any case).
   static bool isAllowedLink(std::string_view url);
-  /// Whether an image source may stay: http, https, "data:image/", or no scheme.
+  /// Whether an image source may stay: http, https, a non-SVG "data:image/…", no scheme, or the
+  /// app's image scheme on a platform host.
   static bool isAllowedImageSource(std::string_view url);
 };
 

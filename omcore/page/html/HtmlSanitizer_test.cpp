@@ -28,11 +28,28 @@ TEST(HtmlSanitizer, RemovesWhatCouldRunOrLoadAndKeepsFormatting) {
       {"<div id=\"om-loading\" name=\"x\" onclick=\"y()\" class=\"c\">d</div>", "<div class=\"c\">d</div>"},
       {"<p style=\"background:url(javascript:alert(1))\">s</p>", "<p>s</p>"},
       {"<p style=\"width: expression(alert(1))\">s</p>", "<p>s</p>"},
+      // A comment can hide a word from the check: a style with one goes whole.
+      {"<p style=\"x:exp/**/ression(alert(1))\">s</p>", "<p>s</p>"},
+      {"<p style=\"color:red/* c */\">s</p>", "<p>s</p>"},
+      // Placed text could cover the form screen: position goes, the other declarations stay.
+      {"<div style=\"position:fixed;top:0;left:0;width:100%;height:100%\">x</div>",
+       "<div style=\"top:0;left:0;width:100%;height:100%\">x</div>"},
+      {"<p style=\"color:red; POSITION : absolute ; font-family:'a;position:b'\">x</p>",
+       "<p style=\"color:red; font-family:'a;position:b'\">x</p>"},
+      {"<p style=\"position:absolute\">x</p>", "<p>x</p>"},
+      {"<a href=\"mintara-image://evil.example/x\">t</a><img src=\"mintara-image://evil.example/i.png\">", "<a>t</a><img>"},
+      {"<img src=\"data:image/svg+xml,&lt;svg onload=alert(1)&gt;\"><a href=\"data:image/svg+xml;base64,PHN2Zz4=\">t</a>",
+       "<img><a>t</a>"},
       {"<img src=\"data:text/html,&lt;script&gt;\">", "<img>"},
       {"<!-- c --><p>k</p>", "<p>k</p>"},
       {"<custom-tag class=x>kept <b>text</b></custom-tag>", "kept <b>text</b>"},
       // Kept.
       {"<p style=\"color:red;font-size:12px\">p</p>", "<p style=\"color:red;font-size:12px\">p</p>"},
+      {"<p style=\"background-position: center; color: red;\">p</p>", "<p style=\"background-position: center; color: red;\">p</p>"},
+      {"<a href=\"sms:+4912?body=hi\">s</a><a href=\"ftp://files.x.test/a.txt\">f</a>",
+       "<a href=\"sms:+4912?body=hi\">s</a><a href=\"ftp://files.x.test/a.txt\">f</a>"},
+      {"<img src=\"mintara-image://eu.app.mintara.com/DownloadFileFromMig.do?f=1\">",
+       "<img src=\"mintara-image://eu.app.mintara.com/DownloadFileFromMig.do?f=1\">"},
       {"<b>b</b><i>i</i><u>u</u><s>s</s><font color=\"red\" face=\"Arial\">f</font><br><hr>",
        "<b>b</b><i>i</i><u>u</u><s>s</s><font color=\"red\" face=\"Arial\">f</font><br><hr>"},
       {"<ul><li>1</li></ul><ol start=\"2\" type=\"a\"><li>2</li></ol>", "<ul><li>1</li></ul><ol start=\"2\" type=\"a\"><li>2</li></ol>"},
@@ -59,13 +76,17 @@ TEST(HtmlSanitizer, TextTheReaderRefusesComesBackAsText) {
 TEST(HtmlSanitizer, SchemesAsABrowserReadsThem) {
   const std::vector<std::pair<std::string, bool>> links = {
       {"https://x.test", true}, {"HTTP://x.test", true}, {"mailto:a@b", true}, {"tel:1", true}, {"/relative", true},
-      {"page.html?x=a:b", true}, {"#Form:f", true}, {"javascript:x", false}, {"\x01 java\nscript:x", false},
-      {"data:text/html,x", false}, {"file:///etc/passwd", false}, {":x", false}, {"ftp://x", false},
+      {"page.html?x=a:b", true}, {"#Form:f", true}, {":x", true}, {"ftp://x", true}, {"sms:+4912", true},
+      {"mintara-image://eu.app.mintara.com/i", true}, {"javascript:x", false}, {"\x01 java\nscript:x", false},
+      {"data:text/html,x", false}, {"file:///etc/passwd", false}, {"vbscript:x", false},
+      {"data:image/svg+xml,x", false}, {"MINTARA-IMAGE://evil.example/i", false}, {"mintara-image:evil", false},
   };
   for (const auto& [url, allowed] : links) EXPECT_EQ(HtmlSanitizer::isAllowedLink(url), allowed) << url;
   const std::vector<std::pair<std::string, bool>> images = {
       {"https://x.test/i.png", true}, {"i.png", true}, {"data:image/gif;base64,R0", true}, {"DATA:IMAGE/png,x", true},
-      {"data:text/plain,x", false}, {"javascript:x", false}, {"mailto:a", false},
+      {"data:text/plain,x", false}, {"javascript:x", false}, {"mailto:a", false}, {"ftp://x/i.png", false},
+      {"data:image/svg+xml,x", false}, {"file:///i.png", false}, {"mintara-image://eu.app.mintara.com/i", true},
+      {"mintara-image://evil.example/i", false},
   };
   for (const auto& [url, allowed] : images) EXPECT_EQ(HtmlSanitizer::isAllowedImageSource(url), allowed) << url;
 }

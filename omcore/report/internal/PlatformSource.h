@@ -10,9 +10,9 @@
 
 namespace omcore::detail {
 
-/// The host is the configured platform URL's host or a platform family host (compared whole,
-/// without regard to case); with `orExportHost`, also one of the export file hosts. A missing or
-/// empty host is not tested here: callers decide what a URL without host means.
+/// `PlatformHosts::isPlatformHost` (the configured platform URL's host or a family host, whole,
+/// any case); with `orExportHost`, also one of the export file hosts. An empty host is none:
+/// callers decide what a URL without host means.
 bool isPlatformHost(std::string_view host, bool orExportHost);
 
 /// The path components as the platform's URL gives them: "/" first for an absolute path, then

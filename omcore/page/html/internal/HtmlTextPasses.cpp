@@ -59,6 +59,52 @@ std::optional<std::string> textPassReadBack(const std::string& html, bool attrib
 
 }  // namespace
 
+namespace {
+
+// Whether the text holds a start tag of one of the document's own elements (or a doctype): a
+// whole document. Read on the text, not the tree, because the reader adds these elements to any
+// fragment. A false "yes" (the words inside a script, say) only writes the document whole.
+bool textPassNamesDocument(std::string_view text) {
+  const std::string lower = lowercasedASCII(text);
+  if (lower.find("<!doctype") != std::string::npos) return true;
+  for (std::string_view tag : {"<html", "<head", "<body"}) {
+    for (std::size_t at = lower.find(tag); at != std::string::npos; at = lower.find(tag, at + 1)) {
+      const std::size_t next = at + tag.size();
+      if (next == lower.size()) return true;
+      const char c = lower[next];
+      if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<HtmlPassDocument> htmlPassRead(std::string_view text) {
+  try {
+    return HtmlPassDocument{HTMLReader::parse(text), textPassNamesDocument(text)};
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+std::string htmlPassWrite(const HtmlPassDocument& page) {
+  if (page.wholeDocument) return page.document->outerHTML();
+  std::string out;
+  for (const auto& node : page.document->childNodes()) {
+    if (!node->isElement()) {
+      out += node->outerHTML();
+      continue;
+    }
+    for (const auto& child : node->childNodes()) {
+      const bool part = child->isElement() && (static_cast<const DOMElement&>(*child).tagName() == "head" ||
+                                               static_cast<const DOMElement&>(*child).tagName() == "body");
+      out += part ? child->innerHTML() : child->outerHTML();
+    }
+  }
+  return out;
+}
+
 bool htmlPassContainsIgnoringCase(std::string_view text, std::string_view word) {
   return lowercasedASCII(text).find(lowercasedASCII(word)) != std::string::npos;
 }
@@ -89,7 +135,10 @@ std::string htmlPassReplacingFirst(std::string_view text, std::string_view of, s
   return out;
 }
 
-std::string htmlAttributeValueText(std::string_view value, char quote, std::string_view before, std::string_view after) {
+namespace {
+
+// The enclosing quote and "<" escaped; every other byte kept.
+std::string textPassEscapeForAttribute(std::string_view value, char quote) {
   std::string escaped;
   escaped.reserve(value.size());
   for (char c : value) {
@@ -101,6 +150,13 @@ std::string htmlAttributeValueText(std::string_view value, char quote, std::stri
       escaped += c;
     }
   }
+  return escaped;
+}
+
+}  // namespace
+
+std::string htmlAttributeValueText(std::string_view value, char quote, std::string_view before, std::string_view after) {
+  const std::string escaped = textPassEscapeForAttribute(value, quote);
   if (!textPassHasReferenceStart(escaped)) return escaped;
   // Whether "&name" is read as a reference depends on the table of names and, in an attribute,
   // on the character after it: the reader decides, on the value in its place.
@@ -108,7 +164,8 @@ std::string htmlAttributeValueText(std::string_view value, char quote, std::stri
   const std::string expected = std::string(before) + std::string(value) + std::string(after);
   auto read = textPassReadBack("<a x=" + q + std::string(before) + escaped + std::string(after) + q + "></a>", true);
   if (read && *read == expected) return escaped;
-  return textPassEscapeAmpersands(escaped);
+  // The value's own ampersands first: the references written for the quote and "<" stay single.
+  return textPassEscapeForAttribute(textPassEscapeAmpersands(value), quote);
 }
 
 std::string htmlTextContent(std::string_view text) {
@@ -116,7 +173,7 @@ std::string htmlTextContent(std::string_view text) {
   if (!textPassHasReferenceStart(escaped)) return escaped;
   auto read = textPassReadBack("<p>" + escaped + "</p>", false);
   if (read && *read == text) return escaped;
-  return textPassEscapeAmpersands(escaped);
+  return replaceAll(textPassEscapeAmpersands(text), "<", "&lt;");
 }
 
 std::string htmlUrlInUnknownPlace(std::string_view url) {

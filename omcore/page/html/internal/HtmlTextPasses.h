@@ -1,14 +1,36 @@
 #pragma once
 // Text helpers of the HTML pipeline's text passes (the formatter, the open-URL pass and the old
-// separator chain): splitting and replacing as those passes define them, and writing a value into
-// a place of HTML text so that it reads back as exactly that value. Internal to the library.
+// separator chain): splitting and replacing as those passes define them, writing a value into a
+// place of HTML text so that it reads back as exactly that value, and reading a page into the
+// document model and writing it back for the passes that change tags. Internal to the library.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace omcore {
+class DOMDocument;
+}
+
 namespace omcore::detail {
+
+/// A page read into the document model by a pass that changes tags, and how to write it back.
+struct HtmlPassDocument {
+  std::shared_ptr<DOMDocument> document;
+  /// The text was a whole document (it names a doctype, an html, a head or a body tag), so it
+  /// is written back whole; otherwise it was a fragment and only the content is written.
+  bool wholeDocument = false;
+};
+
+/// `text` read as a browser reads it; none when the reader refuses it (past its bounds).
+std::optional<HtmlPassDocument> htmlPassRead(std::string_view text);
+
+/// The page written back: the whole document, or for a fragment the nodes it read into (the
+/// head's and the body's content and the comments around them, without the tags the reader
+/// implied), so a fragment stays a fragment.
+std::string htmlPassWrite(const HtmlPassDocument& page);
 
 /// Whether `text` lower-cased contains `word` lower-cased (ASCII lower case, as the open-URL
 /// helpers' `lowercasedASCII`: the words the passes look for are ASCII).
