@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// A criteria text that cannot be read, or a criteria tree that cannot be rendered into SQL.
-/// Thrown wrapped in `omcore::Error`. The parse cases say where reading stopped (`position`, in
+/// Thrown wrapped in `omcore::Error`. It lives beside the condition nodes so that the form reader,
+/// which keeps a field without condition when its criteria do not read, can report it. The parse cases say where reading stopped (`position`, in
 /// user-perceived characters from 0); the render cases have no position.
 struct OMCORE_API CriteriaError {
   enum class Kind {
@@ -66,5 +68,12 @@ struct OMCORE_API CriteriaError {
 
 /// "CriteriaError.tokenNotFound at 7: expected \")\", found end of text" and the like, for logs.
 OMCORE_API std::string errorDescription(const CriteriaError& error);
+
+/// The text a failed criteria reading leaves in a log. A criteria text compares fields with values
+/// taken from records, and the messages quote it: with `withValues` false only the error's case and
+/// position are written ("CriteriaError.unexpectedCharacter at 6"), and an error of another type
+/// (from a reader installed by someone else) gives only its type name. With `withValues` true, the
+/// error's whole description.
+OMCORE_API std::string criteriaFailureLogText(const Error& error, bool withValues);
 
 }  // namespace omcore
