@@ -91,14 +91,23 @@ TEST(CriteriaParser, ReadsEachFormIntoItsTree) {
   }
 }
 
-TEST(CriteriaParser, GroupsAsSQLReadsTheFragment) {
+TEST(CriteriaParser, ChainsGroupAsSQLReadsThemAndNegationCoversTheRestOfItsLevel) {
   const std::vector<ParsedCase> cases{
       {"12 == 5 && 13 == 6 || 14 == 7", R"(OR(AND(text(12 equals "5"), text(13 equals "6")), text(14 equals "7")))"},
       {"12 == 5 || 13 == 6 && 14 == 7", R"(OR(text(12 equals "5"), AND(text(13 equals "6"), text(14 equals "7"))))"},
       {"1 == 1 && 2 == 2 && 3 == 3", R"(AND(AND(text(1 equals "1"), text(2 equals "2")), text(3 equals "3")))"},
-      {"!12 == 5 && 13 == 6", R"(AND(NOT(text(12 equals "5")), text(13 equals "6")))"},
+      // "!" negates the rest of its level; inside it the chains keep their precedence.
+      {"!12 == 5 && 13 == 6", R"(NOT(AND(text(12 equals "5"), text(13 equals "6"))))"},
+      {"!12 == 5 || 13 == 6 && 14 == 7",
+       R"(NOT(OR(text(12 equals "5"), AND(text(13 equals "6"), text(14 equals "7")))))"},
+      {"12 == 5 && !13 == 6 || 14 == 7", R"(AND(text(12 equals "5"), NOT(OR(text(13 equals "6"), text(14 equals "7")))))"},
+      {"12 == 5 || !13 == 6 && 14 == 7", R"(OR(text(12 equals "5"), NOT(AND(text(13 equals "6"), text(14 equals "7")))))"},
+      {"(!12 == 5 && 13 == 6) || 14 == 7",
+       R"(OR((NOT(AND(text(12 equals "5"), text(13 equals "6")))), text(14 equals "7")))"},
       {"!(12 == 5 && 13 == 6)", R"(NOT((AND(text(12 equals "5"), text(13 equals "6")))))"},
+      {"!(12 == 5) && 13 == 6", R"(NOT(AND((text(12 equals "5")), text(13 equals "6"))))"},
       {"!!12 == 5", R"(NOT(NOT(text(12 equals "5"))))"},
+      {"!12 == 5 && !13 == 6", R"(NOT(AND(text(12 equals "5"), NOT(text(13 equals "6")))))"},
       {"(12 == 5 || 13 == 6) && 14 == 7", R"(AND((OR(text(12 equals "5"), text(13 equals "6"))), text(14 equals "7")))"},
       {"(12 == 5) && (13 == 6)", R"(AND((text(12 equals "5")), (text(13 equals "6"))))"},
       {"((12 == 5) && 13 == 6)", R"((AND((text(12 equals "5")), text(13 equals "6"))))"},
@@ -106,7 +115,7 @@ TEST(CriteriaParser, GroupsAsSQLReadsTheFragment) {
       // A comparison without a value is dropped when another operand follows at once.
       {"12 == (13 == 5)", R"((text(13 equals "5")))"},
       {"12 13 == 5", R"(text(13 equals "5"))"},
-      {"12 == !13 == 5 || 14 == 6", R"(OR(NOT(text(13 equals "5")), text(14 equals "6")))"},
+      {"12 == !13 == 5 || 14 == 6", R"(NOT(OR(text(13 equals "5"), text(14 equals "6"))))"},
   };
   for (const ParsedCase& c : cases) {
     try {
