@@ -32,7 +32,9 @@ using CriteriaFieldDetails = std::map<std::string, CriteriaDetails, std::less<>>
 /// and a field without details, compares texts.
 ///
 /// Throws `Error` holding `CriteriaError` (a parse case) for a text that does not read in full;
-/// it ends on every input, with no recursion deeper than `CriteriaError::maximumNesting`.
+/// it ends on every input, with no recursion deeper than `CriteriaError::maximumNesting`. Its
+/// bounds (`maximumLength` bytes, `maximumNesting` levels of "(" and "!", `maximumComparisons`
+/// comparisons) are such that every text it accepts renders a fragment SQLite runs.
 OMCORE_API LogicalConditionPointer parseCriteria(std::string_view query, const CriteriaFieldDetails& fieldDetails = {});
 
 }  // namespace omcore

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "omcore/rules/CriteriaLexer.h"
 #include "omcore/rules/CriteriaSQL.h"
 #include "testing/CriteriaTesting.h"
 
@@ -214,14 +215,35 @@ TEST(CriteriaParser, EndsOnDeepNestingAndLongChains) {
   EXPECT_NO_THROW((void)parseCriteria(repeated("(", limit) + "1 == 2" + repeated(")", limit)));
   EXPECT_NO_THROW((void)parseCriteria(repeated("!", limit) + "1 == 2"));
   for (const std::string& query : {repeated("(", limit + 1) + "1 == 2" + repeated(")", limit + 1),
-                                   repeated("!", limit + 1) + "1 == 2", repeated("(", 100000), repeated("!(", 50000),
+                                   // As deep as the longest text allows.
+                                   repeated("!", limit + 1) + "1 == 2", repeated("(", 32768), repeated("!(", 16384),
                                    repeated("1 == 2 && ", CriteriaError::maximumComparisons) + "1 == 2"}) {
     EXPECT_EQ(testing::criteriaErrorOf([&] { (void)parseCriteria(query); }).kind, CriteriaError::Kind::tooComplex);
   }
   // Dropped comparisons do not recurse: a long run of them ends as well.
-  EXPECT_EQ(testing::criteriaErrorOf([&] { (void)parseCriteria(repeated("1 ", 100000)); }).kind,
+  EXPECT_EQ(testing::criteriaErrorOf([&] { (void)parseCriteria(repeated("1 ", 16384)); }).kind,
             CriteriaError::Kind::tooComplex);
   EXPECT_NO_THROW((void)parseCriteria(repeated("1 == 2 || ", CriteriaError::maximumComparisons - 1) + "1 == 2"));
+  // "!" and "(" count alike, also where a negation covers a whole chain.
+  EXPECT_NO_THROW((void)parseCriteria(repeated("1 == 2 && !(", limit / 2) + "1 == 2" + repeated(")", limit / 2)));
+  EXPECT_EQ(testing::criteriaErrorOf([&] {
+              (void)parseCriteria(repeated("1 == 2 && !(", limit / 2) + "!1 == 2" + repeated(")", limit / 2));
+            }).kind,
+            CriteriaError::Kind::tooComplex);
+}
+
+TEST(CriteriaParser, RefusesATextLongerThanTheLimitBeforeReadingIt) {
+  const std::size_t limit = CriteriaError::maximumLength;
+  const std::string atLimit = "1 == 2" + std::string(limit - 6, ' ');
+  EXPECT_NO_THROW((void)parseCriteria(atLimit));
+  EXPECT_EQ(testing::criteriaErrorOf([&] { (void)parseCriteria(atLimit + " "); }),
+            (CriteriaError{CriteriaError::Kind::tooLong, 0, ""}));
+  EXPECT_EQ(testing::criteriaErrorOf([&] { (void)CriteriaLexer::tokens(std::string(limit + 1, '1')); }).kind,
+            CriteriaError::Kind::tooLong);
+  // Thirty megabytes are refused at once, not read at some seventy bytes per byte.
+  const CriteriaError huge = testing::criteriaErrorOf([] { (void)parseCriteria(std::string(30 << 20, '(')); });
+  EXPECT_EQ(huge.kind, CriteriaError::Kind::tooLong);
+  EXPECT_TRUE(huge.isParseError());
 }
 
 }  // namespace
