@@ -176,6 +176,7 @@
 #include "omcore/form/MediaFieldKinds.h"
 #include "omcore/form/MediaFieldValues.h"
 #include "omcore/form/QuvaField.h"
+#include "omcore/form/RulesLibrary.h"
 #include "omcore/form/LookupPassParamConfiguration.h"
 #include "omcore/form/SectionField.h"
 #include "omcore/form/SubFormField.h"

@@ -83,15 +83,16 @@ bool driverIsNameOrAddress(const Field& field) {
 
 WorkFlowChangeSet emptyRuleChangeSet(const Form& form) { return WorkFlowChangeSet({}, {}, {}, form); }
 
-// Evaluates a condition against the change set's form; `store` keeps the reading in the change
-// set's library so that later evaluations (and later runs on the returned form) reuse it.
-bool evaluateRuleCondition(WorkFlowChangeSet& changeSet, const Rule& rule, const RuleEvaluationEnvironment& environment,
-                           bool store) {
+// Evaluates a condition against the change set's form. The reading stays in the form's rules
+// library, so that the rest of the run, its re-runs and later runs on the returned form read each
+// condition once (a kept reading answers exactly as a fresh one).
+RuleConditionEvaluator::Evaluation evaluateRuleCondition(WorkFlowChangeSet& changeSet, const Rule& rule,
+                                                         const RuleEvaluationEnvironment& environment) {
   RuleConditionEvaluator evaluator(rule.ruleExpression().expressionString, changeSet.alteredForm,
                                    changeSet.rulesLibrary(), environment, changeSet.alteredForm.dateFormat());
   RuleConditionEvaluator::Evaluation evaluation = evaluator.evaluate();
-  if (store) changeSet.setRulesLibrary(std::move(evaluation.rulesLibrary));
-  return evaluation.result;
+  changeSet.setRulesLibrary(evaluation.rulesLibrary);
+  return evaluation;
 }
 
 bool anyConditionHolds(WorkFlowChangeSet& changeSet, const RuleContainer& container, FormAccessType formType,
@@ -99,9 +100,43 @@ bool anyConditionHolds(WorkFlowChangeSet& changeSet, const RuleContainer& contai
   for (const auto& rule : container.conditionRules) {
     if (!Rule::canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
     if (rule->ruleExpression().expressionString.empty()) continue;
-    if (evaluateRuleCondition(changeSet, *rule, environment, false)) return true;
+    if (evaluateRuleCondition(changeSet, *rule, environment).result) return true;
   }
   return false;
+}
+
+// The comparisons read for the condition rule at `index` of the container under `taskPath`.
+struct DriverReadRule {
+  FieldAccessPath taskPath;
+  std::size_t index;
+  std::vector<RuleCondition> ruleCondition;
+};
+
+// Keeps in the form's rules the comparisons their conditions were read into: one new rule map for
+// the whole pass, and none once every rule holds its comparisons.
+void driverStoreReadRules(Form& form, const std::vector<DriverReadRule>& read) {
+  if (read.empty()) return;
+  FormRules rules = form.rules();
+  for (const DriverReadRule& entry : read) {
+    const auto container = rules.find(entry.taskPath);
+    if (container == rules.end() || entry.index >= container->second.conditionRules.size()) continue;
+    std::shared_ptr<const Rule>& slot = container->second.conditionRules[entry.index];
+    auto updated = std::make_shared<Rule>(*slot);  // a copy keeps the rule's identifier
+    updated->ruleCondition = entry.ruleCondition;
+    slot = std::move(updated);
+  }
+  form.setRules(std::move(rules));
+}
+
+// How often the field stands on the execution path: its own path, and for a name or address field
+// also the paths of its parts, through which its rules run again as well.
+std::size_t driverOccurrencesOnPath(const std::vector<FieldAccessPath>& ruleExecutionPath, const FieldAccessPath& ownPath) {
+  return static_cast<std::size_t>(std::count_if(ruleExecutionPath.begin(), ruleExecutionPath.end(),
+                                                [&](const FieldAccessPath& path) {
+                                                  return path == ownPath ||
+                                                         (path.kind() == FieldAccessPath::Case::compositeField &&
+                                                          path.linkName() == ownPath.linkName());
+                                                }));
 }
 
 WorkFlowChangeSet driverHandOver(const WorkFlowChangeSet& changeSet, const Form& form,
@@ -129,7 +164,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
   const std::vector<FieldAccessPath>& ruleExecutionPath = and_;
   const FieldAccessPath ownPath = FieldAccessPath::field(field->linkName());
   WorkFlowChangeSet changeSet = emptyRuleChangeSet(form);
-  std::size_t selfCount = static_cast<std::size_t>(std::count(ruleExecutionPath.begin(), ruleExecutionPath.end(), ownPath));
+  std::size_t selfCount = driverOccurrencesOnPath(ruleExecutionPath, ownPath);
 
   const std::optional<FieldAccessPath> containerPath = getFieldAccessPath(form, field->linkName());
   if (!containerPath) return changeSet;
@@ -138,6 +173,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
   const RuleContainer& own = containerFound->second;
 
   if (!own.taskFieldsAccessPath.empty() && selfCount < 2) {
+    std::vector<DriverReadRule> readRules;
     for (const FieldAccessPath& taskPath : own.taskFieldsAccessPath) {
       const auto taskContainerFound = rules.find(taskPath);
       if (taskContainerFound == rules.end()) continue;
@@ -164,7 +200,8 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
         }
       }
 
-      for (const auto& rule : taskContainer.conditionRules) {
+      for (std::size_t index = 0; index < taskContainer.conditionRules.size(); ++index) {
+        const std::shared_ptr<const Rule>& rule = taskContainer.conditionRules[index];
         std::vector<TaskConfigurationPointer> selected;
         for (const auto& configuration : rule->taskConfigurations) {
           if (driverNamesPath(*configuration, taskPath)) selected.push_back(configuration);
@@ -177,7 +214,11 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
               return std::find(appliedList.begin(), appliedList.end(), c->taskType) != appliedList.end();
             });
         if (blockedByConditionLess) continue;
-        const bool holds = evaluateRuleCondition(changeSet, *rule, environment, true);
+        RuleConditionEvaluator::Evaluation evaluation = evaluateRuleCondition(changeSet, *rule, environment);
+        if (evaluation.ruleConditionArray != rule->ruleCondition) {
+          readRules.push_back(DriverReadRule{taskPath, index, std::move(evaluation.ruleConditionArray)});
+        }
+        const bool holds = evaluation.result;
         if (holds && !field->isHidden()) {
           for (const auto& configuration : selected) {
             trueTypes.push_back(configuration->taskType);
@@ -200,6 +241,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
         }
       }
     }
+    driverStoreReadRules(changeSet.alteredForm, readRules);
     if (own.conditionLessRules.empty()) changeSet = driverHandOver(changeSet, form, ruleExecutionPath, environment);
   }
 
@@ -303,8 +345,13 @@ WorkFlowChangeSet Rule::makeRecursiveCalls(const WorkFlowChangeSet& for_,
     if (!field) continue;
     std::vector<FieldAccessPath> nested = ruleExecutionPath;
     nested.push_back(path);
-    WorkFlowChangeSet sub = executeRuleActions(*field, form, nested, false, environment);
+    // Every re-run sees the same form, with the conditions read so far, and hands back those it
+    // read in turn.
+    Form rerunForm = form;
+    rerunForm.takeRuleReadingsOf(result.alteredForm);
+    WorkFlowChangeSet sub = executeRuleActions(*field, rerunForm, nested, false, environment);
     result.append(sub);
+    result.alteredForm.takeRuleReadingsOf(sub.alteredForm);
   }
   return result;
 }
@@ -357,8 +404,9 @@ WorkFlowChangeSet WorkFlowController::executeFieldActions(const Form& form, bool
     if (!path) continue;
     WorkFlowChangeSet fieldResult = Rule::executeRuleActions(visit.field, accumulated.alteredForm, {*path},
                                                              isInitialExecution, environment);
-    // The next field's rules read the library this run filled.
+    // The next field's rules read the conditions this run read.
     accumulated.append(fieldResult);
+    accumulated.alteredForm.takeRuleReadingsOf(fieldResult.alteredForm);
   }
   return Rule::applyChangesToForm(accumulated);
 }
