@@ -102,11 +102,6 @@ void Form::setCustomQuvaInformationDict(std::optional<CustomQuvaInformation> dic
 
 void Form::setRulesLibrary(RulesLibrary library) { rulesLibrary_ = std::move(library); }
 
-void Form::takeRuleReadingsOf(const Form& other) noexcept {
-  rules_ = other.rules_;
-  rulesLibrary_ = other.rulesLibrary_;
-}
-
 void Form::rebuildIndex() {
   auto index = std::make_shared<Index>();
   index->reserve(fields_.size());

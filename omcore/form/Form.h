@@ -247,9 +247,6 @@ class OMCORE_API Form {
   /// condition is read once per form.
   const RulesLibrary& rulesLibrary() const noexcept { return rulesLibrary_; }
   void setRulesLibrary(RulesLibrary library);
-  /// Takes over the rules and the rules library of `other`, shared and not copied: a rule run on a
-  /// copy of this form keeps in them the conditions it has read.
-  void takeRuleReadingsOf(const Form& other) noexcept;
 
   // --- Component descriptor.
 

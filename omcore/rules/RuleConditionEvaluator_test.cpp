@@ -202,11 +202,10 @@ TEST(RulesLibraryValue, CopiesShareOneMapUntilOneKeepsAReading) {
   EXPECT_EQ(library.reading("B == 1"), nullptr);
   EXPECT_EQ(copy.size(), 2U);
   EXPECT_NE(copy.reading("A == 1"), a);
-  // A form carries its library; a copy of the form takes over another's without copying it.
+  // A form carries its library, and a copy of the form shares it.
   Form form = ruleFixtureForm();
   form.setRulesLibrary(copy);
-  Form other = ruleFixtureForm();
-  other.takeRuleReadingsOf(form);
+  const Form other = form;
   EXPECT_TRUE(other.rulesLibrary().sharesStorageWith(copy));
 }
 

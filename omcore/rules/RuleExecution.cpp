@@ -227,7 +227,8 @@ WorkFlowChangeSet Rule::filterTasks(const WorkFlowChangeSet& on, const Form& wit
     if (judged.didChange && std::find(types.begin(), types.end(), task) == types.end()) {
       // Judged on the given form, applied to the altered one: it shows every surviving entry (two
       // parts of one name, a field hidden and disabled), so the re-runs read what the tasks make.
-      result.alteredForm = set(std::move(result.alteredForm), execute(task, path, result.alteredForm, text));
+      const RuleTaskResult applied = execute(task, path, result.alteredForm, text);
+      result.alteredForm = set(std::move(result.alteredForm), applied);
       types.push_back(task);
     } else {
       dropped.push_back(i);
