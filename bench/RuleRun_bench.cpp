@@ -1,8 +1,9 @@
 // Running the rules that depend on one changed field, as the host does after each edit, on a form
 // of 500 fields with 200 rules and on the same form with 500 more fields that no rule reads, in the
 // same run. Only the changed field's rules run, so the cost should not grow with the unrelated
-// fields. The bare baseline is one evaluation of the same condition; the lines after the table
-// give both ratios.
+// fields. Then the same run on the form a first run returned, which keeps the conditions it read:
+// the conditions are not read again, so the second run should cost less. The bare baseline is one
+// evaluation of the same condition; the lines after the table give the ratios.
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -68,6 +69,18 @@ void runDependentRules(benchmark::State& state, std::size_t fieldCount) {
 void BM_RuleRunOneFieldOf500(benchmark::State& state) { runDependentRules(state, 500); }
 void BM_RuleRunOneFieldOf1000(benchmark::State& state) { runDependentRules(state, 1000); }
 
+void BM_RuleRunOneFieldOf500Again(benchmark::State& state) {
+  const omcore::RuleEvaluationEnvironment environment{};
+  const omcore::Form opened = ruleBenchFormWithRules(ruleBenchForm(500));
+  const omcore::Form form =
+      omcore::WorkFlowController::executeFieldActionsWithCondition("field_7", opened, environment).alteredForm;
+  for (auto _ : state) {
+    omcore::WorkFlowChangeSet result =
+        omcore::WorkFlowController::executeFieldActionsWithCondition("field_7", form, environment);
+    benchmark::DoNotOptimize(result);
+  }
+}
+
 void BM_RuleRunBareCondition(benchmark::State& state) {
   const omcore::Form form = ruleBenchForm(500);
   for (auto _ : state) {
@@ -79,6 +92,7 @@ void BM_RuleRunBareCondition(benchmark::State& state) {
 BENCHMARK(BM_RuleRunBareCondition)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RuleRunOneFieldOf500)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RuleRunOneFieldOf1000)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RuleRunOneFieldOf500Again)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -90,11 +104,15 @@ int main(int argc, char** argv) {
   const auto bare = reporter.seconds.find("BM_RuleRunBareCondition");
   const auto small = reporter.seconds.find("BM_RuleRunOneFieldOf500");
   const auto large = reporter.seconds.find("BM_RuleRunOneFieldOf1000");
+  const auto again = reporter.seconds.find("BM_RuleRunOneFieldOf500Again");
   if (bare != reporter.seconds.end() && small != reporter.seconds.end() && large != reporter.seconds.end() &&
-      bare->second > 0 && small->second > 0) {
+      again != reporter.seconds.end() && bare->second > 0 && small->second > 0) {
     std::printf("one field's rules, 500-field form / one bare condition: %.2fx\n", small->second / bare->second);
     std::printf("one field's rules, 1000-field form / 500-field form: %.2fx (target < 1.50x)\n",
                 large->second / small->second);
+    std::printf("one field's rules again, on the form the first run returned / one bare condition: %.2fx\n",
+                again->second / bare->second);
+    std::printf("one field's rules again / the first run: %.2fx (target < 1.00x)\n", again->second / small->second);
     std::fflush(stdout);
   }
   benchmark::Shutdown();

@@ -8,7 +8,8 @@
 // holding "rules"), as a condition text against a form with values in every field family, and as
 // the Boolean reader's literal text. A rules section that parses is also run on the form: all its
 // rules as on opening the form, then the rules that depend on each field; a run never throws, keeps
-// the four lists of its change set in step and keeps the form's fields and buttons.
+// the four lists of its change set in step and keeps the form's fields and buttons, and the form it
+// returns, which keeps the conditions read, answers later runs as the form without them does.
 
 #include <cstdint>
 #include <cstdlib>
@@ -102,15 +103,32 @@ void rulesFuzzCheckRun(const omcore::WorkFlowChangeSet& changeSet, const omcore:
   }
 }
 
-// Runs the parsed rules on the form, opened in a mode where every rule may run.
+bool rulesFuzzSameRecord(const omcore::WorkFlowChangeSet& a, const omcore::WorkFlowChangeSet& b) {
+  return a.fieldAccessPathArray == b.fieldAccessPathArray && a.taskType == b.taskType &&
+         a.tasksPriority() == b.tasksPriority() && a.setValueTaskStrings() == b.setValueTaskStrings();
+}
+
+// Runs the parsed rules on the form, opened in a mode where every rule may run; then the rules of
+// each field on the form that run returned, which keeps the conditions it read: they must answer as
+// fresh readings do.
 void rulesFuzzRun(const omcore::FormRules& index, const omcore::RuleEvaluationEnvironment& environment) {
+  using omcore::WorkFlowController;
   omcore::Form form = rulesFuzzForm();
   form.setRules(index);
   form.formType = omcore::FormAccessType::unknownForm;
-  rulesFuzzCheckRun(omcore::WorkFlowController::executeFieldActions(form, true, environment), form);
+  const omcore::WorkFlowChangeSet opened = WorkFlowController::executeFieldActions(form, true, environment);
+  rulesFuzzCheckRun(opened, form);
+  omcore::Form forgetful = opened.alteredForm;
+  forgetful.setRulesLibrary({});
   for (const omcore::Field& field : form.fields()) {
-    rulesFuzzCheckRun(omcore::WorkFlowController::executeFieldActionsWithCondition(field->linkName(), form, environment),
-                      form);
+    rulesFuzzCheckRun(WorkFlowController::executeFieldActionsWithCondition(field->linkName(), form, environment), form);
+    const omcore::WorkFlowChangeSet kept =
+        WorkFlowController::executeFieldActionsWithCondition(field->linkName(), opened.alteredForm, environment);
+    rulesFuzzCheckRun(kept, form);
+    if (!rulesFuzzSameRecord(kept, WorkFlowController::executeFieldActionsWithCondition(field->linkName(), forgetful,
+                                                                                        environment))) {
+      std::abort();
+    }
   }
 }
 

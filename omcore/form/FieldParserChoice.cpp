@@ -5,6 +5,7 @@
 
 #include "omcore/core/OLog.h"
 #include "omcore/core/StringExtensions.h"
+#include "omcore/form/CriteriaError.h"
 #include "omcore/form/FieldParser.h"
 #include "omcore/form/internal/FieldParserReading.h"
 
@@ -14,6 +15,14 @@
 namespace omcore {
 
 namespace {
+
+// Criteria compare fields with values taken from records: release builds log only what kind of
+// failure a text met and where, never the text or the values around it.
+#ifdef NDEBUG
+constexpr bool kChoiceParserLogsCriteriaValues = false;
+#else
+constexpr bool kChoiceParserLogsCriteriaValues = true;
+#endif
 
 /// The choices of a list of objects whose members `keyName` and `valueName` are texts; an element
 /// without them is skipped and logged.
@@ -136,15 +145,13 @@ ChoiceParserSettings choiceParserReadSettings(const JSONDictionary& dictionary,
 
   settings.criteria = text("criteria");
   if (settings.criteria) {
-#ifndef NDEBUG
-    // Criteria name record values; release builds keep them out of the log file.
-    OLog::debugLog("Criteria String - " + *settings.criteria, __LINE__);
-#endif
+    if (kChoiceParserLogsCriteriaValues) OLog::debugLog("Criteria String - " + *settings.criteria, __LINE__);
     if (criteriaParser) {
       try {
         settings.logicalCondition = criteriaParser(*settings.criteria, settings.criteriaFieldDetails);
       } catch (const Error& error) {
-        OLog::debugLog("Criteria String Parsing Failed - " + error.description(), __LINE__);
+        OLog::debugLog("Criteria String Parsing Failed - " + criteriaFailureLogText(error, kChoiceParserLogsCriteriaValues),
+                       __LINE__);
         settings.logicalCondition = nullptr;
       }
     }

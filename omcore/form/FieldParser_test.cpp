@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "omcore/core/OLog.h"
+#include "omcore/form/CriteriaError.h"
 #include "omcore/form/DynamicLookupTableName.h"
 #include "omcore/form/Form.h"
 #include "omcore/form/MediaFieldKinds.h"
@@ -16,6 +18,7 @@
 #include "omcore/core/ParsingError.h"
 #include "testing/Await.h"
 #include "testing/FormMetaFixture.h"
+#include "testing/TempDir.h"
 
 namespace omcore {
 namespace {
@@ -379,6 +382,33 @@ TEST(FieldParserChoice, CriteriaGoThroughTheInjectedParserAndFailuresLeaveNoCond
   const auto without = fieldParserTestAs<DropdownField>(R"({"type": 12, "criteria": "x"})");
   EXPECT_EQ(without->criteria, std::optional<std::string>("x"));
   EXPECT_EQ(without->logicalCondition, nullptr);
+}
+
+TEST(FieldParserChoice, AFailedCriteriaReadingIsLoggedWithoutTheValuesOfItsTextInReleaseBuilds) {
+  const testing::TempDir logFolder;
+  const auto log = OLog::shared();
+  const std::filesystem::path previousPath = log->pathURL();
+  log->setPathURL(logFolder.path() / "logs.txt");
+  log->clearLogs();
+  FieldParser parser;
+  parser.criteriaParser = [](const std::string&, const std::map<std::string, CriteriaDetails, std::less<>>&)
+      -> std::shared_ptr<const LogicalCondition> {
+    throw Error(CriteriaError{CriteriaError::Kind::unexpectedCharacter, 6, "\"-\" in 12 == -5551234"});
+  };
+  const auto failed = fieldParserTestAs<DropdownField>(R"({"type": 12, "criteria": "12 == -5551234"})", parser);
+  EXPECT_EQ(failed->logicalCondition, nullptr);
+  const std::vector<std::string> entries = log->logs();
+  log->setPathURL(previousPath);
+  ASSERT_FALSE(entries.empty());
+  const std::string& last = entries.back();
+  EXPECT_NE(last.find("Criteria String Parsing Failed - CriteriaError.unexpectedCharacter at 6"), std::string::npos)
+      << last;
+#ifdef NDEBUG
+  for (const std::string& entry : entries) EXPECT_EQ(entry.find("5551234"), std::string::npos) << entry;
+#else
+  // Debug builds keep the whole description, and the text itself, for the developer.
+  EXPECT_NE(last.find("-5551234"), std::string::npos) << last;
+#endif
 }
 
 TEST(FieldParserChoice, PassParameterConfiguration) {

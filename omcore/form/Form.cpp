@@ -26,10 +26,6 @@ const std::shared_ptr<const Form::QuvaFieldDictionary>& formEmptyQuvaFieldDictio
   static const auto dictionary = std::make_shared<const Form::QuvaFieldDictionary>();
   return dictionary;
 }
-const std::shared_ptr<const Form::RulesLibrary>& formEmptyRulesLibrary() {
-  static const auto library = std::make_shared<const Form::RulesLibrary>();
-  return library;
-}
 
 /// Appends to `paths` one path per choice field of `fields`, in order, whose filter lists `name`.
 template <class MakePath>
@@ -75,8 +71,7 @@ Form::Form()
       fieldsIndex_(std::make_shared<const Index>()),
       settings_(formEmptySettings()),
       rules_(formEmptyRules()),
-      quvaFieldDictionary_(formEmptyQuvaFieldDictionary()),
-      rulesLibrary_(formEmptyRulesLibrary()) {}
+      quvaFieldDictionary_(formEmptyQuvaFieldDictionary()) {}
 
 Form::Form(std::string workSpaceName, std::string appLinkName, std::string linkName, std::vector<Field> fields)
     : Form(std::move(workSpaceName), std::move(appLinkName), std::move(linkName), std::move(fields), FormSettings{}) {}
@@ -90,8 +85,7 @@ Form::Form(std::string workSpaceName, std::string appLinkName, std::string linkN
       fields_(std::move(fields)),
       settings_(std::make_shared<const FormSettings>(std::move(settings))),
       rules_(formEmptyRules()),
-      quvaFieldDictionary_(formEmptyQuvaFieldDictionary()),
-      rulesLibrary_(formEmptyRulesLibrary()) {
+      quvaFieldDictionary_(formEmptyQuvaFieldDictionary()) {
   rebuildIndex();
 }
 
@@ -106,9 +100,7 @@ void Form::setCustomQuvaInformationDict(std::optional<CustomQuvaInformation> dic
       dictionary ? std::make_shared<const CustomQuvaInformation>(std::move(*dictionary)) : nullptr;
 }
 
-void Form::setRulesLibrary(RulesLibrary library) {
-  rulesLibrary_ = std::make_shared<const RulesLibrary>(std::move(library));
-}
+void Form::setRulesLibrary(RulesLibrary library) { rulesLibrary_ = std::move(library); }
 
 void Form::rebuildIndex() {
   auto index = std::make_shared<Index>();

@@ -21,6 +21,7 @@
 #include "omcore/form/FormAccessType.h"
 #include "omcore/form/InputValues.h"
 #include "omcore/form/RuleContainer.h"
+#include "omcore/form/RulesLibrary.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/Location.h"
 #include "omcore/platform/Promise.h"
@@ -28,10 +29,6 @@
 namespace omcore {
 
 class Form;
-
-/// A parsed rule condition. Defined by the rules layer; a form only keeps the conditions local rule
-/// evaluation has parsed, shared and immutable.
-struct RuleCondition;
 
 /// The circle within which a form is to be filled, and the message for a location outside it.
 class OMCORE_API GeoFence {
@@ -161,7 +158,7 @@ class OMCORE_API Form {
  public:
   using QuvaFieldDictionary = std::unordered_map<FieldAccessPath, std::vector<FieldAccessPath>>;
   using CustomQuvaInformation = std::unordered_map<FieldAccessPath, CustomisedQUVAInfo>;
-  using RulesLibrary = std::unordered_map<std::string, std::vector<std::shared_ptr<const RuleCondition>>>;
+  using RulesLibrary = omcore::RulesLibrary;
 
   /// A form without fields, with a new `uniqueID`.
   Form();
@@ -246,8 +243,9 @@ class OMCORE_API Form {
   /// reader (which always sets it, possibly empty).
   const CustomQuvaInformation* customQuvaInformationDict() const noexcept { return customQuvaInformationDict_.get(); }
   void setCustomQuvaInformationDict(std::optional<CustomQuvaInformation> dictionary);
-  /// Rule conditions already parsed, under their condition text; local rule evaluation adds to it.
-  const RulesLibrary& rulesLibrary() const noexcept { return *rulesLibrary_; }
+  /// Rule conditions already read, under their condition text; the rule runs add to it, so that a
+  /// condition is read once per form.
+  const RulesLibrary& rulesLibrary() const noexcept { return rulesLibrary_; }
   void setRulesLibrary(RulesLibrary library);
 
   // --- Component descriptor.
@@ -343,7 +341,7 @@ class OMCORE_API Form {
   bool hasRule_ = false;
   std::shared_ptr<const QuvaFieldDictionary> quvaFieldDictionary_;
   std::shared_ptr<const CustomQuvaInformation> customQuvaInformationDict_;
-  std::shared_ptr<const RulesLibrary> rulesLibrary_;
+  RulesLibrary rulesLibrary_;
 };
 
 }  // namespace omcore

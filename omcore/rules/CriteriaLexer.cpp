@@ -10,7 +10,7 @@
 #include "omcore/core/internal/ICUText.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/TaggedUnion.h"
-#include "omcore/rules/CriteriaError.h"
+#include "omcore/form/CriteriaError.h"
 
 namespace omcore {
 namespace {
@@ -71,6 +71,17 @@ const std::map<std::string, TokenKind, std::less<>>& criteriaKeywords() {
   return keywords;
 }
 
+/// Reading holds every character apart (some seventy bytes per byte of text), so a text is
+/// measured before it is read.
+std::string_view criteriaLexerBoundedText(std::string_view query) {
+  if (query.size() > CriteriaError::maximumLength) {
+    throw Error(CriteriaError{CriteriaError::Kind::tooLong, 0,
+                              std::to_string(query.size()) + " bytes, more than " +
+                                  std::to_string(CriteriaError::maximumLength)});
+  }
+  return query;
+}
+
 }  // namespace
 
 std::string describeToken(const CriteriaToken& token) {
@@ -97,7 +108,8 @@ std::string describeToken(const CriteriaToken& token) {
   }
 }
 
-CriteriaLexer::CriteriaLexer(std::string_view query) : characters_(criteriaLexerCharacters(query)) {}
+CriteriaLexer::CriteriaLexer(std::string_view query)
+    : characters_(criteriaLexerCharacters(criteriaLexerBoundedText(query))) {}
 
 const std::string* CriteriaLexer::current() const noexcept {
   return position_ < static_cast<std::int64_t>(characters_.size()) ? &characters_[static_cast<std::size_t>(position_)]

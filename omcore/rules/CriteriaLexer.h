@@ -71,7 +71,8 @@ OMCORE_API std::string describeToken(const CriteriaToken& token);
 /// ("contains", "startsWith", "endsWith") or is passed over. Blanks (space, tab, line breaks)
 /// separate tokens. A character the language has no use for (a quote, a comma, "-", ...) throws
 /// `Error` holding `CriteriaError::unexpectedCharacter`: passing over it could change what the
-/// text means ("-5" is not "5").
+/// text means ("-5" is not "5"). A text longer than `CriteriaError::maximumLength` bytes throws
+/// `CriteriaError::tooLong` before it is read.
 class OMCORE_API CriteriaLexer {
  public:
   explicit CriteriaLexer(std::string_view query);

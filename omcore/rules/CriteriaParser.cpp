@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "omcore/platform/Error.h"
-#include "omcore/rules/CriteriaError.h"
+#include "omcore/form/CriteriaError.h"
 #include "omcore/rules/CriteriaLexer.h"
 
 namespace omcore {
@@ -83,11 +83,13 @@ class CriteriaParserRun {
     CriteriaParserRun& run;
   };
 
+  /// "!" negates everything that follows it on its level (up to the ")" that closes the level, or
+  /// the end of the text): "!A && B" is NOT(A AND B). The chains inside keep their precedence.
   LogicalConditionPointer unary() {
     if (current_.kind == TokenKind::logicalNOT) {
       CriteriaNestingLevel level(*this);
       take();
-      return std::make_shared<const UnaryCondition>(UnaryOperator::NOT, unary());
+      return std::make_shared<const UnaryCondition>(UnaryOperator::NOT, orExpression());
     }
     return operand();
   }

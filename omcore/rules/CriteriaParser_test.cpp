@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "omcore/rules/CriteriaLexer.h"
 #include "omcore/rules/CriteriaSQL.h"
 #include "testing/CriteriaTesting.h"
 
@@ -91,14 +92,23 @@ TEST(CriteriaParser, ReadsEachFormIntoItsTree) {
   }
 }
 
-TEST(CriteriaParser, GroupsAsSQLReadsTheFragment) {
+TEST(CriteriaParser, ChainsGroupAsSQLReadsThemAndNegationCoversTheRestOfItsLevel) {
   const std::vector<ParsedCase> cases{
       {"12 == 5 && 13 == 6 || 14 == 7", R"(OR(AND(text(12 equals "5"), text(13 equals "6")), text(14 equals "7")))"},
       {"12 == 5 || 13 == 6 && 14 == 7", R"(OR(text(12 equals "5"), AND(text(13 equals "6"), text(14 equals "7"))))"},
       {"1 == 1 && 2 == 2 && 3 == 3", R"(AND(AND(text(1 equals "1"), text(2 equals "2")), text(3 equals "3")))"},
-      {"!12 == 5 && 13 == 6", R"(AND(NOT(text(12 equals "5")), text(13 equals "6")))"},
+      // "!" negates the rest of its level; inside it the chains keep their precedence.
+      {"!12 == 5 && 13 == 6", R"(NOT(AND(text(12 equals "5"), text(13 equals "6"))))"},
+      {"!12 == 5 || 13 == 6 && 14 == 7",
+       R"(NOT(OR(text(12 equals "5"), AND(text(13 equals "6"), text(14 equals "7")))))"},
+      {"12 == 5 && !13 == 6 || 14 == 7", R"(AND(text(12 equals "5"), NOT(OR(text(13 equals "6"), text(14 equals "7")))))"},
+      {"12 == 5 || !13 == 6 && 14 == 7", R"(OR(text(12 equals "5"), NOT(AND(text(13 equals "6"), text(14 equals "7")))))"},
+      {"(!12 == 5 && 13 == 6) || 14 == 7",
+       R"(OR((NOT(AND(text(12 equals "5"), text(13 equals "6")))), text(14 equals "7")))"},
       {"!(12 == 5 && 13 == 6)", R"(NOT((AND(text(12 equals "5"), text(13 equals "6")))))"},
+      {"!(12 == 5) && 13 == 6", R"(NOT(AND((text(12 equals "5")), text(13 equals "6"))))"},
       {"!!12 == 5", R"(NOT(NOT(text(12 equals "5"))))"},
+      {"!12 == 5 && !13 == 6", R"(NOT(AND(text(12 equals "5"), NOT(text(13 equals "6")))))"},
       {"(12 == 5 || 13 == 6) && 14 == 7", R"(AND((OR(text(12 equals "5"), text(13 equals "6"))), text(14 equals "7")))"},
       {"(12 == 5) && (13 == 6)", R"(AND((text(12 equals "5")), (text(13 equals "6"))))"},
       {"((12 == 5) && 13 == 6)", R"((AND((text(12 equals "5")), text(13 equals "6"))))"},
@@ -106,7 +116,7 @@ TEST(CriteriaParser, GroupsAsSQLReadsTheFragment) {
       // A comparison without a value is dropped when another operand follows at once.
       {"12 == (13 == 5)", R"((text(13 equals "5")))"},
       {"12 13 == 5", R"(text(13 equals "5"))"},
-      {"12 == !13 == 5 || 14 == 6", R"(OR(NOT(text(13 equals "5")), text(14 equals "6")))"},
+      {"12 == !13 == 5 || 14 == 6", R"(NOT(OR(text(13 equals "5"), text(14 equals "6"))))"},
   };
   for (const ParsedCase& c : cases) {
     try {
@@ -205,14 +215,35 @@ TEST(CriteriaParser, EndsOnDeepNestingAndLongChains) {
   EXPECT_NO_THROW((void)parseCriteria(repeated("(", limit) + "1 == 2" + repeated(")", limit)));
   EXPECT_NO_THROW((void)parseCriteria(repeated("!", limit) + "1 == 2"));
   for (const std::string& query : {repeated("(", limit + 1) + "1 == 2" + repeated(")", limit + 1),
-                                   repeated("!", limit + 1) + "1 == 2", repeated("(", 100000), repeated("!(", 50000),
+                                   // As deep as the longest text allows.
+                                   repeated("!", limit + 1) + "1 == 2", repeated("(", 32768), repeated("!(", 16384),
                                    repeated("1 == 2 && ", CriteriaError::maximumComparisons) + "1 == 2"}) {
     EXPECT_EQ(testing::criteriaErrorOf([&] { (void)parseCriteria(query); }).kind, CriteriaError::Kind::tooComplex);
   }
   // Dropped comparisons do not recurse: a long run of them ends as well.
-  EXPECT_EQ(testing::criteriaErrorOf([&] { (void)parseCriteria(repeated("1 ", 100000)); }).kind,
+  EXPECT_EQ(testing::criteriaErrorOf([&] { (void)parseCriteria(repeated("1 ", 16384)); }).kind,
             CriteriaError::Kind::tooComplex);
   EXPECT_NO_THROW((void)parseCriteria(repeated("1 == 2 || ", CriteriaError::maximumComparisons - 1) + "1 == 2"));
+  // "!" and "(" count alike, also where a negation covers a whole chain.
+  EXPECT_NO_THROW((void)parseCriteria(repeated("1 == 2 && !(", limit / 2) + "1 == 2" + repeated(")", limit / 2)));
+  EXPECT_EQ(testing::criteriaErrorOf([&] {
+              (void)parseCriteria(repeated("1 == 2 && !(", limit / 2) + "!1 == 2" + repeated(")", limit / 2));
+            }).kind,
+            CriteriaError::Kind::tooComplex);
+}
+
+TEST(CriteriaParser, RefusesATextLongerThanTheLimitBeforeReadingIt) {
+  const std::size_t limit = CriteriaError::maximumLength;
+  const std::string atLimit = "1 == 2" + std::string(limit - 6, ' ');
+  EXPECT_NO_THROW((void)parseCriteria(atLimit));
+  EXPECT_EQ(testing::criteriaErrorOf([&] { (void)parseCriteria(atLimit + " "); }),
+            (CriteriaError{CriteriaError::Kind::tooLong, 0, ""}));
+  EXPECT_EQ(testing::criteriaErrorOf([&] { (void)CriteriaLexer::tokens(std::string(limit + 1, '1')); }).kind,
+            CriteriaError::Kind::tooLong);
+  // Thirty megabytes are refused at once, not read at some seventy bytes per byte.
+  const CriteriaError huge = testing::criteriaErrorOf([] { (void)parseCriteria(std::string(30 << 20, '(')); });
+  EXPECT_EQ(huge.kind, CriteriaError::Kind::tooLong);
+  EXPECT_TRUE(huge.isParseError());
 }
 
 }  // namespace

@@ -207,7 +207,11 @@ TEST_F(CriteriaOnRows, EachCriterionSelectsExactlyItsRows) {
       {"40 <= 20.02.2026", {6, 7}},
       {"12 == 5 && 20 == 5 || 20 == 7", {1, 2}},
       {"20 == 7 || 20 == 5 && 12 == 5", {1, 2}},
-      {"!12 == 5 && 20 == 5", {8}},
+      {"!12 == 5 && 20 == 5", {2, 3, 4, 5, 6, 7, 8}},
+      {"!12 == 5 && 20 == 5 || 20 == 7", {3, 5, 6, 7, 8}},
+      {"20 == 5 && !12 == 5", {8}},
+      {"!(12 == 5) && 20 == 5", {2, 3, 4, 5, 6, 7, 8}},
+      {"(!12 == 5) && 20 == 5", {8}},
       {"!(20 == 5 || 20 == 7)", {3, 5, 6, 7}},
       {"(20 == 5 || 20 == 7) && 30 == 0.1", {1, 8}},
       {"20 == 5 && (30 == 5 || 40 is today)", {1}},
@@ -221,6 +225,39 @@ TEST_F(CriteriaOnRows, EachCriterionSelectsExactlyItsRows) {
   }
   // The table is untouched by what it was asked.
   EXPECT_EQ(connection.query(R"(SELECT COUNT(*) AS "n" FROM "rows")").front().get<std::int64_t>("n"), 8);
+}
+
+// Every text the parser accepts must give a fragment SQLite runs: SQLite's parser stack and
+// expression depth are far smaller than what the language could otherwise nest and chain. The
+// texts take the shapes that cost SQLite the most at each level.
+TEST_F(CriteriaOnRows, TextsAtTheParsersBoundsRunInSQLite) {
+  const auto repeated = [](const std::string& part, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += part;
+    return text;
+  };
+  const int nesting = CriteriaError::maximumNesting;
+  const int comparisons = CriteriaError::maximumComparisons;
+  const std::string leaf = "40 in last 2 days";
+  const std::vector<std::pair<std::string, std::string>> texts{
+      {"negations after a pending OR and AND", repeated("12 == 5 || 20 == 5 && !", nesting) + leaf},
+      {"groups after a pending OR and AND",
+       repeated("12 == 5 || 20 == 5 && (", nesting) + leaf + repeated(")", nesting)},
+      {"negated groups", repeated("12 == 5 || 20 == 5 && !(", nesting / 2) + leaf + repeated(")", nesting / 2)},
+      {"bare negations", repeated("!", nesting) + leaf},
+      {"bare groups", repeated("(", nesting) + leaf + repeated(")", nesting)},
+      {"a chain of ANDs under negations",
+       repeated("!", nesting) + repeated(leaf + " && ", comparisons - 1) + leaf},
+      {"a chain of ORs", repeated("20 == 5 || ", comparisons - 1) + "20 == 5"},
+      {"a chain of ANDs and ORs", repeated("20 == 5 && 12 == 5 || ", comparisons / 2 - 1) + "20 == 5 && 12 == 5"},
+  };
+  for (const auto& [name, text] : texts) {
+    try {
+      EXPECT_NO_THROW((void)selected(text)) << name;
+    } catch (const Error& error) {
+      ADD_FAILURE() << name << ": " << error.description();
+    }
+  }
 }
 
 TEST(CriteriaSQL, DescribesEveryNodeKind) {

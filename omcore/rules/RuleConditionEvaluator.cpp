@@ -42,8 +42,9 @@ constexpr std::array<std::string_view, 12> kRuleDateWords{
     "last month", "this month", "next month", "last year", "this year", "next year"};
 
 constexpr std::array<std::string_view, 8> kRuleSystemVariables{
-    "orvo.adminuserid", "orvo.currentdate", "orvo.currenttime", "orvo.loginuserid",
-    "orvo.loginuser",   "orvo.adminuser",   "orvo.appname",     "orvo.appuri"};
+    "orvo.adminuserid",           "orvo.currentdate",              "orvo.currenttime",
+    "orvo.loginuserid",           OrvoSystemVariables::loginUser,  OrvoSystemVariables::adminUser,
+    OrvoSystemVariables::appName, OrvoSystemVariables::appOwnerAndName};
 
 enum class RulePatternKind { doubleQuotes, singleQuotes, dateCount, word, digits };
 
@@ -517,11 +518,11 @@ std::shared_ptr<const ParsedRuleCondition> RuleConditionEvaluator::parse() const
 RuleConditionEvaluator::Evaluation RuleConditionEvaluator::evaluate() {
   replaceOrvoSystemVariables();
   std::shared_ptr<const ParsedRuleCondition> parsed;
-  if (const auto found = rulesLibrary_.find(condition_); found != rulesLibrary_.end() && found->second) {
-    parsed = found->second;
+  if (RulesLibrary::Reading kept = rulesLibrary_.reading(condition_)) {
+    parsed = std::move(kept);
   } else {
     parsed = parse();
-    if (!parsed->ruleConditions().empty()) rulesLibrary_.emplace(condition_, parsed);
+    if (!parsed->ruleConditions().empty()) rulesLibrary_.set(condition_, parsed);
   }
   Evaluation evaluation;
   evaluation.result = parsed->evaluate([&](const RuleCondition& comparison) {

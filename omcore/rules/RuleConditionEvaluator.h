@@ -17,6 +17,20 @@
 
 namespace omcore {
 
+/// The system variables of the condition language that have a name of their own. A condition may
+/// also write "orvo.adminuserid", "orvo.currentdate", "orvo.currenttime" and "orvo.loginuserid";
+/// `RuleConditionEvaluator::replaceOrvoSystemVariables` replaces all eight by their values.
+struct OMCORE_API OrvoSystemVariables {
+  /// The signed-in user's id.
+  static constexpr std::string_view loginUser = "orvo.loginuser";
+  /// The application owner's workspace name.
+  static constexpr std::string_view adminUser = "orvo.adminuser";
+  /// The application's link name.
+  static constexpr std::string_view appName = "orvo.appname";
+  /// "/" workspace "/" application "/".
+  static constexpr std::string_view appOwnerAndName = "orvo.appuri";
+};
+
 /// A condition text read once: the comparisons found in it, in the order found, and the Boolean
 /// expression over them that its "&&", "||", "!", brackets and literal 1 and 0 make. Judging it
 /// against a form judges each comparison afresh and evaluates the expression, so a condition read
@@ -51,9 +65,8 @@ class OMCORE_API ParsedRuleCondition {
   std::optional<RuleConditionError> error_;
 };
 
-/// Conditions read so far, keyed by the condition text after its system variables were replaced.
-/// Travels with the change sets of a rule run.
-using RulesLibrary = std::unordered_map<std::string, std::shared_ptr<const ParsedRuleCondition>>;
+// Conditions read so far are kept in a `RulesLibrary` (omcore/form/RulesLibrary.h) under the
+// condition text after its system variables were replaced; a form carries its own.
 
 /// Reads "&&", "||", "!", brackets, white space and the literals 1 and 0 around the placeholders of
 /// comparisons into postfix steps: "!" binds tightest, then "&&", then "||"; chains group from the

@@ -181,6 +181,34 @@ TEST_F(RuleConditionEvaluation, DatesAgainstTheInjectedClockAndZone) {
   });
 }
 
+TEST(RulesLibraryValue, CopiesShareOneMapUntilOneKeepsAReading) {
+  const auto reading = [](std::string lhs) {
+    return std::make_shared<const ParsedRuleCondition>(
+        std::vector<RuleCondition>{{std::move(lhs), RuleConditionOperator::equal, "1", "x"}},
+        std::vector<ParsedRuleCondition::Step>{{ParsedRuleCondition::Step::Kind::comparison, 0}}, std::nullopt);
+  };
+  RulesLibrary library;
+  EXPECT_TRUE(library.empty());
+  EXPECT_EQ(library.reading("A == 1"), nullptr);
+  const auto a = reading("A");
+  library.set("A == 1", a);
+  RulesLibrary copy = library;
+  EXPECT_TRUE(copy.sharesStorageWith(library));
+  copy.set("B == 1", reading("B"));
+  copy.set("A == 1", reading("A"));
+  EXPECT_FALSE(copy.sharesStorageWith(library));
+  EXPECT_EQ(library.size(), 1U);
+  EXPECT_EQ(library.reading("A == 1"), a);
+  EXPECT_EQ(library.reading("B == 1"), nullptr);
+  EXPECT_EQ(copy.size(), 2U);
+  EXPECT_NE(copy.reading("A == 1"), a);
+  // A form carries its library, and a copy of the form shares it.
+  Form form = ruleFixtureForm();
+  form.setRulesLibrary(copy);
+  const Form other = form;
+  EXPECT_TRUE(other.rulesLibrary().sharesStorageWith(copy));
+}
+
 TEST_F(RuleConditionEvaluation, AKeptReadingFollowsTheClockPastMidnight) {
   const std::string condition = "DueDate is today";
   RuleConditionEvaluator first(condition, ruleFixtureForm(), {}, evaluatorEnvironment());
@@ -327,6 +355,27 @@ TEST_F(RuleConditionEvaluation, ReplacementOfSystemVariablesPieceByPiece) {
     EXPECT_EQ(evaluator.hasSystemVariables(), c.condition.find("orvo.") != std::string::npos) << c.condition;
     evaluator.replaceOrvoSystemVariables();
     EXPECT_EQ(evaluator.condition(), c.expected) << c.condition;
+  }
+}
+
+TEST_F(RuleConditionEvaluation, TheNamedSystemVariablesAreReplacedByTheirValues) {
+  struct Case {
+    std::string_view variable;
+    std::string_view text;
+    std::string replaced;
+  };
+  const std::vector<Case> cases{
+      {OrvoSystemVariables::loginUser, "orvo.loginuser", "A == \"u42\""},
+      {OrvoSystemVariables::adminUser, "orvo.adminuser", "A == \"acme\""},
+      {OrvoSystemVariables::appName, "orvo.appname", "A == \"crm\""},
+      {OrvoSystemVariables::appOwnerAndName, "orvo.appuri", "A == \"/acme/crm/\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.variable, c.text);
+    RuleConditionEvaluator evaluator("A == " + std::string(c.variable), ruleFixtureForm(), {}, evaluatorEnvironment());
+    EXPECT_TRUE(evaluator.hasSystemVariables()) << c.text;
+    evaluator.replaceOrvoSystemVariables();
+    EXPECT_EQ(evaluator.condition(), c.replaced) << c.text;
   }
 }
 

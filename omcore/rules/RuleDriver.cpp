@@ -83,15 +83,16 @@ bool driverIsNameOrAddress(const Field& field) {
 
 WorkFlowChangeSet emptyRuleChangeSet(const Form& form) { return WorkFlowChangeSet({}, {}, {}, form); }
 
-// Evaluates a condition against the change set's form; `store` keeps the reading in the change
-// set's library so that later evaluations (and later runs on the returned form) reuse it.
-bool evaluateRuleCondition(WorkFlowChangeSet& changeSet, const Rule& rule, const RuleEvaluationEnvironment& environment,
-                           bool store) {
+// Evaluates a condition against the change set's form. The reading stays in the form's rules
+// library, so that the rest of the run, its re-runs and later runs on the returned form read each
+// condition once (a kept reading answers exactly as a fresh one).
+RuleConditionEvaluator::Evaluation evaluateRuleCondition(WorkFlowChangeSet& changeSet, const Rule& rule,
+                                                         const RuleEvaluationEnvironment& environment) {
   RuleConditionEvaluator evaluator(rule.ruleExpression().expressionString, changeSet.alteredForm,
                                    changeSet.rulesLibrary(), environment, changeSet.alteredForm.dateFormat());
   RuleConditionEvaluator::Evaluation evaluation = evaluator.evaluate();
-  if (store) changeSet.setRulesLibrary(std::move(evaluation.rulesLibrary));
-  return evaluation.result;
+  changeSet.setRulesLibrary(evaluation.rulesLibrary);
+  return evaluation;
 }
 
 bool anyConditionHolds(WorkFlowChangeSet& changeSet, const RuleContainer& container, FormAccessType formType,
@@ -99,37 +100,87 @@ bool anyConditionHolds(WorkFlowChangeSet& changeSet, const RuleContainer& contai
   for (const auto& rule : container.conditionRules) {
     if (!Rule::canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
     if (rule->ruleExpression().expressionString.empty()) continue;
-    if (evaluateRuleCondition(changeSet, *rule, environment, false)) return true;
+    if (evaluateRuleCondition(changeSet, *rule, environment).result) return true;
   }
   return false;
 }
+
+// How often the field stands on the execution path: its own path, and for a name or address field
+// also the paths of its parts, through which its rules run again as well.
+std::size_t driverOccurrencesOnPath(const std::vector<FieldAccessPath>& ruleExecutionPath, const FieldAccessPath& ownPath) {
+  return static_cast<std::size_t>(std::count_if(ruleExecutionPath.begin(), ruleExecutionPath.end(),
+                                                [&](const FieldAccessPath& path) {
+                                                  return path == ownPath ||
+                                                         (path.kind() == FieldAccessPath::Case::compositeField &&
+                                                          path.linkName() == ownPath.linkName());
+                                                }));
+}
+
+// The key under which the library keeps the reading of `condition`: the text with its system
+// variables replaced.
+std::string driverLibraryKey(const std::string& condition, const Form& form, const RuleEvaluationEnvironment& environment) {
+  if (condition.find("orvo.") == std::string::npos) return condition;
+  RuleConditionEvaluator evaluator(condition, form, {}, environment, form.dateFormat());
+  evaluator.replaceOrvoSystemVariables();
+  return evaluator.condition();
+}
+
+// After a public run that read new conditions: every condition rule of the returned form whose
+// condition the library holds a reading of, and that holds no comparisons yet, gets the comparisons
+// of that reading. One new rule map per such run (copying the map is what costs), none once the
+// rules hold their comparisons.
+void driverKeepComparisons(WorkFlowChangeSet& changeSet, const Form& given, const RuleEvaluationEnvironment& environment) {
+  Form& form = changeSet.alteredForm;
+  const RulesLibrary& library = form.rulesLibrary();
+  if (library.empty() || library.sharesStorageWith(given.rulesLibrary())) return;
+  struct Read {
+    FieldAccessPath path;
+    std::size_t index;
+    RulesLibrary::Reading reading;
+  };
+  std::vector<Read> read;
+  for (const auto& [path, container] : form.rules()) {
+    for (std::size_t index = 0; index < container.conditionRules.size(); ++index) {
+      const Rule& rule = *container.conditionRules[index];
+      const std::string& condition = rule.ruleExpression().expressionString;
+      if (!rule.ruleCondition.empty() || condition.empty()) continue;
+      RulesLibrary::Reading reading = library.reading(driverLibraryKey(condition, form, environment));
+      if (reading && !reading->ruleConditions().empty()) read.push_back(Read{path, index, std::move(reading)});
+    }
+  }
+  if (read.empty()) return;
+  FormRules rules = form.rules();
+  for (const Read& entry : read) {
+    std::shared_ptr<const Rule>& slot = rules.at(entry.path).conditionRules[entry.index];
+    auto updated = std::make_shared<Rule>(*slot);  // a copy keeps the rule's identifier
+    updated->ruleCondition = entry.reading->ruleConditions();
+    slot = std::move(updated);
+  }
+  form.setRules(std::move(rules));
+}
+
+WorkFlowChangeSet driverRun(const Field& field, const Form& form, const std::vector<FieldAccessPath>& ruleExecutionPath,
+                            bool isInitialExecution, const RuleEvaluationEnvironment& environment);
+WorkFlowChangeSet driverRerun(const WorkFlowChangeSet& changeSet, const std::vector<FieldAccessPath>& ruleExecutionPath,
+                              const RuleEvaluationEnvironment& environment);
 
 WorkFlowChangeSet driverHandOver(const WorkFlowChangeSet& changeSet, const Form& form,
                                  const std::vector<FieldAccessPath>& ruleExecutionPath,
                                  const RuleEvaluationEnvironment& environment) {
   WorkFlowChangeSet filtered = Rule::filterTasks(changeSet, form);
-  WorkFlowChangeSet rerun = Rule::makeRecursiveCalls(filtered, ruleExecutionPath, environment);
+  WorkFlowChangeSet rerun = driverRerun(filtered, ruleExecutionPath, environment);
   return Rule::applyChangesToForm(rerun);
 }
 
-}  // namespace
-
-WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
-                                           const std::vector<FieldAccessPath>& and_, bool isInitialExecution) {
-  return executeRuleActions(for_, with, and_, isInitialExecution, RuleEvaluationEnvironment::current());
-}
-
-WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
-                                           const std::vector<FieldAccessPath>& and_, bool isInitialExecution,
-                                           const RuleEvaluationEnvironment& environment) {
-  const Field& field = for_;
-  const Form& form = with;
+// The rule driver (`Rule::executeRuleActions`), without writing the comparisons into the rules:
+// the public operations do that once, at the end.
+WorkFlowChangeSet driverRun(const Field& field, const Form& form, const std::vector<FieldAccessPath>& ruleExecutionPath,
+                            bool isInitialExecution, const RuleEvaluationEnvironment& environment) {
   const FormRules& rules = form.rules();
   const FormAccessType formType = form.formType;
-  const std::vector<FieldAccessPath>& ruleExecutionPath = and_;
   const FieldAccessPath ownPath = FieldAccessPath::field(field->linkName());
   WorkFlowChangeSet changeSet = emptyRuleChangeSet(form);
-  std::size_t selfCount = static_cast<std::size_t>(std::count(ruleExecutionPath.begin(), ruleExecutionPath.end(), ownPath));
+  std::size_t selfCount = driverOccurrencesOnPath(ruleExecutionPath, ownPath);
 
   const std::optional<FieldAccessPath> containerPath = getFieldAccessPath(form, field->linkName());
   if (!containerPath) return changeSet;
@@ -150,7 +201,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
 
       if (isInitialExecution) {
         for (const auto& rule : taskContainer.conditionLessRules) {
-          if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
+          if (!Rule::canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
           for (const auto& configuration : rule->taskConfigurations) {
             if (!driverNamesPath(*configuration, taskPath)) continue;
             std::optional<std::string> text;
@@ -169,7 +220,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
         for (const auto& configuration : rule->taskConfigurations) {
           if (driverNamesPath(*configuration, taskPath)) selected.push_back(configuration);
         }
-        if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
+        if (!Rule::canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
         if (rule->ruleExpression().expressionString.empty()) continue;
         const bool blockedByConditionLess = std::any_of(
             rule->taskConfigurations.begin(), rule->taskConfigurations.end(), [&](const TaskConfigurationPointer& c) {
@@ -177,7 +228,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
               return std::find(appliedList.begin(), appliedList.end(), c->taskType) != appliedList.end();
             });
         if (blockedByConditionLess) continue;
-        const bool holds = evaluateRuleCondition(changeSet, *rule, environment, true);
+        const bool holds = evaluateRuleCondition(changeSet, *rule, environment).result;
         if (holds && !field->isHidden()) {
           for (const auto& configuration : selected) {
             trueTypes.push_back(configuration->taskType);
@@ -207,7 +258,7 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
 
   const bool composite = driverIsNameOrAddress(field);
   for (const auto& rule : own.conditionLessRules) {
-    if (!canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
+    if (!Rule::canExecuteRule(rule->ruleExpression().ruleExecuteOn, formType)) continue;
     std::vector<TaskConfigurationPointer> tasks;
     bool suppressed = false;
     const auto& configurations = rule->taskConfigurations;
@@ -269,14 +320,9 @@ WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
   return driverHandOver(changeSet, form, ruleExecutionPath, environment);
 }
 
-WorkFlowChangeSet Rule::makeRecursiveCalls(const WorkFlowChangeSet& for_,
-                                           const std::vector<FieldAccessPath>& ruleExecutionPath) {
-  return makeRecursiveCalls(for_, ruleExecutionPath, RuleEvaluationEnvironment::current());
-}
-
-WorkFlowChangeSet Rule::makeRecursiveCalls(const WorkFlowChangeSet& for_,
-                                           const std::vector<FieldAccessPath>& ruleExecutionPath,
-                                           const RuleEvaluationEnvironment& environment) {
+// The re-runs (`Rule::makeRecursiveCalls`), without writing the comparisons into the rules.
+WorkFlowChangeSet driverRerun(const WorkFlowChangeSet& for_, const std::vector<FieldAccessPath>& ruleExecutionPath,
+                              const RuleEvaluationEnvironment& environment) {
   const std::size_t n = for_.fieldAccessPathArray.size();
   if (n == 0) return for_;
   WorkFlowChangeSet result = for_;
@@ -303,9 +349,40 @@ WorkFlowChangeSet Rule::makeRecursiveCalls(const WorkFlowChangeSet& for_,
     if (!field) continue;
     std::vector<FieldAccessPath> nested = ruleExecutionPath;
     nested.push_back(path);
-    WorkFlowChangeSet sub = executeRuleActions(*field, form, nested, false, environment);
-    result.append(sub);
+    // Every re-run sees the same form, with the conditions read so far; merging takes back those
+    // it read in turn.
+    Form rerunForm = form;
+    rerunForm.setRulesLibrary(result.rulesLibrary());
+    result.append(driverRun(*field, rerunForm, nested, false, environment));
   }
+  return result;
+}
+
+}  // namespace
+
+WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
+                                           const std::vector<FieldAccessPath>& and_, bool isInitialExecution) {
+  return executeRuleActions(for_, with, and_, isInitialExecution, RuleEvaluationEnvironment::current());
+}
+
+WorkFlowChangeSet Rule::executeRuleActions(const Field& for_, const Form& with,
+                                           const std::vector<FieldAccessPath>& and_, bool isInitialExecution,
+                                           const RuleEvaluationEnvironment& environment) {
+  WorkFlowChangeSet result = driverRun(for_, with, and_, isInitialExecution, environment);
+  driverKeepComparisons(result, with, environment);
+  return result;
+}
+
+WorkFlowChangeSet Rule::makeRecursiveCalls(const WorkFlowChangeSet& for_,
+                                           const std::vector<FieldAccessPath>& ruleExecutionPath) {
+  return makeRecursiveCalls(for_, ruleExecutionPath, RuleEvaluationEnvironment::current());
+}
+
+WorkFlowChangeSet Rule::makeRecursiveCalls(const WorkFlowChangeSet& for_,
+                                           const std::vector<FieldAccessPath>& ruleExecutionPath,
+                                           const RuleEvaluationEnvironment& environment) {
+  WorkFlowChangeSet result = driverRerun(for_, ruleExecutionPath, environment);
+  driverKeepComparisons(result, for_.alteredForm, environment);
   return result;
 }
 
@@ -355,12 +432,12 @@ WorkFlowChangeSet WorkFlowController::executeFieldActions(const Form& form, bool
     visited.push_back(linkName);
     const std::optional<FieldAccessPath> path = getFieldAccessPath(accumulated.alteredForm, linkName);
     if (!path) continue;
-    WorkFlowChangeSet fieldResult = Rule::executeRuleActions(visit.field, accumulated.alteredForm, {*path},
-                                                             isInitialExecution, environment);
-    // The next field's rules read the library this run filled.
-    accumulated.append(fieldResult);
+    // Merging takes over the conditions this field's run read, for the next field's rules.
+    accumulated.append(driverRun(visit.field, accumulated.alteredForm, {*path}, isInitialExecution, environment));
   }
-  return Rule::applyChangesToForm(accumulated);
+  WorkFlowChangeSet result = Rule::applyChangesToForm(accumulated);
+  driverKeepComparisons(result, form, environment);
+  return result;
 }
 
 WorkFlowChangeSet WorkFlowController::executeFieldActionsWithCondition(const std::string& linkName, const Form& form) {

@@ -221,10 +221,14 @@ WorkFlowChangeSet Rule::filterTasks(const WorkFlowChangeSet& on, const Form& wit
   for (std::size_t i = 0; i < n && i < on.taskType.size(); ++i) {
     const FieldAccessPath& path = on.fieldAccessPathArray[i];
     const FieldTaskType task = on.taskType[i];
-    const RuleTaskResult judged = execute(task, path, with, ruleTextAt(on, path, textPositions[i]));
+    const std::string text = ruleTextAt(on, path, textPositions[i]);
+    const RuleTaskResult judged = execute(task, path, with, text);
     std::vector<FieldTaskType>& types = applied[path];
     if (judged.didChange && std::find(types.begin(), types.end(), task) == types.end()) {
-      result.alteredForm = set(std::move(result.alteredForm), judged);
+      // Judged on the given form, applied to the altered one: it shows every surviving entry (two
+      // parts of one name, a field hidden and disabled), so the re-runs read what the tasks make.
+      const RuleTaskResult applied = execute(task, path, result.alteredForm, text);
+      result.alteredForm = set(std::move(result.alteredForm), applied);
       types.push_back(task);
     } else {
       dropped.push_back(i);

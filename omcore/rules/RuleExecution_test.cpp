@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -11,6 +15,7 @@
 #include "omcore/form/MediaFieldKinds.h"
 #include "omcore/form/SubFormField.h"
 #include "omcore/form/TextFieldKinds.h"
+#include "omcore/platform/JSON.h"
 #include "omcore/rules/RuleParser.h"
 #include "testing/RuleFixture.h"
 
@@ -429,12 +434,29 @@ TEST(RuleFilterTasks, TheAlteredFormShowsTheSurvivorsAndDroppedTextsLeave) {
   const WorkFlowChangeSet settled = Rule::filterTasks(given, form);
   EXPECT_EQ(runEntries(settled), (std::vector<std::string>{"10 Title high", "15 Title high", "12 Notes high"}));
   EXPECT_EQ(settled.setValueTaskStrings().at(runField("Age")), std::vector<std::string>{});
-  // Each surviving entry is judged on the given form and written back whole: the later one shows.
-  EXPECT_FALSE(runHidden(settled.alteredForm, "Title"));
+  // Each surviving entry is judged on the given form, and the altered form shows all of them: the
+  // re-runs read the form the surviving tasks make.
+  EXPECT_TRUE(runHidden(settled.alteredForm, "Title"));
   EXPECT_TRUE(runDisabled(settled.alteredForm, "Title"));
   // A set value without a text clears the field.
   EXPECT_EQ(runText(settled.alteredForm, "Notes"), "");
   EXPECT_EQ(runText(form, "Notes"), "x");
+}
+
+TEST(RuleFilterTasks, TheAlteredFormShowsEverySurvivingPartOfANameOrAddress) {
+  const Form form = ruleFixtureForm();
+  const WorkFlowChangeSet given =
+      runChangeSet(form, {{FieldTaskType::fieldSetValue, runPart("Name", "first_name"), TaskPriority::high, 1, "Ann"},
+                          {FieldTaskType::fieldSetValue, runPart("Name", "last_name"), TaskPriority::high, 1, "Lee"},
+                          {FieldTaskType::fieldSetValue, runPart("Address", "address_line_1"), TaskPriority::high, 2,
+                           "Main St"},
+                          {FieldTaskType::fieldHide, runField("Address")}});
+  const WorkFlowChangeSet settled = Rule::filterTasks(given, form);
+  EXPECT_EQ(runEntries(settled).size(), 4U);
+  EXPECT_EQ(runPartText(settled.alteredForm, "Name", "first_name"), "Ann");
+  EXPECT_EQ(runPartText(settled.alteredForm, "Name", "last_name"), "Lee");
+  EXPECT_EQ(runPartText(settled.alteredForm, "Address", "address_line_1"), "Main St");
+  EXPECT_TRUE(runHidden(settled.alteredForm, "Address"));
 }
 
 TEST(RuleFilterTasks, TheSetValueThatWinsIsTheOneApplied) {
@@ -605,6 +627,19 @@ TEST(RuleDriver, TheFirstRunRecordsConditionLessRulesOfTaskFieldsFirst) {
   EXPECT_FALSE(runHidden(later.alteredForm, "Title"));
 }
 
+// The entries the driver records for `field` when its run was reached by `path`.
+struct RunPathRow {
+  std::vector<FieldAccessPath> path;
+  std::vector<std::string> entries;
+};
+
+void expectEntriesByExecutionPath(const Field& field, const Form& form, const std::vector<RunPathRow>& rows) {
+  for (const RunPathRow& row : rows) {
+    SCOPED_TRACE(row.path.size());
+    EXPECT_EQ(runEntries(Rule::executeRuleActions(field, form, row.path, false, runEnvironment())), row.entries);
+  }
+}
+
 TEST(RuleDriver, RecursionIsBoundedByTheExecutionPath) {
   // Age > 1 sets Age to 0 (a rule on its own field), Age is always disabled, Age > 1 sets Title,
   // and Title == "big" sets Age again: without the bound these would re-run without end.
@@ -631,11 +666,7 @@ TEST(RuleDriver, RecursionIsBoundedByTheExecutionPath) {
   const Form low = runForm(withRuleText(ruleFixtureForm(), "Age", "0"), rules);
   const Field age = *low.getField("Age");
   const FieldAccessPath agePath = runField("Age");
-  struct Row {
-    std::vector<FieldAccessPath> path;
-    std::vector<std::string> entries;
-  };
-  const std::vector<Row> rows{
+  expectEntriesByExecutionPath(age, low, {
       // Once: the task fields run (Age itself: its false rule restores the previous value), then
       // Age's own condition-less rule.
       {{agePath}, {"12 Age low", "15 Age high"}},
@@ -643,11 +674,148 @@ TEST(RuleDriver, RecursionIsBoundedByTheExecutionPath) {
       {{agePath, agePath}, {"15 Age high"}},
       // Three times: nothing runs.
       {{agePath, agePath, agePath}, {}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.path.size());
-    EXPECT_EQ(runEntries(Rule::executeRuleActions(age, low, row.path, false, runEnvironment())), row.entries);
+  });
+}
+
+// A form whose only field is a name field of `parts` text parts p0, p1, ..., with one rule without
+// condition that sets every part.
+Form runFormWithNameParts(int parts) {
+  NameField name(testing::ruleFixtureBase(FieldType::name, "Name"));
+  JSON fields = JSON::array();
+  JSON values = JSON::object();
+  for (int i = 0; i < parts; ++i) {
+    const std::string part = "p" + std::to_string(i);
+    name.subFields.push_back(testing::ruleFixtureTextPart(part));
+    fields.push_back("Name." + part);
+    values[part] = "v" + std::to_string(i);
   }
+  std::vector<Field> formFields;
+  formFields.emplace_back(std::move(name));
+  JSON rules = JSON::parse(R"([{"condition": "", "execute_on": 3, "condition_fields": [],
+                                "tasks": [{"task_type": 14, "task_config": {}}]}])");
+  rules[0]["tasks"][0]["task_config"]["FIELDS"] = fields;
+  rules[0]["tasks"][0]["task_config"]["VALUES"] = values;
+  return runForm(Form("acme", "crm", "Deal", std::move(formFields)), rules.dump());
+}
+
+TEST(RuleDriver, ARuleThatSetsThePartsOfANameSetsEachPartOncePerRun) {
+  // Each part set used to re-run the name field, whose rule set every part again: the change set
+  // grew 1, 4, 15, 64, 325, 1956, ... entries, and eight parts did not end in ten minutes.
+  for (int parts = 1; parts <= 8; ++parts) {
+    SCOPED_TRACE(parts);
+    const Form form = runFormWithNameParts(parts);
+    std::vector<std::string> expected;
+    for (int i = 0; i < parts; ++i) expected.push_back("12 Name.p" + std::to_string(i) + " high");
+    const auto started = std::chrono::steady_clock::now();
+    const WorkFlowChangeSet changed = WorkFlowController::executeFieldActionsWithCondition("Name", form, runEnvironment());
+    const WorkFlowChangeSet opened = WorkFlowController::executeFieldActions(form, false, runEnvironment());
+    // A loose bound, only to catch a blow-up.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(runEntries(changed), expected);
+    EXPECT_EQ(runEntries(opened), expected);
+    for (int i = 0; i < parts; ++i) {
+      EXPECT_EQ(runPartText(changed.alteredForm, "Name", "p" + std::to_string(i)), "v" + std::to_string(i));
+      EXPECT_EQ(runPartText(opened.alteredForm, "Name", "p" + std::to_string(i)), "v" + std::to_string(i));
+    }
+  }
+}
+
+TEST(RuleDriver, ThePartsOfANameOrAddressCountAsTheFieldOnTheExecutionPath) {
+  // A re-run reached through one of the field's own parts is a re-run of the field: the bound of
+  // the execution path holds for name and address fields as it does for every other field.
+  const Form form = runFormWithNameParts(2);
+  const Field name = *form.getField("Name");
+  const FieldAccessPath own = runField("Name");
+  expectEntriesByExecutionPath(name, form, {
+      {{own}, {"12 Name.p0 high", "12 Name.p1 high"}},
+      {{own, runPart("Name", "p0")}, {"12 Name.p0 high", "12 Name.p1 high"}},
+      {{own, runPart("Name", "p0"), runPart("Name", "p1")}, {}},
+      {{own, own, runPart("Name", "p1")}, {}},
+      // Another name field's parts do not count.
+      {{own, runPart("Other", "p0"), runPart("Other", "p1")}, {"12 Name.p0 high", "12 Name.p1 high"}},
+  });
+}
+
+// The conditions of the rules of `form`, each once (a rule is filed once per field it acts on).
+std::vector<std::string> runConditionsOf(const Form& form) {
+  std::vector<std::string> conditions;
+  for (const auto& [path, container] : form.rules()) {
+    for (const auto& rule : container.conditionRules) conditions.push_back(rule->ruleExpression().expressionString);
+  }
+  std::sort(conditions.begin(), conditions.end());
+  conditions.erase(std::unique(conditions.begin(), conditions.end()), conditions.end());
+  return conditions;
+}
+
+// The conditions kept in the form's rules library, and those its rules hold the comparisons of.
+std::vector<std::string> runKeptConditions(const Form& form) {
+  std::vector<std::string> kept;
+  for (const auto& [condition, reading] : form.rulesLibrary()) {
+    EXPECT_NE(reading, nullptr) << condition;
+    kept.push_back(condition);
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+std::vector<std::string> runRulesWithComparisons(const Form& form) {
+  std::vector<std::string> read;
+  for (const auto& [path, container] : form.rules()) {
+    for (const auto& rule : container.conditionRules) {
+      if (!rule->ruleCondition.empty()) read.push_back(rule->ruleExpression().expressionString);
+    }
+  }
+  std::sort(read.begin(), read.end());
+  return read;
+}
+
+TEST(RuleRunCache, TheConditionsReadInARunAndItsReRunsReachTheForm) {
+  // Age > 18 hides Title, whose re-run reads Title == "x": both readings come back in the form,
+  // in its rules library and in the rules themselves.
+  const Form form = runForm(withRuleText(withRuleText(ruleFixtureForm(), "Age", "20"), "Title", "x"), kRunCascadeRules);
+  const std::vector<std::string> both{"Age > 18", "Title == \"x\""};
+  const WorkFlowChangeSet changed = WorkFlowController::executeFieldActionsWithCondition("Age", form, runEnvironment());
+  EXPECT_EQ(runKeptConditions(changed.alteredForm), both);
+  EXPECT_EQ(runRulesWithComparisons(changed.alteredForm), both);
+  const WorkFlowChangeSet opened = WorkFlowController::executeFieldActions(form, false, runEnvironment());
+  EXPECT_EQ(runKeptConditions(opened.alteredForm), both);
+  EXPECT_EQ(runRulesWithComparisons(opened.alteredForm), both);
+  // The rule keeps the comparisons its condition was read into.
+  for (const auto& [path, container] : opened.alteredForm.rules()) {
+    for (const auto& rule : container.conditionRules) {
+      if (rule->ruleExpression().expressionString != "Age > 18") continue;
+      EXPECT_EQ(rule->ruleCondition,
+                (std::vector<RuleCondition>{{"Age", RuleConditionOperator::greaterThan, "18", "Age > 18"}}));
+    }
+  }
+  // The caller's form is not changed.
+  EXPECT_TRUE(form.rulesLibrary().empty());
+  EXPECT_TRUE(runRulesWithComparisons(form).empty());
+  EXPECT_EQ(runConditionsOf(opened.alteredForm), runConditionsOf(form));
+}
+
+TEST(RuleRunCache, LaterRunsOnTheReturnedFormReadNoConditionAgain) {
+  Form form = withRuleFlags(withRuleText(withRuleText(ruleFixtureForm(), "Age", "20"), "Title", "x"), "Email", true,
+                            false);
+  form = runForm(testing::withRuleChoices(form, "Status", {"open"}), kRunRules);
+  const WorkFlowChangeSet opened = WorkFlowController::executeFieldActions(form, false, runEnvironment());
+  ASSERT_EQ(runKeptConditions(opened.alteredForm), runConditionsOf(form));
+  // The host's later calls on the returned form: every condition is found kept, so the library
+  // is the very same map (a reading made afresh would give the form a new one).
+  Form edited = withRuleText(opened.alteredForm, "Age", "10");
+  for (const char* changed : {"Age", "Title", "Status", "Notes"}) {
+    SCOPED_TRACE(changed);
+    const WorkFlowChangeSet later = WorkFlowController::executeFieldActionsWithCondition(changed, edited, runEnvironment());
+    EXPECT_TRUE(later.alteredForm.rulesLibrary().sharesStorageWith(opened.alteredForm.rulesLibrary()));
+    edited = later.alteredForm;
+  }
+  const WorkFlowChangeSet reopened = WorkFlowController::executeFieldActions(edited, false, runEnvironment());
+  EXPECT_TRUE(reopened.alteredForm.rulesLibrary().sharesStorageWith(opened.alteredForm.rulesLibrary()));
+  // A kept reading answers as a fresh one: the same run on the form without its readings records
+  // the same entries.
+  Form forgetful = edited;
+  forgetful.setRulesLibrary({});
+  EXPECT_EQ(runEntries(WorkFlowController::executeFieldActions(forgetful, false, runEnvironment())),
+            runEntries(reopened));
 }
 
 TEST(RuleRunAll, OpeningAFormRunsEveryRuleAndAppliesTheMergedTasks) {

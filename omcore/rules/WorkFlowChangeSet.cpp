@@ -264,7 +264,7 @@ void WorkFlowChangeSet::append(const WorkFlowChangeSet& contentsOf) {
     }
     append(task, path, other.tasksPriority_[k], other.taskIdentifiers_[k], std::move(text));
   }
-  rulesLibrary_ = other.rulesLibrary_;
+  alteredForm.setRulesLibrary(other.alteredForm.rulesLibrary());
 }
 
 }  // namespace omcore

@@ -74,10 +74,9 @@ class OMCORE_API WorkFlowChangeSet {
   }
   const std::vector<TaskPriority>& tasksPriority() const noexcept { return tasksPriority_; }
   const std::vector<std::uint32_t>& taskIdentifiers() const noexcept { return taskIdentifiers_; }
-  /// The conditions the rule run has read so far. It travels with the change set beside the
-  /// altered form (the form layer cannot hold parsed rule conditions).
-  const RulesLibrary& rulesLibrary() const noexcept { return rulesLibrary_; }
-  void setRulesLibrary(RulesLibrary library) { rulesLibrary_ = std::move(library); }
+  /// The conditions the rule runs have read so far: the altered form's rules library.
+  const RulesLibrary& rulesLibrary() const noexcept { return alteredForm.rulesLibrary(); }
+  void setRulesLibrary(RulesLibrary library) { alteredForm.setRulesLibrary(std::move(library)); }
 
   /// `base` with the paths and task kinds of `other` appended and the altered form of `other`;
   /// everything else is `base`'s.
@@ -107,8 +106,8 @@ class OMCORE_API WorkFlowChangeSet {
               std::optional<std::string> and_);
   /// Replaces the first low contrary task of the path by this high one.
   void replaceContrary(FieldTaskType task, const FieldAccessPath& for_, TaskPriority with, std::uint32_t identifier);
-  /// Merges another rule change set entry by entry through `append`, then takes over its rules
-  /// library. Entries beyond the shortest of its four lists are ignored.
+  /// Merges another rule change set entry by entry through `append`, then takes over the rules
+  /// library of its altered form. Entries beyond the shortest of its four lists are ignored.
   void append(const WorkFlowChangeSet& contentsOf);
 
  private:
@@ -122,7 +121,6 @@ class OMCORE_API WorkFlowChangeSet {
   std::unordered_map<FieldAccessPath, std::vector<std::string>> setValueTaskStrings_;
   std::vector<TaskPriority> tasksPriority_;
   std::vector<std::uint32_t> taskIdentifiers_;
-  RulesLibrary rulesLibrary_;
 };
 
 }  // namespace omcore

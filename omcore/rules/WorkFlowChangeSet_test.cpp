@@ -230,12 +230,14 @@ TEST_F(ChangeSetMerge, WholeChangeSetsMergeEntryByEntry) {
   // The library of read conditions comes along, even from a change set without entries.
   WorkFlowChangeSet empty({}, {}, {}, changeSetForm());
   RulesLibrary library;
-  library["A == 1"] = std::make_shared<const ParsedRuleCondition>(std::vector<RuleCondition>{},
-                                                                  std::vector<ParsedRuleCondition::Step>{}, std::nullopt);
+  library.set("A == 1", std::make_shared<const ParsedRuleCondition>(std::vector<RuleCondition>{},
+                                                                    std::vector<ParsedRuleCondition::Step>{}, std::nullopt));
   empty.setRulesLibrary(library);
   WorkFlowChangeSet receiver({}, {}, {}, changeSetForm());
   receiver.append(empty);
   EXPECT_EQ(receiver.rulesLibrary().size(), 1U);
+  // It is the altered form's: the form the caller takes over keeps it.
+  EXPECT_TRUE(receiver.alteredForm.rulesLibrary().sharesStorageWith(library));
   EXPECT_TRUE(receiver.fieldAccessPathArray.empty());
 }
 

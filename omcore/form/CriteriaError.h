@@ -1,14 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// A criteria text that cannot be read, or a criteria tree that cannot be rendered into SQL.
-/// Thrown wrapped in `omcore::Error`. The parse cases say where reading stopped (`position`, in
+/// Thrown wrapped in `omcore::Error`. It lives beside the condition nodes so that the form reader,
+/// which keeps a field without condition when its criteria do not read, can report it. The parse cases say where reading stopped (`position`, in
 /// user-perceived characters from 0); the render cases have no position.
 struct OMCORE_API CriteriaError {
   enum class Kind {
@@ -32,6 +35,8 @@ struct OMCORE_API CriteriaError {
     /// Groups and negations nest deeper than `maximumNesting`, or the text holds more than
     /// `maximumComparisons` comparisons.
     tooComplex,
+    /// The text is longer than `maximumLength` bytes; it is refused before it is read.
+    tooLong,
     // Rendering a tree.
     /// A `between` date condition without its end date.
     betweenWithoutEndDate,
@@ -44,10 +49,16 @@ struct OMCORE_API CriteriaError {
     invalidQuery,
   };
 
+  // The bounds keep every text that reads within what SQLite accepts of the fragment it renders,
+  // with room for the statement around it: each "(" or "!" costs SQLite's parser stack (100
+  // entries) up to six entries where it follows a pending OR and AND, and each comparison one level
+  // of expression depth (at most 1,000).
   /// How deep "(" and "!" may nest in one criteria text.
-  static constexpr int maximumNesting = 100;
+  static constexpr int maximumNesting = 10;
   /// How many comparisons one criteria text may hold.
-  static constexpr int maximumComparisons = 1000;
+  static constexpr int maximumComparisons = 500;
+  /// How many bytes one criteria text may hold.
+  static constexpr std::size_t maximumLength = 32768;
 
   Kind kind = Kind::tokenNotFound;
   /// Where reading stopped: the index of the offending token's first character; -1 when rendering.
@@ -56,7 +67,7 @@ struct OMCORE_API CriteriaError {
   std::string message;
 
   /// Whether the criteria text itself is malformed (as opposed to the tree not rendering).
-  bool isParseError() const noexcept { return kind <= Kind::tooComplex; }
+  bool isParseError() const noexcept { return kind <= Kind::tooLong; }
 
   /// Compares kind and position; the message is only for reading.
   friend bool operator==(const CriteriaError& a, const CriteriaError& b) {
@@ -66,5 +77,12 @@ struct OMCORE_API CriteriaError {
 
 /// "CriteriaError.tokenNotFound at 7: expected \")\", found end of text" and the like, for logs.
 OMCORE_API std::string errorDescription(const CriteriaError& error);
+
+/// The text a failed criteria reading leaves in a log. A criteria text compares fields with values
+/// taken from records, and the messages quote it: with `withValues` false only the error's case and
+/// position are written ("CriteriaError.unexpectedCharacter at 6"), and an error of another type
+/// (from a reader installed by someone else) gives only its type name. With `withValues` true, the
+/// error's whole description.
+OMCORE_API std::string criteriaFailureLogText(const Error& error, bool withValues);
 
 }  // namespace omcore

@@ -1,4 +1,4 @@
-#include "omcore/rules/CriteriaError.h"
+#include "omcore/form/CriteriaError.h"
 
 #include "omcore/platform/TaggedUnion.h"
 
@@ -9,6 +9,13 @@ std::string errorDescription(const CriteriaError& error) {
   if (error.position >= 0) text += " at " + std::to_string(error.position);
   if (!error.message.empty()) text += ": " + error.message;
   return text;
+}
+
+std::string criteriaFailureLogText(const Error& error, bool withValues) {
+  if (withValues) return error.description();
+  const auto* criteria = error.getIf<CriteriaError>();
+  if (criteria == nullptr) return error.typeName();
+  return errorDescription(CriteriaError{criteria->kind, criteria->position, ""});
 }
 
 }  // namespace omcore
