@@ -207,8 +207,17 @@ std::string elementWithAttributes(std::size_t count, std::string_view value = ""
   return markup + "/>";
 }
 
+// The bound catches a blow-up (these documents once took seconds to minutes, or did not end), not
+// a speed; sanitizer builds run the parser several times slower.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto kFailsFastWithin = std::chrono::seconds(30);
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr auto kFailsFastWithin = std::chrono::seconds(10);
+#else
+constexpr auto kFailsFastWithin = std::chrono::seconds(2);
+#endif
+
 TEST(XMLNode, HugeDocumentsFailFastInsteadOfFillingMemory) {
-  using namespace std::chrono_literals;
   std::string wide = elementWithChildren(50001);
   std::string many = "<r>";
   for (int i = 0; i < 5; ++i) many += elementWithChildren(40000);  // 200,006 elements, none with too many children
@@ -251,9 +260,10 @@ TEST(XMLNode, HugeDocumentsFailFastInsteadOfFillingMemory) {
     SCOPED_TRACE(c.name);
     auto started = std::chrono::steady_clock::now();
     XMLParseError error = c.asBytes ? parseFailure(dataFromString(*c.markup)) : parseFailure(*c.markup);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kFailsFastWithin);
     EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
   }
+  EXPECT_EQ(parseFailure("<a>\n\n" + oneAttributeTooMany + "</a>").line, 3) << "the crowded tag's line";
   // At the bounds the tree is built.
   XMLNode full = XMLNode::node(elementWithChildren(50000, "<c>t</c>"));
   EXPECT_EQ(full.children().size(), 50000u);
