@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/TempDir.h"
 #include "testing/ThrownError.h"
@@ -15,7 +17,8 @@
 namespace omcore::OMLKit {
 namespace {
 
-XMLParseError parseFailure(std::string_view markup) {
+template <class Markup>
+XMLParseError parseFailure(const Markup& markup) {
   try {
     (void)XMLNode::node(markup);
   } catch (const Error& e) {
@@ -23,8 +26,21 @@ XMLParseError parseFailure(std::string_view markup) {
     ADD_FAILURE() << "failed with " << e.description();
     return {};
   }
-  ADD_FAILURE() << "parsed: " << markup;
+  ADD_FAILURE() << "parsed";
   return {};
+}
+XMLParseError parseFailure(std::string_view markup) { return parseFailure<std::string_view>(markup); }
+
+/// ASCII `text` in UTF-16 or UTF-32 code units of the given byte order.
+std::string widened(std::string_view text, std::size_t width, bool bigEndian) {
+  std::string out;
+  out.reserve(text.size() * width);
+  for (char c : text) {
+    std::string unit(width, '\0');
+    unit[bigEndian ? width - 1 : 0] = c;
+    out += unit;
+  }
+  return out;
 }
 
 TEST(XMLNode, BuildsTheElementTree) {
@@ -72,8 +88,46 @@ TEST(XMLNode, DataAndTextGiveTheSameTree) {
 }
 
 TEST(XMLNode, BytesFollowTheDeclaredEncoding) {
-  Data latin1 = dataFromString("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>");
-  EXPECT_EQ(XMLNode::node(latin1).text(), "caf\xC3\xA9");
+  const std::string markup = R"(<a x="1">caf)";
+  const std::string tail = "</a>";
+  // "<?xml version="1.0" encoding="IBM037"?><a>x</a>" in that EBCDIC code page.
+  const std::string ebcdic =
+      "\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95\x7E\x7F\xF1\x4B\xF0\x7F\x40\x85\x95\x83\x96\x84\x89"
+      "\x95\x87\x7E\x7F\xC9\xC2\xD4\xF0\xF3\xF7\x7F\x6F\x6E\x4C\x81\x6E\xA7\x4C\x61\x81\x6E";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + markup + "\xE9" + tail},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + markup + "\xC3\xA9" + tail},
+      {"UTF-16LE with a byte-order mark", "\xFF\xFE" + widened(markup, 2, false) + "\xE9" + std::string(1, '\0') +
+                                              widened(tail, 2, false)},
+      {"UTF-16BE without a byte-order mark",
+       widened("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + markup, 2, true) + std::string(1, '\0') + "\xE9" +
+           widened(tail, 2, true)},
+      {"UTF-32LE", widened(markup, 4, false) + "\xE9" + std::string(3, '\0') + widened(tail, 4, false)},
+      // "é" is "+AOk-" in UTF-7.
+      {"declared UTF-7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + markup + "+AOk-" + tail},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    XMLNode node = XMLNode::node(dataFromString(bytes));
+    EXPECT_EQ(node.text(), "caf\xC3\xA9");
+    EXPECT_EQ(node.attribute("x"), "1");
+  }
+  EXPECT_EQ(XMLNode::node(dataFromString(ebcdic)).text(), "x");
+}
+
+TEST(XMLNode, BytesThatDoNotFitTheirEncodingAreRefused) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?><a/>"},
+      {"labelled UTF-16, written in single bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>"},
+      {"not ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>caf\xE9</a>"},
+      {"broken UTF-16", "\xFF\xFE" + widened("<a>", 2, false) + std::string("\x00\xD8", 2) + widened("</a>", 2, false)},
+      {"UCS-4 in an unusual order", std::string("\0\0<\0", 4) + std::string("\0\0a\0\0\0/\0\0\0>\0", 12)},
+      {"not UTF-8", "<a>\xFF</a>"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(parseFailure(dataFromString(bytes)).message.empty());
+  }
 }
 
 TEST(XMLNode, RefusesAnythingButOneWellFormedDocument) {
@@ -142,32 +196,82 @@ std::string elementWithChildren(std::size_t count, std::string_view child = "<c/
   return markup + "</r>";
 }
 
+std::string elementWithAttributes(std::size_t count, std::string_view value = "") {
+  std::string markup = "<r";
+  markup.reserve(count * (12 + value.size()) + 8);
+  for (std::size_t i = 0; i < count; ++i) {
+    markup += " a" + std::to_string(i) + "=\"";
+    markup += value;
+    markup += '"';
+  }
+  return markup + "/>";
+}
+
+// The bound catches a blow-up (these documents once took seconds to minutes, or did not end), not
+// a speed; sanitizer builds run the parser several times slower.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto kFailsFastWithin = std::chrono::seconds(30);
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr auto kFailsFastWithin = std::chrono::seconds(10);
+#else
+constexpr auto kFailsFastWithin = std::chrono::seconds(2);
+#endif
+
 TEST(XMLNode, HugeDocumentsFailFastInsteadOfFillingMemory) {
-  using namespace std::chrono_literals;
   std::string wide = elementWithChildren(50001);
   std::string many = "<r>";
   for (int i = 0; i < 5; ++i) many += elementWithChildren(40000);  // 200,006 elements, none with too many children
   many += "</r>";
+  std::string manyAttributes = "<r>";  // 201 elements of 1,000 attributes each: 201,201 in all
+  for (int i = 0; i < 201; ++i) manyAttributes += elementWithAttributes(1000);
+  manyAttributes += "</r>";
+  // After its first error libxml2 used to read on, comparing every later tag's attributes.
+  std::string afterAnError = "<r><x a=1/>";
+  for (int i = 0; i < 1000; ++i) afterAnError += elementWithAttributes(1000);
+  afterAnError += "</r>";
+  const std::string crowded = elementWithAttributes(100000);
+  const std::string crowdedUTF16 = "\xFF\xFE" + widened(crowded, 2, false);
+  // The same tag in UTF-7: "<" is "+ADw-", "=\"\"" is "+AD0AIgAi-".
+  std::string crowdedUTF7 = "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-r";
+  for (int i = 0; i < 100000; ++i) crowdedUTF7 += " a" + std::to_string(i) + "+AD0AIgAi-";
+  crowdedUTF7 += "/>";
   struct Case {
     std::string name;
     const std::string* markup;
     std::string message;
+    bool asBytes = false;
   };
-  // One element with a million children took 10.7 s and 648 MB.
+  // One element with a million children took 10.7 s and 648 MB; one with 80,000 attributes 7.9 s,
+  // and a million attributes did not end.
   std::string million = elementWithChildren(1000000);
-  for (const Case& c : std::vector<Case>{{"a million children", &million, "more than 50000 child elements"},
-                                         {"one child too many", &wide, "more than 50000 child elements"},
-                                         {"too many in all", &many, "more than 200000 elements"}}) {
+  std::string millionAttributes = elementWithAttributes(1000000);
+  std::string oneAttributeTooMany = elementWithAttributes(1001);
+  for (const Case& c : std::vector<Case>{
+           {"a million children", &million, "more than 50000 child elements"},
+           {"one child too many", &wide, "more than 50000 child elements"},
+           {"too many in all", &many, "more than 200000 elements"},
+           {"a million attributes", &millionAttributes, "more than 1000 attributes"},
+           {"one attribute too many", &oneAttributeTooMany, "more than 1000 attributes"},
+           {"too many attributes in all", &manyAttributes, "more than 200000 elements and attributes"},
+           {"a million attributes after an error", &afterAnError, "AttValue"},
+           {"crowded tag in UTF-16", &crowdedUTF16, "more than 1000 attributes", true},
+           {"crowded tag in UTF-7", &crowdedUTF7, "more than 1000 attributes", true},
+       }) {
     SCOPED_TRACE(c.name);
     auto started = std::chrono::steady_clock::now();
-    XMLParseError error = parseFailure(*c.markup);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    XMLParseError error = c.asBytes ? parseFailure(dataFromString(*c.markup)) : parseFailure(*c.markup);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kFailsFastWithin);
     EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
   }
+  EXPECT_EQ(parseFailure("<a>\n\n" + oneAttributeTooMany + "</a>").line, 3) << "the crowded tag's line";
   // At the bounds the tree is built.
   XMLNode full = XMLNode::node(elementWithChildren(50000, "<c>t</c>"));
   EXPECT_EQ(full.children().size(), 50000u);
   EXPECT_EQ(full.children().back().text(), "t");
+  // "=" inside values is no attribute.
+  XMLNode crowdedButFine = XMLNode::node(elementWithAttributes(1000, "k=v&amp;l=w"));
+  ASSERT_EQ(crowdedButFine.attributes().size(), 1000u);
+  EXPECT_EQ(crowdedButFine.attribute("a999"), "k=v&l=w");
 }
 
 TEST(XMLNode, DocumentTypesAndEntitiesNeverReachTheFileSystem) {

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "omcore/platform/FileLocations.h"
+#include "omcore/platform/internal/BinaryPropertyList.h"
 
 namespace omcore {
 
@@ -202,7 +203,9 @@ std::variant<PropertyValue, PropertyListError> fromNode(plist_t node, int depth)
     case PLIST_STRING: {
       std::uint64_t length = 0;
       const char* text = plist_get_string_ptr(node, &length);
-      return PropertyValue(std::string(text != nullptr ? text : "", text != nullptr ? length : 0));
+      std::string value(text != nullptr ? text : "", text != nullptr ? length : 0);
+      if (!isValidUTF8WithoutNul(value)) return makeError(PropertyListError::Code::malformed, "a string is not valid UTF-8");
+      return PropertyValue(std::move(value));
     }
     case PLIST_DATA: {
       std::uint64_t length = 0;
@@ -242,6 +245,7 @@ std::variant<PropertyValue, PropertyListError> fromNode(plist_t node, int depth)
         std::unique_ptr<char, CFree> key(rawKey);
         if (item == nullptr) break;
         if (key == nullptr) return makeError(PropertyListError::Code::malformed, "dictionary key missing");
+        if (!isValidUTF8WithoutNul(key.get())) return makeError(PropertyListError::Code::malformed, "a dictionary key is not valid UTF-8");
         auto element = fromNode(item, depth + 1);
         if (auto* error = std::get_if<PropertyListError>(&element)) return std::move(*error);
         dictionary.insert_or_assign(std::string(key.get()), std::move(std::get<PropertyValue>(element)));
@@ -317,52 +321,9 @@ std::variant<PlistPtr, PropertyListError> toNode(const PropertyValue& value, int
 // ---------------------------------------------------------------------------------------------
 // Checks made before libplist sees the bytes. libplist asserts (and so aborts the process) when a
 // dictionary key holds a NUL character, and reads a string holding one cut short; neither can be
-// refused once it has the bytes. Only what those checks need is read here: anything else that is
-// wrong is left to libplist, which refuses it.
-
-std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t size) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value = (value << 8) | bytes[i];
-  return value;
-}
-
-/// Binary form ("bplist00"): every string object (keys are string objects too) of the object table.
-bool binaryStringsHoldNul(const Data& bytes) {
-  constexpr std::size_t header = 8;
-  constexpr std::size_t trailer = 32;
-  if (bytes.size() < header + trailer) return false;
-  const std::uint8_t* tail = bytes.data() + bytes.size() - trailer;
-  const std::size_t offsetSize = tail[6];
-  const std::uint64_t objectCount = bigEndian(tail + 8, 8);
-  const std::uint64_t tableOffset = bigEndian(tail + 24, 8);
-  const std::size_t end = bytes.size() - trailer;
-  if (offsetSize == 0 || offsetSize > 8 || tableOffset > end || objectCount > (end - tableOffset) / offsetSize) {
-    return false;
-  }
-  for (std::uint64_t i = 0; i < objectCount; ++i) {
-    const std::uint64_t offset = bigEndian(bytes.data() + tableOffset + i * offsetSize, offsetSize);
-    if (offset < header || offset >= end) continue;
-    const std::uint8_t marker = bytes[offset];
-    const unsigned kind = marker >> 4;
-    if (kind != 0x5 && kind != 0x6) continue;  // ASCII and UTF-16 strings
-    std::uint64_t length = marker & 0x0F;
-    std::uint64_t start = offset + 1;
-    if (length == 0x0F) {
-      // The length follows as an integer object: 0x1N, then 2^N big-endian bytes.
-      if (start >= end || (bytes[start] >> 4) != 0x1) continue;
-      const std::size_t size = std::size_t{1} << (bytes[start] & 0x0F);
-      if (size > 8 || start + 1 + size > end) continue;
-      length = bigEndian(bytes.data() + start + 1, size);
-      start += 1 + size;
-    }
-    const std::uint64_t unit = kind == 0x5 ? 1 : 2;
-    if (length > (end - start) / unit) continue;
-    for (std::uint64_t at = start; at < start + length * unit; at += unit) {
-      if (bytes[at] == 0 && (unit == 1 || bytes[at + 1] == 0)) return true;
-    }
-  }
-  return false;
-}
+// refused once it has the bytes. The binary form is checked whole (detail::checkBinaryPropertyList);
+// in the XML form only NUL needs looking for, and anything else wrong is left to libplist, which
+// refuses it.
 
 /// XML form: a NUL byte, or a character reference to U+0000 ("&#0;", "&#x00;"), which libplist
 /// would decode into a key or string.
@@ -394,7 +355,9 @@ PropertyListResult parsePropertyList(const Data& bytes) {
   static constexpr std::string_view binaryMagic = "bplist00";
   const bool binary = bytes.size() >= binaryMagic.size() &&
                       std::equal(binaryMagic.begin(), binaryMagic.end(), bytes.begin());
-  if (binary ? binaryStringsHoldNul(bytes) : xmlHoldsNul(bytes)) {
+  if (binary) {
+    if (auto error = detail::checkBinaryPropertyList(bytes)) return std::move(*error);
+  } else if (xmlHoldsNul(bytes)) {
     return makeError(PropertyListError::Code::unsupportedValue, "a key or string holds a NUL character");
   }
   plist_t raw = nullptr;

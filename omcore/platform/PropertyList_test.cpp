@@ -6,6 +6,8 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <optional>
 #include <random>
 
 #include "testing/HostileInputs.h"
@@ -214,6 +216,194 @@ TEST(PropertyList, KeysAndStringsHoldingNulAreRefusedBeforeLibplistSeesThem) {
   auto fine = parsePropertyList(dataFromString(xmlHead + "<key>a&#48;&#x30;</key><string>&#10;</string></dict></plist>"));
   ASSERT_TRUE(std::holds_alternative<PropertyValue>(fine));
   EXPECT_EQ(std::get<PropertyValue>(fine), (PropertyValue(Dictionary{{"a00", "\n"}})));
+}
+
+/// One object of a hand-made binary list: its bytes, then its references (as indexes).
+struct HandObject {
+  Data bytes;
+  std::vector<std::uint64_t> references = {};
+};
+
+/// A binary property list laid out by hand, so that damage can be placed exactly: the objects in
+/// order after the header, then the offset table and the trailer. Offsets, the object count and
+/// the table's position can be overridden.
+struct HandList {
+  std::vector<HandObject> objects;
+  std::uint64_t top = 0;
+  std::size_t offsetWidth = 1;
+  std::size_t referenceWidth = 1;
+  std::map<std::size_t, std::uint64_t> offsetOverrides = {};
+  std::optional<std::uint64_t> objectCount = std::nullopt;
+  std::optional<std::uint64_t> tableOffset = std::nullopt;
+
+  Data bytes() const {
+    Data out = dataFromString("bplist00");
+    auto put = [&out](std::uint64_t value, std::size_t width) {
+      for (std::size_t i = width; i-- > 0;) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    std::vector<std::uint64_t> offsets;
+    for (const HandObject& object : objects) {
+      offsets.push_back(out.size());
+      out.insert(out.end(), object.bytes.begin(), object.bytes.end());
+      for (std::uint64_t reference : object.references) put(reference, referenceWidth);
+    }
+    for (const auto& [index, offset] : offsetOverrides) offsets[index] = offset;
+    const std::uint64_t table = out.size();
+    for (std::uint64_t offset : offsets) put(offset, offsetWidth);
+    out.insert(out.end(), 6, 0);
+    put(offsetWidth, 1);
+    put(referenceWidth, 1);
+    put(objectCount.value_or(objects.size()), 8);
+    put(top, 8);
+    put(tableOffset.value_or(table), 8);
+    return out;
+  }
+};
+
+/// An array object of these references (the long form from 15 on).
+HandObject handArray(std::vector<std::uint64_t> references) {
+  const std::size_t count = references.size();
+  if (count < 15) return {Data{static_cast<std::uint8_t>(0xA0 | count)}, std::move(references)};
+  return {Data{0xAF, 0x11, static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)}, std::move(references)};
+}
+HandObject handDictionary(std::uint64_t key, std::uint64_t value) { return {Data{0xD1}, {key, value}}; }
+HandObject handASCII(std::string_view text) {
+  HandObject object{Data{static_cast<std::uint8_t>(0x50 | text.size())}};
+  object.bytes.insert(object.bytes.end(), text.begin(), text.end());
+  return object;
+}
+HandObject handUTF16(std::vector<std::uint16_t> units) {
+  HandObject object{Data{static_cast<std::uint8_t>(0x60 | units.size())}};
+  for (std::uint16_t unit : units) {
+    object.bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    object.bytes.push_back(static_cast<std::uint8_t>(unit));
+  }
+  return object;
+}
+const HandObject handTrue{Data{0x09}};
+
+/// `count` arrays, each holding the next, the last holding `last`; the first is object `first`.
+std::vector<HandObject> handChain(std::uint64_t first, std::size_t count, std::uint64_t last) {
+  std::vector<HandObject> chain;
+  for (std::size_t i = 0; i < count; ++i) chain.push_back(handArray({i + 1 < count ? first + i + 1 : last}));
+  return chain;
+}
+
+/// `levels` arrays, each holding the next, around one true value.
+std::vector<HandObject> handNesting(std::size_t levels) {
+  auto objects = handChain(0, levels, levels);
+  objects.push_back(handTrue);
+  return objects;
+}
+
+HandList withObjects(std::vector<HandObject> objects, std::size_t referenceWidth = 1) {
+  HandList list;
+  list.objects = std::move(objects);
+  list.referenceWidth = referenceWidth;
+  list.offsetWidth = 2;
+  return list;
+}
+
+TEST(PropertyList, DamagedBinaryListsAreRefusedBeforeLibplistSeesThem) {
+  using Code = PropertyListError::Code;
+  const HandList pair = withObjects({handDictionary(1, 2), handASCII("key"), handTrue});
+  auto changed = [](HandList list, auto&& change) {
+    change(list);
+    return list.bytes();
+  };
+  std::vector<HandObject> doubling;  // 64 levels of arrays holding the next level twice: 2^64 values
+  for (std::uint64_t i = 0; i < 64; ++i) doubling.push_back(handArray({i + 1, i + 1}));
+  doubling.push_back(handTrue);
+  // Object 1 is 200 levels deep; reached again 102 levels down it would be 302 deep.
+  std::vector<HandObject> sharedDeep = {handArray({1, 201})};
+  for (auto& object : handChain(1, 200, 301)) sharedDeep.push_back(std::move(object));
+  for (auto& object : handChain(201, 100, 1)) sharedDeep.push_back(std::move(object));
+  sharedDeep.push_back(handTrue);
+
+  struct Case {
+    std::string name;
+    Data bytes;
+    Code code;
+  };
+  const std::vector<Case> cases = {
+      {"key object inside the header", testing::kPropertyListWithKeyInHeader, Code::malformed},
+      {"object at offset 0", changed(pair, [](HandList& l) { l.offsetOverrides[1] = 0; }), Code::malformed},
+      {"object inside the offset table", changed(pair, [](HandList& l) { l.offsetOverrides[2] = l.bytes().size() - 38; }),
+       Code::malformed},
+      {"object past the end", changed(pair, [](HandList& l) { l.offsetOverrides[2] = 5000; }), Code::malformed},
+      {"reference past the table", changed(pair, [](HandList& l) { l.objects[0].references[1] = 3; }), Code::malformed},
+      {"top object past the table", changed(pair, [](HandList& l) { l.top = 3; }), Code::malformed},
+      {"no objects", changed(pair, [](HandList& l) { l.objectCount = 0; }), Code::malformed},
+      {"more objects than the table holds", changed(pair, [](HandList& l) { l.objectCount = 40; }), Code::malformed},
+      {"table inside the header", changed(pair, [](HandList& l) { l.tableOffset = 4; }), Code::malformed},
+      {"table past the trailer", changed(pair, [](HandList& l) { l.tableOffset = 1u << 20; }), Code::malformed},
+      {"offsets of 3 bytes", changed(pair, [](HandList& l) { l.offsetWidth = 3; }), Code::malformed},
+      {"references of 0 bytes", changed(pair, [](HandList& l) { l.referenceWidth = 0; }), Code::malformed},
+      {"array holding itself", withObjects({handArray({0})}).bytes(), Code::malformed},
+      {"two arrays holding each other", withObjects({handArray({1}), handArray({0})}).bytes(), Code::malformed},
+      {"dictionary holding itself", withObjects({handDictionary(1, 0), handASCII("k")}).bytes(), Code::malformed},
+      {"string longer than the object area", withObjects({handArray({1}), {Data{0x5F, 0x10, 200, 'a'}}}).bytes(),
+       Code::malformed},
+      {"length that is no integer", withObjects({handArray({1}), {Data{0x5F, 0x23, 'a'}}}).bytes(), Code::malformed},
+      {"array longer than the object area", withObjects({{Data{0xAF, 0x12, 0x7F, 0xFF, 0xFF, 0xFF}}}).bytes(),
+       Code::malformed},
+      {"key that is no string", withObjects({handDictionary(1, 1), handTrue}).bytes(), Code::malformed},
+      {"null object", withObjects({handArray({1}), {Data{0x00}}}).bytes(), Code::malformed},
+      {"fill object", withObjects({handArray({1}), {Data{0x0F}}}).bytes(), Code::malformed},
+      {"unknown kind", withObjects({handArray({1}), {Data{0x70}}}).bytes(), Code::malformed},
+      {"real of 2 bytes", withObjects({handArray({1}), {Data{0x21, 0, 0}}}).bytes(), Code::malformed},
+      {"lone lead surrogate", withObjects({handArray({1}), handUTF16({0x0041, 0xD800})}).bytes(), Code::malformed},
+      {"lone trail surrogate", withObjects({handArray({1}), handUTF16({0xDC00, 0x0041})}).bytes(), Code::malformed},
+      {"ASCII string that is not UTF-8", withObjects({handArray({1}), handASCII("caf\xe9")}).bytes(), Code::malformed},
+      {"NUL in a UTF-16 key", withObjects({handDictionary(1, 2), handUTF16({0x00e9, 0x0000}), handTrue}).bytes(),
+       Code::unsupportedValue},
+      {"archiver UID", withObjects({handArray({1}), {Data{0x80, 0x01}}}).bytes(), Code::unsupportedValue},
+      {"set", withObjects({{Data{0xC1}, {1}}, handTrue}).bytes(), Code::unsupportedValue},
+      {"date not a number", withObjects({handArray({1}), {Data{0x33, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0}}}).bytes(),
+       Code::unsupportedValue},
+      {"date after 2069", withObjects({handArray({1}), {Data{0x33, 0x41, 0xE0, 0, 0, 0, 0, 0, 0}}}).bytes(),
+       Code::unsupportedValue},
+      {"integer of 2^64",
+       withObjects({handArray({1}), {Data{0x14, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}}}).bytes(),
+       Code::unsupportedValue},
+      {"2^64 values from shared arrays", withObjects(doubling).bytes(), Code::tooLarge},
+      {"300 levels", withObjects(handNesting(300), 2).bytes(), Code::tooDeep},
+      {"too deep through a shared array", withObjects(sharedDeep, 2).bytes(), Code::tooDeep},
+  };
+  for (const auto& [name, bytes, code] : cases) {
+    SCOPED_TRACE(name);
+    auto result = parsePropertyList(bytes);
+    ASSERT_TRUE(std::holds_alternative<PropertyListError>(result)) << describe(std::get<PropertyValue>(result));
+    EXPECT_EQ(std::get<PropertyListError>(result).code, code) << errorDescription(std::get<PropertyListError>(result));
+  }
+}
+
+TEST(PropertyList, SoundHandMadeBinaryListsRead) {
+  std::vector<HandObject> sixteen;  // an array of 16 elements needs the long length form
+  sixteen.push_back(handArray(std::vector<std::uint64_t>(16, 1)));
+  sixteen.push_back(handTrue);
+  const std::vector<std::pair<std::string, std::pair<Data, PropertyValue>>> cases = {
+      {"one key object shared by two dictionaries",
+       {withObjects({handArray({1, 2}), handDictionary(3, 4), handDictionary(3, 4), handASCII("k"), handTrue}).bytes(),
+        Array{Dictionary{{"k", true}}, Dictionary{{"k", true}}}}},
+      {"a surrogate pair and U+0080",
+       {withObjects({handArray({1}), handUTF16({0xD83D, 0xDE00, 0x0080})}).bytes(), Array{"\xf0\x9f\x98\x80\xc2\x80"}}},
+      {"a negative integer of 16 bytes",
+       {withObjects({handArray({1}), {Data{0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                           0xFF, 0xFF, 0xFF, 0xF9}}})
+            .bytes(),
+        Array{-7}}},
+      {"sixteen elements", {withObjects(sixteen).bytes(), Array(16, true)}},
+      {"256 levels", {withObjects(handNesting(256), 2).bytes(), [] {
+                        PropertyValue value = true;
+                        for (int i = 0; i < 256; ++i) value = Array{value};
+                        return value;
+                      }()}},
+  };
+  for (const auto& [name, expected] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(valueOf(parsePropertyList(expected.first)), expected.second);
+  }
 }
 
 TEST(PropertyList, TruncatedBinaryIsRejectedAtEveryLength) {

@@ -34,14 +34,14 @@ struct UserDefaults::State {
            (safeFileName(Bundle::main().bundleIdentifier()) + ".plist");
   }
 
-  // With `mutex` held: make `values` those of `file`, reading it when needed. A missing, unreadable
-  // or damaged file reads as empty and stays untouched until the next change; a damaged one is then
-  // set aside rather than overwritten (see setAside).
+  // With `mutex` held: make `values` those of `file`, reading it when needed. A missing or
+  // unreadable file reads as empty and is left alone. A damaged one reads as empty too and is set
+  // aside at once (see setAside), so that the next start reads empty settings instead of meeting
+  // the damage again; nothing else is written before the first change.
   void loadLocked(const std::filesystem::path& file) {
     if (loaded && file == path) return;
     path = file;
     loaded = true;
-    damaged = false;
     values.clear();
     generation = writtenGeneration = 0;
     lastWriteError.reset();
@@ -50,21 +50,12 @@ struct UserDefaults::State {
       if (auto* dictionary = value->getIf<PropertyValue::Dictionary>()) {
         values = std::move(*dictionary);
       } else {
-        foundDamaged(file, "it holds no dictionary");
+        setAside(file, "it holds no dictionary");
       }
     } else if (const auto& error = std::get<PropertyListError>(result);
                error.code != PropertyListError::Code::fileNotFound && error.code != PropertyListError::Code::readFailed) {
-      foundDamaged(file, errorDescription(error));
+      setAside(file, errorDescription(error));
     }
-  }
-
-  bool damaged = false;  // `path` is a damaged file not yet set aside
-
-  void foundDamaged(const std::filesystem::path& file, const std::string& why) {
-    damaged = true;
-    detail::warn("settings", "the settings file " + file.string() + " is damaged (" + why +
-                                 "); starting with empty settings, the file is set aside as " +
-                                 asideName(file).filename().string() + " at the next change");
   }
 
   static std::filesystem::path asideName(const std::filesystem::path& file) {
@@ -73,12 +64,17 @@ struct UserDefaults::State {
     return aside;
   }
 
-  // Keeps a damaged file's bytes for whoever investigates (replacing an older one) before the
-  // first change replaces it.
-  static void setAside(const std::filesystem::path& file) {
+  // Keeps a damaged file's bytes for whoever investigates (replacing an older one) and says so.
+  static void setAside(const std::filesystem::path& file, const std::string& why) {
     std::error_code failed;
     std::filesystem::rename(file, asideName(file), failed);
-    if (failed) detail::warn("settings", "the damaged settings file " + file.string() + " could not be set aside: " + failed.message());
+    std::string message = "the settings file " + file.string() + " is damaged (" + why + "); starting with empty settings, ";
+    if (failed) {
+      message += "and the file could not be set aside: " + failed.message();
+    } else {
+      message += "the file is set aside as " + asideName(file).filename().string();
+    }
+    detail::warn("settings", message);
   }
 
   template <class F>
@@ -100,10 +96,6 @@ struct UserDefaults::State {
       snapshot = values;
       snapshotGeneration = generation;
       file = path;
-      if (damaged) {
-        setAside(file);
-        damaged = false;
-      }
     }
     createPrivateDirectories(file.parent_path());  // a failure shows in the write
     auto error = writePropertyList(file, PropertyValue(std::move(snapshot)), PropertyListFormat::binary);

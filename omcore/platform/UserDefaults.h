@@ -16,8 +16,11 @@ namespace omcore {
 /// property list file.
 ///
 /// Every change is written through at once, atomically (temporary file, flush, rename), so a crash
-/// never leaves a half-written file and nothing set before the crash is lost. A missing, unreadable
-/// or corrupt file reads as empty and is left as it is until the next change replaces it.
+/// never leaves a half-written file and nothing set before the crash is lost. A missing or
+/// unreadable file reads as empty and is left as it is until the next change replaces it. A damaged
+/// file (one that does not read as a property list holding a dictionary) reads as empty too; it is
+/// renamed to "<name>.damaged" when it is first read, with a warning to the diagnostics, so that
+/// it is met once and not at every start. Reading writes nothing else.
 /// Concurrent changes from several threads are all kept; writes that pile up are merged.
 ///
 /// `standard()` keeps its file at `<documents>/Preferences/<bundle id>.plist` and follows the

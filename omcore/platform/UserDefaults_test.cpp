@@ -77,47 +77,57 @@ TEST(UserDefaults, AMissingFileReadsAsEmptyAndReadingCreatesNothing) {
   EXPECT_TRUE(fs::exists(dir / "sub" / "prefs.plist"));
 }
 
-TEST(UserDefaults, ACorruptFileReadsAsEmptyAndIsKeptUntilTheNextChange) {
-  testing::TempDir dir;
-  const auto file = dir / "prefs.plist";
-  for (std::string corrupt : {std::string("bplist00 truncated"), std::string("<plist><dict><key>x"),
-                              std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><string>not a dictionary</string></plist>")}) {
-    SCOPED_TRACE(corrupt);
-    writeText(file, corrupt);
-    UserDefaults defaults(file);
-    EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
-    defaults.removeObject("absent");  // not a change
-    EXPECT_TRUE(defaults.synchronize());
-    EXPECT_EQ(readText(file), corrupt);
-
-    defaults.set("fresh", "start");
-    EXPECT_EQ(UserDefaults(file).dictionaryRepresentation(), (Dictionary{{"fresh", "start"}}));
-  }
-}
-
-TEST(UserDefaults, ADamagedFileStartsEmptyWithADiagnosticAndIsSetAsideAtTheNextChange) {
+TEST(UserDefaults, ADamagedFileReadsAsEmptyAndIsSetAsideWhenRead) {
   testing::TempDir dir;
   const auto file = dir / "prefs.plist";
   const auto aside = dir / "prefs.plist.damaged";
-  const std::string damaged(testing::kPropertyListWithNulKey.begin(), testing::kPropertyListWithNulKey.end());
-  writeText(file, damaged);
-  testing::DiagnosticsCapture diagnostics;
-  {
-    // The reproducer aborted the process here; now every start reads empty settings.
+  auto bytesOf = [](const Data& data) { return std::string(data.begin(), data.end()); };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"truncated binary", "bplist00 truncated"},
+      {"unclosed XML", "<plist><dict><key>x"},
+      {"no dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>not a dictionary</string></plist>"},
+      // libplist asserted on these keys and aborted the process, at every start.
+      {"NUL in a key", bytesOf(testing::kPropertyListWithNulKey)},
+      {"key inside the header", bytesOf(testing::kPropertyListWithKeyInHeader)},
+  };
+  for (const auto& [name, damaged] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(aside);
+    writeText(file, damaged);
+    testing::DiagnosticsCapture diagnostics;
     UserDefaults defaults(file);
     EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
-    EXPECT_EQ(UserDefaults(file).object("northwind"), std::nullopt);
     auto warnings = diagnostics.messages("settings");
-    ASSERT_FALSE(warnings.empty());
+    ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings.front().find("prefs.plist is damaged"), std::string::npos) << warnings.front();
-    EXPECT_EQ(readText(file), damaged) << "untouched until a change";
+    EXPECT_NE(warnings.front().find("set aside as prefs.plist.damaged"), std::string::npos) << warnings.front();
+    // Set aside on the first read, and nothing written in its place.
+    EXPECT_EQ(readText(aside), damaged);
+    EXPECT_FALSE(fs::exists(file));
+    defaults.removeObject("absent");  // not a change
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_FALSE(fs::exists(file));
+
+    // The next start meets no damage.
+    EXPECT_TRUE(UserDefaults(file).dictionaryRepresentation().empty());
+    EXPECT_EQ(diagnostics.messages("settings").size(), 1u);
 
     defaults.set("fresh", "start");
-    EXPECT_EQ(readText(aside), damaged) << "kept, renamed";
     EXPECT_EQ(UserDefaults(file).dictionaryRepresentation(), (Dictionary{{"fresh", "start"}}));
-    defaults.set("again", 1);
-    EXPECT_EQ(readText(aside), damaged) << "set aside once, not replaced by the good file";
+    EXPECT_EQ(readText(aside), damaged) << "kept, not replaced by the good file";
   }
+}
+
+TEST(UserDefaults, AnUnreadableFileIsLeftInPlace) {
+  testing::TempDir dir;
+  const auto file = dir / "prefs.plist";
+  fs::create_directory(file);  // exists, but cannot be read as a file
+  testing::DiagnosticsCapture diagnostics;
+  UserDefaults defaults(file);
+  EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_FALSE(fs::exists(dir / "prefs.plist.damaged"));
+  EXPECT_TRUE(diagnostics.messages("settings").empty());
 }
 
 TEST(UserDefaults, ConcurrentWritersLoseNothing) {
