@@ -60,7 +60,7 @@ class TokenHost final : public OMCoreFrameworkDelegate {
   int tokenRequests() const { return tokenRequests_.load(); }
   void failWith(Error error) { failWith_ = std::move(error); }
 
-  std::string serverURL;
+  std::string serverURL = "https://platform.test";
 
  private:
   std::atomic<int> tokenRequests_{0};
@@ -634,6 +634,17 @@ TEST_P(NetworkServiceTest, AFetchBuiltOnFetchDataSendsTheTokenAndTheFixedHeaders
   EXPECT_EQ(sent.header("AGENT-TYPE"), "iOS SDK");
   EXPECT_EQ(sent.header("User-Agent"), "iOSAPISDK");
   EXPECT_EQ(sent.header("Authorization"), "Orvo-oauthtoken token-1");
+}
+
+// The platform's address as hosts often write it, with a "/" after the port: requests reach that
+// port (and are not sent to the scheme's default one).
+TEST_P(NetworkServiceTest, AConfiguredAddressWithATrailingSlashKeepsItsPort) {
+  server_->on("GET", "/api/v2/apps", Reply::json(200, R"({"code":3000})"));
+  host_->serverURL = server_->baseURL() + "/";
+  auto result = settle(transport()->fetchData(Request(Request::WithPath{.path = "/api/v2/apps"})));
+  ASSERT_TRUE(result.isSuccess()) << describe(result.error());
+  ASSERT_EQ(server_->requests().size(), 1u);
+  EXPECT_EQ(server_->requests()[0].path, "/api/v2/apps");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -58,14 +58,16 @@ void finishStartUp(std::uint64_t generation, std::optional<Error> failure) {
 
 StartUpSteps libraryStartUpSteps() {
   return StartUpSteps{
-      .installDelegate = [](std::shared_ptr<OMCoreFrameworkDelegate> delegate) { SDKManager::configure(std::move(delegate)); },
+      .installDelegate = [](std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
+        return SDKManager::configure(std::move(delegate));
+      },
       .startStorage = [] { return DatabaseStartUp::start(); },
       .flushStorage = [] { DatabaseStartUp::flush(); },
   };
 }
 
-void configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
-  steps.installDelegate(std::move(delegate));
+std::optional<Error> configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
+  std::optional<Error> unusableSetting = steps.installDelegate(std::move(delegate));
 
   std::uint64_t generation = 0;
   {
@@ -97,6 +99,7 @@ void configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegat
   auto& record = startUpRecord();
   std::lock_guard lock(record.mutex);
   if (record.generation == generation) record.finished = std::move(finished);
+  return unusableSetting;
 }
 
 void flush(const StartUpSteps& steps) { runStorageStep("database flush", steps.flushStorage); }
@@ -116,10 +119,10 @@ Promise<void> startedUp() {
 
 }  // namespace detail
 
-void Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
+std::optional<Error> Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
   installRulesIntoFormLayer();
   installReportsIntoPages();
-  detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
+  return detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
 }
 
 void Mintara::flush() { detail::flush(detail::libraryStartUpSteps()); }
