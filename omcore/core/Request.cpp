@@ -7,6 +7,7 @@
 #include "omcore/core/BundleInfoProvider.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/NotConfigured.h"
 #include "omcore/core/internal/ServerAddress.h"
 #include "omcore/platform/DeviceInfo.h"
 #include "omcore/platform/Error.h"
@@ -197,7 +198,7 @@ struct Request::Build {
     if (const Error* error = options.path.error()) fail(*error);
     std::optional<std::string> serverURL;
     if (!request.authService) {
-      fail(Error(CommonError::authError(AuthError::invalidAuthorization)));
+      fail(detail::notConfigured());
     } else {
       run([&] { serverURL = manager->configuration().mintaraURL; });
     }
@@ -315,7 +316,10 @@ Promise<URLRequest> Request::urlRequest() const {
   Promise<std::string> token(background, [service = authService](Promise<std::string>::Resolve resolve,
                                                                  Promise<std::string>::Reject reject) {
     if (!service) {
-      reject(CommonError::authError(AuthError::invalidAuthorization));
+      // A request without a delegate, made while the library has none: the host has not configured it.
+      auto manager = SDKManager::shared();
+      reject(manager && manager->sdkDelegate() ? Error(CommonError::authError(AuthError::invalidAuthorization))
+                                               : detail::notConfigured());
       return;
     }
     service->fetchAccessToken([resolve, reject](std::optional<std::string> token, std::optional<Error> error) {

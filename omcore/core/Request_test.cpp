@@ -385,8 +385,10 @@ TEST_F(RequestTest, ComponentsThatFormNoURLFailAsInvalidURL) {
 
 TEST_F(RequestTest, ARequestBuiltBeforeConfigurationFailsWithInvalidAuthorization) {
   for (bool authenticated : {true, false}) {
+    testing::DiagnosticsCapture diagnostics;
     Request request(Request::WithPath{.path = "/api/v2/apps", .isAuthenticationRequired = authenticated,
                                       .environmentInfo = EnvironmentInfo{Environment::stage, std::nullopt}});
+    EXPECT_EQ(diagnostics.messages("start-up"), std::vector<std::string>{"the library is not configured"});
     EXPECT_EQ(request.authService, nullptr);
     ASSERT_TRUE(request.buildError().has_value());
     EXPECT_EQ(failureOf(request), CommonError::authError(AuthError::invalidAuthorization)) << authenticated;
@@ -408,7 +410,17 @@ TEST_F(RequestTest, ARequestBuiltBeforeConfigurationFailsWithInvalidAuthorizatio
 TEST_F(RequestTest, ARequestWithoutADelegateFailsAtTheTokenStep) {
   Request request(Request::WithServerURL{.serverURL = "https://h.test", .path = "/p"});
   EXPECT_FALSE(request.buildError().has_value());
+  {
+    // Made while the library is not configured: the diagnostics say so.
+    testing::DiagnosticsCapture diagnostics;
+    EXPECT_EQ(failureOf(request), CommonError::authError(AuthError::invalidAuthorization));
+    EXPECT_TRUE(diagnostics.waitFor("start-up", "the library is not configured", 5s));
+  }
+  // Configured, the request's own missing delegate is the reason: nothing to say about the library.
+  SDKManager::configure(delegate);
+  testing::DiagnosticsCapture diagnostics;
   EXPECT_EQ(failureOf(request), CommonError::authError(AuthError::invalidAuthorization));
+  EXPECT_TRUE(diagnostics.messages("start-up").empty());
 }
 
 /// A host that keeps the default configuration and has no "OMAppInfo.plist".

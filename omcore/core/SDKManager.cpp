@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/internal/NotConfigured.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/SettingError.h"
 
@@ -78,7 +79,7 @@ void SDKManager::setSdkDelegate(std::shared_ptr<OMCoreFrameworkDelegate> delegat
 
 MintaraConfiguration SDKManager::configuration() const {
   auto delegate = sdkDelegate();
-  if (!delegate) throw Error(CommonError::authError(AuthError::invalidAuthorization));
+  if (!delegate) throw detail::notConfigured();
   return delegate->configuration();
 }
 

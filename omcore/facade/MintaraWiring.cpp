@@ -10,6 +10,7 @@
 #include "omcore/report/services/ReportPageInstallation.h"
 #include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/storage/DatabaseStartUp.h"
+#include "omcore/core/internal/NotConfigured.h"
 
 // Start-up lives above every layer it starts, so it calls each one directly: nothing registers
 // itself from a static initialiser, and a host that links the library statically needs no
@@ -114,7 +115,7 @@ Promise<void> startedUp() {
   auto& record = startUpRecord();
   std::lock_guard lock(record.mutex);
   if (record.finished) return *record.finished;
-  return Promise<void>::rejected(CommonError::authError(AuthError::invalidAuthorization));
+  return Promise<void>::rejected(notConfigured());
 }
 
 }  // namespace detail
