@@ -1,7 +1,7 @@
 #pragma once
 // The benchmarks that compare two loops in one run share this reporter: it prints the usual console
 // table and keeps each benchmark's real time per iteration (the median when there are repetitions),
-// so main() can print the ratio of the two.
+// so main() can print the ratio of the two; benchmarks run with arguments also per set of arguments.
 
 #include <benchmark/benchmark.h>
 
@@ -18,11 +18,17 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (single || median) seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (!single && !median) continue;
+      seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+      // Benchmarks with arguments: one entry per set of arguments, "name/arg/arg".
+      if (!run.run_name.args.empty()) {
+        secondsWithArguments[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
+  std::map<std::string, double> secondsWithArguments;
 };
 
 }  // namespace omcore::bench

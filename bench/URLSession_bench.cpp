@@ -1,15 +1,25 @@
-// One small GET round trip through URLSession, against the same loop written directly with one
-// reused libcurl easy handle, both against the same loopback server in the same run. The line
-// after the table gives the ratio of the two.
+// Round trips through URLSession against the same work written directly with libcurl, against the
+// same loopback servers in the same run; the lines after the table give the ratios.
+//
+// 1. One small GET over a kept connection: URLSession against one reused easy handle.
+// 2. A new connection per request (every reply closes its connection), over HTTP and HTTPS, with
+//    1, 50 and 200 requests at once. URLSession makes a session per request, as the library's
+//    transport does; the bare loop keeps one multi handle and one easy handle per request slot,
+//    as a libcurl program would. HTTPS trusts the servers' test CA: URLSession through its extra
+//    trusted CA setting, the bare loop through CURLOPT_CAINFO. The bare loop resumes TLS sessions
+//    per easy handle, as libcurl does by default; URLSession shares them between its transfers.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "omcore/platform/URLSession.h"
 #include "bench/RecordingReporter.h"
@@ -24,6 +34,14 @@ FakePlatformServer& server() {
   static FakePlatformServer instance({.recordRequests = false});
   return instance;
 }
+
+FakePlatformServer& secureServer() {
+  static FakePlatformServer instance({.scheme = FakePlatformServer::Scheme::https, .recordRequests = false});
+  return instance;
+}
+
+/// The server of a benchmark's first argument: 0 HTTP, 1 HTTPS.
+FakePlatformServer& serverFor(const benchmark::State& state) { return state.range(0) == 0 ? server() : secureServer(); }
 
 std::size_t collect(char* bytes, std::size_t size, std::size_t count, void* context) {
   static_cast<std::string*>(context)->append(bytes, size * count);
@@ -84,25 +102,164 @@ void BM_URLSessionGet(benchmark::State& state) {
   }
 }
 
-// Round trips on a shared machine are noisy: the ratio uses the median of five runs of each.
+// ---------------------------------------------------------------------------------------------
+// A new connection per request: arguments (scheme: 0 HTTP, 1 HTTPS; requests at once)
+
+void BM_BareCurlNewConnection(benchmark::State& state) {
+  FakePlatformServer& target = serverFor(state);
+  const std::string url = target.url("/close");
+  const bool secure = state.range(0) == 1;
+  const std::string ca = secure ? target.caCertificatePath().string() : std::string();
+  const auto concurrent = static_cast<std::size_t>(state.range(1));
+
+  CURLM* multi = curl_multi_init();
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, "Accept:");
+  headers = curl_slist_append(headers, "Expect:");
+  std::vector<CURL*> handles(concurrent);
+  std::vector<std::string> bodies(concurrent);
+  for (std::size_t i = 0; i < concurrent; ++i) {
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[i]);
+    if (secure) curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
+    handles[i] = easy;
+  }
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < concurrent; ++i) {
+      bodies[i].clear();
+      curl_multi_add_handle(multi, handles[i]);
+    }
+    int running = 0;
+    do {
+      curl_multi_perform(multi, &running);
+      if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    } while (running > 0);
+    int failed = 0;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK) ++failed;
+    }
+    for (std::size_t i = 0; i < concurrent; ++i) {
+      curl_multi_remove_handle(multi, handles[i]);
+      if (bodies[i] != "pong") ++failed;
+    }
+    if (failed > 0) {
+      state.SkipWithError("bare libcurl requests failed");
+      break;
+    }
+  }
+  for (CURL* easy : handles) curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
+  curl_multi_cleanup(multi);
+}
+
+void BM_URLSessionNewConnection(benchmark::State& state) {
+  FakePlatformServer& target = serverFor(state);
+  const bool secure = state.range(0) == 1;
+  const int concurrent = static_cast<int>(state.range(1));
+  if (secure) omcore::URLSession::setAdditionalTrustedCAFile(target.caCertificatePath());
+  const omcore::URLRequest request(target.url("/close"));
+  for (auto _ : state) {
+    std::atomic<int> left{concurrent};
+    std::atomic<int> failed{0};
+    for (int i = 0; i < concurrent; ++i) {
+      // A session per request, as each of the library's transports has its own.
+      omcore::URLSession::make()
+          ->dataTask(request,
+                     [&](std::optional<omcore::Data> data, std::optional<omcore::HTTPURLResponse> response,
+                         std::optional<omcore::Error> error) {
+                       bool ok = !error && response && response->statusCode == 200 && data &&
+                                 omcore::stringFromData(*data) == "pong";
+                       if (!ok) failed.fetch_add(1);
+                       if (left.fetch_sub(1) == 1) left.notify_one();
+                     })
+          ->resume();
+    }
+    for (int now = left.load(); now != 0; now = left.load()) left.wait(now);
+    if (failed.load() > 0) {
+      state.SkipWithError("URLSession requests failed");
+      break;
+    }
+  }
+  if (secure) omcore::URLSession::setAdditionalTrustedCAFile(std::nullopt);
+}
+
+void newConnectionCases(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"https", "atOnce"});
+  for (int secure : {0, 1}) {
+    for (int concurrent : {1, 50, 200}) benchmark->Args({secure, concurrent});
+  }
+}
+
+// Round trips on a shared machine are noisy: the ratios use the median of five runs of each, the
+// runs of all benchmarks interleaved (see main).
 BENCHMARK(BM_DirectCurlEasyGet)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_URLSessionGet)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareCurlNewConnection)
+    ->Apply(newConnectionCases)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_URLSessionNewConnection)
+    ->Apply(newConnectionCases)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  server().on("GET", "/ping", Reply::text(200, "pong", {{"Content-Type", "text/plain"}}));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const Reply pong = Reply::text(200, "pong", {{"Content-Type", "text/plain"}});
+  Reply closing = pong;
+  closing.closeConnection = true;  // a new connection (and for HTTPS a new TLS set-up) per request
+  for (FakePlatformServer* each : {&server(), &secureServer()}) {
+    each->on("GET", "/ping", pong);
+    each->on("GET", "/close", closing);
+  }
+  // The machine may be shared: repetitions of the loops compared are interleaved (unless the
+  // caller says otherwise), so a change of load during the run falls on both sides of a ratio.
+  std::vector<char*> arguments(argv, argv + argc);
+  static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+  const std::string_view interleaving = "--benchmark_enable_random_interleaving";
+  if (std::none_of(arguments.begin(), arguments.end(),
+                   [&](const char* argument) { return std::string_view(argument).starts_with(interleaving); })) {
+    arguments.insert(arguments.begin() + 1, interleaved);
+  }
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   omcore::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+
   auto direct = reporter.seconds.find("BM_DirectCurlEasyGet");
   auto session = reporter.seconds.find("BM_URLSessionGet");
   if (direct != reporter.seconds.end() && session != reporter.seconds.end() && direct->second > 0) {
-    double ratio = session->second / direct->second;
-    std::printf("URLSession GET round trip / direct libcurl loop: %.2fx (target <= 1.50x)\n", ratio);
-    std::fflush(stdout);
+    std::printf("URLSession GET round trip / direct libcurl loop: %.2fx (target <= 1.50x)\n",
+                session->second / direct->second);
   }
+  for (const char* scheme : {"0", "1"}) {
+    for (const char* concurrent : {"1", "50", "200"}) {
+      const std::string arguments = std::string("https:") + scheme + "/atOnce:" + concurrent;
+      auto bare = reporter.secondsWithArguments.find("BM_BareCurlNewConnection/" + arguments);
+      auto library = reporter.secondsWithArguments.find("BM_URLSessionNewConnection/" + arguments);
+      if (bare == reporter.secondsWithArguments.end() || library == reporter.secondsWithArguments.end() ||
+          bare->second <= 0) {
+        continue;
+      }
+      std::printf("New connection per request, %s, %s at once, URLSession / bare libcurl: %.2fx%s\n",
+                  std::string(scheme) == "1" ? "HTTPS" : "HTTP", concurrent, library->second / bare->second,
+                  std::string(concurrent) == "1" ? " (target <= 1.20x)" : "");
+    }
+  }
+  std::fflush(stdout);
   benchmark::Shutdown();
   return 0;
 }

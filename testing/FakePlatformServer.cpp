@@ -380,12 +380,14 @@ struct FakePlatformServer::Impl {
         return;
       }
     }
+    const bool resumed = ssl != nullptr && SSL_session_reused(ssl) == 1;
     Channel channel(fd, ssl);
     std::string buffer;
     for (;;) {
       std::optional<RecordedRequest> request = readRequest(channel, buffer);
       if (!request) return;
       request->connectionId = connection.id;
+      request->tlsResumed = resumed;
       Handler handler;
       std::uint64_t generation;
       {

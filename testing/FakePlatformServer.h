@@ -30,6 +30,7 @@ struct RecordedRequest {
   Data body;                            ///< the body bytes (de-chunked when sent chunked)
   bool chunked = false;                 ///< the body came with Transfer-Encoding: chunked
   std::uint64_t connectionId = 0;       ///< which accepted connection carried it, from 1
+  bool tlsResumed = false;              ///< HTTPS: its connection resumed an earlier TLS session
 
   /// The first value of a header, compared case-insensitively.
   std::optional<std::string> header(std::string_view name) const;

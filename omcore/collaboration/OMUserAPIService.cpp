@@ -10,6 +10,7 @@
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/Cacher.h"
+#include "omcore/core/internal/NotConfigured.h"
 
 namespace omcore {
 
@@ -20,7 +21,7 @@ std::string contactsServerURL(const std::string& configuredURL) { return configu
 std::variant<Request, Error> profileImageRequest(const std::string& ouid) {
   auto manager = SDKManager::shared();
   auto delegate = manager ? manager->sdkDelegate() : nullptr;
-  if (!delegate) return Error(CommonError::authError(AuthError::invalidAuthorization));
+  if (!delegate) return notConfigured();
   std::string serverURL;
   try {
     serverURL = contactsServerURL(delegate->configuration().getContactsServerUrl());

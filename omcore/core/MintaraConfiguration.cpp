@@ -1,8 +1,10 @@
 #include "omcore/core/MintaraConfiguration.h"
 
 #include <stdexcept>
+#include <variant>
 
 #include "omcore/core/PlatformDefaults.h"
+#include "omcore/core/internal/ServerAddress.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/Error.h"
 
@@ -23,6 +25,12 @@ std::string MintaraConfiguration::getContactsServerUrl() const {
     return PlatformDefaults::contactsURL();
   }
   return components->string().value_or(PlatformDefaults::contactsURL());
+}
+
+std::optional<Error> MintaraConfiguration::check() const {
+  auto parsed = detail::parseServerAddress(mintaraURL);
+  if (auto* why = std::get_if<std::string>(&parsed)) return detail::unusableServerAddress(mintaraURL, std::move(*why));
+  return std::nullopt;
 }
 
 }  // namespace omcore

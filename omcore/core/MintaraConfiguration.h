@@ -3,14 +3,16 @@
 #include <optional>
 #include <string>
 
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
 
 namespace omcore {
 
 /// The server base URLs the host delegate returns from `configuration()`.
 struct OMCORE_API MintaraConfiguration {
-  /// The platform's REST server with its scheme and no path ("https://" + host, optionally
-  /// ":" + port); every request's server URL.
+  /// The platform's REST server: "https://" or "http://", the host, optionally ":" and a port,
+  /// optionally a "/" (no other path); every request's server URL. Any other address is refused
+  /// (see `check()`), never sent somewhere it does not name.
   std::string mintaraURL;
   std::optional<std::string> crmURL{};
   std::optional<std::string> mapsURL{};
@@ -23,6 +25,13 @@ struct OMCORE_API MintaraConfiguration {
   /// one-label host becomes "contacts"); scheme, port and path are kept. When `mintaraURL` does
   /// not parse, has no host, or the result forms no URL: `PlatformDefaults::contactsURL()`.
   std::string getContactsServerUrl() const;
+
+  /// Whether requests can go to `mintaraURL`: nothing when they can, else a
+  /// `SettingError::unusableServerAddress` that says why ("a path after the host", "the port "8a" is
+  /// not a number from 1 to 65535", ...). `SDKManager::configure` (and so `Mintara::configure`)
+  /// checks the host's configuration with it; a host that takes the address from its user may
+  /// check it there.
+  std::optional<Error> check() const;
 
   friend bool operator==(const MintaraConfiguration&, const MintaraConfiguration&) = default;
 };

@@ -229,6 +229,69 @@ void follow(const Promise<T>& promise, Resolve<T> resolve, Reject reject) {
       .discardResult();
 }
 
+Promise<HTTPRawDataResponse> send(const Core& core, std::shared_ptr<Outgoing> outgoing, SendPolicy policy);
+
+/// What one attempt's completion needs, handed over once. The transport keeps its last data task,
+/// and a session may keep a task's completion after calling it (a host's own session, say): if the
+/// completion held the transport itself, each finished request would keep transport, task, session
+/// and request alive in a cycle. So the completion holds this box and empties it on its first call;
+/// a second call finds it empty and does nothing.
+class AttemptHandOver {
+ public:
+  struct Attempt {
+    Core core;
+    std::shared_ptr<Outgoing> outgoing;
+    SendPolicy policy;
+    std::shared_ptr<CountedRequest> counted;
+    Resolve<HTTPRawDataResponse> resolve;
+    Reject reject;
+  };
+
+  explicit AttemptHandOver(Attempt attempt) : attempt_(std::move(attempt)) {}
+
+  std::optional<Attempt> take() {
+    std::lock_guard lock(mutex_);
+    std::optional<Attempt> taken;
+    taken.swap(attempt_);
+    return taken;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<Attempt> attempt_;
+};
+
+/// A task's completion: settles the attempt (or retries it) once.
+void completeAttempt(AttemptHandOver& handOver, std::optional<Data> data, std::optional<HTTPURLResponse> response,
+                     std::optional<Error> error) {
+  auto attempt = handOver.take();
+  if (!attempt) return;
+  const SendPolicy& policy = attempt->policy;
+  if (policy.counted) attempt->counted->finish();
+  if (error) {
+    if (policy.retryOnConnectionLost && isConnectionLost(*error)) {
+      // Once, at once, and from the start: reachability, a fresh token, a new count.
+      SendPolicy again = policy;
+      again.retryOnConnectionLost = false;
+      follow(send(attempt->core, attempt->outgoing, again), std::move(attempt->resolve), std::move(attempt->reject));
+      return;
+    }
+    attempt->reject(mapURLError(*error, policy.urlErrors));
+    return;
+  }
+  if (policy.requireResponse && !response) {
+    attempt->reject(CommonError::networkError(NetworkError::invalidResponse));
+    return;
+  }
+  if (policy.mapped) {
+    if (auto failure = replyError(data, response, policy)) {
+      attempt->reject(*failure);
+      return;
+    }
+  }
+  attempt->resolve(HTTPRawDataResponse{std::move(data), response.value_or(HTTPURLResponse{})});
+}
+
 /// The one send path: every operation of the transport is this with its policy. Fulfils with the
 /// reply as the policy lets it through (for a mapped operation the bytes are always present).
 Promise<HTTPRawDataResponse> send(const Core& core, std::shared_ptr<Outgoing> outgoing, SendPolicy policy) {
@@ -249,32 +312,11 @@ Promise<HTTPRawDataResponse> send(const Core& core, std::shared_ptr<Outgoing> ou
                                                                        Resolve<HTTPRawDataResponse> resolve,
                                                                        Reject reject) {
       auto counted = std::make_shared<CountedRequest>();
-      auto completion = [core, outgoing, policy, counted, resolve, reject](std::optional<Data> data,
-                                                                           std::optional<HTTPURLResponse> response,
-                                                                           std::optional<Error> error) {
-        if (policy.counted) counted->finish();
-        if (error) {
-          if (policy.retryOnConnectionLost && isConnectionLost(*error)) {
-            // Once, at once, and from the start: reachability, a fresh token, a new count.
-            SendPolicy again = policy;
-            again.retryOnConnectionLost = false;
-            follow(send(core, outgoing, again), resolve, reject);
-            return;
-          }
-          reject(mapURLError(*error, policy.urlErrors));
-          return;
-        }
-        if (policy.requireResponse && !response) {
-          reject(CommonError::networkError(NetworkError::invalidResponse));
-          return;
-        }
-        if (policy.mapped) {
-          if (auto failure = replyError(data, response, policy)) {
-            reject(*failure);
-            return;
-          }
-        }
-        resolve(HTTPRawDataResponse{std::move(data), response.value_or(HTTPURLResponse{})});
+      auto handOver = std::make_shared<AttemptHandOver>(
+          AttemptHandOver::Attempt{core, outgoing, policy, counted, std::move(resolve), std::move(reject)});
+      auto completion = [handOver](std::optional<Data> data, std::optional<HTTPURLResponse> response,
+                                   std::optional<Error> error) {
+        completeAttempt(*handOver, std::move(data), std::move(response), std::move(error));
       };
       // An upload is never sent twice, so its body moves into the task rather than being copied.
       // Upload tasks are never kept as the last data task, so cancelAllRequest() leaves them alone.

@@ -60,7 +60,7 @@ class TokenHost final : public OMCoreFrameworkDelegate {
   int tokenRequests() const { return tokenRequests_.load(); }
   void failWith(Error error) { failWith_ = std::move(error); }
 
-  std::string serverURL;
+  std::string serverURL = "https://platform.test";
 
  private:
   std::atomic<int> tokenRequests_{0};
@@ -636,6 +636,17 @@ TEST_P(NetworkServiceTest, AFetchBuiltOnFetchDataSendsTheTokenAndTheFixedHeaders
   EXPECT_EQ(sent.header("Authorization"), "Orvo-oauthtoken token-1");
 }
 
+// The platform's address as hosts often write it, with a "/" after the port: requests reach that
+// port (and are not sent to the scheme's default one).
+TEST_P(NetworkServiceTest, AConfiguredAddressWithATrailingSlashKeepsItsPort) {
+  server_->on("GET", "/api/v2/apps", Reply::json(200, R"({"code":3000})"));
+  host_->serverURL = server_->baseURL() + "/";
+  auto result = settle(transport()->fetchData(Request(Request::WithPath{.path = "/api/v2/apps"})));
+  ASSERT_TRUE(result.isSuccess()) << describe(result.error());
+  ASSERT_EQ(server_->requests().size(), 1u);
+  EXPECT_EQ(server_->requests()[0].path, "/api/v2/apps");
+}
+
 // ---------------------------------------------------------------------------------------------
 // With a session of the test's: what the platform cannot be made to do on the wire
 
@@ -811,6 +822,95 @@ TEST_F(NetworkServiceScripted, CancelAllRequestReachesTheLastDataTask) {
   ASSERT_TRUE(settle(service->fetchData(request())).isSuccess());
   service->cancelAllRequest();
   EXPECT_EQ(session->lastTask()->cancels.load(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A finished request leaves nothing behind
+
+/// A session whose tasks keep their completion after calling it, as a host's own session may. It
+/// answers with `replies` in turn (the last one again and again), on a serial queue of its own.
+class CompletionKeepingSession final : public URLSessionProtocol {
+ public:
+  explicit CompletionKeepingSession(std::vector<ScriptedReply> replies) : replies_(std::move(replies)) {}
+
+  std::shared_ptr<URLSessionDataTaskProtocol> dataTask(URLRequest, DataTaskCompletion completion) override {
+    return make(std::move(completion));
+  }
+  std::shared_ptr<URLSessionDataTaskProtocol> uploadTask(URLRequest, Data, DataTaskCompletion completion) override {
+    return make(std::move(completion));
+  }
+
+  /// Returns once every completion it started has returned.
+  void drain() const {
+    Promise<void>(queue_, [](Promise<void>::Resolve resolve, Promise<void>::Reject) { resolve(); }).wait(kTimeout);
+  }
+
+ private:
+  struct Task final : URLSessionDataTaskProtocol {
+    std::function<void()> start;  // kept: it holds the completion for as long as the task lives
+    DispatchQueue queue;
+    explicit Task(DispatchQueue on) : queue(std::move(on)) {}
+    void resume() override { queue.async(start); }
+    void cancel() override {}
+  };
+
+  std::shared_ptr<URLSessionDataTaskProtocol> make(DataTaskCompletion completion) {
+    ScriptedReply reply;
+    {
+      std::lock_guard lock(mutex_);
+      reply = replies_.at(std::min(answered_++, replies_.size() - 1));
+    }
+    auto task = std::make_shared<Task>(queue_);
+    task->start = [reply, completion] { completion(reply.data, reply.response, reply.error); };
+    return task;
+  }
+
+  std::vector<ScriptedReply> replies_;
+  DispatchQueue queue_ = DispatchQueue::serial("test.completion-keeping-session");
+  std::mutex mutex_;
+  std::size_t answered_ = 0;
+};
+
+/// Returns once what the default queue was given so far has run.
+void drainDefaultQueue() {
+  for (int round = 0; round < 2; ++round) {
+    Promise<void>(Promises::defaultQueue(), [](Promise<void>::Resolve resolve, Promise<void>::Reject) { resolve(); })
+        .wait(kTimeout);
+  }
+}
+
+// Once a request has settled and its caller has let go of the transport, nothing of it stays: not
+// the transport, its task, the session it sent through, nor the request. (The transport keeps its
+// last task; a completion that held the transport would close a cycle through that task.)
+TEST_F(NetworkServiceScripted, AFinishedRequestLeavesNothingBehind) {
+  const ScriptedReply ok{dataFromString("{}"), status(200), std::nullopt};
+  const ScriptedReply lost{std::nullopt, std::nullopt, urlError(URLError::networkConnectionLost)};
+  struct Case {
+    std::string label;
+    const Operation* operation;
+    std::vector<ScriptedReply> replies;
+    bool retry;
+  };
+  std::vector<Case> cases;
+  for (const auto& op : operations()) cases.push_back({op.name, &op, {ok}, false});
+  cases.push_back({"fetchData retried after a lost connection", &operations()[1], {lost, ok}, true});
+  cases.push_back({"fetchData failing", &operations()[1], {lost}, false});
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::weak_ptr<CompletionKeepingSession> sessionLeft;
+    {
+      auto session = std::make_shared<CompletionKeepingSession>(c.replies);
+      sessionLeft = session;
+      auto options = requestTo("https://platform.test", "/api/v2/probe", host_);
+      options.retryForNetworkConnectionLost = c.retry;
+      auto result = settle(c.operation->run(*NetworkService::withSession(session), Request(options)));
+      EXPECT_EQ(result.isSuccess(), c.replies.back().error == std::nullopt) << describe(result.error());
+      session->drain();
+    }
+    drainDefaultQueue();
+    EXPECT_TRUE(sessionLeft.expired()) << "the finished request still holds its transport and session";
+  }
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include "omcore/core/Request.h"
 
-#include <charconv>
-#include <climits>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "omcore/core/BundleInfoProvider.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/NotConfigured.h"
+#include "omcore/core/internal/ServerAddress.h"
 #include "omcore/platform/DeviceInfo.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Locale.h"
@@ -18,28 +19,6 @@ namespace omcore {
 namespace {
 
 constexpr double defaultTimeoutInterval = 60.0;
-
-std::vector<std::string> split(const std::string& text, std::string_view separator) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (true) {
-    auto found = text.find(separator, start);
-    if (found == std::string::npos) {
-      pieces.push_back(text.substr(start));
-      return pieces;
-    }
-    pieces.push_back(text.substr(start, found - start));
-    start = found + separator.size();
-  }
-}
-
-std::optional<int> decimalPort(const std::string& text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  int port = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return port;
-}
 
 std::string withLeadingSlash(const std::string& path) {
   return !path.empty() && path.front() == '/' ? path : "/" + path;
@@ -58,25 +37,32 @@ void setPath(URLComponents& components, const Request::Path& path) {
   }
 }
 
-// The server URL is expected as scheme "://" host [":" port], without a path. A text without "://"
-// still gives components: all of it is the scheme, its part before the first ":" the host.
-URLComponents componentsFor(const std::string& serverURL, const Request::Path& path) {
-  const auto pieces = split(serverURL, "://");
-  const auto hostAndPort = split(pieces.back(), ":");
-  std::optional<int> port;
-  if (hostAndPort.size() > 1 && !hostAndPort.back().empty()) port = decimalPort(hostAndPort.back());
+// The server URL is scheme "://" host [":" port] ["/"]. One the request cannot go to is refused with
+// why (`refusal` makes the error), rather than sent to a place it does not name.
+URLComponents componentsFor(const std::string& serverURL, const Request::Path& path,
+                            Error (*refusal)(const std::string& serverURL, std::string why)) {
+  auto parsed = detail::parseServerAddress(serverURL);
+  if (auto* why = std::get_if<std::string>(&parsed)) throw refusal(serverURL, std::move(*why));
+  auto& address = std::get<detail::ServerAddress>(parsed);
 
   URLComponents components;
   try {
-    components.setScheme(pieces.front());
-    components.setHost(hostAndPort.front());
-    components.setPort(port);
+    components.setScheme(address.scheme);
+    components.setPercentEncodedHost(address.host);
+    components.setPort(address.port);
     setPath(components, path);
   } catch (const Error& error) {  // a value URLComponents refuses
     if (!error.is<UsageError>()) throw;
     throw Error(RequestError::invalidURL);
   }
   return components;
+}
+
+// A server URL a service gives fails as the request's URL; the configured one is the host's
+// setting, so its error says which setting and why.
+Error invalidServerURL(const std::string&, std::string) { return Error(RequestError::invalidURL); }
+Error unusableConfiguredAddress(const std::string& serverURL, std::string why) {
+  return detail::unusableServerAddress(serverURL, std::move(why));
 }
 
 void appendLanguageItems(std::vector<URLQueryItem>& items, OMCoreFrameworkDelegate* delegate, bool isLanguageRequired,
@@ -184,12 +170,13 @@ struct Request::Build {
   // framework is not configured) the components get the path alone; the request is unusable.
   void fromServerURL(const std::optional<std::string>& serverURL, const Path& path, const Parameters& parameters,
                      bool isLanguageRequired, bool allowDeviceLocale,
-                     const std::optional<EnvironmentInfo>& environmentInfo) {
+                     const std::optional<EnvironmentInfo>& environmentInfo,
+                     Error (*refusal)(const std::string&, std::string) = invalidServerURL) {
     // A path that could not be made is the reason the request cannot be sent, before any other.
     if (const Error* error = path.error()) fail(*error);
     std::vector<URLQueryItem> items = parameters.queryItems();
     if (serverURL) {
-      run([&] { request.urlComponents = componentsFor(*serverURL, path); });
+      run([&] { request.urlComponents = componentsFor(*serverURL, path, refusal); });
     } else {
       try {
         setPath(request.urlComponents, path);
@@ -211,12 +198,12 @@ struct Request::Build {
     if (const Error* error = options.path.error()) fail(*error);
     std::optional<std::string> serverURL;
     if (!request.authService) {
-      fail(Error(CommonError::authError(AuthError::invalidAuthorization)));
+      fail(detail::notConfigured());
     } else {
       run([&] { serverURL = manager->configuration().mintaraURL; });
     }
     fromServerURL(serverURL, options.path, options.parameters, options.isLanguageRequired, options.allowDeviceLocale,
-                  options.environmentInfo);
+                  options.environmentInfo, unusableConfiguredAddress);
   }
 };
 
@@ -329,7 +316,10 @@ Promise<URLRequest> Request::urlRequest() const {
   Promise<std::string> token(background, [service = authService](Promise<std::string>::Resolve resolve,
                                                                  Promise<std::string>::Reject reject) {
     if (!service) {
-      reject(CommonError::authError(AuthError::invalidAuthorization));
+      // A request without a delegate, made while the library has none: the host has not configured it.
+      auto manager = SDKManager::shared();
+      reject(manager && manager->sdkDelegate() ? Error(CommonError::authError(AuthError::invalidAuthorization))
+                                               : detail::notConfigured());
       return;
     }
     service->fetchAccessToken([resolve, reject](std::optional<std::string> token, std::optional<Error> error) {

@@ -15,6 +15,8 @@
 #include "omcore/platform/BuildInfo.h"
 #include "omcore/platform/DeviceInfo.h"
 #include "omcore/platform/Locale.h"
+#include "omcore/platform/SettingError.h"
+#include "testing/DiagnosticsCapture.h"
 #include "testing/FakePlatformServer.h"
 #include "testing/Latch.h"
 #include "testing/TempDir.h"
@@ -133,12 +135,27 @@ INSTANTIATE_TEST_SUITE_P(
         ServerURLCase{"pathIsEncoded", "https://h.test", "/a b/c?d#e", "https://h.test/a%20b/c%3Fd%23e"},
         ServerURLCase{"port", "https://h.test:8443", "/p", "https://h.test:8443/p"},
         ServerURLCase{"loopbackWithPort", "http://127.0.0.1:8080", "/p", "http://127.0.0.1:8080/p"},
+        ServerURLCase{"trailingSlashKeepsThePort", "https://127.0.0.1:56675/", "/p", "https://127.0.0.1:56675/p"},
+        ServerURLCase{"trailingSlashWithoutPort", "https://h.test/", "api/v2", "https://h.test/api/v2"},
+        ServerURLCase{"schemeInCapitals", "HTTPS://h.test:8443", "/p", "https://h.test:8443/p"},
+        ServerURLCase{"ipv6LiteralWithPort", "http://[::1]:8080", "/p", "http://[::1]:8080/p"},
         ServerURLCase{"bareColon", "https://h.test:", "/p", "https://h.test/p"},
-        ServerURLCase{"nonNumericPort", "https://h.test:8a", "/p", "https://h.test/p"},
-        ServerURLCase{"signedPort", "https://h.test:-1", "/p", "https://h.test/p"},
-        ServerURLCase{"portTooLarge", "https://h.test:99999999999", "/p", "https://h.test/p"},
-        ServerURLCase{"noSchemeSeparator", "h.test", "/p", "h.test://h.test/p"},
+        // An address the library cannot use is refused rather than sent somewhere else.
+        ServerURLCase{"nonNumericPort", "https://h.test:8a", "/p", std::nullopt},
+        ServerURLCase{"signedPort", "https://h.test:-1", "/p", std::nullopt},
+        ServerURLCase{"portTooLarge", "https://h.test:99999999999", "/p", std::nullopt},
+        ServerURLCase{"portAboveTheRange", "https://h.test:65536", "/p", std::nullopt},
+        ServerURLCase{"portZero", "https://h.test:0", "/p", std::nullopt},
+        ServerURLCase{"pathAfterTheHost", "https://h.test/base", "/p", std::nullopt},
+        ServerURLCase{"queryAfterTheHost", "https://h.test/?a=1", "/p", std::nullopt},
+        ServerURLCase{"fragmentAfterTheHost", "https://h.test#top", "/p", std::nullopt},
+        ServerURLCase{"userInfo", "https://u:secret@h.test", "/p", std::nullopt},
+        ServerURLCase{"otherScheme", "ftp://h.test", "/p", std::nullopt},
+        ServerURLCase{"noHost", "https://", "/p", std::nullopt},
+        ServerURLCase{"noHostWithPort", "https://:8443", "/p", std::nullopt},
+        ServerURLCase{"noSchemeSeparator", "h.test", "/p", std::nullopt},
         ServerURLCase{"noSchemeSeparatorWithPort", "h.test:8080", "/p", std::nullopt},
+        ServerURLCase{"spaceInTheHost", "https://bad host", "/p", std::nullopt},
         ServerURLCase{"empty", "", "/p", std::nullopt},
         ServerURLCase{"pathNotUTF8", "https://h.test", std::string("/\xC3\x28"), std::nullopt}),
     [](const auto& info) { return info.param.label; });
@@ -368,8 +385,10 @@ TEST_F(RequestTest, ComponentsThatFormNoURLFailAsInvalidURL) {
 
 TEST_F(RequestTest, ARequestBuiltBeforeConfigurationFailsWithInvalidAuthorization) {
   for (bool authenticated : {true, false}) {
+    testing::DiagnosticsCapture diagnostics;
     Request request(Request::WithPath{.path = "/api/v2/apps", .isAuthenticationRequired = authenticated,
                                       .environmentInfo = EnvironmentInfo{Environment::stage, std::nullopt}});
+    EXPECT_EQ(diagnostics.messages("start-up"), std::vector<std::string>{"the library is not configured"});
     EXPECT_EQ(request.authService, nullptr);
     ASSERT_TRUE(request.buildError().has_value());
     EXPECT_EQ(failureOf(request), CommonError::authError(AuthError::invalidAuthorization)) << authenticated;
@@ -391,7 +410,17 @@ TEST_F(RequestTest, ARequestBuiltBeforeConfigurationFailsWithInvalidAuthorizatio
 TEST_F(RequestTest, ARequestWithoutADelegateFailsAtTheTokenStep) {
   Request request(Request::WithServerURL{.serverURL = "https://h.test", .path = "/p"});
   EXPECT_FALSE(request.buildError().has_value());
+  {
+    // Made while the library is not configured: the diagnostics say so.
+    testing::DiagnosticsCapture diagnostics;
+    EXPECT_EQ(failureOf(request), CommonError::authError(AuthError::invalidAuthorization));
+    EXPECT_TRUE(diagnostics.waitFor("start-up", "the library is not configured", 5s));
+  }
+  // Configured, the request's own missing delegate is the reason: nothing to say about the library.
+  SDKManager::configure(delegate);
+  testing::DiagnosticsCapture diagnostics;
   EXPECT_EQ(failureOf(request), CommonError::authError(AuthError::invalidAuthorization));
+  EXPECT_TRUE(diagnostics.messages("start-up").empty());
 }
 
 /// A host that keeps the default configuration and has no "OMAppInfo.plist".
@@ -412,6 +441,80 @@ TEST_F(RequestTest, AConfigurationErrorFailsTheRequestInsteadOfEscaping) {
   ASSERT_TRUE(failure.is<ConfigurationError>()) << failure.description();
   EXPECT_EQ(failure.as<ConfigurationError>().message,
             "Its mandatory to implement func configuration() -> MintaraConfiguration if OMAppInfo.plist is not included");
+  Bundle::main().setResourceDirectory(emptyResources.path() / "gone");
+  detail::resetAppConstantsShared();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The configured server address: refused when the host configures it, and by every request
+
+struct ConfiguredAddressCase {
+  std::string label;
+  std::string address;
+  std::string named;  // how the error names the address
+  std::string why;    // a part of the reason it gives
+};
+
+class RequestConfiguredAddress : public RequestTest, public ::testing::WithParamInterface<ConfiguredAddressCase> {};
+
+TEST_P(RequestConfiguredAddress, IsRefusedWhenSetAndByEveryRequest) {
+  testing::DiagnosticsCapture diagnostics;
+  delegate->setConfiguration({GetParam().address, std::nullopt, std::nullopt});
+  const std::optional<Error> answered = SDKManager::configure(delegate);
+  ASSERT_TRUE(answered.has_value()) << "accepted";
+  ASSERT_TRUE(answered->is<SettingError>()) << answered->description();
+  const auto& error = answered->as<SettingError>();
+  EXPECT_EQ(error.kind, SettingError::Case::unusableServerAddress);
+  EXPECT_EQ(error.setting, "server address");
+  EXPECT_EQ(error.path, GetParam().named);
+  EXPECT_THAT(error.reason, ::testing::HasSubstr(GetParam().why));
+  EXPECT_TRUE(diagnostics.waitFor("settings", answered->description(), 5s)) << answered->description();
+  // The delegate is installed all the same; what it cannot do fails with the reason, unsent.
+  ASSERT_NE(SDKManager::shared(), nullptr);
+  EXPECT_EQ(SDKManager::shared()->sdkDelegate(), delegate);
+  Request request(Request::WithPath{.path = "/api/v2/apps"});
+  EXPECT_EQ(failureOf(request), *answered);
+  EXPECT_EQ(delegate->tokenRequests(), 0);
+  EXPECT_EQ(answered->description().find("secret"), std::string::npos) << answered->description();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequestConfiguredAddress,
+    ::testing::Values(
+        ConfiguredAddressCase{"pathAfterTheHost", "https://h.test/base", "https://h.test/base", "a path after the host"},
+        ConfiguredAddressCase{"query", "https://h.test?x=1", "https://h.test?x=1", "a query"},
+        ConfiguredAddressCase{"fragment", "https://h.test/#top", "https://h.test/#top", "a fragment"},
+        ConfiguredAddressCase{"nonNumericPort", "https://h.test:8a/", "https://h.test:8a/", "the port \"8a\""},
+        ConfiguredAddressCase{"portAboveTheRange", "https://h.test:65536", "https://h.test:65536", "the port \"65536\""},
+        ConfiguredAddressCase{"otherScheme", "ftp://h.test", "ftp://h.test", "\"http\" or \"https\""},
+        ConfiguredAddressCase{"noScheme", "h.test:8080", "h.test:8080", "no scheme"},
+        ConfiguredAddressCase{"userInfoIsNotRepeated", "https://u:secret@h.test", "https://***@h.test",
+                              "a user name or password"},
+        ConfiguredAddressCase{"noHost", "https://:8443", "https://:8443", "no host"},
+        ConfiguredAddressCase{"notAURL", "https://bad host", "https://bad host", "a URL cannot hold"},
+        ConfiguredAddressCase{"empty", "", "", "no address"}),
+    [](const auto& info) { return info.param.label; });
+
+TEST_F(RequestTest, AUsableConfiguredAddressIsAcceptedAndKeepsItsPort) {
+  testing::DiagnosticsCapture diagnostics;
+  for (const std::string address : {"https://127.0.0.1:56675/", "http://127.0.0.1:8080", "https://h.test"}) {
+    SCOPED_TRACE(address);
+    delegate->setConfiguration({address, std::nullopt, std::nullopt});
+    EXPECT_EQ(SDKManager::configure(delegate), std::nullopt);
+    EXPECT_EQ(MintaraConfiguration{address}.check(), std::nullopt);
+  }
+  Request request(Request::WithPath{.path = "/api/v2/apps"});
+  EXPECT_EQ(urlOf(request), "https://h.test/api/v2/apps?om_locale=de");
+  delegate->setConfiguration({"https://127.0.0.1:56675/", std::nullopt, std::nullopt});
+  Request slash(Request::WithPath{.path = "/api/v2/apps"});
+  EXPECT_EQ(urlOf(slash), "https://127.0.0.1:56675/api/v2/apps?om_locale=de");
+  EXPECT_TRUE(diagnostics.messages("settings").empty());
+  // A configuration the host cannot give stays the requests' failure; configuring says nothing of it.
+  testing::TempDir emptyResources;
+  Bundle::main().setResourceDirectory(emptyResources.path());
+  detail::resetAppConstantsShared();
+  EXPECT_EQ(SDKManager::configure(std::make_shared<DefaultConfiguredDelegate>()), std::nullopt);
+  EXPECT_TRUE(failureOf(Request(Request::WithPath{.path = "/api/v2/apps"})).is<ConfigurationError>());
   Bundle::main().setResourceDirectory(emptyResources.path() / "gone");
   detail::resetAppConstantsShared();
 }

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/internal/NotConfigured.h"
 #include "omcore/platform/DispatchQueue.h"
+#include "omcore/platform/SettingError.h"
 
 namespace omcore {
 
@@ -51,8 +53,18 @@ void SDKManager::setShared(std::shared_ptr<SDKManager> manager) {
   // `previous` (and perhaps the host's old delegate) is released here, outside the lock.
 }
 
-void SDKManager::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
-  setShared(std::make_shared<SDKManager>(std::move(delegate)));
+std::optional<Error> SDKManager::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
+  auto manager = std::make_shared<SDKManager>(std::move(delegate));
+  setShared(manager);
+  std::optional<MintaraConfiguration> configuration;
+  try {
+    configuration = manager->configuration();
+  } catch (...) {
+    // Without a delegate, or with a configuration that cannot be given: each request says so.
+    detail::rethrowIfNotAFailure();
+    return std::nullopt;
+  }
+  return detail::reportUnusableSetting(configuration->check());
 }
 
 std::shared_ptr<OMCoreFrameworkDelegate> SDKManager::sdkDelegate() const {
@@ -67,7 +79,7 @@ void SDKManager::setSdkDelegate(std::shared_ptr<OMCoreFrameworkDelegate> delegat
 
 MintaraConfiguration SDKManager::configuration() const {
   auto delegate = sdkDelegate();
-  if (!delegate) throw Error(CommonError::authError(AuthError::invalidAuthorization));
+  if (!delegate) throw detail::notConfigured();
   return delegate->configuration();
 }
 

@@ -4,9 +4,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "omcore/core/MintaraConfiguration.h"
 #include "omcore/core/OMCoreFrameworkDelegate.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
 
 namespace omcore {
@@ -26,7 +28,14 @@ class OMCORE_API SDKManager {
 
   /// Makes a new instance holding `delegate` (count 0) the shared one. Only the first step of
   /// `Mintara::configure`.
-  static void configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate);
+  ///
+  /// Then asks the delegate for its configuration once, to check the server address it gives
+  /// (`MintaraConfiguration::check()`): an address requests cannot go to is answered here, as a
+  /// `SettingError::unusableServerAddress` that says why, and told to the diagnostics ("settings").
+  /// The delegate is installed all the same, as a setting that fails its check stays the setting:
+  /// every request built while the address stays unusable fails with that error, unsent. A
+  /// configuration that throws is left to the requests, which fail with what it throws.
+  static std::optional<Error> configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate);
 
   /// The host's delegate, held strongly; null only when the host configured with none.
   std::shared_ptr<OMCoreFrameworkDelegate> sdkDelegate() const;

@@ -40,7 +40,11 @@ struct OMCORE_API Mintara {
   /// A failing database step is told to the diagnostics ("start-up") and the framework goes on
   /// (requests that need no database still work); the host learns how start-up went from
   /// `startUpStatus()` or `startedUp()`.
-  static void configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate);
+  ///
+  /// Answers why the delegate's server address cannot be used, when it cannot (a
+  /// `SettingError::unusableServerAddress`, also told to the diagnostics; see
+  /// `SDKManager::configure`); nothing otherwise. Start-up goes on either way.
+  static std::optional<Error> configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate);
 
   /// Reopens the local database on the same file and creates missing tables
   /// (`detail::DatabaseStartUp::flush`); deletes nothing and leaves `SDKManager::shared()` alone.

@@ -10,6 +10,7 @@
 #include "omcore/report/services/ReportPageInstallation.h"
 #include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/storage/DatabaseStartUp.h"
+#include "omcore/core/internal/NotConfigured.h"
 
 // Start-up lives above every layer it starts, so it calls each one directly: nothing registers
 // itself from a static initialiser, and a host that links the library statically needs no
@@ -58,14 +59,16 @@ void finishStartUp(std::uint64_t generation, std::optional<Error> failure) {
 
 StartUpSteps libraryStartUpSteps() {
   return StartUpSteps{
-      .installDelegate = [](std::shared_ptr<OMCoreFrameworkDelegate> delegate) { SDKManager::configure(std::move(delegate)); },
+      .installDelegate = [](std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
+        return SDKManager::configure(std::move(delegate));
+      },
       .startStorage = [] { return DatabaseStartUp::start(); },
       .flushStorage = [] { DatabaseStartUp::flush(); },
   };
 }
 
-void configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
-  steps.installDelegate(std::move(delegate));
+std::optional<Error> configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
+  std::optional<Error> unusableSetting = steps.installDelegate(std::move(delegate));
 
   std::uint64_t generation = 0;
   {
@@ -97,6 +100,7 @@ void configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegat
   auto& record = startUpRecord();
   std::lock_guard lock(record.mutex);
   if (record.generation == generation) record.finished = std::move(finished);
+  return unusableSetting;
 }
 
 void flush(const StartUpSteps& steps) { runStorageStep("database flush", steps.flushStorage); }
@@ -111,15 +115,15 @@ Promise<void> startedUp() {
   auto& record = startUpRecord();
   std::lock_guard lock(record.mutex);
   if (record.finished) return *record.finished;
-  return Promise<void>::rejected(CommonError::authError(AuthError::invalidAuthorization));
+  return Promise<void>::rejected(notConfigured());
 }
 
 }  // namespace detail
 
-void Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
+std::optional<Error> Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
   installRulesIntoFormLayer();
   installReportsIntoPages();
-  detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
+  return detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
 }
 
 void Mintara::flush() { detail::flush(detail::libraryStartUpSteps()); }

@@ -13,6 +13,7 @@
 #include "omcore/core/SDKManager.h"
 #include "omcore/facade/internal/MintaraWiring.h"
 #include "omcore/platform/FileLocations.h"
+#include "omcore/platform/SettingError.h"
 #include "omcore/storage/Cacher.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/SQLiteConnection.h"
@@ -37,7 +38,9 @@ struct RecordingStorage {
 
   detail::StartUpSteps steps() {
     return detail::StartUpSteps{
-        .installDelegate = [](std::shared_ptr<OMCoreFrameworkDelegate> delegate) { SDKManager::configure(std::move(delegate)); },
+        .installDelegate = [](std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
+          return SDKManager::configure(std::move(delegate));
+        },
         .startStorage =
             [this] {
               ++starts;
@@ -229,6 +232,26 @@ TEST_F(MintaraTest, TheLibrarysStartUpSucceedsOnAUsableFolder) {
   ASSERT_TRUE(Mintara::startedUp().wait(10s));
   EXPECT_EQ(Mintara::startUpStatus().state, Mintara::StartUpStatus::State::succeeded);
   EXPECT_EQ(tableCount(), 8);
+}
+
+// A server address requests cannot go to is answered when the host configures it, and told to the
+// diagnostics; the delegate is installed and the database starts up all the same.
+TEST_F(MintaraTest, ConfigureAnswersAnUnusableServerAddressAndStartsUpAllTheSame) {
+  testing::DiagnosticsCapture diagnostics;
+  auto delegate = std::make_shared<testing::TestFrameworkDelegate>();
+  delegate->setConfiguration({"https://platform.test:44a3/", std::nullopt, std::nullopt});
+  const std::optional<Error> answered = Mintara::configure(delegate);
+  ASSERT_TRUE(answered.has_value());
+  ASSERT_TRUE(answered->is<SettingError>()) << answered->description();
+  EXPECT_EQ(answered->as<SettingError>().kind, SettingError::Case::unusableServerAddress);
+  EXPECT_TRUE(diagnostics.waitFor("settings", answered->description(), 10s));
+  EXPECT_EQ(SDKManager::shared()->sdkDelegate(), delegate);
+  ASSERT_TRUE(Mintara::startedUp().wait(10s));
+  EXPECT_EQ(Mintara::startUpStatus().state, Mintara::StartUpStatus::State::succeeded);
+
+  delegate->setConfiguration({"https://platform.test:4443/", std::nullopt, std::nullopt});
+  EXPECT_EQ(Mintara::configure(delegate), std::nullopt);
+  ASSERT_TRUE(Mintara::startedUp().wait(10s));
 }
 
 // The database file cannot be opened (a folder stands where it should be): start-up fails with

@@ -35,6 +35,7 @@
 #include "omcore/app/SectionListAPIService.h"
 #include "omcore/app/WorkSpaceAPIService.h"
 #include "omcore/platform/URLSession.h"
+#include "omcore/core/internal/NotConfigured.h"
 
 namespace omcore {
 
@@ -161,8 +162,7 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
   // Before configuration there is no host to say which environment's cache applies or which host is
   // the platform's: answer like every other call made that early.
   if (!SDKManager::shared()) {
-    return detail::deliverResult(completionHandler,
-                                 Result<Data>::failure(CommonError::authError(AuthError::invalidAuthorization)));
+    return detail::deliverResult(completionHandler, Result<Data>::failure(detail::notConfigured()));
   }
 
   // 2. The image cache of the selected environment.

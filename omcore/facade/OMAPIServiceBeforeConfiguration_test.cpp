@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/OMCoreFramework.h"
+#include "testing/DiagnosticsCapture.h"
 #include "testing/TempDir.h"
 #include "testing/Await.h"
 
@@ -91,6 +92,7 @@ std::vector<Call> everyCall() {
 
 // A host that calls the façade before `Mintara::configure` gets one failure per call, the one a
 // request without a host delegate has: no crash, no hang, nothing reported as success, nothing sent.
+// The diagnostics say why, as the error alone does not.
 TEST(OMAPIServiceBeforeConfiguration, EveryCallAnswersOnceWithAFailure) {
   testing::TempDir root;
   FileLocations::setRoot(root.path());
@@ -100,6 +102,7 @@ TEST(OMAPIServiceBeforeConfiguration, EveryCallAnswersOnceWithAFailure) {
 
   for (const auto& call : everyCall()) {
     SCOPED_TRACE(call.name);
+    testing::DiagnosticsCapture diagnostics;
     Delivery delivery;
     auto future = delivery.failed->get_future();
     ASSERT_NO_THROW(call.run(delivery));
@@ -108,7 +111,9 @@ TEST(OMAPIServiceBeforeConfiguration, EveryCallAnswersOnceWithAFailure) {
     ASSERT_TRUE(error.has_value()) << "answered with success";
     EXPECT_EQ(*error, CommonError::authError(AuthError::invalidAuthorization)) << error->description();
     EXPECT_EQ(delivery.calls->load(), 1);
+    EXPECT_TRUE(diagnostics.waitFor("start-up", "the library is not configured", kSettleTimeout));
   }
+
 
   DBManager::setShared(nullptr);
   Cacher::setShared(nullptr);

@@ -3,10 +3,26 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <exception>
 #include <new>
 
 #include "omcore/platform/DispatchQueue.h"
+
+namespace omcore {
+
+const char* Error::what() const noexcept {
+  const detail::ErrorBoxBase& box = *box_;
+  try {
+    std::call_once(box.whatOnce, [&box] { box.whatText = box.description(); });
+  } catch (...) {
+    // No text could be made (memory, or a description that throws): a fixed one still says what.
+    return "omcore::Error";
+  }
+  return box.whatText.c_str();
+}
+
+}  // namespace omcore
 
 namespace omcore::exported {
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <concepts>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -51,6 +53,11 @@ struct ErrorBoxBase {
   virtual const void* value() const noexcept = 0;
   virtual bool equals(const ErrorBoxBase& other) const = 0;
   virtual std::string description() const = 0;
+
+  /// `description()`, made once by `Error::what()`: the text lives as long as the box, which every
+  /// copy of the error shares.
+  mutable std::once_flag whatOnce;
+  mutable std::string whatText;
 };
 
 template <class E>
@@ -97,7 +104,11 @@ inline std::string errorDescription(const UsageError& e) { return e.message; }
 ///
 /// Any copyable type can be carried. Equality uses the carried type's operator== when it has one.
 /// A readable text comes from an ADL-visible `errorDescription(const E&)`, or the type's name.
-class [[nodiscard]] OMCORE_API Error {
+///
+/// It is a `std::exception` whose `what()` is that text, so a host may catch it with its other
+/// exceptions, and one that nobody catches names itself as the process ends. Catch it as `Error`
+/// to keep its type and case.
+class [[nodiscard]] OMCORE_API Error : public std::exception {
  public:
   template <class E>
     requires detail::CarriableError<E>
@@ -108,6 +119,10 @@ class [[nodiscard]] OMCORE_API Error {
   Error(Error&&) noexcept = default;
   Error& operator=(const Error&) = default;
   Error& operator=(Error&&) noexcept = default;
+  ~Error() override = default;
+
+  /// `description()`; the same pointer for this error and its copies, valid while one of them lives.
+  const char* what() const noexcept override;
 
   template <class E>
   bool is() const noexcept {

@@ -7,6 +7,10 @@
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
+#include <string>
+#include <exception>
+#include <thread>
 
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/Promise.h"
@@ -79,6 +83,52 @@ Error caught(const std::function<void()>& raise) {
   }
   ADD_FAILURE() << "nothing was thrown";
   return GenericError{"nothing was thrown"};
+}
+
+// Hosts catch the library's failures as they catch any exception, and one that nobody catches
+// says what it was as the process ends.
+TEST(Error, IsAStandardExceptionWhoseWhatIsItsDescription) {
+  static_assert(std::is_base_of_v<std::exception, Error>);
+  struct Case {
+    const char* label;
+    Error error;
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {"with a description", SampleError::first, "first"},
+      {"URL error", URLError{URLError::timedOut, "slow"}, Error(URLError{URLError::timedOut, "slow"}).description()},
+      {"without a description", NoEquality{1}, "omcore::(anonymous namespace)::NoEquality"},
+      {"empty text", GenericError{""}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      throw c.error;
+    } catch (const std::exception& caught) {
+      EXPECT_EQ(std::string(caught.what()), c.what);
+      // The text lives as long as the error and its copies, and stays the same.
+      const Error copy = c.error;
+      const char* first = copy.what();
+      EXPECT_EQ(first, copy.what());
+      EXPECT_EQ(std::string(first), c.what);
+    }
+  }
+  // Still caught as itself first, with its type and case.
+  try {
+    throw Error(SampleError::second);
+  } catch (const Error& error) {
+    EXPECT_EQ(error, SampleError::second);
+  } catch (const std::exception&) {
+    ADD_FAILURE() << "caught only as a standard exception";
+  }
+}
+
+TEST(ErrorDeathTest, OneThatNobodyCatchesEndsTheProcessWithItsText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // On a thread of its own, as on a host's thread: nothing there catches it.
+  const auto uncaught = [](Error error) { std::thread([error] { throw error; }).join(); };
+  EXPECT_DEATH(uncaught(SampleError::second), "what\\(\\): +second");
+  EXPECT_DEATH(uncaught(GenericError{"the host's token store is locked"}), "what\\(\\): +the host's token store is locked");
 }
 
 TEST(ErrorFromCurrentException, KeepsAnErrorAndMakesEverythingElseOneGenericValue) {

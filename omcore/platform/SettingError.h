@@ -25,11 +25,16 @@ struct OMCORE_API SettingError {
     folderNotCreatable,
     /// A data folder exists but no file can be created in it.
     folderNotWritable,
+    /// The server address the host configured is none requests can go to (no "http" or "https"
+    /// scheme, no host, a port outside 1 to 65535, a path, query or fragment after the host, a
+    /// user name or password, characters a URL cannot hold).
+    unusableServerAddress,
   };
 
   Case kind = Case::fileNotFound;
-  /// Which setting: "trusted CA file", "documents folder" or "caches folder".
+  /// Which setting: "trusted CA file", "documents folder", "caches folder" or "server address".
   std::string setting;
+  /// The path or the address given; an address without its user name and password ("***").
   std::string path;
   /// What the system said, when it said anything ("Permission denied").
   std::string reason;
@@ -40,7 +45,8 @@ struct OMCORE_API SettingError {
   }
 };
 
-/// "SettingError.noCertificate(trusted CA file /etc/x.pem: no PEM certificate in it)".
+/// "SettingError.noCertificate(trusted CA file /etc/x.pem: no PEM certificate in it)",
+/// "SettingError.unusableServerAddress(server address https://h.test/base: a path after the host ...)".
 OMCORE_API std::string errorDescription(const SettingError& error);
 
 namespace detail {

@@ -7,6 +7,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -278,7 +279,52 @@ struct SessionCore {
 };
 
 // ---------------------------------------------------------------------------------------------
-// The extra trusted CA
+// The extra trusted CA, and the TLS sessions made under it
+
+/// TLS sessions that a new connection to a server may resume, shared by every transfer made under
+/// one trust setting. Each transfer has an easy handle of its own, and curl keeps resumable
+/// sessions per easy handle unless they are shared: without this every new connection (a server
+/// that closes its connections, a burst of requests at once) paid a full TLS handshake, where a
+/// libcurl program that reuses its handles resumes. The sessions are kept in memory only, as the
+/// connections that all sessions share already are. A session was verified under the trust setting
+/// of its first handshake and a resumed one is not verified again, so a change of the setting
+/// starts a new cache (`TrustedCA::sessions`): connections made after it never resume a session
+/// from before.
+class TLSSessionCache {
+ public:
+  TLSSessionCache() : share_(curl_share_init()) {
+    if (share_ == nullptr) return;
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &TLSSessionCache::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &TLSSessionCache::unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  ~TLSSessionCache() {
+    // Every easy handle that used it has been cleaned up: each transfer holds the cache.
+    if (share_ != nullptr) curl_share_cleanup(share_);
+  }
+  TLSSessionCache(const TLSSessionCache&) = delete;
+  TLSSessionCache& operator=(const TLSSessionCache&) = delete;
+
+  /// Null when curl could not make one: transfers then keep their sessions to themselves.
+  CURLSH* handle() const { return share_; }
+
+ private:
+  // Easy handles run on the network thread, but are cleaned up wherever their transfer ends.
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* context) {
+    static_cast<TLSSessionCache*>(context)->mutexFor(data).lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* context) {
+    static_cast<TLSSessionCache*>(context)->mutexFor(data).unlock();
+  }
+  std::mutex& mutexFor(curl_lock_data data) {
+    const auto index = static_cast<std::size_t>(data);
+    return mutexes_[index < mutexes_.size() ? index : 0];
+  }
+
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
+  CURLSH* share_;
+};
 
 namespace {
 
@@ -292,12 +338,15 @@ struct TrustedCA {
   bool enabled = false;
   X509_STORE* store = nullptr;  // one reference held here; each connection takes its own
   std::string loadError;
+  /// The TLS sessions of connections made under this setting; made on first use.
+  std::shared_ptr<TLSSessionCache> sessions;
 
   void clearLocked() {
     if (store != nullptr) X509_STORE_free(store);
     store = nullptr;
     loadError.clear();
     enabled = false;
+    sessions.reset();
   }
   ~TrustedCA() { clearLocked(); }
 };
@@ -359,10 +408,18 @@ SessionLimits& sessionLimits() {
   return instance;
 }
 
-bool extraCAEnabled() {
+/// What a new transfer is set up with: whether the extra CA is on, and the TLS sessions it may
+/// resume, read together so that both belong to the same setting.
+struct TrustSetting {
+  bool extraCA = false;
+  std::shared_ptr<TLSSessionCache> sessions;
+};
+
+TrustSetting currentTrustSetting() {
   TrustedCA& ca = trustedCA();
   std::lock_guard lock(ca.mutex);
-  return ca.enabled;
+  if (!ca.sessions) ca.sessions = std::make_shared<TLSSessionCache>();
+  return TrustSetting{ca.enabled, ca.sessions};
 }
 
 }  // namespace
@@ -377,6 +434,8 @@ struct Transfer {
   std::shared_ptr<URLSessionTask> task;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
+  // Outlives `easy`, which is cleaned up first (in the destructor's body).
+  std::shared_ptr<TLSSessionCache> tlsSessions;
 
   // The current hop (the request, then each redirect).
   std::string url;
@@ -569,7 +628,10 @@ struct Transfer {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (extraCAEnabled()) {
+    const TrustSetting trust = currentTrustSetting();
+    tlsSessions = trust.sessions;
+    if (tlsSessions->handle() != nullptr) curl_easy_setopt(easy, CURLOPT_SHARE, tlsSessions->handle());
+    if (trust.extraCA) {
       // The connection gets the shared store (system CAs included), so curl is given no CA file
       // or folder to load: with its default folder set (as Debian builds it) curl caches no store
       // and would read the whole system bundle into every connection. curl fills the store after

@@ -742,6 +742,44 @@ TEST_F(URLSessionTest, ANewExtraCAReplacesTheOldOneForNewConnections) {
   }
 }
 
+// A new connection to a server resumes the TLS session of an earlier connection, whichever session
+// or task made it (a full handshake per request is what a libcurl program that keeps its handles
+// does not pay); but never one made under another trust setting, as a resumed session is not
+// verified again.
+TEST_F(URLSessionTest, NewConnectionsResumeTLSSessionsMadeUnderTheSameTrust) {
+  FakePlatformServer server({.scheme = FakePlatformServer::Scheme::https});
+  FakePlatformServer other({.scheme = FakePlatformServer::Scheme::https});
+  Reply closing = Reply::text(200, "ok");
+  closing.closeConnection = true;
+  server.on("GET", "/", closing);
+
+  URLSession::setAdditionalTrustedCAFile(server.caCertificatePath());
+  for (int request = 0; request < 3; ++request) {
+    Outcome outcome = load(*URLSession::make(), URLRequest(server.url("/")));
+    ASSERT_FALSE(outcome.error) << outcome.error->description();
+  }
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_FALSE(requests[0].tlsResumed);
+  EXPECT_TRUE(requests[1].tlsResumed);
+  EXPECT_TRUE(requests[2].tlsResumed);
+  EXPECT_EQ(server.acceptedConnections(), 3u);
+
+  // Trusting another CA: the server's certificate is checked again, and refused.
+  URLSession::setAdditionalTrustedCAFile(other.caCertificatePath());
+  EXPECT_EQ(load(*session, URLRequest(server.url("/"))).errorCode(), URLError::serverCertificateUntrusted);
+  // Trusting its CA again: a full handshake first, then resumption.
+  URLSession::setAdditionalTrustedCAFile(server.caCertificatePath());
+  for (int request = 0; request < 2; ++request) {
+    Outcome outcome = load(*session, URLRequest(server.url("/")));
+    ASSERT_FALSE(outcome.error) << outcome.error->description();
+  }
+  requests = server.requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_FALSE(requests[3].tlsResumed);
+  EXPECT_TRUE(requests[4].tlsResumed);
+}
+
 TEST_F(URLSessionTest, ExpiredCertificateIsABadDate) {
   FakePlatformServer server({.scheme = FakePlatformServer::Scheme::https, .expiredCertificate = true});
   URLSession::setAdditionalTrustedCAFile(server.caCertificatePath());

@@ -21,7 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 /// A session that answers every task with one canned reply, off the caller's thread, and keeps
-/// what it was asked to send.
+/// what it was asked to send. Its tasks keep their completion after calling it (as a host's own
+/// session may), so these tests also show that a finished request leaves nothing behind.
 class CannedSession final : public URLSessionProtocol {
  public:
   struct Sent {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "omcore/core/OMCoreFrameworkDelegate.h"
 #include "omcore/facade/Mintara.h"
@@ -14,8 +15,9 @@ namespace omcore::detail {
 
 /// The parts `Mintara::configure` and `Mintara::flush` start.
 struct StartUpSteps {
-  /// Makes the delegate the shared one (`SDKManager::configure`).
-  std::function<void(std::shared_ptr<OMCoreFrameworkDelegate>)> installDelegate;
+  /// Makes the delegate the shared one (`SDKManager::configure`); answers why its server address
+  /// cannot be used, if it cannot.
+  std::function<std::optional<Error>(std::shared_ptr<OMCoreFrameworkDelegate>)> installDelegate;
   /// The local database's start-up and flush (`DatabaseStartUp`). The start-up's promise settles
   /// when it has ended; a step that throws has failed.
   std::function<Promise<void>()> startStorage;
@@ -26,8 +28,9 @@ struct StartUpSteps {
 StartUpSteps libraryStartUpSteps();
 
 /// Installs the delegate, then starts the storage. A failure of the storage goes to the
-/// diagnostics and is kept as the start-up status; the delegate stays installed.
-void configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegate> delegate);
+/// diagnostics and is kept as the start-up status; the delegate stays installed. Answers what
+/// installing the delegate answered.
+std::optional<Error> configure(const StartUpSteps& steps, std::shared_ptr<OMCoreFrameworkDelegate> delegate);
 /// `Mintara::startUpStatus` and `Mintara::startedUp`.
 Mintara::StartUpStatus startUpStatus();
 Promise<void> startedUp();

@@ -12,6 +12,7 @@
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/PercentEncoding.h"
 #include "omcore/platform/URLComponents.h"
+#include "omcore/core/internal/NotConfigured.h"
 
 namespace omcore::detail {
 
@@ -51,7 +52,7 @@ Request mapsRequest(std::string_view path, Parameters parameters, std::optional<
   if (!reason) {
     auto manager = SDKManager::shared();
     delegate = manager ? manager->sdkDelegate() : nullptr;
-    if (!delegate) reason = Error(CommonError::authError(AuthError::invalidAuthorization));
+    if (!delegate) reason = notConfigured();
   }
   if (!reason) {
     try {

@@ -12,6 +12,7 @@
 #include "omcore/platform/URLSession.h"
 #include "omcore/report/services/FileDownloadAPIService.h"
 #include "omcore/storage/Cacher.h"
+#include "omcore/core/internal/NotConfigured.h"
 
 namespace omcore::detail {
 
@@ -59,7 +60,7 @@ void keepAndDeliver(Promise<Data> download, std::shared_ptr<Cacher> cacher, std:
 /// The cache to use, or nothing when the call was answered at once (not configured, cache hit).
 std::shared_ptr<Cacher> cacheOrAnswer(const std::string& url, const ResultCompletion<Data>& completion) {
   if (!SDKManager::shared()) {
-    deliverResult(completion, Result<Data>::failure(CommonError::authError(AuthError::invalidAuthorization)));
+    deliverResult(completion, Result<Data>::failure(detail::notConfigured()));
     return nullptr;
   }
   auto cacher = Cacher::shared();
@@ -116,7 +117,7 @@ void searchLocations(const std::string& searchText, std::int64_t limit,
   using Places = std::vector<LocationInfo>;
   auto manager = SDKManager::shared();
   if (!manager || !manager->sdkDelegate()) {
-    deliverResult(completion, Result<Places>::failure(CommonError::authError(AuthError::invalidAuthorization)));
+    deliverResult(completion, Result<Places>::failure(detail::notConfigured()));
     return;
   }
   std::optional<std::string> key;

@@ -12,6 +12,7 @@
 #include "omcore/platform/URLSession.h"
 #include "omcore/report/internal/FileReply.h"
 #include "omcore/report/model/ReportHierarchy.h"
+#include "omcore/core/internal/NotConfigured.h"
 
 namespace omcore {
 
@@ -121,7 +122,7 @@ FileDownloadAPIService FileDownloadAPIService::directDownload(std::string_view d
   std::string serverURL;
   std::optional<Error> problem;
   if (!delegate) {
-    problem = Error(CommonError::authError(AuthError::invalidAuthorization));
+    problem = detail::notConfigured();
   } else {
     try {
       serverURL = manager->configuration().mintaraURL;

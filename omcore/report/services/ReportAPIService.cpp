@@ -11,6 +11,7 @@
 #include "omcore/report/model/ReportParser.h"
 #include "omcore/report/services/ReportVersionManager.h"
 #include "omcore/storage/internal/MetaCache.h"
+#include "omcore/core/internal/NotConfigured.h"
 
 namespace omcore {
 
@@ -78,7 +79,7 @@ Request reportPageRequest(const std::shared_ptr<const ComponentProtocol>& report
   } else if (auto manager = SDKManager::shared(); manager && manager->sdkDelegate()) {
     delegate = manager->sdkDelegate();
   } else {
-    refusal = Error(CommonError::authError(AuthError::invalidAuthorization));
+    refusal = detail::notConfigured();
   }
   return Request(Request::WithServerURL{
       .serverURL = refusal ? std::string() : *apiInfo.serverUrl,
