@@ -221,9 +221,11 @@ Group ReportParser::group(const JSONDictionary& from, const ReportMeta& using_) 
 
   std::vector<std::string> fieldLinkNames;
   std::string identifier;
-  for (const auto& element : from.arrayValue<JSON>("titleordered")) {
-    if (!element.is_object() || element.empty() || records.empty()) continue;
-    const std::string& key = element.begin().key();
+  // A list of objects; any other element fails the group, as a missing list does.
+  for (const auto& element : from.arrayValue<JSONDictionary>("titleordered")) {
+    const JSON& title = element.jsonDict();
+    if (title.empty() || records.empty()) continue;
+    const std::string& key = title.begin().key();
     const auto& values = records.front().recordValues;
     auto value = std::find_if(values.begin(), values.end(), [&](const RecordValue& v) { return v.column().linkName == key; });
     if (value == values.end()) continue;
