@@ -114,11 +114,12 @@ class OMCORE_API OMReportAPIService {
   /// From the image and file cache when it holds the URL's bytes, else downloaded (with
   /// properties through the report's download endpoint with the token; without, the link itself
   /// without the token) and kept there. A status outside 200-299 fails with `HTTPStatusError` and
-  /// nothing is cached; only http and https links are fetched.
+  /// nothing is cached. With properties a link without host (a path on the platform) is taken too,
+  /// since only its file name is sent; without, only http and https links with a host are fetched.
   static void downloadMedia(const std::string& from, const std::optional<FileDownloadAPIServiceProperties>& using_,
                             ResultCompletion<Data> completionHandler);
   /// A subform image: as `downloadMedia`, the URL's path and query going to the configured
-  /// platform server with the token.
+  /// platform server with the token (a path without host is taken too).
   static void downloadSubFormImage(const std::string& from, ResultCompletion<Data> completionHandler);
   /// `RecordCustomActionAPIService` for the report, the records and the action's workflow.
   static void performCustomAction(const std::string& workFlowLinkName, const std::vector<std::string>& onRecordIDs,
