@@ -22,16 +22,47 @@ bool sameHostIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string> configuredPlatformHost() {
+std::optional<URLComponents> configuredPlatformURL() {
   auto manager = SDKManager::shared();
   if (!manager) return std::nullopt;
   try {
-    auto components = URLComponents::fromString(manager->configuration().mintaraURL);
-    if (!components) return std::nullopt;
-    return components->host();
+    return URLComponents::fromString(manager->configuration().mintaraURL);
   } catch (const std::exception&) {
     return std::nullopt;  // not configured: no configured host to match
   }
+}
+
+std::optional<std::string> configuredPlatformHost() {
+  auto components = configuredPlatformURL();
+  if (!components) return std::nullopt;
+  return components->host();
+}
+
+std::string lowercasedASCII(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+/// The port a URL names, or its scheme's own; nothing for a scheme without one.
+std::optional<int> effectivePort(const URLComponents& components) {
+  if (auto port = components.port()) return port;
+  const auto scheme = lowercasedASCII(components.scheme().value_or(""));
+  if (scheme == "https") return 443;
+  if (scheme == "http") return 80;
+  return std::nullopt;
+}
+
+/// A host as a server address may carry it: letters, digits, "-" and "." only, so the text that was
+/// checked is the one a request is sent to.
+bool isPlainHostName(std::string_view host) {
+  if (host.empty()) return false;
+  for (char c : host) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
 }
 
 bool isFamilyHost(std::string_view host) {
@@ -58,6 +89,30 @@ bool isPlatformHost(std::string_view host, bool orExportHost) {
     }
   }
   return isFamilyHost(host);
+}
+
+std::optional<std::string> platformServerOrigin(std::string_view serverURL) {
+  auto components = URLComponents::fromString(serverURL);
+  if (!components || lowercasedASCII(components->scheme().value_or("")) != "https") return std::nullopt;
+  const auto& host = components->percentEncodedHost();
+  if (!host || !isPlainHostName(*host)) return std::nullopt;
+  if (components->percentEncodedUser() || components->percentEncodedPassword() || components->percentEncodedQuery() ||
+      components->percentEncodedFragment()) {
+    return std::nullopt;
+  }
+  if (const auto path = components->path(); !path.empty() && path != "/") return std::nullopt;
+  const int port = *effectivePort(*components);
+
+  bool allowed = false;
+  if (auto configured = configuredPlatformURL()) {
+    allowed = lowercasedASCII(configured->scheme().value_or("")) == "https" && configured->host() &&
+              sameHostIgnoringCase(*configured->host(), *host) && effectivePort(*configured) == port;
+  }
+  if (!allowed) allowed = port == 443 && isFamilyHost(*host);
+  if (!allowed) return std::nullopt;
+  std::string origin = "https://" + lowercasedASCII(*host);
+  if (port != 443) origin += ":" + std::to_string(port);
+  return origin;
 }
 
 std::vector<std::string> urlPathComponents(const std::string& path) {
