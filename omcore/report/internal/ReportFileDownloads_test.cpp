@@ -11,15 +11,15 @@
 #include "omcore/report/model/Record.h"
 #include "omcore/storage/Cacher.h"
 #include "testing/ServiceTest.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
 
 using testing::Reply;
 
-// A 1x1 GIF: bytes that decode as an image.
-const std::string kReportFileGif = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff", 19) +
-                                   std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4c\x01\x00\x3b", 16);
+// Bytes that decode as an image.
+const std::string& kReportFileGif = testing::kOnePixelGif;
 
 class ReportFileDownloadTest : public testing::EndToEndTest {
  protected:
