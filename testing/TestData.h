@@ -15,6 +15,15 @@ namespace omcore::testing {
 /// The bytes of `text`, embedded NULs included.
 inline Data dataOf(const std::string& text) { return Data(text.begin(), text.end()); }
 
+/// A 1x1 GIF: small bytes that decode as an image.
+inline const std::string kOnePixelGif =
+    std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff", 19) +
+    std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4c\x01\x00\x3b", 16);
+/// A 2x1 GIF: other bytes that decode as an image too.
+inline const std::string kTwoPixelGif =
+    std::string("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff", 19) +
+    std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4c\x01\x00\x3b", 16);
+
 /// Writes `text` to `path` as it is (no newline translation), replacing the file.
 inline void writeText(const std::filesystem::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;

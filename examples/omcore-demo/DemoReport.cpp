@@ -8,6 +8,7 @@
 #include <charconv>
 #include <set>
 
+#include "omcore/platform/URLComponents.h"
 #include "omcore/report/model/RecordValue.h"
 
 namespace omcore::demo {
@@ -294,6 +295,23 @@ JSON reportKindPageJSON(const KanbanReport& board, const DemoReportPage& page, J
 }
 
 }  // namespace
+
+std::string reportFileSourceText(const RecordFile& file, bool fromCache, const std::optional<std::string>& cachedName) {
+  if (fromCache) return "answered from the library's file cache (nothing sent)";
+  // With download properties the library asks the report's endpoint on the configured platform;
+  // without, it fetches the link itself, from the link's own server.
+  std::string source = "the platform";
+  if (!file.apiServiceProperties) {
+    source = "the link's own server (not the platform)";
+    if (auto link = URLComponents::fromString(file.valueUrl); link && link->scheme() && link->host()) {
+      source = *link->scheme() + "://" + *link->host() + (link->port() ? ":" + std::to_string(*link->port()) : "") +
+               " (not the platform)";
+    }
+  }
+  return "downloaded from " + source +
+         (cachedName ? ", kept in the library's file cache as " + *cachedName
+                     : std::string(", not kept in the library's file cache"));
+}
 
 std::string reportKindText(Report::Case kind) {
   switch (kind) {

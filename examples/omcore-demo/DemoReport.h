@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "omcore/platform/JSON.h"
+#include "omcore/report/model/RecordValue.h"
 #include "omcore/report/model/Report.h"
 
 namespace omcore::demo {
@@ -44,6 +45,11 @@ struct DemoReportPage {
 std::string reportKindText(Report::Case kind);
 /// "singleline", "autonumber", ... (the library's case names).
 std::string columnTypeText(ColumnType type);
+/// Where the bytes of a downloaded record file came from: the library's file cache, the platform
+/// (a file with download properties is asked for at the report's endpoint, whatever its link's
+/// host), or the link's own server ("https://cdn.example:8443 (not the platform)"); then whether
+/// the library kept it and under which name.
+std::string reportFileSourceText(const RecordFile& file, bool fromCache, const std::optional<std::string>& cachedName);
 /// The shortest text that reads back as `value` ("59.3293", "50", "-0.5").
 std::string decimalText(double value);
 

@@ -673,10 +673,7 @@ int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOu
     output.heading("File of " + reportPath(options) + ", record " + options.recordID + ", " + options.fieldLinkName);
     output.line("  " + (file ? file->fileName() : std::string("?")) + ": " + std::to_string(bytes.size()) + " bytes, " +
                 guessContentType(bytes).value_or("not an image"));
-    output.line(fromCache ? "  answered from the library's file cache (nothing sent)"
-                          : "  downloaded from the platform" +
-                                (cachedName ? ", kept in the library's file cache as " + *cachedName
-                                            : std::string(", not kept in the library's file cache")));
+    output.line("  " + (file ? reportFileSourceText(*file, fromCache, cachedName) : std::string("?")));
     JSON json{{"report", options.reportLinkName},
               {"record", options.recordID},
               {"field", options.fieldLinkName},

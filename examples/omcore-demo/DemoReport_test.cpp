@@ -173,6 +173,35 @@ TEST(DemoReportRecords, AFileValueShowsItsFileNameAndAHiddenColumnOnlyInTheJSON)
   EXPECT_THAT(json["values"]["Site_Photo"].get<std::string>(), HasSubstr("downloadfile?filepath="));
 }
 
+TEST(DemoReportRecords, AFileSaysWhereItsBytesCameFrom) {
+  FileDownloadAPIServiceProperties properties;
+  properties.recordID = "41";
+  properties.fieldLinkName = "Site_Photo";
+  const std::string platformLink = "/api/v2/n/f/report/All_Jobs/41/Site_Photo/downloadfile?filepath=/41/b.png";
+  struct Case {
+    const char* name;
+    RecordFile file;
+    bool fromCache;
+    std::optional<std::string> cachedName;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the platform's file, kept", {std::nullopt, platformLink, properties}, false, std::string("0A1B.png"),
+       "downloaded from the platform, kept in the library's file cache as 0A1B.png"},
+      {"the platform's file, not kept", {std::nullopt, platformLink, properties}, false, std::nullopt,
+       "downloaded from the platform, not kept in the library's file cache"},
+      {"a link to another host", {std::nullopt, "https://cdn.example.test:8443/pics/b.png?v=2", std::nullopt}, false,
+       std::string("0A1C.png"),
+       "downloaded from https://cdn.example.test:8443 (not the platform), kept in the library's file cache as 0A1C.png"},
+      {"from the cache", {std::nullopt, "https://cdn.example.test/b.png", std::nullopt}, true, std::nullopt,
+       "answered from the library's file cache (nothing sent)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(reportFileSourceText(c.file, c.fromCache, c.cachedName), c.expected);
+  }
+}
+
 TEST(DemoReportRecords, NumbersAreWrittenShortestAndZeroWithoutSign) {
   EXPECT_EQ(decimalText(59.3293), "59.3293");
   EXPECT_EQ(decimalText(50), "50");

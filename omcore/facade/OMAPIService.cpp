@@ -19,6 +19,7 @@
 #include "omcore/core/URLSessionProtocol.h"
 #include "omcore/core/internal/StatusRecordingSession.h"
 #include "omcore/page/OpenUrlParser.h"
+#include "omcore/platform/Image.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/storage/Cacher.h"
 #include "omcore/storage/ImageDownloadAPIService.h"
@@ -207,12 +208,13 @@ void OMAPIService::downloadImage(const std::string& forUrlString, const std::str
     download = detail::refuseErrorStatus(NetworkService::withSession(session)->fetchData(request), session);
   }
 
-  // 6. Keep the bytes under the link, then answer.
+  // 6. Keep the bytes under the link when they are an image, then answer. A page a proxy answers
+  // with 200, or a file that is no image, would be served as the image from then on.
   download
       ->map(Promises::defaultQueue(),
             [cacher, forUrlString, completionHandler](const Data& data) {
               try {
-                cacher->save(data, forUrlString, std::nullopt);
+                if (Image::fromData(data)) cacher->save(data, forUrlString, std::nullopt);
               } catch (...) {
                 // The bytes are still the answer; the next call downloads them again.
                 detail::rethrowIfNotAFailure();

@@ -112,8 +112,8 @@ class DownloadImageTest : public ::testing::TestWithParam<FakePlatformServer::Sc
 };
 
 TEST_P(DownloadImageTest, APlatformFileComesFromTheFileServiceWithTheToken) {
-  const std::string image("\x89PNG\r\n\0data", 11);
-  server->on("GET", "/api/v2/temp/o/a/view/r/downloadFile", Reply::text(200, image, {{"Content-Type", "image/png"}}));
+  const std::string image = testing::kOnePixelGif;
+  server->on("GET", "/api/v2/temp/o/a/view/r/downloadFile", Reply::text(200, image, {{"Content-Type", "image/gif"}}));
   const std::string link = server->url("/o/a/r/f/image?filepath=/x.png");
 
   Answer first = download(link);
@@ -150,11 +150,11 @@ TEST_P(DownloadImageTest, AHostlessFileLinkIsReadOnThePlatform) {
 }
 
 TEST_P(DownloadImageTest, OtherLinksAreFetchedAsTheyAreWithoutTheToken) {
-  otherHost().on("GET", "/pics/cat.jpg", Reply::text(200, "meow"));
+  otherHost().on("GET", "/pics/cat.jpg", Reply::text(200, testing::kOnePixelGif));
   // A link on another host, and a platform link that is no file link: both plain GETs.
-  server->on("GET", "/images/logo.png", Reply::text(200, "logo"));
+  server->on("GET", "/images/logo.png", Reply::text(200, testing::kTwoPixelGif));
   const std::string links[] = {otherHost().url("/pics/cat.jpg?size=2"), server->url("/images/logo.png")};
-  const std::string bodies[] = {"meow", "logo"};
+  const std::string bodies[] = {testing::kOnePixelGif, testing::kTwoPixelGif};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(links[i]);
     Answer answer = download(links[i]);
@@ -197,17 +197,19 @@ TEST_P(DownloadImageTest, LinksThatAreNoWebURLFailAtOnce) {
 }
 
 TEST_P(DownloadImageTest, TheCacheIsKeptPerEnvironment) {
-  server->on("GET", "/api/v2/temp/o/a/view/r/downloadFile", Reply::text(200, "production"));
+  const std::string& production = testing::kOnePixelGif;
+  const std::string& stage = testing::kTwoPixelGif;
+  server->on("GET", "/api/v2/temp/o/a/view/r/downloadFile", Reply::text(200, production));
   const std::string link = server->url("/o/a/r/f/image?filepath=/x.png");
   ASSERT_TRUE(download(link).result->resolve());
   EXPECT_EQ(server->requestCount(), 1u);
 
   host->setEnvironment(Environment::stage);
-  server->on("GET", "/api/v2/temp/o/a/view/r/downloadFile", Reply::text(200, "stage"));
+  server->on("GET", "/api/v2/temp/o/a/view/r/downloadFile", Reply::text(200, stage));
   Answer staged = download(link);
   EXPECT_FALSE(staged.synchronous);
   ASSERT_TRUE(staged.result && staged.result->resolve());
-  EXPECT_EQ(*staged.result->resolve(), dataOf("stage"));
+  EXPECT_EQ(*staged.result->resolve(), dataOf(stage));
   EXPECT_EQ(server->requestCount(), 2u);
   // No environment of its own: the request takes the host's selection.
   EXPECT_EQ(server->requests()[1].header("environment"), std::optional<std::string>("stage"));
@@ -215,9 +217,9 @@ TEST_P(DownloadImageTest, TheCacheIsKeptPerEnvironment) {
   host->setEnvironment(Environment::production);
   Answer back = download(link);
   EXPECT_TRUE(back.synchronous);
-  EXPECT_EQ(*back.result->resolve(), dataOf("production"));
+  EXPECT_EQ(*back.result->resolve(), dataOf(production));
   host->setEnvironment(Environment::stage);
-  EXPECT_EQ(*download(link).result->resolve(), dataOf("stage"));
+  EXPECT_EQ(*download(link).result->resolve(), dataOf(stage));
   EXPECT_EQ(server->requestCount(), 2u);
 }
 
@@ -246,6 +248,42 @@ TEST_P(DownloadImageTest, AnErrorReplyFailsAndIsCachedNowhere) {
   EXPECT_EQ(Cacher::shared()->entryCount(), 0u);
 }
 
+TEST_P(DownloadImageTest, BytesThatAreNoImageAreTheAnswerButAreCachedNowhere) {
+  // A sign-in page a proxy answers with 200, a file that is no image, a cut-off image: kept, each
+  // would be the image from then on.
+  const std::string cutGif = testing::kOnePixelGif.substr(0, testing::kOnePixelGif.size() - 6);
+  struct Case {
+    std::string path;  // what the server is asked for
+    std::string link;
+    std::string body;
+    std::optional<std::string> fileURL;  // a platform file: its metadata-cache key
+  };
+  const Case cases[] = {
+      {"/api/v2/temp/o/a/view/r/downloadFile", server->url("/o/a/r/f/image?filepath=/in.png"),
+       "<html>please sign in</html>", server->url("/api/v2/temp/o/a/view/r/downloadFile?filepath=/in.png")},
+      {"/files/report.pdf", server->url("/files/report.pdf"), "%PDF-1.4 report", std::nullopt},
+      {"/img/cut.gif", server->url("/img/cut.gif"), cutGif, std::nullopt},
+      {"/img/empty.png", server->url("/img/empty.png"), "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    server->on("GET", c.path, Reply::text(200, c.body));
+    for (int call = 1; call <= 2; ++call) {
+      const auto before = server->requestCount();
+      Answer answer = download(c.link);
+      ASSERT_TRUE(answer.result && answer.result->resolve()) << answer.result->error()->description();
+      EXPECT_EQ(*answer.result->resolve(), dataOf(c.body));
+      EXPECT_FALSE(answer.synchronous) << "call " << call << " came from the cache";
+      EXPECT_EQ(server->requestCount(), before + 1);
+    }
+    EXPECT_EQ(Cacher::shared()->readDataForSourceUrl(c.link), std::nullopt);
+    if (c.fileURL) {
+      EXPECT_EQ(MintaraMetaTable().fetchMeta(MetaTableKeys::downloadedImage(*c.fileURL)), std::nullopt);
+    }
+  }
+  EXPECT_EQ(Cacher::shared()->entryCount(), 0u);
+}
+
 TEST_P(DownloadImageTest, ATransportFailureArrivesUnchanged) {
   otherHost().on("GET", "/drop.png", Reply::drop());
   Answer answer = download(otherHost().url("/drop.png"));
@@ -260,10 +298,10 @@ TEST_P(DownloadImageTest, BytesThatCannotBeCachedAreStillTheAnswer) {
   std::filesystem::create_directories(caches.parent_path());
   std::ofstream(caches) << "not a folder";
 
-  otherHost().on("GET", "/a.png", Reply::text(200, "bytes"));
+  otherHost().on("GET", "/a.png", Reply::text(200, testing::kOnePixelGif));
   Answer answer = download(otherHost().url("/a.png"));
   ASSERT_TRUE(answer.result && answer.result->resolve());
-  EXPECT_EQ(*answer.result->resolve(), dataOf("bytes"));
+  EXPECT_EQ(*answer.result->resolve(), dataOf(testing::kOnePixelGif));
   EXPECT_EQ(Cacher::shared()->entryCount(), 0u);
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "omcore/core/Result.h"
 #include "omcore/form/Form.h"
 #include "omcore/platform/Export.h"
+#include "omcore/reference/AddressElements.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
 
 namespace omcore {
 
 /// The host's entry to forms. Hands every outcome to the completion handler exactly once, on the
-/// promise library's default queue, never inside the call. The façade keeps no state.
+/// promise library's default queue, never inside the call, except where an operation says it
+/// answers at once. The façade keeps no state.
 class OMCORE_API OMFormAPIService {
  public:
   OMFormAPIService() = delete;
@@ -23,6 +27,30 @@ class OMCORE_API OMFormAPIService {
   /// rules run on the calling thread before this returns; `form` is not changed.
   static void executeFieldAction(const std::string& forFieldLinkName, const Form& form,
                                  ResultCompletion<WorkFlowChangeSet> completionHandler);
+
+  // --- Addresses on the host's maps server (`MintaraConfiguration::mapsURL`) ------------------
+  // Each runs one maps request service with the runner. The key for the maps server is always the
+  // caller's: these operations neither store nor supply one, and the place search takes none. A
+  // service whose request cannot be built answers at once, on the caller's thread before the call
+  // returns, and sends nothing: without a usable maps URL (absent, or not https) with
+  // `CommonError::requestError(invalidURL)`, before configuration with
+  // `CommonError::authError(invalidAuthorization)`, for values that cannot be written into the
+  // request (a coordinate that is not finite, a bare limit that is no number, text that is not
+  // UTF-8) with `CommonError::requestError(invalidRequest)`.
+
+  /// Reverse geocoding (`FormMapsAPIService`): the address at a point.
+  static void fetchAddress(double forLatitude, double andLongitude, const std::string& apiKey,
+                           ResultCompletion<AddressMapInfo> completionHandler);
+  /// Geocoding (`FormMapsFindLocationAPIService`): the point of a typed address, handed back with
+  /// the elements asked for.
+  static void fetchAddress(const AddressElements& forAddressElements, const std::string& apiKey,
+                           ResultCompletion<AddressMapInfo> completionHandler);
+  /// Place search (`FormMapsSearchAPIService`): the addresses that match a typed text, in the
+  /// server's order. `limit` goes into the request as it is; no country code is sent when
+  /// `countryCode` is absent or empty.
+  static void fetchAddresses(const std::string& forSearchString, const std::string& limit,
+                             const std::optional<std::string>& countryCode,
+                             ResultCompletion<std::vector<AddressMapInfo>> completionHandler);
 };
 
 }  // namespace omcore

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/ParsingError.h"
 #include "omcore/rules/RuleParser.h"
 #include "testing/Await.h"
 #include "testing/RuleFixture.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore {
 namespace {
@@ -83,6 +86,129 @@ TEST(OMFormAPIServiceExecuteFieldAction, AThrowingCompletionIsCalledOnceAndGoesN
   });
   EXPECT_TRUE(later.result.resolve());
   EXPECT_EQ(calls->load(), 1);
+}
+
+// The address operations against the canned session, the host's maps server being
+// "https://maps.test".
+class OMFormAPIServiceAddresses : public testing::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    setMapsURL("https://maps.test");
+  }
+  void setMapsURL(std::optional<std::string> url) {
+    host->setConfiguration(MintaraConfiguration{"https://platform.test", std::nullopt, std::move(url)});
+  }
+  void answer(const std::string& path, const std::string& body) {
+    server->onServer("maps.test", "GET", path, testing::Reply::text(200, body));
+  }
+
+  testing::Delivery<AddressMapInfo> reverse() {
+    return testing::deliver<AddressMapInfo>([](auto completion) {
+      OMFormAPIService::fetchAddress(12.5, 77.0, "the-key", std::move(completion));
+    });
+  }
+  testing::Delivery<AddressMapInfo> geocode() {
+    return testing::deliver<AddressMapInfo>([this](auto completion) {
+      OMFormAPIService::fetchAddress(elements, "the-key", std::move(completion));
+    });
+  }
+  testing::Delivery<std::vector<AddressMapInfo>> search() {
+    return testing::deliver<std::vector<AddressMapInfo>>([](auto completion) {
+      OMFormAPIService::fetchAddresses("Elm", "5", std::nullopt, std::move(completion));
+    });
+  }
+
+  AddressElements elements{"5 Elm Street", "", "Springfield"};
+};
+
+TEST_F(OMFormAPIServiceAddresses, EachOperationRunsItsMapsServiceAndAnswersOnTheDefaultQueue) {
+  answer("/v1/query/rgeocode", R"({"display_name":"5 Elm Street, Springfield","lat":"12.5","lon":"77.0"})");
+  answer("/rt_support", R"([{"display_name":"Elm Street","lat":"1","lon":"2"},{"display_name":"Elm Road","lat":"3","lon":"4"}])");
+  answer("/v1/query/geocode", R"([{"display_name":"Springfield","lat":"12.97","lon":"77.59"}])");
+
+  auto reversed = reverse();
+  ASSERT_TRUE(reversed.result.resolve()) << testing::describe(reversed.result.error());
+  EXPECT_TRUE(reversed.onDefaultQueue);
+  EXPECT_FALSE(reversed.inline_);
+  EXPECT_EQ(reversed.result.resolve()->displayName, "5 Elm Street, Springfield");
+  EXPECT_EQ(reversed.result.resolve()->latitude, 12.5);
+  auto request = server->requests().back();
+  EXPECT_EQ(request.host, "maps.test");
+  EXPECT_EQ(request.path, "/v1/query/rgeocode");
+  EXPECT_EQ(testing::queryItems(request),
+            (testing::QueryList{{"params", R"({"lat":"12.5","lon":"77.0"})"}, {"api_key", "the-key"}}));
+
+  auto found = search();
+  ASSERT_TRUE(found.result.resolve()) << testing::describe(found.result.error());
+  EXPECT_TRUE(found.onDefaultQueue);
+  ASSERT_EQ(found.result.resolve()->size(), 2u);
+  EXPECT_EQ(found.result.resolve()->at(1).displayName, "Elm Road");
+  request = server->requests().back();
+  EXPECT_EQ(request.path, "/rt_support");
+  EXPECT_EQ(testing::queryItems(request),
+            (testing::QueryList{{"filter", "31"}, {"params", R"({"q":"Elm","limit":"5"})"}}));
+
+  auto located = geocode();
+  ASSERT_TRUE(located.result.resolve()) << testing::describe(located.result.error());
+  EXPECT_TRUE(located.onDefaultQueue);
+  EXPECT_EQ(*located.result.resolve(), (AddressMapInfo{"Springfield", 12.97, 77.59, elements}));
+  request = server->requests().back();
+  EXPECT_EQ(request.path, "/v1/query/geocode");
+  const auto items = testing::queryItems(request);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1], (std::pair<std::string, std::string>{"alevel", "10"}));
+  EXPECT_EQ(items[2], (std::pair<std::string, std::string>{"api_key", "the-key"}));
+
+  for (const auto& sent : server->requests()) EXPECT_FALSE(sent.header("Authorization"));
+  EXPECT_EQ(server->requests().size(), 3u);
+}
+
+TEST_F(OMFormAPIServiceAddresses, AFailedReplyArrivesUnchangedOnTheDefaultQueue) {
+  answer("/v1/query/rgeocode", R"({"error":"Unable to geocode"})");
+  answer("/v1/query/geocode", R"([{"display_name":"Springfield","lat":"north","lon":"77.59"}])");
+  auto reversed = reverse();
+  EXPECT_EQ(reversed.result.error(), std::optional<Error>(CommonError::networkError(NetworkError::emptyResponse)));
+  EXPECT_TRUE(reversed.onDefaultQueue);
+  auto located = geocode();
+  EXPECT_EQ(located.result.error(), std::optional<Error>(ParserGeneralError::invalidValue()));
+  EXPECT_TRUE(located.onDefaultQueue);
+}
+
+TEST_F(OMFormAPIServiceAddresses, AServiceThatCannotBeBuiltFailsBeforeTheCallReturns) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    Error expected;
+  };
+  const std::vector<Case> cases = {
+      {"no maps server", [this] { setMapsURL(std::nullopt); }, CommonError::requestError(RequestError::invalidURL)},
+      {"a maps server that is no https address", [this] { setMapsURL("http://maps.test"); },
+       CommonError::requestError(RequestError::invalidURL)},
+      {"before configuration", [] { SDKManager::setShared(nullptr); },
+       CommonError::authError(AuthError::invalidAuthorization)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    for (const auto& [operation, delivery] :
+         {std::pair<const char*, testing::Delivery<AddressMapInfo>>{"reverse", reverse()}, {"geocode", geocode()}}) {
+      SCOPED_TRACE(operation);
+      EXPECT_EQ(delivery.result.error(), std::optional<Error>(c.expected)) << testing::describe(delivery.result.error());
+      EXPECT_TRUE(delivery.inline_);
+    }
+    auto found = search();
+    EXPECT_EQ(found.result.error(), std::optional<Error>(c.expected)) << testing::describe(found.result.error());
+    EXPECT_TRUE(found.inline_);
+  }
+  // A bare search limit that is no number cannot be written either.
+  setMapsURL("https://maps.test");
+  auto badLimit = testing::deliver<std::vector<AddressMapInfo>>([](auto completion) {
+    OMFormAPIService::fetchAddresses("Elm", "5; DROP", std::string("in"), std::move(completion));
+  });
+  EXPECT_EQ(badLimit.result.error(), std::optional<Error>(CommonError::requestError(RequestError::invalidRequest)));
+  EXPECT_TRUE(badLimit.inline_);
+  EXPECT_TRUE(server->requests().empty());
 }
 
 }  // namespace

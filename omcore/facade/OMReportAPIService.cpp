@@ -17,6 +17,13 @@ namespace omcore {
 
 namespace {
 
+/// Whether the report is of that kind both as it was read (the descriptor's type chose how) and
+/// as the reply states it (its meta's view type): a kanban board read as a list reads without
+/// records, but it is no list.
+bool isReportOfKind(const Report& report, Report::Case kind) {
+  return report.kind() == kind && reportCase(componentType(report.viewType())) == kind;
+}
+
 /// The report service of one façade operation, answering the payload of that operation's kind.
 template <Report::Case Kind>
 struct ReportOfKindService {
@@ -25,7 +32,7 @@ struct ReportOfKindService {
   Promise<ResultType> execute() const {
     return service.execute().map(Promises::defaultQueue(), [](const Report& report) {
       const auto* payload = report.getIf<Kind>();
-      if (!payload) throw Error(ReportError::invalidReportType());
+      if (!payload || !isReportOfKind(report, Kind)) throw Error(ReportError::invalidReportType());
       return *payload;
     });
   }
@@ -54,7 +61,8 @@ std::optional<ListReport> cachedListReport(const Data& bytes, const std::shared_
   try {
     const ReportParser parser{.reportDictionary = std::move(*reply), .component = component};
     Report report = parser.parse();
-    if (auto* list = report.getIf<Report::Case::list>()) return std::move(*list);
+    auto* list = report.getIf<Report::Case::list>();
+    if (list && isReportOfKind(report, Report::Case::list)) return std::move(*list);
   } catch (const Error&) {
     // A stored page that no longer reads answers nothing.
   }

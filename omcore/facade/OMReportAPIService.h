@@ -45,26 +45,30 @@ class OMCORE_API OMReportAPIService {
   /// One page of a list report (also summary, grid and spreadsheet) through `ReportAPIService`
   /// with the descriptor's full component (`reportInfo.component()`). With `shouldCacheResponse`
   /// the page's reply is stored under the report's metadata key once it has been read, replacing
-  /// the earlier one. A reply read as another kind fails with `ReportError::invalidReportType`.
+  /// the earlier one. A reply of another kind fails with `ReportError::invalidReportType`: one the
+  /// descriptor's type reads as another kind, and one whose meta states another kind (a kanban
+  /// board or a map asked for as a list). A summary, grid or spreadsheet is a list.
   static void fetchListReport(const ReportInfo& reportInfo, const ListReportAPIConfiguration& configuration,
                               ResultCompletion<ListReport> completionHandler, bool shouldCacheResponse = false);
   /// One month of a calendar (or timeline) report, with the descriptor itself as the component.
-  /// Another kind fails with `ReportError::invalidReportType`.
+  /// Another kind (as read, or as the reply's meta states it) fails with
+  /// `ReportError::invalidReportType`.
   static void fetchCalendarReport(const ReportInfo& reportInfo, const CalendarReportAPIConfiguration& configuration,
                                   ResultCompletion<CalendarReport> completionHandler);
   /// A map report around a position, with the descriptor itself as the component. Another kind
-  /// fails with `ReportError::invalidReportType`.
+  /// (as read, or as the reply's meta states it) fails with `ReportError::invalidReportType`.
   static void fetchMapReport(const ReportInfo& reportInfo, const MapReportAPIConfiguration& configuration,
                              ResultCompletion<MapReport> completionHandler);
-  /// One page of a kanban board, with the descriptor itself as the component. Another kind fails
-  /// with `ReportError::invalidReportType`.
+  /// One page of a kanban board, with the descriptor itself as the component. Another kind (as
+  /// read, or as the reply's meta states it) fails with `ReportError::invalidReportType`.
   static void fetchKanbanReport(const ReportInfo& reportInfo, const KanbanReportAPIConfiguration& configuration,
                                 ResultCompletion<KanbanReport> completionHandler);
 
   /// The list report stored by `fetchListReport(..., shouldCacheResponse: true)` for the same
   /// owner, app and link name (whatever the environment of either descriptor), read again with the
   /// descriptor's full component. Answers once on the default queue, with nothing when there is
-  /// no row, the bytes are no JSON object, they do not read, or they read as another kind.
+  /// no row, the bytes are no JSON object, they do not read, or the report is another kind (as
+  /// read, or as its meta states it).
   static void fetchListReportFromCache(const ReportInfo& reportInfo, CacheCompletion<ListReport> completionHandler);
 
   // --- Views, pivot pages, counts, related records, summaries (OMReportAPIServiceActions.cpp) --
@@ -114,11 +118,12 @@ class OMCORE_API OMReportAPIService {
   /// From the image and file cache when it holds the URL's bytes, else downloaded (with
   /// properties through the report's download endpoint with the token; without, the link itself
   /// without the token) and kept there. A status outside 200-299 fails with `HTTPStatusError` and
-  /// nothing is cached; only http and https links are fetched.
+  /// nothing is cached. With properties a link without host (a path on the platform) is taken too,
+  /// since only its file name is sent; without, only http and https links with a host are fetched.
   static void downloadMedia(const std::string& from, const std::optional<FileDownloadAPIServiceProperties>& using_,
                             ResultCompletion<Data> completionHandler);
   /// A subform image: as `downloadMedia`, the URL's path and query going to the configured
-  /// platform server with the token.
+  /// platform server with the token (a path without host is taken too).
   static void downloadSubFormImage(const std::string& from, ResultCompletion<Data> completionHandler);
   /// `RecordCustomActionAPIService` for the report, the records and the action's workflow.
   static void performCustomAction(const std::string& workFlowLinkName, const std::vector<std::string>& onRecordIDs,

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <future>
 
+#include <nlohmann/json.hpp>
+
 #include "omcore/core/MintaraError.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/MintaraMetaTable.h"
@@ -120,6 +122,80 @@ TEST_F(OMReportAPIServiceTest, AReplyOfAnotherKindIsAReportTypeError) {
   EXPECT_EQ(pivot.result.error(), std::optional<Error>(ReportError::invalidReportType()));
 }
 
+/// A reply fixture whose meta states another view type.
+std::string facadeReplyWithViewType(std::string_view reply, int viewType) {
+  auto json = nlohmann::ordered_json::parse(reply);
+  json["meta"]["view_type"] = viewType;
+  return json.dump();
+}
+
+TEST_F(OMReportAPIServiceTest, TheKindTheReplyStatesMustBeTheOperationsKind) {
+  // The descriptor chooses how the reply is read; the reply's meta says what the report is. A
+  // reply that is another kind than the operation's fails, even when it reads as that kind.
+  struct Case {
+    const char* name;
+    Report::Case operation;
+    ComponentType descriptor;
+    std::string reply;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"a kanban board read as a list", Report::Case::list, ComponentType::report,
+       std::string(testing::kKanbanReportReply), false},
+      {"a map read as a list", Report::Case::list, ComponentType::report, std::string(testing::kMapReportReply), false},
+      {"a calendar read as a list", Report::Case::list, ComponentType::report,
+       std::string(testing::kCalendarReportReply), false},
+      {"a pivot table read as a list", Report::Case::list, ComponentType::report,
+       facadeReplyWithViewType(testing::kListReportReply, 7), false},
+      {"a summary is a list", Report::Case::list, ComponentType::summary,
+       facadeReplyWithViewType(testing::kListReportReply, 3), true},
+      {"a grid is a list", Report::Case::list, ComponentType::report,
+       facadeReplyWithViewType(testing::kListReportReply, 11), true},
+      {"a map read as a calendar", Report::Case::calendar, ComponentType::calendar,
+       facadeReplyWithViewType(testing::kCalendarReportReply, 5), false},
+      {"a timeline is a calendar", Report::Case::calendar, ComponentType::calendar,
+       facadeReplyWithViewType(testing::kCalendarReportReply, 10), true},
+      {"a kanban board read as a map", Report::Case::map, ComponentType::map,
+       facadeReplyWithViewType(testing::kMapReportReply, 4), false},
+      {"a list read as a kanban board", Report::Case::kanban, ComponentType::kanban,
+       facadeReplyWithViewType(testing::kKanbanReportReply, 9), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reply("POST", routes::viewRecords, c.reply);
+    const ReportInfo report = facadeReportOfType(c.descriptor);
+    std::optional<Error> error;
+    bool onDefaultQueue = false;
+    auto note = [&](const auto& delivery) {
+      error = delivery.result.error();
+      onDefaultQueue = delivery.onDefaultQueue;
+    };
+    switch (c.operation) {
+      case Report::Case::list:
+        note(list(report, false));
+        break;
+      case Report::Case::calendar:
+        note(testing::deliver<CalendarReport>([&](auto completion) {
+          OMReportAPIService::fetchCalendarReport(report, CalendarReportAPIConfiguration(5, 2024), completion);
+        }));
+        break;
+      case Report::Case::map:
+        note(testing::deliver<MapReport>([&](auto completion) {
+          OMReportAPIService::fetchMapReport(report, MapReportAPIConfiguration(), completion);
+        }));
+        break;
+      case Report::Case::kanban:
+        note(testing::deliver<KanbanReport>([&](auto completion) {
+          OMReportAPIService::fetchKanbanReport(report, KanbanReportAPIConfiguration(std::nullopt, 1, 20), completion);
+        }));
+        break;
+    }
+    EXPECT_TRUE(onDefaultQueue);
+    EXPECT_EQ(error, c.accepted ? std::nullopt : std::optional<Error>(ReportError::invalidReportType()))
+        << testing::describe(error);
+  }
+}
+
 TEST_F(OMReportAPIServiceTest, ACachedPageReadsBackWhateverTheEnvironment) {
   const auto production = facadeReportOfType(ComponentType::report);
   const auto stage = facadeReportOfType(ComponentType::report, EnvironmentInfo{Environment::stage, std::string("7")});
@@ -149,8 +225,9 @@ TEST_F(OMReportAPIServiceTest, ACachedPageReadsBackWhateverTheEnvironment) {
   const auto key = MetaTableKeys::report({"acme", "sales", "orders"});
   EXPECT_EQ(MintaraMetaTable().fetchMeta(key), testing::dataOf(std::string(testing::kListReportReply)));
 
-  // Stored bytes that do not read as a list answer nothing.
-  for (const std::string& stored : {std::string("not json"), std::string(R"({"code":3000})")}) {
+  // Stored bytes that do not read as a list, or whose report is another kind, answer nothing.
+  for (const std::string& stored : {std::string("not json"), std::string(R"({"code":3000})"),
+                                    std::string(testing::kKanbanReportReply)}) {
     ASSERT_TRUE(DBManager::shared()->updateMeta(testing::dataOf(stored), key));
     EXPECT_FALSE(fromCache(production).report) << stored;
   }

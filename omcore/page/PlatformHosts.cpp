@@ -87,6 +87,8 @@ bool PlatformHosts::isPlatformHost(std::string_view host) {
   return hostsIsFamilyHost(host);
 }
 
+bool PlatformHosts::isFamilyHost(std::string_view host) { return !host.empty() && hostsIsFamilyHost(host); }
+
 bool PlatformHosts::isExportFileHost(std::string_view host) {
   if (host.empty()) return false;
   for (const auto& exportHost : exportFileHosts()) {

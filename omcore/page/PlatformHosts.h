@@ -66,6 +66,9 @@ class OMCORE_API PlatformHosts {
   static bool isPlatformHost(std::string_view host);
   /// Whether `host` is one of `exportFileHosts()`, compared whole and without regard to case.
   static bool isExportFileHost(std::string_view host);
+  /// Whether `host` is a family host (not the configured one), compared whole and without regard
+  /// to case.
+  static bool isFamilyHost(std::string_view host);
 
   /// Restores every default (tests).
   static void reset();

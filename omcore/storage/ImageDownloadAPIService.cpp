@@ -4,6 +4,7 @@
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Image.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/internal/MetaCache.h"
@@ -29,6 +30,15 @@ Request::WithURLComponents requestOptions(const std::string& filePath, std::opti
   };
 }
 
+/// The cache's store for bytes that decode as an image, and nothing for any other: a page a proxy
+/// answers with 200, or a file that is no image, would be read back as the image from then on
+/// (and would replace the one kept before).
+detail::ReplyCache imagesOnly(detail::ReplyCache cache) {
+  return detail::ReplyCache{[store = std::move(cache.store)](const Data& body) {
+    if (store && Image::fromData(body)) store(body);
+  }};
+}
+
 }  // namespace
 
 ImageDownloadAPIService::ImageDownloadAPIService(std::string filePath, int tag,
@@ -50,7 +60,7 @@ Promise<Data> ImageDownloadAPIService::execute() const {
         return body;
       }),
       // Written before anyone sees the bytes, so a read of the cache right after finds them.
-      .cache = detail::metaCache(MetaTableKeys::downloadedImage(filePath)),
+      .cache = imagesOnly(detail::metaCache(MetaTableKeys::downloadedImage(filePath))),
       .transport = networkService,
   }.execute();
 }

@@ -14,9 +14,9 @@
 
 namespace omcore {
 
-/// Downloads one image or file by its URL and keeps the bytes in the metadata cache under
-/// `MetaTableKeys::downloadedImage` of the URL text, so that they can be read back without a
-/// network. One value per call, run through `OMAPIService::loadAPI` or directly.
+/// Downloads one image or file by its URL and keeps the bytes, when they decode as an image, in the
+/// metadata cache under `MetaTableKeys::downloadedImage` of the URL text, so that they can be read
+/// back without a network. One value per call, run through `OMAPIService::loadAPI` or directly.
 struct OMCORE_API ImageDownloadAPIService {
   using ResultType = Data;
 
@@ -26,8 +26,10 @@ struct OMCORE_API ImageDownloadAPIService {
   /// `ParsingError::valueNotFound("URL")` when `filePath` does not parse as URL components.
   ImageDownloadAPIService(std::string filePath, int tag, std::optional<EnvironmentInfo> environmentInfo);
 
-  /// Sends the request; once the reply is in, stores its bytes in the metadata cache (a failed
-  /// write is reported there and does not fail the download) and fulfils with them. Transport and
+  /// Sends the request; once the reply is in, stores its bytes in the metadata cache when they
+  /// decode as an image (`Image::fromData`; other bytes are not kept and leave an earlier row as
+  /// it is; a failed write is reported there and does not fail the download) and fulfils with
+  /// them. Transport and
   /// HTTP errors reject unchanged and store nothing; a reply whose status is outside 200-299 that
   /// the transport lets through (404, 500, ...) rejects with `HTTPStatusError` and stores nothing.
   Promise<Data> execute() const;

@@ -16,6 +16,7 @@
 #include "omcore/storage/MintaraMetaTable.h"
 #include "testing/Await.h"
 #include "testing/ServiceTest.h"
+#include "testing/TestData.h"
 #include "testing/TestFrameworkDelegate.h"
 
 namespace omcore {
@@ -51,8 +52,8 @@ class ImageDownloadAPIServiceTest : public testing::StorageTest {
 };
 
 TEST_F(ImageDownloadAPIServiceTest, TheDownloadedBytesAreKeptUnderTheURLText) {
-  const std::string first("\x89PNG\0first", 10);
-  server.on("GET", "/img/logo.png", Reply::text(200, first, {{"Content-Type", "image/png"}}));
+  const std::string& first = testing::kOnePixelGif;
+  server.on("GET", "/img/logo.png", Reply::text(200, first, {{"Content-Type", "image/gif"}}));
   const std::string url = server.url("/img/logo.png?size=2");
   ImageDownloadAPIService service(url, 0, std::nullopt);
   EXPECT_EQ(service.filePath, url);
@@ -69,28 +70,31 @@ TEST_F(ImageDownloadAPIServiceTest, TheDownloadedBytesAreKeptUnderTheURLText) {
   EXPECT_EQ(request.headerCount("environment"), 0u);
 
   // The second download replaces the row.
-  server.on("GET", "/img/logo.png", Reply::text(200, "second"));
-  EXPECT_EQ(await(ImageDownloadAPIService(url, 0, std::nullopt).execute()), dataOf("second"));
-  EXPECT_EQ(await(service.readFromCache()), dataOf("second"));
+  server.on("GET", "/img/logo.png", Reply::text(200, testing::kTwoPixelGif));
+  EXPECT_EQ(await(ImageDownloadAPIService(url, 0, std::nullopt).execute()), dataOf(testing::kTwoPixelGif));
+  EXPECT_EQ(await(service.readFromCache()), dataOf(testing::kTwoPixelGif));
   EXPECT_EQ(metaRows(), 1);
 }
 
 TEST_F(ImageDownloadAPIServiceTest, TheTaggedOperationsHandBackTheTag) {
-  server.on("GET", "/a.png", Reply::text(200, "a"));
+  const Data image = dataOf(testing::kOnePixelGif);
+  server.on("GET", "/a.png", Reply::text(200, testing::kOnePixelGif));
   ImageDownloadAPIService service(server.url("/a.png"), 7, std::nullopt);
-  EXPECT_EQ(await(service.executeWithTag()), std::make_pair(dataOf("a"), 7));
-  EXPECT_EQ(await(service.readFromCacheWithTag()), std::make_pair(dataOf("a"), 7));
+  EXPECT_EQ(await(service.executeWithTag()), std::make_pair(image, 7));
+  EXPECT_EQ(await(service.readFromCacheWithTag()), std::make_pair(image, 7));
   EXPECT_EQ(await(ImageDownloadAPIService(server.url("/a.png"), -3, std::nullopt).readFromCacheWithTag()),
-            std::make_pair(dataOf("a"), -3));
+            std::make_pair(image, -3));
 }
 
 TEST_F(ImageDownloadAPIServiceTest, URLsThatDifferInCaseAreTwoKeys) {
-  server.on("GET", "/img/A.png", Reply::text(200, "upper"));
-  server.on("GET", "/img/a.png", Reply::text(200, "lower"));
+  server.on("GET", "/img/A.png", Reply::text(200, testing::kOnePixelGif));
+  server.on("GET", "/img/a.png", Reply::text(200, testing::kTwoPixelGif));
   await(ImageDownloadAPIService(server.url("/img/A.png"), 0, std::nullopt).execute());
   await(ImageDownloadAPIService(server.url("/img/a.png"), 0, std::nullopt).execute());
-  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/img/A.png"), 0, std::nullopt).readFromCache()), dataOf("upper"));
-  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/img/a.png"), 0, std::nullopt).readFromCache()), dataOf("lower"));
+  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/img/A.png"), 0, std::nullopt).readFromCache()),
+            dataOf(testing::kOnePixelGif));
+  EXPECT_EQ(await(ImageDownloadAPIService(server.url("/img/a.png"), 0, std::nullopt).readFromCache()),
+            dataOf(testing::kTwoPixelGif));
   EXPECT_EQ(metaRows(), 2);
 }
 
@@ -125,6 +129,27 @@ TEST_F(ImageDownloadAPIServiceTest, AnErrorPageIsNotTheFile) {
     EXPECT_EQ(*error, HTTPStatusError{status}) << error->description();
   }
   EXPECT_EQ(metaRows(), 0);
+}
+
+TEST_F(ImageDownloadAPIServiceTest, BytesThatAreNoImageAreTheAnswerButAreNotKept) {
+  const std::string url = server.url("/img/logo.png");
+  server.on("GET", "/img/logo.png", Reply::text(200, testing::kOnePixelGif));
+  await(ImageDownloadAPIService(url, 0, std::nullopt).execute());
+  const std::string cutGif = testing::kOnePixelGif.substr(0, 20);
+  for (const std::string& body : {std::string("<html>please sign in</html>"), std::string("%PDF-1.4"), cutGif}) {
+    SCOPED_TRACE(body);
+    server.on("GET", "/img/logo.png", Reply::text(200, body));
+    EXPECT_EQ(await(ImageDownloadAPIService(url, 0, std::nullopt).execute()), dataOf(body));
+    // The image kept before stays; the new bytes are kept nowhere.
+    EXPECT_EQ(await(ImageDownloadAPIService(url, 0, std::nullopt).readFromCache()), dataOf(testing::kOnePixelGif));
+  }
+  server.on("GET", "/other.png", Reply::text(200, "<html>please sign in</html>"));
+  ImageDownloadAPIService other(server.url("/other.png"), 0, std::nullopt);
+  await(other.execute());
+  auto error = awaitError(other.readFromCache());
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, OfflineError::noRecordFound);
+  EXPECT_EQ(metaRows(), 1);
 }
 
 TEST_F(ImageDownloadAPIServiceTest, AURLThatDoesNotParseBuildsNoRequest) {

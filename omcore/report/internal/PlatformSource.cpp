@@ -1,12 +1,87 @@
 #include "omcore/report/internal/PlatformSource.h"
 
+#include "omcore/core/SDKManager.h"
 #include "omcore/page/PlatformHosts.h"
 #include "omcore/platform/URLComponents.h"
 
 namespace omcore::detail {
 
+namespace {
+
+bool sameHostIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<URLComponents> configuredPlatformURL() {
+  auto manager = SDKManager::shared();
+  if (!manager) return std::nullopt;
+  try {
+    return URLComponents::fromString(manager->configuration().mintaraURL);
+  } catch (const std::exception&) {
+    return std::nullopt;  // not configured: no configured host to match
+  }
+}
+
+std::string lowercasedASCII(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+/// The port a URL names, or its scheme's own; nothing for a scheme without one.
+std::optional<int> effectivePort(const URLComponents& components) {
+  if (auto port = components.port()) return port;
+  const auto scheme = lowercasedASCII(components.scheme().value_or(""));
+  if (scheme == "https") return 443;
+  if (scheme == "http") return 80;
+  return std::nullopt;
+}
+
+/// A host as a server address may carry it: letters, digits, "-" and "." only, so the text that was
+/// checked is the one a request is sent to.
+bool isPlainHostName(std::string_view host) {
+  if (host.empty()) return false;
+  for (char c : host) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool isPlatformHost(std::string_view host, bool orExportHost) {
   return PlatformHosts::isPlatformHost(host) || (orExportHost && PlatformHosts::isExportFileHost(host));
+}
+
+std::optional<std::string> platformServerOrigin(std::string_view serverURL) {
+  auto components = URLComponents::fromString(serverURL);
+  if (!components || lowercasedASCII(components->scheme().value_or("")) != "https") return std::nullopt;
+  const auto& host = components->percentEncodedHost();
+  if (!host || !isPlainHostName(*host)) return std::nullopt;
+  if (components->percentEncodedUser() || components->percentEncodedPassword() || components->percentEncodedQuery() ||
+      components->percentEncodedFragment()) {
+    return std::nullopt;
+  }
+  if (const auto path = components->path(); !path.empty() && path != "/") return std::nullopt;
+  const int port = *effectivePort(*components);
+
+  bool allowed = false;
+  if (auto configured = configuredPlatformURL()) {
+    allowed = lowercasedASCII(configured->scheme().value_or("")) == "https" && configured->host() &&
+              sameHostIgnoringCase(*configured->host(), *host) && effectivePort(*configured) == port;
+  }
+  if (!allowed) allowed = port == 443 && PlatformHosts::isFamilyHost(*host);
+  if (!allowed) return std::nullopt;
+  std::string origin = "https://" + lowercasedASCII(*host);
+  if (port != 443) origin += ":" + std::to_string(port);
+  return origin;
 }
 
 std::vector<std::string> urlPathComponents(const std::string& path) {

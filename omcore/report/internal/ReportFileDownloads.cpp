@@ -18,14 +18,44 @@ namespace omcore::detail {
 
 namespace {
 
-bool isReportFileWebURL(const std::string& url) {
-  auto components = URLComponents::fromString(url);
-  if (!components || !components->scheme() || !components->host() || components->host()->empty()) return false;
-  std::string scheme = *components->scheme();
-  for (char& c : scheme) {
+std::optional<std::string> lowercaseScheme(const URLComponents& components) {
+  auto scheme = components.scheme();
+  if (!scheme) return std::nullopt;
+  for (char& c : *scheme) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return scheme == "https" || scheme == "http";
+  return scheme;
+}
+
+bool isWebScheme(const std::optional<std::string>& scheme) { return scheme == "https" || scheme == "http"; }
+
+/// A link the library fetches as it is (the plain download): http or https with a host. No other
+/// scheme: a link from a reply must never read a local file.
+bool isReportFileWebURL(const std::string& url) {
+  auto components = URLComponents::fromString(url);
+  if (!components || !isWebScheme(lowercaseScheme(*components))) return false;
+  return components->host() && !components->host()->empty();
+}
+
+/// A link that only names a file on the configured platform, which is what is asked (the report's
+/// download endpoint with the link's file name, or a subform image's path and query): a path
+/// without scheme, as the platform gives its own files, or an http or https link. `names` tells
+/// whether it names anything there; a link that names nothing is no file.
+bool isPlatformFileLink(const std::string& url, bool (*names)(const std::string& url, const URLComponents& components)) {
+  auto components = URLComponents::fromString(url);
+  if (!components) return false;
+  auto scheme = lowercaseScheme(*components);
+  if (scheme && !isWebScheme(scheme)) return false;
+  return names(url, *components);
+}
+
+bool namesAFileName(const std::string& url, const URLComponents&) {
+  const std::string name = FileDownloadAPIService::fileName(url);
+  return name.find_first_not_of('/') != std::string::npos;
+}
+
+bool namesAPath(const std::string&, const URLComponents& components) {
+  return components.path().find_first_not_of('/') != std::string::npos;
 }
 
 /// The cached bytes of `url`; a lookup that throws (a host delegate that throws while the key is
@@ -92,7 +122,7 @@ void downloadRecordValueFile(const RecordValue& value, ResultCompletion<Data> co
 
 void downloadReportFile(const std::string& url, const std::optional<FileDownloadAPIServiceProperties>& properties,
                         ResultCompletion<Data> completion) {
-  if (!isReportFileWebURL(url)) {
+  if (properties ? !isPlatformFileLink(url, namesAFileName) : !isReportFileWebURL(url)) {
     deliverResult(completion, Result<Data>::failure(CommonError::responseError(ResponseError::invalidURL)));
     return;
   }
@@ -103,7 +133,7 @@ void downloadReportFile(const std::string& url, const std::optional<FileDownload
 }
 
 void downloadSubFormFile(const std::string& url, ResultCompletion<Data> completion) {
-  if (!isReportFileWebURL(url)) {
+  if (!isPlatformFileLink(url, namesAPath)) {
     deliverResult(completion, Result<Data>::failure(CommonError::responseError(ResponseError::invalidURL)));
     return;
   }

@@ -26,15 +26,21 @@ void downloadRecordValueFile(const RecordValue& value, ResultCompletion<Data> co
 /// bytes that are an image). With properties the report's download endpoint is asked, with the
 /// token; without, the URL itself, without the token or the library's headers. Answers once:
 /// - before configuration, `CommonError::authError(invalidAuthorization)`, at once;
-/// - for a URL that is not http or https (or does not parse), `ResponseError::invalidURL`, at once:
-///   a link from a reply never reads a local file;
+/// - `ResponseError::invalidURL`, at once, for a link this download does not take. With properties
+///   the link only names the file (the report's endpoint on the configured server is asked), so a
+///   path without scheme or host, as the platform gives its own files, is taken as well as an http
+///   or https link; it must name a file. Without properties the link itself is fetched: only http
+///   or https with a host. Any other scheme is refused either way: a link from a reply never reads
+///   a local file;
 /// - a status outside 200-299 fails with `HTTPStatusError` and nothing is cached;
 /// - a failure to store in the cache is no failure of the download.
 void downloadReportFile(const std::string& url, const std::optional<FileDownloadAPIServiceProperties>& properties,
                         ResultCompletion<Data> completion);
 
 /// A subform image: as `downloadReportFile`, the download being the URL's path and query sent to
-/// the configured platform server with the token (`FileDownloadAPIService::directDownload`).
+/// the configured platform server with the token (`FileDownloadAPIService::directDownload`). As
+/// with properties, a path without scheme or host is taken as well as an http or https link; a
+/// link without a path is refused.
 void downloadSubFormFile(const std::string& url, ResultCompletion<Data> completion);
 
 /// The map's location search with the host's geocoding key (`MintaraConfiguration::mapsAPIKey`).

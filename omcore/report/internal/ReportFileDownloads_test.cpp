@@ -6,18 +6,20 @@
 
 #include "omcore/app/ReportInfo.h"
 #include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/report/model/Record.h"
 #include "omcore/storage/Cacher.h"
 #include "testing/ServiceTest.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
 
 using testing::Reply;
 
-// A 1x1 GIF: bytes that decode as an image.
-const std::string kReportFileGif = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff", 19) +
-                                   std::string("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4c\x01\x00\x3b", 16);
+// Bytes that decode as an image.
+const std::string& kReportFileGif = testing::kOnePixelGif;
 
 class ReportFileDownloadTest : public testing::EndToEndTest {
  protected:
@@ -146,18 +148,96 @@ TEST_P(ReportFileDownloadTest, TheSubformImageGoesToTheConfiguredServerOnceThenC
   EXPECT_EQ(calls, 1);
 }
 
-TEST_P(ReportFileDownloadTest, LinksThatAreNoWebAddressesAreRefusedAtOnce) {
-  for (std::string link : {"file:///etc/passwd", "ftp://127.0.0.1/x.pdf", "photo.gif", "", "https://"}) {
-    SCOPED_TRACE(link);
-    auto withProperties = download(link, photoProperties());
-    EXPECT_EQ(withProperties.result.error(), std::optional<Error>(CommonError::responseError(ResponseError::invalidURL)));
-    EXPECT_TRUE(withProperties.inline_);
-    auto plain = download(link, std::nullopt);
-    EXPECT_EQ(plain.result.error(), std::optional<Error>(CommonError::responseError(ResponseError::invalidURL)));
-    auto subform = testing::deliver<Data>([&](auto completion) { detail::downloadSubFormFile(link, completion); });
-    EXPECT_EQ(subform.result.error(), std::optional<Error>(CommonError::responseError(ResponseError::invalidURL)));
+TEST_P(ReportFileDownloadTest, AParsedFileWhoseLinkHasNoHostGoesToTheConfiguredServerOnce) {
+  // The platform gives a record's file as a path on itself; with the report's download properties
+  // it is asked for at the report's endpoint, whatever the link's own host would be.
+  server->on("GET", kEndpoint, Reply::text(200, kReportFileGif));
+  const std::string link = "/api/v2/acme/orders/report/All_Orders/42/Photo/downloadfile?filepath=/1719/photo";
+  const RecordParser parser{photoProperties().component, std::nullopt, nullptr, std::nullopt, std::nullopt, std::nullopt,
+                            JSONDictionary()};
+  Column column("Photo", "Photo", ColumnType::image, ColumnProperty::none(), true, true, ColumnAccessType::report);
+  const RecordValue value =
+      parser.recordValue(JSONDictionary(JSON{{"Photo", JSON::array({JSON{{"size", "35"}, {"value", link}}})}}), column, "42");
+  const auto* files = value.value.getIf<std::vector<RecordValueKind>>();
+  ASSERT_TRUE(files && files->size() == 1u);
+  const RecordValue file(value.sharedColumn(), files->front());
+  ASSERT_TRUE(file.value.getIf<RecordFile>() && file.value.getIf<RecordFile>()->apiServiceProperties);
+
+  auto first = testing::deliver<Data>([&](auto completion) { detail::downloadRecordValueFile(file, completion); });
+  ASSERT_TRUE(first.result.resolve()) << testing::describe(first.result.error());
+  EXPECT_EQ(*first.result.resolve(), testing::dataOf(kReportFileGif));
+  auto request = onlyRequest();
+  EXPECT_EQ(request.path, kEndpoint);
+  EXPECT_EQ(request.header("Authorization"), "Orvo-oauthtoken test-token");
+  EXPECT_EQ(testing::queryItems(request).front(), (std::pair<std::string, std::string>{"filepath", "1719photo"}));
+
+  auto second = testing::deliver<Data>([&](auto completion) { detail::downloadRecordValueFile(file, completion); });
+  ASSERT_TRUE(second.result.resolve()) << testing::describe(second.result.error());
+  EXPECT_TRUE(second.inline_) << "kept in the cache under the link as given";
+  EXPECT_EQ(server->requests().size(), 1u);
+}
+
+TEST_P(ReportFileDownloadTest, WhichLinksEachDownloadTakes) {
+  // A link with download properties and a subform link go to the configured server (the link
+  // only names the file), so a path without host is theirs; a plain download fetches the link
+  // itself and takes only http and https with a host. Other schemes, and links that name no file,
+  // are refused at once.
+  server->on("GET", "/api/v2/acme/orders/report/All_Orders/42/Photo/downloadfile", Reply::text(200, "file"));
+  server->on("GET", "/photo.gif", Reply::text(200, "file"));
+  server->on("GET", "/sub/p.gif", Reply::text(200, "file"));
+  struct Case {
+    std::string link;
+    std::optional<std::string> filepath;  // with properties; none: refused
+    std::optional<std::string> subformPath;  // none: refused
+    bool plainFetched;
+  };
+  const std::vector<Case> cases = {
+      {"photo.gif", "photo.gif", "/photo.gif", false},
+      {"/sub/p.gif?filepath=/9/p.gif", "9p.gif", "/sub/p.gif", false},
+      {server->url("/photo.gif"), "photo.gif", "/photo.gif", true},
+      {"file:///etc/passwd", std::nullopt, std::nullopt, false},
+      {"ftp://127.0.0.1/x.pdf", std::nullopt, std::nullopt, false},
+      {"javascript:alert(1)", std::nullopt, std::nullopt, false},
+      {"https://", std::nullopt, std::nullopt, false},
+      {"", std::nullopt, std::nullopt, false},
+      {"?filepath=", std::nullopt, std::nullopt, false},
+  };
+  const auto refused = std::optional<Error>(CommonError::responseError(ResponseError::invalidURL));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    std::size_t sent = server->requests().size();
+    auto withProperties = download(c.link, photoProperties());
+    if (c.filepath) {
+      ASSERT_TRUE(withProperties.result.resolve()) << testing::describe(withProperties.result.error());
+      ASSERT_EQ(server->requests().size(), ++sent);
+      EXPECT_EQ(server->requests().back().path, kEndpoint);
+      EXPECT_EQ(testing::queryItems(server->requests().back()).front(),
+                (std::pair<std::string, std::string>{"filepath", *c.filepath}));
+    } else {
+      EXPECT_EQ(withProperties.result.error(), refused);
+      EXPECT_TRUE(withProperties.inline_);
+    }
+    Cacher::setShared(nullptr);  // each download below asks the server again
+    auto subform = testing::deliver<Data>([&](auto completion) { detail::downloadSubFormFile(c.link, completion); });
+    if (c.subformPath) {
+      ASSERT_TRUE(subform.result.resolve()) << testing::describe(subform.result.error());
+      ASSERT_EQ(server->requests().size(), ++sent);
+      EXPECT_EQ(server->requests().back().path, *c.subformPath);
+    } else {
+      EXPECT_EQ(subform.result.error(), refused);
+    }
+    Cacher::setShared(nullptr);
+    auto plain = download(c.link, std::nullopt);
+    if (c.plainFetched) {
+      ASSERT_TRUE(plain.result.resolve()) << testing::describe(plain.result.error());
+      ASSERT_EQ(server->requests().size(), ++sent);
+      EXPECT_FALSE(server->requests().back().header("Authorization"));
+    } else {
+      EXPECT_EQ(plain.result.error(), refused);
+      EXPECT_EQ(server->requests().size(), sent);
+    }
+    Cacher::setShared(nullptr);
   }
-  EXPECT_TRUE(server->requests().empty());
 }
 
 TEST_P(ReportFileDownloadTest, BeforeConfigurationNothingIsSent) {

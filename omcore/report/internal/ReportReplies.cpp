@@ -14,10 +14,10 @@ bool duplicationSucceeded(const JSON& reply) {
 bool auditAccepted(const JSON& reply) {
   auto object = JSONDictionary::ifObject(reply);
   if (!object) return false;
-  // A refusal, however it is written, is false and never a failure of the request.
-  auto code = object->integralNumber("code");
-  if (!code) code = object->integerFromText("code");
-  return code == 3000 && object->boolAcceptingText("success") == true;
+  // A refusal, however it is written, is false and never a failure of the request. Both keys are
+  // read as the platform's own readers read them: "code" as an integer (a decimal text too),
+  // "success" as a Boolean (1 or 0 and the texts "true" and "false" too).
+  return object->integerAcceptingBooleanOrText("code") == 3000 && object->boolAcceptingNumberOrText("success") == true;
 }
 
 }  // namespace omcore::detail

@@ -12,7 +12,7 @@ namespace omcore::detail {
 bool duplicationSucceeded(const JSON& reply);
 
 /// An audit reply: true only when "code" reads as the integer 3000 (a number or a decimal text)
-/// and "success" as true (true or the text "true"). Never throws.
+/// and "success" as true (true, the number 1 or the text "true"). Never throws.
 bool auditAccepted(const JSON& reply);
 
 }  // namespace omcore::detail

@@ -156,6 +156,25 @@ std::optional<std::string> Report::appDisplayname() const { return component().a
 std::string Report::displayName() const { return component().displayName(); }
 ComponentType Report::type() const { return component().type(); }
 
+std::optional<Report::Case> reportCase(ComponentType type) noexcept {
+  switch (type) {
+    case ComponentType::report:
+    case ComponentType::summary:
+    case ComponentType::grid:
+    case ComponentType::spreadSheet:
+      return Report::Case::list;
+    case ComponentType::calendar:
+    case ComponentType::timeLine:
+      return Report::Case::calendar;
+    case ComponentType::map:
+      return Report::Case::map;
+    case ComponentType::kanban:
+      return Report::Case::kanban;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::string errorDescription(const MapReportError& error) {
   return error.kind() == MapReportError::Case::mapLatLongError
              ? std::string("MapReportError.mapLatLongError")

@@ -206,6 +206,12 @@ class OMCORE_API Report final : public ComponentProtocol {
   Payload payload_;
 };
 
+/// The kind a report of this component type is: `list` for report, summary, grid and spreadsheet,
+/// `calendar` for calendar and timeline, `map`, `kanban`; nothing for a type that is no report kind
+/// (pivots, forms, pages, ...). The report parser reads a reply as the kind of its component's
+/// type, and the kind a reply states is this of its meta's view type.
+OMCORE_API std::optional<Report::Case> reportCase(ComponentType type) noexcept;
+
 /// Raised by the report parser when a map report needs the user's location before it can list
 /// records (`mapLatLongError`, carrying the map settings), and for map settings it cannot use.
 struct OMCORE_API MapReportError : TaggedUnion<MapReportError> {

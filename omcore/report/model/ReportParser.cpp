@@ -24,22 +24,19 @@ constexpr std::int64_t kReportMapSuccessCode = 3000;
 
 Report ReportParser::parse() const {
   if (!component) throw Error(UsageError{"ReportParser: the component is null"});
-  switch (component->type()) {
-    case ComponentType::report:
-    case ComponentType::summary:
-    case ComponentType::grid:
-    case ComponentType::spreadSheet:
+  const auto kind = reportCase(component->type());
+  if (!kind) throw Error(MintaraError::ReportError::invalidReportType());
+  switch (*kind) {
+    case Report::Case::list:
       return Report::list(listReport(reportDictionary));
-    case ComponentType::calendar:
-    case ComponentType::timeLine:
+    case Report::Case::calendar:
       return Report::calendar(calendarReport(reportDictionary));
-    case ComponentType::map:
+    case Report::Case::map:
       return Report::map(mapReport(reportDictionary));
-    case ComponentType::kanban:
+    case Report::Case::kanban:
       return Report::kanban(kanbanReport(reportDictionary));
-    default:
-      throw Error(MintaraError::ReportError::invalidReportType());
   }
+  throw Error(MintaraError::ReportError::invalidReportType());
 }
 
 ReportMeta ReportParser::reportMeta(const JSONDictionary& from) const {
@@ -221,9 +218,11 @@ Group ReportParser::group(const JSONDictionary& from, const ReportMeta& using_) 
 
   std::vector<std::string> fieldLinkNames;
   std::string identifier;
-  for (const auto& element : from.arrayValue<JSON>("titleordered")) {
-    if (!element.is_object() || element.empty() || records.empty()) continue;
-    const std::string& key = element.begin().key();
+  // A list of objects; any other element fails the group, as a missing list does.
+  for (const auto& element : from.arrayValue<JSONDictionary>("titleordered")) {
+    const JSON& title = element.jsonDict();
+    if (title.empty() || records.empty()) continue;
+    const std::string& key = title.begin().key();
     const auto& values = records.front().recordValues;
     auto value = std::find_if(values.begin(), values.end(), [&](const RecordValue& v) { return v.column().linkName == key; });
     if (value == values.end()) continue;

@@ -61,7 +61,8 @@ struct OMCORE_API ReportParser {
                                                                 const ReportSubmeta& and_) const;
   /// One group: its "records", its summaries (only when the report has them; a failure gives
   /// none) and its title from the first record's display texts of the "titleordered" fields,
-  /// joined by " → ".
+  /// joined by " → ". "records" and "titleordered" must be lists of objects, else
+  /// `ParsingError::valueNotFound` naming the key.
   Group group(const JSONDictionary& from, const ReportMeta& using_) const;
   /// The "meta" object, read by the metadata reader.
   ReportMeta reportMeta(const JSONDictionary& from) const;

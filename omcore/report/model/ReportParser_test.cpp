@@ -233,7 +233,7 @@ TEST(ReportParserTest, GroupsTitlesAndSummaries) {
         {"aggregate_data", summary}},
        true, "  \"a \xE2\x86\x92 b\" fields=[A;B;] showCount=true records=[1;2;] summaries={Amount: avg=- min=- max=- sum=9;}\n"},
       {"empty second text",
-       {{"titleordered", ReportParserTestJSON::parse(R"([{"A": 1}, {"B": 2}, {"Ghost": 3}, {}, 4])")},
+       {{"titleordered", ReportParserTestJSON::parse(R"([{"A": 1}, {"B": 2}, {"Ghost": 3}, {}])")},
         {"records", ReportParserTestJSON::parse(R"([{"ID": "1", "A": "a", "B": ""}])")},
         {"aggregate_data", summary}},
        false, "  \"a\" fields=[A;B;] showCount=true records=[1;] summaries=-\n"},
@@ -263,6 +263,13 @@ TEST(ReportParserTest, GroupsTitlesAndSummaries) {
   const FailureCase failures[] = {
       {{{"records", ReportParserTestJSON::array()}}, ParsingError::valueNotFound("titleordered")},
       {{{"titleordered", ReportParserTestJSON::array()}}, ParsingError::valueNotFound("records")},
+      // "titleordered" is a list of objects: another element is no title.
+      {{{"titleordered", ReportParserTestJSON::parse(R"([{"A": 1}, 4])")}, {"records", ReportParserTestJSON::array()}},
+       ParsingError::valueNotFound("titleordered")},
+      {{{"titleordered", ReportParserTestJSON::parse(R"(["A"])")}, {"records", ReportParserTestJSON::array()}},
+       ParsingError::valueNotFound("titleordered")},
+      {{{"titleordered", ReportParserTestJSON::object()}, {"records", ReportParserTestJSON::array()}},
+       ParsingError::valueNotFound("titleordered")},
       {{{"titleordered", ReportParserTestJSON::array()}, {"records", ReportParserTestJSON::parse(R"([{"A": "no id"}])")}},
        ParsingError::valueNotFound("ID")},
   };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/StringExtensions.h"
@@ -55,14 +54,12 @@ JSON queryURLValues(std::string_view value) {
   return list;
 }
 
-std::optional<std::int64_t> queryWholeDecimal(std::string_view text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    return std::nullopt;
-  }
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+
+/// An operator value of the query as the reply's meta reads one: the replies' integer rule for
+/// text, a whole decimal integer with an optional sign ("26", "+26", "-2"). A number that names no
+/// operator then discards the whole search, as it does in the meta.
+std::optional<std::int64_t> queryOperatorNumber(const std::string& text) {
+  return JSONDictionary(JSON{{"op", text}}).integerFromText("op");
 }
 
 std::string queryLowercased(std::string_view text) {
@@ -218,7 +215,7 @@ std::vector<SearchableColumn> ReportQueryParser::searchedColumns(const std::vect
         if (auto dot = key.find('.'); dot != std::string::npos) known = queryColumn(using_, key.substr(0, dot)) != nullptr;
       }
       if (!known) continue;
-      if (auto op = queryWholeDecimal(*item.value)) {
+      if (auto op = queryOperatorNumber(*item.value)) {
         criteria[name] = *op;
       } else {
         criteria.erase(name);

@@ -32,8 +32,10 @@ struct OMCORE_API ReportQueryParser {
   static std::vector<SearchableColumn> searchedColumns(const JSONDictionary& from, const ReportMeta& using_);
 
   /// The criteria of open-URL query items: an item per column (operator `equal`, or `true_op` /
-  /// `false_op` for a decision box by its value), or an explicit "<key>_op" item; values are split
-  /// at "," with the brackets removed. Throws as the "searchcrit" form does.
+  /// `false_op` for a decision box by its value), or an explicit "<key>_op" item, whose value reads
+  /// as the meta's operator does (a whole decimal integer, an optional sign included; any other
+  /// value drops that criterion); values are split at "," with the brackets removed. Throws as the
+  /// "searchcrit" form does.
   static std::vector<SearchableColumn> searchedColumns(const std::vector<URLQueryItem>& from, const ReportMeta& using_);
 
   /// The applied filters, matched against the report's offered filters; an empty list gives an

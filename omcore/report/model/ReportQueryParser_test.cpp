@@ -153,6 +153,14 @@ TEST(ReportQueryParserTest, OpenURLQueryStrings) {
       {"city=Paris&Rome&Oslo&status=Open", querySearched("[city equal[Paris&Rome&Oslo];status equal[Open];]", true)},
       {"city_op=26&city=Paris", querySearched("[city contains[Paris];]", true)},
       {"city=Paris&city_op=26", querySearched("[city contains[Paris];]", true)},
+      {"city_op=%2B26&city=Paris", querySearched("[city contains[Paris];]", true)},
+      {"city_op=+26&city=Paris", querySearched("[city contains[Paris];]", true)},
+      {"city_op=-2&city=Paris", querySearched("[city integration_in[Paris];]", true)},
+      // A number that names no operator discards the whole search, as in the reply's meta; a value
+      // that is no number only drops its own criterion.
+      {"status=Open&city_op=-7&city=Paris", none},
+      {"status=Open&city_op=x&city=Paris", querySearched("[status equal[Open];]", true)},
+      {"city_op=%2B-26&city=Paris", none},
       {"city_op=&city=Paris", none},
       {"city=Paris&city_op=x", none},
       {"city_op=26", none},

@@ -24,7 +24,7 @@ class OMCORE_API AuditAPIService {
                   const ReportAPIConfiguration& apiConfig);
 
   /// Whether the server took the entry: "code" 3000 (a number or a decimal text) and "success"
-  /// true (or the text "true"). Any other JSON object is false, never a failure; a body that is no
+  /// true (the number 1 or the text "true" too). Any other JSON object is false, never a failure; a body that is no
   /// JSON object fails with `ResponseError::invalidJSON`.
   Promise<bool> execute() const;
 

@@ -81,7 +81,11 @@ std::string numericRecordID(const JSONDictionary& data) {
 DeleteResponse::Result deleteResult(const JSONDictionary& entry,
                                     const std::shared_ptr<const ApplicationProtocol>& application) {
   DeleteResponse::Result result;
-  result.statusCode = entry.intValue("code");
+  // An integer, as a number or as a decimal text; true or false is no status.
+  auto code = entry.integralNumber("code");
+  if (!code) code = entry.integerFromText("code");
+  if (!code) throw Error(ParsingError::valueNotFound("code"));
+  result.statusCode = *code;
   result.recordID = numericRecordID(entry.jsonDictionary("data"));
   result.message = entry.text("message");
   if (auto errors = entry.array<JSONDictionary>("error")) {

@@ -86,6 +86,7 @@ TEST_F(RecordDeletionTest, EntriesNeedACodeAndANumericID) {
       {"text code", R"({"result":[{"code":"3000","data":{"ID":41}}]})", 3000, ""},
       {"fractional code", R"({"result":[{"code":2.5,"data":{"ID":41}}]})", std::nullopt, "code"},
       {"word code", R"({"result":[{"code":"ok","data":{"ID":41}}]})", std::nullopt, "code"},
+      {"Boolean code", R"({"result":[{"code":true,"data":{"ID":41}}]})", std::nullopt, "code"},
       {"text ID", R"({"result":[{"code":3000,"data":{"ID":"41"}}]})", std::nullopt, "ID"},
       {"no data", R"({"result":[{"code":3000}]})", std::nullopt, "data"},
       {"no result", R"({"code":3000})", std::nullopt, "result"},

@@ -72,9 +72,10 @@ struct OMCORE_API ReportAPIConfiguration {
   std::optional<std::string> queryString;
   /// Sends "setCriteria" = "true" with the report fetch.
   bool setCriteria = false;
-  /// Replaces the configured server address of the report fetch. Only an https address on the
-  /// configured platform host or a platform family host is used; any other makes the fetch fail
-  /// with `RequestError::invalidURL` before anything is sent.
+  /// Replaces the configured server address of the report fetch. Only an https address with the
+  /// configured platform URL's scheme, host and port, or a platform family host on port 443, and
+  /// nothing after the host but "/", is used; any other makes the fetch fail with
+  /// `RequestError::invalidURL` before anything is sent.
   std::optional<std::string> serverUrl;
   /// The report's metadata when the caller has it already (shared, never changed): the fetch then
   /// asks for no metadata. Null: none.

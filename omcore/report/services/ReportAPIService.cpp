@@ -5,7 +5,6 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/core/internal/RequestService.h"
-#include "omcore/platform/URLComponents.h"
 #include "omcore/report/internal/PlatformSource.h"
 #include "omcore/report/internal/ReportRequest.h"
 #include "omcore/report/model/ReportParser.h"
@@ -21,21 +20,6 @@ using ReportKeys = ReportAPIService::ParamKeys;
 
 void setParameter(Parameters& parameters, std::string_view name, std::string value) {
   parameters.set(std::string(name), std::move(value));
-}
-
-bool isHTTPSScheme(const std::optional<std::string>& scheme) {
-  if (!scheme || scheme->size() != 5) return false;
-  std::string lower = *scheme;
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return lower == "https";
-}
-
-// Only an https address on the platform's own hosts may receive the user's token.
-bool isAllowedServerURL(const std::string& serverURL) {
-  const auto components = URLComponents::fromString(serverURL);
-  if (!components || !isHTTPSScheme(components->scheme())) return false;
-  const auto& host = components->host();
-  return host && !host->empty() && detail::isPlatformHost(*host, false);
 }
 
 Parameters commonParameters(const ReportAPIConfiguration& apiInfo) {
@@ -74,7 +58,9 @@ Request reportPageRequest(const std::shared_ptr<const ComponentProtocol>& report
   }
   std::optional<Error> refusal;
   std::shared_ptr<OMCoreFrameworkDelegate> delegate;
-  if (!isAllowedServerURL(*apiInfo.serverUrl)) {
+  // Only the checked address is used: the request goes to exactly that scheme, host and port.
+  const auto origin = detail::platformServerOrigin(*apiInfo.serverUrl);
+  if (!origin) {
     refusal = Error(RequestError::invalidURL);
   } else if (auto manager = SDKManager::shared(); manager && manager->sdkDelegate()) {
     delegate = manager->sdkDelegate();
@@ -82,7 +68,7 @@ Request reportPageRequest(const std::shared_ptr<const ComponentProtocol>& report
     refusal = detail::notConfigured();
   }
   return Request(Request::WithServerURL{
-      .serverURL = refusal ? std::string() : *apiInfo.serverUrl,
+      .serverURL = refusal ? std::string() : *origin,
       .path = refusal ? Request::Path(Result<EncodedPath>::failure(*refusal)) : Request::Path(path),
       .parameters = std::move(parameters),
       .httpMethod = HTTPMethod::post,

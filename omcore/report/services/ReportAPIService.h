@@ -53,9 +53,11 @@ class OMCORE_API ReportAPIService {
   /// "categoriesArray" (when given), "fromIDX", "toIDX". Then the language items.
   ///
   /// The server is the configured one, or the configuration's `serverUrl` when that is an https
-  /// address on the configured platform host or a platform family host; any other `serverUrl`
-  /// makes the request fail with `RequestError::invalidURL` when sent, and nothing is sent: the
-  /// user's token never goes to an address the caller made up. Throws `UsageError` for a null
+  /// address with the scheme, host and port of the configured platform URL, or a platform family
+  /// host on port 443, with nothing after the host but "/"; the request then goes to exactly that
+  /// host and port. Any other `serverUrl` (another port, a path, a query, user information) makes
+  /// the request fail with `RequestError::invalidURL` when sent, and nothing is sent: the user's
+  /// token never goes to an address the caller made up. Throws `UsageError` for a null
   /// component; otherwise never throws (a request that cannot be built fails when sent).
   ReportAPIService(std::shared_ptr<const ComponentProtocol> component, const ListReportAPIConfiguration& request);
   ReportAPIService(std::shared_ptr<const ComponentProtocol> component, const CalendarReportAPIConfiguration& request);

@@ -148,28 +148,49 @@ TEST_F(ReportAPIServiceTest, ALinkedViewAtTheEndOfTheRoadChoosesTheComponentToRe
 
 TEST_F(ReportAPIServiceTest, OnlyHTTPSAddressesOnThePlatformsHostsMayReplaceTheServer) {
   reply("POST", routes::viewRecords, std::string(testing::kListReportReply));
-  server->onServer("app.mintara.example", "POST", routes::viewRecords,
-                   testing::Reply::json(200, std::string(testing::kListReportReply)));
-  server->onServer("platform.test:8443", "POST", routes::viewRecords,
-                   testing::Reply::json(200, std::string(testing::kListReportReply)));
+  for (const char* server_ : {"app.mintara.example", "platform.test:8443", "platform.test:443"}) {
+    server->onServer(server_, "POST", routes::viewRecords,
+                     testing::Reply::json(200, std::string(testing::kListReportReply)));
+  }
   struct Case {
+    std::string configured;
     std::string serverUrl;
     std::optional<std::string> sentTo;  // none: refused, nothing sent
   };
+  // Scheme, host and port must be those of the configured platform (443 when none is written), or
+  // a platform family host on 443; only the server's own root may follow.
   const std::vector<Case> cases = {
-      {"https://app.mintara.example", "app.mintara.example"},
-      {"https://platform.test:8443", "platform.test:8443"},
-      {"http://app.mintara.example", std::nullopt},
-      {"https://reports.mintara.example", std::nullopt},
-      {"https://mintara.evil.example", std::nullopt},
-      {"https://app.mintara.example.evil.test", std::nullopt},
-      {"ftp://platform.test", std::nullopt},
-      {"https://", std::nullopt},
-      {"not a url", std::nullopt},
-      {"", std::nullopt},
+      {"https://platform.test", "https://platform.test", "platform.test"},
+      {"https://platform.test", "https://PLATFORM.test/", "platform.test"},
+      {"https://platform.test", "https://platform.test:443", "platform.test"},
+      {"https://platform.test", "https://app.mintara.example", "app.mintara.example"},
+      {"https://platform.test", "https://app.mintara.example:443/", "app.mintara.example"},
+      {"https://platform.test:8443", "https://platform.test:8443", "platform.test:8443"},
+      {"https://platform.test:8443", "https://platform.test:8443/", "platform.test:8443"},
+      {"https://platform.test", "https://platform.test:8443", std::nullopt},
+      {"https://platform.test:8443", "https://platform.test", std::nullopt},
+      {"https://platform.test:8443", "https://platform.test:443", std::nullopt},
+      {"https://platform.test", "https://app.mintara.example:8443", std::nullopt},
+      {"http://platform.test", "https://platform.test", std::nullopt},
+      {"https://platform.test:8443", "https://platform.test:8443/base", std::nullopt},
+      {"https://platform.test", "https://platform.test/mobileapi", std::nullopt},
+      {"https://platform.test", "https://platform.test?x=1", std::nullopt},
+      {"https://platform.test", "https://platform.test#top", std::nullopt},
+      {"https://platform.test", "https://user@platform.test", std::nullopt},
+      {"https://platform.test", "https://platform.test:", "platform.test"},
+      {"https://platform.test", "http://app.mintara.example", std::nullopt},
+      {"https://platform.test", "https://reports.mintara.example", std::nullopt},
+      {"https://platform.test", "https://mintara.evil.example", std::nullopt},
+      {"https://platform.test", "https://app.mintara.example.evil.test", std::nullopt},
+      {"https://platform.test", "ftp://platform.test", std::nullopt},
+      {"https://platform.test", "https://", std::nullopt},
+      {"https://platform.test", "not a url", std::nullopt},
+      {"https://platform.test", "", std::nullopt},
   };
+  int sent = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.serverUrl);
+    SCOPED_TRACE(c.configured + " " + c.serverUrl);
+    host->setConfiguration(MintaraConfiguration{c.configured, std::nullopt, std::nullopt});
     auto info = reportServicePlainConfiguration();
     info.serverUrl = c.serverUrl;
     const auto before = server->requestCount();
@@ -181,12 +202,13 @@ TEST_F(ReportAPIServiceTest, OnlyHTTPSAddressesOnThePlatformsHostsMayReplaceTheS
       EXPECT_EQ(request.scheme, "https");
       EXPECT_EQ(request.host, *c.sentTo);
       EXPECT_EQ(request.header("Authorization"), "Orvo-oauthtoken test-token");
+      ++sent;
     } else {
       EXPECT_EQ(result.error(), std::optional<Error>(RequestError::invalidURL)) << testing::describe(result.error());
       EXPECT_EQ(server->requestCount(), before);
     }
   }
-  EXPECT_EQ(host->tokenRequests(), 2);
+  EXPECT_EQ(host->tokenRequests(), sent);
 }
 
 TEST_F(ReportAPIServiceTest, KanbanCategoriesAreWrittenAsTheServersListWithEscapedTexts) {

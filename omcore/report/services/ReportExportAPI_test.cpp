@@ -197,8 +197,11 @@ TEST_F(ReportExportTest, AuditRepliesAreTrueOnlyForCode3000AndSuccess) {
       {R"({"code":3000,"success":true})", true},     {R"({"code":3000,"success":"true"})", true},
       {R"({"code":"3000","success":true})", true},   {R"({"code":3000})", false},
       {R"({"success":true})", false},                {R"({"code":3001,"success":true})", false},
-      {R"({"code":3000,"success":false})", false},   {R"({"code":3000,"success":1})", false},
+      {R"({"code":3000,"success":false})", false},   {R"({"code":3000,"success":1})", true},
+      {R"({"code":3000,"success":1.0})", true},      {R"({"code":3000,"success":0})", false},
+      {R"({"code":3000,"success":2})", false},       {R"({"code":3000,"success":"1"})", false},
       {R"({"code":3000,"success":"True"})", false},  {R"({"code":"3000x","success":true})", false},
+      {R"({"code":true,"success":true})", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);

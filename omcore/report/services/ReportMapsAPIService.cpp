@@ -2,10 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
+#include "omcore/core/CoordinateText.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/platform/PercentEncoding.h"
@@ -14,17 +13,6 @@
 namespace omcore {
 
 namespace {
-
-/// The whole text as a finite double, or nothing: no white space, no sign other than a leading
-/// "-", nothing left over, and neither "inf" nor "nan", which are no place on a map.
-std::optional<double> locationCoordinateFromText(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, problem] = std::from_chars(text.data(), end, value, std::chars_format::general);
-  if (problem != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 Request geocodeSearchRequest(const std::string& searchText, const std::string& limit, const std::string& apiKey) {
   Parameters parameters;
@@ -59,8 +47,9 @@ std::vector<LocationInfo> parseLocationInfos(const std::vector<JSON>& objects) {
       }
     }
     if (!allText || !object.contains("lat") || !object.contains("lon")) continue;
-    auto latitude = locationCoordinateFromText(object["lat"].get<std::string>());
-    auto longitude = locationCoordinateFromText(object["lon"].get<std::string>());
+    // The whole text in the C notation, a leading sign included ("+12.5"); no place for inf or nan.
+    auto latitude = coordinateFromText(object["lat"].get<std::string>());
+    auto longitude = coordinateFromText(object["lon"].get<std::string>());
     if (!latitude || !longitude) continue;
     std::string displayName = object.contains("display_name") ? object["display_name"].get<std::string>() : "";
     places.push_back(LocationInfo{std::move(displayName), *latitude, *longitude});

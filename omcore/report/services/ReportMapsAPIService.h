@@ -22,8 +22,8 @@ struct OMCORE_API LocationInfo {
 
 /// Reads the geocoding service's reply: a JSON list of objects (anything else throws
 /// `Error(ResponseError::invalidJSON)`). An object becomes a place only when every value in it is
-/// text and "lat" and "lon" are whole decimal numbers of finite value ("48.85", "-2.3e1"; no
-/// spaces, no "inf" or "nan"); the display name is "display_name" or the empty text. Other objects
+/// text and "lat" and "lon" are whole decimal numbers of finite value (`coordinateFromText`:
+/// "48.85", "+12.5", "-2.3e1"; no spaces, no "inf" or "nan"); the display name is "display_name" or the empty text. Other objects
 /// are skipped; the order is the reply's.
 OMCORE_API std::vector<LocationInfo> parseLocationInfos(const Data& reply);
 /// The same for objects decoded already.

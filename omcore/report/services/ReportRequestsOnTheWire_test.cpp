@@ -209,14 +209,13 @@ TEST_P(ReportRequestsOnTheWire, ReportPagesOfEveryKind) {
                   .customUrlRequest.retryForNetworkConnectionLost);
 }
 
-TEST_P(ReportRequestsOnTheWire, AServerAddressOnThePlatformHostIsUsedAndAnyOtherRefused) {
+TEST_P(ReportRequestsOnTheWire, AServerAddressOfTheConfiguredPlatformIsUsedAndAnyOtherRefused) {
   // A second server on the same host (127.0.0.1, the configured platform host) but another port.
   testing::FakePlatformServer::Options options;
   options.scheme = GetParam();
   testing::FakePlatformServer other(options);
-  // Only the second server is asked: its own test CA is the one to trust.
-  if (GetParam() == testing::FakePlatformServer::Scheme::https) URLSession::setAdditionalTrustedCAFile(other.caCertificatePath());
   other.on("POST", routes::viewRecords, Reply::json(200, std::string(testing::kListReportReply)));
+  server->on("POST", routes::viewRecords, Reply::json(200, std::string(testing::kListReportReply)));
   const auto list = wireReportOfType(ComponentType::report);
   auto run = [&](std::string serverUrl) {
     auto info = phoneConfiguration();
@@ -227,21 +226,30 @@ TEST_P(ReportRequestsOnTheWire, AServerAddressOnThePlatformHostIsUsedAndAnyOther
               completion);
     });
   };
-  auto delivery = run(other.baseURL());
-  if (GetParam() == testing::FakePlatformServer::Scheme::https) {
-    ASSERT_TRUE(delivery.result.isSuccess()) << testing::describe(delivery.result.error());
-    ASSERT_EQ(other.requestCount(), 1u);
-    EXPECT_EQ(other.requests()[0].header("Authorization"), "Orvo-oauthtoken test-token");
-  } else {
-    // Plain HTTP never carries the token, whatever the host.
-    EXPECT_EQ(delivery.result.error(), std::optional<Error>(RequestError::invalidURL));
-    EXPECT_EQ(other.requestCount(), 0u);
+  const bool https = GetParam() == testing::FakePlatformServer::Scheme::https;
+  // The configured server's own address, with or without its root: used over HTTPS, on its port.
+  for (const std::string& address : {server->baseURL(), server->baseURL() + "/"}) {
+    SCOPED_TRACE(address);
+    const auto before = server->requestCount();
+    auto delivery = run(address);
+    if (https) {
+      ASSERT_TRUE(delivery.result.isSuccess()) << testing::describe(delivery.result.error());
+      ASSERT_EQ(server->requestCount(), before + 1);
+      EXPECT_EQ(server->requests().back().header("Authorization"), "Orvo-oauthtoken test-token");
+    } else {
+      // Plain HTTP never carries the token, whatever the host.
+      EXPECT_EQ(delivery.result.error(), std::optional<Error>(RequestError::invalidURL));
+      EXPECT_EQ(server->requestCount(), before);
+    }
   }
-  // Another host never gets it.
-  auto refused = run(other.localhostURL(""));
-  EXPECT_EQ(refused.result.error(), std::optional<Error>(RequestError::invalidURL));
-  EXPECT_EQ(server->requestCount(), 0u);
-  EXPECT_EQ(other.requestCount(), GetParam() == testing::FakePlatformServer::Scheme::https ? 1u : 0u);
+  // Another port of the same host, another host, or a path: never.
+  for (const std::string& address : {other.baseURL(), other.localhostURL(""), server->baseURL() + "/mobileapi"}) {
+    SCOPED_TRACE(address);
+    auto refused = run(address);
+    EXPECT_EQ(refused.result.error(), std::optional<Error>(RequestError::invalidURL));
+  }
+  EXPECT_EQ(server->requestCount(), https ? 2u : 0u);
+  EXPECT_EQ(other.requestCount(), 0u);
 }
 
 TEST_P(ReportRequestsOnTheWire, CountPivotAndAutofilters) {

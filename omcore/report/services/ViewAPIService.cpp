@@ -19,8 +19,9 @@ ComponentType viewComponentType(const JSONDictionary& reply) {
   if (auto meta = reply.object("meta")) {
     if (auto code = meta->integer("view_type")) type = componentType(viewTypeFromMetaCode(*code));
   }
-  // A page address makes any view a pivot page.
-  if (reply.textAcceptingNumber("url")) type = ComponentType::pivotChart;
+  // A page address makes any view a pivot page. It reads as the text reader of the replies reads
+  // a value: a text, or a number's or Boolean's own text.
+  if (reply.textAcceptingNumberOrBoolean("url")) type = ComponentType::pivotChart;
   return type;
 }
 
@@ -51,7 +52,7 @@ ComponentData ViewParser::parse() const {
   const ComponentType type = viewComponentType(*object);
   Component component = viewComponent(reportInfo, type);
   if (type == ComponentType::pivotChart) {
-    auto url = object->textAcceptingNumber("url");
+    auto url = object->textAcceptingNumberOrBoolean("url");
     if (!url) throw Error(ParsingError::valueNotFound("url"));
     return ComponentData::pivot(std::move(*url), std::move(component));
   }

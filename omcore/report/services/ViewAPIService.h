@@ -67,7 +67,8 @@ struct OMCORE_API ViewParser {
   /// A component of the kind the reply announces (the report's owner and app as a light app, its
   /// link and display names, no notifications, theme colour one, no environment). The kind: from
   /// "meta"'s integer "view_type" (`report` without one), and `pivotChart` whenever the reply has
-  /// a top-level "url" text. A pivot chart gives the `pivot` case with that "url" (a missing one
+  /// a top-level "url" that reads as text (a text, or a number's or Boolean's own text, as the
+  /// replies' text reader takes it). A pivot chart gives the `pivot` case with that "url" (a missing one
   /// throws `ParsingError::valueNotFound("url")`). Otherwise the report parser (limit 50) reads
   /// the reply: a report gives the `report` case whose component takes its kind from the report's
   /// view type; a map asking for the user's location gives the `component` case carrying the
