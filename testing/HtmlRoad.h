@@ -59,10 +59,11 @@ class HtmlRoadTest : public StorageTest {
   const Application application{"home", "main"};
 };
 
-// Answers each pivot request with "https://pivot.test/<link name>" (or fails it), recording the
-// link names asked for, in order.
+// Answers each pivot request with "https://pivot.test/<link name>" (or `answer` when given, or
+// fails it), recording the link names asked for, in order.
 struct RecordingPivotFetcher {
-  explicit RecordingPivotFetcher(DispatchQueue queue, bool fails = false) : queue(std::move(queue)), fails(fails) {}
+  explicit RecordingPivotFetcher(DispatchQueue queue, bool fails = false, std::optional<std::string> answer = std::nullopt)
+      : queue(std::move(queue)), fails(fails), answer(std::move(answer)) {}
 
   HTMLNormalizer::PivotUrlFetcher function() {
     return [this](const ReportInfo& report) {
@@ -72,12 +73,12 @@ struct RecordingPivotFetcher {
                            std::string(caseName(report.type())) + " " + report.displayName());
       }
       const bool failing = fails;
-      const std::string link = report.linkName();
-      return Promise<std::string>(queue, [failing, link](auto resolve, auto reject) {
+      const std::string url = answer.value_or("https://pivot.test/" + report.linkName());
+      return Promise<std::string>(queue, [failing, url](auto resolve, auto reject) {
         if (failing) {
           reject(Error(UsageError{"no pivot"}));
         } else {
-          resolve("https://pivot.test/" + link);
+          resolve(url);
         }
       });
     };
@@ -89,6 +90,7 @@ struct RecordingPivotFetcher {
 
   DispatchQueue queue;
   bool fails;
+  std::optional<std::string> answer;
   std::mutex mutex;
   std::vector<std::string> requests;
 };

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -182,6 +187,121 @@ TEST_F(HTMLParserTest, PivotsOnEitherRoadWithOneSerialQueueForEverything) {
   ASSERT_FALSE(road.htmlElements().empty());
   EXPECT_NE(road.htmlElements()[0].htmlStringValue()->find("https://pivot.test/P1"), std::string::npos);
   EXPECT_EQ(fetcher.recorded(), (std::vector<std::string>{"home/main/P1 report Pivot one", "home/main/P1 report Pivot one"}));
+}
+
+// What one road made of a page: its cuts (pieces that are not HTML) in order, how many HTML
+// pieces stand around them, and the component links and pivot pages written into its HTML (the
+// link texts and the iframe sources; the link URLs themselves are written differently by the two
+// roads).
+struct RoadOutcome {
+  std::vector<std::string> cuts;
+  std::size_t htmlPieces = 0;
+  std::vector<std::string> links;
+  std::vector<std::string> pivots;
+  friend bool operator==(const RoadOutcome&, const RoadOutcome&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RoadOutcome& outcome) {
+  const auto list = [&out](const std::vector<std::string>& items) {
+    out << "[";
+    for (const auto& item : items) out << "'" << item << "' ";
+    out << "]";
+  };
+  out << "cuts ";
+  list(outcome.cuts);
+  out << " html " << outcome.htmlPieces << " links ";
+  list(outcome.links);
+  out << " pivots ";
+  list(outcome.pivots);
+  return out;
+}
+
+void collectLinksAndPivots(const std::string& html, RoadOutcome& outcome) {
+  auto document = HTMLReader::parse(html);
+  for (const auto& anchor : document->getElementsByTag("a")) {
+    if (anchor->attr("onclick").starts_with("divComponentOnClick(")) outcome.links.push_back(anchor->text());
+  }
+  for (const auto& frame : document->getElementsByTag("iframe")) outcome.pivots.push_back(frame->attr("src"));
+}
+
+RoadOutcome roadOutcome(const ParsedHTML& parsed, bool separatingRoad) {
+  RoadOutcome outcome;
+  const auto cuts = testing::describePieces(parsed.htmlElements());
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (parsed.htmlElements()[i].kind() == HtmlElement::Case::htmlString) {
+      ++outcome.htmlPieces;
+      // Each piece of the separating road holds its own share of the page.
+      if (separatingRoad) collectLinksAndPivots(*parsed.htmlElements()[i].htmlStringValue(), outcome);
+    } else {
+      outcome.cuts.push_back(cuts[i]);
+    }
+  }
+  // Every piece of the old chain is the whole page: its text once.
+  if (!separatingRoad) collectLinksAndPivots(parsed.parsedHtmlString(), outcome);
+  return outcome;
+}
+
+TEST_F(HTMLParserTest, TheTwoRoadsAgree) {
+  storePivots();
+  // How the pivot fetcher answers each request, in order (the last one repeats).
+  enum class Answer { url, empty, throwsStd, throwsInt, rejects };
+  struct RoadCase {
+    std::string body;
+    std::vector<Answer> answers;
+    RoadOutcome expected;
+  };
+  const std::string inlineF = "<div elName='om-component' om_mobileView='inline' formLinkName='F'>wait</div>";
+  const std::vector<RoadCase> cases = {
+      {"<p>a</p>" + inlineF + "<p>b</p>", {Answer::url}, {{"component F"}, 2, {}, {}}},
+      // A placeholder that names no component is never a component, a link or a pivot page. Shown
+      // inline it still cuts (the old chain always did), with no piece of its own.
+      {"<p>a</p><div elName='om-component' om_mobileView='inline'>wait</div><p>b</p>", {Answer::url}, {{}, 2, {}, {}}},
+      {"<p>a</p><div elName='om-component' om_mobileView='inline' sharedBy='o' appLinkName='x'>wait</div><p>b</p>",
+       {Answer::url}, {{}, 2, {}, {}}},
+      // Not inline (or named): it stays in the page as written.
+      {"<p>a</p><div elName='om-component'>wait</div><p>b</p>", {Answer::url}, {{}, 1, {}, {}}},
+      {"<p>a</p><div elName='om-component' name='card'>wait</div><p>b</p>", {Answer::url}, {{}, 1, {}, {}}},
+      // A pivot page: its iframe; an empty address, a rejected or a throwing request: the link.
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>", {Answer::url}, {{}, 1, {}, {"https://pivot.test/P1"}}},
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>", {Answer::empty}, {{}, 1, {"P1"}, {}}},
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>", {Answer::rejects}, {{}, 1, {"P1"}, {}}},
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>", {Answer::throwsStd}, {{}, 1, {"P1"}, {}}},
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>", {Answer::throwsInt}, {{}, 1, {"P1"}, {}}},
+      // The second request throws after the first was answered: the first page, the second link.
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>"
+       "<div elName='om-component' reportLinkName='P2'>wait</div><div>y</div>",
+       {Answer::url, Answer::throwsStd}, {{}, 1, {"P2"}, {"https://pivot.test/P1"}}},
+  };
+  for (const auto& c : cases) {
+    for (const bool separatingRoad : {true, false}) {
+      SCOPED_TRACE(c.body + (separatingRoad ? " (separating road)" : " (old chain)"));
+      auto asked = std::make_shared<std::atomic<std::size_t>>(0);
+      HTMLNormalizer::PivotUrlFetcher fetcher = [answers = c.answers, asked](const ReportInfo& report) {
+        const std::size_t index = asked->fetch_add(1);
+        switch (answers[std::min(index, answers.size() - 1)]) {
+          case Answer::url: return Promise<std::string>::fulfilled("https://pivot.test/" + report.linkName());
+          case Answer::empty: return Promise<std::string>::fulfilled("");
+          case Answer::rejects: return Promise<std::string>::rejected(Error(UsageError{"no pivot"}));
+          case Answer::throwsStd: throw std::runtime_error("the host's fetcher failed");
+          case Answer::throwsInt: throw 7;
+        }
+        return Promise<std::string>::rejected(Error(UsageError{"unreachable"}));
+      };
+      HTMLParser parser("<html><body>" + c.body + "</body></html>", application, false,
+                        separatingRoad ? std::optional<std::string>("https://fonts.test/f.css") : std::nullopt, fetcher);
+      parser.setEnabledNewSeperator(separatingRoad);
+      const auto settled = testing::settle(parser.parse());
+      ASSERT_TRUE(settled.isSuccess());
+      const ParsedHTML parsed = *settled.resolve();
+      // The separating road kept the page (its pieces carry the font's head), or the case would
+      // say nothing about it.
+      if (separatingRoad) {
+        ASSERT_FALSE(parsed.htmlElements().empty());
+        EXPECT_NE(parsed.htmlElements()[0].htmlStringValue()->find("https://fonts.test/f.css"), std::string::npos);
+      }
+      EXPECT_EQ(roadOutcome(parsed, separatingRoad), c.expected);
+    }
+  }
 }
 
 TEST_F(HTMLParserTest, TheWorkRunsOnABackgroundQueue) {

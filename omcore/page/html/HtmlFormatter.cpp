@@ -1,5 +1,6 @@
 #include "omcore/page/html/HtmlFormatter.h"
 
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "omcore/page/OpenUrlParser.h"
 #include "omcore/page/html/HtmlParserUtil.h"
 #include "omcore/page/html/internal/HtmlTextPasses.h"
+#include "omcore/page/html/internal/PivotRequest.h"
 #include "omcore/page/internal/OpenUrlClassifiers.h"
 #include "omcore/page/internal/OpenUrlRegex.h"
 #include "omcore/platform/DeviceInfo.h"
@@ -54,7 +56,7 @@ std::string formatterCallAttribute(const std::string& call) { return detail::htm
 struct FormatterDivButton {
   std::string div;
   std::shared_ptr<DOMElement> element;
-  std::optional<ReportInfo> pivot;
+  std::optional<Component> pivot;
 };
 
 const std::vector<std::string>& formatterComponentMarkers() {
@@ -72,16 +74,8 @@ std::vector<FormatterDivButton> formatterDivButtons(const std::string& text, con
     if (elements.empty()) continue;
     FormatterDivButton button{div, elements.front(), std::nullopt};
     if (wantPivots) {
-      if (auto info = HtmlParserUtil::component(*button.element, application)) {
-        if (auto component = HtmlParserUtil::component(*info)) {
-          try {
-            button.pivot.emplace(component->openUrlInfo(), component->workSpaceName(), component->appLinkName(),
-                                 component->componentLinkName(), ComponentType::report, component->appDisplayname(),
-                                 component->componentName(), component->notificationFlag(), std::nullopt);
-          } catch (const Error&) {
-            // A request that cannot be made fails like one the server refuses: the link.
-          }
-        }
+      if (auto info = HtmlParserUtil::namedComponent(*button.element, application)) {
+        button.pivot = HtmlParserUtil::component(*info);
       }
     }
     buttons.push_back(std::move(button));
@@ -107,16 +101,21 @@ std::string formatterApplyDivButtons(const HtmlFormatter& formatter, const std::
 }
 
 // Asks for the pivot URLs one at a time, in page order, each in the continuation of the last.
+// Every way the run can go ends in one settlement of its promise: an answer or a failed request
+// goes on to the next, a fetcher that throws counts as a failed request, and anything else that
+// ends a continuation rejects the promise.
 class FormatterPivotRun : public std::enable_shared_from_this<FormatterPivotRun> {
  public:
   FormatterPivotRun(HtmlFormatter formatter, std::string text, std::vector<FormatterDivButton> buttons,
-                    HTMLNormalizer::PivotUrlFetcher fetcher, DispatchQueue queue, Promise<std::string>::Resolve resolve)
+                    HTMLNormalizer::PivotUrlFetcher fetcher, DispatchQueue queue, Promise<std::string>::Resolve resolve,
+                    Promise<std::string>::Reject reject)
       : formatter_(std::move(formatter)),
         text_(std::move(text)),
         buttons_(std::move(buttons)),
         fetcher_(std::move(fetcher)),
         queue_(std::move(queue)),
-        resolve_(std::move(resolve)) {
+        resolve_(std::move(resolve)),
+        reject_(std::move(reject)) {
     urls_.resize(buttons_.size());
   }
 
@@ -124,31 +123,35 @@ class FormatterPivotRun : public std::enable_shared_from_this<FormatterPivotRun>
     while (index_ < buttons_.size()) {
       const std::size_t at = index_++;
       if (!buttons_[at].pivot || !fetcher_) continue;
-      std::optional<Promise<std::string>> request;
-      try {
-        request = fetcher_(*buttons_[at].pivot);
-      } catch (const Error&) {
-        continue;  // a fetcher that cannot send the request: the link
-      }
+      auto request = detail::askPivotFetcher(fetcher_, *buttons_[at].pivot, deferred_);
+      // After a fetcher threw what is no failure, it is not asked again.
+      if (deferred_) fetcher_ = nullptr;
+      if (!request) continue;  // the link
       std::move(request->always(queue_, [self = shared_from_this(), answer = *request, at] {
-                  if (answer.isFulfilled() && !answer.value()->empty()) self->urls_[at] = *answer.value();
-                  self->next();
+                  detail::pivotRunStep(self->reject_, [&] {
+                    self->urls_[at] = detail::pivotAnswer(answer);
+                    self->next();
+                  });
                 }))
           .discardResult();
       return;
     }
     resolve_(formatterApplyDivButtons(formatter_, text_, buttons_, urls_));
+    detail::rethrowDeferredPivotException(deferred_);
   }
 
  private:
+
   HtmlFormatter formatter_;
   std::string text_;
   std::vector<FormatterDivButton> buttons_;
   HTMLNormalizer::PivotUrlFetcher fetcher_;
   DispatchQueue queue_;
   Promise<std::string>::Resolve resolve_;
+  Promise<std::string>::Reject reject_;
   std::vector<std::optional<std::string>> urls_;
   std::size_t index_ = 0;
+  std::exception_ptr deferred_;
 };
 
 }  // namespace
@@ -238,17 +241,17 @@ std::vector<std::string> HtmlFormatter::divEmebedComponentTags(const std::string
 
 Promise<std::string> HtmlFormatter::replaceDivTagToAnchorButton(const std::string& for_, DispatchQueue on) const {
   return Promise<std::string>(on, [self = *this, text = for_, on](Promise<std::string>::Resolve resolve,
-                                                                   Promise<std::string>::Reject) {
+                                                                   Promise<std::string>::Reject reject) {
     auto buttons = formatterDivButtons(text, self.application_, static_cast<bool>(self.pivotUrlFetcher_));
     auto run = std::make_shared<FormatterPivotRun>(self, text, std::move(buttons), self.pivotUrlFetcher_, on,
-                                                   std::move(resolve));
+                                                   std::move(resolve), std::move(reject));
     run->next();
   });
 }
 
 std::optional<std::string> HtmlFormatter::anchorButtonForElement(const DOMElement& element,
                                                                  const std::optional<std::string>& pivotUrl) const {
-  auto info = HtmlParserUtil::component(element, application_);
+  auto info = HtmlParserUtil::namedComponent(element, application_);
   if (!info) return std::nullopt;
   if (pivotUrl) return pivotIframe(*pivotUrl);
   const auto platform = formatterPlatformURL();

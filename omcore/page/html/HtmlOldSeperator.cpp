@@ -165,8 +165,7 @@ std::vector<HtmlElement> HtmlOldSeperator::parse() const {
     pieces.push_back(HtmlElement::htmlString(htmlStringWithJs(htmlString_, index++)));
     if (!element->getElementsByAttributeValue("is_iframe", "true").empty()) {
       pieces.push_back(HtmlElement::iframe(HtmlParserUtil::iframe(*element)));
-    } else if (auto info = HtmlParserUtil::component(*element, application_);
-               info && !info->componentLinkName.empty()) {
+    } else if (auto info = HtmlParserUtil::namedComponent(*element, application_)) {
       pieces.push_back(HtmlElement::component(std::move(*info)));
     }
   }

@@ -155,7 +155,7 @@ class SeperatorRun {
         auto shell = element->shallowCopy();
         const bool hasElementChildren = seperatorHasElementChildren(*element);
         if (auto cut = cutAt(*element)) {
-          emit(parent, std::move(*cut));
+          emit(parent, std::move(cut->piece));
         } else {
           seperatorAppendNew(*parent, hasElementChildren ? std::shared_ptr<DOMNode>(shell) : element->deepCopy());
         }
@@ -179,24 +179,31 @@ class SeperatorRun {
     return HtmlElement::htmlString(skeleton_.fullHtml(content)->innerHTML());
   }
 
-  std::optional<HtmlElement> cutAt(const DOMElement& element) const {
+  // A cut and the piece it gives: an inline element that names no component still cuts (as on
+  // the old chain), with no piece of its own.
+  struct Cut {
+    std::optional<HtmlElement> piece;
+  };
+
+  std::optional<Cut> cutAt(const DOMElement& element) const {
     const DOMAttributes& attributes = element.attributes();
-    if (attributes.getIgnoringCase("is_iframe") == "true") return HtmlElement::iframe(HtmlParserUtil::iframe(element));
+    if (attributes.getIgnoringCase("is_iframe") == "true") return Cut{HtmlElement::iframe(HtmlParserUtil::iframe(element))};
     if (attributes.getIgnoringCase("om_mobileView") == "inline") {
-      if (auto info = HtmlParserUtil::component(element, application_)) return HtmlElement::component(std::move(*info));
+      if (auto info = HtmlParserUtil::namedComponent(element, application_)) return Cut{HtmlElement::component(std::move(*info))};
+      return Cut{std::nullopt};
     }
     if (!attributes.getIgnoringCase("name").empty() && element.tagName() == "div") {
-      if (auto info = HtmlParserUtil::component(element, application_)) return HtmlElement::component(std::move(*info));
+      if (auto info = HtmlParserUtil::namedComponent(element, application_)) return Cut{HtmlElement::component(std::move(*info))};
     }
     return std::nullopt;
   }
 
   // Everything of the working copy above `parent` not yet emitted becomes a piece (even an empty
-  // one), then the cut; then all of it is marked emitted.
-  void emit(const std::shared_ptr<DOMElement>& parent, HtmlElement cut) {
+  // one), then the cut's own piece; then all of it is marked emitted.
+  void emit(const std::shared_ptr<DOMElement>& parent, std::optional<HtmlElement> cut) {
     auto top = DOMElement::topMostParentElement(parent);
     pieces_.push_back(htmlPiece(seperatorProperElement(top, emptyBody())));
-    pieces_.push_back(std::move(cut));
+    if (cut) pieces_.push_back(std::move(*cut));
     seperatorMarkEmitted(top);
   }
 

@@ -16,12 +16,12 @@ namespace omcore {
 /// web view), iframes and embedded components (shown by themselves).
 ///
 /// The body's nodes are rebuilt, in page order, into a working copy of the body. At each cut (an
-/// element whose "is_iframe" is "true", an element whose "om_mobileView" is "inline" that embeds
-/// a component, or a div with a "name" that embeds one) everything of the working copy not yet
-/// emitted becomes one HTML piece (even an empty one), then the cut itself follows, and the
-/// working copy is marked emitted ("isToAdd" = "true"). Wrappers already emitted are re-created,
-/// with their attributes and the mark, around content that comes after a cut; text that follows a
-/// cut inside the same wrapper is such content. What is left after the last cut is the last HTML
+/// element whose "is_iframe" is "true", an element whose "om_mobileView" is "inline", or a div
+/// with a "name" that names a component) everything of the working copy not yet emitted becomes
+/// one HTML piece (even an empty one), then the cut's own piece follows (none for an inline
+/// element that names no component), and the working copy is marked emitted ("isToAdd" =
+/// "true"). Wrappers already emitted are re-created, with their attributes and the mark, around
+/// content that comes after a cut; text that follows a cut inside the same wrapper is such content. What is left after the last cut is the last HTML
 /// piece. Content inside a cut element is in no piece, unless it holds a cut of its own (its HTML
 /// piece then holds the cut element in place of a body).
 ///

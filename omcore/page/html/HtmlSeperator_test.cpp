@@ -53,6 +53,11 @@ TEST_F(HtmlSeperatorTest, CutsTheBodyIntoPieces) {
       {"<span om_mobileView=inline formLinkName=F>x</span>", {empty, "component F", empty}},
       {"<div om_mobileView=Inline formLinkName=F>x</div>", {seperatorHtml("<div om_mobileView=Inline formLinkName=F>x</div>")}},
       {"<div name='' formLinkName=F>x</div>", {seperatorHtml("<div name='' formLinkName=F>x</div>")}},
+      // Naming no component: inline it still cuts, with no piece of its own; named it stays.
+      {"<p>a</p><div om_mobileView=inline>x</div><p>b</p>", {seperatorHtml("<p>a</p>"), seperatorHtml("<p>b</p>")}},
+      {"<p>a</p><div elName=om-component om_mobileView=inline sharedBy=o appLinkName=x>wait</div>",
+       {seperatorHtml("<p>a</p>"), empty}},
+      {"<div name=card params=p>x</div>", {seperatorHtml("<div name=card params=p>x</div>")}},
       // A placeholder the normaliser kept for the separator.
       {"<div elName=om-component om_mobileView=inline reportLinkName=R>wait</div>", {empty, "component R", empty}},
       // An iframe cut inside a placeholder: its piece holds the placeholder (with what came before
