@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -112,7 +113,7 @@ TEST_F(HTMLParserTest, WithoutMarkerOrFontTheOldChainRuns) {
   off.setEnabledNewSeperator(false);
   const ParsedHTML old = testing::await(off.parse());
   ASSERT_EQ(old.htmlElements().size(), 3u);
-  EXPECT_NE(old.htmlElements()[0].htmlStringValue()->find("<script>(function(){var index=0;"), std::string::npos);
+  EXPECT_NE(old.htmlElements()[0].htmlStringValue()->str().find("<script>(function(){var index=0;"), std::string::npos);
 }
 
 TEST_F(HTMLParserTest, AFontOrAMarkerTakesTheSeparatingRoad) {
@@ -121,7 +122,7 @@ TEST_F(HTMLParserTest, AFontOrAMarkerTakesTheSeparatingRoad) {
   // The text is the passes' (the anchor is rewritten in the pieces, by the normaliser).
   EXPECT_EQ(parsed.parsedHtmlString(), page);
   ASSERT_EQ(parsed.htmlElements().size(), 1u);
-  auto piece = HTMLReader::parse(*parsed.htmlElements()[0].htmlStringValue());
+  auto piece = HTMLReader::parse(parsed.htmlElements()[0].htmlStringValue()->str());
   std::vector<std::string> links;
   for (const auto& link : piece->head()->getElementsByTag("link")) links.push_back(link->attr("href"));
   std::vector<std::string> expectedLinks = {"https://fonts.test/f.css"};
@@ -161,7 +162,7 @@ TEST_F(HTMLParserTest, AFailingSeparatingRoadFallsBackToTheOldChain) {
     EXPECT_NE(parsed.parsedHtmlString().find("iframeWithWindowOnClick('u' , 'same window')"), std::string::npos);
     ASSERT_EQ(parsed.htmlElements().size(), 3u);
     EXPECT_EQ(parsed.htmlElements()[1].componentValue()->componentLinkName, "F");
-    EXPECT_NE(parsed.htmlElements()[2].htmlStringValue()->find("var index=1;"), std::string::npos);
+    EXPECT_NE(parsed.htmlElements()[2].htmlStringValue()->str().find("var index=1;"), std::string::npos);
   }
 }
 
@@ -185,7 +186,7 @@ TEST_F(HTMLParserTest, PivotsOnEitherRoadWithOneSerialQueueForEverything) {
                  std::nullopt, fetcher.function())
           .parse(queue));
   ASSERT_FALSE(road.htmlElements().empty());
-  EXPECT_NE(road.htmlElements()[0].htmlStringValue()->find("https://pivot.test/P1"), std::string::npos);
+  EXPECT_NE(road.htmlElements()[0].htmlStringValue()->str().find("https://pivot.test/P1"), std::string::npos);
   EXPECT_EQ(fetcher.recorded(), (std::vector<std::string>{"home/main/P1 report Pivot one", "home/main/P1 report Pivot one"}));
 }
 
@@ -231,7 +232,7 @@ RoadOutcome roadOutcome(const ParsedHTML& parsed, bool separatingRoad) {
     if (parsed.htmlElements()[i].kind() == HtmlElement::Case::htmlString) {
       ++outcome.htmlPieces;
       // Each piece of the separating road holds its own share of the page.
-      if (separatingRoad) collectLinksAndPivots(*parsed.htmlElements()[i].htmlStringValue(), outcome);
+      if (separatingRoad) collectLinksAndPivots(parsed.htmlElements()[i].htmlStringValue()->str(), outcome);
     } else {
       outcome.cuts.push_back(cuts[i]);
     }
@@ -297,11 +298,82 @@ TEST_F(HTMLParserTest, TheTwoRoadsAgree) {
       // say nothing about it.
       if (separatingRoad) {
         ASSERT_FALSE(parsed.htmlElements().empty());
-        EXPECT_NE(parsed.htmlElements()[0].htmlStringValue()->find("https://fonts.test/f.css"), std::string::npos);
+        EXPECT_NE(parsed.htmlElements()[0].htmlStringValue()->str().find("https://fonts.test/f.css"), std::string::npos);
       }
       EXPECT_EQ(roadOutcome(parsed, separatingRoad), c.expected);
     }
   }
+}
+
+TEST_F(HTMLParserTest, LargePagesCostLinearTimeAndMemory) {
+  // Past the reader's 20,000 "<" the old chain cuts the page; each of its HTML pieces is the whole
+  // page with its own piece script, so the pieces must share the page's bytes. Within the bound the
+  // separating road cuts it. Either way time and memory must grow with the page, not with the
+  // page times the number of its pieces. The bounds are loose: they catch a blow-up (before, 5,000
+  // placeholders took 105 s and 16.6 GB), they are no performance figure.
+  std::string frames = "<html><body><p>frames</p>";
+  for (int i = 0; i < 10010; ++i) {
+    frames += "<div om_mobileView='inline' is_iframe='true' src='https://x.test/f" + std::to_string(i) + "'></div><p>" +
+              std::to_string(i) + "</p>";
+  }
+  frames += "</body></html>";
+  struct LargeCase {
+    std::string name;
+    std::string page;
+    bool separatingRoad;
+    std::size_t pieces;
+  };
+  const std::vector<LargeCase> cases = {
+      {"10,000 placeholders", testing::pageOfPlaceholders(10000), false, 20001},
+      {"10,010 iframes", frames, false, 20021},
+      {"9,000 placeholders", testing::pageOfPlaceholders(9000), true, 18001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ParsedHTML> parsed;
+    const testing::WorkCost cost = testing::measureWork([&] {
+      parsed = HTMLParser(c.page, application, false, std::nullopt, {}).parse().wait(std::chrono::minutes(5));
+    });
+    ASSERT_TRUE(parsed);
+    EXPECT_LT(cost.seconds, 60.0);
+    EXPECT_LT(cost.peakGrowthBytes, std::size_t{512} << 20);
+    ASSERT_EQ(parsed->htmlElements().size(), c.pieces);
+    const std::string last = parsed->htmlElements().back().htmlStringValue()->str();
+    if (c.separatingRoad) {
+      EXPECT_TRUE(last.starts_with("<head>")) << last.substr(0, 200);
+    } else {
+      EXPECT_NE(last.find("var index=" + std::to_string(c.pieces / 2) + ";"), std::string::npos);
+      // Every HTML piece is the page with its own script, and all hold the one copy of the page.
+      const char* page = parsed->htmlElements().front().htmlStringValue()->parts().front().data();
+      for (std::size_t i = 0; i < parsed->htmlElements().size(); i += 2) {
+        const HtmlPieceText& piece = *parsed->htmlElements()[i].htmlStringValue();
+        ASSERT_EQ(piece.parts().front().data(), page) << i;
+        EXPECT_EQ(piece.size(), parsed->parsedHtmlString().size() + piece.parts()[1].size() + piece.parts()[2].size()) << i;
+      }
+    }
+  }
+}
+
+TEST_F(HTMLParserTest, APageOverTheSizeBoundIsAParsingError) {
+  // The bound of every HTML reader (16 MiB): past it the pipeline gives its typed error at once
+  // (before, the text passes went through the whole of it, and each piece of the old chain held it).
+  std::string page = "<html><body>";
+  while (page.size() <= (std::size_t{16} << 20)) page += "<div elName='om-component' om_mobileView='inline' formLinkName='F'></div>";
+  page += "</body></html>";
+  for (const bool separatingRoad : {true, false}) {
+    HTMLParser parser(page, application, false, std::nullopt, {});
+    parser.setEnabledNewSeperator(separatingRoad);
+    std::optional<Error> error;
+    const testing::WorkCost cost = testing::measureWork([&] { error = testing::awaitError(parser.parse()); });
+    EXPECT_EQ(error, std::optional<Error>(HtmlParserError::parsingError));
+    EXPECT_LT(cost.seconds, 10.0);
+  }
+  // At the bound it is read.
+  std::string atBound = "<p>";
+  atBound += std::string((std::size_t{16} << 20) - atBound.size(), 'x');
+  auto parsed = HTMLParser(atBound, application, false, std::nullopt, {}).parse().wait(std::chrono::minutes(5));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->htmlElements().size(), 1u);
 }
 
 TEST_F(HTMLParserTest, TheWorkRunsOnABackgroundQueue) {

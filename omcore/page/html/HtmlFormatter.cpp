@@ -52,9 +52,42 @@ std::shared_ptr<DOMDocument> formatterRead(const std::string& text) {
 // whole then escaped for the attribute.
 std::string formatterCallAttribute(const std::string& call) { return detail::htmlAttributeValueText(call, '"'); }
 
-// One embedded-component div of the old chain and what its button needs.
+// The "<div" pieces of a text (each runs to the next "<div": the div's content, its closing tag and
+// whatever follows) that hold one of `lowered` and whose holding "om_mobileview" equals
+// `isMobileView`, each with the offset of its "<div".
+std::vector<std::pair<std::size_t, std::string_view>> formatterDivPieces(std::string_view text, bool isMobileView,
+                                                                         const std::vector<std::string>& lowered) {
+  constexpr std::string_view open = "<div";
+  std::vector<std::pair<std::size_t, std::string_view>> pieces;
+  std::size_t start = 0;
+  bool afterOpen = false;  // the text before the first "<div" is a piece too
+  while (true) {
+    const std::size_t next = text.find(open, start);
+    const std::string_view piece = text.substr(start, (next == std::string_view::npos ? text.size() : next) - start);
+    const std::string lower = detail::lowercasedASCII(piece);
+    bool matches = false;
+    for (const std::string& word : lowered) matches = matches || lower.find(word) != std::string::npos;
+    if (matches && (lower.find("om_mobileview") != std::string::npos) == isMobileView) {
+      pieces.emplace_back(afterOpen ? start - open.size() : start, piece);
+    }
+    if (next == std::string_view::npos) return pieces;
+    start = next + open.size();
+    afterOpen = true;
+  }
+}
+
+std::vector<std::string> formatterLowered(const std::vector<std::string>& words) {
+  std::vector<std::string> lowered;
+  for (const std::string& word : words) lowered.push_back(detail::lowercasedASCII(word));
+  return lowered;
+}
+
+// One embedded-component div of the old chain and what its button needs: the div's piece, the text
+// its button replaces where it stands (its opening tag and content; its closing tag stays), the
+// element read from it and the cached pivot it names.
 struct FormatterDivButton {
-  std::string div;
+  std::size_t at = 0;
+  std::optional<std::size_t> replacedLength;
   std::shared_ptr<DOMElement> element;
   std::optional<Component> pivot;
 };
@@ -67,12 +100,17 @@ const std::vector<std::string>& formatterComponentMarkers() {
 std::vector<FormatterDivButton> formatterDivButtons(const std::string& text, const Application& application,
                                                     bool wantPivots) {
   std::vector<FormatterDivButton> buttons;
-  for (const std::string& div : HtmlFormatter::divEmebedComponentTags(text, false, formatterComponentMarkers())) {
+  for (const auto& [at, piece] : formatterDivPieces(text, false, formatterLowered(formatterComponentMarkers()))) {
+    const std::string div = "<div" + std::string(piece) + "</div>";
     auto document = formatterRead(div);
     if (!document) continue;
     auto elements = document->getElementsByAttributeValue("elName", "om-component");
     if (elements.empty()) continue;
-    FormatterDivButton button{div, elements.front(), std::nullopt};
+    FormatterDivButton button{at, std::nullopt, elements.front(), std::nullopt};
+    // The div without any closing tag: in the page where it stands only when its closing tags
+    // end the piece (the next div, or the end of the text, follows them directly).
+    const std::string opened = detail::replaceAll(div, "</div>", "");
+    if (std::string_view(text).substr(at, opened.size()) == opened) button.replacedLength = opened.size();
     if (wantPivots) {
       if (auto info = HtmlParserUtil::namedComponent(*button.element, application)) {
         button.pivot = HtmlParserUtil::component(*info);
@@ -83,20 +121,23 @@ std::vector<FormatterDivButton> formatterDivButtons(const std::string& text, con
   return buttons;
 }
 
+// Each div with a button, replaced where it stands, in one pass over the text.
 std::string formatterApplyDivButtons(const HtmlFormatter& formatter, const std::string& text,
                                      const std::vector<FormatterDivButton>& buttons,
                                      const std::vector<std::optional<std::string>>& urls) {
-  std::string result = text;
+  std::string result;
+  result.reserve(text.size());
+  std::size_t copied = 0;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const FormatterDivButton& entry = buttons[i];
+    if (!entry.replacedLength) continue;
     auto button = formatter.anchorButtonForElement(*entry.element, i < urls.size() ? urls[i] : std::nullopt);
     if (!button) continue;
-    if (result.find(entry.div) != std::string::npos) {
-      result = detail::replaceAll(result, entry.div, *button);
-    } else if (detail::openUrlFirstMatch("\\/.*>", entry.div, false)) {
-      result = detail::replaceAll(result, detail::replaceAll(entry.div, "</div>", ""), *button);
-    }
+    result.append(text, copied, entry.at - copied);
+    result += *button;
+    copied = entry.at + *entry.replacedLength;
   }
+  result.append(text, copied);
   return result;
 }
 
@@ -223,18 +264,9 @@ bool HtmlFormatter::isQ4AndPublicUrl(const std::string& for_) const {
 
 std::vector<std::string> HtmlFormatter::divEmebedComponentTags(const std::string& for_, bool isMobileView,
                                                                const std::vector<std::string>& stringsToMatch) {
-  std::vector<std::string> lowered;
-  for (const std::string& text : stringsToMatch) lowered.push_back(detail::lowercasedASCII(text));
   std::vector<std::string> tags;
-  for (const std::string& piece : detail::htmlPassSplit(for_, "<div")) {
-    const std::string lower = detail::lowercasedASCII(piece);
-    bool matches = false;
-    for (const std::string& text : lowered) {
-      if (lower.find(text) != std::string::npos) matches = true;
-    }
-    if (!matches) continue;
-    if ((lower.find("om_mobileview") != std::string::npos) != isMobileView) continue;
-    tags.push_back("<div" + piece + "</div>");
+  for (const auto& [at, piece] : formatterDivPieces(for_, isMobileView, formatterLowered(stringsToMatch))) {
+    tags.push_back("<div" + std::string(piece) + "</div>");
   }
   return tags;
 }

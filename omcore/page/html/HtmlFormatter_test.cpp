@@ -97,6 +97,28 @@ TEST_F(HtmlFormatterTest, ComponentDivsBecomeButtons) {
   for (const auto& c : cases) EXPECT_EQ(buttons(c.html), c.expected) << c.html;
 }
 
+TEST_F(HtmlFormatterTest, ManyComponentDivsCostLinearTime) {
+  // Each div is replaced where it stands, in one pass over the text, not by a search of the whole
+  // text per div. The bound is loose: a blow-up check, no performance figure.
+  std::string page = "<html><body>";
+  std::string expected = page;
+  constexpr int kDivs = 20000;
+  for (int i = 0; i < kDivs; ++i) {
+    const std::string n = std::to_string(i);
+    page += "<div elName='om-component' formLinkName='F" + n + "'>loading</div><div>" + n + "</div>";
+    expected += formatterButton("https://platform.test/home&&main&&F" + n + "&&", "F" + n) + "</div><div>" + n + "</div>";
+  }
+  page += "</body></html>";
+  expected += "</body></html>";
+  std::string out;
+  const testing::WorkCost cost = testing::measureWork([&] {
+    out = formatter().replaceDivTagToAnchorButton(page, DispatchQueue::serial("many")).wait(std::chrono::minutes(5)).value_or("");
+  });
+  EXPECT_LT(cost.seconds, 60.0);
+  EXPECT_LT(cost.peakGrowthBytes, std::size_t{512} << 20);
+  EXPECT_TRUE(out == expected) << out.substr(0, 400);
+}
+
 TEST_F(HtmlFormatterTest, ValuesAreWrittenForTheirPlace) {
   struct PlaceCase {
     std::string div;
