@@ -2,17 +2,31 @@
 // of the same page alone (the tree gumbo builds, then freed), in the same run. The line after the
 // table gives the ratio: what our tree and our serialiser add on top of the parsing they cannot
 // avoid. Target: under 2x.
+//
+// Then the HTML pipeline on pages of 2,500, 5,000 and 10,000 inline component placeholders, on
+// each road (the old chain, and the separating road up to the reader's 20,000 tags), against
+// gumbo's parse of the same page. A pipeline whose cost grows with the page keeps its ratio as the
+// page grows; one that grows with the page times its pieces doubles it with every doubling.
 
 #include <benchmark/benchmark.h>
 
 #include <gumbo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/RecordingReporter.h"
+#include "omcore/core/SDKManager.h"
 #include "omcore/page/html/DOM.h"
+#include "omcore/page/html/HTMLParser.h"
+#include "omcore/platform/FileLocations.h"
+#include "testing/HtmlPages.h"
+#include "testing/TempDir.h"
+#include "testing/TestFrameworkDelegate.h"
 
 namespace {
 
@@ -69,6 +83,52 @@ void BM_ReadAndSerialise(benchmark::State& state) {
 BENCHMARK(BM_GumboParseAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadAndSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
+const std::vector<int>& placeholderCounts() {
+  static const std::vector<int> counts = {2500, 5000, 10000};
+  return counts;
+}
+
+void gumboParsePage(benchmark::State& state, const std::string& page) {
+  for (auto _ : state) {
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    benchmark::DoNotOptimize(output);
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+  }
+}
+
+void pipelinePage(benchmark::State& state, const std::string& page, bool separatingRoad) {
+  const omcore::Application application("home", "main");
+  for (auto _ : state) {
+    omcore::HTMLParser parser(page, application, false, std::nullopt, {});
+    parser.setEnabledNewSeperator(separatingRoad);
+    auto parsed = parser.parse().wait(std::chrono::minutes(10));
+    if (!parsed || parsed->htmlElements().empty()) {
+      state.SkipWithError("the pipeline did not answer");
+      return;
+    }
+    benchmark::DoNotOptimize(parsed);
+  }
+}
+
+void registerPipelineBenchmarks() {
+  for (int count : placeholderCounts()) {
+    const std::string n = std::to_string(count);
+    auto page = std::make_shared<const std::string>(omcore::testing::pageOfPlaceholders(count));
+    benchmark::RegisterBenchmark(("BM_GumboParsePlaceholders_" + n).c_str(), [page](benchmark::State& state) {
+      gumboParsePage(state, *page);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(("BM_PipelineOldChain_" + n).c_str(), [page](benchmark::State& state) {
+      pipelinePage(state, *page, false);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+    // Within the reader's bound of 20,000 tags only.
+    if (2 * count < 20000) {
+      benchmark::RegisterBenchmark(("BM_PipelineSeparatingRoad_" + n).c_str(), [page](benchmark::State& state) {
+        pipelinePage(state, *page, true);
+      })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +136,11 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("page: %zu bytes, %zu tags\n", page().size(),
               static_cast<std::size_t>(std::count(page().begin(), page().end(), '<')));
+  // The pipeline reads the configured platform URL and the app's cached sections.
+  omcore::testing::TempDir folder("omcore-bench");
+  omcore::FileLocations::setRoot(folder.path());
+  omcore::SDKManager::setShared(std::make_shared<omcore::SDKManager>(std::make_shared<omcore::testing::TestFrameworkDelegate>()));
+  registerPipelineBenchmarks();
   omcore::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto gumbo = reporter.seconds.find("BM_GumboParseAlone");
@@ -84,6 +149,18 @@ int main(int argc, char** argv) {
     std::printf("read into the document model + serialise / gumbo parse alone: %.2fx (target < 2.00x)\n",
                 ours->second / gumbo->second);
   }
+  for (const char* road : {"OldChain", "SeparatingRoad"}) {
+    for (int count : placeholderCounts()) {
+      const std::string n = std::to_string(count);
+      auto bare = reporter.seconds.find("BM_GumboParsePlaceholders_" + n);
+      auto pipeline = reporter.seconds.find(std::string("BM_Pipeline") + road + "_" + n);
+      if (bare == reporter.seconds.end() || pipeline == reporter.seconds.end() || bare->second <= 0) continue;
+      std::printf("pipeline (%s) / gumbo parse alone, %s placeholders: %.1fx (stays level as the page grows)\n", road,
+                  n.c_str(), pipeline->second / bare->second);
+    }
+  }
+  omcore::SDKManager::setShared(nullptr);
+  omcore::FileLocations::resetToDefaults();
   benchmark::Shutdown();
   return 0;
 }

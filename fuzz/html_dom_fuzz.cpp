@@ -59,10 +59,12 @@ void htmlRoadFuzzSeparate(std::string_view html) {
     return;
   }
   for (const auto& piece : pieces) {
-    const std::string* text = piece.htmlStringValue();
-    if (!text || !omcore::detail::htmlWithinReaderBounds(*text)) continue;
+    const omcore::HtmlPieceText* piece_text = piece.htmlStringValue();
+    if (!piece_text) continue;
+    const std::string text = piece_text->str();
+    if (!omcore::detail::htmlWithinReaderBounds(text)) continue;
     try {
-      (void)omcore::HTMLReader::parse(*text);
+      (void)omcore::HTMLReader::parse(text);
     } catch (const omcore::Error& e) {
       std::fprintf(stderr, "an HTML piece cannot be read: %s\n", e.description().c_str());
       std::abort();

@@ -2,6 +2,10 @@
 // The separating road of page HTML in tests: a configured framework with a metadata cache that can
 // hold pivot components, the normaliser run to its skeleton, and pages compared by re-reading.
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +24,7 @@
 #include "omcore/storage/MetaTableKeys.h"
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
+#include "testing/HtmlPages.h"
 #include "testing/TestFrameworkDelegate.h"
 
 namespace omcore::testing {
@@ -59,10 +64,11 @@ class HtmlRoadTest : public StorageTest {
   const Application application{"home", "main"};
 };
 
-// Answers each pivot request with "https://pivot.test/<link name>" (or fails it), recording the
-// link names asked for, in order.
+// Answers each pivot request with "https://pivot.test/<link name>" (or `answer` when given, or
+// fails it), recording the link names asked for, in order.
 struct RecordingPivotFetcher {
-  explicit RecordingPivotFetcher(DispatchQueue queue, bool fails = false) : queue(std::move(queue)), fails(fails) {}
+  explicit RecordingPivotFetcher(DispatchQueue queue, bool fails = false, std::optional<std::string> answer = std::nullopt)
+      : queue(std::move(queue)), fails(fails), answer(std::move(answer)) {}
 
   HTMLNormalizer::PivotUrlFetcher function() {
     return [this](const ReportInfo& report) {
@@ -72,12 +78,12 @@ struct RecordingPivotFetcher {
                            std::string(caseName(report.type())) + " " + report.displayName());
       }
       const bool failing = fails;
-      const std::string link = report.linkName();
-      return Promise<std::string>(queue, [failing, link](auto resolve, auto reject) {
+      const std::string url = answer.value_or("https://pivot.test/" + report.linkName());
+      return Promise<std::string>(queue, [failing, url](auto resolve, auto reject) {
         if (failing) {
           reject(Error(UsageError{"no pivot"}));
         } else {
-          resolve("https://pivot.test/" + link);
+          resolve(url);
         }
       });
     };
@@ -89,9 +95,35 @@ struct RecordingPivotFetcher {
 
   DispatchQueue queue;
   bool fails;
+  std::optional<std::string> answer;
   std::mutex mutex;
   std::vector<std::string> requests;
 };
+
+/// What a piece of work cost: its wall-clock time and how far it raised the process's peak resident
+/// memory. Bounded loosely, this catches a pass whose cost grows with the square of the page (no
+/// performance figure: those come from bench/).
+struct WorkCost {
+  double seconds = 0;
+  std::size_t peakGrowthBytes = 0;
+};
+
+inline std::size_t peakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
+}
+
+template <class Work>
+WorkCost measureWork(Work&& work) {
+  const std::size_t peakBefore = peakResidentBytes();
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  WorkCost cost;
+  cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  cost.peakGrowthBytes = peakResidentBytes() - peakBefore;
+  return cost;
+}
 
 /// The body of `html` as the reader reads it, written out again: two texts that give the same
 /// body compare equal.
@@ -108,7 +140,7 @@ inline std::vector<std::string> describePieces(const std::vector<HtmlElement>& p
   for (const HtmlElement& piece : pieces) {
     switch (piece.kind()) {
       case HtmlElement::Case::htmlString:
-        lines.push_back("html " + rereadBody(*piece.htmlStringValue()));
+        lines.push_back("html " + rereadBody(piece.htmlStringValue()->str()));
         break;
       case HtmlElement::Case::iframe: {
         const Iframe& frame = *piece.iframeValue();

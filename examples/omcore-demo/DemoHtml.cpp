@@ -56,7 +56,7 @@ const char* demoHtmlKind(ComponentInfo::PredictedComponentType kind) {
 
 JSON demoHtmlPiece(const HtmlElement& piece) {
   switch (piece.kind()) {
-    case HtmlElement::Case::htmlString: return JSON{{"kind", "html"}, {"html", *piece.htmlStringValue()}};
+    case HtmlElement::Case::htmlString: return JSON{{"kind", "html"}, {"html", piece.htmlStringValue()->str()}};
     case HtmlElement::Case::iframe: {
       const Iframe& frame = *piece.iframeValue();
       const auto height = frame.iframeHeight();

@@ -53,11 +53,11 @@ bool writePieces(const std::filesystem::path& output, const std::string& name, c
   if (!skeleton) return false;
   int count = 0;
   for (const auto& piece : omcore::HtmlSeperator(*skeleton, application, skeleton->bodyTag).parse()) {
-    const std::string* text = piece.htmlStringValue();
-    if (!text) continue;
+    if (!piece.htmlStringValue()) continue;
+    const std::string text = piece.htmlStringValue()->str();
     const std::string base = name + ".piece-" + std::to_string(++count);
-    if (!writeFile(output / base, *text) ||
-        !writeFile(output / (base + ".dump"), omcore::detail::canonicalDOMDump(*omcore::HTMLReader::parse(*text)))) {
+    if (!writeFile(output / base, text) ||
+        !writeFile(output / (base + ".dump"), omcore::detail::canonicalDOMDump(*omcore::HTMLReader::parse(text)))) {
       return false;
     }
   }
@@ -75,8 +75,8 @@ bool writePipeline(const std::filesystem::path& output, const std::string& name,
   if (!parsed || !writeFile(output / (name + ".old-text"), parsed->parsedHtmlString())) return false;
   int count = 0;
   for (const auto& piece : parsed->htmlElements()) {
-    const std::string* text = piece.htmlStringValue();
-    if (text && !writeFile(output / (name + ".old-piece-" + std::to_string(++count)), *text)) return false;
+    const omcore::HtmlPieceText* text = piece.htmlStringValue();
+    if (text && !writeFile(output / (name + ".old-piece-" + std::to_string(++count)), text->str())) return false;
   }
   if (!writeFile(output / (name + ".old-pieces"), std::to_string(count))) return false;
   if (name.rfind("pipeline-unchanged-", 0) != 0) return true;
@@ -84,9 +84,9 @@ bool writePipeline(const std::filesystem::path& output, const std::string& name,
   if (!road) return false;
   int piece = 0;
   for (const auto& element : road->htmlElements()) {
-    const std::string* text = element.htmlStringValue();
+    const omcore::HtmlPieceText* text = element.htmlStringValue();
     ++piece;
-    if (text && !writeFile(output / (name + ".road-piece-" + std::to_string(piece)), *text)) return false;
+    if (text && !writeFile(output / (name + ".road-piece-" + std::to_string(piece)), text->str())) return false;
   }
   return writeFile(output / (name + ".road-pieces"), std::to_string(piece));
 }

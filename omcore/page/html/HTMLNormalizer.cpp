@@ -1,5 +1,6 @@
 #include "omcore/page/html/HTMLNormalizer.h"
 
+#include <exception>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "omcore/core/SDKManager.h"
 #include "omcore/page/html/HtmlParserUtil.h"
 #include "omcore/page/html/ParsedHTML.h"
+#include "omcore/page/html/internal/PivotRequest.h"
 #include "omcore/page/internal/OpenUrlRegex.h"
 #include "omcore/page/services/MarkupKit.h"
 #include "omcore/platform/DeviceInfo.h"
@@ -180,15 +182,10 @@ class NormalizerRun : public std::enable_shared_from_this<NormalizerRun> {
     std::size_t next = 0;
   };
 
+  // Promise work and continuations: whatever ends the run rejects it.
   template <class Body>
   void guarded(const Body& body) {
-    try {
-      body();
-    } catch (...) {
-      // Promise work and continuations: whatever ends the run rejects it (allocation failures and
-      // deadlock reports leave as they are).
-      reject_(exported::errorFromCurrentException());
-    }
+    detail::pivotRunStep(reject_, body);
   }
 
   // The html, head and body elements and every link, meta and style element, in page order.
@@ -247,23 +244,21 @@ class NormalizerRun : public std::enable_shared_from_this<NormalizerRun> {
     if (!printTags_.empty()) skeleton_.actions.push_back(ParsedHTML::HtmlPageAction::print);
     if (!pdfTags_.empty()) skeleton_.actions.push_back(ParsedHTML::HtmlPageAction::pdf);
     resolve_(std::move(skeleton_));
+    detail::rethrowDeferredPivotException(deferred_);
   }
 
   // True when the placeholder waits for its pivot URL.
   bool startPlaceholder(const std::shared_ptr<DOMElement>& placeholder) {
     auto info = HtmlParserUtil::component(*placeholder, application_);
     if (!info) throw Error(HtmlParserError::parsingError);
+    // Naming no component, it has nothing to link to: it stays as written.
+    if (info->componentLinkName.empty()) return false;
     auto component = HtmlParserUtil::component(*info);
     if (component && fetcher_) {
-      std::optional<Promise<std::string>> request;
-      try {
-        const ReportInfo report(component->openUrlInfo(), component->workSpaceName(), component->appLinkName(),
-                                component->componentLinkName(), ComponentType::report, component->appDisplayname(),
-                                component->componentName(), component->notificationFlag(), std::nullopt);
-        request = fetcher_(report);
-      } catch (const Error&) {
-        // A request that cannot be made fails like one the server refuses.
-      }
+      // A request that cannot be made fails like one the server refuses. After a fetcher threw
+      // what is no failure, it is not asked again.
+      auto request = detail::askPivotFetcher(fetcher_, *component, deferred_);
+      if (deferred_) fetcher_ = nullptr;
       if (request) {
         pending_ = Pending{placeholder, *info, *component};
         std::move(request->always(queue_, [self = shared_from_this(), answer = *request] {
@@ -280,8 +275,7 @@ class NormalizerRun : public std::enable_shared_from_this<NormalizerRun> {
   void resume(const Promise<std::string>& answer) {
     Pending pending = std::move(*pending_);
     pending_.reset();
-    std::optional<std::string> url;
-    if (answer.isFulfilled()) url = *answer.value();
+    const std::optional<std::string> url = detail::pivotAnswer(answer);
     if (url) {
       auto iframe = normalizerIframeElement(*url);
       pending.placeholder->removeAllChildren();
@@ -336,6 +330,7 @@ class NormalizerRun : public std::enable_shared_from_this<NormalizerRun> {
   std::vector<std::shared_ptr<DOMElement>> bodyTags_, headTags_, htmlTags_, printTags_, pdfTags_;
   std::vector<Frame> stack_;
   std::optional<Pending> pending_;
+  std::exception_ptr deferred_;
 };
 
 }  // namespace

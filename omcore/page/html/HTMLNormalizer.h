@@ -23,7 +23,8 @@ namespace omcore {
 /// - an embedded-component placeholder without a name (a div whose "elName" is "om-component")
 ///   becomes an iframe of the pivot report it names (when the app's cached sections hold such a
 ///   pivot and its page URL can be had), else a link calling "divComponentOnClick" (unless it
-///   carries "om_mobileView": then it stays for the separator);
+///   carries "om_mobileView": then it stays for the separator); one that names no component (no
+///   form, report or view link name) has nothing to open and stays as written;
 /// - a link with a target (or whose query asks for a dialog) calls "iframeWithWindowOnClick";
 /// - the print and PDF button cells leave the page and become page actions;
 /// - elements marked "om_autoresize" true or yes call "evaulateHeight()" on touch.

@@ -42,7 +42,10 @@ TEST_F(HTMLNormalizerTest, RewritesTheBody) {
       {"<div elName=OM-Component formLinkName=F class=x>loading <b>…</b></div>", normalizerLinkDiv(form, "F"), {}},
       {"<div elname=om-component viewLinkName=V params='a=1'></div>",
        normalizerLinkDiv("https://platform.test/home/main#Report:V?a=1", "V"), {}},
-      {"<div elName=om-component></div>", normalizerLinkDiv("https://platform.test/home&amp;&amp;main&amp;&amp;&amp;&amp;", ""), {}},
+      // One that names no component (no form, report or view link name) has nothing to link to.
+      {"<div elName=om-component>loading</div>", "<div elName=om-component>loading</div>", {}},
+      {"<div elName=om-component sharedBy=o appLinkName=a params='x=1'></div>",
+       "<div elName=om-component sharedBy=o appLinkName=a params='x=1'></div>", {}},
       // Kept for the separator, or named: unchanged.
       {"<div elName=om-component om_mobileView=inline formLinkName=F>x</div>",
        "<div elName=om-component om_mobileView=inline formLinkName=F>x</div>", {}},
@@ -146,6 +149,7 @@ TEST_F(HTMLNormalizerTest, PivotPlaceholdersBecomeIframesOrLinks) {
     bool fails;
     std::string expected;
     int requests;
+    std::optional<std::string> answer = std::nullopt;  // every request answered with this address
   };
   const std::vector<PivotCase> cases = {
       {"<div elName=om-component reportLinkName=P1 class=c>loading</div>", UserInterfaceIdiom::pad, false,
@@ -158,6 +162,8 @@ TEST_F(HTMLNormalizerTest, PivotPlaceholdersBecomeIframesOrLinks) {
        "<div>" + iframe400 + "</div>", 1},
       // A failing request: the link, or unchanged with "om_mobileView".
       {"<div elName=om-component reportLinkName=P1>loading</div>", UserInterfaceIdiom::pad, true, link, 1},
+      // An empty address is no page: as a failed request.
+      {"<div elName=om-component reportLinkName=P1>loading</div>", UserInterfaceIdiom::pad, false, link, 1, ""},
       {"<div elName=om-component om_mobileView=inline reportLinkName=P1>x</div>", UserInterfaceIdiom::pad, true,
        "<div elName=om-component om_mobileView=inline reportLinkName=P1>x</div>", 1},
       // Not a cached pivot: no request.
@@ -167,7 +173,7 @@ TEST_F(HTMLNormalizerTest, PivotPlaceholdersBecomeIframesOrLinks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     DeviceInfo::setUserInterfaceIdiom(c.idiom);
-    RecordingPivotFetcher fetcher(DispatchQueue::global(), c.fails);
+    RecordingPivotFetcher fetcher(DispatchQueue::global(), c.fails, c.answer);
     const HtmlSkeleton skeleton = normalised("<body>" + c.body, fetcher.function());
     EXPECT_EQ(testing::rereadBody(skeleton.bodyTag->outerHTML()), testing::rereadBody("<body style='margin:0px'>" + c.expected));
     const auto requests = fetcher.recorded();

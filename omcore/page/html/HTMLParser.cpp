@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "omcore/core/StringExtensions.h"
+#include "omcore/core/internal/HTMLReaderBounds.h"
 #include "omcore/page/html/HtmlFormatter.h"
 #include "omcore/page/html/HtmlOldSeperator.h"
 #include "omcore/page/html/HtmlOpenUrlParser.h"
@@ -159,7 +160,13 @@ HTMLParser::HTMLParser(std::string htmlString, Application application, bool isQ
 Promise<ParsedHTML> HTMLParser::parse() const { return parse(DispatchQueue::global(DispatchQueue::QoS::background)); }
 
 Promise<ParsedHTML> HTMLParser::parse(DispatchQueue on) const {
-  return Promise<ParsedHTML>(on, [parser = *this, on](Promise<ParsedHTML>::Resolve resolve, Promise<ParsedHTML>::Reject) {
+  return Promise<ParsedHTML>(on, [parser = *this, on](Promise<ParsedHTML>::Resolve resolve, Promise<ParsedHTML>::Reject reject) {
+    // Past the bound of every HTML reader the page is refused whole: the passes would copy it
+    // several times over, and the old chain hands it to each of its pieces.
+    if (parser.htmlString_.size() > detail::kHTMLMaximumDocumentSize) {
+      reject(Error(HtmlParserError::parsingError));
+      return;
+    }
     auto run = std::make_shared<PipelineRun>(parser, parser.pivotUrlFetcher_, on, std::move(resolve));
     run->start();
   });

@@ -38,8 +38,10 @@ class OMCORE_API HTMLParser {
   HTMLParser(std::string htmlString, Application application, bool isQ4, std::optional<std::string> fontUrlCss,
              HTMLNormalizer::PivotUrlFetcher pivotUrlFetcher);
 
-  /// Runs the pipeline on the global queue of background quality of service. Always fulfils,
-  /// never rejects: every road ends in a `ParsedHTML` (at worst the passes' text as one piece).
+  /// Runs the pipeline on the global queue of background quality of service. Every road ends in a
+  /// `ParsedHTML` (at worst the passes' text as one piece); its time and memory grow with the page
+  /// (the old chain's HTML pieces share the page's bytes). A page over the bound of every HTML
+  /// reader (16 MiB) is the one thing it rejects, with `HtmlParserError::parsingError`.
   Promise<ParsedHTML> parse() const;
   /// The same on `on` (which should not be the default queue; it need not be, but the host's
   /// continuations run there).

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -109,7 +115,7 @@ TEST_F(HTMLParserTest, WithoutMarkerOrFontTheOldChainRuns) {
   off.setEnabledNewSeperator(false);
   const ParsedHTML old = testing::await(off.parse());
   ASSERT_EQ(old.htmlElements().size(), 3u);
-  EXPECT_NE(old.htmlElements()[0].htmlStringValue()->find("<script>(function(){var index=0;"), std::string::npos);
+  EXPECT_NE(old.htmlElements()[0].htmlStringValue()->str().find("<script>(function(){var index=0;"), std::string::npos);
 }
 
 TEST_F(HTMLParserTest, AFontOrAMarkerTakesTheSeparatingRoad) {
@@ -118,7 +124,7 @@ TEST_F(HTMLParserTest, AFontOrAMarkerTakesTheSeparatingRoad) {
   // The text is the passes' (the anchor is rewritten in the pieces, by the normaliser).
   EXPECT_EQ(parsed.parsedHtmlString(), page);
   ASSERT_EQ(parsed.htmlElements().size(), 1u);
-  auto piece = HTMLReader::parse(*parsed.htmlElements()[0].htmlStringValue());
+  auto piece = HTMLReader::parse(parsed.htmlElements()[0].htmlStringValue()->str());
   std::vector<std::string> links;
   for (const auto& link : piece->head()->getElementsByTag("link")) links.push_back(link->attr("href"));
   std::vector<std::string> expectedLinks = {"https://fonts.test/f.css"};
@@ -160,7 +166,7 @@ TEST_F(HTMLParserTest, AFailingSeparatingRoadFallsBackToTheOldChain) {
     EXPECT_EQ(parsed.parsedHtmlString().find("iframeWithWindowOnClick"), std::string::npos);
     ASSERT_EQ(parsed.htmlElements().size(), 3u);
     EXPECT_EQ(parsed.htmlElements()[1].componentValue()->componentLinkName, "F");
-    EXPECT_NE(parsed.htmlElements()[2].htmlStringValue()->find("var index=1;"), std::string::npos);
+    EXPECT_NE(parsed.htmlElements()[2].htmlStringValue()->str().find("var index=1;"), std::string::npos);
   }
 }
 
@@ -184,8 +190,194 @@ TEST_F(HTMLParserTest, PivotsOnEitherRoadWithOneSerialQueueForEverything) {
                  std::nullopt, fetcher.function())
           .parse(queue));
   ASSERT_FALSE(road.htmlElements().empty());
-  EXPECT_NE(road.htmlElements()[0].htmlStringValue()->find("https://pivot.test/P1"), std::string::npos);
+  EXPECT_NE(road.htmlElements()[0].htmlStringValue()->str().find("https://pivot.test/P1"), std::string::npos);
   EXPECT_EQ(fetcher.recorded(), (std::vector<std::string>{"home/main/P1 report Pivot one", "home/main/P1 report Pivot one"}));
+}
+
+// What one road made of a page: its cuts (pieces that are not HTML) in order, how many HTML
+// pieces stand around them, and the component links and pivot pages written into its HTML (the
+// link texts and the iframe sources; the link URLs themselves are written differently by the two
+// roads).
+struct RoadOutcome {
+  std::vector<std::string> cuts;
+  std::size_t htmlPieces = 0;
+  std::vector<std::string> links;
+  std::vector<std::string> pivots;
+  friend bool operator==(const RoadOutcome&, const RoadOutcome&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RoadOutcome& outcome) {
+  const auto list = [&out](const std::vector<std::string>& items) {
+    out << "[";
+    for (const auto& item : items) out << "'" << item << "' ";
+    out << "]";
+  };
+  out << "cuts ";
+  list(outcome.cuts);
+  out << " html " << outcome.htmlPieces << " links ";
+  list(outcome.links);
+  out << " pivots ";
+  list(outcome.pivots);
+  return out;
+}
+
+void collectLinksAndPivots(const std::string& html, RoadOutcome& outcome) {
+  auto document = HTMLReader::parse(html);
+  for (const auto& anchor : document->getElementsByTag("a")) {
+    if (anchor->attr("onclick").starts_with("divComponentOnClick(")) outcome.links.push_back(anchor->text());
+  }
+  for (const auto& frame : document->getElementsByTag("iframe")) outcome.pivots.push_back(frame->attr("src"));
+}
+
+RoadOutcome roadOutcome(const ParsedHTML& parsed, bool separatingRoad) {
+  RoadOutcome outcome;
+  const auto cuts = testing::describePieces(parsed.htmlElements());
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (parsed.htmlElements()[i].kind() == HtmlElement::Case::htmlString) {
+      ++outcome.htmlPieces;
+      // Each piece of the separating road holds its own share of the page.
+      if (separatingRoad) collectLinksAndPivots(parsed.htmlElements()[i].htmlStringValue()->str(), outcome);
+    } else {
+      outcome.cuts.push_back(cuts[i]);
+    }
+  }
+  // Every piece of the old chain is the whole page: its text once.
+  if (!separatingRoad) collectLinksAndPivots(parsed.parsedHtmlString(), outcome);
+  return outcome;
+}
+
+TEST_F(HTMLParserTest, TheTwoRoadsAgree) {
+  storePivots();
+  // How the pivot fetcher answers each request, in order (the last one repeats).
+  enum class Answer { url, empty, throwsStd, throwsInt, rejects };
+  struct RoadCase {
+    std::string body;
+    std::vector<Answer> answers;
+    RoadOutcome expected;
+  };
+  const std::string inlineF = "<div elName='om-component' om_mobileView='inline' formLinkName='F'>wait</div>";
+  const std::vector<RoadCase> cases = {
+      {"<p>a</p>" + inlineF + "<p>b</p>", {Answer::url}, {{"component F"}, 2, {}, {}}},
+      // A placeholder that names no component is never a component, a link or a pivot page. Shown
+      // inline it still cuts (the old chain always did), with no piece of its own.
+      {"<p>a</p><div elName='om-component' om_mobileView='inline'>wait</div><p>b</p>", {Answer::url}, {{}, 2, {}, {}}},
+      {"<p>a</p><div elName='om-component' om_mobileView='inline' sharedBy='o' appLinkName='x'>wait</div><p>b</p>",
+       {Answer::url}, {{}, 2, {}, {}}},
+      // Not inline (or named): it stays in the page as written.
+      {"<p>a</p><div elName='om-component'>wait</div><p>b</p>", {Answer::url}, {{}, 1, {}, {}}},
+      {"<p>a</p><div elName='om-component' name='card'>wait</div><p>b</p>", {Answer::url}, {{}, 1, {}, {}}},
+      // A pivot page: its iframe; an empty address, a rejected or a throwing request: the link.
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>", {Answer::url}, {{}, 1, {}, {"https://pivot.test/P1"}}},
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>", {Answer::empty}, {{}, 1, {"P1"}, {}}},
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>", {Answer::rejects}, {{}, 1, {"P1"}, {}}},
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>", {Answer::throwsStd}, {{}, 1, {"P1"}, {}}},
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>", {Answer::throwsInt}, {{}, 1, {"P1"}, {}}},
+      // The second request throws after the first was answered: the first page, the second link.
+      {"<div elName='om-component' reportLinkName='P1'>wait</div><div>x</div>"
+       "<div elName='om-component' reportLinkName='P2'>wait</div><div>y</div>",
+       {Answer::url, Answer::throwsStd}, {{}, 1, {"P2"}, {"https://pivot.test/P1"}}},
+  };
+  for (const auto& c : cases) {
+    for (const bool separatingRoad : {true, false}) {
+      SCOPED_TRACE(c.body + (separatingRoad ? " (separating road)" : " (old chain)"));
+      auto asked = std::make_shared<std::atomic<std::size_t>>(0);
+      HTMLNormalizer::PivotUrlFetcher fetcher = [answers = c.answers, asked](const ReportInfo& report) {
+        const std::size_t index = asked->fetch_add(1);
+        switch (answers[std::min(index, answers.size() - 1)]) {
+          case Answer::url: return Promise<std::string>::fulfilled("https://pivot.test/" + report.linkName());
+          case Answer::empty: return Promise<std::string>::fulfilled("");
+          case Answer::rejects: return Promise<std::string>::rejected(Error(UsageError{"no pivot"}));
+          case Answer::throwsStd: throw std::runtime_error("the host's fetcher failed");
+          case Answer::throwsInt: throw 7;
+        }
+        return Promise<std::string>::rejected(Error(UsageError{"unreachable"}));
+      };
+      HTMLParser parser("<html><body>" + c.body + "</body></html>", application, false,
+                        separatingRoad ? std::optional<std::string>("https://fonts.test/f.css") : std::nullopt, fetcher);
+      parser.setEnabledNewSeperator(separatingRoad);
+      const auto settled = testing::settle(parser.parse());
+      ASSERT_TRUE(settled.isSuccess());
+      const ParsedHTML parsed = *settled.resolve();
+      // The separating road kept the page (its pieces carry the font's head), or the case would
+      // say nothing about it.
+      if (separatingRoad) {
+        ASSERT_FALSE(parsed.htmlElements().empty());
+        EXPECT_NE(parsed.htmlElements()[0].htmlStringValue()->str().find("https://fonts.test/f.css"), std::string::npos);
+      }
+      EXPECT_EQ(roadOutcome(parsed, separatingRoad), c.expected);
+    }
+  }
+}
+
+TEST_F(HTMLParserTest, LargePagesCostLinearTimeAndMemory) {
+  // Past the reader's 20,000 "<" the old chain cuts the page; each of its HTML pieces is the whole
+  // page with its own piece script, so the pieces must share the page's bytes. Within the bound the
+  // separating road cuts it. Either way time and memory must grow with the page, not with the
+  // page times the number of its pieces. The bounds are loose: they catch a blow-up (before, 5,000
+  // placeholders took 105 s and 16.6 GB), they are no performance figure.
+  std::string frames = "<html><body><p>frames</p>";
+  for (int i = 0; i < 10010; ++i) {
+    frames += "<div om_mobileView='inline' is_iframe='true' src='https://x.test/f" + std::to_string(i) + "'></div><p>" +
+              std::to_string(i) + "</p>";
+  }
+  frames += "</body></html>";
+  struct LargeCase {
+    std::string name;
+    std::string page;
+    bool separatingRoad;
+    std::size_t pieces;
+  };
+  const std::vector<LargeCase> cases = {
+      {"10,000 placeholders", testing::pageOfPlaceholders(10000), false, 20001},
+      {"10,010 iframes", frames, false, 20021},
+      {"9,000 placeholders", testing::pageOfPlaceholders(9000), true, 18001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ParsedHTML> parsed;
+    const testing::WorkCost cost = testing::measureWork([&] {
+      parsed = HTMLParser(c.page, application, false, std::nullopt, {}).parse().wait(std::chrono::minutes(5));
+    });
+    ASSERT_TRUE(parsed);
+    EXPECT_LT(cost.seconds, 60.0);
+    EXPECT_LT(cost.peakGrowthBytes, std::size_t{512} << 20);
+    ASSERT_EQ(parsed->htmlElements().size(), c.pieces);
+    const std::string last = parsed->htmlElements().back().htmlStringValue()->str();
+    if (c.separatingRoad) {
+      EXPECT_TRUE(last.starts_with("<head>")) << last.substr(0, 200);
+    } else {
+      EXPECT_NE(last.find("var index=" + std::to_string(c.pieces / 2) + ";"), std::string::npos);
+      // Every HTML piece is the page with its own script, and all hold the one copy of the page.
+      const char* page = parsed->htmlElements().front().htmlStringValue()->parts().front().data();
+      for (std::size_t i = 0; i < parsed->htmlElements().size(); i += 2) {
+        const HtmlPieceText& piece = *parsed->htmlElements()[i].htmlStringValue();
+        ASSERT_EQ(piece.parts().front().data(), page) << i;
+        EXPECT_EQ(piece.size(), parsed->parsedHtmlString().size() + piece.parts()[1].size() + piece.parts()[2].size()) << i;
+      }
+    }
+  }
+}
+
+TEST_F(HTMLParserTest, APageOverTheSizeBoundIsAParsingError) {
+  // The bound of every HTML reader (16 MiB): past it the pipeline gives its typed error at once
+  // (before, the text passes went through the whole of it, and each piece of the old chain held it).
+  std::string page = "<html><body>";
+  while (page.size() <= (std::size_t{16} << 20)) page += "<div elName='om-component' om_mobileView='inline' formLinkName='F'></div>";
+  page += "</body></html>";
+  for (const bool separatingRoad : {true, false}) {
+    HTMLParser parser(page, application, false, std::nullopt, {});
+    parser.setEnabledNewSeperator(separatingRoad);
+    std::optional<Error> error;
+    const testing::WorkCost cost = testing::measureWork([&] { error = testing::awaitError(parser.parse()); });
+    EXPECT_EQ(error, std::optional<Error>(HtmlParserError::parsingError));
+    EXPECT_LT(cost.seconds, 10.0);
+  }
+  // At the bound it is read.
+  std::string atBound = "<p>";
+  atBound += std::string((std::size_t{16} << 20) - atBound.size(), 'x');
+  auto parsed = HTMLParser(atBound, application, false, std::nullopt, {}).parse().wait(std::chrono::minutes(5));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->htmlElements().size(), 1u);
 }
 
 TEST_F(HTMLParserTest, TheWorkRunsOnABackgroundQueue) {

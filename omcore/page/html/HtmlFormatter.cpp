@@ -1,6 +1,7 @@
 #include "omcore/page/html/HtmlFormatter.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "omcore/page/html/HtmlParserUtil.h"
 #include "omcore/page/html/internal/HtmlTextPasses.h"
 #include "omcore/page/internal/LinkSchemes.h"
+#include "omcore/page/html/internal/PivotRequest.h"
 #include "omcore/page/internal/OpenUrlClassifiers.h"
 #include "omcore/page/internal/OpenUrlRegex.h"
 #include "omcore/platform/DeviceInfo.h"
@@ -54,11 +56,44 @@ std::shared_ptr<DOMDocument> formatterRead(const std::string& text) {
 // whole then escaped for the attribute.
 std::string formatterCallAttribute(const std::string& call) { return detail::htmlAttributeValueText(call, '"'); }
 
-// One embedded-component div of the old chain and what its button needs.
+// The "<div" pieces of a text (each runs to the next "<div": the div's content, its closing tag and
+// whatever follows) that hold one of `lowered` and whose holding "om_mobileview" equals
+// `isMobileView`, each with the offset of its "<div".
+std::vector<std::pair<std::size_t, std::string_view>> formatterDivPieces(std::string_view text, bool isMobileView,
+                                                                         const std::vector<std::string>& lowered) {
+  constexpr std::string_view open = "<div";
+  std::vector<std::pair<std::size_t, std::string_view>> pieces;
+  std::size_t start = 0;
+  bool afterOpen = false;  // the text before the first "<div" is a piece too
+  while (true) {
+    const std::size_t next = text.find(open, start);
+    const std::string_view piece = text.substr(start, (next == std::string_view::npos ? text.size() : next) - start);
+    const std::string lower = detail::lowercasedASCII(piece);
+    bool matches = false;
+    for (const std::string& word : lowered) matches = matches || lower.find(word) != std::string::npos;
+    if (matches && (lower.find("om_mobileview") != std::string::npos) == isMobileView) {
+      pieces.emplace_back(afterOpen ? start - open.size() : start, piece);
+    }
+    if (next == std::string_view::npos) return pieces;
+    start = next + open.size();
+    afterOpen = true;
+  }
+}
+
+std::vector<std::string> formatterLowered(const std::vector<std::string>& words) {
+  std::vector<std::string> lowered;
+  for (const std::string& word : words) lowered.push_back(detail::lowercasedASCII(word));
+  return lowered;
+}
+
+// One embedded-component div of the old chain and what its button needs: the div's piece, the text
+// its button replaces where it stands (its opening tag and content; its closing tag stays), the
+// element read from it and the cached pivot it names.
 struct FormatterDivButton {
-  std::string div;
+  std::size_t at = 0;
+  std::optional<std::size_t> replacedLength;
   std::shared_ptr<DOMElement> element;
-  std::optional<ReportInfo> pivot;
+  std::optional<Component> pivot;
 };
 
 const std::vector<std::string>& formatterComponentMarkers() {
@@ -69,23 +104,20 @@ const std::vector<std::string>& formatterComponentMarkers() {
 std::vector<FormatterDivButton> formatterDivButtons(const std::string& text, const Application& application,
                                                     bool wantPivots) {
   std::vector<FormatterDivButton> buttons;
-  for (const std::string& div : HtmlFormatter::divEmebedComponentTags(text, false, formatterComponentMarkers())) {
+  for (const auto& [at, piece] : formatterDivPieces(text, false, formatterLowered(formatterComponentMarkers()))) {
+    const std::string div = "<div" + std::string(piece) + "</div>";
     auto document = formatterRead(div);
     if (!document) continue;
     auto elements = document->getElementsByAttributeValue("elName", "om-component");
     if (elements.empty()) continue;
-    FormatterDivButton button{div, elements.front(), std::nullopt};
+    FormatterDivButton button{at, std::nullopt, elements.front(), std::nullopt};
+    // The div without any closing tag: in the page where it stands only when its closing tags
+    // end the piece (the next div, or the end of the text, follows them directly).
+    const std::string opened = detail::replaceAll(div, "</div>", "");
+    if (std::string_view(text).substr(at, opened.size()) == opened) button.replacedLength = opened.size();
     if (wantPivots) {
-      if (auto info = HtmlParserUtil::component(*button.element, application)) {
-        if (auto component = HtmlParserUtil::component(*info)) {
-          try {
-            button.pivot.emplace(component->openUrlInfo(), component->workSpaceName(), component->appLinkName(),
-                                 component->componentLinkName(), ComponentType::report, component->appDisplayname(),
-                                 component->componentName(), component->notificationFlag(), std::nullopt);
-          } catch (const Error&) {
-            // A request that cannot be made fails like one the server refuses: the link.
-          }
-        }
+      if (auto info = HtmlParserUtil::namedComponent(*button.element, application)) {
+        button.pivot = HtmlParserUtil::component(*info);
       }
     }
     buttons.push_back(std::move(button));
@@ -93,34 +125,42 @@ std::vector<FormatterDivButton> formatterDivButtons(const std::string& text, con
   return buttons;
 }
 
+// Each div with a button, replaced where it stands, in one pass over the text.
 std::string formatterApplyDivButtons(const HtmlFormatter& formatter, const std::string& text,
                                      const std::vector<FormatterDivButton>& buttons,
                                      const std::vector<std::optional<std::string>>& urls) {
-  std::string result = text;
+  std::string result;
+  result.reserve(text.size());
+  std::size_t copied = 0;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const FormatterDivButton& entry = buttons[i];
+    if (!entry.replacedLength) continue;
     auto button = formatter.anchorButtonForElement(*entry.element, i < urls.size() ? urls[i] : std::nullopt);
     if (!button) continue;
-    if (result.find(entry.div) != std::string::npos) {
-      result = detail::replaceAll(result, entry.div, *button);
-    } else if (detail::openUrlFirstMatch("\\/.*>", entry.div, false)) {
-      result = detail::replaceAll(result, detail::replaceAll(entry.div, "</div>", ""), *button);
-    }
+    result.append(text, copied, entry.at - copied);
+    result += *button;
+    copied = entry.at + *entry.replacedLength;
   }
+  result.append(text, copied);
   return result;
 }
 
 // Asks for the pivot URLs one at a time, in page order, each in the continuation of the last.
+// Every way the run can go ends in one settlement of its promise: an answer or a failed request
+// goes on to the next, a fetcher that throws counts as a failed request, and anything else that
+// ends a continuation rejects the promise.
 class FormatterPivotRun : public std::enable_shared_from_this<FormatterPivotRun> {
  public:
   FormatterPivotRun(HtmlFormatter formatter, std::string text, std::vector<FormatterDivButton> buttons,
-                    HTMLNormalizer::PivotUrlFetcher fetcher, DispatchQueue queue, Promise<std::string>::Resolve resolve)
+                    HTMLNormalizer::PivotUrlFetcher fetcher, DispatchQueue queue, Promise<std::string>::Resolve resolve,
+                    Promise<std::string>::Reject reject)
       : formatter_(std::move(formatter)),
         text_(std::move(text)),
         buttons_(std::move(buttons)),
         fetcher_(std::move(fetcher)),
         queue_(std::move(queue)),
-        resolve_(std::move(resolve)) {
+        resolve_(std::move(resolve)),
+        reject_(std::move(reject)) {
     urls_.resize(buttons_.size());
   }
 
@@ -128,31 +168,35 @@ class FormatterPivotRun : public std::enable_shared_from_this<FormatterPivotRun>
     while (index_ < buttons_.size()) {
       const std::size_t at = index_++;
       if (!buttons_[at].pivot || !fetcher_) continue;
-      std::optional<Promise<std::string>> request;
-      try {
-        request = fetcher_(*buttons_[at].pivot);
-      } catch (const Error&) {
-        continue;  // a fetcher that cannot send the request: the link
-      }
+      auto request = detail::askPivotFetcher(fetcher_, *buttons_[at].pivot, deferred_);
+      // After a fetcher threw what is no failure, it is not asked again.
+      if (deferred_) fetcher_ = nullptr;
+      if (!request) continue;  // the link
       std::move(request->always(queue_, [self = shared_from_this(), answer = *request, at] {
-                  if (answer.isFulfilled() && !answer.value()->empty()) self->urls_[at] = *answer.value();
-                  self->next();
+                  detail::pivotRunStep(self->reject_, [&] {
+                    self->urls_[at] = detail::pivotAnswer(answer);
+                    self->next();
+                  });
                 }))
           .discardResult();
       return;
     }
     resolve_(formatterApplyDivButtons(formatter_, text_, buttons_, urls_));
+    detail::rethrowDeferredPivotException(deferred_);
   }
 
  private:
+
   HtmlFormatter formatter_;
   std::string text_;
   std::vector<FormatterDivButton> buttons_;
   HTMLNormalizer::PivotUrlFetcher fetcher_;
   DispatchQueue queue_;
   Promise<std::string>::Resolve resolve_;
+  Promise<std::string>::Reject reject_;
   std::vector<std::optional<std::string>> urls_;
   std::size_t index_ = 0;
+  std::exception_ptr deferred_;
 };
 
 // One anchor of the old chain: with a target (or a query asking for a dialog) its href becomes
@@ -337,35 +381,26 @@ bool HtmlFormatter::isQ4AndPublicUrl(const std::string& for_) const {
 
 std::vector<std::string> HtmlFormatter::divEmebedComponentTags(const std::string& for_, bool isMobileView,
                                                                const std::vector<std::string>& stringsToMatch) {
-  std::vector<std::string> lowered;
-  for (const std::string& text : stringsToMatch) lowered.push_back(detail::lowercasedASCII(text));
   std::vector<std::string> tags;
-  for (const std::string& piece : detail::htmlPassSplit(for_, "<div")) {
-    const std::string lower = detail::lowercasedASCII(piece);
-    bool matches = false;
-    for (const std::string& text : lowered) {
-      if (lower.find(text) != std::string::npos) matches = true;
-    }
-    if (!matches) continue;
-    if ((lower.find("om_mobileview") != std::string::npos) != isMobileView) continue;
-    tags.push_back("<div" + piece + "</div>");
+  for (const auto& [at, piece] : formatterDivPieces(for_, isMobileView, formatterLowered(stringsToMatch))) {
+    tags.push_back("<div" + std::string(piece) + "</div>");
   }
   return tags;
 }
 
 Promise<std::string> HtmlFormatter::replaceDivTagToAnchorButton(const std::string& for_, DispatchQueue on) const {
   return Promise<std::string>(on, [self = *this, text = for_, on](Promise<std::string>::Resolve resolve,
-                                                                   Promise<std::string>::Reject) {
+                                                                   Promise<std::string>::Reject reject) {
     auto buttons = formatterDivButtons(text, self.application_, static_cast<bool>(self.pivotUrlFetcher_));
     auto run = std::make_shared<FormatterPivotRun>(self, text, std::move(buttons), self.pivotUrlFetcher_, on,
-                                                   std::move(resolve));
+                                                   std::move(resolve), std::move(reject));
     run->next();
   });
 }
 
 std::optional<std::string> HtmlFormatter::anchorButtonForElement(const DOMElement& element,
                                                                  const std::optional<std::string>& pivotUrl) const {
-  auto info = HtmlParserUtil::component(element, application_);
+  auto info = HtmlParserUtil::namedComponent(element, application_);
   if (!info) return std::nullopt;
   if (pivotUrl) return pivotIframe(*pivotUrl);
   const auto platform = formatterPlatformURL();

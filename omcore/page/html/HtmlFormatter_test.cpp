@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "testing/DiagnosticsCapture.h"
 #include "testing/HtmlRoad.h"
 
 namespace omcore {
@@ -83,8 +89,34 @@ TEST_F(HtmlFormatterTest, ComponentDivsBecomeButtons) {
       {"<div elName='om-component' om_mobileView='inline' formLinkName='f'></div>",
        "<div elName='om-component' om_mobileView='inline' formLinkName='f'></div>"},
       {"<p>no components</p>", "<p>no components</p>"},
+      // Naming no component (no form, report or view link name): nothing to link to, left as it is.
+      {"<div elName='om-component'>loading</div>", "<div elName='om-component'>loading</div>"},
+      {"<div elName='om-component' sharedBy='o' appLinkName='a' params='p=1'></div><div>next</div>",
+       "<div elName='om-component' sharedBy='o' appLinkName='a' params='p=1'></div><div>next</div>"},
   };
   for (const auto& c : cases) EXPECT_EQ(buttons(c.html), c.expected) << c.html;
+}
+
+TEST_F(HtmlFormatterTest, ManyComponentDivsCostLinearTime) {
+  // Each div is replaced where it stands, in one pass over the text, not by a search of the whole
+  // text per div. The bound is loose: a blow-up check, no performance figure.
+  std::string page = "<html><body>";
+  std::string expected = page;
+  constexpr int kDivs = 20000;
+  for (int i = 0; i < kDivs; ++i) {
+    const std::string n = std::to_string(i);
+    page += "<div elName='om-component' formLinkName='F" + n + "'>loading</div><div>" + n + "</div>";
+    expected += formatterButton("https://platform.test/home&&main&&F" + n + "&&", "F" + n) + "</div><div>" + n + "</div>";
+  }
+  page += "</body></html>";
+  expected += "</body></html>";
+  std::string out;
+  const testing::WorkCost cost = testing::measureWork([&] {
+    out = formatter().replaceDivTagToAnchorButton(page, DispatchQueue::serial("many")).wait(std::chrono::minutes(5)).value_or("");
+  });
+  EXPECT_LT(cost.seconds, 60.0);
+  EXPECT_LT(cost.peakGrowthBytes, std::size_t{512} << 20);
+  EXPECT_TRUE(out == expected) << out.substr(0, 400);
 }
 
 TEST_F(HtmlFormatterTest, ValuesAreWrittenForTheirPlace) {
@@ -159,6 +191,51 @@ TEST_F(HtmlFormatterTest, PivotAnsweredOnTheFormattersOwnSerialQueue) {
   EXPECT_EQ(out, formatterPivot("400", "https://pivot.test/P3") + "</div><div>a</div>" +
                      formatterPivot("400", "https://pivot.test/P2") + "</div>");
   EXPECT_EQ(fetcher.recorded(), (std::vector<std::string>{"home/main/P3 report Pivot three", "home/main/P2 report Pivot two"}));
+}
+
+TEST_F(HtmlFormatterTest, AFetcherThatThrowsGivesTheLinkAndTheRunEnds) {
+  storePivots();
+  const std::string page = "<div elName='om-component' reportLinkName='P1'></div><div>a</div>"
+                           "<div elName='om-component' reportLinkName='P2'></div>";
+  const std::string links = formatterButton("https://platform.test/home&&main&&P1&&", "P1") + "</div><div>a</div>" +
+                            formatterButton("https://platform.test/home&&main&&P2&&", "P2") + "</div>";
+  const std::string firstPage = formatterPivot("400", "https://pivot.test/P1") + "</div><div>a</div>" +
+                                formatterButton("https://platform.test/home&&main&&P2&&", "P2") + "</div>";
+  const std::string secondPage = formatterButton("https://platform.test/home&&main&&P1&&", "P1") + "</div><div>a</div>" +
+                                 formatterPivot("400", "https://pivot.test/P2") + "</div>";
+  // What the host's fetcher throws on the request it is asked `at` (0: the first, answered on the
+  // caller's queue; 1: the second, asked in the continuation of the first answer).
+  struct ThrowCase {
+    std::function<void()> raise;
+    std::size_t at;
+    std::string expected;
+  };
+  const std::vector<ThrowCase> cases = {
+      {[] { throw std::runtime_error("fetcher"); }, 0, secondPage},
+      {[] { throw std::runtime_error("fetcher"); }, 1, firstPage},
+      {[] { throw 42; }, 1, firstPage},
+      {[] { throw Error(UsageError{"no report"}); }, 1, firstPage},
+  };
+  for (const auto& c : cases) {
+    auto asked = std::make_shared<std::atomic<std::size_t>>(0);
+    auto fetcher = [&c, asked](const ReportInfo& report) {
+      if (asked->fetch_add(1) == c.at) c.raise();
+      return Promise<std::string>::fulfilled("https://pivot.test/" + report.linkName());
+    };
+    const auto settled = testing::settle(formatter(false, fetcher).replaceDivTagToAnchorButton(page, DispatchQueue::serial("throws")));
+    ASSERT_TRUE(settled.isSuccess());
+    EXPECT_EQ(*settled.resolve(), c.expected);
+    EXPECT_EQ(asked->load(), 2u);
+  }
+
+  // A deadlock report is no failure of the request: the run still ends (with the links), then the
+  // report goes on to the queue, which tells the diagnostics.
+  testing::DiagnosticsCapture diagnostics;
+  auto fetcher = [](const ReportInfo&) -> Promise<std::string> { throw WouldDeadlock("waiting on the pipeline's own queue"); };
+  const auto settled = testing::settle(formatter(false, fetcher).replaceDivTagToAnchorButton(page, DispatchQueue::serial("deadlock")));
+  ASSERT_TRUE(settled.isSuccess());
+  EXPECT_EQ(*settled.resolve(), links);
+  EXPECT_TRUE(diagnostics.waitFor("queue", "waiting on the pipeline's own queue", std::chrono::seconds(10)));
 }
 
 TEST_F(HtmlFormatterTest, AnchorsWithATargetCallTheWindowFunction) {

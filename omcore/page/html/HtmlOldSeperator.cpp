@@ -45,9 +45,11 @@ bool oldSeperatorContainsAny(const std::string& lower, const std::vector<std::st
 // Run by the web view in each HTML piece: keeps the children of the placeholders' parent that lie
 // between placeholder `index` and the next (style, link and script children always stay), hides
 // a piece without content, removes the loading element, and the page header from every piece but
-// the first. Written without "</" so it cannot end its own element.
-constexpr const char* kOldSeperatorScript =
-    "(function(){var index=%INDEX%;"
+// the first. Written without "</" so it cannot end its own element. The piece's index goes
+// between the two halves; the second half, with the closing tag, is one text all pieces share.
+constexpr std::string_view kOldSeperatorScriptStart = "<script>(function(){var index=";
+constexpr const char* kOldSeperatorScriptRest =
+    ";"
     "var first=document.querySelector(\"div[om_mobileView='inline']\");"
     "if(first&&first.parentElement){var parent=first.parentElement;var passed=0;var hasContent=false;var gone=[];"
     "var children=parent.children;"
@@ -60,7 +62,23 @@ constexpr const char* kOldSeperatorScript =
     "if(!hasContent){document.body.style.display='none';}}"
     "var loading=document.getElementById('om-loading');if(loading){loading.parentNode.removeChild(loading);}"
     "if(index!==0){var header=document.getElementById('om-htmlpage-header');"
-    "if(header){header.parentNode.removeChild(header);}}})();";
+    "if(header){header.parentNode.removeChild(header);}}})();</script>";
+
+const std::shared_ptr<const std::string>& oldSeperatorScriptRest() {
+  static const auto rest = std::make_shared<const std::string>(kOldSeperatorScriptRest);
+  return rest;
+}
+
+// Piece `index` of `page`: the page's bytes (shared with every other piece) with the piece script
+// before the first "</body>" (at `bodyEnd`); the page alone without one.
+HtmlPieceText oldSeperatorPiece(const std::shared_ptr<const std::string>& page, std::size_t bodyEnd, int index) {
+  HtmlPieceText piece;
+  if (bodyEnd == std::string::npos) return piece.append(page);
+  return piece.append(page, 0, bodyEnd)
+      .append(std::string(kOldSeperatorScriptStart) + std::to_string(index))
+      .append(oldSeperatorScriptRest())
+      .append(page, bodyEnd);
+}
 
 }  // namespace
 
@@ -80,23 +98,82 @@ std::string HtmlPrintPdfSeperator::printPDFTableTag(const std::string& for_) {
   return table;
 }
 
+namespace {
+
+// A header table found by the fragment reading, and where its text stands whole in the page: only
+// a fragment that directly follows its "<table" and ends at the next "</table>" does; any other
+// (one cut short by a table nested in it) is not in the text as read.
+struct OldSeperatorHeader {
+  std::optional<std::pair<std::size_t, std::size_t>> range;  // [begin, end) in the page
+};
+
+std::vector<OldSeperatorHeader> oldSeperatorHeaderTables(const std::string& text) {
+  std::vector<OldSeperatorHeader> headers;
+  constexpr std::string_view open = "<table";
+  constexpr std::string_view close = "</table>";
+  std::size_t partStart = 0;
+  bool afterOpen = false;  // the first part of the text has no "<table" before it
+  while (true) {
+    const std::size_t nextOpen = text.find(open, partStart);
+    const std::size_t partEnd = nextOpen == std::string::npos ? text.size() : nextOpen;
+    std::size_t subStart = partStart;
+    bool first = true;
+    while (true) {
+      const std::size_t nextClose = text.find(close, subStart);
+      const bool closed = nextClose != std::string::npos && nextClose < partEnd;
+      const std::size_t subEnd = closed ? nextClose : partEnd;
+      if (oldSeperatorFragmentHas(text.substr(subStart, subEnd - subStart), "id", "om-htmlpage-header")) {
+        OldSeperatorHeader header;
+        if (afterOpen && first && closed) header.range.emplace(partStart - open.size(), subEnd + close.size());
+        headers.push_back(header);
+      }
+      if (!closed) break;
+      subStart = subEnd + close.size();
+      first = false;
+    }
+    if (nextOpen == std::string::npos) return headers;
+    partStart = nextOpen + open.size();
+    afterOpen = true;
+  }
+}
+
+}  // namespace
+
 std::pair<std::string, std::vector<ParsedHTML::HtmlPageAction>> HtmlPrintPdfSeperator::parse() const {
-  std::string text = htmlString_;
+  // The header tables are found once. Each button cell takes the last one still in the text out:
+  // the table itself where it stands. One whose text does not stand whole (a header table with
+  // another nested in it) cannot be taken out, and so none before it either.
+  const std::vector<OldSeperatorHeader> headers = oldSeperatorHeaderTables(htmlString_);
+  std::size_t remaining = headers.size();
+  bool blocked = false;
+  std::vector<std::pair<std::size_t, std::size_t>> removed;  // from the end of the text backwards
   std::vector<ParsedHTML::HtmlPageAction> actions;
-  for (const std::string& cell : printPDFButtonTagFromHtmlString(text)) {
+  for (const std::string& cell : printPDFButtonTagFromHtmlString(htmlString_)) {
     const auto parts = detail::htmlPassSplit(cell, ">");
     if (parts.size() < 2) continue;
-    const std::string header = printPDFTableTag(text);
     const std::string label = detail::lowercasedASCII(parts[1]);
     if (label.find("print") != std::string::npos) {
       actions.push_back(ParsedHTML::HtmlPageAction::print);
     } else if (label.find("pdf") != std::string::npos) {
       actions.push_back(ParsedHTML::HtmlPageAction::pdf);
     }
-    if (header.empty()) continue;
-    const std::size_t at = detail::lowercasedASCII(text).rfind(detail::lowercasedASCII(header));
-    if (at != std::string::npos) text.erase(at, header.size());
+    if (blocked || remaining == 0) continue;
+    const auto& header = headers[remaining - 1];
+    if (!header.range) {
+      blocked = true;
+      continue;
+    }
+    removed.push_back(*header.range);
+    --remaining;
   }
+  std::string text;
+  text.reserve(htmlString_.size());
+  std::size_t at = 0;
+  for (auto range = removed.rbegin(); range != removed.rend(); ++range) {
+    text.append(htmlString_, at, range->first - at);
+    at = range->second;
+  }
+  text.append(htmlString_, at);
   if (detail::htmlPassContainsIgnoringCase(text, "OMView.htmlprint_pdfView")) {
     text = detail::replaceAll(text, "OMView.htmlprint_pdfView", "printPDFView");
   }
@@ -142,13 +219,8 @@ std::optional<std::vector<std::pair<std::shared_ptr<DOMElement>, std::string>>> 
 }
 
 std::string HtmlOldSeperator::htmlStringWithJs(const std::string& htmlContent, int index) {
-  const std::size_t at = htmlContent.find("</body>");
-  if (at == std::string::npos) return htmlContent;
-  const std::string script =
-      "<script>" + detail::replaceAll(kOldSeperatorScript, "%INDEX%", std::to_string(index)) + "</script>";
-  std::string out = htmlContent;
-  out.insert(at, script);
-  return out;
+  auto page = std::make_shared<const std::string>(htmlContent);
+  return oldSeperatorPiece(page, page->find("</body>"), index).str();
 }
 
 std::vector<HtmlElement> HtmlOldSeperator::parse() const {
@@ -159,18 +231,21 @@ std::vector<HtmlElement> HtmlOldSeperator::parse() const {
   }
   auto pairs = getInlineDivElement(htmlString_);
   if (!pairs) return {HtmlElement::htmlString(htmlString_)};
+  // Every HTML piece is the whole page: they all hold its one copy.
+  const auto page = std::make_shared<const std::string>(htmlString_);
+  const std::size_t bodyEnd = page->find("</body>");
   std::vector<HtmlElement> pieces;
+  pieces.reserve(2 * pairs->size() + 1);
   int index = 0;
   for (const auto& [element, fragment] : *pairs) {
-    pieces.push_back(HtmlElement::htmlString(htmlStringWithJs(htmlString_, index++)));
+    pieces.push_back(HtmlElement::htmlString(oldSeperatorPiece(page, bodyEnd, index++)));
     if (!element->getElementsByAttributeValue("is_iframe", "true").empty()) {
       pieces.push_back(HtmlElement::iframe(HtmlParserUtil::iframe(*element)));
-    } else if (auto info = HtmlParserUtil::component(*element, application_);
-               info && !info->componentLinkName.empty()) {
+    } else if (auto info = HtmlParserUtil::namedComponent(*element, application_)) {
       pieces.push_back(HtmlElement::component(std::move(*info)));
     }
   }
-  pieces.push_back(HtmlElement::htmlString(htmlStringWithJs(htmlString_, index)));
+  pieces.push_back(HtmlElement::htmlString(oldSeperatorPiece(page, bodyEnd, index)));
   return pieces;
 }
 

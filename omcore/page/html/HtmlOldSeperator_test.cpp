@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/HtmlRoad.h"
@@ -53,10 +55,39 @@ TEST_F(HtmlOldSeperatorTest, ButtonCellsBecomeActionsAndTheHeaderGoes) {
   }
 }
 
+TEST_F(HtmlOldSeperatorTest, ManyButtonCellsAndHeaderTablesCostLinearTime) {
+  // Each cell takes the last header table still in the text: found once, not read again from the
+  // whole text for every cell. The bound is loose: it catches a pass whose cost is the number of
+  // cells times the text (before: hours for these pages), it is no performance figure.
+  struct ManyCase {
+    int headers;
+    int cells;  // outside the headers; each header also holds one
+  };
+  for (const ManyCase& c : {ManyCase{5000, 0}, ManyCase{1, 20000}, ManyCase{5000, 5000}}) {
+    SCOPED_TRACE(std::to_string(c.headers) + " headers, " + std::to_string(c.cells) + " cells");
+    std::string page = "<html><body>";
+    for (int i = 0; i < c.headers; ++i) {
+      page += "<table id='om-htmlpage-header'><tr><td class='om-live-primary-btn'>Print</td><td>h" + std::to_string(i) +
+              "</td></tr></table><p>p</p>";
+    }
+    page += "<table><tr>";
+    for (int i = 0; i < c.cells; ++i) page += "<td class='om-live-primary-btn'>PDF</td>";
+    page += "</tr></table><p>end</p></body></html>";
+    std::pair<std::string, std::vector<OldAction>> result;
+    const testing::WorkCost cost = testing::measureWork([&] { result = HtmlPrintPdfSeperator(page).parse(); });
+    EXPECT_LT(cost.seconds, 60.0);
+    // Every header goes (there are as many cells as headers at least); the cells outside stay.
+    EXPECT_EQ(result.first.find("om-htmlpage-header"), std::string::npos);
+    EXPECT_NE(result.first.find("<p>end</p>"), std::string::npos);
+    ASSERT_EQ(result.second.size(), static_cast<std::size_t>(c.headers + c.cells));
+    EXPECT_EQ(std::count(result.second.begin(), result.second.end(), OldAction::print), c.headers);
+  }
+}
+
 // Checks that `piece` is `page` with one piece-selecting script for `index` before "</body>".
 void expectOldPiece(const HtmlElement& piece, const std::string& page, int index) {
   ASSERT_EQ(piece.kind(), HtmlElement::Case::htmlString);
-  const std::string& html = *piece.htmlStringValue();
+  const std::string html = piece.htmlStringValue()->str();
   const std::size_t at = page.find("</body>");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(html.substr(0, at), page.substr(0, at));

@@ -62,6 +62,12 @@ std::optional<double> HtmlParserUtil::heightNumber(const std::string& text) {
   return value;
 }
 
+std::optional<ComponentInfo> HtmlParserUtil::namedComponent(const DOMElement& from, const Application& application) {
+  auto info = component(from, application);
+  if (!info || info->componentLinkName.empty()) return std::nullopt;
+  return info;
+}
+
 std::optional<ComponentInfo> HtmlParserUtil::component(const DOMElement& from, const Application& application) {
   const DOMAttributes& attributes = from.attributes();
   if (attributes.empty()) return std::nullopt;

@@ -31,6 +31,11 @@ class OMCORE_API HtmlParserUtil {
   /// converted to pixels at 4/3. None for an element without any attribute.
   static std::optional<ComponentInfo> component(const DOMElement& from, const Application& application);
 
+  /// `component(from:application:)` when it names a component (a form, report or view link name);
+  /// none otherwise. Both roads of the pipeline cut out, link to or ask a pivot page for only such
+  /// a component: a placeholder that names none has nothing to open.
+  static std::optional<ComponentInfo> namedComponent(const DOMElement& from, const Application& application);
+
   /// The cached pivot chart or pivot table that `from` names: the first component of the app's
   /// cached section list (for `from`'s environment) with exactly that link name and one of those
   /// two types. None when nothing is cached or no such component is there; nothing is fetched.

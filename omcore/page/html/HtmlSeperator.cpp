@@ -1,12 +1,16 @@
 #include "omcore/page/html/HtmlSeperator.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "omcore/page/html/HtmlParserUtil.h"
 #include "omcore/page/html/internal/DOMTreeAccess.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 
@@ -37,7 +41,7 @@ void seperatorAppendNew(DOMElement& parent, std::shared_ptr<DOMNode> child) {
   DOMTreeAccess::appendNew(parent, std::move(child));
 }
 
-// One level of an iterative walk: a node's child nodes and where their copies go.
+// One level of an iterative walk: a node's child nodes (from `next` on) and where their copies go.
 struct SeperatorFrame {
   std::shared_ptr<const DOMNode> owner;
   std::size_t next = 0;
@@ -45,7 +49,7 @@ struct SeperatorFrame {
 };
 
 // Marks `top` and everything under it as emitted.
-void seperatorMarkEmitted(const std::shared_ptr<DOMElement>& top) {
+void seperatorMarkEmitted(const std::shared_ptr<DOMNode>& top) {
   std::vector<std::shared_ptr<DOMNode>> pending{top};
   while (!pending.empty()) {
     auto node = std::move(pending.back());
@@ -59,15 +63,23 @@ void seperatorMarkEmitted(const std::shared_ptr<DOMElement>& top) {
   }
 }
 
-// The elements under (and including) `root` that hold something new: an element child that is
-// not marked, a marked one that holds something new, or text that is not blank and not marked.
-std::unordered_set<const DOMElement*> seperatorElementsWithNewContent(const std::shared_ptr<DOMElement>& root) {
-  std::unordered_set<const DOMElement*> withNew;
+// Whether a child node is new content: an element without the mark, a marked one that holds new
+// content (by `withNew`), or text that is not blank and not marked.
+bool seperatorIsNew(const DOMNode& child, const std::unordered_set<const DOMElement*>& withNew) {
+  if (child.isElement()) {
+    const auto& element = static_cast<const DOMElement&>(child);
+    return !seperatorElementIsMarked(element) || withNew.contains(&element);
+  }
+  return child.isText() && seperatorTextIsNew(static_cast<const DOMText&>(child));
+}
+
+// Adds to `withNew` the elements under (and including) `root` that hold something new.
+void seperatorCollectNewContent(const DOMElement& root, std::unordered_set<const DOMElement*>& withNew) {
   struct Visit {
     const DOMElement* element;
     std::size_t next = 0;
   };
-  std::vector<Visit> stack{Visit{root.get()}};
+  std::vector<Visit> stack{Visit{&root}};
   while (!stack.empty()) {
     Visit& visit = stack.back();
     const auto& children = visit.element->childNodes();
@@ -79,35 +91,23 @@ std::unordered_set<const DOMElement*> seperatorElementsWithNewContent(const std:
     const DOMElement* element = visit.element;
     stack.pop_back();
     for (const auto& child : element->childNodes()) {
-      bool isNew = false;
-      if (child->isElement()) {
-        const auto& childElement = static_cast<const DOMElement&>(*child);
-        isNew = !seperatorElementIsMarked(childElement) || withNew.contains(&childElement);
-      } else if (child->isText()) {
-        isNew = seperatorTextIsNew(static_cast<const DOMText&>(*child));
-      }
-      if (isNew) {
+      if (seperatorIsNew(*child, withNew)) {
         withNew.insert(element);
         break;
       }
     }
   }
-  return withNew;
 }
 
-// What of `element` has not been emitted yet: for a marked element, its new content copied into
-// `target` (marked wrappers that hold new content re-created around it); for an element never
-// emitted, a copy of it.
-std::shared_ptr<DOMElement> seperatorProperElement(const std::shared_ptr<DOMElement>& element,
-                                                   std::shared_ptr<DOMElement> target) {
-  if (!element->hasAttr(kSeperatorMarkKey) || element->attr(kSeperatorMarkKey) != kSeperatorMarkValue) {
-    return element->deepCopyElement();
-  }
-  const auto withNew = seperatorElementsWithNewContent(element);
-  std::vector<SeperatorFrame> stack{SeperatorFrame{element, 0, target}};
+// Copies the new content among `owner`'s child nodes from `first` on into `target`: elements
+// never emitted whole (or as a shell around their children), marked ones only as a shell around
+// the new content they hold, new text as it is.
+void seperatorCopyNewContent(const std::shared_ptr<const DOMNode>& owner, std::size_t first,
+                             const std::shared_ptr<DOMElement>& target, const std::unordered_set<const DOMElement*>& withNew) {
+  std::vector<SeperatorFrame> stack{SeperatorFrame{owner, first, target}};
   while (!stack.empty()) {
     SeperatorFrame& frame = stack.back();
-    if (frame.next == frame.owner->childNodes().size()) {
+    if (frame.next >= frame.owner->childNodes().size()) {
       stack.pop_back();
       continue;
     }
@@ -131,78 +131,200 @@ std::shared_ptr<DOMElement> seperatorProperElement(const std::shared_ptr<DOMElem
       seperatorAppendNew(*parent, node->deepCopy());
     }
   }
-  return target;
 }
+
+// One tree of the working copy: the copy of the body, or the detached shell of a cut element whose
+// content holds a cut of its own. Content only ever arrives at the end of the child lists of the
+// elements on the walk's path, so what a piece must hold since the tree's last emit is known
+// without looking at the rest: the children added since to elements that existed then (`grown`,
+// each with the index of its first new child; in page order along the path), and whatever lies
+// under them. Each emit therefore costs what it emits, and a page's pieces cost the page.
+struct SeperatorTree {
+  std::shared_ptr<DOMElement> top;
+  std::vector<std::pair<std::shared_ptr<DOMElement>, std::size_t>> grown;
+  std::unordered_set<const DOMElement*> grownElements;
+  std::unordered_set<const DOMElement*> added;  // shells added since the last emit
+
+  void append(const std::shared_ptr<DOMElement>& parent, std::shared_ptr<DOMNode> child, bool isShell) {
+    if (!added.contains(parent.get()) && grownElements.insert(parent.get()).second) {
+      grown.emplace_back(parent, parent->childNodes().size());
+    }
+    if (isShell) added.insert(static_cast<const DOMElement*>(child.get()));
+    seperatorAppendNew(*parent, std::move(child));
+  }
+
+  bool topWasEmitted() const { return top->hasAttr(kSeperatorMarkKey) && top->attr(kSeperatorMarkKey) == kSeperatorMarkValue; }
+
+  // What has not been emitted yet: for a tree never emitted, a copy of its top; else the new
+  // content copied into `target`, with the emitted wrappers that hold it re-created around it.
+  std::shared_ptr<DOMElement> newContent(std::shared_ptr<DOMElement> target) const {
+    if (!topWasEmitted()) return top->deepCopyElement();
+    std::unordered_set<const DOMElement*> withNew;
+    for (const auto& [element, first] : grown) {
+      const auto& children = element->childNodes();
+      for (std::size_t i = first; i < children.size(); ++i) {
+        if (children[i]->isElement()) seperatorCollectNewContent(static_cast<const DOMElement&>(*children[i]), withNew);
+      }
+    }
+    // The elements that held new content before it came: each grown one whose new children hold
+    // something new, and its ancestors, each with the one child on the way down.
+    std::unordered_map<const DOMElement*, std::shared_ptr<DOMElement>> onTheWay;
+    for (const auto& [element, first] : grown) {
+      const auto& children = element->childNodes();
+      bool fresh = false;
+      for (std::size_t i = first; i < children.size() && !fresh; ++i) fresh = seperatorIsNew(*children[i], withNew);
+      if (!fresh) continue;
+      std::shared_ptr<DOMElement> below = element;
+      while (below != top && withNew.insert(below.get()).second) {
+        auto above = below->parentElement();
+        onTheWay[above.get()] = below;
+        below = std::move(above);
+      }
+    }
+    std::unordered_map<const DOMElement*, std::size_t> firstNew;
+    for (const auto& [element, first] : grown) firstNew.emplace(element.get(), first);
+    std::shared_ptr<DOMElement> element = top;
+    std::shared_ptr<DOMElement> out = target;
+    while (true) {
+      auto next = onTheWay.find(element.get());
+      std::shared_ptr<DOMElement> nextOut;
+      if (next != onTheWay.end()) {
+        nextOut = next->second->shallowCopy();
+        seperatorAppendNew(*out, nextOut);
+      }
+      if (auto from = firstNew.find(element.get()); from != firstNew.end()) {
+        seperatorCopyNewContent(element, from->second, out, withNew);
+      }
+      if (!nextOut) break;
+      element = next->second;
+      out = std::move(nextOut);
+    }
+    return target;
+  }
+
+  // Marks what was added since the last emit, and the top, as emitted.
+  void markEmitted() {
+    top->setAttribute(std::string(kSeperatorMarkKey), std::string(kSeperatorMarkValue));
+    for (const auto& [element, first] : grown) {
+      const auto& children = element->childNodes();
+      for (std::size_t i = first; i < children.size(); ++i) seperatorMarkEmitted(children[i]);
+    }
+    grown.clear();
+    grownElements.clear();
+    added.clear();
+  }
+};
+
+// Where the walk is: the page node whose children it copies, the next child, the working-copy
+// element their copies go to, and the tree that element belongs to.
+struct SeperatorWalkFrame {
+  std::shared_ptr<const DOMNode> owner;
+  std::size_t next = 0;
+  std::shared_ptr<DOMElement> parent;
+  SeperatorTree* tree = nullptr;
+};
 
 class SeperatorRun {
  public:
-  SeperatorRun(const HtmlSkeleton& skeleton, const Application& application) : skeleton_(skeleton), application_(application) {}
+  SeperatorRun(const HtmlSkeleton& skeleton, const Application& application)
+      : skeleton_(skeleton),
+        application_(application),
+        budget_(HtmlSeperator::kOutputBoundPerPageByte * skeleton.normalizedHtmlString.size() +
+                HtmlSeperator::kOutputBoundAllowance) {}
 
   std::vector<HtmlElement> run(const std::shared_ptr<DOMElement>& body) {
     if (!body || body->childNodes().empty()) return {};
-    auto root = emptyBody();
-    std::vector<SeperatorFrame> stack{SeperatorFrame{body, 0, root}};
+    SeperatorTree& root = newTree(emptyBody());
+    std::vector<SeperatorWalkFrame> stack{SeperatorWalkFrame{body, 0, root.top, &root}};
     while (!stack.empty()) {
-      SeperatorFrame& frame = stack.back();
+      SeperatorWalkFrame& frame = stack.back();
       if (frame.next == frame.owner->childNodes().size()) {
         stack.pop_back();
         continue;
       }
       const auto node = frame.owner->childNodes()[frame.next++];
       const auto parent = frame.parent;
+      SeperatorTree* tree = frame.tree;
       if (node->isElement()) {
         const auto element = std::static_pointer_cast<const DOMElement>(node);
         auto shell = element->shallowCopy();
         const bool hasElementChildren = seperatorHasElementChildren(*element);
+        SeperatorTree* inside = tree;
         if (auto cut = cutAt(*element)) {
-          emit(parent, std::move(*cut));
+          emit(*tree, std::move(cut->piece));
+          // After a cut the shell belongs to nothing: what is inside is in no piece, unless it
+          // holds a cut of its own, which emits from the shell as a tree of its own.
+          if (hasElementChildren) inside = &newTree(shell);
         } else {
-          seperatorAppendNew(*parent, hasElementChildren ? std::shared_ptr<DOMNode>(shell) : element->deepCopy());
+          tree->append(parent, hasElementChildren ? std::shared_ptr<DOMNode>(shell) : element->deepCopy(), hasElementChildren);
         }
-        // After a cut the shell belongs to nothing: what is inside is in no piece, unless it
-        // holds a cut of its own.
-        if (hasElementChildren) stack.push_back(SeperatorFrame{element, 0, shell});
+        if (hasElementChildren) stack.push_back(SeperatorWalkFrame{element, 0, shell, inside});
       } else if (node->isText() && !static_cast<const DOMText&>(*node).isBlank()) {
-        seperatorAppendNew(*parent, node->deepCopy());
+        tree->append(parent, node->deepCopy(), false);
       }
     }
-    pieces_.push_back(htmlPiece(seperatorProperElement(root, emptyBody())));
+    pieces_.push_back(htmlPiece(root.newContent(emptyBody())));
     return std::move(pieces_);
   }
 
  private:
+  SeperatorTree& newTree(std::shared_ptr<DOMElement> top) {
+    trees_.push_back(std::make_unique<SeperatorTree>());
+    trees_.back()->top = std::move(top);
+    return *trees_.back();
+  }
+
   std::shared_ptr<DOMElement> emptyBody() const {
     return skeleton_.emptyBodyTag ? skeleton_.emptyBodyTag->shallowCopy() : DOMElement::create("body");
   }
 
-  HtmlElement htmlPiece(const std::shared_ptr<DOMElement>& content) const {
-    return HtmlElement::htmlString(skeleton_.fullHtml(content)->innerHTML());
+  // The inner HTML of the full document around `content`: the completed head (written once and
+  // shared by every piece) and then the body. Throws `parsingError` once the pieces together
+  // outgrow the bound.
+  HtmlElement htmlPiece(const std::shared_ptr<DOMElement>& content) {
+    if (!head_) head_ = std::make_shared<const std::string>(skeleton_.completeHeadTag()->outerHTML());
+    std::string body = content->outerHTML();
+    written_ += body.size();
+    if (written_ > budget_) throw Error(HtmlParserError::parsingError);
+    HtmlPieceText text;
+    text.append(head_).append(std::move(body));
+    return HtmlElement::htmlString(std::move(text));
   }
 
-  std::optional<HtmlElement> cutAt(const DOMElement& element) const {
+  // A cut and the piece it gives: an inline element that names no component still cuts (as on
+  // the old chain), with no piece of its own.
+  struct Cut {
+    std::optional<HtmlElement> piece;
+  };
+
+  std::optional<Cut> cutAt(const DOMElement& element) const {
     const DOMAttributes& attributes = element.attributes();
-    if (attributes.getIgnoringCase("is_iframe") == "true") return HtmlElement::iframe(HtmlParserUtil::iframe(element));
+    if (attributes.getIgnoringCase("is_iframe") == "true") return Cut{HtmlElement::iframe(HtmlParserUtil::iframe(element))};
     if (attributes.getIgnoringCase("om_mobileView") == "inline") {
-      if (auto info = HtmlParserUtil::component(element, application_)) return HtmlElement::component(std::move(*info));
+      if (auto info = HtmlParserUtil::namedComponent(element, application_)) return Cut{HtmlElement::component(std::move(*info))};
+      return Cut{std::nullopt};
     }
     if (!attributes.getIgnoringCase("name").empty() && element.tagName() == "div") {
-      if (auto info = HtmlParserUtil::component(element, application_)) return HtmlElement::component(std::move(*info));
+      if (auto info = HtmlParserUtil::namedComponent(element, application_)) return Cut{HtmlElement::component(std::move(*info))};
     }
     return std::nullopt;
   }
 
-  // Everything of the working copy above `parent` not yet emitted becomes a piece (even an empty
-  // one), then the cut; then all of it is marked emitted.
-  void emit(const std::shared_ptr<DOMElement>& parent, HtmlElement cut) {
-    auto top = DOMElement::topMostParentElement(parent);
-    pieces_.push_back(htmlPiece(seperatorProperElement(top, emptyBody())));
-    pieces_.push_back(std::move(cut));
-    seperatorMarkEmitted(top);
+  // Everything of the tree not yet emitted becomes a piece (even an empty one), then the cut's
+  // own piece; then all of it is marked emitted.
+  void emit(SeperatorTree& tree, std::optional<HtmlElement> cut) {
+    pieces_.push_back(htmlPiece(tree.newContent(emptyBody())));
+    if (cut) pieces_.push_back(std::move(*cut));
+    tree.markEmitted();
   }
 
   const HtmlSkeleton& skeleton_;
   const Application& application_;
   std::vector<HtmlElement> pieces_;
+  std::vector<std::unique_ptr<SeperatorTree>> trees_;
+  std::shared_ptr<const std::string> head_;
+  std::size_t budget_;
+  std::size_t written_ = 0;
 };
 
 }  // namespace

@@ -53,6 +53,11 @@ TEST_F(HtmlSeperatorTest, CutsTheBodyIntoPieces) {
       {"<span om_mobileView=inline formLinkName=F>x</span>", {empty, "component F", empty}},
       {"<div om_mobileView=Inline formLinkName=F>x</div>", {seperatorHtml("<div om_mobileView=Inline formLinkName=F>x</div>")}},
       {"<div name='' formLinkName=F>x</div>", {seperatorHtml("<div name='' formLinkName=F>x</div>")}},
+      // Naming no component: inline it still cuts, with no piece of its own; named it stays.
+      {"<p>a</p><div om_mobileView=inline>x</div><p>b</p>", {seperatorHtml("<p>a</p>"), seperatorHtml("<p>b</p>")}},
+      {"<p>a</p><div elName=om-component om_mobileView=inline sharedBy=o appLinkName=x>wait</div>",
+       {seperatorHtml("<p>a</p>"), empty}},
+      {"<div name=card params=p>x</div>", {seperatorHtml("<div name=card params=p>x</div>")}},
       // A placeholder the normaliser kept for the separator.
       {"<div elName=om-component om_mobileView=inline reportLinkName=R>wait</div>", {empty, "component R", empty}},
       // An iframe cut inside a placeholder: its piece holds the placeholder (with what came before
@@ -92,7 +97,7 @@ TEST_F(HtmlSeperatorTest, EveryHtmlPieceHasTheCompletedHead) {
       "<body class=b><p>a</p><div name=n formLinkName=F></div><p>b</p></body></html>");
   ASSERT_EQ(result.size(), 3u);
   for (std::size_t index : {0u, 2u}) {
-    const std::string& html = *result[index].htmlStringValue();
+    const std::string html = result[index].htmlStringValue()->str();
     // The inner HTML of the html element: head and body, without the html element's own tags.
     EXPECT_TRUE(html.starts_with("<head>")) << html;
     auto document = HTMLReader::parse(html);
@@ -122,9 +127,48 @@ TEST_F(HtmlSeperatorTest, DeepPagesCostNoStack) {
   ASSERT_EQ(result.size(), 3u);
   ASSERT_EQ(result[1].kind(), HtmlElement::Case::component);
   EXPECT_EQ(result[1].componentValue()->componentLinkName, "F");
-  const std::string& last = *result[2].htmlStringValue();
+  const std::string last = result[2].htmlStringValue()->str();
   EXPECT_NE(last.find("<div isToAdd=\"true\">tail</div>"), std::string::npos);
   EXPECT_EQ(last.find("<p>"), std::string::npos);
+}
+
+TEST_F(HtmlSeperatorTest, PiecesShareTheHeadAndGrowWithThePage) {
+  // 9,000 cuts (the reader's bound allows no more than about 10,000): each piece costs what it
+  // holds, and every HTML piece holds the one written head.
+  const HtmlSkeleton skeleton = normalised(testing::pageOfPlaceholders(9000));
+  std::vector<HtmlElement> result;
+  const testing::WorkCost cost = testing::measureWork([&] { result = HtmlSeperator(skeleton, application, skeleton.bodyTag).parse(); });
+  EXPECT_LT(cost.seconds, 60.0);
+  EXPECT_LT(cost.peakGrowthBytes, std::size_t{256} << 20);
+  ASSERT_EQ(result.size(), 18001u);
+  const std::string_view head = result[0].htmlStringValue()->parts().front();
+  EXPECT_TRUE(head.starts_with("<head><title>T</title>")) << head;
+  for (std::size_t i = 0; i < result.size(); i += 2) {
+    ASSERT_EQ(result[i].kind(), HtmlElement::Case::htmlString);
+    EXPECT_EQ(result[i].htmlStringValue()->parts().front().data(), head.data()) << i;
+  }
+  EXPECT_EQ(result[2].htmlStringValue()->str(),
+            std::string(head) + "<body style=\"margin:0px\">text 0\n</body>");
+  EXPECT_EQ(result[1].componentValue()->componentLinkName, "F0");
+  EXPECT_EQ(result[17999].componentValue()->componentLinkName, "F8999");
+}
+
+TEST_F(HtmlSeperatorTest, WrappersRepeatedPastTheBoundAreRefused) {
+  // Every piece re-creates the wrappers around what follows a cut: 1,000 of them around 3,000 cuts
+  // would write 3 million elements from a page of 10,000 tags. Refused; the pipeline then cuts the
+  // page with the old chain.
+  std::string page;
+  for (int i = 0; i < 1000; ++i) page += "<div class=w>";
+  for (int i = 0; i < 3000; ++i) page += "<div om_mobileView=inline formLinkName=F" + std::to_string(i) + "></div>t";
+  const HtmlSkeleton skeleton = normalised(page);
+  EXPECT_EQ(testing::thrownError([&] { (void)HtmlSeperator(skeleton, application, skeleton.bodyTag).parse(); }),
+            std::optional<Error>(HtmlParserError::parsingError));
+  // A few wrappers around the same cuts are within the bound.
+  std::string shallow;
+  for (int i = 0; i < 10; ++i) shallow += "<div class=w>";
+  for (int i = 0; i < 3000; ++i) shallow += "<div om_mobileView=inline formLinkName=F" + std::to_string(i) + "></div>t";
+  const HtmlSkeleton fine = normalised(shallow);
+  EXPECT_EQ(HtmlSeperator(fine, application, fine.bodyTag).parse().size(), 6001u);
 }
 
 }  // namespace

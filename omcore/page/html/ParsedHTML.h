@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -62,26 +66,76 @@ class OMCORE_API Iframe {
   std::optional<HeightValue> height_;
 };
 
+/// The text of an HTML piece, held as a list of parts: stretches of texts that several pieces share
+/// (the page the old chain hands to every one of its pieces, the head every piece of the
+/// separating road repeats) and bytes of the piece's own. The pieces cut from one page so hold its
+/// bytes once, not once per piece. It reads as one text: `str()` writes it out whole, `parts()`
+/// gives it part by part without copying, and it compares by its bytes.
+class OMCORE_API HtmlPieceText {
+ public:
+  HtmlPieceText() = default;
+  /// A text of its own, in one part.
+  explicit HtmlPieceText(std::string text);
+
+  /// Appends the bytes [begin, begin + length) of `shared` (cut at its end) without copying them;
+  /// the part keeps `shared` alive.
+  HtmlPieceText& append(std::shared_ptr<const std::string> shared, std::size_t begin = 0,
+                        std::size_t length = std::string::npos);
+  /// Appends bytes of the piece's own.
+  HtmlPieceText& append(std::string own);
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  /// The whole text.
+  std::string str() const;
+  /// The parts in order, viewing the texts they share (valid while this value lives).
+  std::vector<std::string_view> parts() const;
+
+  /// The same bytes, however they are split into parts.
+  friend bool operator==(const HtmlPieceText& a, std::string_view b) noexcept;
+  friend bool operator==(const HtmlPieceText& a, const HtmlPieceText& b) noexcept;
+
+ private:
+  struct Part {
+    std::shared_ptr<const std::string> text;
+    std::size_t begin = 0;
+    std::size_t length = 0;
+  };
+  std::vector<Part> parts_;
+  std::size_t size_ = 0;
+};
+
+// The friends above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const HtmlPieceText& a, std::string_view b) noexcept;
+OMCORE_API bool operator==(const HtmlPieceText& a, const HtmlPieceText& b) noexcept;
+
+/// The whole text, for logs and test output.
+OMCORE_API std::ostream& operator<<(std::ostream& out, const HtmlPieceText& text);
+
 /// One piece of a separated page: HTML for a web view showing one stretch of the page, an iframe
 /// shown by itself, or a platform component embedded in the page for the host to open natively.
 class OMCORE_API HtmlElement {
  public:
   enum class Case { htmlString, iframe, component };
 
-  static HtmlElement htmlString(std::string html) { return HtmlElement(Payload(std::in_place_index<0>, std::move(html))); }
+  static HtmlElement htmlString(std::string html) { return htmlString(HtmlPieceText(std::move(html))); }
+  static HtmlElement htmlString(HtmlPieceText html) {
+    return HtmlElement(Payload(std::in_place_index<0>, std::move(html)));
+  }
   static HtmlElement iframe(Iframe iframe) { return HtmlElement(Payload(std::in_place_index<1>, std::move(iframe))); }
   static HtmlElement component(ComponentInfo info) {
     return HtmlElement(Payload(std::in_place_index<2>, std::move(info)));
   }
 
   Case kind() const noexcept { return static_cast<Case>(payload_.index()); }
-  /// The payload of the matching case, else nullptr.
-  const std::string* htmlStringValue() const noexcept { return std::get_if<0>(&payload_); }
+  /// The payload of the matching case, else nullptr. An HTML piece's text may share its bytes
+  /// with the other pieces of the page: `str()` gives it whole.
+  const HtmlPieceText* htmlStringValue() const noexcept { return std::get_if<0>(&payload_); }
   const Iframe* iframeValue() const noexcept { return std::get_if<1>(&payload_); }
   const ComponentInfo* componentValue() const noexcept { return std::get_if<2>(&payload_); }
 
  private:
-  using Payload = std::variant<std::string, Iframe, ComponentInfo>;
+  using Payload = std::variant<HtmlPieceText, Iframe, ComponentInfo>;
   explicit HtmlElement(Payload payload) : payload_(std::move(payload)) {}
   Payload payload_;
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "omcore/page/OpenUrlParser.h"
@@ -43,6 +46,44 @@ TEST(ParsedHTML, ReplacingTheOpenUrlTasksChangesNothingElse) {
   EXPECT_FALSE(parsed.isSingleComponentEmbedded());
   parsed.setOpenURLTasks({parser.parse(), parser.parse()});
   EXPECT_EQ(parsed.openUrlTasks().size(), 2u);
+}
+
+TEST(HtmlPieceText, ReadsAsOneTextWhateverItsParts) {
+  const auto page = std::make_shared<const std::string>("<p>head</p></body>");
+  struct PartsCase {
+    HtmlPieceText text;
+    std::string expected;
+    std::size_t parts;
+  };
+  const std::vector<PartsCase> cases = {
+      {HtmlPieceText(), "", 0},
+      {HtmlPieceText("own"), "own", 1},
+      {HtmlPieceText().append(page), "<p>head</p></body>", 1},
+      {HtmlPieceText().append(page, 0, 11).append("<script>s</script>").append(page, 11), "<p>head</p><script>s</script></body>", 3},
+      // Stretches cut at the end of the text; empty ones are no parts.
+      {HtmlPieceText().append(page, 11, 1000), "</body>", 1},
+      {HtmlPieceText().append(page, 100).append(page, 3, 0).append("").append(std::shared_ptr<const std::string>()), "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(c.text.str(), c.expected);
+    EXPECT_EQ(c.text.size(), c.expected.size());
+    EXPECT_EQ(c.text.empty(), c.expected.empty());
+    EXPECT_EQ(c.text.parts().size(), c.parts);
+    EXPECT_TRUE(c.text == c.expected);
+    EXPECT_FALSE(c.text == c.expected + "x");
+    EXPECT_TRUE(c.text == HtmlPieceText(c.expected));  // the same bytes in other parts
+    std::ostringstream written;
+    written << c.text;
+    EXPECT_EQ(written.str(), c.expected);
+  }
+  // Same length, other bytes, split differently.
+  EXPECT_FALSE(HtmlPieceText().append("ab").append("cd") == HtmlPieceText().append("a").append("bce"));
+  EXPECT_TRUE(HtmlPieceText().append("ab").append("cd") == HtmlPieceText().append("a").append("bcd"));
+  // A shared stretch is the shared text's own bytes, not a copy.
+  const HtmlPieceText shared = HtmlPieceText().append(page, 3, 4);
+  EXPECT_EQ(shared.parts().front().data(), page->data() + 3);
+  EXPECT_EQ(shared.str(), "head");
 }
 
 TEST(HtmlParserError, IsAnErrorOfItsOwnType) {
