@@ -281,7 +281,9 @@ TEST(DemoOptions, TheUsageAndWhereEachOptionBelongsComeFromTheSubcommandTable) {
     }
   }
   for (const auto& option : demoOptionTable()) {
-    if (option.global) EXPECT_THAT(usage, HasSubstr("\n  " + option.name)) << option.name;
+    if (option.global) {
+      EXPECT_THAT(usage, HasSubstr("\n  " + option.name)) << option.name;
+    }
   }
 }
 
