@@ -23,6 +23,20 @@ DemoOptions parsed(const std::vector<std::string>& arguments) {
   return std::get<DemoOptions>(result);
 }
 
+/// A command line the parser refuses, and a part of the reason it gives.
+struct RefusedCommandLine {
+  std::vector<std::string> arguments;
+  const char* reason;
+};
+
+void expectRefused(const std::vector<RefusedCommandLine>& cases) {
+  for (const auto& c : cases) {
+    auto result = parseDemoOptions(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
+    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
+  }
+}
+
 TEST(DemoOptions, SubcommandsTakeTheirArgumentsAndOptionsMayComeAnywhere) {
   auto components = parsed({"--json", "components", "northwind", "--token", "t", "field-service", "A", "B"});
   EXPECT_EQ(components.command, "components");
@@ -75,11 +89,7 @@ TEST(DemoOptions, HostSettingsAreRead) {
 }
 
 TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
-  struct Case {
-    std::vector<std::string> arguments;
-    const char* reason;
-  };
-  const Case cases[] = {
+  expectRefused({
       {{}, "no subcommand"},
       {{"dance"}, "unknown subcommand dance"},
       {{"workspaces", "--verbose"}, "unknown option --verbose"},
@@ -111,12 +121,7 @@ TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"html-file", "a.html", "--font"}, "--font needs a value"},
       {{"tour", "--pieces"}, "--pieces belongs to the html-file subcommand"},
       {{"user", "--font", "https://f.test/a.css"}, "--font belongs to the html-file subcommand"},
-  };
-  for (const auto& c : cases) {
-    auto result = parseDemoOptions(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
-    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
-  }
+  });
 }
 
 TEST(DemoOptions, TheEnvironmentAndItsDemoUserMakeTheEnvironmentInfoAHostPasses) {
@@ -190,11 +195,7 @@ TEST(DemoOptions, ReportSubcommandsTakeTheirNamesAndOptions) {
 }
 
 TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
-  struct Case {
-    std::vector<std::string> arguments;
-    const char* reason;
-  };
-  const Case cases[] = {
+  expectRefused({
       {{"report", "w", "a", "R", "--page", "two"}, "--page wants a page number"},
       {{"report", "w", "a", "R", "--page", "0"}, "--page wants a page number"},
       {{"report", "w", "a", "R", "--page", "-1"}, "--page wants a page number"},
@@ -227,12 +228,7 @@ TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
       {{"report", "w", "a", "R", "--format", "csv"}, "--format belongs to the export subcommand"},
       {{"report", "w", "a", "R", "--out", "x"}, "--out belongs to the image, export and report-file"},
       {{"tour", "--records", "41"}, "--records belongs to the export subcommand"},
-  };
-  for (const auto& c : cases) {
-    auto result = parseDemoOptions(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
-    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
-  }
+  });
 }
 
 // A usable value of each option that takes one, to give it with a subcommand it does not belong
@@ -295,41 +291,23 @@ TEST(DemoOptions, TheDefaultSubcommandRunsOnlyWhenNoneIsNamed) {
   EXPECT_EQ(report.command, "report");
   EXPECT_EQ(report.reportLinkName, "All_Jobs");
   EXPECT_EQ(parsed({"apps", "--workspace", "harbor-ops", "--default-subcommand", "tour"}).command, "apps");
-  struct Case {
-    std::vector<std::string> arguments;
-    const char* reason;
-  };
-  const Case cases[] = {
+  expectRefused({
       {{"--default-subcommand", "dance"}, "--default-subcommand wants a subcommand, not dance"},
       {{"--default-subcommand", "tour", "northwind"}, "unknown subcommand northwind"},
       {{"--default-subcommand"}, "--default-subcommand needs a value"},
       {{"--default-subcommand", "tour", "--unread"}, "--unread belongs to the notifications subcommand"},
-  };
-  for (const auto& c : cases) {
-    auto result = parseDemoOptions(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
-    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
-  }
+  });
 }
 
 TEST(DemoOptions, ReportCacheOptions) {
   EXPECT_TRUE(parsed({"report", "w", "a", "R", "--cache", "--page", "2"}).cacheReport);
   EXPECT_TRUE(parsed({"report", "w", "a", "R", "--from-cache"}).fromCache);
-  struct Case {
-    std::vector<std::string> arguments;
-    const char* reason;
-  };
-  const Case cases[] = {
+  expectRefused({
       {{"report", "w", "a", "R", "--cache", "--from-cache"}, "--cache and --from-cache exclude each other"},
       {{"report", "w", "a", "R", "--from-cache", "--page", "2"}, "--from-cache shows the page kept last"},
       {{"report", "w", "a", "R", "--from-cache", "--search", "a=b"}, "--from-cache shows the page kept last"},
       {{"report-count", "w", "a", "R", "--cache"}, "--cache belongs to the report subcommand"},
-  };
-  for (const auto& c : cases) {
-    auto result = parseDemoOptions(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
-    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
-  }
+  });
 }
 
 }  // namespace
