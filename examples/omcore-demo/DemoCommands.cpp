@@ -1,68 +1,72 @@
 #include "examples/omcore-demo/DemoCommands.h"
 
+#include <algorithm>
 #include <exception>
 
+#include "examples/omcore-demo/DemoCommandTable.h"
 #include "tools/sample-platform/SamplePlatformServer.h"
 
 namespace omcore::demo {
+namespace {
+
+/// The library's diagnostics go to `output` until this ends; then back to the default sink,
+/// which `Diagnostics::setSink` switches only once no thread is inside the demo's any more.
+class DemoNotes {
+ public:
+  explicit DemoNotes(DemoOutput& output) {
+    Diagnostics::setSink([&output](const Diagnostic& diagnostic) { output.note(diagnostic); });
+  }
+  ~DemoNotes() { Diagnostics::setSink({}); }
+  DemoNotes(const DemoNotes&) = delete;
+  DemoNotes& operator=(const DemoNotes&) = delete;
+};
+
+/// Sets up the session; a failure is printed once (the library's notes about it are dropped: the
+/// failure says it all) and answered as its exit status.
+std::variant<std::unique_ptr<DemoSession>, int> setUpSession(const DemoOptions& options, DemoOutput& output) {
+  output.holdNotes();
+  try {
+    auto session = std::make_unique<DemoSession>(options);
+    output.releaseNotes(true);
+    return session;
+  } catch (const DemoSetUpFailure& failure) {
+    output.releaseNotes(false);
+    return output.error(failure.step, failure.error, settingFailureStatus(failure.error));
+  } catch (const tools::SampleDataError& e) {
+    output.releaseNotes(false);
+    return output.fail(exitFileUnusable, std::string("the sample platform's data is unusable: ") + e.what());
+  } catch (const Error& error) {
+    output.releaseNotes(false);
+    return output.error("set-up", error, exitSetupFailed);
+  } catch (const std::exception& e) {
+    output.releaseNotes(false);
+    return output.fail(exitSetupFailed, std::string("cannot set up: ") + e.what());
+  }
+}
+
+}  // namespace
 
 int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   auto parsed = parseDemoOptions(arguments);
   if (const auto* problem = std::get_if<OptionsError>(&parsed)) {
-    err << "omcore-demo: " << problem->message << "\n\n" << demoUsage();
-    return exitUsage;
+    // --json asks for JSON errors even when the rest of the line does not read.
+    DemoOutput output(out, err, std::find(arguments.begin(), arguments.end(), "--json") != arguments.end());
+    return output.usageError(problem->message);
   }
   const DemoOptions& options = std::get<DemoOptions>(parsed);
-  if (options.command == DemoOptions::Command::help) {
-    out << demoUsage();
-    return exitSuccess;
-  }
-
+  const DemoSubcommand* subcommand = findDemoSubcommand(options.command);
   DemoOutput output(out, err, options.json);
-  if (options.command == DemoOptions::Command::phone) return runPhone(options, output);
-  if (options.command == DemoOptions::Command::country) return runCountry(options, output);
-  if (options.command == DemoOptions::Command::criteria) return runCriteria(options, output);
-  if (options.command == DemoOptions::Command::formFile) return runFormFile(options, output);
-  std::unique_ptr<DemoSession> session;
-  try {
-    session = std::make_unique<DemoSession>(options);
-  } catch (const DemoSetUpFailure& failure) {
-    output.error(failure.step, failure.error);
-    return exitSetupFailed;
-  } catch (const tools::SampleDataError& e) {
-    output.problem(std::string("the sample platform's data is unusable: ") + e.what());
-    return exitSetupFailed;
-  } catch (const std::exception& e) {
-    output.problem(std::string("cannot set up: ") + e.what());
-    return exitSetupFailed;
-  }
-  output.line("Platform: " + session->serverURL() +
-              (session->runsSamplePlatform() ? " (the sample platform, in this process)" : ""));
-  output.line("Library data: " + session->dataDirectory().string() +
-              (session->removesDataDirectory() ? " (removed at the end)" : ""));
+  DemoNotes notes(output);
+  if (!subcommand->needsPlatform) return subcommand->run(nullptr, options, output);
 
-  switch (options.command) {
-    case DemoOptions::Command::workspaces: return runWorkspaces(*session, output);
-    case DemoOptions::Command::apps: return runApps(*session, options, output);
-    case DemoOptions::Command::sections: return runSections(*session, options, output);
-    case DemoOptions::Command::components: return runComponents(*session, options, output);
-    case DemoOptions::Command::user: return runUser(*session, output);
-    case DemoOptions::Command::notifications: return runNotifications(*session, options, output);
-    case DemoOptions::Command::image: return runImage(*session, options, output);
-    case DemoOptions::Command::tour: return runTour(*session, options, output);
-    case DemoOptions::Command::htmlFile: return runHtmlFile(*session, options, output);
-    case DemoOptions::Command::report: return runReport(*session, options, output);
-    case DemoOptions::Command::reportCount: return runReportCount(*session, options, output);
-    case DemoOptions::Command::related: return runRelated(*session, options, output);
-    case DemoOptions::Command::exportReport: return runExport(*session, options, output);
-    case DemoOptions::Command::reportFile: return runReportFile(*session, options, output);
-    case DemoOptions::Command::phone:
-    case DemoOptions::Command::country:
-    case DemoOptions::Command::criteria:
-    case DemoOptions::Command::formFile:
-    case DemoOptions::Command::help: break;
-  }
-  return exitSuccess;
+  auto session = setUpSession(options, output);
+  if (const int* status = std::get_if<int>(&session)) return *status;
+  const DemoSession& running = *std::get<std::unique_ptr<DemoSession>>(session);
+  output.line("Platform: " + running.serverURL() +
+              (running.runsSamplePlatform() ? " (the sample platform, in this process)" : ""));
+  output.line("Library data: " + running.dataDirectory().string() +
+              (running.removesDataDirectory() ? " (removed at the end)" : ""));
+  return subcommand->run(&running, options, output);
 }
 
 }  // namespace omcore::demo

@@ -11,17 +11,9 @@
 
 namespace omcore::demo {
 
-/// Exit statuses of the demo.
-enum ExitStatus : int {
-  exitSuccess = 0,
-  exitRequestFailed = 1,  ///< the library answered with an error (printed with its type and case)
-  exitUsage = 2,          ///< the command line could not be read
-  exitSetupFailed = 3,    ///< the sample platform or the library could not be set up (a setting, start-up)
-  exitUnexpectedAnswer = 4,  ///< the platform answered, but not with what was asked (a component that
-                             ///< does not exist, bytes that are no image)
-};
-
-/// Reads the command line, sets up a `DemoSession` and runs the subcommand.
+/// Reads the command line, sets up a `DemoSession` when the subcommand talks to a platform and runs
+/// the subcommand from the subcommand table. The library's diagnostics go to the demo's output
+/// while it runs (its sink is put back to the default at the end).
 int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 // One function per subcommand; each prints what it finds and answers an exit status.

@@ -279,8 +279,8 @@ TEST(DemoCommands, FailuresPrintTheErrorsTypeAndCaseAndExitNonZero) {
       {{"--demo-user", kStageDemoUser, "sections", "northwind", "field-service"}, exitUsage, {"--demo-user needs --env"}},
       {{"--server", "https://127.0.0.1:" + std::to_string(closedPort()), "workspaces"}, exitRequestFailed,
        {"workspaces failed", "URLError"}},
-      {{"sections", "northwind"}, exitUsage, {"sections wants a workspace and an app", "usage: omcore-demo"}},
-      {{"--sample-data", "/nonexistent/sample-data", "workspaces"}, exitSetupFailed,
+      {{"sections", "northwind"}, exitUsage, {"sections wants a workspace and an app", "see omcore-demo --help"}},
+      {{"--sample-data", "/nonexistent/sample-data", "workspaces"}, exitFileUnusable,
        {"the sample platform's data is unusable", "account.json"}},
   };
   for (const auto& c : cases) {
@@ -318,15 +318,15 @@ TEST(DemoCommands, EachBadInputExitsWithItsStatusAndMessage) {
       {{"--server", "https:///api", "workspaces"}, exitUsage, {"--server wants a URL with a host"}},
       {{"--server", "http://:8443", "workspaces"}, exitUsage, {"--server wants a URL with a host"}},
       // Settings the library refuses when they are set.
-      {{"--ca", (scratch / "missing.pem").string(), "workspaces"}, exitSetupFailed,
+      {{"--ca", (scratch / "missing.pem").string(), "workspaces"}, exitFileUnusable,
        {"trusted CA failed: omcore::SettingError: SettingError.fileNotFound(trusted CA file " +
             (scratch / "missing.pem").string(),
         "what you can do: --ca wants a PEM file"}},
-      {{"--ca", (scratch / "ca-folder").string(), "workspaces"}, exitSetupFailed,
+      {{"--ca", (scratch / "ca-folder").string(), "workspaces"}, exitFileUnusable,
        {"trusted CA failed", "SettingError.notAFile", "what you can do: --ca wants a PEM file"}},
-      {{"--ca", (scratch / "notes.pem").string(), "workspaces"}, exitSetupFailed,
+      {{"--ca", (scratch / "notes.pem").string(), "workspaces"}, exitFileUnusable,
        {"trusted CA failed", "SettingError.noCertificate", "no PEM certificate in it"}},
-      {{"--data-dir", (scratch / "a-file" / "data").string(), "workspaces"}, exitSetupFailed,
+      {{"--data-dir", (scratch / "a-file" / "data").string(), "workspaces"}, exitFileUnusable,
        {"data folder failed", "SettingError.folderNotCreatable", "what you can do: name a folder you can write"}},
       // The library's errors, with advice.
       {{"--token", "wrong", "workspaces"}, exitRequestFailed,
@@ -345,6 +345,164 @@ TEST(DemoCommands, EachBadInputExitsWithItsStatusAndMessage) {
     EXPECT_EQ(run.status, c.status) << label << "\n" << run.out << run.err;
     for (const auto& text : c.printed) EXPECT_THAT(run.err, HasSubstr(text)) << label;
   }
+}
+
+// Alike failures exit alike whatever the subcommand, each with a reason in the user's terms: a name
+// that names nothing 4, a file that cannot be used 5, a command line that cannot be used 2.
+TEST(DemoCommands, AlikeFailuresExitAlikeInEverySubcommand) {
+  ScratchFolder scratch;
+  const std::string missingFolder = (scratch / "no-such-folder" / "out.bin").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      // A record the report does not hold.
+      {{"related", "northwind", "field-service", "All_Jobs", "9999999"}, exitUnexpectedAnswer,
+       "related: no record 9999999 in All_Jobs"},
+      {{"report-file", "northwind", "field-service", "All_Jobs", "9999999", "Site_Photo"}, exitUnexpectedAnswer,
+       "report-file: no record 9999999 in All_Jobs"},
+      {{"export", "northwind", "field-service", "All_Jobs", "--format", "csv", "--records", "4100001,9999999"},
+       exitUnexpectedAnswer, "export: no record 9999999 in All_Jobs"},
+      // A column, a field or a file that is not there.
+      {{"report", "northwind", "field-service", "All_Jobs", "--search", "Colour=red"}, exitUnexpectedAnswer,
+       "All_Jobs has no column Colour (its columns: Job_No, Customer"},
+      {{"report-count", "northwind", "field-service", "All_Jobs", "--search", "Colour=red"}, exitUnexpectedAnswer,
+       "All_Jobs has no column Colour"},
+      {{"report-file", "northwind", "field-service", "All_Jobs", "4100001", "Nope"}, exitUnexpectedAnswer,
+       "record 4100001 has no field Nope (its fields: "},
+      {{"report-file", "northwind", "field-service", "All_Jobs", "4100002", "Site_Photo"}, exitUnexpectedAnswer,
+       "report-file: record 4100002 holds no file in Site_Photo (the field is empty)"},
+      // An --out that cannot be written: said before anything is fetched.
+      {{"image", "/files/harbor-banner.png", "--out", missingFolder}, exitFileUnusable,
+       "image: cannot write " + missingFolder + ": the folder"},
+      {{"export", "northwind", "field-service", "All_Jobs", "--format", "csv", "--out", missingFolder},
+       exitFileUnusable, "export: cannot write " + missingFolder},
+      {{"report-file", "northwind", "field-service", "All_Jobs", "4100001", "Site_Photo", "--out", scratch.path().string()},
+       exitFileUnusable, "report-file: cannot write " + scratch.path().string() + ": it is a folder"},
+      // An input file that cannot be read.
+      {{"html-file", (scratch / "missing.html").string()}, exitFileUnusable, "missing.html: no such file"},
+      {{"html-file", scratch.path().string()}, exitFileUnusable, "it is a folder, not a file"},
+      // A command line that cannot be used: the reason and where the usage is.
+      {{"report", "northwind", "field-service", "All_Jobs", "--page", "two"}, exitUsage,
+       "--page wants a page number from 1 to 1000000, not two\nsee omcore-demo --help\n"},
+  };
+  for (const auto& c : cases) {
+    DemoRun run = runWith(c.arguments);
+    const std::string label = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, c.status) << label << "\n" << run.out << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.reason)) << label;
+    EXPECT_THAT(run.err, Not(HasSubstr("subcommands:"))) << label;  // never the whole usage
+  }
+}
+
+TEST(DemoCommands, WithJSONErrorsAreJSONToo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    nlohmann::ordered_json expected;  // members the error object must hold
+  };
+  const Case cases[] = {
+      {{"--json", "--token", "wrong", "workspaces"}, exitRequestFailed,
+       {{"step", "workspaces"},
+        {"type", "omcore::MintaraError::CommonError"},
+        {"description", "MintaraError.CommonError.authError(invalidToken)"},
+        {"whatYouCanDo", "check the access token given with --token (the sample platform takes demo-token)"},
+        {"status", 1}}},
+      {{"--json", "related", "northwind", "field-service", "All_Jobs", "9999999"}, exitUnexpectedAnswer,
+       {{"message", "related: no record 9999999 in All_Jobs"}, {"status", 4}}},
+      {{"sections", "northwind", "--json"}, exitUsage,
+       {{"message", "sections wants a workspace and an app: sections W APP"}, {"status", 2}, {"help", "omcore-demo --help"}}},
+  };
+  for (const auto& c : cases) {
+    DemoRun run = runWith(c.arguments);
+    const std::string label = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, c.status) << label << "\n" << run.err;
+    // One JSON object per line; the error is the last one.
+    ASSERT_FALSE(run.err.empty()) << label;
+    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    const auto error = nlohmann::ordered_json::parse(last, nullptr, false);
+    ASSERT_TRUE(error.is_object() && error.contains("error")) << label << "\n" << run.err;
+    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(error["error"][key], value) << label << " " << key;
+  }
+}
+
+// A set-up failure is said once, by the demo: the library's own notes about it are dropped.
+TEST(DemoCommands, ASetUpFailureIsSaidOnce) {
+  ScratchFolder scratch;
+  std::ofstream(scratch / "a-file") << "in the way\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--data-dir", (scratch / "a-file" / "data").string(), "workspaces"},
+        std::vector<std::string>{"--ca", (scratch / "missing.pem").string(), "workspaces"}}) {
+    DemoRun run = runExactly(arguments);
+    const std::string label = ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.status, exitFileUnusable) << label;
+    ASSERT_THAT(run.err, HasSubstr("SettingError.")) << label;
+    EXPECT_EQ(run.err.find("SettingError."), run.err.rfind("SettingError.")) << label << "\n" << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("the library notes"))) << label;
+  }
+}
+
+// The library's note that a notification call lacks an app's context says what is missing and why.
+TEST(DemoCommands, TheAppContextNoteSaysWhatIsMissingAndWhy) {
+  DemoRun without = runWith({"notifications", "--unread"});
+  ASSERT_EQ(without.status, exitSuccess) << without.err;
+  EXPECT_THAT(without.err, HasSubstr("the library notes (notifications): Please do provide AppContext model\n"
+                                     "  missing: an app's context (AppContext), since no --app W/APP was given; the "
+                                     "list holds the notifications of every app\n"));
+  DemoRun with = runWith({"notifications", "--app", "northwind/field-service"});
+  ASSERT_EQ(with.status, exitSuccess) << with.err;
+  EXPECT_THAT(with.err, Not(HasSubstr("AppContext")));
+}
+
+// A report whose view does not read as a report: the demo fetches the page that names what does
+// not read and shows the library's typed error, in every subcommand that needs the report.
+TEST(DemoCommands, AReportThatDoesNotReadFailsWithTheLibrarysTypedError) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"report", "northwind", "field-service", "Broken_Jobs"},
+      {"related", "northwind", "field-service", "Broken_Jobs", "4190001"},
+      {"report-file", "northwind", "field-service", "Broken_Jobs", "4190001", "Job_No"},
+      {"report-count", "northwind", "field-service", "Broken_Jobs", "--search", "Job_No=J"},
+      {"export", "northwind", "field-service", "Broken_Jobs", "--format", "csv", "--records", "4190001"},
+  };
+  for (const auto& arguments : cases) {
+    DemoRun run = runWith(arguments);
+    const std::string label = ::testing::PrintToString(arguments);
+    EXPECT_EQ(run.status, exitRequestFailed) << label << "\n" << run.err;
+    EXPECT_THAT(run.err, HasSubstr("(list page) failed: omcore::ParsingError: "
+                                   "ParsingError.valueNotFound(\"customrecordsummary\")")) << label;
+    EXPECT_THAT(run.err, Not(HasSubstr("shows no"))) << label;
+  }
+}
+
+// Every report a sample app's section lists show (in each environment) opens with `report`.
+TEST(DemoCommands, EveryReportASectionListShowsOpens) {
+  const auto apps = tools::SamplePlatformServer::defaultDataDirectory() / "apps";
+  int opened = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(apps)) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind("sections", 0) != 0 || entry.path().extension() != ".json") continue;
+    const std::string app = entry.path().parent_path().filename().string();
+    const std::string workspace = entry.path().parent_path().parent_path().filename().string();
+    std::vector<std::string> environment;
+    if (file != "sections.json") environment = {"--env", file.substr(9, file.size() - 9 - 5)};  // sections.<env>.json
+    std::ifstream in(entry.path());
+    const auto list = nlohmann::ordered_json::parse(in);
+    for (const auto& section : list.value("sections", nlohmann::ordered_json::array())) {
+      for (const auto& component : section.value("components", nlohmann::ordered_json::array())) {
+        if (component.value("type", 0) != 2) continue;
+        std::vector<std::string> arguments = environment;
+        for (const std::string& part : {std::string("report"), workspace, app, component["link_name"].get<std::string>()}) {
+          arguments.push_back(part);
+        }
+        DemoRun run = runWith(arguments);
+        EXPECT_EQ(run.status, exitSuccess) << ::testing::PrintToString(arguments) << "\n" << run.err;
+        ++opened;
+      }
+    }
+  }
+  EXPECT_GE(opened, 12);  // every listed report of the sample apps, stage lists included
 }
 
 TEST(DemoCommands, AServerWithAPrivateCAIsRefusedUnlessItsCAIsGiven) {
@@ -411,8 +569,9 @@ TEST(DemoCommands, ImageOutWritesTheDownloadedBytes) {
   EXPECT_EQ(read(out), expected);
 
   DemoRun unwritable = runWith({"image", "/files/harbor-banner.png", "--out", (folder.path() / "no/such/dir/x").string()});
-  EXPECT_EQ(unwritable.status, exitRequestFailed);
-  EXPECT_THAT(unwritable.err, HasSubstr("cannot write"));
+  EXPECT_EQ(unwritable.status, exitFileUnusable);
+  EXPECT_THAT(unwritable.err, HasSubstr("cannot write " + (folder.path() / "no/such/dir/x").string() +
+                                        ": the folder " + (folder.path() / "no/such/dir").string() + " does not exist"));
 }
 
 TEST(DemoCommands, UserNotificationsAndImageAsJSON) {

@@ -99,8 +99,7 @@ int runCriteria(const DemoOptions& options, DemoOutput& output) {
   if (options.zone) {
     auto zone = TimeZone::fromIdentifier(*options.zone);
     if (!zone) {
-      output.problem("--zone wants a time zone such as Europe/Berlin or UTC, not " + *options.zone);
-      return exitUsage;
+      return output.usageError("--zone wants a time zone such as Europe/Berlin or UTC, not " + *options.zone);
     }
     moment.timeZone = *zone;
   }
@@ -111,8 +110,7 @@ int runCriteria(const DemoOptions& options, DemoOutput& output) {
     formatter.setDateFormat("yyyy-MM-dd'T'HH:mm:ss");
     auto now = formatter.date(*options.now);
     if (!now) {
-      output.problem("--now wants a local time such as 2026-03-15T10:00:00, not " + *options.now);
-      return exitUsage;
+      return output.usageError("--now wants a local time such as 2026-03-15T10:00:00, not " + *options.now);
     }
     moment.now = *now;
   }
@@ -122,8 +120,7 @@ int runCriteria(const DemoOptions& options, DemoOutput& output) {
   for (const auto& [name, typeName] : options.criteriaFieldTypes) {
     auto type = criteriaFieldTypeNamed(typeName);
     if (!type) {
-      output.problem("--field wants a field type such as number, decimal or date, not " + typeName);
-      return exitUsage;
+      return output.usageError("--field wants a field type such as number, decimal or date, not " + typeName);
     }
     details[name] = CriteriaDetails{*type};
   }
@@ -135,14 +132,12 @@ int runCriteria(const DemoOptions& options, DemoOutput& output) {
   try {
     tree = parseCriteria(options.criteriaText, details);
   } catch (const Error& error) {
-    output.error("criteria", error);
-    return exitRequestFailed;
+    return output.error("criteria", error);
   }
   try {
     where = sqlQuery(*tree, fieldDict, moment);
   } catch (const Error& error) {
-    output.error("criteria rendering", error);
-    return exitRequestFailed;
+    return output.error("criteria rendering", error);
   }
 
   JSON values = JSON::array();

@@ -73,7 +73,7 @@ TEST(DemoCriteria, FailuresExitNonZeroWithTheirReason) {
       {{"criteria", "12 == 5", "--week-start", "8"}, exitUsage, "--week-start wants a weekday"},
       {{"criteria", "12 == 5", "--field", "12"}, exitUsage, "--field wants NAME=TYPE"},
       {{"criteria"}, exitUsage, "criteria wants one text"},
-      {{"phone", "12345", "--zone", "UTC"}, exitUsage, "belong to the criteria subcommand"},
+      {{"phone", "12345", "--zone", "UTC"}, exitUsage, "--zone belongs to the criteria subcommand"},
   };
   for (const FailureCase& c : cases) {
     const CriteriaRun run = runCriteriaCommand(c.arguments);

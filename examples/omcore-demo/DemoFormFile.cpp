@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <variant>
 #include <unordered_map>
 
 #include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoFiles.h"
 #include "omcore/form/CompositeFieldValues.h"
 #include "omcore/form/CompositeFields.h"
 #include "omcore/form/FieldValueAccess.h"
@@ -44,20 +44,18 @@ class DemoFormFileComponent final : public ComponentProtocol {
   std::string linkName_;
 };
 
-std::optional<JSON> formFileObject(const std::filesystem::path& path, DemoOutput& output) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    output.problem("cannot read " + path.string());
-    return std::nullopt;
+/// The JSON object a file holds, or (printed) why the file cannot be used.
+std::variant<JSON, int> formFileObject(const std::filesystem::path& path, DemoOutput& output) {
+  auto text = readInputFile(path);
+  if (const auto* reason = std::get_if<1>(&text)) return output.fail(exitFileUnusable, "form-file: " + *reason);
+  auto json = parseJSONText(std::get<0>(text));
+  if (const auto* reason = std::get_if<std::string>(&json)) {
+    return output.fail(exitFileUnusable, "form-file: " + path.string() + " does not read as JSON: " + *reason);
   }
-  std::stringstream text;
-  text << file.rdbuf();
-  JSON json = JSON::parse(text.str(), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
-    output.problem(path.string() + " is not a JSON object");
-    return std::nullopt;
+  if (!std::get<JSON>(json).is_object()) {
+    return output.fail(exitFileUnusable, "form-file: " + path.string() + " holds no JSON object");
   }
-  return json;
+  return std::get<JSON>(std::move(json));
 }
 
 /// The object under `key` when the reply has one, else the whole object (a bare meta or record).
@@ -68,6 +66,32 @@ JSON formFilePart(const JSON& reply, const char* key) {
 
 JSON formFileChoice(const std::optional<Choice>& choice) {
   return choice ? JSON{{"key", choice->key}, {"value", choice->value}} : JSON(nullptr);
+}
+
+JSON formFileOptional(const std::optional<std::string>& text) { return text ? JSON(*text) : JSON(nullptr); }
+
+/// A file kept on the platform's file store, every member.
+JSON formFileNimbra(const std::optional<FileNimbraValue>& nimbra) {
+  if (!nimbra) return nullptr;
+  return JSON{{"docName", formFileOptional(nimbra->docName)},
+              {"original", formFileOptional(nimbra->original)},
+              {"fileSize", nimbra->fileSize ? JSON(*nimbra->fileSize) : JSON(nullptr)},
+              {"low", formFileOptional(nimbra->low)},
+              {"thumbImg", formFileOptional(nimbra->thumbImg)},
+              {"docKey", formFileOptional(nimbra->docKey)},
+              {"source", formFileOptional(nimbra->source)},
+              {"med", formFileOptional(nimbra->med)},
+              {"status", formFileOptional(nimbra->status)},
+              {"isImageField", nimbra->isImageField ? JSON(*nimbra->isImageField) : JSON(nullptr)}};
+}
+
+/// The members every media value has: its path, file name, the byte count of a file made on the
+/// device and its place in the platform's file store.
+JSON formFileMedia(const MediaFieldValueProtocol& media) {
+  return JSON{{"sourcePath", formFileOptional(media.sourcePath())},
+              {"fileName", formFileOptional(media.fileName)},
+              {"byteCount", media.fileData ? JSON(media.fileData->size()) : JSON(nullptr)},
+              {"nimbra", formFileNimbra(media.nimbra)}};
 }
 
 JSON formFileValue(const InputValues& value) {
@@ -85,13 +109,19 @@ JSON formFileValue(const InputValues& value) {
       return list;
     }
     case Case::mediaFieldValue: {
-      const auto& path = value.getIf<Case::mediaFieldValue>()->fieldValue.sourcePath();
-      return path ? JSON(*path) : JSON(nullptr);
+      const auto& media = value.getIf<Case::mediaFieldValue>()->fieldValue;
+      if (!media.sourcePath() && !media.fileData && !media.nimbra) return nullptr;
+      return formFileMedia(media);
     }
     case Case::imageFieldValue: {
       const auto& image = value.getIf<Case::imageFieldValue>()->fieldValue;
-      if (!image.sourcePath()) return nullptr;
-      return JSON{{"sourcePath", *image.sourcePath()}, {"title", image.title ? JSON(*image.title) : JSON(nullptr)}};
+      if (!image.sourcePath() && !image.fileData && !image.nimbra) return nullptr;
+      JSON json = formFileMedia(image);
+      json["title"] = formFileOptional(image.title);
+      json["link"] = formFileOptional(image.link);
+      json["thumbnailByteCount"] = image.thumbnailData ? JSON(image.thumbnailData->size()) : JSON(nullptr);
+      json["annotated"] = image.annotation.has_value();
+      return json;
     }
     case Case::compositeFieldValue: return nullptr;  // shown part by part under "subFields"
     case Case::urlFieldValue: {
@@ -120,12 +150,28 @@ std::string formFileCellName(const FieldAccessPath& path) {
                                                                      : path.fieldLinkName();
 }
 
+/// The options of a choice field's value (a list), or nothing for a value that has none.
+JSON formFileOptions(const InputValues& value) {
+  const std::vector<Choice>* choices = nullptr;
+  if (const auto* single = value.getIf<InputValues::Case::singleSelectChoiceFieldValue>()) {
+    choices = &single->fieldValue.choices;
+  } else if (const auto* multiple = value.getIf<InputValues::Case::multiSelectChoiceFieldValue>()) {
+    choices = &multiple->fieldValue.choices;
+  }
+  if (!choices) return nullptr;
+  JSON list = JSON::array();
+  for (const Choice& choice : *choices) list.push_back(formFileChoice(choice));
+  return list;
+}
+
 JSON formFileField(const Field& field) {
+  const InputValues value = getValue(field);
   JSON json{{"linkName", field->linkName()},
             {"kind", caseName(field.kind())},
             {"fieldType", rawValue(field->fieldType())},
             {"displayName", field->displayName()},
-            {"value", formFileValue(getValue(field))},
+            {"value", formFileValue(value)},
+            {"options", formFileOptions(value)},
             {"hidden", field->isHidden()},
             {"disabled", field->isDisabled()},
             {"mandatory", field->fieldRequired()},
@@ -134,9 +180,11 @@ JSON formFileField(const Field& field) {
   if (const auto* composite = field.typeCast<CompositeFieldProtocol>()) {
     for (const SubField& subField : composite->subFields) {
       const SubFieldProtocol& part = subFieldProtocol(subField);
+      const InputValues partValue = getValue(subField);
       json["subFields"].push_back(JSON{{"linkName", part.linkName},
                                        {"displayName", part.displayName},
-                                       {"value", formFileValue(getValue(subField))},
+                                       {"value", formFileValue(partValue)},
+                                       {"options", formFileOptions(partValue)},
                                        {"hidden", part.isHidden},
                                        {"disabled", part.isDisabled}});
     }
@@ -247,8 +295,8 @@ void formFileChanges(const WorkFlowChangeSet& changeSet, const std::string& run,
 /// or address field NAME for LINK = NAME.PART, takes the text through the input values; then the
 /// rules that depend on the main-form field run. Nothing (with the reason printed) when the form
 /// has no such field or the field does not take the text.
-std::optional<WorkFlowChangeSet> formFileEnter(const Form& form, const std::string& link, const std::string& text,
-                                               DemoOutput& output) {
+std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::string& link, const std::string& text,
+                                                   DemoOutput& output) {
   std::optional<Field> field = form.getField(link);
   std::optional<std::string> part;
   if (!field) {
@@ -263,17 +311,13 @@ std::optional<WorkFlowChangeSet> formFileEnter(const Form& form, const std::stri
       if (!hasPart) field.reset();
     }
   }
-  if (!field) {
-    output.problem("form-file: --set " + link + "=" + text + ": the form has no field " + link);
-    return std::nullopt;
-  }
+  if (!field) return output.fail(exitUnexpectedAnswer, "form-file: --set " + link + "=" + text + ": the form has no field " + link);
   const InputValues value =
       Form::createInputValue(text, *field, part ? std::optional<std::string_view>(*part) : std::nullopt);
   const std::optional<Field> changed = setValueFor(*field, value);
   if (!changed) {
-    output.problem("form-file: --set " + link + "=" + text + ": field " + link + " (" + caseName(field->kind()) +
-                   ") does not take that value");
-    return std::nullopt;
+    return output.usageError("form-file: --set " + link + "=" + text + ": field " + link + " (" +
+                             caseName(field->kind()) + ") does not take that value");
   }
   Form entered = form;
   entered.setField(*changed);
@@ -284,12 +328,12 @@ std::optional<WorkFlowChangeSet> formFileEnter(const Form& form, const std::stri
 
 int runFormFile(const DemoOptions& options, DemoOutput& output) {
   const auto metaReply = formFileObject(options.formMetaFile, output);
-  if (!metaReply) return exitRequestFailed;
+  if (const int* status = std::get_if<int>(&metaReply)) return *status;
   std::optional<JSON> record;
   if (options.recordFile) {
     const auto recordReply = formFileObject(*options.recordFile, output);
-    if (!recordReply) return exitRequestFailed;
-    record = formFilePart(*recordReply, "data");
+    if (const int* status = std::get_if<int>(&recordReply)) return *status;
+    record = formFilePart(std::get<JSON>(recordReply), "data");
   }
   FormAccessType access = record ? FormAccessType::editForm : FormAccessType::liveForm;
   if (options.formAccess == "add") access = FormAccessType::liveForm;
@@ -303,17 +347,15 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
   if (record) data = JSONDictionary(*record);
   Form form;
   try {
-    const Promise<Form> promise = FormParser().parseFormJSON(data, JSONDictionary(formFilePart(*metaReply, "meta")),
+    const Promise<Form> promise = FormParser().parseFormJSON(data, JSONDictionary(formFilePart(std::get<JSON>(metaReply), "meta")),
                                                              access, component, std::nullopt, true);
     auto parsed = promise.wait(std::chrono::seconds(options.timeoutSeconds));
     if (!parsed) {
-      output.problem("form-file: the form was not delivered within " + std::to_string(options.timeoutSeconds) + " s");
-      return exitRequestFailed;
+      return output.fail(exitRequestFailed, "form-file: the form was not delivered within " + std::to_string(options.timeoutSeconds) + " s");
     }
     form = std::move(*parsed);
   } catch (const Error& error) {
-    output.error("form-file", error);
-    return exitRequestFailed;
+    return output.error("form-file", error);
   }
 
   // The rules run as the form services run them on a form opened for adding or editing (a bulk
@@ -325,10 +367,10 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
     form = opened.alteredForm;
   }
   for (const auto& [link, text] : options.formSetValues) {
-    const std::optional<WorkFlowChangeSet> entered = formFileEnter(form, link, text, output);
-    if (!entered) return exitUsage;
-    formFileChanges(*entered, "set " + link + "=" + text, changes);
-    form = entered->alteredForm;
+    const auto entered = formFileEnter(form, link, text, output);
+    if (const int* status = std::get_if<int>(&entered)) return *status;
+    formFileChanges(std::get<WorkFlowChangeSet>(entered), "set " + link + "=" + text, changes);
+    form = std::get<WorkFlowChangeSet>(entered).alteredForm;
   }
 
   const JSON settings = formFileSettings(form);
@@ -361,6 +403,13 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
     output.line("  " + field["linkName"].get<std::string>() + " " + field["kind"].get<std::string>() + " (" +
                 field["fieldType"].dump() + ") \"" + field["displayName"].get<std::string>() +
                 "\" = " + field["value"].dump() + formFileState(field));
+    if (field["options"].is_array()) {
+      std::string options;
+      for (const JSON& option : field["options"]) {
+        options += (options.empty() ? "" : ", ") + option["key"].get<std::string>() + "=" + option["value"].get<std::string>();
+      }
+      output.line("    options: " + (options.empty() ? std::string("(none loaded)") : options));
+    }
     for (const JSON& part : field["subFields"]) {
       output.line("    ." + part["linkName"].get<std::string>() + " = " + part["value"].dump());
     }

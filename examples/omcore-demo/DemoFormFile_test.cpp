@@ -8,6 +8,7 @@
 
 #include "examples/omcore-demo/DemoCommands.h"
 #include "testing/FormReaderFixture.h"
+#include "testing/FormRecordFixture.h"
 #include "testing/TempDir.h"
 
 namespace omcore::demo {
@@ -83,6 +84,43 @@ TEST(DemoFormFile, JSONHoldsTheFormItsButtonsAndEveryFieldWithTheRecordsValues) 
   ASSERT_EQ(parts["rows"].size(), 2u);
   EXPECT_EQ(parts["rows"][0]["entryId"], "4471000000200001");
   EXPECT_EQ(parts["rows"][0]["cells"]["Part_No"], "F-10");
+}
+
+// Every member of the values it prints: choice fields with their options, media and image values
+// with their path, file name and (an image's) title and link.
+TEST(DemoFormFile, JSONShowsChoiceOptionsAndEveryMemberOfMediaValues) {
+  testing::TempDir dir;
+  const std::string meta = "{\"meta\": {\"link_name\": \"Record\", \"display_name\": \"Record\", " +
+                           std::string(testing::kFormRecordFixtureMeta).substr(1) + "}";
+  const FormFileRun run =
+      runFormFileCommand({"--json", "form-file", formFileWrite(dir, "meta.json", meta), "--record",
+                          formFileWrite(dir, "record.json", testing::kFormRecordFixtureRecord)});
+  ASSERT_EQ(run.status, exitSuccess) << run.err;
+  const JSON json = JSON::parse(run.out);
+  auto field = [&json](const std::string& link) {
+    for (const JSON& f : json["fields"]) {
+      if (f["linkName"] == link) return f;
+    }
+    ADD_FAILURE() << "no field " << link;
+    return JSON();
+  };
+  EXPECT_EQ(field("Status")["options"], JSON::parse(R"([{"key":"open","value":"Open"},{"key":"closed","value":"Closed"}])"));
+  EXPECT_EQ(field("Tags")["options"].size(), 2u);
+  EXPECT_EQ(field("Clock")["options"], nullptr);  // no choice field
+  const JSON photo = field("Photo")["value"];
+  EXPECT_EQ(photo["sourcePath"], "/api/files/front_1.jpg");
+  EXPECT_EQ(photo["title"], "Front view");
+  EXPECT_EQ(photo["link"], "https://example.org/p");
+  EXPECT_EQ(photo["fileName"], "front_1.jpg");
+  for (const char* key : {"byteCount", "nimbra", "thumbnailByteCount", "annotated"}) EXPECT_TRUE(photo.contains(key)) << key;
+  EXPECT_EQ(field("Upload")["value"]["sourcePath"], "/files/1638_report.pdf");
+  EXPECT_TRUE(field("Upload")["value"].contains("fileName"));
+  EXPECT_EQ(field("Name")["subFields"][0]["options"], JSON::parse(R"([{"key":"Mr.","value":"Mr."}])"));
+
+  const FormFileRun text = runFormFileCommand({"form-file", formFileWrite(dir, "meta2.json", meta)});
+  ASSERT_EQ(text.status, exitSuccess) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("Status dropdown (12) \"\" = {\"key\":\"open\",\"value\":\"open\"}\n"
+                                  "    options: open=Open, closed=Closed\n"));
 }
 
 TEST(DemoFormFile, TextListsSettingsButtonsAndFields) {
@@ -162,17 +200,25 @@ TEST(DemoFormFile, FailuresExitNonZeroWithTheirReason) {
   const std::vector<Case> cases = {
       {{"form-file", formFileWrite(dir, "b.json", R"({"meta": {"buttons": [{"action_type": 1}]}})")},
        exitRequestFailed, "ParsingError.valueNotFound(\"display_name\")"},
-      {{"form-file", formFileWrite(dir, "n.json", "not json")}, exitRequestFailed, "is not a JSON object"},
-      {{"form-file", (dir.path() / "missing.json").string()}, exitRequestFailed, "cannot read"},
+      // A file that cannot be used: where it stops reading, or why it cannot be read.
+      {{"form-file", formFileWrite(dir, "n.json", "not json")}, exitFileUnusable,
+       "n.json does not read as JSON: line 1, column 2: "},
+      {{"form-file", formFileWrite(dir, "l.json", "{\n  \"meta\": {\n    \"fields\": [1,,2]\n  }\n}")},
+       exitFileUnusable, "l.json does not read as JSON: line 3, column 18: "},
+      {{"form-file", formFileWrite(dir, "a.json", "[1, 2]")}, exitFileUnusable, "a.json holds no JSON object"},
+      {{"form-file", (dir.path() / "missing.json").string()}, exitFileUnusable, "missing.json: no such file"},
+      {{"form-file", dir.path().string()}, exitFileUnusable, "it is a folder, not a file"},
+      {{"form-file", formFileWrite(dir, "m.json", kFormFileRulesMeta), "--record", (dir.path() / "none.json").string()},
+       exitFileUnusable, "none.json: no such file"},
       {{"form-file"}, exitUsage, "form-file wants one form-meta file"},
       {{"form-file", "x.json", "--access", "view"}, exitUsage, "--access is add, edit or bulk-edit"},
-      {{"tour", "--record", "x.json"}, exitUsage, "--record and --access belong to the form-file"},
+      {{"tour", "--record", "x.json"}, exitUsage, "--record belongs to the form-file subcommand"},
       {{"form-file", "x.json", "--set", "Status"}, exitUsage, "--set wants LINK=VALUE (such as Status=done), not Status"},
       {{"form-file", "x.json", "--set", "=done"}, exitUsage, "--set wants LINK=VALUE"},
       {{"tour", "--set", "a=b"}, exitUsage, "--set belongs to the form-file subcommand"},
-      {{"form-file", formFileWrite(dir, "r.json", kFormFileRulesMeta), "--set", "Ghost=1"}, exitUsage,
+      {{"form-file", formFileWrite(dir, "r.json", kFormFileRulesMeta), "--set", "Ghost=1"}, exitUnexpectedAnswer,
        "--set Ghost=1: the form has no field Ghost"},
-      {{"form-file", formFileWrite(dir, "p.json", kFormFileRulesMeta), "--set", "Status.part=1"}, exitUsage,
+      {{"form-file", formFileWrite(dir, "p.json", kFormFileRulesMeta), "--set", "Status.part=1"}, exitUnexpectedAnswer,
        "the form has no field Status.part"},
       {{"form-file", formFileWrite(dir, "s.json", kFormFileRulesMeta), "--set", "Section=1"}, exitUsage,
        "field Section (section) does not take that value"},

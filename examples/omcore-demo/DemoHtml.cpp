@@ -4,10 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 #include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoFiles.h"
 #include "omcore/page/html/HTMLParser.h"
 #include "omcore/platform/DeviceInfo.h"
 
@@ -79,20 +78,16 @@ JSON demoHtmlPiece(const HtmlElement& piece) {
 
 int runHtmlFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   (void)session;  // configures the library: the platform URL the links are built on
-  std::ifstream file(options.htmlFile, std::ios::binary);
-  if (!file) {
-    output.problem("cannot read " + options.htmlFile.string());
-    return exitUsage;
-  }
-  const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto read = readInputFile(options.htmlFile);
+  if (const auto* reason = std::get_if<1>(&read)) return output.fail(exitFileUnusable, "html-file: " + *reason);
+  const std::string& html = std::get<0>(read);
   if (options.tablet) DeviceInfo::setUserInterfaceIdiom(UserInterfaceIdiom::pad);
   const Application application("demo", "html");
   auto parsed = HTMLParser(html, application, false, options.fontUrl)
                     .parse()
                     .wait(std::chrono::seconds(options.timeoutSeconds));
   if (!parsed) {
-    output.problem("the HTML pipeline did not answer within " + std::to_string(options.timeoutSeconds) + " s");
-    return exitRequestFailed;
+    return output.fail(exitRequestFailed, "the HTML pipeline did not answer within " + std::to_string(options.timeoutSeconds) + " s");
   }
 
   JSON pieces = JSON::array();

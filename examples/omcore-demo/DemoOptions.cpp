@@ -1,27 +1,11 @@
 #include "examples/omcore-demo/DemoOptions.h"
 
 #include <charconv>
-#include <map>
+
+#include "examples/omcore-demo/DemoCommandTable.h"
 
 namespace omcore::demo {
 namespace {
-
-const std::map<std::string, DemoOptions::Command>& commands() {
-  static const std::map<std::string, DemoOptions::Command> table{
-      {"workspaces", DemoOptions::Command::workspaces}, {"apps", DemoOptions::Command::apps},
-      {"sections", DemoOptions::Command::sections},     {"components", DemoOptions::Command::components},
-      {"user", DemoOptions::Command::user},             {"notifications", DemoOptions::Command::notifications},
-      {"image", DemoOptions::Command::image},           {"tour", DemoOptions::Command::tour},
-      {"phone", DemoOptions::Command::phone},           {"country", DemoOptions::Command::country},
-      {"criteria", DemoOptions::Command::criteria}, {"html-file", DemoOptions::Command::htmlFile},
-      {"form-file", DemoOptions::Command::formFile},
-      {"report", DemoOptions::Command::report}, {"report-count", DemoOptions::Command::reportCount},
-      {"related", DemoOptions::Command::related}, {"export", DemoOptions::Command::exportReport},
-      {"report-file", DemoOptions::Command::reportFile},
-      {"help", DemoOptions::Command::help},
-  };
-  return table;
-}
 
 /// The host of "scheme://host[:port]/...", empty when there is none ("https://", "https:///x",
 /// "https://:8443").
@@ -34,156 +18,289 @@ std::string urlHost(const std::string& url) {
   return authority.substr(0, authority.find(':'));
 }
 
+/// A positive whole number written in full, or nothing.
+std::optional<int> positiveNumber(const std::string& text) {
+  int number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || number <= 0) return std::nullopt;
+  return number;
+}
+
+using Reader = std::function<std::optional<std::string>(const std::string&, DemoOptions&)>;
+
+/// An option whose value is stored as given; `required` refuses an empty value.
+DemoOption textOption(std::string name, std::string value, std::string help, bool global,
+                      std::function<void(DemoOptions&, const std::string&)> store, bool nonEmpty = true) {
+  const std::string label = name;
+  Reader read = [label, store = std::move(store), nonEmpty](const std::string& text,
+                                                            DemoOptions& options) -> std::optional<std::string> {
+    if (nonEmpty && text.empty()) return label + " needs a value";
+    store(options, text);
+    return std::nullopt;
+  };
+  return DemoOption{std::move(name), std::move(value), std::move(help), global, false, std::move(read)};
+}
+
+DemoOption flagOption(std::string name, std::string help, std::function<void(DemoOptions&)> set) {
+  Reader read = [set = std::move(set)](const std::string&, DemoOptions& options) -> std::optional<std::string> {
+    set(options);
+    return std::nullopt;
+  };
+  return DemoOption{std::move(name), "", std::move(help), false, false, std::move(read)};
+}
+
+std::vector<DemoOption> globalOptions() {
+  std::vector<DemoOption> table;
+  table.push_back({"--server", "URL", "the platform (default: a sample platform started in-process)", true, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     if (value.empty()) return "--server needs a value";
+                     if (value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0) {
+                       return "--server wants an http:// or https:// URL, not " + value;
+                     }
+                     if (urlHost(value).empty()) return "--server wants a URL with a host, not " + value;
+                     options.server = value;
+                     return std::nullopt;
+                   }});
+  table.push_back(textOption("--ca", "FILE", "trust this CA certificate (PEM) as well as the system's", true,
+                             [](DemoOptions& o, const std::string& v) { o.caFile = v; }));
+  table.push_back(textOption("--token", "T", "the access token (default: demo-token)", true,
+                             [](DemoOptions& o, const std::string& v) { o.token = v; }, false));
+  table.push_back({"--env", "E", "select the stage or development environment", true, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     auto environment = environmentFromRawValue(value);
+                     if (!environment || *environment == Environment::production) {
+                       return "--env is stage or development, not " + value;
+                     }
+                     options.environment = environment;
+                     return std::nullopt;
+                   }});
+  table.push_back(textOption("--demo-user", "ID", "the demo user of that environment (needs --env)", true,
+                             [](DemoOptions& o, const std::string& v) { o.demoUser = v; }));
+  table.push_back(textOption("--language", "CODE", "the user's language choice", true,
+                             [](DemoOptions& o, const std::string& v) { o.language = v; }));
+  table.push_back(textOption("--data-dir", "DIR",
+                             "where the library keeps its files (default: a folder of the demo's own in the "
+                             "system's temporary folder; with the in-process platform a new one each run, removed "
+                             "at the end)",
+                             true, [](DemoOptions& o, const std::string& v) { o.dataDirectory = v; }));
+  table.push_back(textOption("--sample-data", "DIR", "data of the in-process sample platform", true,
+                             [](DemoOptions& o, const std::string& v) { o.sampleData = v; }));
+  table.push_back({"--timeout", "S", "seconds to wait for each answer (default: 60)", true, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     auto seconds = positiveNumber(value);
+                     if (!seconds) return "--timeout wants a positive number of seconds, not " + value;
+                     options.timeoutSeconds = *seconds;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--json", "", "print the returned values, and errors, as JSON", true, false,
+                   [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
+                     options.json = true;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--default-subcommand", "NAME", "run NAME when the command line names no subcommand", true, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     if (!findDemoSubcommand(value)) return "--default-subcommand wants a subcommand, not " + value;
+                     options.defaultCommand = value;
+                     return std::nullopt;
+                   }});
+  return table;
+}
+
+std::vector<DemoOption> subcommandOptions() {
+  std::vector<DemoOption> table;
+  table.push_back(textOption("--workspace", "W", "", false,
+                             [](DemoOptions& o, const std::string& v) { o.workspace = v; }, false));
+  table.push_back(flagOption("--unread", "", [](DemoOptions& o) { o.unreadOnly = true; }));
+  table.push_back({"--app", "W/APP", "", false, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     auto slash = value.find('/');
+                     if (slash == std::string::npos || slash == 0 || slash + 1 == value.size() ||
+                         value.find('/', slash + 1) != std::string::npos) {
+                       return "--app wants WORKSPACE/APP, not " + value;
+                     }
+                     options.notificationAppWorkspace = value.substr(0, slash);
+                     options.notificationAppLinkName = value.substr(slash + 1);
+                     return std::nullopt;
+                   }});
+  table.push_back(textOption("--out", "FILE", "", false, [](DemoOptions& o, const std::string& v) { o.outFile = v; }));
+  table.push_back(textOption("--region", "R", "", false, [](DemoOptions& o, const std::string& v) {
+    // Region keys are lower case; the demo takes either case.
+    std::string region = v;
+    for (char& c : region) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    o.region = region;
+  }));
+  table.push_back(textOption("--now", "T", "", false, [](DemoOptions& o, const std::string& v) { o.now = v; }));
+  table.push_back(textOption("--zone", "Z", "", false, [](DemoOptions& o, const std::string& v) { o.zone = v; }));
+  table.push_back({"--week-start", "D", "", false, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     auto weekday = positiveNumber(value);
+                     if (!weekday || *weekday > 7) {
+                       return "--week-start wants a weekday from 1 (Sunday) to 7 (Saturday), not " + value;
+                     }
+                     options.weekStart = *weekday;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--field", "N=TYPE", "", false, true,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     auto equals = value.find('=');
+                     if (equals == std::string::npos || equals == 0 || equals + 1 == value.size()) {
+                       return "--field wants NAME=TYPE (such as 12=number), not " + value;
+                     }
+                     options.criteriaFieldTypes.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+                     return std::nullopt;
+                   }});
+  table.push_back(textOption("--date-format", "P", "", false,
+                             [](DemoOptions& o, const std::string& v) { o.dateFormat = v; }));
+  table.push_back(textOption("--font", "URL", "", false, [](DemoOptions& o, const std::string& v) { o.fontUrl = v; }));
+  table.push_back(flagOption("--tablet", "", [](DemoOptions& o) { o.tablet = true; }));
+  table.push_back(flagOption("--pieces", "", [](DemoOptions& o) { o.pieces = true; }));
+  table.push_back(textOption("--record", "RECORD.json", "", false,
+                             [](DemoOptions& o, const std::string& v) { o.recordFile = v; }));
+  table.push_back({"--access", "add|edit|bulk-edit", "", false, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     if (value != "add" && value != "edit" && value != "bulk-edit") {
+                       return "--access is add, edit or bulk-edit, not " + value;
+                     }
+                     options.formAccess = value;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--set", "LINK=VALUE", "", false, true,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     const auto equals = value.find('=');
+                     if (equals == std::string::npos || equals == 0) {
+                       return "--set wants LINK=VALUE (such as Status=done), not " + value;
+                     }
+                     options.formSetValues.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+                     return std::nullopt;
+                   }});
+  return table;
+}
+
+/// "a", "a and b", "a, b and c".
+std::string listedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return text;
+}
+
+/// "--page belongs to the report subcommand", "--out belongs to the image, export and report-file
+/// subcommands": the subcommands whose entries list the option.
+std::string belongsTo(const std::string& option) {
+  std::vector<std::string> owners;
+  for (const auto& subcommand : demoSubcommands()) {
+    for (const auto& own : subcommand.options) {
+      if (own.name == option) owners.push_back(subcommand.name);
+    }
+  }
+  return option + " belongs to the " + listedNames(owners) + (owners.size() == 1 ? " subcommand" : " subcommands");
+}
+
+/// `text` wrapped into lines of at most `width` characters, each after `indent` blanks; the first
+/// line's indent is left to the caller.
+std::string wrapped(const std::string& text, std::size_t indent, std::size_t width) {
+  std::string result;
+  std::size_t column = indent;
+  std::size_t start = 0;
+  bool first = true;
+  while (start < text.size()) {
+    auto end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (!first && column + 1 + word.size() > width) {
+      result += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (!first) {
+      result += ' ';
+      ++column;
+    }
+    result += word;
+    column += word.size();
+    first = false;
+  }
+  return result;
+}
+
+/// "  NAME VALUE" padded to `column`, then `text` wrapped; a name too long for the column stands on
+/// its own line.
+std::string usageEntry(const std::string& name, const std::string& text, std::size_t column) {
+  constexpr std::size_t kWidth = 100;
+  std::string entry = "  " + name;
+  if (entry.size() + 2 <= column) {
+    entry += std::string(column - entry.size(), ' ');
+  } else {
+    entry += "\n" + std::string(column, ' ');
+  }
+  return entry + wrapped(text, column, kWidth) + "\n";
+}
+
 }  // namespace
+
+std::string DemoSubcommand::synopsis() const {
+  std::string text = name;
+  if (!arguments.empty()) text += " " + arguments;
+  for (const auto& own : options) {
+    const DemoOption* option = findDemoOption(own.name);
+    std::string shown = own.name;
+    if (option && !option->value.empty()) shown += " " + option->value;
+    if (!own.required) shown = "[" + shown + "]";
+    if (option && option->repeatable) shown += "...";
+    text += " " + shown;
+  }
+  return text;
+}
+
+const std::vector<DemoOption>& demoOptionTable() {
+  static const std::vector<DemoOption> table = [] {
+    std::vector<DemoOption> all = globalOptions();
+    for (auto& option : subcommandOptions()) all.push_back(std::move(option));
+    for (auto& option : reportOptionTable()) all.push_back(std::move(option));
+    return all;
+  }();
+  return table;
+}
+
+const DemoOption* findDemoOption(std::string_view name) {
+  for (const auto& option : demoOptionTable()) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+const DemoSubcommand* findDemoSubcommand(std::string_view name) {
+  for (const auto& subcommand : demoSubcommands()) {
+    if (subcommand.name == name) return &subcommand;
+  }
+  return nullptr;
+}
 
 std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::string>& arguments) {
   DemoOptions options;
   std::optional<std::string> command;
   std::vector<std::string> positional;
+  std::vector<std::string> given;  // the options of the command line, in order
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    auto next = [&]() -> std::optional<std::string> {
-      if (i + 1 >= arguments.size()) return std::nullopt;
-      return arguments[++i];
-    };
-    auto needsValue = [&] { return OptionsError{argument + " needs a value"}; };
-
-    if (argument == "--json") {
-      options.json = true;
-    } else if (argument == "--help" || argument == "-h") {
-      options.command = DemoOptions::Command::help;
+    if (argument == "--help" || argument == "-h") {
+      options.command = "help";
       return options;
-    } else if (argument == "--server") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      if (value->rfind("https://", 0) != 0 && value->rfind("http://", 0) != 0) {
-        return OptionsError{"--server wants an http:// or https:// URL, not " + *value};
+    }
+    if (argument.size() > 1 && argument[0] == '-') {
+      const DemoOption* option = findDemoOption(argument);
+      if (!option) return OptionsError{"unknown option " + argument};
+      std::string value;
+      if (!option->value.empty()) {
+        if (i + 1 >= arguments.size()) return OptionsError{argument + " needs a value"};
+        value = arguments[++i];
       }
-      if (urlHost(*value).empty()) return OptionsError{"--server wants a URL with a host, not " + *value};
-      options.server = *value;
-    } else if (argument == "--ca") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      options.caFile = *value;
-    } else if (argument == "--token") {
-      auto value = next();
-      if (!value) return needsValue();
-      options.token = *value;
-    } else if (argument == "--env") {
-      auto value = next();
-      if (!value) return needsValue();
-      auto environment = environmentFromRawValue(*value);
-      if (!environment || *environment == Environment::production) {
-        return OptionsError{"--env is stage or development, not " + *value};
-      }
-      options.environment = environment;
-    } else if (argument == "--demo-user") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      options.demoUser = *value;
-    } else if (argument == "--language") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      options.language = *value;
-    } else if (argument == "--data-dir") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      options.dataDirectory = *value;
-    } else if (argument == "--sample-data") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      options.sampleData = *value;
-    } else if (argument == "--workspace") {
-      auto value = next();
-      if (!value) return needsValue();
-      options.workspace = *value;
-    } else if (argument == "--unread") {
-      options.unreadOnly = true;
-    } else if (argument == "--app") {
-      auto value = next();
-      if (!value) return needsValue();
-      auto slash = value->find('/');
-      if (slash == std::string::npos || slash == 0 || slash + 1 == value->size() ||
-          value->find('/', slash + 1) != std::string::npos) {
-        return OptionsError{"--app wants WORKSPACE/APP, not " + *value};
-      }
-      options.notificationAppWorkspace = value->substr(0, slash);
-      options.notificationAppLinkName = value->substr(slash + 1);
-    } else if (argument == "--region") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      // Region keys are lower case; the demo takes either case.
-      std::string region = *value;
-      for (char& c : region) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-      options.region = region;
-    } else if (argument == "--out") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      options.outFile = *value;
-    } else if (argument == "--now" || argument == "--zone" || argument == "--date-format") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      (argument == "--now" ? options.now : argument == "--zone" ? options.zone : options.dateFormat) = *value;
-    } else if (argument == "--week-start") {
-      auto value = next();
-      if (!value) return needsValue();
-      int weekday = 0;
-      auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), weekday);
-      if (error != std::errc() || end != value->data() + value->size() || weekday < 1 || weekday > 7) {
-        return OptionsError{"--week-start wants a weekday from 1 (Sunday) to 7 (Saturday), not " + *value};
-      }
-      options.weekStart = weekday;
-    } else if (argument == "--field") {
-      auto value = next();
-      if (!value) return needsValue();
-      auto equals = value->find('=');
-      if (equals == std::string::npos || equals == 0 || equals + 1 == value->size()) {
-        return OptionsError{"--field wants NAME=TYPE (such as 12=number), not " + *value};
-      }
-      options.criteriaFieldTypes.emplace_back(value->substr(0, equals), value->substr(equals + 1));
-    } else if (argument == "--font") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      options.fontUrl = *value;
-    } else if (argument == "--tablet") {
-      options.tablet = true;
-    } else if (argument == "--pieces") {
-      options.pieces = true;
-    } else if (argument == "--record") {
-      auto value = next();
-      if (!value || value->empty()) return needsValue();
-      options.recordFile = *value;
-    } else if (argument == "--access") {
-      auto value = next();
-      if (!value) return needsValue();
-      if (*value != "add" && *value != "edit" && *value != "bulk-edit") {
-        return OptionsError{"--access is add, edit or bulk-edit, not " + *value};
-      }
-      options.formAccess = *value;
-    } else if (argument == "--set") {
-      auto value = next();
-      if (!value) return needsValue();
-      const auto equals = value->find('=');
-      if (equals == std::string::npos || equals == 0) {
-        return OptionsError{"--set wants LINK=VALUE (such as Status=done), not " + *value};
-      }
-      options.formSetValues.emplace_back(value->substr(0, equals), value->substr(equals + 1));
-    } else if (argument == "--timeout") {
-      auto value = next();
-      if (!value) return needsValue();
-      int seconds = 0;
-      auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), seconds);
-      if (error != std::errc() || end != value->data() + value->size() || seconds <= 0) {
-        return OptionsError{"--timeout wants a positive number of seconds, not " + *value};
-      }
-      options.timeoutSeconds = seconds;
-    } else if (isReportOption(argument)) {
-      if (auto problem = readReportOption(argument, next(), options)) return *problem;
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      return OptionsError{"unknown option " + argument};
+      if (auto problem = option->read(value, options)) return OptionsError{*problem};
+      given.push_back(argument);
     } else if (!command) {
       command = argument;
     } else {
@@ -191,97 +308,22 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
     }
   }
 
+  if (!command) command = options.defaultCommand;
   if (!command) return OptionsError{"no subcommand given"};
-  auto found = commands().find(*command);
-  if (found == commands().end()) return OptionsError{"unknown subcommand " + *command};
-  options.command = found->second;
+  const DemoSubcommand* subcommand = findDemoSubcommand(*command);
+  if (!subcommand) return OptionsError{"unknown subcommand " + *command};
+  options.command = subcommand->name;
 
+  for (const auto& name : given) {
+    const DemoOption* option = findDemoOption(name);
+    if (option->global) continue;
+    bool own = false;
+    for (const auto& listed : subcommand->options) own = own || listed.name == name;
+    if (!own) return OptionsError{belongsTo(name)};
+  }
   // Production has no demo users: a host offers the choice only once an environment is selected.
   if (options.demoUser && !options.environment) return OptionsError{"--demo-user needs --env"};
-  if (options.workspace && options.command != DemoOptions::Command::apps) {
-    return OptionsError{"--workspace belongs to the apps subcommand"};
-  }
-  const bool notifications = options.command == DemoOptions::Command::notifications;
-  if (options.unreadOnly && !notifications) return OptionsError{"--unread belongs to the notifications subcommand"};
-  if (options.notificationAppWorkspace && !notifications) {
-    return OptionsError{"--app belongs to the notifications subcommand"};
-  }
-  if (options.outFile && options.command != DemoOptions::Command::image &&
-      options.command != DemoOptions::Command::exportReport && options.command != DemoOptions::Command::reportFile) {
-    return OptionsError{"--out belongs to the image, export and report-file subcommands"};
-  }
-  if (options.region && options.command != DemoOptions::Command::phone) {
-    return OptionsError{"--region belongs to the phone subcommand"};
-  }
-  if ((options.recordFile || options.formAccess) && options.command != DemoOptions::Command::formFile) {
-    return OptionsError{"--record and --access belong to the form-file subcommand"};
-  }
-  if (!options.formSetValues.empty() && options.command != DemoOptions::Command::formFile) {
-    return OptionsError{"--set belongs to the form-file subcommand"};
-  }
-  const bool criteria = options.command == DemoOptions::Command::criteria;
-  if (!criteria && (options.now || options.zone || options.weekStart || options.dateFormat || !options.criteriaFieldTypes.empty())) {
-    return OptionsError{"--now, --zone, --week-start, --field and --date-format belong to the criteria subcommand"};
-  }
-  if (options.command != DemoOptions::Command::htmlFile && (options.fontUrl || options.tablet || options.pieces)) {
-    return OptionsError{"--font, --tablet and --pieces belong to the html-file subcommand"};
-  }
-  if (auto problem = finishReportOptions(options, *command, positional)) return *problem;
-  switch (options.command) {
-    case DemoOptions::Command::report:
-    case DemoOptions::Command::reportCount:
-    case DemoOptions::Command::related:
-    case DemoOptions::Command::exportReport:
-    case DemoOptions::Command::reportFile: break;  // finishReportOptions took their arguments
-    case DemoOptions::Command::workspaces:
-    case DemoOptions::Command::apps:
-    case DemoOptions::Command::user:
-    case DemoOptions::Command::notifications:
-    case DemoOptions::Command::tour:
-    case DemoOptions::Command::help:
-      if (!positional.empty()) return OptionsError{*command + " takes no arguments, got " + positional.front()};
-      break;
-    case DemoOptions::Command::sections:
-      if (positional.size() != 2) return OptionsError{"sections wants a workspace and an app: sections W APP"};
-      options.appWorkspace = positional[0];
-      options.appLinkName = positional[1];
-      break;
-    case DemoOptions::Command::components:
-      if (positional.size() < 3) {
-        return OptionsError{"components wants a workspace, an app and at least one name: components W APP NAME..."};
-      }
-      options.appWorkspace = positional[0];
-      options.appLinkName = positional[1];
-      options.componentNames.assign(positional.begin() + 2, positional.end());
-      break;
-    case DemoOptions::Command::image:
-      if (positional.size() != 1) return OptionsError{"image wants one link: image URL [--out FILE]"};
-      options.imageURL = positional[0];
-      break;
-    case DemoOptions::Command::phone:
-      if (positional.size() != 1) return OptionsError{"phone wants one number (quote it if it has blanks): phone NUMBER [--region R]"};
-      options.phoneNumber = positional[0];
-      break;
-    case DemoOptions::Command::country:
-      if (positional.size() != 1) return OptionsError{"country wants one code or name (quote it if it has blanks): country TEXT"};
-      options.countryText = positional[0];
-      break;
-    case DemoOptions::Command::criteria:
-      if (positional.size() != 1) return OptionsError{"criteria wants one text (quote it): criteria TEXT"};
-      options.criteriaText = positional[0];
-      break;
-    case DemoOptions::Command::htmlFile:
-      if (positional.size() != 1) return OptionsError{"html-file wants one file: html-file FILE [--font URL] [--tablet] [--pieces]"};
-      options.htmlFile = positional[0];
-      break;
-    case DemoOptions::Command::formFile:
-      if (positional.size() != 1) {
-        return OptionsError{"form-file wants one form-meta file: form-file META.json [--record RECORD.json] "
-                            "[--access add|edit|bulk-edit] [--set LINK=VALUE]..."};
-      }
-      options.formMetaFile = positional[0];
-      break;
-  }
+  if (auto problem = subcommand->takeArguments(positional, options)) return OptionsError{*problem};
   return options;
 }
 
@@ -291,76 +333,13 @@ std::optional<EnvironmentInfo> DemoOptions::environmentInfo() const {
 }
 
 std::string demoUsage() {
-  return "usage: omcore-demo [options] <subcommand>\n"
-         "\n"
-         "subcommands:\n"
-         "  workspaces                  the signed-in user's workspaces\n"
-         "  apps [--workspace W]        the apps of every workspace, or of W\n"
-         "  sections W APP              the sections of app APP in workspace W\n"
-         "  components W APP NAME...    the named components of an app\n"
-         "  user                        the signed-in user\n"
-         "  notifications [--unread] [--app W/APP]\n"
-         "                              one page of the notification centre (only unread ones; in\n"
-         "                              the context of app APP of workspace W)\n"
-         "  image URL [--out FILE]      download an image; print its size and kind, or write it\n"
-         "                              (a URL starting with / is a path on the platform)\n"
-         "  phone NUMBER [--region R]   read a phone number: its region, calling code, E.164 form and\n"
-         "                              whether it is valid (R: a region key such as in; without it\n"
-         "                              the number must start with + and its calling code)\n"
-         "  country TEXT                the country of a code (in, GB) or an English name (india)\n"
-         "  criteria TEXT [--now T] [--zone Z] [--week-start D] [--field N=TYPE]... [--date-format P]\n"
-         "                              read a choice field's criteria text: its condition tree, the\n"
-         "                              SQL WHERE fragment and its bound values, at time T\n"
-         "                              (yyyy-MM-ddTHH:mm:ss in zone Z), weeks starting on weekday D\n"
-         "                              (1 Sunday .. 7 Saturday); field N of kind TYPE (number,\n"
-         "                              decimal, date, ...), dates written in pattern P\n"
-         "  html-file FILE [--font URL] [--tablet] [--pieces]\n"
-         "                              run a local HTML file through the HTML pipeline and print the\n"
-         "                              rewritten HTML; --pieces adds each piece, the open-URL tasks\n"
-         "                              and the print and PDF actions (pivot placeholders become\n"
-         "                              their links: no pivot page request is installed)\n"
-         "  form-file META.json [--record RECORD.json] [--access add|edit|bulk-edit] [--set LINK=VALUE]...\n"
-         "                              read a form-meta reply (and an edited record's reply) from\n"
-         "                              files into a form, run its rules as opening it does, enter\n"
-         "                              each --set value in order (LINK: a field, or NAME.PART) and\n"
-         "                              run the rules that depend on it; print its settings, buttons\n"
-         "                              and every field with its value and state, sub-fields, subform\n"
-         "                              rows and the rules' changes\n"
-         "  tour                        workspaces, the default workspace's apps, the first app's\n"
-         "                              sections and two of its components, the user, the unread\n"
-         "                              notifications, one image and one page of the app's first list\n"
-         "                              report\n"
-         "  report W APP REPORT [--page N] [--search COLUMN=TEXT]... [--near LAT,LON]\n"
-         "                              one page of a report: the view tells its kind (list,\n"
-         "                              calendar, map, kanban or pivot); its columns, the page's\n"
-         "                              records, groups with summaries, days, positions or\n"
-         "                              categories, and the paging state (a page is 20 records, a\n"
-         "                              calendar's page a month from its default date; a map\n"
-         "                              without --near is fetched around the position the server\n"
-         "                              asks for; COLUMN==TEXT searches for equal values)\n"
-         "  report-count W APP REPORT [--search COLUMN=TEXT]...\n"
-         "                              the number of records of a report (under the search)\n"
-         "  related W APP REPORT RECORD the records of each related block of a record's view\n"
-         "  export W APP REPORT --format csv|pdf [--records ID,ID...] [--out FILE]\n"
-         "                              export all (or the given) records as a file, print or\n"
-         "                              write it, and add the export to the report's audit log\n"
-         "  report-file W APP REPORT RECORD FIELD [--out FILE]\n"
-         "                              download the file a record's field holds (a second run\n"
-         "                              with the same --data-dir answers from the file cache)\n"
-         "\n"
-         "options:\n"
-         "  --server URL       the platform (default: a sample platform started in-process)\n"
-         "  --ca FILE          trust this CA certificate (PEM) as well as the system's\n"
-         "  --token T          the access token (default: demo-token)\n"
-         "  --env E            select the stage or development environment\n"
-         "  --demo-user ID     the demo user of that environment (needs --env)\n"
-         "  --language CODE    the user's language choice\n"
-         "  --data-dir DIR     where the library keeps its files (default: a folder of the demo's own\n"
-         "                     in the system's temporary folder; with the in-process platform a new\n"
-         "                     one each run, removed at the end)\n"
-         "  --sample-data DIR  data of the in-process sample platform\n"
-         "  --timeout S        seconds to wait for each answer (default: 60)\n"
-         "  --json             print the returned values as JSON\n";
+  std::string text = "usage: omcore-demo [options] <subcommand> [arguments]\n\nsubcommands:\n";
+  for (const auto& subcommand : demoSubcommands()) text += usageEntry(subcommand.synopsis(), subcommand.description, 30);
+  text += "\noptions of every subcommand:\n";
+  for (const auto& option : demoOptionTable()) {
+    if (option.global) text += usageEntry(option.name + (option.value.empty() ? "" : " " + option.value), option.help, 21);
+  }
+  return text;
 }
 
 }  // namespace omcore::demo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,10 +14,12 @@ namespace omcore::demo {
 
 /// What the command line asks the demo host to do.
 struct DemoOptions {
-  enum class Command { workspaces, apps, sections, components, user, notifications, image, tour, phone, country, criteria, htmlFile, formFile, help,
-                       report, reportCount, related, exportReport, reportFile };
-
-  Command command = Command::help;
+  /// The subcommand's name, as the subcommand table has it ("tour", "report-file", ...); "help"
+  /// also for --help.
+  std::string command = "help";
+  /// `--default-subcommand NAME`: the subcommand to run when the command line names none
+  /// (scripts/demo takes the tour that way).
+  std::optional<std::string> defaultCommand;
   /// `apps --workspace W`: the workspace whose apps are listed (all workspaces when absent).
   std::optional<std::string> workspace;
   /// `sections W APP`, `components W APP NAME...`: the workspace and the app's link name.
@@ -87,6 +90,10 @@ struct DemoOptions {
   /// (none: all records).
   std::optional<std::string> exportFormat;
   std::vector<std::string> exportRecordIDs;
+  /// `report --cache`: the list page is stored in the library's cache as it is fetched;
+  /// `report --from-cache`: the page stored last is read back from there, nothing sent.
+  bool cacheReport = false;
+  bool fromCache = false;
 
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;
@@ -118,20 +125,34 @@ struct OptionsError {
   std::string message;
 };
 
+/// One option of the command line: its name, the name of its value in the usage ("" for a flag),
+/// what it does, and how its value is read into the options (a reason when the value is bad). A
+/// global option belongs to every subcommand; any other belongs to the subcommands whose entry
+/// in the subcommand table lists it.
+struct DemoOption {
+  std::string name;
+  std::string value;
+  std::string help;
+  bool global = false;
+  /// It may be given more than once (shown as "[--set LINK=VALUE]...").
+  bool repeatable = false;
+  std::function<std::optional<std::string>(const std::string& value, DemoOptions& options)> read;
+};
+
+/// Every option, global ones first, in the order the usage lists them.
+const std::vector<DemoOption>& demoOptionTable();
+/// The options of the report subcommands (--page, --search, --near, --format, --records, --cache,
+/// --from-cache), read in DemoReportOptions.cpp.
+std::vector<DemoOption> reportOptionTable();
+/// The positional arguments of a report subcommand: workspace, app, report and, for `names` 4
+/// and 5, the record and the field, none empty.
+std::optional<std::string> takeReportArguments(const std::string& command, std::size_t names,
+                                               const std::vector<std::string>& positional, DemoOptions& options);
+
 /// Reads the arguments after the program name. Options may come before or after the subcommand.
 std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::string>& arguments);
 
-/// The report subcommands' options (--page, --search, --near, --format, --records): whether
-/// `argument` is one of them, and reading its value into `options` (a reason when it is bad).
-bool isReportOption(const std::string& argument);
-std::optional<OptionsError> readReportOption(const std::string& argument, const std::optional<std::string>& value,
-                                             DemoOptions& options);
-/// Once the subcommand is known: the report options that belong to another subcommand are
-/// refused, and a report subcommand takes its arguments from `positional`.
-std::optional<OptionsError> finishReportOptions(DemoOptions& options, const std::string& command,
-                                                const std::vector<std::string>& positional);
-
-/// The usage text.
+/// The usage text, made from the subcommand and option tables.
 std::string demoUsage();
 
 }  // namespace omcore::demo

@@ -1,5 +1,10 @@
 #include "examples/omcore-demo/DemoOptions.h"
 
+#include <algorithm>
+#include <map>
+
+#include "examples/omcore-demo/DemoCommandTable.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,9 +23,23 @@ DemoOptions parsed(const std::vector<std::string>& arguments) {
   return std::get<DemoOptions>(result);
 }
 
+/// A command line the parser refuses, and a part of the reason it gives.
+struct RefusedCommandLine {
+  std::vector<std::string> arguments;
+  const char* reason;
+};
+
+void expectRefused(const std::vector<RefusedCommandLine>& cases) {
+  for (const auto& c : cases) {
+    auto result = parseDemoOptions(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
+    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
+  }
+}
+
 TEST(DemoOptions, SubcommandsTakeTheirArgumentsAndOptionsMayComeAnywhere) {
   auto components = parsed({"--json", "components", "northwind", "--token", "t", "field-service", "A", "B"});
-  EXPECT_EQ(components.command, DemoOptions::Command::components);
+  EXPECT_EQ(components.command, "components");
   EXPECT_EQ(components.appWorkspace, "northwind");
   EXPECT_EQ(components.appLinkName, "field-service");
   EXPECT_THAT(components.componentNames, ElementsAre("A", "B"));
@@ -28,18 +47,18 @@ TEST(DemoOptions, SubcommandsTakeTheirArgumentsAndOptionsMayComeAnywhere) {
   EXPECT_EQ(components.token, "t");
 
   auto apps = parsed({"apps", "--workspace", "harbor-ops"});
-  EXPECT_EQ(apps.command, DemoOptions::Command::apps);
+  EXPECT_EQ(apps.command, "apps");
   EXPECT_EQ(apps.workspace, "harbor-ops");
 
   auto sections = parsed({"sections", "w", "a"});
-  EXPECT_EQ(sections.command, DemoOptions::Command::sections);
+  EXPECT_EQ(sections.command, "sections");
   EXPECT_EQ(sections.appWorkspace, "w");
   EXPECT_EQ(sections.appLinkName, "a");
 }
 
 TEST(DemoOptions, HtmlFileTakesItsFileAndOptions) {
   auto options = parsed({"--pieces", "html-file", "page.html", "--font", "https://fonts.test/f.css", "--tablet"});
-  EXPECT_EQ(options.command, DemoOptions::Command::htmlFile);
+  EXPECT_EQ(options.command, "html-file");
   EXPECT_EQ(options.htmlFile, std::filesystem::path("page.html"));
   EXPECT_EQ(options.fontUrl, "https://fonts.test/f.css");
   EXPECT_TRUE(options.tablet);
@@ -70,11 +89,7 @@ TEST(DemoOptions, HostSettingsAreRead) {
 }
 
 TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
-  struct Case {
-    std::vector<std::string> arguments;
-    const char* reason;
-  };
-  const Case cases[] = {
+  expectRefused({
       {{}, "no subcommand"},
       {{"dance"}, "unknown subcommand dance"},
       {{"workspaces", "--verbose"}, "unknown option --verbose"},
@@ -104,14 +119,9 @@ TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"html-file"}, "html-file wants one file"},
       {{"html-file", "a.html", "b.html"}, "html-file wants one file"},
       {{"html-file", "a.html", "--font"}, "--font needs a value"},
-      {{"tour", "--pieces"}, "--font, --tablet and --pieces belong to the html-file"},
-      {{"user", "--font", "https://f.test/a.css"}, "belong to the html-file"},
-  };
-  for (const auto& c : cases) {
-    auto result = parseDemoOptions(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
-    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
-  }
+      {{"tour", "--pieces"}, "--pieces belongs to the html-file subcommand"},
+      {{"user", "--font", "https://f.test/a.css"}, "--font belongs to the html-file subcommand"},
+  });
 }
 
 TEST(DemoOptions, TheEnvironmentAndItsDemoUserMakeTheEnvironmentInfoAHostPasses) {
@@ -123,10 +133,10 @@ TEST(DemoOptions, TheEnvironmentAndItsDemoUserMakeTheEnvironmentInfoAHostPasses)
 }
 
 TEST(DemoOptions, UserNotificationsAndImageTakeTheirOptions) {
-  EXPECT_EQ(parsed({"user"}).command, DemoOptions::Command::user);
+  EXPECT_EQ(parsed({"user"}).command, "user");
 
   auto plain = parsed({"notifications"});
-  EXPECT_EQ(plain.command, DemoOptions::Command::notifications);
+  EXPECT_EQ(plain.command, "notifications");
   EXPECT_FALSE(plain.unreadOnly);
   EXPECT_FALSE(plain.notificationAppWorkspace);
 
@@ -136,22 +146,22 @@ TEST(DemoOptions, UserNotificationsAndImageTakeTheirOptions) {
   EXPECT_EQ(narrowed.notificationAppLinkName, "field-service");
 
   auto image = parsed({"image", "/files/a.png", "--out", "/tmp/a.png"});
-  EXPECT_EQ(image.command, DemoOptions::Command::image);
+  EXPECT_EQ(image.command, "image");
   EXPECT_EQ(image.imageURL, "/files/a.png");
   EXPECT_EQ(image.outFile, std::filesystem::path("/tmp/a.png"));
   EXPECT_FALSE(parsed({"image", "https://h/x.png"}).outFile);
 }
 
 TEST(DemoOptions, HelpWinsOverEverythingElse) {
-  EXPECT_EQ(parsed({"--help"}).command, DemoOptions::Command::help);
-  EXPECT_EQ(parsed({"components", "-h"}).command, DemoOptions::Command::help);
+  EXPECT_EQ(parsed({"--help"}).command, "help");
+  EXPECT_EQ(parsed({"components", "-h"}).command, "help");
   EXPECT_THAT(demoUsage(), HasSubstr("components W APP NAME..."));
 }
 
 TEST(DemoOptions, ReportSubcommandsTakeTheirNamesAndOptions) {
   auto report = parsed({"report", "northwind", "field-service", "All_Jobs", "--page", "3", "--search", "Customer=Harbor",
                         "--search", "Status==Open", "--json"});
-  EXPECT_EQ(report.command, DemoOptions::Command::report);
+  EXPECT_EQ(report.command, "report");
   EXPECT_EQ(report.appWorkspace, "northwind");
   EXPECT_EQ(report.appLinkName, "field-service");
   EXPECT_EQ(report.reportLinkName, "All_Jobs");
@@ -167,17 +177,17 @@ TEST(DemoOptions, ReportSubcommandsTakeTheirNamesAndOptions) {
   EXPECT_FALSE(map.page);
 
   auto related = parsed({"related", "w", "a", "All_Jobs", "4100001"});
-  EXPECT_EQ(related.command, DemoOptions::Command::related);
+  EXPECT_EQ(related.command, "related");
   EXPECT_EQ(related.recordID, "4100001");
 
   auto exported = parsed({"export", "w", "a", "All_Jobs", "--format", "pdf", "--records", "41,42", "--out", "/tmp/x.pdf"});
-  EXPECT_EQ(exported.command, DemoOptions::Command::exportReport);
+  EXPECT_EQ(exported.command, "export");
   EXPECT_EQ(exported.exportFormat, "pdf");
   EXPECT_THAT(exported.exportRecordIDs, ElementsAre("41", "42"));
   EXPECT_EQ(exported.outFile, std::filesystem::path("/tmp/x.pdf"));
 
   auto file = parsed({"report-file", "w", "a", "All_Jobs", "4100001", "Site_Photo", "--out", "photo.png"});
-  EXPECT_EQ(file.command, DemoOptions::Command::reportFile);
+  EXPECT_EQ(file.command, "report-file");
   EXPECT_EQ(file.recordID, "4100001");
   EXPECT_EQ(file.fieldLinkName, "Site_Photo");
   EXPECT_EQ(file.outFile, std::filesystem::path("photo.png"));
@@ -185,11 +195,7 @@ TEST(DemoOptions, ReportSubcommandsTakeTheirNamesAndOptions) {
 }
 
 TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
-  struct Case {
-    std::vector<std::string> arguments;
-    const char* reason;
-  };
-  const Case cases[] = {
+  expectRefused({
       {{"report", "w", "a", "R", "--page", "two"}, "--page wants a page number"},
       {{"report", "w", "a", "R", "--page", "0"}, "--page wants a page number"},
       {{"report", "w", "a", "R", "--page", "-1"}, "--page wants a page number"},
@@ -219,15 +225,89 @@ TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
       {{"report-count", "w", "a", "R", "--page", "2"}, "--page belongs to the report subcommand"},
       {{"export", "w", "a", "R", "--format", "csv", "--near", "1,2"}, "--near belongs to the report subcommand"},
       {{"related", "w", "a", "R", "41", "--search", "a=b"}, "--search belongs to the report and report-count"},
-      {{"report", "w", "a", "R", "--format", "csv"}, "--format and --records belong to the export"},
+      {{"report", "w", "a", "R", "--format", "csv"}, "--format belongs to the export subcommand"},
       {{"report", "w", "a", "R", "--out", "x"}, "--out belongs to the image, export and report-file"},
-      {{"tour", "--records", "41"}, "--format and --records belong to the export"},
+      {{"tour", "--records", "41"}, "--records belongs to the export subcommand"},
+  });
+}
+
+// A usable value of each option that takes one, to give it with a subcommand it does not belong
+// to; an option added without one here fails the test below.
+const std::map<std::string, std::string>& demoSampleOptionValues() {
+  static const std::map<std::string, std::string> values{
+      {"--workspace", "w"}, {"--app", "w/a"},       {"--out", "o"},          {"--region", "gb"},
+      {"--now", "t"},       {"--zone", "UTC"},      {"--week-start", "2"},   {"--field", "1=number"},
+      {"--date-format", "d"}, {"--font", "u"},      {"--record", "r.json"},  {"--access", "add"},
+      {"--set", "a=b"},     {"--page", "2"},        {"--search", "a=b"},     {"--near", "1,2"},
+      {"--format", "csv"},  {"--records", "1"},
   };
-  for (const auto& c : cases) {
-    auto result = parseDemoOptions(c.arguments);
-    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << c.reason;
-    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(c.reason));
+  return values;
+}
+
+// The usage and the rule of which option belongs where come from the one subcommand table: each
+// subcommand's synopsis is in the usage, and each of its own options is refused with every
+// subcommand whose entry does not list it, naming the ones that do.
+TEST(DemoOptions, TheUsageAndWhereEachOptionBelongsComeFromTheSubcommandTable) {
+  const std::string usage = demoUsage();
+  for (const auto& subcommand : demoSubcommands()) {
+    EXPECT_THAT(usage, HasSubstr("\n  " + subcommand.synopsis())) << subcommand.name;
+    for (const auto& own : subcommand.options) {
+      const DemoOption* option = findDemoOption(own.name);
+      ASSERT_NE(option, nullptr) << own.name;
+      EXPECT_FALSE(option->global) << own.name;
+      std::vector<std::string> owners;
+      for (const auto& other : demoSubcommands()) {
+        for (const auto& listed : other.options) {
+          if (listed.name == own.name) owners.push_back(other.name);
+        }
+      }
+      for (const auto& other : demoSubcommands()) {
+        if (std::find(owners.begin(), owners.end(), other.name) != owners.end()) continue;
+        std::vector<std::string> arguments{other.name, own.name};
+        if (!option->value.empty()) {
+          auto sample = demoSampleOptionValues().find(own.name);
+          ASSERT_NE(sample, demoSampleOptionValues().end()) << "no sample value for " << own.name;
+          arguments.push_back(sample->second);
+        }
+        auto result = parseDemoOptions(arguments);
+        ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << ::testing::PrintToString(arguments);
+        EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(own.name + " belongs to the " + owners.front()))
+            << ::testing::PrintToString(arguments);
+      }
+    }
   }
+  for (const auto& option : demoOptionTable()) {
+    if (option.global) {
+      EXPECT_THAT(usage, HasSubstr("\n  " + option.name)) << option.name;
+    }
+  }
+}
+
+// scripts/demo passes --default-subcommand tour: it runs only when the command line names none.
+TEST(DemoOptions, TheDefaultSubcommandRunsOnlyWhenNoneIsNamed) {
+  EXPECT_EQ(parsed({"--default-subcommand", "tour"}).command, "tour");
+  EXPECT_EQ(parsed({"--default-subcommand", "tour", "--json"}).command, "tour");
+  auto report = parsed({"--default-subcommand", "tour", "report", "northwind", "field-service", "All_Jobs"});
+  EXPECT_EQ(report.command, "report");
+  EXPECT_EQ(report.reportLinkName, "All_Jobs");
+  EXPECT_EQ(parsed({"apps", "--workspace", "harbor-ops", "--default-subcommand", "tour"}).command, "apps");
+  expectRefused({
+      {{"--default-subcommand", "dance"}, "--default-subcommand wants a subcommand, not dance"},
+      {{"--default-subcommand", "tour", "northwind"}, "unknown subcommand northwind"},
+      {{"--default-subcommand"}, "--default-subcommand needs a value"},
+      {{"--default-subcommand", "tour", "--unread"}, "--unread belongs to the notifications subcommand"},
+  });
+}
+
+TEST(DemoOptions, ReportCacheOptions) {
+  EXPECT_TRUE(parsed({"report", "w", "a", "R", "--cache", "--page", "2"}).cacheReport);
+  EXPECT_TRUE(parsed({"report", "w", "a", "R", "--from-cache"}).fromCache);
+  expectRefused({
+      {{"report", "w", "a", "R", "--cache", "--from-cache"}, "--cache and --from-cache exclude each other"},
+      {{"report", "w", "a", "R", "--from-cache", "--page", "2"}, "--from-cache shows the page kept last"},
+      {{"report", "w", "a", "R", "--from-cache", "--search", "a=b"}, "--from-cache shows the page kept last"},
+      {{"report-count", "w", "a", "R", "--cache"}, "--cache belongs to the report subcommand"},
+  });
 }
 
 }  // namespace

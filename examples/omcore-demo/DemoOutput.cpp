@@ -25,9 +25,100 @@ void DemoOutput::value(const JSON& json) {
   if (json_) out_ << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
 }
 
-void DemoOutput::error(const std::string& what, const Error& error) {
-  err_ << "omcore-demo: " << what << " failed: " << error.typeName() << ": " << error.description() << '\n';
-  if (auto advice = whatYouCanDo(error)) err_ << "  what you can do: " << *advice << '\n';
+void DemoOutput::usage(const std::string& text) { out_ << text; }
+
+void DemoOutput::writeError(const JSON& error, const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (json_) {
+    err_ << JSON{{"error", error}}.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  } else {
+    err_ << text;
+  }
+  err_.flush();
+}
+
+int DemoOutput::error(const std::string& step, const Error& error, int status) {
+  const auto advice = whatYouCanDo(error);
+  writeError(JSON{{"step", step},
+                  {"type", error.typeName()},
+                  {"description", error.description()},
+                  {"whatYouCanDo", advice ? JSON(*advice) : JSON(nullptr)},
+                  {"status", status}},
+             "omcore-demo: " + step + " failed: " + error.typeName() + ": " + error.description() + "\n" +
+                 (advice ? "  what you can do: " + *advice + "\n" : std::string()));
+  return status;
+}
+
+int DemoOutput::fail(int status, const std::string& text) {
+  writeError(JSON{{"message", text}, {"status", status}}, "omcore-demo: " + text + "\n");
+  return status;
+}
+
+int DemoOutput::usageError(const std::string& reason) {
+  writeError(JSON{{"message", reason}, {"status", exitUsage}, {"help", "omcore-demo --help"}},
+             "omcore-demo: " + reason + "\nsee omcore-demo --help\n");
+  return exitUsage;
+}
+
+void DemoOutput::note(const Diagnostic& diagnostic) {
+  if (diagnostic.level != Diagnostic::Level::warning) return;
+  std::lock_guard lock(mutex_);
+  if (holding_) {
+    held_.push_back(diagnostic);
+    return;
+  }
+  writeNote(diagnostic);
+}
+
+void DemoOutput::writeNote(const Diagnostic& diagnostic) {
+  const auto explained = explanations_.find(diagnostic.origin);
+  const std::string explanation = explained == explanations_.end() ? std::string() : explained->second;
+  if (json_) {
+    err_ << JSON{{"note", JSON{{"origin", diagnostic.origin},
+                               {"message", diagnostic.message},
+                               {"explanation", explanation.empty() ? JSON(nullptr) : JSON(explanation)}}}}
+                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+         << '\n';
+  } else {
+    err_ << "omcore-demo: the library notes (" << diagnostic.origin << "): " << diagnostic.message << '\n';
+    if (!explanation.empty()) err_ << "  " << explanation << '\n';
+  }
+  err_.flush();
+}
+
+void DemoOutput::explainNotes(const std::string& origin, const std::string& explanation) {
+  std::lock_guard lock(mutex_);
+  explanations_[origin] = explanation;
+}
+
+void DemoOutput::holdNotes() {
+  std::lock_guard lock(mutex_);
+  holding_ = true;
+}
+
+void DemoOutput::releaseNotes(bool print) {
+  std::lock_guard lock(mutex_);
+  holding_ = false;
+  if (print) {
+    for (const auto& diagnostic : held_) writeNote(diagnostic);
+  }
+  held_.clear();
+}
+
+int settingFailureStatus(const Error& error) {
+  if (const auto* setting = error.getIf<SettingError>()) {
+    switch (setting->kind) {
+      case SettingError::Case::fileNotFound:
+      case SettingError::Case::notAFile:
+      case SettingError::Case::noCertificate:
+      case SettingError::Case::folderNotCreatable:
+      case SettingError::Case::folderNotWritable:
+        return exitFileUnusable;
+      default:
+        break;
+    }
+  }
+  return exitSetupFailed;
 }
 
 std::optional<std::string> whatYouCanDo(const Error& error) {
@@ -77,7 +168,5 @@ std::optional<std::string> whatYouCanDo(const Error& error) {
   }
   return std::nullopt;
 }
-
-void DemoOutput::problem(const std::string& text) { err_ << "omcore-demo: " << text << '\n'; }
 
 }  // namespace omcore::demo

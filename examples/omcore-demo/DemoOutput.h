@@ -1,16 +1,37 @@
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore::demo {
 
+/// Exit statuses of the demo: alike failures exit alike in every subcommand.
+enum ExitStatus : int {
+  exitSuccess = 0,
+  exitRequestFailed = 1,  ///< the library answered an error (printed with its type and case)
+  exitUsage = 2,          ///< the command line's shape cannot be used (arguments, option values, an
+                          ///< option of another subcommand)
+  exitSetupFailed = 3,    ///< the demo could not set itself up: the sample platform, a setting the
+                          ///< library refuses that is no file, the library's start-up
+  exitUnexpectedAnswer = 4,  ///< what was asked for is not there: a name that names nothing (a
+                             ///< component, column, record, field, region, country), an empty file
+                             ///< field, bytes that are no image or PDF, a refused audit entry
+  exitFileUnusable = 5,   ///< a file or folder the command line names cannot be used: missing, a
+                          ///< folder where a file is wanted, unreadable, not what it should hold,
+                          ///< or not writable (--out, --ca, --data-dir)
+};
+
 /// Where the demo writes: readable text, or (with --json) one JSON document per value, on the
-/// output stream; errors always as text on the error stream.
+/// output stream; failures and the library's notes on the error stream, as text or (with --json)
+/// one JSON object per line. Thread-safe for the notes, which come from the library's threads.
 class DemoOutput {
  public:
   DemoOutput(std::ostream& out, std::ostream& err, bool json) : out_(out), err_(err), json_(json) {}
@@ -23,19 +44,43 @@ class DemoOutput {
   void heading(const std::string& text);
   /// A value as JSON (pretty-printed, in JSON mode only).
   void value(const JSON& json);
+  /// Text that is printed in either mode (the usage).
+  void usage(const std::string& text);
 
-  /// "omcore-demo: <what> failed: <type>: <case>", e.g.
+  /// A failure the library answered: "omcore-demo: <step> failed: <type>: <case>", e.g.
   /// "omcore-demo: workspaces failed: omcore::MintaraError::CommonError:
   /// MintaraError.CommonError.authError(invalidToken)", and under it, when the demo knows,
-  /// "  what you can do: <advice>" (see `whatYouCanDo`).
-  void error(const std::string& what, const Error& error);
-  /// "omcore-demo: <text>".
-  void problem(const std::string& text);
+  /// "  what you can do: <advice>" (see `whatYouCanDo`). In JSON mode one object
+  /// {"error": {"step", "type", "description", "whatYouCanDo", "status"}}. Answers `status`.
+  int error(const std::string& step, const Error& error, int status = exitRequestFailed);
+  /// A failure the demo finds itself: "omcore-demo: <text>", or {"error": {"message", "status"}}.
+  /// Answers `status`.
+  int fail(int status, const std::string& text);
+  /// A command line that cannot be used: its reason and where the usage is, not the usage itself.
+  int usageError(const std::string& reason);
+
+  /// A note of the library (its diagnostics sink): a warning is printed as
+  /// "omcore-demo: the library notes (<origin>): <message>", followed by the explanation the demo
+  /// gave for notes of that origin; a trace is dropped. While notes are held they are kept instead.
+  void note(const Diagnostic& diagnostic);
+  /// What the demo tells about notes of `origin` from now on: what is missing and why.
+  void explainNotes(const std::string& origin, const std::string& explanation);
+  /// Holds the notes from now on (while a step runs whose failure says it all).
+  void holdNotes();
+  /// Ends holding: the held notes are printed when `print`, else dropped.
+  void releaseNotes(bool print);
 
  private:
+  void writeNote(const Diagnostic& diagnostic);  // with mutex_ held
+  void writeError(const JSON& error, const std::string& text);
+
   std::ostream& out_;
   std::ostream& err_;
   bool json_;
+  std::mutex mutex_;  // the error stream, the held notes and the explanations
+  bool holding_ = false;
+  std::vector<Diagnostic> held_;
+  std::map<std::string, std::string> explanations_;
 };
 
 /// What the user of the demo can do about `error`, for the failures a first run meets: a token the
@@ -43,5 +88,10 @@ class DemoOutput {
 /// that cannot work (the CA file, the data folder) and a database that cannot be opened. Nothing for
 /// the others, whose own text says it all.
 std::optional<std::string> whatYouCanDo(const Error& error);
+
+/// The exit status of a setting the library refused: a file or folder that cannot be used
+/// (`exitFileUnusable`), any other setting `exitSetupFailed`. Decided on the error's type and
+/// case alone.
+int settingFailureStatus(const Error& error);
 
 }  // namespace omcore::demo

@@ -19,8 +19,7 @@ int runPhone(const DemoOptions& options, DemoOutput& output) {
   std::optional<std::string> nationalNumber;
   if (region) {
     if (!PhoneCodeAssetHelper::choiceForRegion(*region)) {
-      output.problem("--region wants a region key of the calling-code table (such as in or gb), not " + *region);
-      return exitUsage;
+      return output.fail(exitUnexpectedAnswer, "phone: the calling-code table has no region " + *region + " (region keys are such as in or gb)");
     }
   } else {
     // Without a region the number names its own: "+" and a calling code.
@@ -71,8 +70,7 @@ int runCountry(const DemoOptions& options, DemoOutput& output) {
   }
   if (!country) {
     output.value(JSON{{"text", text}, {"country", nullptr}});
-    output.problem("no country has the code or name \"" + text + "\"");
-    return exitRequestFailed;
+    return output.fail(exitUnexpectedAnswer, "country: no country has the code or name \"" + text + "\"");
   }
   output.heading("Country");
   output.line("  " + country->key + ": " + country->value + " (matched by " + matchedBy + ")");

@@ -61,8 +61,9 @@ TEST(DemoReference, PhonePrintsRegionCallingCodeE164AndValidity) {
   EXPECT_THAT(tooShort.out, HasSubstr("E.164: (none"));
 
   auto unknownRegion = runReference({"phone", "12345", "--region", "zz"});
-  EXPECT_EQ(unknownRegion.status, exitUsage);
-  EXPECT_THAT(unknownRegion.err, HasSubstr("--region wants a region key"));
+  // A name that names nothing exits as every subcommand's unknown names do.
+  EXPECT_EQ(unknownRegion.status, exitUnexpectedAnswer);
+  EXPECT_THAT(unknownRegion.err, HasSubstr("the calling-code table has no region zz"));
 }
 
 TEST(DemoReference, PhoneAsJSON) {
@@ -106,14 +107,14 @@ TEST(DemoReference, CountryPrintsTheMatchedCountry) {
                                                          {"matchedBy", "code"}}));
 
   auto missing = runReference({"country", "uk"});
-  EXPECT_EQ(missing.status, exitRequestFailed);
+  EXPECT_EQ(missing.status, exitUnexpectedAnswer);
   EXPECT_THAT(missing.err, HasSubstr("no country has the code or name \"uk\""));
 }
 
 TEST(DemoReference, CommandLinesOfThePhoneAndCountrySubcommands) {
   auto phone = parseDemoOptions({"phone", "020 7946 0958", "--region", "GB"});
   ASSERT_TRUE(std::holds_alternative<DemoOptions>(phone));
-  EXPECT_EQ(std::get<DemoOptions>(phone).command, DemoOptions::Command::phone);
+  EXPECT_EQ(std::get<DemoOptions>(phone).command, "phone");
   EXPECT_EQ(std::get<DemoOptions>(phone).phoneNumber, "020 7946 0958");
   EXPECT_EQ(std::get<DemoOptions>(phone).region, "gb");
 

@@ -51,6 +51,8 @@ std::string reportSummaryText(const AggregateSummaryInfo& summary) {
 
 JSON reportOptionalText(const std::optional<std::string>& text) { return text ? JSON(*text) : JSON(nullptr); }
 
+JSON recordKindJSON(const RecordValueKind& kind);
+
 JSON reportSummaryJSON(const AggregateSummaryInfo& summary) {
   return JSON{{"columnName", summary.columnName},
               {"average", reportOptionalText(summary.average)},
@@ -294,6 +296,91 @@ JSON reportKindPageJSON(const KanbanReport& board, const DemoReportPage& page, J
   return JSON{{"page", page.page}, {"from", page.from}, {"limit", page.limit}};
 }
 
+JSON fileDownloadPropertiesJSON(const std::optional<FileDownloadAPIServiceProperties>& properties) {
+  if (!properties) return nullptr;
+  JSON supplementary = JSON::object();
+  for (const auto& [name, value] : properties->supplementaryParameters) supplementary[name] = value;
+  const auto& component = properties->component;
+  return JSON{{"component", component ? JSON(component->workSpaceName() + "/" + component->appLinkName() + "/" +
+                                             component->linkName())
+                                      : JSON(nullptr)},
+              {"recordID", properties->recordID},
+              {"fieldLinkName", properties->fieldLinkName},
+              {"downloadType", properties->downloadType ? JSON(std::string(rawValue(*properties->downloadType)))
+                                                        : JSON(nullptr)},
+              {"relatedBlockReportID", reportOptionalText(properties->relatedBlockReportID)},
+              {"hasHierarchy", properties->hierarchy != nullptr},
+              {"supplementaryParameters", std::move(supplementary)},
+              {"baseRecordID", reportOptionalText(properties->baseRecordID)},
+              {"datablock", properties->datablock ? JSON(properties->datablock->identifier) : JSON(nullptr)}};
+}
+
+/// The members of a value's kind beside "kind": a text's "value"; a file's "size" (as the library
+/// shows it, "2.00 KB"), "valueUrl", its "fileName" and "fileType" and its download properties; the
+/// parts of names and addresses; a link's link and title; linked records and choices with their
+/// delimiter; AR data; nested values.
+JSON recordKindJSON(const RecordValueKind& kind) {
+  JSON json{{"kind", std::string(caseName(kind.kind()))}};
+  auto subValues = [](const std::vector<RecordValue>& values) {
+    JSON list = JSON::array();
+    for (const auto& value : values) list.push_back(recordValueJSON(value, std::nullopt));
+    return list;
+  };
+  if (const auto* text = kind.getIf<RecordText>()) {
+    json["value"] = text->value;
+  } else if (const auto* file = kind.getIf<RecordFile>()) {
+    json["size"] = reportOptionalText(file->size);
+    json["valueUrl"] = file->valueUrl;
+    json["fileName"] = file->valueUrl.empty() ? JSON(nullptr) : JSON(file->fileName());
+    json["fileType"] = std::string(caseName(file->fileType()));
+    json["apiServiceProperties"] = fileDownloadPropertiesJSON(file->apiServiceProperties);
+  } else if (const auto* name = kind.getIf<RecordName>()) {
+    json["value"] = name->value;
+    json["subValues"] = subValues(name->subValues);
+  } else if (const auto* address = kind.getIf<RecordAddress>()) {
+    json["value"] = address->value;
+    json["latitude"] = reportOptionalText(address->latitude);
+    json["longitude"] = reportOptionalText(address->longitude);
+    json["subValues"] = subValues(address->subValues);
+  } else if (const auto* phone = kind.getIf<RecordPhoneNumber>()) {
+    json["value"] = phone->value;
+    json["flag"] = reportOptionalText(phone->flag);
+    json["link"] = reportOptionalText(phone->link);
+  } else if (const auto* link = kind.getIf<RecordLink>()) {
+    json["value"] = link->value;
+    json["link"] = link->link;
+    json["title"] = reportOptionalText(link->title);
+  } else if (const auto* linked = kind.getIf<RecordValueKind::LinkedRecords>()) {
+    JSON records = JSON::array();
+    for (const auto& record : linked->records) {
+      records.push_back(JSON{{"value", record.value},
+                             {"recordID", reportOptionalText(record.recordID)},
+                             {"apiServiceProperties", fileDownloadPropertiesJSON(record.apiServiceProperties)}});
+    }
+    json["records"] = std::move(records);
+    json["delimiter"] = reportOptionalText(linked->delimiter);
+  } else if (const auto* choices = kind.getIf<RecordValueKind::Choices>()) {
+    JSON list = JSON::array();
+    for (const auto& choice : choices->choices) list.push_back(JSON{{"key", choice.key}, {"value", choice.value}});
+    json["choices"] = std::move(list);
+    json["delimiter"] = reportOptionalText(choices->delimiter);
+  } else if (const auto* ar = kind.getIf<RecordARData>()) {
+    json["value"] = ar->value;
+    json["thumbnailKey"] = ar->thumbnailKey;
+    json["modelKey"] = ar->modelKey;
+    json["modelURL"] = ar->modelURL;
+    json["hasAnnotation"] = ar->hasAnnotation;
+    json["hasRenderDetails"] = ar->hasRenderDetails;
+    json["relatedRecordID"] = reportOptionalText(ar->relatedRecordID);
+    json["apiServiceProperties"] = fileDownloadPropertiesJSON(ar->apiServiceProperties);
+  } else if (const auto* nested = kind.getIf<std::vector<RecordValueKind>>()) {
+    JSON list = JSON::array();
+    for (const auto& item : *nested) list.push_back(recordKindJSON(item));
+    json["values"] = std::move(list);
+  }
+  return json;
+}
+
 }  // namespace
 
 std::string reportFileSourceText(const RecordFile& file, bool fromCache, const std::optional<std::string>& cachedName) {
@@ -311,6 +398,12 @@ std::string reportFileSourceText(const RecordFile& file, bool fromCache, const s
   return "downloaded from " + source +
          (cachedName ? ", kept in the library's file cache as " + *cachedName
                      : std::string(", not kept in the library's file cache"));
+}
+
+JSON recordValueJSON(const RecordValue& value, const std::optional<std::string>& recordID) {
+  JSON json{{"text", value.value.string(value.column(), ReportViewType::quickView, recordID)}};
+  json.update(recordKindJSON(value.value));
+  return json;
 }
 
 std::string reportKindText(Report::Case kind) {
@@ -365,11 +458,9 @@ JSON recordJSON(const Record& record) {
   JSON values = JSON::object();
   JSON files = JSON::object();
   for (const auto& value : record.recordValues) {
+    values[value.column().linkName] = recordValueJSON(value, record.recordID);
     if (const auto* file = value.value.getIf<RecordFile>()) {
-      values[value.column().linkName] = file->valueUrl;
       if (!file->valueUrl.empty()) files[value.column().linkName] = file->fileName();
-    } else {
-      values[value.column().linkName] = value.value.string(value.column(), ReportViewType::quickView, record.recordID);
     }
   }
   JSON json{{"id", record.recordID}, {"values", std::move(values)}};

@@ -64,6 +64,12 @@ JSON reportPageJSON(const Report& report, const DemoReportPage& page);
 /// One record: its id and the quick-view text of every value of a shown column that has one
 /// ("Job No: J-101"), a file as its file name.
 std::string recordText(const Record& record);
+/// The record as JSON: its "id", its "values" by column link name, each `recordValueJSON`, and the
+/// "files" of its file values by column link name.
 JSON recordJSON(const Record& record);
+/// One value: its display "text" (as the record list shows it), its "kind" and, beside them, every
+/// member of that kind: a text's raw "value", a file's "size" ("2.00 KB"), "valueUrl", "fileName",
+/// "fileType" and download properties, the parts of names and addresses, ...
+JSON recordValueJSON(const RecordValue& value, const std::optional<std::string>& recordID);
 
 }  // namespace omcore::demo

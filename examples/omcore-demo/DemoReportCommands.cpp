@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoFiles.h"
 #include "examples/omcore-demo/DemoReport.h"
 #include "examples/omcore-demo/DemoValues.h"
 #include "omcore/app/ReportInfo.h"
@@ -136,10 +137,7 @@ Result<ComponentData> fetchReportView(const DemoSession& session, const ReportIn
 ComponentData viewOrFail(const DemoSession& session, const DemoOptions& options, const std::string& what,
                          DemoOutput& output) {
   auto view = fetchReportView(session, demoReportInfo(options, ComponentType::report));
-  if (auto error = view.error()) {
-    output.error(what + " (view)", *error);
-    throw ReportStepFailed{exitRequestFailed};
-  }
+  if (auto error = view.error()) throw ReportStepFailed{output.error(what + " (view)", *error)};
   return view.value();
 }
 
@@ -199,19 +197,31 @@ std::pair<int, int> reportCalendarMonth(const std::optional<Report>& viewed, int
   return {months % 12 + 1, months / 12};
 }
 
-/// Fetches the page of the kind `kindInfo` names; prints and throws on failure.
+/// The report kind a component of `type` is fetched as.
+Report::Case reportKindOf(ComponentType type) {
+  switch (type) {
+    case ComponentType::calendar:
+    case ComponentType::timeLine: return Report::Case::calendar;
+    case ComponentType::map: return Report::Case::map;
+    case ComponentType::kanban: return Report::Case::kanban;
+    default: return Report::Case::list;
+  }
+}
+
+/// Fetches the page of the kind `kindInfo` names (a list page kept in the library's cache when
+/// `cache`); prints and throws on failure, naming `step`.
 Report fetchKindPage(const DemoSession& session, const ReportInfo& kindInfo, Report::Case kind,
-                     const ReportAPIConfiguration& configuration, const DemoReportPage& page, DemoOutput& output) {
+                     const ReportAPIConfiguration& configuration, const DemoReportPage& page, const std::string& step,
+                     DemoOutput& output, bool cache = false) {
   auto fail = [&](const Error& error) -> Report {
-    output.error("report (" + reportKindText(kind) + " page)", error);
-    throw ReportStepFailed{exitRequestFailed};
+    throw ReportStepFailed{output.error(step + " (" + reportKindText(kind) + " page)", error)};
   };
   switch (kind) {
     case Report::Case::list: {
       const ListReportAPIConfiguration request(ListReportAPIConfiguration::FetchMode::online(page.from, page.limit),
                                                configuration);
       auto result = session.await<ListReport>([&](ResultCompletion<ListReport> done) {
-        OMReportAPIService::fetchListReport(kindInfo, request, std::move(done));
+        OMReportAPIService::fetchListReport(kindInfo, request, std::move(done), cache);
       });
       if (auto error = result.error()) return fail(*error);
       return Report::list(result.value());
@@ -247,14 +257,40 @@ Report fetchKindPage(const DemoSession& session, const ReportInfo& kindInfo, Rep
   throw ReportStepFailed{exitUnexpectedAnswer};
 }
 
+/// What the view shows as a report: its own, or (when the view's reply does not read as a report)
+/// the first page of the kind its component names: the library then names what does not read.
+/// Prints and throws `ReportStepFailed` on failure.
+Report reportOfView(const DemoSession& session, const DemoOptions& options, const ComponentData& view,
+                    const std::string& step, DemoOutput& output) {
+  if (auto report = view.report()) return *report;
+  const Component& component = view.component();
+  if (view.kind() == ComponentData::Case::pivot || isPivotComponentType(component.type())) {
+    throw ReportStepFailed{output.fail(exitUnexpectedAnswer, step + ": " + reportPath(options) +
+                                                                 " is a pivot page, which holds no records")};
+  }
+  const Report::Case kind = reportKindOf(component.type());
+  DemoReportPage page;
+  if (kind == Report::Case::calendar) std::tie(page.month, page.year) = reportCalendarMonth(std::nullopt, 1);
+  if (kind == Report::Case::map) {
+    page.around = reportMapPosition(options, component, std::nullopt);
+    if (!page.around) {
+      throw ReportStepFailed{output.fail(exitUnexpectedAnswer, step + ": the map " + reportPath(options) +
+                                                                   " asks for a position but names none")};
+    }
+  }
+  return fetchKindPage(session, demoReportInfo(options, component.type()), kind, demoReportConfiguration(std::nullopt),
+                       page, step, output);
+}
+
 void printReportLines(const std::vector<std::string>& lines, DemoOutput& output) {
   for (const auto& line : lines) output.line(line);
 }
 
-int reportWithView(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  const ComponentData view = viewOrFail(session, options, "report", output);
+/// The page of `report` whose view is `view` that the command line asks for, printed.
+int showReportPage(const DemoSession& session, const DemoOptions& options, const ComponentData& view,
+                   DemoOutput& output) {
   const Component& component = view.component();
-  const std::optional<Report> viewed = view.report();
+  std::optional<Report> viewed = view.report();
   output.heading("View of " + reportPath(options));
   output.line("  the server shows " + std::string(viewCaseText(view.kind())) + " of kind " +
               std::string(caseName(component.type())));
@@ -265,17 +301,17 @@ int reportWithView(const DemoSession& session, const DemoOptions& options, DemoO
   const bool map = component.type() == ComponentType::map || (viewed && viewed->kind() == Report::Case::map) ||
                    (view.kind() == ComponentData::Case::component && component.mapComponentInfo());
   if (options.near && !map) {
-    output.problem("--near applies to map reports; " + options.reportLinkName + " is of kind " +
-                   std::string(caseName(component.type())));
-    return exitUsage;
+    return output.usageError("--near applies to map reports; " + options.reportLinkName + " is of kind " +
+                             std::string(caseName(component.type())));
   }
   if (options.page && (pivot || map) && *options.page != 1) {
-    output.problem(std::string("--page: ") + (pivot ? "a pivot page" : "a map report") + " has one page only");
-    return exitUsage;
+    return output.usageError(std::string("--page: ") + (pivot ? "a pivot page" : "a map report") + " has one page only");
   }
   if (pivot && !options.searches.empty()) {
-    output.problem("--search applies to reports with records; " + options.reportLinkName + " is a pivot page");
-    return exitUsage;
+    return output.usageError("--search applies to reports with records; " + options.reportLinkName + " is a pivot page");
+  }
+  if (pivot && options.cacheReport) {
+    return output.usageError("--cache keeps list pages; " + options.reportLinkName + " is a pivot page");
   }
 
   if (view.kind() == ComponentData::Case::pivot) return showPivotPage(session, *view.urlString(), component, output, result);
@@ -283,36 +319,27 @@ int reportWithView(const DemoSession& session, const DemoOptions& options, DemoO
     auto url = session.await<std::string>([&](ResultCompletion<std::string> done) {
       OMReportAPIService::fetchPivotUrl(demoReportInfo(options, component.type()), std::move(done));
     });
-    if (auto error = url.error()) {
-      output.error("report (pivot address)", *error);
-      return exitRequestFailed;
-    }
+    if (auto error = url.error()) return output.error("report (pivot address)", *error);
     return showPivotPage(session, url.value(), component, output, result);
   }
 
-  Report::Case kind = Report::Case::list;
-  if (viewed) {
-    kind = viewed->kind();
-  } else if (map) {
-    kind = Report::Case::map;
-  } else {
-    output.problem("report: the server shows no report for " + reportPath(options) + " (" +
-                   std::string(viewCaseText(view.kind())) + " of kind " + std::string(caseName(component.type())) + ")");
-    return exitUnexpectedAnswer;
+  // A view whose reply does not read as a report: its kind's own first page names what does not
+  // read (a map that asks for a position is fetched around one below).
+  if (!viewed && !map) viewed = reportOfView(session, options, view, "report", output);
+  const Report::Case kind = viewed ? viewed->kind() : Report::Case::map;
+  if (options.cacheReport && kind != Report::Case::list) {
+    return output.usageError("--cache keeps list pages; " + options.reportLinkName + " is a " + reportKindText(kind) +
+                             " report");
   }
 
   std::optional<ReportQueryItems> queryItems;
   if (!options.searches.empty()) {
     if (!viewed) {
-      output.problem("--search: the columns of " + options.reportLinkName +
-                     " are not known before its first page (the server asked for a position first)");
-      return exitUsage;
+      return output.usageError("--search: the columns of " + options.reportLinkName +
+                               " are not known before its first page (the server asked for a position first)");
     }
     auto search = demoSearch(options, viewed->meta().columns);
-    if (const auto* problem = std::get_if<std::string>(&search)) {
-      output.problem(*problem);
-      return exitUsage;
-    }
+    if (const auto* problem = std::get_if<std::string>(&search)) return output.fail(exitUnexpectedAnswer, *problem);
     queryItems = std::get<std::optional<ReportQueryItems>>(std::move(search));
   }
 
@@ -323,19 +350,44 @@ int reportWithView(const DemoSession& session, const DemoOptions& options, DemoO
   if (kind == Report::Case::map) {
     page.around = reportMapPosition(options, component, viewed);
     if (!page.around && !viewed) {
-      output.problem("report: the map asks for a position but names none; give one with --near LAT,LON");
-      return exitUsage;
+      return output.usageError("report: the map asks for a position but names none; give one with --near LAT,LON");
     }
   }
   if (!options.searches.empty()) output.line("  search: " + reportSearchText(options));
 
   const Report report = fetchKindPage(session, demoReportInfo(options, component.type()), kind,
-                                      demoReportConfiguration(queryItems), page, output);
+                                      demoReportConfiguration(queryItems), page, "report", output, options.cacheReport);
   output.heading(report.meta().displayName.empty() ? options.reportLinkName : report.meta().displayName);
   printReportLines(reportPageLines(report, page), output);
+  if (options.cacheReport) output.line("Kept in the library's cache: report --from-cache shows this page again");
   JSON json = reportPageJSON(report, page);
   json["view"] = result["view"];
   if (!options.searches.empty()) json["search"] = reportSearchJSON(options);
+  if (options.cacheReport) json["cached"] = true;
+  output.value(json);
+  return exitSuccess;
+}
+
+/// `report --from-cache`: the list page kept last by `report --cache`, read back through the
+/// library's cache, with nothing sent.
+int showCachedReportPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const ReportInfo info = demoReportInfo(options, ComponentType::report);
+  auto cached = session.await<std::optional<ListReport>>([&](ResultCompletion<std::optional<ListReport>> done) {
+    OMReportAPIService::fetchListReportFromCache(
+        info, [done](std::optional<ListReport> page) { done(Result<std::optional<ListReport>>::success(std::move(page))); });
+  });
+  if (auto error = cached.error()) return output.error("report (from the cache)", *error);
+  if (!cached.value()) {
+    return output.fail(exitUnexpectedAnswer, "report: the library's cache keeps no list page of " + reportPath(options) +
+                                                 " (keep one with report --cache, with the same --data-dir)");
+  }
+  const Report report = Report::list(*cached.value());
+  const DemoReportPage page;
+  output.heading(report.meta().displayName.empty() ? options.reportLinkName : report.meta().displayName);
+  output.line("  answered from the library's cache (nothing sent)");
+  printReportLines(reportPageLines(report, page), output);
+  JSON json = reportPageJSON(report, page);
+  json["fromCache"] = true;
   output.value(json);
   return exitSuccess;
 }
@@ -367,30 +419,45 @@ std::optional<Record> reportRecordWithID(const std::vector<Record>& records, con
   return std::nullopt;
 }
 
-/// The record of the command line: in the view's page, else (for a list) page after page.
-Record findReportRecord(const DemoSession& session, const DemoOptions& options, const ComponentData& view, DemoOutput& output) {
-  const auto viewed = view.report();
-  if (!viewed) {
-    output.problem("report-file: the server shows no records for " + reportPath(options) + " (" +
-                   std::string(viewCaseText(view.kind())) + ")");
-    throw ReportStepFailed{exitUnexpectedAnswer};
-  }
-  if (auto record = reportRecordWithID(reportRecordsOf(*viewed), options.recordID)) return *record;
-  if (viewed->kind() == Report::Case::list) {
+/// The records of `ids`, in that order: from the report the view shows, else (for a list) page after
+/// page. An id the report does not hold is "no record ID in REPORT" (exit 4), said before anything
+/// is asked about it.
+std::vector<Record> findReportRecords(const DemoSession& session, const DemoOptions& options,
+                                      const ComponentData& view, const std::vector<std::string>& ids,
+                                      const std::string& step, DemoOutput& output) {
+  const Report viewed = reportOfView(session, options, view, step, output);
+  std::vector<std::optional<Record>> found(ids.size());
+  auto take = [&](const Report& report) {
+    const auto records = reportRecordsOf(report);
+    bool all = true;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (!found[i]) found[i] = reportRecordWithID(records, ids[i]);
+      all = all && found[i].has_value();
+    }
+    return all;
+  };
+  bool complete = take(viewed);
+  if (!complete && viewed.kind() == Report::Case::list) {
     const ReportInfo kindInfo = demoReportInfo(options, view.component().type());
-    for (int page = 1; page <= kRecordSearchPages; ++page) {
+    for (int page = 1; page <= kRecordSearchPages && !complete; ++page) {
       DemoReportPage request;
       request.page = page;
       request.from = (page - 1) * kRelatedPageSize + 1;
       request.limit = kRelatedPageSize;
-      const Report found = fetchKindPage(session, kindInfo, Report::Case::list, demoReportConfiguration(std::nullopt),
-                                         request, output);
-      if (auto record = reportRecordWithID(reportRecordsOf(found), options.recordID)) return *record;
-      if (!found.getIf<Report::Case::list>()->shouldLoadMore()) break;
+      const Report next = fetchKindPage(session, kindInfo, Report::Case::list, demoReportConfiguration(std::nullopt),
+                                        request, step, output);
+      complete = take(next);
+      if (!next.getIf<Report::Case::list>()->shouldLoadMore()) break;
     }
   }
-  output.problem("report-file: " + reportPath(options) + " has no record " + options.recordID);
-  throw ReportStepFailed{exitUnexpectedAnswer};
+  std::vector<Record> records;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (!found[i]) {
+      throw ReportStepFailed{output.fail(exitUnexpectedAnswer, step + ": no record " + ids[i] + " in " + options.reportLinkName)};
+    }
+    records.push_back(std::move(*found[i]));
+  }
+  return records;
 }
 
 /// The origin a platform file's link is made absolute on. Links of the in-process sample platform
@@ -424,13 +491,6 @@ RecordValue downloadableValue(const DemoSession& session, const RecordValue& val
   return RecordValue(value.sharedColumn(), RecordValueKind::file(RecordFile{file->size, url, file->apiServiceProperties}));
 }
 
-bool writeReportBytes(const std::filesystem::path& path, const Data& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  return static_cast<bool>(file);
-}
-
 template <class Run>
 int reportStep(Run&& run) {
   try {
@@ -443,28 +503,27 @@ int reportStep(Run&& run) {
 }  // namespace
 
 int runReport(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  return reportStep([&] { return reportWithView(session, options, output); });
+  return reportStep([&] {
+    if (options.fromCache) return showCachedReportPage(session, options, output);
+    return showReportPage(session, options, viewOrFail(session, options, "report", output), output);
+  });
 }
 
 int runReportCount(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   return reportStep([&] {
-    ComponentType type = ComponentType::report;
+    // The view tells the report's kind (a pivot page has no records to count) and, for a search,
+    // its columns.
+    const ComponentData view = viewOrFail(session, options, "report-count", output);
+    if (view.kind() == ComponentData::Case::pivot || isPivotComponentType(view.component().type())) {
+      return output.fail(exitUnexpectedAnswer, "report-count: " + options.reportLinkName +
+                                                   " is a pivot page: a pivot has no record count");
+    }
+    const ComponentType type = view.component().type();
     std::optional<ReportQueryItems> queryItems;
     if (!options.searches.empty()) {
-      // The search names columns: the view tells what they are.
-      const ComponentData view = viewOrFail(session, options, "report-count", output);
-      const auto viewed = view.report();
-      if (!viewed) {
-        output.problem("report-count: " + reportPath(options) + " shows no records to search (" +
-                       std::string(viewCaseText(view.kind())) + ")");
-        return static_cast<int>(exitUnexpectedAnswer);
-      }
-      type = view.component().type();
-      auto search = demoSearch(options, viewed->meta().columns);
-      if (const auto* problem = std::get_if<std::string>(&search)) {
-        output.problem(*problem);
-        return static_cast<int>(exitUsage);
-      }
+      const Report viewed = reportOfView(session, options, view, "report-count", output);
+      auto search = demoSearch(options, viewed.meta().columns);
+      if (const auto* problem = std::get_if<std::string>(&search)) return output.fail(exitUnexpectedAnswer, *problem);
       queryItems = std::get<std::optional<ReportQueryItems>>(std::move(search));
     }
     const ReportInfo info = demoReportInfo(options, type);
@@ -472,10 +531,7 @@ int runReportCount(const DemoSession& session, const DemoOptions& options, DemoO
     auto count = session.await<std::int64_t>([&](ResultCompletion<std::int64_t> done) {
       OMReportAPIService::fetchTotalRecordsCount(info, configuration, std::move(done));
     });
-    if (auto error = count.error()) {
-      output.error("report-count", *error);
-      return static_cast<int>(exitRequestFailed);
-    }
+    if (auto error = count.error()) return output.error("report-count", *error);
     output.heading("Record count of " + reportPath(options));
     output.line("  " + std::to_string(count.value()) + (count.value() == 1 ? " record" : " records") +
                 (options.searches.empty() ? "" : " where " + reportSearchText(options)));
@@ -487,20 +543,17 @@ int runReportCount(const DemoSession& session, const DemoOptions& options, DemoO
 int runRelated(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   return reportStep([&] {
     const ComponentData view = viewOrFail(session, options, "related", output);
-    const auto viewed = view.report();
-    if (!viewed) {
-      output.problem("related: the server shows no report for " + reportPath(options) + " (" +
-                     std::string(viewCaseText(view.kind())) + ")");
-      return static_cast<int>(exitUnexpectedAnswer);
-    }
+    const Report viewed = reportOfView(session, options, view, "related", output);
     std::vector<DataBlock> blocks;
-    for (const auto& block : viewed->baseReport().layout.detailView.dataBlocks) {
+    for (const auto& block : viewed.baseReport().layout.detailView.dataBlocks) {
       if (block.blockType == DataBlock::BlockType::related) blocks.push_back(block);
     }
     if (blocks.empty()) {
-      output.problem("related: the record view of " + reportPath(options) + " has no related block");
-      return static_cast<int>(exitUnexpectedAnswer);
+      return output.fail(exitUnexpectedAnswer, "related: the record view of " + reportPath(options) + " has no related block");
     }
+    // The platform answers a record it does not hold with an error the library cannot read as a
+    // page; the demo says so in the user's terms first.
+    findReportRecords(session, options, view, {options.recordID}, "related", output);
     const ReportInfo base = demoReportInfo(options, view.component().type());
     JSON json{{"report", options.reportLinkName}, {"record", options.recordID}, {"blocks", JSON::array()}};
     for (const auto& block : blocks) {
@@ -509,8 +562,7 @@ int runRelated(const DemoSession& session, const DemoOptions& options, DemoOutpu
                                                demoReportConfiguration(std::nullopt, options.recordID), std::move(done));
       });
       if (auto error = page.error()) {
-        output.error("related (block " + block.identifier + ")", *error);
-        return static_cast<int>(exitRequestFailed);
+        return output.error("related (block " + block.identifier + ")", *error);
       }
       DemoReportPage shown;
       shown.limit = kRelatedPageSize;
@@ -528,7 +580,17 @@ int runRelated(const DemoSession& session, const DemoOptions& options, DemoOutpu
   });
 }
 
-int runExport(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+namespace {
+
+int exportRecords(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  if (options.outFile) {
+    if (auto reason = unwritableReason(*options.outFile)) return output.fail(exitFileUnusable, "export: " + *reason);
+  }
+  // Selected records are looked up first, so an id the report does not hold is said as such.
+  if (!options.exportRecordIDs.empty()) {
+    findReportRecords(session, options, viewOrFail(session, options, "export", output), options.exportRecordIDs,
+                      "export", output);
+  }
   const bool pdf = options.exportFormat == "pdf";
   const ReportInfo info = demoReportInfo(options, ComponentType::report);
   const ReportAPIConfiguration configuration = demoReportConfiguration(std::nullopt);
@@ -540,16 +602,14 @@ int runExport(const DemoSession& session, const DemoOptions& options, DemoOutput
     OMReportAPIService::exportReport(info, action, configuration, exportConfiguration, std::move(done));
   });
   if (auto error = exported.error()) {
-    output.error("export", *error);
-    return exitRequestFailed;
+    return output.error("export", *error);
   }
   const Data& bytes = exported.value();
   static constexpr std::string_view kPDFStart = "%PDF-";
   if (pdf && (bytes.size() < kPDFStart.size() ||
               std::string_view(reinterpret_cast<const char*>(bytes.data()), kPDFStart.size()) != kPDFStart)) {
-    output.problem("export: " + reportPath(options) + " answered " + std::to_string(bytes.size()) +
+    return output.fail(exitUnexpectedAnswer, "export: " + reportPath(options) + " answered " + std::to_string(bytes.size()) +
                    " bytes that are no PDF");
-    return exitUnexpectedAnswer;
   }
   const std::string scope = options.exportRecordIDs.empty()
                                 ? std::string("all records")
@@ -561,10 +621,7 @@ int runExport(const DemoSession& session, const DemoOptions& options, DemoOutput
             {"records", options.exportRecordIDs},
             {"byteCount", bytes.size()}};
   if (options.outFile) {
-    if (!writeReportBytes(*options.outFile, bytes)) {
-      output.problem("cannot write " + options.outFile->string());
-      return exitRequestFailed;
-    }
+    if (auto reason = writeOutputFile(*options.outFile, bytes)) return output.fail(exitFileUnusable, "export: " + *reason);
     output.line("  written to " + options.outFile->string());
     json["writtenTo"] = options.outFile->string();
   } else if (!pdf) {
@@ -590,8 +647,7 @@ int runExport(const DemoSession& session, const DemoOptions& options, DemoOutput
       OMReportAPIService::fetchTotalRecordsCount(info, configuration, std::move(done));
     });
     if (auto error = count.error()) {
-      output.error("export (record count for the audit entry)", *error);
-      return exitRequestFailed;
+      return output.error("export (record count for the audit entry)", *error);
     }
     records.resize(static_cast<std::size_t>(std::max<std::int64_t>(count.value(), 0)));
   } else {
@@ -605,24 +661,31 @@ int runExport(const DemoSession& session, const DemoOptions& options, DemoOutput
     OMReportAPIService::auditLog(AuditActionType::export_, info, records, configuration, std::move(done));
   });
   if (auto error = audited.error()) {
-    output.error("export (audit entry)", *error);
-    return exitRequestFailed;
+    return output.error("export (audit entry)", *error);
   }
   output.line("  audit entry for the export of " + std::to_string(records.size()) + " records: " +
               (audited.value() ? "taken" : "refused"));
   json["audit"] = JSON{{"recordCount", records.size()}, {"taken", audited.value()}};
   output.value(json);
   if (!audited.value()) {
-    output.problem("export: the platform did not take the audit entry");
-    return exitUnexpectedAnswer;
+    return output.fail(exitUnexpectedAnswer, "export: the platform did not take the audit entry");
   }
   return exitSuccess;
 }
 
-int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  return reportStep([&] {
+/// Whether a column of `type` holds files.
+bool isFileColumn(ColumnType type) {
+  return type == ColumnType::fileupload || type == ColumnType::image || type == ColumnType::audio ||
+         type == ColumnType::video || type == ColumnType::signature;
+}
+
+int downloadReportFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  {
+    if (options.outFile) {
+      if (auto reason = unwritableReason(*options.outFile)) return output.fail(exitFileUnusable, "report-file: " + *reason);
+    }
     const ComponentData view = viewOrFail(session, options, "report-file", output);
-    const Record record = findReportRecord(session, options, view, output);
+    const Record record = findReportRecords(session, options, view, {options.recordID}, "report-file", output).front();
     std::optional<RecordValue> found;
     for (const auto& value : record.recordValues) {
       if (!found && value.column().linkName == options.fieldLinkName) found = value;
@@ -630,9 +693,14 @@ int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOu
     if (!found) {
       std::string names;
       for (const auto& value : record.recordValues) names += (names.empty() ? "" : ", ") + value.column().linkName;
-      output.problem("report-file: record " + options.recordID + " has no field " + options.fieldLinkName +
+      return output.fail(exitUnexpectedAnswer, "report-file: record " + options.recordID + " has no field " + options.fieldLinkName +
                      " (its fields: " + names + ")");
-      return static_cast<int>(exitUnexpectedAnswer);
+    }
+    const auto* held = found->value.getIf<RecordFile>();
+    if (isFileColumn(found->column().type) && (!held || held->valueUrl.empty()) &&
+        found->value.string(found->column(), ReportViewType::detailView).empty()) {
+      return output.fail(exitUnexpectedAnswer, "report-file: record " + options.recordID + " holds no file in " +
+                                                   options.fieldLinkName + " (the field is empty)");
     }
     const RecordValue value = downloadableValue(session, *found);
     // A file in the library's cache is answered on this thread before the call returns, with
@@ -648,8 +716,7 @@ int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOu
       returned->store(true);
     });
     if (auto error = downloaded.error()) {
-      output.error("report-file", *error);
-      return static_cast<int>(exitRequestFailed);
+      return output.error("report-file", *error);
     }
     const Data& bytes = downloaded.value();
     const auto* file = value.value.getIf<RecordFile>();
@@ -681,16 +748,25 @@ int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOu
               {"byteCount", bytes.size()},
               {"fromCache", fromCache}};
     if (options.outFile) {
-      if (!writeReportBytes(*options.outFile, bytes)) {
-        output.problem("cannot write " + options.outFile->string());
-        return static_cast<int>(exitRequestFailed);
+      if (auto reason = writeOutputFile(*options.outFile, bytes)) {
+        return output.fail(exitFileUnusable, "report-file: " + *reason);
       }
       output.line("  written to " + options.outFile->string());
       json["writtenTo"] = options.outFile->string();
     }
     output.value(json);
     return static_cast<int>(exitSuccess);
-  });
+  }
+}
+
+}  // namespace
+
+int runExport(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  return reportStep([&] { return exportRecords(session, options, output); });
+}
+
+int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  return reportStep([&] { return downloadReportFile(session, options, output); });
 }
 
 int runTourListPage(const DemoSession& session, const DemoOptions& options, const SectionList& sections,
@@ -716,8 +792,7 @@ int runTourListPage(const DemoSession& session, const DemoOptions& options, cons
     OMReportAPIService::fetchListReport(info, request, std::move(done));
   });
   if (auto error = result.error()) {
-    output.error("report " + link, *error);
-    return exitRequestFailed;
+    return output.error("report " + link, *error);
   }
   const Report report = Report::list(result.value());
   output.heading("List page of " + link);

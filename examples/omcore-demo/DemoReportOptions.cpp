@@ -35,113 +35,99 @@ std::optional<double> reportOptionDecimal(const std::string& text) {
   return value;
 }
 
-bool isReportSubcommand(DemoOptions::Command command) {
-  switch (command) {
-    case DemoOptions::Command::report:
-    case DemoOptions::Command::reportCount:
-    case DemoOptions::Command::related:
-    case DemoOptions::Command::exportReport:
-    case DemoOptions::Command::reportFile: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
-bool isReportOption(const std::string& argument) {
-  return argument == "--page" || argument == "--search" || argument == "--near" || argument == "--format" ||
-         argument == "--records";
+std::vector<DemoOption> reportOptionTable() {
+  std::vector<DemoOption> table;
+  table.push_back({"--page", "N", "", false, false,
+                   [](const std::string& text, DemoOptions& options) -> std::optional<std::string> {
+                     int page = 0;
+                     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), page);
+                     if (text.empty() || error != std::errc() || end != text.data() + text.size() || page < 1 ||
+                         page > kLargestReportPage) {
+                       return "--page wants a page number from 1 to " + std::to_string(kLargestReportPage) +
+                              ", not " + text;
+                     }
+                     options.page = page;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--search", "COLUMN=TEXT", "", false, true,
+                   [](const std::string& text, DemoOptions& options) -> std::optional<std::string> {
+                     auto equals = text.find('=');
+                     if (equals == std::string::npos || equals == 0) {
+                       return "--search wants COLUMN=TEXT (or COLUMN==TEXT for equal values), not " + text;
+                     }
+                     DemoOptions::Search search{text.substr(0, equals), text.substr(equals + 1), false};
+                     if (!search.text.empty() && search.text.front() == '=') {
+                       search.exact = true;
+                       search.text.erase(0, 1);
+                     }
+                     if (search.text.empty()) return "--search wants a text to look for after the =, not " + text;
+                     options.searches.push_back(std::move(search));
+                     return std::nullopt;
+                   }});
+  table.push_back({"--near", "LAT,LON", "", false, false,
+                   [](const std::string& text, DemoOptions& options) -> std::optional<std::string> {
+                     auto comma = text.find(',');
+                     const std::string latitude = text.substr(0, comma);
+                     const std::string longitude = comma == std::string::npos ? "" : text.substr(comma + 1);
+                     auto lat = reportOptionDecimal(latitude);
+                     auto lon = reportOptionDecimal(longitude);
+                     if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180) {
+                       return "--near wants LATITUDE,LONGITUDE in degrees (such as 59.33,18.07; latitude -90 to 90, "
+                              "longitude -180 to 180), not " + text;
+                     }
+                     options.near.emplace(latitude, longitude);
+                     return std::nullopt;
+                   }});
+  table.push_back({"--cache", "", "", false, false,
+                   [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
+                     options.cacheReport = true;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--from-cache", "", "", false, false,
+                   [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
+                     options.fromCache = true;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--format", "csv|pdf", "", false, false,
+                   [](const std::string& text, DemoOptions& options) -> std::optional<std::string> {
+                     if (text != "csv" && text != "pdf") return "--format is csv or pdf, not " + text;
+                     options.exportFormat = text;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--records", "ID,ID...", "", false, false,
+                   [](const std::string& text, DemoOptions& options) -> std::optional<std::string> {
+                     std::vector<std::string> ids;
+                     std::size_t start = 0;
+                     while (true) {
+                       auto comma = text.find(',', start);
+                       ids.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                       if (ids.back().empty()) return "--records wants record ids separated by commas, not " + text;
+                       if (comma == std::string::npos) break;
+                       start = comma + 1;
+                     }
+                     options.exportRecordIDs.insert(options.exportRecordIDs.end(), ids.begin(), ids.end());
+                     return std::nullopt;
+                   }});
+  return table;
 }
 
-std::optional<OptionsError> readReportOption(const std::string& argument, const std::optional<std::string>& value,
-                                             DemoOptions& options) {
-  if (!value) return OptionsError{argument + " needs a value"};
-  const std::string& text = *value;
-  if (argument == "--page") {
-    int page = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), page);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || page < 1 ||
-        page > kLargestReportPage) {
-      return OptionsError{"--page wants a page number from 1 to " + std::to_string(kLargestReportPage) + ", not " +
-                          text};
-    }
-    options.page = page;
-  } else if (argument == "--search") {
-    auto equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) {
-      return OptionsError{"--search wants COLUMN=TEXT (or COLUMN==TEXT for equal values), not " + text};
-    }
-    DemoOptions::Search search{text.substr(0, equals), text.substr(equals + 1), false};
-    if (!search.text.empty() && search.text.front() == '=') {
-      search.exact = true;
-      search.text.erase(0, 1);
-    }
-    if (search.text.empty()) return OptionsError{"--search wants a text to look for after the =, not " + text};
-    options.searches.push_back(std::move(search));
-  } else if (argument == "--near") {
-    auto comma = text.find(',');
-    const std::string latitude = text.substr(0, comma);
-    const std::string longitude = comma == std::string::npos ? "" : text.substr(comma + 1);
-    auto lat = reportOptionDecimal(latitude);
-    auto lon = reportOptionDecimal(longitude);
-    if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180) {
-      return OptionsError{"--near wants LATITUDE,LONGITUDE in degrees (such as 59.33,18.07; latitude -90 to 90, "
-                          "longitude -180 to 180), not " + text};
-    }
-    options.near.emplace(latitude, longitude);
-  } else if (argument == "--format") {
-    if (text != "csv" && text != "pdf") return OptionsError{"--format is csv or pdf, not " + text};
-    options.exportFormat = text;
-  } else if (argument == "--records") {
-    std::vector<std::string> ids;
-    std::size_t start = 0;
-    while (true) {
-      auto comma = text.find(',', start);
-      ids.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-      if (ids.back().empty()) return OptionsError{"--records wants record ids separated by commas, not " + text};
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
-    options.exportRecordIDs.insert(options.exportRecordIDs.end(), ids.begin(), ids.end());
-  }
-  return std::nullopt;
-}
-
-std::optional<OptionsError> finishReportOptions(DemoOptions& options, const std::string& command,
-                                                const std::vector<std::string>& positional) {
-  using Command = DemoOptions::Command;
-  if (options.page && options.command != Command::report) return OptionsError{"--page belongs to the report subcommand"};
-  if (options.near && options.command != Command::report) return OptionsError{"--near belongs to the report subcommand"};
-  if (!options.searches.empty() && options.command != Command::report && options.command != Command::reportCount) {
-    return OptionsError{"--search belongs to the report and report-count subcommands"};
-  }
-  if ((options.exportFormat || !options.exportRecordIDs.empty()) && options.command != Command::exportReport) {
-    return OptionsError{"--format and --records belong to the export subcommand"};
-  }
-  if (!isReportSubcommand(options.command)) return std::nullopt;
-
-  std::size_t wanted = 3;
+std::optional<std::string> takeReportArguments(const std::string& command, std::size_t names,
+                                               const std::vector<std::string>& positional, DemoOptions& options) {
   std::string shape = command + " W APP REPORT";
-  if (options.command == Command::related) {
-    wanted = 4;
-    shape += " RECORD";
-  } else if (options.command == Command::reportFile) {
-    wanted = 5;
-    shape += " RECORD FIELD";
-  }
+  if (names >= 4) shape += " RECORD";
+  if (names >= 5) shape += " FIELD";
   bool blank = false;
   for (const auto& argument : positional) blank = blank || argument.empty();
-  if (positional.size() != wanted || blank) {
-    return OptionsError{command + " wants " + std::to_string(wanted) + " names that are not empty: " + shape};
+  if (positional.size() != names || blank) {
+    return command + " wants " + std::to_string(names) + " names that are not empty: " + shape;
   }
   options.appWorkspace = positional[0];
   options.appLinkName = positional[1];
   options.reportLinkName = positional[2];
-  if (wanted >= 4) options.recordID = positional[3];
-  if (wanted == 5) options.fieldLinkName = positional[4];
-  if (options.command == Command::exportReport && !options.exportFormat) {
-    return OptionsError{"export wants --format csv or --format pdf"};
-  }
+  if (names >= 4) options.recordID = positional[3];
+  if (names >= 5) options.fieldLinkName = positional[4];
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -62,7 +63,8 @@ TEST_F(DemoReportPages, AListPageShowsItsColumnsRecordsAndPagingState) {
   EXPECT_EQ(json["report"]["kind"], "list");
   EXPECT_EQ(json["records"].size(), 3u);
   EXPECT_EQ(json["records"][1]["id"], "3002");
-  EXPECT_EQ(json["records"][1]["values"]["Customer"], "Grace");
+  EXPECT_EQ(json["records"][1]["values"]["Customer"]["text"], "Grace");
+  EXPECT_EQ(json["records"][1]["values"]["Customer"]["kind"], "text");
   EXPECT_EQ(json["paging"]["from"], 21);
   EXPECT_EQ(json["paging"]["totalRecords"], 3);
   EXPECT_EQ(json["paging"]["shouldLoadMore"], false);
@@ -169,8 +171,67 @@ TEST(DemoReportRecords, AFileValueShowsItsFileNameAndAHiddenColumnOnlyInTheJSON)
   EXPECT_EQ(recordText(record), "41  Customer: Harbor Foods | Site Photo: harbor-banner.png (file)");
   const JSON json = recordJSON(record);
   EXPECT_EQ(json["files"]["Site_Photo"], "harbor-banner.png");
-  EXPECT_EQ(json["values"]["Job"], "4100001");
-  EXPECT_THAT(json["values"]["Site_Photo"].get<std::string>(), HasSubstr("downloadfile?filepath="));
+  EXPECT_EQ(json["values"]["Job"]["text"], "4100001");
+  EXPECT_THAT(json["values"]["Site_Photo"]["text"].get<std::string>(), HasSubstr("downloadfile?filepath="));
+}
+
+std::set<std::string> demoKeysOf(const JSON& object) {
+  std::set<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.insert(key);
+  return keys;
+}
+
+// Each kind of value shows every member beside its display text, so nothing a host could read is
+// hidden behind the text: a table of one value per kind.
+TEST(DemoReportRecords, JSONShowsEachValuesKindAndEveryMemberBesideItsText) {
+  const Column column("C", "C", ColumnType::singleline, ColumnProperty(), true, true, ColumnAccessType::report);
+  const Column part("C.first", "First", ColumnType::singleline, ColumnProperty(), true, true, ColumnAccessType::report);
+  FileDownloadAPIServiceProperties properties;
+  properties.component = std::make_shared<const ReportInfo>(std::nullopt, "acme", "orders", "All_Orders",
+                                                            ComponentType::report, std::nullopt, std::nullopt, false,
+                                                            std::nullopt);
+  properties.recordID = "41";
+  properties.fieldLinkName = "Photo";
+  properties.downloadType = FileDownloadAPIServiceProperties::DownloadType::image;
+  struct Case {
+    const char* name;
+    RecordValueKind kind;
+    std::string text;
+    std::set<std::string> keys;
+    JSON members;  // a few members and their values
+  };
+  const Case cases[] = {
+      {"text", RecordValueKind::text("Open"), "Open", {"text", "kind", "value"}, {{"kind", "text"}, {"value", "Open"}}},
+      {"file", RecordValueKind::file({"2.00 KB", "https://h/api/x/downloadfile?filepath=/41/plan.pdf", properties}),
+       "https://h/api/x/downloadfile?filepath=/41/plan.pdf",
+       {"text", "kind", "size", "valueUrl", "fileName", "fileType", "apiServiceProperties"},
+       {{"size", "2.00 KB"}, {"fileName", "plan.pdf"}, {"fileType", "pdf"}}},
+      {"name", RecordValueKind::name({"Ada Lovelace", {RecordValue(part, RecordValueKind::text("Ada"))}}), "Ada Lovelace",
+       {"text", "kind", "value", "subValues"}, {{"kind", "name"}}},
+      {"address", RecordValueKind::address({"1 Quay", std::string("59.3"), std::string("18.1"), {}}), "1 Quay",
+       {"text", "kind", "value", "latitude", "longitude", "subValues"}, {{"latitude", "59.3"}, {"longitude", "18.1"}}},
+      {"phone", RecordValueKind::phoneNumber({std::string("se"), std::string("tel:+468123"), "+46 8 123"}), "+46 8 123",
+       {"text", "kind", "value", "flag", "link"}, {{"link", "tel:+468123"}}},
+      {"link", RecordValueKind::link({"Docs", "https://docs.example", std::string("The docs")}), "Docs",
+       {"text", "kind", "value", "link", "title"}, {{"title", "The docs"}}},
+      {"linked records", RecordValueKind::linkedRecords({{"Job 1", std::string("41"), std::nullopt}}, std::string("; ")),
+       "Job 1", {"text", "kind", "records", "delimiter"}, {{"delimiter", "; "}}},
+      {"choices", RecordValueKind::choices({{"open", "Open"}, {"won", "Won"}}, std::nullopt), "Open,Won",
+       {"text", "kind", "choices", "delimiter"}, {{"choices", JSON::parse(R"([{"key":"open","value":"Open"},{"key":"won","value":"Won"}])")}}},
+      {"nested", RecordValueKind::values({RecordValueKind::text("a"), RecordValueKind::text("b")}), "a,b",
+       {"text", "kind", "values"}, {{"kind", "values"}}},
+  };
+  for (const auto& c : cases) {
+    const JSON json = recordValueJSON(RecordValue(column, c.kind), std::string("41"));
+    EXPECT_EQ(demoKeysOf(json), c.keys) << c.name;
+    EXPECT_EQ(json["text"], c.text) << c.name;
+    for (const auto& [key, value] : c.members.items()) EXPECT_EQ(json[key], value) << c.name << " " << key;
+  }
+  const JSON file = recordValueJSON(RecordValue(column, cases[1].kind), std::nullopt);
+  EXPECT_EQ(file["apiServiceProperties"]["component"], "acme/orders/All_Orders");
+  EXPECT_EQ(file["apiServiceProperties"]["downloadType"], "image");
+  EXPECT_EQ(demoKeysOf(recordValueJSON(RecordValue(column, cases[2].kind), std::nullopt)["subValues"][0]),
+            (std::set<std::string>{"text", "kind", "value"}));
 }
 
 TEST(DemoReportRecords, AFileSaysWhereItsBytesCameFrom) {

@@ -2,9 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-
 #include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoFiles.h"
 #include "examples/omcore-demo/DemoValues.h"
 #include "omcore/collaboration/AppContextAPIService.h"
 #include "omcore/app/AppList.h"
@@ -178,7 +177,13 @@ Result<UserInfo> fetchUser(const DemoSession& session) {
 }
 
 Result<OMNotificationList> fetchNotifications(const DemoSession& session, const std::optional<AppContext>& context,
-                                              bool unreadOnly) {
+                                              bool unreadOnly, DemoOutput& output) {
+  // Without an app's context the library notes that it wants one; the demo says what that means.
+  if (!context) {
+    output.explainNotes("notifications",
+                        "missing: an app's context (AppContext), since no --app W/APP was given; the list holds the "
+                        "notifications of every app");
+  }
   return session.await<OMNotificationList>([&](ResultCompletion<OMNotificationList> done) {
     OMAPIService::fetchNewNotifications(context, std::nullopt, unreadOnly, std::nullopt, std::move(done));
   });
@@ -208,8 +213,7 @@ constexpr const char* kTourImagePath = "/files/harbor-banner.png";
 int runUser(const DemoSession& session, DemoOutput& output) {
   auto result = fetchUser(session);
   if (auto error = result.error()) {
-    output.error("user", *error);
-    return exitRequestFailed;
+    return output.error("user", *error);
   }
   printUser(result.value(), output);
   output.value(toJSON(result.value()));
@@ -224,16 +228,14 @@ int runNotifications(const DemoSession& session, const DemoOptions& options, Dem
     auto found = session.await<AppContext>(
         [&](ResultCompletion<AppContext> done) { AppContextAPIService::fetchAppContext(app, std::move(done)); });
     if (auto error = found.error()) {
-      output.error("app context", *error);
-      return exitRequestFailed;
+      return output.error("app context", *error);
     }
     context = found.value();
     title += " of " + *options.notificationAppWorkspace + "/" + *options.notificationAppLinkName;
   }
-  auto result = fetchNotifications(session, context, options.unreadOnly);
+  auto result = fetchNotifications(session, context, options.unreadOnly, output);
   if (auto error = result.error()) {
-    output.error("notifications", *error);
-    return exitRequestFailed;
+    return output.error("notifications", *error);
   }
   printNotifications(result.value(), title, output);
   output.value(toJSON(result.value()));
@@ -259,38 +261,32 @@ static bool isPlatformCall(const DemoSession& session, const std::string& url) {
 }
 
 int runImage(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  if (options.outFile) {
+    if (auto reason = unwritableReason(*options.outFile)) return output.fail(exitFileUnusable, "image: " + *reason);
+  }
   const std::string url = absoluteImageURL(session, options.imageURL);
   // The library sends the token only to the platform's file links and fetches any other link as it
   // is, so a platform call under /api/ would fail as a refused token, however good the token is.
   if (isPlatformCall(session, url)) {
-    output.problem("image fetches files, not platform calls: " + options.imageURL +
+    return output.usageError("image fetches files, not platform calls: " + options.imageURL +
                    " is under /api/ (use the subcommand for that call, or a /files/ link)");
-    return exitUsage;
   }
   auto result = fetchImage(session, url);
   if (auto error = result.error()) {
-    output.error("image", *error);
-    return exitRequestFailed;
+    return output.error("image", *error);
   }
   const Data& bytes = result.value();
   // Bytes that are no image are not what was asked for (an error page, a text): say so, and write
   // nothing.
   if (!guessContentType(bytes)) {
-    output.problem("image: " + url + " answered " + std::to_string(bytes.size()) +
+    return output.fail(exitUnexpectedAnswer, "image: " + url + " answered " + std::to_string(bytes.size()) +
                    " bytes that are no image (PNG, JPEG, GIF, WebP, BMP or SVG)");
-    return exitUnexpectedAnswer;
   }
   JSON summary = imageJSON(url, bytes);
   output.heading("Image");
   output.line("  " + url + ": " + imageSummary(bytes));
   if (options.outFile) {
-    std::ofstream file(*options.outFile, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-      output.problem("cannot write " + options.outFile->string());
-      return exitRequestFailed;
-    }
+    if (auto reason = writeOutputFile(*options.outFile, bytes)) return output.fail(exitFileUnusable, "image: " + *reason);
     output.line("  written to " + options.outFile->string());
     summary["writtenTo"] = options.outFile->string();
   }
@@ -301,8 +297,7 @@ int runImage(const DemoSession& session, const DemoOptions& options, DemoOutput&
 int runWorkspaces(const DemoSession& session, DemoOutput& output) {
   auto result = fetchWorkspaces(session);
   if (auto error = result.error()) {
-    output.error("workspaces", *error);
-    return exitRequestFailed;
+    return output.error("workspaces", *error);
   }
   const WorkSpaces& workspaces = result.value();
   printWorkspaces(workspaces, output);
@@ -313,8 +308,7 @@ int runWorkspaces(const DemoSession& session, DemoOutput& output) {
 int runApps(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   auto result = fetchApps(session, options.workspace);
   if (auto error = result.error()) {
-    output.error("apps", *error);
-    return exitRequestFailed;
+    return output.error("apps", *error);
   }
   const AppList& list = result.value();
   printAppList(list, options.workspace ? "Apps in " + *options.workspace : "Apps", output);
@@ -325,8 +319,7 @@ int runApps(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 int runSections(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   auto result = fetchSections(session, options, Application(options.appWorkspace, options.appLinkName));
   if (auto error = result.error()) {
-    output.error("sections", *error);
-    return exitRequestFailed;
+    return output.error("sections", *error);
   }
   const SectionList& list = result.value();
   printSectionList(list, output);
@@ -338,8 +331,7 @@ int runComponents(const DemoSession& session, const DemoOptions& options, DemoOu
   auto result = fetchNamedComponents(session, options, Application(options.appWorkspace, options.appLinkName),
                                      options.componentNames);
   if (auto error = result.error()) {
-    output.error("components", *error);
-    return exitRequestFailed;
+    return output.error("components", *error);
   }
   const auto& components = result.value();
   output.heading("Components of " + options.appLinkName);
@@ -348,9 +340,8 @@ int runComponents(const DemoSession& session, const DemoOptions& options, DemoOu
   // The library leaves out the names the app does not have. Some found is an answer; none found
   // means the names (or the app) were wrong, which an empty list would hide.
   if (components.empty()) {
-    output.problem("components: " + options.appWorkspace + "/" + options.appLinkName + " has none of " +
+    return output.fail(exitUnexpectedAnswer, "components: " + options.appWorkspace + "/" + options.appLinkName + " has none of " +
                    joinedNames(options.componentNames));
-    return exitUnexpectedAnswer;
   }
   return exitSuccess;
 }
@@ -360,35 +351,30 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 
   auto workspaces = fetchWorkspaces(session);
   if (auto error = workspaces.error()) {
-    output.error("workspaces", *error);
-    return exitRequestFailed;
+    return output.error("workspaces", *error);
   }
   printWorkspaces(workspaces.value(), output);
   tour["workSpaces"] = toJSON(workspaces.value());
   auto chosen = workspaces.value().defaultWorkSpace();
   if (!chosen && !workspaces.value().workSpaces.empty()) chosen = workspaces.value().workSpaces.front();
   if (!chosen) {
-    output.problem("the tour stops: the user has no workspace");
-    return exitRequestFailed;
+    return output.fail(exitUnexpectedAnswer, "the tour stops: the user has no workspace");
   }
 
   auto apps = fetchApps(session, chosen->name);
   if (auto error = apps.error()) {
-    output.error("apps", *error);
-    return exitRequestFailed;
+    return output.error("apps", *error);
   }
   printAppList(apps.value(), "Apps in " + chosen->name, output);
   tour["appList"] = toJSON(apps.value());
   if (apps.value().applications.empty()) {
-    output.problem("the tour stops: " + chosen->name + " has no apps");
-    return exitRequestFailed;
+    return output.fail(exitUnexpectedAnswer, "the tour stops: " + chosen->name + " has no apps");
   }
   const Application app = apps.value().applications.front();
 
   auto sections = fetchSections(session, options, app);
   if (auto error = sections.error()) {
-    output.error("sections", *error);
-    return exitRequestFailed;
+    return output.error("sections", *error);
   }
   printSectionList(sections.value(), output);
   tour["sectionList"] = toJSON(sections.value());
@@ -396,8 +382,7 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   auto names = twoComponentNames(sections.value());
   auto components = fetchNamedComponents(session, options, sections.value().application, names);
   if (auto error = components.error()) {
-    output.error("components", *error);
-    return exitRequestFailed;
+    return output.error("components", *error);
   }
   std::string joined;
   for (const auto& name : names) joined += (joined.empty() ? "" : ", ") + name;
@@ -407,16 +392,14 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 
   auto user = fetchUser(session);
   if (auto error = user.error()) {
-    output.error("user", *error);
-    return exitRequestFailed;
+    return output.error("user", *error);
   }
   printUser(user.value(), output);
   tour["user"] = toJSON(user.value());
 
-  auto unread = fetchNotifications(session, std::nullopt, true);
+  auto unread = fetchNotifications(session, std::nullopt, true, output);
   if (auto error = unread.error()) {
-    output.error("notifications", *error);
-    return exitRequestFailed;
+    return output.error("notifications", *error);
   }
   printNotifications(unread.value(), "Unread notifications", output);
   tour["unreadNotifications"] = toJSON(unread.value());
@@ -424,8 +407,7 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   const std::string imageURL = session.serverURL() + kTourImagePath;
   auto image = fetchImage(session, imageURL);
   if (auto error = image.error()) {
-    output.error("image", *error);
-    return exitRequestFailed;
+    return output.error("image", *error);
   }
   output.heading("Image");
   output.line("  " + imageURL + ": " + imageSummary(image.value()));

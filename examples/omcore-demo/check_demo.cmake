@@ -2,6 +2,8 @@
 #   -DDEMO=<program> -DARGS=<;-list> -DEXPECT_SUCCESS=ON|OFF
 #   -DOUTPUT_MATCHES=<;-list of regexes the standard output must match>
 #   -DERROR_MATCHES=<;-list of regexes the error output must match>
+#   -DOUTPUT_NOT_MATCHES=<;-list>, -DERROR_NOT_MATCHES=<;-list>   regexes the output (error output)
+#                                 must not match
 #   -DEXPECT_STATUS=<n>           the exact exit status (instead of EXPECT_SUCCESS)
 #   -DMAKE_DIRECTORIES=<;-list>   empty folders made before the run; -DMAKE_FILES=<;-list> files made
 #   -DEMPTY_DIRECTORY=<folder>    a folder that must be empty after the run
@@ -36,6 +38,16 @@ endforeach()
 foreach(pattern IN LISTS ERROR_MATCHES)
   if(NOT errors MATCHES "${pattern}")
     message(FATAL_ERROR "the error output does not match '${pattern}'")
+  endif()
+endforeach()
+foreach(pattern IN LISTS OUTPUT_NOT_MATCHES)
+  if(output MATCHES "${pattern}")
+    message(FATAL_ERROR "the output matches '${pattern}', which it must not")
+  endif()
+endforeach()
+foreach(pattern IN LISTS ERROR_NOT_MATCHES)
+  if(errors MATCHES "${pattern}")
+    message(FATAL_ERROR "the error output matches '${pattern}', which it must not")
   endif()
 endforeach()
 if(DEFINED EMPTY_DIRECTORY)

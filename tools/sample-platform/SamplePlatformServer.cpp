@@ -166,9 +166,13 @@ struct SampleData {
       auto appFolder = folder / "apps" / key.workspace / key.app;
       auto& byEnvironment = data.sections[key];
       byEnvironment["production"] = readJSONObject(appFolder / "sections.json");
+      requireListedReports(appFolder, "sections.json", byEnvironment["production"]);
       for (const char* environment : {"stage", "development"}) {
         auto file = appFolder / (std::string("sections.") + environment + ".json");
-        if (std::filesystem::exists(file)) byEnvironment[environment] = readJSONObject(file);
+        if (std::filesystem::exists(file)) {
+          byEnvironment[environment] = readJSONObject(file);
+          requireListedReports(appFolder, file.filename().string(), byEnvironment[environment]);
+        }
         // The users an app can be previewed as there, in the shape of the platform's demo-user reply.
         auto usersFile = appFolder / (std::string("demousers.") + environment + ".json");
         if (!std::filesystem::exists(usersFile)) continue;
@@ -195,6 +199,23 @@ struct SampleData {
       data.pageSize = size->get<std::size_t>();
     }
     return data;
+  }
+
+  /// Every report a section list shows (a component of type 2) opens: its file is in the app's
+  /// reports folder under a plain name.
+  static void requireListedReports(const std::filesystem::path& appFolder, const std::string& listName,
+                                   const JSON& sectionList) {
+    for (const auto& section : sectionList.value("sections", JSON::array())) {
+      if (!section.is_object()) continue;
+      for (const auto& component : section.value("components", JSON::array())) {
+        if (!component.is_object() || component.value("type", 0) != 2) continue;
+        const std::string name = component.value("link_name", std::string());
+        if (!isPlainName(name) || !std::filesystem::is_regular_file(appFolder / "reports" / (name + ".json"))) {
+          throw SampleDataError((appFolder / listName).string() + " lists the report " + name +
+                                ", which has no file reports/" + name + ".json");
+        }
+      }
+    }
   }
 };
 
@@ -630,6 +651,12 @@ struct SamplePlatformServer::Impl {
   // Routes
 
   void installRoutes(httplib::Server& s) {
+    // SO_REUSEADDR alone: a port another server listens on (cpp-httplib's default also sets
+    // SO_REUSEPORT, which would let two servers share it) fails to bind.
+    s.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.set_payload_max_length(1 << 20);
     // One request per connection: a worker waiting on an idle kept-alive connection only notices a
     // stop after its keep-alive timeout, which would make every stop take seconds.
@@ -741,6 +768,13 @@ struct SamplePlatformServer::Impl {
     if (auto ids = param(req, "om_SelectedRecId")) {
       auto names = splitNames(*ids);
       selected.emplace(names.begin(), names.end());
+      // A record the report does not hold is refused, not left out of the file unsaid.
+      for (const auto& id : *selected) {
+        if (!hasRecord(*report, id)) {
+          sendReportRefusal(res, "The report " + name + " has no record " + id);
+          return;
+        }
+      }
     }
     if (type == "pdf") {
       res.status = 200;
@@ -818,12 +852,22 @@ struct SamplePlatformServer::Impl {
     sendError(res, 404, kUnknownEndpoint, "No such file");
   }
 
+  /// The entry counts records the report holds: a count beyond the records its search selects
+  /// names records it does not hold, and is refused.
   void auditEntry(const httplib::Request& req, const AppKey& key, const std::string& name, httplib::Response& res) {
-    if (!sampleReport(key, name, res)) return;
+    auto report = sampleReport(key, name, res);
+    if (!report) return;
     const std::string action = param(req, "actiontype").value_or("");
     const std::string count = param(req, "record_count").value_or("");
-    const bool valid = (action == "print" || action == "export") && !count.empty() && count.size() <= 9 &&
-                       std::all_of(count.begin(), count.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    bool valid = (action == "print" || action == "export") && !count.empty() && count.size() <= 9 &&
+                 std::all_of(count.begin(), count.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (valid) {
+      try {
+        valid = std::stoul(count) <= matchingRecords(allSampleRecords(*report), searchConditions(req, (*report)["meta"])).size();
+      } catch (const ReportRequestRefusal&) {
+        valid = false;
+      }
+    }
     sendJSON(res, 200, JSON{{"code", valid ? kSuccess : kBadRequest}, {"success", valid}});
   }
 
@@ -1074,6 +1118,9 @@ struct SamplePlatformServer::Impl {
   void recordCount(const httplib::Request& req, const AppKey& key, const std::string& name, httplib::Response& res) {
     auto report = loadReportFile(key, name, res);
     if (!report) return;
+    if (sampleReportKind(*report) == SampleReportKind::pivot) {
+      throw ReportRequestRefusal{"The report " + name + " is a pivot page: a pivot has no record count"};
+    }
     const auto matching = matchingRecords(allSampleRecords(*report), searchConditions(req, (*report)["meta"]));
     sendJSON(res, 200, JSON{{"code", kSuccess}, {"result", {{"records_count", matching.size()}}}});
   }

@@ -459,6 +459,10 @@ TEST_F(SamplePlatformServerTest, ReportExportsAreCSVFromTheRecordsOrAFixedPDF) {
   EXPECT_EQ(selected->body,
             "Job No,Customer,Status,Notes,Site Photo\r\nJ-103,Quay Marine,Done,Signed off,\r\n"
             "J-104,Northwind Yard,Open,Second visit,\r\n");
+  // A selected record the report does not hold is refused in the platform's error shape.
+  EXPECT_EQ(getJSON(base + "&filetype=csv&om_SelectedRecId=4100003,9999999"),
+            JSON::parse(R"({"code":2999,"description":"The report All_Jobs has no record 9999999",
+                            "message":"The report All_Jobs has no record 9999999"})"));
   auto pdf = client()->Get((base + "&filetype=pdf").c_str());
   ASSERT_TRUE(pdf);
   EXPECT_EQ(pdf->body.substr(0, 8), "%PDF-1.4");
@@ -490,6 +494,12 @@ TEST_F(SamplePlatformServerTest, AuditEntriesNeedTheTokenAnActionAndACount) {
   EXPECT_EQ(accepted, JSON::parse(R"({"code":3000,"success":true})"));
   JSON refused = sendJSON("POST", path + "?actiontype=share&record_count=2", "");
   EXPECT_EQ(refused["success"], false);
+  // The count is of records the report holds: all four, or the two its search selects.
+  EXPECT_EQ(sendJSON("POST", path + "?actiontype=print&record_count=4", "")["success"], true);
+  EXPECT_EQ(sendJSON("POST", path + "?actiontype=print&record_count=5", ""),
+            JSON::parse(R"({"code":2999,"success":false})"));
+  EXPECT_EQ(sendJSON("POST", path + "?actiontype=export&record_count=3&Status=%5B%22Open%22%5D&Status_op=18", "")["success"],
+            false);
   auto anonymous = client(std::nullopt)->Post((path + "?actiontype=print&record_count=1").c_str(), "", "text/plain");
   ASSERT_TRUE(anonymous);
   EXPECT_EQ(anonymous->status, 401);
@@ -778,6 +788,10 @@ TEST_F(SamplePlatformServerTest, CountsAndSummariesFollowTheSearch) {
          {"COL_NAME":"Unit_Cost","AVG":"30.25","MIN":"12","MAX":"48.5","SUM":"60.5"}]})")},
       {report + "inventory/report/Stock_Summary/showsummary?Item=%5B%22none%22%5D&Item_op=18",
        JSON::parse(R"({"code":3000,"colAggrData":[]})")},
+      // A pivot page has records of its own nowhere: no count either.
+      {report + "field-service/report/Jobs_By_Region/recordcount",
+       JSON::parse(R"({"code":2999,"description":"The report Jobs_By_Region is a pivot page: a pivot has no record count",
+                       "message":"The report Jobs_By_Region is a pivot page: a pivot has no record count"})")},
   };
   for (const auto& c : cases) EXPECT_EQ(getJSON(c.pathAndQuery), c.expected) << c.pathAndQuery;
 }
@@ -907,6 +921,18 @@ TEST(SamplePlatformServerLifecycle, StartsOnAFreePortStopsTwiceAndRefusesASecond
   c.set_connection_timeout(10);
   EXPECT_FALSE(c.Get("/api/v2/user"));  // nothing listens any more
 
+  // A port another server listens on is refused, never shared.
+  SamplePlatformServer::Options samePort;
+  samePort.port = second.port();
+  SamplePlatformServer third(samePort);
+  try {
+    third.start();
+    ADD_FAILURE() << "a second server started on port " << samePort.port;
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("cannot listen on 127.0.0.1:" + std::to_string(samePort.port)));
+  }
+  EXPECT_FALSE(third.isRunning());
+
   // Each server has its own CA, removed with it.
   EXPECT_NE(first.caCertificatePEM(), second.caCertificatePEM());
   auto caFile = second.caCertificatePath();
@@ -939,6 +965,12 @@ TEST(SamplePlatformServerData, UnusableDataIsReportedByFileNotServed) {
        "demousers.stage.json: \"user_id\""},
       {"app without sections",
        [](const auto& d) { std::filesystem::remove(d / "apps/northwind/inventory/sections.json"); }, "sections.json"},
+      {"a listed report without its file",
+       [](const auto& d) { std::filesystem::remove(d / "apps/northwind/inventory/reports/Supplier_Sheet.json"); },
+       "sections.json lists the report Supplier_Sheet, which has no file reports/Supplier_Sheet.json"},
+      {"a stage list's report without its file",
+       [](const auto& d) { std::filesystem::remove(d / "apps/harbor-ops/dock-schedule/reports/Berth_Timeline.json"); },
+       "lists the report Berth_Timeline"},
       {"app with a path in its name",
        [](const auto& d) {
          std::ofstream(d / "applications.json")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The sample-platform program end to end: it prints its URL and CA file, a client that trusts that
-# CA gets the sample account, and SIGTERM stops it with status 0.
+# CA gets the sample account, a second program on the same port fails, and SIGTERM stops it with
+# status 0.
 #   check_program.sh <sample-platform> <omcore-demo>
 set -euo pipefail
 server=$1
@@ -35,6 +36,14 @@ grep -q "BEGIN CERTIFICATE" "$work/ca.pem" || fail "the CA file holds no certifi
 output=$("$demo" --server "$url" --ca "$work/ca.pem" --data-dir "$work/library" workspaces) ||
   fail "the demo failed against the program"
 grep -q "northwind (default)" <<<"$output" || fail "unexpected demo output: $output"
+
+# A second program on the port the first one listens on fails instead of sharing it (one that
+# shares it would serve until stopped: the time-out ends it).
+port=${url##*:}
+status=0
+timeout 30 "$server" --quiet --port "$port" >"$work/second.out" 2>"$work/second.err" </dev/null || status=$?
+[ "$status" -eq 1 ] || fail "a second program on port $port should exit 1, got $status"
+grep -q "cannot listen on 127.0.0.1:$port" "$work/second.err" || fail "unexpected error: $(cat "$work/second.err")"
 
 kill -TERM "$pid"
 status=0

@@ -1,0 +1,162 @@
+// The subcommand table: every subcommand with its arguments, options, description and runner.
+
+#include "examples/omcore-demo/DemoCommandTable.h"
+
+#include "examples/omcore-demo/DemoCommands.h"
+
+namespace omcore::demo {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+/// A subcommand without positional arguments.
+std::optional<std::string> noArguments(const std::string& name, const Arguments& positional) {
+  if (positional.empty()) return std::nullopt;
+  return name + " takes no arguments, got " + positional.front();
+}
+
+/// A subcommand of exactly one positional argument, stored by `store`.
+std::function<std::optional<std::string>(const Arguments&, DemoOptions&)> oneArgument(
+    std::string reason, std::function<void(DemoOptions&, const std::string&)> store) {
+  return [reason = std::move(reason), store = std::move(store)](const Arguments& positional,
+                                                                 DemoOptions& options) -> std::optional<std::string> {
+    if (positional.size() != 1) return reason;
+    store(options, positional.front());
+    return std::nullopt;
+  };
+}
+
+std::vector<DemoSubcommand> subcommandTable() {
+  std::vector<DemoSubcommand> table;
+  table.push_back({"workspaces", "", {}, "the signed-in user's workspaces",
+                   [](const Arguments& p, DemoOptions&) { return noArguments("workspaces", p); }, true,
+                   [](const DemoSession* s, const DemoOptions&, DemoOutput& o) { return runWorkspaces(*s, o); }});
+  table.push_back({"apps", "", {{"--workspace"}}, "the apps of every workspace, or of W",
+                   [](const Arguments& p, DemoOptions&) { return noArguments("apps", p); }, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runApps(*s, d, o); }});
+  table.push_back({"sections", "W APP", {}, "the sections of app APP in workspace W",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 2) return "sections wants a workspace and an app: sections W APP";
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runSections(*s, d, o); }});
+  table.push_back({"components", "W APP NAME...", {}, "the named components of an app",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() < 3) {
+                       return "components wants a workspace, an app and at least one name: components W APP NAME...";
+                     }
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.componentNames.assign(p.begin() + 2, p.end());
+                     return std::nullopt;
+                   },
+                   true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runComponents(*s, d, o); }});
+  table.push_back({"user", "", {}, "the signed-in user",
+                   [](const Arguments& p, DemoOptions&) { return noArguments("user", p); }, true,
+                   [](const DemoSession* s, const DemoOptions&, DemoOutput& o) { return runUser(*s, o); }});
+  table.push_back({"notifications", "", {{"--unread"}, {"--app"}},
+                   "one page of the notification centre (only unread ones; in the context of app APP of workspace W)",
+                   [](const Arguments& p, DemoOptions&) { return noArguments("notifications", p); }, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) {
+                     return runNotifications(*s, d, o);
+                   }});
+  table.push_back({"image", "URL", {{"--out"}},
+                   "download an image; print its size and kind, or write it (a URL starting with / is a path on "
+                   "the platform)",
+                   oneArgument("image wants one link: image URL [--out FILE]",
+                               [](DemoOptions& d, const std::string& v) { d.imageURL = v; }),
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runImage(*s, d, o); }});
+  table.push_back({"phone", "NUMBER", {{"--region"}},
+                   "read a phone number: its region, calling code, E.164 form and whether it is valid (R: a region "
+                   "key such as in; without it the number must start with + and its calling code)",
+                   oneArgument("phone wants one number (quote it if it has blanks): phone NUMBER [--region R]",
+                               [](DemoOptions& d, const std::string& v) { d.phoneNumber = v; }),
+                   false, [](const DemoSession*, const DemoOptions& d, DemoOutput& o) { return runPhone(d, o); }});
+  table.push_back({"country", "TEXT", {}, "the country of a code (in, GB) or an English name (india)",
+                   oneArgument("country wants one code or name (quote it if it has blanks): country TEXT",
+                               [](DemoOptions& d, const std::string& v) { d.countryText = v; }),
+                   false, [](const DemoSession*, const DemoOptions& d, DemoOutput& o) { return runCountry(d, o); }});
+  table.push_back({"criteria", "TEXT", {{"--now"}, {"--zone"}, {"--week-start"}, {"--field"}, {"--date-format"}},
+                   "read a choice field's criteria text: its condition tree, the SQL WHERE fragment and its bound "
+                   "values, at time T (yyyy-MM-ddTHH:mm:ss in zone Z), weeks starting on weekday D (1 Sunday .. 7 "
+                   "Saturday); field N of kind TYPE (number, decimal, date, ...), dates written in pattern P",
+                   oneArgument("criteria wants one text (quote it): criteria TEXT",
+                               [](DemoOptions& d, const std::string& v) { d.criteriaText = v; }),
+                   false, [](const DemoSession*, const DemoOptions& d, DemoOutput& o) { return runCriteria(d, o); }});
+  table.push_back({"html-file", "FILE", {{"--font"}, {"--tablet"}, {"--pieces"}},
+                   "run a local HTML file through the HTML pipeline and print the rewritten HTML; --pieces adds each "
+                   "piece, the open-URL tasks and the print and PDF actions (pivot placeholders become their links: "
+                   "no pivot page request is installed)",
+                   oneArgument("html-file wants one file: html-file FILE [--font URL] [--tablet] [--pieces]",
+                               [](DemoOptions& d, const std::string& v) { d.htmlFile = v; }),
+                   true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runHtmlFile(*s, d, o); }});
+  table.push_back({"form-file", "META.json", {{"--record"}, {"--access"}, {"--set"}},
+                   "read a form-meta reply (and an edited record's reply) from files into a form, run its rules as "
+                   "opening it does, enter each --set value in order (LINK: a field, or NAME.PART) and run the rules "
+                   "that depend on it; print its settings, buttons and every field with its value, options and "
+                   "state, sub-fields, subform rows and the rules' changes",
+                   oneArgument("form-file wants one form-meta file: form-file META.json [--record RECORD.json] "
+                               "[--access add|edit|bulk-edit] [--set LINK=VALUE]...",
+                               [](DemoOptions& d, const std::string& v) { d.formMetaFile = v; }),
+                   false, [](const DemoSession*, const DemoOptions& d, DemoOutput& o) { return runFormFile(d, o); }});
+  table.push_back({"tour", "", {},
+                   "workspaces, the default workspace's apps, the first app's sections and two of its components, "
+                   "the user, the unread notifications, one image and one page of the app's first list report",
+                   [](const Arguments& p, DemoOptions&) { return noArguments("tour", p); }, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runTour(*s, d, o); }});
+  table.push_back({"report", "W APP REPORT", {{"--page"}, {"--search"}, {"--near"}, {"--cache"}, {"--from-cache"}},
+                   "one page of a report: the view tells its kind (list, calendar, map, kanban or pivot); its "
+                   "columns, the page's records, groups with summaries, days, positions or categories, and the "
+                   "paging state (a page is 20 records, a calendar's page a month from its default date; a map "
+                   "without --near is fetched around the position the server asks for; COLUMN==TEXT searches for "
+                   "equal values). --cache keeps a list page in the library's cache; --from-cache shows the page "
+                   "kept last, sending nothing (with the same --data-dir)",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (d.cacheReport && d.fromCache) return "--cache and --from-cache exclude each other";
+                     if (d.fromCache && (d.page || !d.searches.empty() || d.near)) {
+                       return "--from-cache shows the page kept last; --page, --search and --near ask the platform";
+                     }
+                     return takeReportArguments("report", 3, p, d);
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runReport(*s, d, o); }});
+  table.push_back({"report-count", "W APP REPORT", {{"--search"}}, "the number of records of a report (under the search)",
+                   [](const Arguments& p, DemoOptions& d) { return takeReportArguments("report-count", 3, p, d); }, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runReportCount(*s, d, o); }});
+  table.push_back({"related", "W APP REPORT RECORD", {}, "the records of each related block of a record's view",
+                   [](const Arguments& p, DemoOptions& d) { return takeReportArguments("related", 4, p, d); }, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runRelated(*s, d, o); }});
+  table.push_back({"export", "W APP REPORT", {{"--format", true}, {"--records"}, {"--out"}},
+                   "export all (or the given) records as a file, print or write it, and add the export to the "
+                   "report's audit log",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (auto problem = takeReportArguments("export", 3, p, d)) return problem;
+                     if (!d.exportFormat) return "export wants --format csv or --format pdf";
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runExport(*s, d, o); }});
+  table.push_back({"report-file", "W APP REPORT RECORD FIELD", {{"--out"}},
+                   "download the file a record's field holds (a second run with the same --data-dir answers from "
+                   "the file cache)",
+                   [](const Arguments& p, DemoOptions& d) { return takeReportArguments("report-file", 5, p, d); }, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runReportFile(*s, d, o); }});
+  table.push_back({"help", "", {}, "this text",
+                   [](const Arguments& p, DemoOptions&) { return noArguments("help", p); }, false,
+                   [](const DemoSession*, const DemoOptions&, DemoOutput& o) {
+                     o.usage(demoUsage());
+                     return static_cast<int>(exitSuccess);
+                   }});
+  return table;
+}
+
+}  // namespace
+
+const std::vector<DemoSubcommand>& demoSubcommands() {
+  static const std::vector<DemoSubcommand> table = subcommandTable();
+  return table;
+}
+
+}  // namespace omcore::demo
