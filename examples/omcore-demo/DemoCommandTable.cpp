@@ -88,8 +88,9 @@ std::vector<DemoSubcommand> subcommandTable() {
                    false, [](const DemoSession*, const DemoOptions& d, DemoOutput& o) { return runCriteria(d, o); }});
   table.push_back({"html-file", "FILE", {{"--font"}, {"--tablet"}, {"--pieces"}},
                    "run a local HTML file through the HTML pipeline and print the rewritten HTML; --pieces adds each "
-                   "piece, the open-URL tasks and the print and PDF actions (pivot placeholders become their links: "
-                   "no pivot page request is installed)",
+                   "piece, the open-URL tasks and the print and PDF actions (a pivot placeholder asks the platform "
+                   "for its page, as configuring the library installs that request; one the platform does not "
+                   "answer becomes its link)",
                    oneArgument("html-file wants one file: html-file FILE [--font URL] [--tablet] [--pieces]",
                                [](DemoOptions& d, const std::string& v) { d.htmlFile = v; }),
                    true,
