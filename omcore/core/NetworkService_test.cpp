@@ -908,7 +908,12 @@ TEST_F(NetworkServiceScripted, AFinishedRequestLeavesNothingBehind) {
       EXPECT_EQ(result.isSuccess(), c.replies.back().error == std::nullopt) << describe(result.error());
       session->drain();
     }
-    drainDefaultQueue();
+    // The last reference may go on another queue a moment after the caller's settles: drain until
+    // it does, with a deadline that a leak never meets.
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    do {
+      drainDefaultQueue();
+    } while (!sessionLeft.expired() && std::chrono::steady_clock::now() < deadline);
     EXPECT_TRUE(sessionLeft.expired()) << "the finished request still holds its transport and session";
   }
 }
