@@ -12,10 +12,10 @@
 
 #include "bench/FormMetaBench.h"
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/CompositeFields.h"
-#include "omcore/form/FormParser.h"
-#include "omcore/form/Form.h"
-#include "omcore/form/TextFieldKinds.h"
+#include "omcore/form/model/CompositeFields.h"
+#include "omcore/form/definition/FormParser.h"
+#include "omcore/form/model/Form.h"
+#include "omcore/form/model/TextFieldKinds.h"
 #include "bench/RecordingReporter.h"
 #include "testing/FormReaderFixture.h"
 

@@ -10,8 +10,8 @@
 #include "bench/FormMetaBench.h"
 #include "bench/RecordingReporter.h"
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/Form.h"
-#include "omcore/form/FormParser.h"
+#include "omcore/form/model/Form.h"
+#include "omcore/form/definition/FormParser.h"
 #include "testing/FormReaderFixture.h"
 
 namespace {

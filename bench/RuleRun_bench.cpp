@@ -14,8 +14,8 @@
 
 #include "bench/RecordingReporter.h"
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/Form.h"
-#include "omcore/form/TextFieldKinds.h"
+#include "omcore/form/model/Form.h"
+#include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/rules/RuleConditionEvaluator.h"
 #include "omcore/rules/RuleExecution.h"

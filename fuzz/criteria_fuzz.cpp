@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/platform/Error.h"
-#include "omcore/form/CriteriaError.h"
+#include "omcore/form/model/CriteriaError.h"
 #include "omcore/rules/CriteriaParser.h"
 #include "omcore/rules/CriteriaSQL.h"
 #include "omcore/storage/SQLiteConnection.h"

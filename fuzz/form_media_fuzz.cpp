@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/ARContent.h"
-#include "omcore/form/MediaFieldValues.h"
-#include "omcore/form/SubFormField.h"
+#include "omcore/form/model/ARContent.h"
+#include "omcore/form/model/MediaFieldValues.h"
+#include "omcore/form/model/SubFormField.h"
 #include "omcore/platform/Error.h"
 
 namespace {

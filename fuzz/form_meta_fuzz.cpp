@@ -20,10 +20,10 @@
 
 #include "fuzz/FuzzChoices.h"
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/CriteriaCondition.h"
-#include "omcore/form/FieldParser.h"
-#include "omcore/form/FormLayerParsers.h"
-#include "omcore/form/FormParser.h"
+#include "omcore/form/model/CriteriaCondition.h"
+#include "omcore/form/definition/FieldParser.h"
+#include "omcore/form/definition/FormLayerParsers.h"
+#include "omcore/form/definition/FormParser.h"
 #include "omcore/platform/Error.h"
 
 namespace {

@@ -19,9 +19,9 @@
 
 #include "fuzz/FuzzChoices.h"
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/ChoiceFieldKinds.h"
-#include "omcore/form/FieldValueParser.h"
-#include "omcore/form/SubFormField.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/definition/FieldValueParser.h"
+#include "omcore/form/model/SubFormField.h"
 #include "omcore/platform/Error.h"
 #include "testing/FormRecordFixture.h"
 

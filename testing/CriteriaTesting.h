@@ -9,7 +9,7 @@
 
 #include "omcore/core/TimeZone.h"
 #include "omcore/platform/Error.h"
-#include "omcore/form/CriteriaError.h"
+#include "omcore/form/model/CriteriaError.h"
 #include "omcore/rules/CriteriaSQL.h"
 #include "testing/FixedDateSettings.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "omcore/app/Component.h"
-#include "omcore/form/FormLayerParsers.h"
+#include "omcore/form/definition/FormLayerParsers.h"
 
 namespace omcore::testing {
 

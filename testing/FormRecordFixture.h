@@ -15,10 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/Field.h"
-#include "omcore/form/FieldParser.h"
-#include "omcore/form/FormAccessType.h"
-#include "omcore/form/SubFormField.h"
+#include "omcore/form/model/Field.h"
+#include "omcore/form/definition/FieldParser.h"
+#include "omcore/form/model/FormAccessType.h"
+#include "omcore/form/model/SubFormField.h"
 #include "omcore/platform/JSON.h"
 
 namespace omcore::testing {

@@ -17,13 +17,13 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/ChoiceFieldKinds.h"
-#include "omcore/form/CompositeFields.h"
-#include "omcore/form/Field.h"
-#include "omcore/form/Form.h"
-#include "omcore/form/MediaFieldKinds.h"
-#include "omcore/form/SubFormField.h"
-#include "omcore/form/TextFieldKinds.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/CompositeFields.h"
+#include "omcore/form/model/Field.h"
+#include "omcore/form/model/Form.h"
+#include "omcore/form/model/MediaFieldKinds.h"
+#include "omcore/form/model/SubFormField.h"
+#include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/rules/Rule.h"
 

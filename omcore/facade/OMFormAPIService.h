@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "omcore/core/Result.h"
-#include "omcore/form/Form.h"
+#include "omcore/form/model/Form.h"
 #include "omcore/platform/Export.h"
 #include "omcore/reference/AddressElements.h"
 #include "omcore/rules/WorkFlowChangeSet.h"

@@ -10,7 +10,7 @@
 #include "omcore/core/internal/ICUText.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/TaggedUnion.h"
-#include "omcore/form/CriteriaError.h"
+#include "omcore/form/model/CriteriaError.h"
 
 namespace omcore {
 namespace {

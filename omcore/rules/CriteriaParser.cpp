@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "omcore/platform/Error.h"
-#include "omcore/form/CriteriaError.h"
+#include "omcore/form/model/CriteriaError.h"
 #include "omcore/rules/CriteriaLexer.h"
 
 namespace omcore {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "omcore/form/CriteriaCondition.h"
+#include "omcore/form/model/CriteriaCondition.h"
 #include "omcore/platform/Export.h"
 
 namespace omcore {

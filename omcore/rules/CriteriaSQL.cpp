@@ -6,7 +6,7 @@
 
 #include "omcore/platform/Error.h"
 #include "omcore/platform/TaggedUnion.h"
-#include "omcore/form/CriteriaError.h"
+#include "omcore/form/model/CriteriaError.h"
 
 namespace omcore {
 namespace {

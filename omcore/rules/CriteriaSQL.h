@@ -7,7 +7,7 @@
 
 #include "omcore/core/Date.h"
 #include "omcore/core/TimeZone.h"
-#include "omcore/form/CriteriaCondition.h"
+#include "omcore/form/model/CriteriaCondition.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/storage/SQLValue.h"

@@ -9,7 +9,7 @@
 #include "omcore/core/DateFormatter.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Locale.h"
-#include "omcore/form/CriteriaError.h"
+#include "omcore/form/model/CriteriaError.h"
 #include "omcore/rules/CriteriaSQL.h"
 #include "omcore/storage/SQLValue.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "omcore/form/FormLayerParsers.h"
+#include "omcore/form/definition/FormLayerParsers.h"
 #include "omcore/rules/CriteriaParser.h"
 #include "omcore/rules/RuleParser.h"
 

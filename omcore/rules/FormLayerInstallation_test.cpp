@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "omcore/form/ChoiceFieldKinds.h"
-#include "omcore/form/FieldParser.h"
-#include "omcore/form/FormLayerParsers.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/definition/FieldParser.h"
+#include "omcore/form/definition/FormLayerParsers.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/rules/Rule.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/FieldAccessPath.h"
+#include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/rules/FieldTaskType.h"

@@ -10,9 +10,9 @@
 #include "omcore/core/Calendar.h"
 #include "omcore/core/DateFormatter.h"
 #include "omcore/core/internal/ICUText.h"
-#include "omcore/form/ChoiceFieldKinds.h"
-#include "omcore/form/CompositeFields.h"
-#include "omcore/form/TextFieldKinds.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/CompositeFields.h"
+#include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/platform/Error.h"
 
 namespace omcore {

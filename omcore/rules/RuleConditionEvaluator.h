@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "omcore/form/Field.h"
-#include "omcore/form/Form.h"
+#include "omcore/form/model/Field.h"
+#include "omcore/form/model/Form.h"
 #include "omcore/platform/Export.h"
 #include "omcore/rules/Rule.h"
 #include "omcore/rules/RuleConditionError.h"
@@ -65,7 +65,7 @@ class OMCORE_API ParsedRuleCondition {
   std::optional<RuleConditionError> error_;
 };
 
-// Conditions read so far are kept in a `RulesLibrary` (omcore/form/RulesLibrary.h) under the
+// Conditions read so far are kept in a `RulesLibrary` (omcore/form/model/RulesLibrary.h) under the
 // condition text after its system variables were replaced; a form carries its own.
 
 /// Reads "&&", "||", "!", brackets, white space and the literals 1 and 0 around the placeholders of

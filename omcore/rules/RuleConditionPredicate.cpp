@@ -12,10 +12,10 @@
 #include "omcore/core/StringExtensions.h"
 #include "omcore/core/Time.h"
 #include "omcore/core/internal/ICUText.h"
-#include "omcore/form/ChoiceFieldKinds.h"
-#include "omcore/form/MediaFieldKinds.h"
-#include "omcore/form/MediaFieldValues.h"
-#include "omcore/form/TextFieldKinds.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/MediaFieldKinds.h"
+#include "omcore/form/model/MediaFieldValues.h"
+#include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/platform/Error.h"
 
 namespace omcore {

@@ -7,7 +7,7 @@
 
 #include "omcore/core/Date.h"
 #include "omcore/core/TimeZone.h"
-#include "omcore/form/Field.h"
+#include "omcore/form/model/Field.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/Locale.h"
 #include "omcore/rules/Rule.h"

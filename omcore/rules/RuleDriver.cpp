@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "omcore/form/CompositeFields.h"
-#include "omcore/form/FieldPathResolution.h"
-#include "omcore/form/FieldValueAccess.h"
-#include "omcore/form/SubFormField.h"
+#include "omcore/form/model/CompositeFields.h"
+#include "omcore/form/model/FieldPathResolution.h"
+#include "omcore/form/model/FieldValueAccess.h"
+#include "omcore/form/model/SubFormField.h"
 #include "omcore/rules/RuleConditionEvaluator.h"
 #include "omcore/rules/RuleExecution.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "omcore/form/Button.h"
-#include "omcore/form/Field.h"
-#include "omcore/form/FieldAccessPath.h"
-#include "omcore/form/Form.h"
-#include "omcore/form/RuleContainer.h"
+#include "omcore/form/model/Button.h"
+#include "omcore/form/model/Field.h"
+#include "omcore/form/model/FieldAccessPath.h"
+#include "omcore/form/model/Form.h"
+#include "omcore/form/model/RuleContainer.h"
 #include "omcore/platform/Export.h"
 #include "omcore/rules/Rule.h"
 #include "omcore/rules/RuleConditionPredicate.h"

@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
-#include "omcore/form/CompositeFields.h"
-#include "omcore/form/MediaFieldKinds.h"
-#include "omcore/form/SubFormField.h"
-#include "omcore/form/TextFieldKinds.h"
+#include "omcore/form/model/CompositeFields.h"
+#include "omcore/form/model/MediaFieldKinds.h"
+#include "omcore/form/model/SubFormField.h"
+#include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/rules/RuleParser.h"
 #include "testing/RuleFixture.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/ParsingError.h"
-#include "omcore/form/CompositeFields.h"
+#include "omcore/form/model/CompositeFields.h"
 #include "omcore/platform/Error.h"
 
 namespace omcore {

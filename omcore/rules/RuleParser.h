@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/FieldAccessPath.h"
-#include "omcore/form/Form.h"
-#include "omcore/form/RuleContainer.h"
+#include "omcore/form/model/FieldAccessPath.h"
+#include "omcore/form/model/Form.h"
+#include "omcore/form/model/RuleContainer.h"
 #include "omcore/platform/Export.h"
 #include "omcore/rules/Rule.h"
 

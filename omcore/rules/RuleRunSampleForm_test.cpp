@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "omcore/core/JSONDictionary.h"
-#include "omcore/form/FieldValueSetters.h"
-#include "omcore/form/FormParser.h"
-#include "omcore/form/SubFormField.h"
-#include "omcore/form/TextFieldKinds.h"
+#include "omcore/form/model/FieldValueSetters.h"
+#include "omcore/form/definition/FormParser.h"
+#include "omcore/form/model/SubFormField.h"
+#include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/rules/RuleExecution.h"
 #include "omcore/rules/RuleParser.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "omcore/form/Form.h"
+#include "omcore/form/model/Form.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/rules/RuleConditionPredicate.h"

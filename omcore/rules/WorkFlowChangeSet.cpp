@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-#include "omcore/form/FieldValueAccess.h"
+#include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/rules/Rule.h"
 
 namespace omcore {

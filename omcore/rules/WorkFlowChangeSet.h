@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "omcore/form/FieldAccessPath.h"
-#include "omcore/form/Form.h"
+#include "omcore/form/model/FieldAccessPath.h"
+#include "omcore/form/model/Form.h"
 #include "omcore/platform/Export.h"
 #include "omcore/rules/FieldTaskType.h"
 #include "omcore/rules/RuleConditionEvaluator.h"

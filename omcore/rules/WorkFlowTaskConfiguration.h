@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "omcore/app/OpenUrlTask.h"
-#include "omcore/form/FieldAccessPath.h"
+#include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/platform/Export.h"
 #include "omcore/reference/Choice.h"
 #include "omcore/rules/FieldTaskType.h"

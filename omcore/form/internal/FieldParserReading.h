@@ -7,7 +7,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
-#include "omcore/form/FieldValues.h"
+#include "omcore/form/model/FieldValues.h"
 #include "omcore/platform/Error.h"
 
 // Reading helpers the field parser's per-family files share.

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "omcore/form/Field.h"
-#include "omcore/form/Form.h"
+#include "omcore/form/model/Field.h"
+#include "omcore/form/model/Form.h"
 
 namespace omcore::detail {
 

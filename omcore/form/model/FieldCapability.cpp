@@ -1,0 +1,47 @@
+#include "omcore/form/model/FieldCapability.h"
+
+#include <algorithm>
+
+#include "omcore/form/model/SubFormField.h"
+
+namespace omcore {
+
+bool isDisplayableOnReport(const FieldProtocol& field) noexcept {
+  switch (field.fieldType()) {
+    case FieldType::autoNumber:
+    case FieldType::notes:
+    case FieldType::section:
+    case FieldType::password:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool isDisplayableOnReport(const Field& field) noexcept { return isDisplayableOnReport(*field); }
+
+bool isOfflineCapable(const FieldProtocol& field) {
+  if (field.onUserInputExists() || field.formulaExists()) return false;
+  if (field.isConnectedToQuva()) return false;
+  switch (field.fieldType()) {
+    case FieldType::crm:
+    case FieldType::usersSingleSelect:
+    case FieldType::integration:
+    case FieldType::usersMultiSelect:
+    case FieldType::ar:
+      return false;
+    case FieldType::subForm: {
+      const auto* subForm = dynamic_cast<const SubFormField*>(&field);
+      if (subForm == nullptr) return false;
+      if (subForm->onAddRowExists() || subForm->onDeleteRowExists()) return false;
+      return std::all_of(subForm->fields.begin(), subForm->fields.end(),
+                         [](const Field& templateField) { return isOfflineCapable(templateField); });
+    }
+    default:
+      return true;
+  }
+}
+
+bool isOfflineCapable(const Field& field) { return isOfflineCapable(*field); }
+
+}  // namespace omcore
