@@ -127,3 +127,7 @@ if(NOT EXISTS "${static}/lib/libOMCoreFramework.a")
   message(FATAL_ERROR "the static install has no libOMCoreFramework.a")
 endif()
 check_consumers("${static}" "static")
+
+# Every check passed: the two prefixes and the hosts take hundreds of megabytes (a sanitizer
+# build's static hosts most), so they go. A failed check stops above and leaves them to look at.
+file(REMOVE_RECURSE "${WORK_DIR}")
