@@ -5,18 +5,24 @@ find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(SQLiteCpp REQUIRED)
 
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser)
-pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
-pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
-pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
-pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
-pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
-pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+# The library's private dependencies that pkg-config knows, "<PREFIX> <module>...": each becomes
+# the target PkgConfig::<PREFIX> here. The static package finds the same ones again
+# (cmake/OMCoreFrameworkConfig.cmake.in) and its pkg-config file requires them
+# (cmake/PkgConfigFields.cmake), all from this one list, so a host's link names what ours does.
+# protobuf: the phone-number values are protocol-buffer messages, and code that touches them (with
+# the sanitizers' type checks, their type information) needs the protobuf library named as well.
+set(OMCORE_PKG_CONFIG_DEPENDENCIES
+  "CURL libcurl" "URIPARSER liburiparser" "ICU icu-uc icu-i18n" "PLIST libplist-2.0" "LIBXML2 libxml-2.0"
+  "GUMBO gumbo" "UUID uuid" "TURBOJPEG libturbojpeg" "PROTOBUF protobuf")
+set(OMCORE_PKG_CONFIG_TARGETS "")
+foreach(dependency IN LISTS OMCORE_PKG_CONFIG_DEPENDENCIES)
+  separate_arguments(dependency)
+  list(POP_FRONT dependency prefix)
+  pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${dependency})
+  list(APPEND OMCORE_PKG_CONFIG_TARGETS PkgConfig::${prefix})
+endforeach()
+# libphonenumber ships neither a pkg-config file nor a CMake package.
 find_library(PHONENUMBER_LIBRARY phonenumber REQUIRED)
-# The phone-number values are protocol-buffer messages: code that touches them (with the
-# sanitizers' type checks, their type information) needs the protobuf library named as well.
-find_library(PROTOBUF_LIBRARY protobuf REQUIRED)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
 
@@ -26,9 +32,8 @@ target_include_directories(omcore_asio INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(omcore_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_VISIBILITY)
 
 set(OMCORE_PRIVATE_DEPS
-  PkgConfig::CURL PkgConfig::URIPARSER PkgConfig::ICU PkgConfig::PLIST PkgConfig::LIBXML2
-  PkgConfig::GUMBO PkgConfig::UUID PkgConfig::TURBOJPEG SQLiteCpp
-  ${PHONENUMBER_LIBRARY} ${PROTOBUF_LIBRARY} OpenSSL::SSL OpenSSL::Crypto $<BUILD_INTERFACE:omcore_asio>)
+  ${OMCORE_PKG_CONFIG_TARGETS} SQLiteCpp ${PHONENUMBER_LIBRARY} OpenSSL::SSL OpenSSL::Crypto
+  $<BUILD_INTERFACE:omcore_asio>)
 target_include_directories(omcore_asio INTERFACE ${STB_INCLUDE_DIR})
 
 if(OMCORE_BUILD_TESTS)

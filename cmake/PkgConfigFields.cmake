@@ -3,9 +3,17 @@
 # them into every host's link, and the Debian packages ship the shared form of each dependency, so
 # they are plain Requires and Libs: `pkg-config --static` would ask for the static dependencies
 # of libcurl (-lnghttp2, -lrtmp, ...), which are not installed.
-# Keep the module list in step with cmake/Dependencies.cmake and cmake/OMCoreFrameworkConfig.cmake.in.
+# The modules are those of cmake/Dependencies.cmake, plus the ones SQLiteCpp and OpenSSL, found
+# there as CMake packages, stand for; the libraries are those without a pkg-config file.
 function(omcore_pkg_config_fields type)
-  set(modules "libcurl liburiparser icu-uc icu-i18n libplist-2.0 libxml-2.0 gumbo uuid libturbojpeg sqlite3 openssl")
+  set(modules "")
+  foreach(dependency IN LISTS OMCORE_PKG_CONFIG_DEPENDENCIES)
+    separate_arguments(dependency)
+    list(POP_FRONT dependency prefix)
+    list(APPEND modules ${dependency})
+  endforeach()
+  list(APPEND modules sqlite3 openssl)
+  list(JOIN modules " " modules)
   set(libraries "-lSQLiteCpp -lphonenumber -pthread")
   if(type STREQUAL "STATIC_LIBRARY")
     set(OMCORE_PC_REQUIRES " ${modules}" PARENT_SCOPE)

@@ -14,6 +14,17 @@
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
 
+// The caller's file and line, as default arguments. The standard library offers
+// std::source_location only to compilers that have __builtin_source_location (clang from 15 on);
+// older ones still have __builtin_FILE and __builtin_LINE, which give the caller's values as well.
+#if defined(__cpp_lib_source_location)
+#define OMCORE_CALLER_FILE std::source_location::current().file_name()
+#define OMCORE_CALLER_LINE std::source_location::current().line()
+#else
+#define OMCORE_CALLER_FILE __builtin_FILE()
+#define OMCORE_CALLER_LINE __builtin_LINE()
+#endif
+
 namespace omcore {
 
 /// Small operations on optional values for host code. (`defaultValue` is named so because
@@ -63,8 +74,8 @@ std::optional<std::string> messageText(M&& message) {
 /// `optionalDiagnostic`) but written nowhere; the message function runs only then.
 template <class T, class M = detail::NoMessage>
 std::optional<T> monitor(std::optional<T> value, M&& message = {},
-                         std::string_view file = std::source_location::current().file_name(),
-                         std::uint_least32_t line = std::source_location::current().line()) {
+                         std::string_view file = OMCORE_CALLER_FILE,
+                         std::uint_least32_t line = OMCORE_CALLER_LINE) {
   if (!value) static_cast<void>(optionalDiagnostic(file, line, detail::messageText(std::forward<M>(message))));
   return value;
 }
@@ -74,8 +85,8 @@ std::optional<T> monitor(std::optional<T> value, M&& message = {},
 /// goes on without a value.
 template <class T, class M = detail::NoMessage>
 T required(std::optional<T> value, M&& message = {},
-           std::string_view file = std::source_location::current().file_name(),
-           std::uint_least32_t line = std::source_location::current().line()) {
+           std::string_view file = OMCORE_CALLER_FILE,
+           std::uint_least32_t line = OMCORE_CALLER_LINE) {
   if (value) return std::move(*value);
   throw Error(UsageError{optionalDiagnostic(file, line, detail::messageText(std::forward<M>(message)))});
 }

@@ -572,7 +572,11 @@ template <class... Ts>
   requires(sizeof...(Ts) > 0)
 Promise<std::tuple<Ts...>> all(Promise<Ts>... promises) {
   static_assert((!std::is_void_v<Ts> && ...), "all(p1, p2, ...) takes promises of values; use all(std::vector<Promise<void>>)");
-  auto [result, resolver] = Promise<std::tuple<Ts...>>::pending();
+  // Named variables, not a structured binding: the lambdas below capture the resolver, and clang
+  // before 16 cannot capture a structured binding.
+  auto pending = Promise<std::tuple<Ts...>>::pending();
+  auto result = pending.promise;
+  auto resolver = pending.resolver;
   struct Gather {
     std::mutex mutex;
     std::tuple<std::optional<Ts>...> values;

@@ -74,8 +74,9 @@ class OMCORE_API URLSessionDelegate {
   virtual ~URLSessionDelegate() = default;
   /// Request body bytes went out: `bytesSent` since the last call, `totalBytesSent` so far. The
   /// last call of a task whose body was sent whole has totalBytesSent == totalBytesExpectedToSend.
-  virtual void didSendBodyData(URLSessionTask& task, std::int64_t bytesSent, std::int64_t totalBytesSent,
-                               std::int64_t totalBytesExpectedToSend) {}
+  virtual void didSendBodyData([[maybe_unused]] URLSessionTask& task, [[maybe_unused]] std::int64_t bytesSent,
+                               [[maybe_unused]] std::int64_t totalBytesSent,
+                               [[maybe_unused]] std::int64_t totalBytesExpectedToSend) {}
 };
 
 namespace detail {

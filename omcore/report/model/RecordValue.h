@@ -52,7 +52,9 @@ struct OMCORE_API RecordFile {
   /// The effective URL's last path component.
   std::string fileName() const;
 
-  std::string displayValue(const Column& column, const std::optional<std::string>& recordId = std::nullopt) const {
+  /// The URL as it is: a file needs neither the column nor the record.
+  std::string displayValue([[maybe_unused]] const Column& column,
+                           [[maybe_unused]] const std::optional<std::string>& recordId = std::nullopt) const {
     return valueUrl;
   }
   /// Equal when the URLs are equal.
