@@ -146,6 +146,10 @@ TEST(HTMLSerialiser, WritesWhatReadsBackToTheSameTree) {
       {"<template><tr><td>c</td></tr></template>", "<template><tr><td>c</td></tr></template>"},
       {"<p>x</p><!--c-->", "<p>x</p><!--c-->"},
       {"<UL><LI>a</UL>", "<ul><li>a</li></ul>"},
+      // A carriage return cannot be written as it is: reading turns it into a line feed.
+      {"<p title='a&#13;b'>c&#13;d&#xD;</p>", "<p title=\"a&#13;b\">c&#13;d&#13;</p>"},
+      {"<textarea>&#13;x</textarea><title>&#13;</title>", "<textarea>&#13;x</textarea><title>&#13;</title>"},
+      {"<p>a\r\nb\rc</p>", "<p>a\nb\nc</p>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);
@@ -166,6 +170,19 @@ TEST(HTMLSerialiser, KeepsNamesSetByCodeAsWritten) {
   EXPECT_EQ(element->outerHTML(), "<div isToAdd=\"true\" data-X=\"1\">t</div>");
   EXPECT_EQ(element->attr("istoadd"), "");
   EXPECT_EQ(element->attributeValue("ISTOADD"), "true");
+}
+
+TEST(HTMLSerialiser, CarriageReturnsSetByCodeReadBack) {
+  auto element = DOMElement::create("p");
+  element->setAttribute("title", "a\r\nb\r");
+  element->appendChild(DOMText::create("\rc\r\nd"));
+  const std::string html = element->outerHTML();
+  EXPECT_EQ(html, "<p title=\"a&#13;\nb&#13;\">&#13;c&#13;\nd</p>");
+  auto read = HTMLReader::parse(html)->getElementsByTag("p").at(0);
+  EXPECT_EQ(read->attr("title"), "a\r\nb\r");
+  ASSERT_EQ(read->childNodes().size(), 1u);
+  ASSERT_TRUE(read->childNodes()[0]->isText());
+  EXPECT_EQ(static_cast<const DOMText&>(*read->childNodes()[0]).data(), "\rc\r\nd");
 }
 
 TEST(HTMLSerialiser, VoidElementsDropChildrenCodeGaveThem) {
