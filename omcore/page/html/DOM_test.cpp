@@ -88,8 +88,8 @@ TEST(HTMLReader, RefusesInputPastItsBounds) {
     manyInAll += ">";
   }
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {"not UTF-8", "<p>\xC3\x28</p>"},
       {"over 16 MiB", std::string((16u << 20) + 1, 'x')},
+      {"over 16 MiB, not UTF-8", std::string((16u << 20) + 1, '\xE9')},
       {"over 20,000 tags", std::string(20001, '<')},
       {"1,001 attributes in one tag", manyAttributes},
       {"over 100,000 attributes in all", manyInAll},
@@ -101,6 +101,35 @@ TEST(HTMLReader, RefusesInputPastItsBounds) {
   // Right at the bounds the input is read.
   EXPECT_NO_THROW((void)HTMLReader::parse(std::string(20000, '<')));
   EXPECT_NO_THROW((void)HTMLReader::parse(manyAttributes.substr(0, manyAttributes.rfind(" a1000")) + ">"));
+}
+
+TEST(HTMLReader, ReadsBytesThatAreNotUTF8AsReplacementCharacters) {
+  // Each maximal part of a sequence that cannot become a character reads as one U+FFFD.
+  const std::string r = "\xEF\xBF\xBD";
+  const std::vector<TreeCase> cases = {
+      {"caf\xE9 cr\xE8me", "| \"caf" + r + " cr" + r + "me\"\n"},
+      {"\xC3\x28", "| \"" + r + "(\"\n"},
+      {"a\xE2\x82", "| \"a" + r + "\"\n"},
+      {"\xE2\x82\x41", "| \"" + r + "A\"\n"},
+      {"\xF0\x80\x80", "| \"" + r + r + r + "\"\n"},
+      {"\xED\xA0\x80", "| \"" + r + r + r + "\"\n"},
+      {"\xF4\x90\x80\x80", "| \"" + r + r + r + r + "\"\n"},
+      {"\xC0\xAF\xFF\xF5", "| \"" + r + r + r + r + "\"\n"},
+      {"\xF1\x80\x80", "| \"" + r + "\"\n"},
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98", "| \"\xF0\x9F\x98\x80" + r + "\"\n"},
+      // A broken sequence never takes the markup after it.
+      {"<p title='\xE9'>\xE2<b>x</b></p>", "| <p>\n|   title=\"" + r + "\"\n|   \"" + r + "\"\n|   <b>\n|     \"x\"\n"},
+      {"<x-\xE9 a\xE9=1></x-\xE9>", "| <x-" + r + ">\n|   a" + r + "=\"1\"\n"},
+      {"<!--\xE9-->", "| <!-- \"" + r + "\" -->\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(bodyDump(c.html), c.dump);
+  }
+  // The whole page is read, and written back as UTF-8.
+  auto page = HTMLReader::parse("<!DOCTYPE html><title>Caf\xE9</title><p class=note>Voil\xE0 <a href='#s\xE9'>\xA7 1</a></p>");
+  EXPECT_EQ(page->outerHTML(), "<!DOCTYPE html><html><head><title>Caf" + r + "</title></head><body><p class=\"note\">Voil" + r +
+                                   " <a href=\"#s" + r + "\">" + r + " 1</a></p></body></html>");
 }
 
 TEST(HTMLReader, DeepNestingCostsNoStack) {

@@ -13,6 +13,7 @@
 #include "omcore/page/html/ParsedHTML.h"
 #include "omcore/page/html/internal/DOMTreeAccess.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/PercentEncoding.h"
 
 namespace omcore {
 
@@ -249,8 +250,17 @@ void readerCopyTree(const GumboNode& gumboDocument, DOMDocument& document, std::
 
 }  // namespace
 
-std::shared_ptr<DOMDocument> HTMLReader::parse(std::string_view html) {
-  if (!detail::htmlWithinReaderBounds(html)) throw Error(HtmlParserError::parsingError);
+std::shared_ptr<DOMDocument> HTMLReader::parse(std::string_view input) {
+  if (!detail::htmlMarkupWithinReaderBounds(input)) throw Error(HtmlParserError::parsingError);
+  // Pages are not always UTF-8 (an old page saved in a single-byte encoding): bytes that are not
+  // read as U+FFFD, as a browser reads them, and the rest of the page is kept. gumbo and every
+  // source position below see the decoded text.
+  std::string decoded;
+  std::string_view html = input;
+  if (!detail::isValidUTF8(input)) {
+    decoded = detail::htmlTextAsUTF8(input);
+    html = decoded;
+  }
   GumboBlockPool pool;
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &GumboBlockPool::allocate;
