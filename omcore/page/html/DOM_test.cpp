@@ -58,6 +58,26 @@ TEST(HTMLReader, BuildsTheTreeABrowserBuilds) {
        "| <cus\xEF\xBF\xBDtom-tag>\n|   x=\"1\"\n|   \"in\"\n"},
       // An ignored "</>" right before an unknown tag is not part of its name.
       {"a</><Dq<b a>y", "| \"a\"\n| <dq<b>\n|   a=\"\"\n|   \"y\"\n"},
+      // Text right before the end tag of a form stays in the form, however it is written.
+      {"<form><p>one</p>two</form>after", "| <form>\n|   <p>\n|     \"one\"\n|   \"two\"\n| \"after\"\n"},
+      {"<form>a &amp; b</form>c", "| <form>\n|   \"a & b\"\n| \"c\"\n"},
+      {"<form>a &amp</form>c", "| <form>\n|   \"a &\"\n| \"c\"\n"},
+      {"<form>\r\n  <input>\r\n</form>\r\n", "| <form>\n|   \"\\n  \"\n|   <input>\n|   \"\\n\"\n| \"\\n\"\n"},
+      {"<form>a</form>", "| <form>\n|   \"a\"\n"},
+      {"<form><br>t</form><p>u</p>", "| <form>\n|   <br>\n|   \"t\"\n| <p>\n|   \"u\"\n"},
+      {"<button><form>a</form>b", "| <button>\n|   <form>\n|     \"a\"\n|   \"b\"\n"},
+      // Tags the tree ignores do not end the text; the first end tag of the form does.
+      {"<form>a</span>b</form>c</form>d", "| <form>\n|   \"ab\"\n| \"cd\"\n"},
+      {"<form>x<form title='</form>'>y</FORM >z", "| <form>\n|   \"xy\"\n| \"z\"\n"},
+      // Text that came after the form had closed stays after it.
+      {"<form><p>one</p></form>a</form>b", "| <form>\n|   <p>\n|     \"one\"\n| \"ab\"\n"},
+      {"<form><div>x</form>y</div>z</form>w", "| <form>\n|   <div>\n|     \"xy\"\n| \"zw\"\n"},
+      {"<form><script>'</form>'</script></form>a</form>b",
+       "| <form>\n|   <script>\n|     \"'</form>'\"\n| \"ab\"\n"},
+      {"<form><!--</form>--></form>a</form>b", "| <form>\n|   <!-- \"</form>\" -->\n| \"ab\"\n"},
+      {"<form><li></form>a</form>b", "| <form>\n|   <li>\n| \"ab\"\n"},
+      {"<table><form>  </form>  <tr><td>x</table>",
+       "| <table>\n|   <form>\n|   \"    \"\n|   <tbody>\n|     <tr>\n|       <td>\n|         \"x\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);
@@ -175,6 +195,9 @@ TEST(HTMLSerialiser, WritesWhatReadsBackToTheSameTree) {
       {"<template><tr><td>c</td></tr></template>", "<template><tr><td>c</td></tr></template>"},
       {"<p>x</p><!--c-->", "<p>x</p><!--c-->"},
       {"<UL><LI>a</UL>", "<ul><li>a</li></ul>"},
+      // A form's last text is written before its end tag and read back into it.
+      {"<div><form>a</div>b", "<div><form>a</form></div>b"},
+      {"<form><input>\n</form>", "<form><input>\n</form>"},
       // A carriage return cannot be written as it is: reading turns it into a line feed.
       {"<p title='a&#13;b'>c&#13;d&#xD;</p>", "<p title=\"a&#13;b\">c&#13;d&#13;</p>"},
       {"<textarea>&#13;x</textarea><title>&#13;</title>", "<textarea>&#13;x</textarea><title>&#13;</title>"},
