@@ -234,7 +234,7 @@ class ReaderFormTextMend {
     const auto startTag = offsetOf(element.original_tag);
     const auto textStart = offsetOf(text.v.text.original_text);
     if (!startTag || !textStart || element.original_tag.length == 0) return 0;
-    const std::size_t textEnd = *textStart + text.v.text.original_text.length;
+    const std::size_t textEnd = std::min(html_.size(), *textStart + text.v.text.original_text.length);
     const auto endTag = firstFormEndTag(*startTag + element.original_tag.length, textEnd);
     if (!endTag || *endTag <= *textStart) return 0;
     const auto inside = characterData(html_.substr(*textStart, *endTag - *textStart));
