@@ -66,7 +66,7 @@ void richTextFuzzForm(std::string_view typed) {
   }
   richTextFuzzCheck("the kept text", parsed.parsedHtmlString());
   for (const auto& piece : parsed.htmlElements()) {
-    if (const std::string* text = piece.htmlStringValue()) richTextFuzzCheck("an HTML piece", *text);
+    if (const omcore::HtmlPieceText* text = piece.htmlStringValue()) richTextFuzzCheck("an HTML piece", text->str());
   }
 }
 
