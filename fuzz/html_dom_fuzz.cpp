@@ -1,6 +1,7 @@
 // Page HTML into the document model and back: pages, HTML views and rich text come from anyone
-// who can edit them. Reading may refuse input past its bounds; anything it reads must copy and
-// serialise, and serialising is stable: the serialisation read again serialises to the same text.
+// who can edit them. Reading refuses input past its bounds and nothing else (bytes that are not
+// UTF-8 included); anything it reads must copy and serialise, and serialising is stable: the
+// serialisation read again serialises to the same text.
 //
 // Stable within a few re-reads. The parsing rules themselves build some trees that no markup
 // expresses (misnested formatting tags make the adoption agency put a p inside a p or an a inside
@@ -94,8 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::shared_ptr<omcore::DOMDocument> document;
   try {
     document = omcore::HTMLReader::parse(html);
-  } catch (const omcore::Error&) {
-    return 0;  // refused: past the reader's bounds
+  } catch (const omcore::Error& e) {
+    // Only input past the reader's bounds is refused; bytes that are not UTF-8 are read.
+    if (omcore::detail::htmlMarkupWithinReaderBounds(html)) {
+      std::fprintf(stderr, "input within the reader's bounds was refused: %s\n", e.description().c_str());
+      std::abort();
+    }
+    return 0;
   }
   htmlRoadFuzzSeparate(html);
   const std::string first = document->outerHTML();

@@ -4,6 +4,7 @@
 // text reader and the page document reader).
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace omcore::detail {
@@ -22,5 +23,16 @@ inline constexpr std::size_t kHTMLMaximumAttributeCount = 100000;
 /// Whether gumbo may be given `html`: at most 16 MiB of valid UTF-8, at most 20,000 "<", and
 /// attributes, counted the way gumbo's tokenizer will see them, within both bounds.
 bool htmlWithinReaderBounds(std::string_view html) noexcept;
+
+/// The same bounds on the markup alone, whatever the encoding: at most 16 MiB, 20,000 "<" and the
+/// attribute bounds. Decoding with `htmlTextAsUTF8` changes no ASCII byte, so the decoded text
+/// has the same tags and attributes (and at most three times the bytes).
+bool htmlMarkupWithinReaderBounds(std::string_view html) noexcept;
+
+/// `html` as UTF-8 the way a browser decodes a UTF-8 page: every maximal part of a byte sequence
+/// that cannot become a character (a stray continuation byte, a lead byte without enough
+/// continuation bytes, an overlong form, a surrogate, anything above U+10FFFF) becomes one
+/// U+FFFD. Valid text comes back unchanged.
+std::string htmlTextAsUTF8(std::string_view html);
 
 }  // namespace omcore::detail

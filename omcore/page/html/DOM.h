@@ -319,9 +319,10 @@ class OMCORE_API DOMDocument final : public DOMNode {
 };
 
 /// Reads HTML as a browser does (the HTML5 parsing rules, through gumbo) into a `DOMDocument`.
+/// The input is UTF-8; bytes that cannot be read as UTF-8 become U+FFFD, as in a browser.
 /// Input past the reader's bounds is refused with `HtmlParserError::parsingError`: more than
-/// 16 MiB, text that is not UTF-8, more than 20,000 "<", more than 1,000 attributes in one tag
-/// or 100,000 in all (the same bounds as the styled-text reader).
+/// 16 MiB, more than 20,000 "<", more than 1,000 attributes in one tag or 100,000 in all (the
+/// styled-text reader's bounds, which also refuses text that is not UTF-8).
 class OMCORE_API HTMLReader {
  public:
   HTMLReader() = delete;

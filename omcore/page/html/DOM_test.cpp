@@ -58,6 +58,26 @@ TEST(HTMLReader, BuildsTheTreeABrowserBuilds) {
        "| <cus\xEF\xBF\xBDtom-tag>\n|   x=\"1\"\n|   \"in\"\n"},
       // An ignored "</>" right before an unknown tag is not part of its name.
       {"a</><Dq<b a>y", "| \"a\"\n| <dq<b>\n|   a=\"\"\n|   \"y\"\n"},
+      // Text right before the end tag of a form stays in the form, however it is written.
+      {"<form><p>one</p>two</form>after", "| <form>\n|   <p>\n|     \"one\"\n|   \"two\"\n| \"after\"\n"},
+      {"<form>a &amp; b</form>c", "| <form>\n|   \"a & b\"\n| \"c\"\n"},
+      {"<form>a &amp</form>c", "| <form>\n|   \"a &\"\n| \"c\"\n"},
+      {"<form>\r\n  <input>\r\n</form>\r\n", "| <form>\n|   \"\\n  \"\n|   <input>\n|   \"\\n\"\n| \"\\n\"\n"},
+      {"<form>a</form>", "| <form>\n|   \"a\"\n"},
+      {"<form><br>t</form><p>u</p>", "| <form>\n|   <br>\n|   \"t\"\n| <p>\n|   \"u\"\n"},
+      {"<button><form>a</form>b", "| <button>\n|   <form>\n|     \"a\"\n|   \"b\"\n"},
+      // Tags the tree ignores do not end the text; the first end tag of the form does.
+      {"<form>a</span>b</form>c</form>d", "| <form>\n|   \"ab\"\n| \"cd\"\n"},
+      {"<form>x<form title='</form>'>y</FORM >z", "| <form>\n|   \"xy\"\n| \"z\"\n"},
+      // Text that came after the form had closed stays after it.
+      {"<form><p>one</p></form>a</form>b", "| <form>\n|   <p>\n|     \"one\"\n| \"ab\"\n"},
+      {"<form><div>x</form>y</div>z</form>w", "| <form>\n|   <div>\n|     \"xy\"\n| \"zw\"\n"},
+      {"<form><script>'</form>'</script></form>a</form>b",
+       "| <form>\n|   <script>\n|     \"'</form>'\"\n| \"ab\"\n"},
+      {"<form><!--</form>--></form>a</form>b", "| <form>\n|   <!-- \"</form>\" -->\n| \"ab\"\n"},
+      {"<form><li></form>a</form>b", "| <form>\n|   <li>\n| \"ab\"\n"},
+      {"<table><form>  </form>  <tr><td>x</table>",
+       "| <table>\n|   <form>\n|   \"    \"\n|   <tbody>\n|     <tr>\n|       <td>\n|         \"x\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);
@@ -88,8 +108,8 @@ TEST(HTMLReader, RefusesInputPastItsBounds) {
     manyInAll += ">";
   }
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {"not UTF-8", "<p>\xC3\x28</p>"},
       {"over 16 MiB", std::string((16u << 20) + 1, 'x')},
+      {"over 16 MiB, not UTF-8", std::string((16u << 20) + 1, '\xE9')},
       {"over 20,000 tags", std::string(20001, '<')},
       {"1,001 attributes in one tag", manyAttributes},
       {"over 100,000 attributes in all", manyInAll},
@@ -101,6 +121,35 @@ TEST(HTMLReader, RefusesInputPastItsBounds) {
   // Right at the bounds the input is read.
   EXPECT_NO_THROW((void)HTMLReader::parse(std::string(20000, '<')));
   EXPECT_NO_THROW((void)HTMLReader::parse(manyAttributes.substr(0, manyAttributes.rfind(" a1000")) + ">"));
+}
+
+TEST(HTMLReader, ReadsBytesThatAreNotUTF8AsReplacementCharacters) {
+  // Each maximal part of a sequence that cannot become a character reads as one U+FFFD.
+  const std::string r = "\xEF\xBF\xBD";
+  const std::vector<TreeCase> cases = {
+      {"caf\xE9 cr\xE8me", "| \"caf" + r + " cr" + r + "me\"\n"},
+      {"\xC3\x28", "| \"" + r + "(\"\n"},
+      {"a\xE2\x82", "| \"a" + r + "\"\n"},
+      {"\xE2\x82\x41", "| \"" + r + "A\"\n"},
+      {"\xF0\x80\x80", "| \"" + r + r + r + "\"\n"},
+      {"\xED\xA0\x80", "| \"" + r + r + r + "\"\n"},
+      {"\xF4\x90\x80\x80", "| \"" + r + r + r + r + "\"\n"},
+      {"\xC0\xAF\xFF\xF5", "| \"" + r + r + r + r + "\"\n"},
+      {"\xF1\x80\x80", "| \"" + r + "\"\n"},
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98", "| \"\xF0\x9F\x98\x80" + r + "\"\n"},
+      // A broken sequence never takes the markup after it.
+      {"<p title='\xE9'>\xE2<b>x</b></p>", "| <p>\n|   title=\"" + r + "\"\n|   \"" + r + "\"\n|   <b>\n|     \"x\"\n"},
+      {"<x-\xE9 a\xE9=1></x-\xE9>", "| <x-" + r + ">\n|   a" + r + "=\"1\"\n"},
+      {"<!--\xE9-->", "| <!-- \"" + r + "\" -->\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(bodyDump(c.html), c.dump);
+  }
+  // The whole page is read, and written back as UTF-8.
+  auto page = HTMLReader::parse("<!DOCTYPE html><title>Caf\xE9</title><p class=note>Voil\xE0 <a href='#s\xE9'>\xA7 1</a></p>");
+  EXPECT_EQ(page->outerHTML(), "<!DOCTYPE html><html><head><title>Caf" + r + "</title></head><body><p class=\"note\">Voil" + r +
+                                   " <a href=\"#s" + r + "\">" + r + " 1</a></p></body></html>");
 }
 
 TEST(HTMLReader, DeepNestingCostsNoStack) {
@@ -146,6 +195,13 @@ TEST(HTMLSerialiser, WritesWhatReadsBackToTheSameTree) {
       {"<template><tr><td>c</td></tr></template>", "<template><tr><td>c</td></tr></template>"},
       {"<p>x</p><!--c-->", "<p>x</p><!--c-->"},
       {"<UL><LI>a</UL>", "<ul><li>a</li></ul>"},
+      // A form's last text is written before its end tag and read back into it.
+      {"<div><form>a</div>b", "<div><form>a</form></div>b"},
+      {"<form><input>\n</form>", "<form><input>\n</form>"},
+      // A carriage return cannot be written as it is: reading turns it into a line feed.
+      {"<p title='a&#13;b'>c&#13;d&#xD;</p>", "<p title=\"a&#13;b\">c&#13;d&#13;</p>"},
+      {"<textarea>&#13;x</textarea><title>&#13;</title>", "<textarea>&#13;x</textarea><title>&#13;</title>"},
+      {"<p>a\r\nb\rc</p>", "<p>a\nb\nc</p>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.html);
@@ -166,6 +222,19 @@ TEST(HTMLSerialiser, KeepsNamesSetByCodeAsWritten) {
   EXPECT_EQ(element->outerHTML(), "<div isToAdd=\"true\" data-X=\"1\">t</div>");
   EXPECT_EQ(element->attr("istoadd"), "");
   EXPECT_EQ(element->attributeValue("ISTOADD"), "true");
+}
+
+TEST(HTMLSerialiser, CarriageReturnsSetByCodeReadBack) {
+  auto element = DOMElement::create("p");
+  element->setAttribute("title", "a\r\nb\r");
+  element->appendChild(DOMText::create("\rc\r\nd"));
+  const std::string html = element->outerHTML();
+  EXPECT_EQ(html, "<p title=\"a&#13;\nb&#13;\">&#13;c&#13;\nd</p>");
+  auto read = HTMLReader::parse(html)->getElementsByTag("p").at(0);
+  EXPECT_EQ(read->attr("title"), "a\r\nb\r");
+  ASSERT_EQ(read->childNodes().size(), 1u);
+  ASSERT_TRUE(read->childNodes()[0]->isText());
+  EXPECT_EQ(static_cast<const DOMText&>(*read->childNodes()[0]).data(), "\rc\r\nd");
 }
 
 TEST(HTMLSerialiser, VoidElementsDropChildrenCodeGaveThem) {

@@ -66,6 +66,9 @@ TEST_F(HTMLNormalizerTest, RewritesTheBody) {
       {"<a href=u>t</a>", "<a href=u>t</a>", {}},
       {"<a href='om_loadin=dialog?x'>t</a>", "<a href='om_loadin=dialog?x'>t</a>", {}},
       {"<a target=_blank>t</a>", "<a target=_blank>t</a>", {}},
+      // A page with bytes that are not UTF-8 is rewritten like any other; they read as U+FFFD.
+      {"<a href='caf\xE9' target=_blank>\xE9t\xE9</a>",
+       "<a href=link target=_blank onclick=\"iframeWithWindowOnClick('caf\xEF\xBF\xBD' , 'new window')\">\xEF\xBF\xBDt\xEF\xBF\xBD</a>", {}},
       // Button cells leave the page and become actions, print first.
       {"<table><tr><td class=om-formbutton> Print </td><td>x</td></tr></table>", "<table><tbody><tr><td>x</td></tr></tbody></table>",
        {Action::print}},
@@ -130,7 +133,9 @@ TEST_F(HTMLNormalizerTest, CollectsTheSkeleton) {
 }
 
 TEST_F(HTMLNormalizerTest, TextTheReaderRefusesIsAParsingError) {
-  for (const std::string& text : {std::string("<p>\xff</p>"), std::string(20001, '<')}) {
+  std::string manyAttributes = "<p";
+  for (int i = 0; i < 1001; ++i) manyAttributes += " a" + std::to_string(i);
+  for (const std::string& text : {manyAttributes + ">", std::string(20001, '<')}) {
     EXPECT_EQ(testing::awaitError(HTMLNormalizer(text, nullptr, application, {}).parse(DispatchQueue::serial("refused"))),
               std::optional<Error>(HtmlParserError::parsingError));
   }

@@ -34,6 +34,7 @@ bool serializerIsRawText(std::string_view tag) {
 
 // "&", no-break space and the quote in attribute values; "<" and ">" too, so that no value ever
 // reads as markup to a later, careless reader. Text escapes "&", no-break space, "<" and ">".
+// A carriage return is written as a reference in both: a reader turns a raw one into a line feed.
 void serializerEscape(std::string& out, std::string_view text, bool attributeMode) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -52,6 +53,9 @@ void serializerEscape(std::string& out, std::string_view text, bool attributeMod
         break;
       case '"':
         if (attributeMode) replacement = "&quot;";
+        break;
+      case '\r':
+        replacement = "&#13;";
         break;
       case '\xC2':
         if (i + 1 < text.size() && text[i + 1] == '\xA0') {

@@ -33,8 +33,8 @@ class OMCORE_API HtmlSanitizer {
  public:
   HtmlSanitizer() = delete;
 
-  /// The body's allowed content, serialised. Text the HTML reader refuses (past its bounds, or
-  /// not UTF-8) comes back as escaped text, with no markup at all.
+  /// The body's allowed content, serialised. Text the HTML reader refuses (past its bounds) comes
+  /// back as escaped text, with no markup at all; bytes that are not UTF-8 are read as U+FFFD.
   static std::string sanitize(std::string_view html);
 
   /// Whether a link may stay: any address that is not script-capable, and of the app's image

@@ -67,10 +67,17 @@ TEST(HtmlSanitizer, RemovesWhatCouldRunOrLoadAndKeepsFormatting) {
 }
 
 TEST(HtmlSanitizer, TextTheReaderRefusesComesBackAsText) {
-  EXPECT_EQ(HtmlSanitizer::sanitize("\xff<b onclick=\"x\">&"), "\xff&lt;b onclick=&quot;x&quot;&gt;&amp;");
+  std::string manyAttributes = "<p";
+  for (int i = 0; i < 1001; ++i) manyAttributes += " a" + std::to_string(i);
+  EXPECT_EQ(HtmlSanitizer::sanitize("<b onclick=\"x\">&" + manyAttributes + ">"),
+            "&lt;b onclick=&quot;x&quot;&gt;&amp;&lt;" + manyAttributes.substr(1) + "&gt;");
   const std::string many(20001, '<');
   const std::string out = HtmlSanitizer::sanitize(many);
   EXPECT_EQ(out.find('<'), std::string::npos);
+}
+
+TEST(HtmlSanitizer, BytesThatAreNotUTF8AreReadAndSanitised) {
+  EXPECT_EQ(HtmlSanitizer::sanitize("\xff<b onclick=\"x\">&\xE9</b><script>\xE9</script>"), "\xEF\xBF\xBD<b>&amp;\xEF\xBF\xBD</b>");
 }
 
 TEST(HtmlSanitizer, SchemesAsABrowserReadsThem) {
