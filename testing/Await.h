@@ -21,11 +21,12 @@
 #include "omcore/core/Result.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Promise.h"
+#include "testing/SanitizerSlowdown.h"
 
 namespace omcore::testing {
 
-/// How long any test waits for something asynchronous before it fails.
-inline constexpr std::chrono::seconds kSettleTimeout{10};
+/// How long any test waits for something asynchronous before it fails (longer in sanitizer builds).
+inline constexpr std::chrono::seconds kSettleTimeout{10 * kSanitizerSlowdown};
 inline constexpr std::chrono::seconds promiseDeadline = kSettleTimeout;
 
 /// The outcome of `promise`; one still pending after the timeout fails the test.

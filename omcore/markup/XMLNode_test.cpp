@@ -1,4 +1,5 @@
 #include "omcore/markup/XMLNode.h"
+#include "testing/SanitizerSlowdown.h"
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -208,14 +209,8 @@ std::string elementWithAttributes(std::size_t count, std::string_view value = ""
 }
 
 // The bound catches a blow-up (these documents once took seconds to minutes, or did not end), not
-// a speed; sanitizer builds run the parser several times slower.
-#if defined(__SANITIZE_THREAD__)
-constexpr auto kFailsFastWithin = std::chrono::seconds(30);
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr auto kFailsFastWithin = std::chrono::seconds(10);
-#else
-constexpr auto kFailsFastWithin = std::chrono::seconds(2);
-#endif
+// a speed.
+constexpr auto kFailsFastWithin = std::chrono::seconds(2 * testing::kSanitizerSlowdown);
 
 TEST(XMLNode, HugeDocumentsFailFastInsteadOfFillingMemory) {
   std::string wide = elementWithChildren(50001);

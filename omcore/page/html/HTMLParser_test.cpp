@@ -339,7 +339,7 @@ TEST_F(HTMLParserTest, LargePagesCostLinearTimeAndMemory) {
       parsed = HTMLParser(c.page, application, false, std::nullopt, {}).parse().wait(std::chrono::minutes(5));
     });
     ASSERT_TRUE(parsed);
-    EXPECT_LT(cost.seconds, 60.0);
+    EXPECT_LT(cost.seconds, testing::sanitizerScaled(60.0));
     EXPECT_LT(cost.peakGrowthBytes, std::size_t{512} << 20);
     ASSERT_EQ(parsed->htmlElements().size(), c.pieces);
     const std::string last = parsed->htmlElements().back().htmlStringValue()->str();
@@ -370,7 +370,7 @@ TEST_F(HTMLParserTest, APageOverTheSizeBoundIsAParsingError) {
     std::optional<Error> error;
     const testing::WorkCost cost = testing::measureWork([&] { error = testing::awaitError(parser.parse()); });
     EXPECT_EQ(error, std::optional<Error>(HtmlParserError::parsingError));
-    EXPECT_LT(cost.seconds, 10.0);
+    EXPECT_LT(cost.seconds, testing::sanitizerScaled(10.0));
   }
   // At the bound it is read.
   std::string atBound = "<p>";
@@ -408,7 +408,7 @@ TEST_F(HTMLParserTest, TypedHtmlIsSanitisedOnThePipelinesQueue) {
     holding.countDown();
     release.waitFor(std::chrono::seconds(30));
   });
-  ASSERT_TRUE(holding.waitFor(std::chrono::seconds(10)));
+  ASSERT_TRUE(holding.waitFor(testing::kSettleTimeout));
   const Promise<ParsedHTML> promise = parser.parse(queue);
   EXPECT_TRUE(promise.isPending());
   release.countDown();

@@ -114,7 +114,7 @@ TEST_F(HtmlFormatterTest, ManyComponentDivsCostLinearTime) {
   const testing::WorkCost cost = testing::measureWork([&] {
     out = formatter().replaceDivTagToAnchorButton(page, DispatchQueue::serial("many")).wait(std::chrono::minutes(5)).value_or("");
   });
-  EXPECT_LT(cost.seconds, 60.0);
+  EXPECT_LT(cost.seconds, testing::sanitizerScaled(60.0));
   EXPECT_LT(cost.peakGrowthBytes, std::size_t{512} << 20);
   EXPECT_TRUE(out == expected) << out.substr(0, 400);
 }
@@ -235,7 +235,7 @@ TEST_F(HtmlFormatterTest, AFetcherThatThrowsGivesTheLinkAndTheRunEnds) {
   const auto settled = testing::settle(formatter(false, fetcher).replaceDivTagToAnchorButton(page, DispatchQueue::serial("deadlock")));
   ASSERT_TRUE(settled.isSuccess());
   EXPECT_EQ(*settled.resolve(), links);
-  EXPECT_TRUE(diagnostics.waitFor("queue", "waiting on the pipeline's own queue", std::chrono::seconds(10)));
+  EXPECT_TRUE(diagnostics.waitFor("queue", "waiting on the pipeline's own queue", testing::kSettleTimeout));
 }
 
 TEST_F(HtmlFormatterTest, AnchorsWithATargetCallTheWindowFunction) {

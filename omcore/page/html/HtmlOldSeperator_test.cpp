@@ -75,7 +75,7 @@ TEST_F(HtmlOldSeperatorTest, ManyButtonCellsAndHeaderTablesCostLinearTime) {
     page += "</tr></table><p>end</p></body></html>";
     std::pair<std::string, std::vector<OldAction>> result;
     const testing::WorkCost cost = testing::measureWork([&] { result = HtmlPrintPdfSeperator(page).parse(); });
-    EXPECT_LT(cost.seconds, 60.0);
+    EXPECT_LT(cost.seconds, testing::sanitizerScaled(60.0));
     // Every header goes (there are as many cells as headers at least); the cells outside stay.
     EXPECT_EQ(result.first.find("om-htmlpage-header"), std::string::npos);
     EXPECT_NE(result.first.find("<p>end</p>"), std::string::npos);

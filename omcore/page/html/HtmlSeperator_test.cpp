@@ -138,7 +138,7 @@ TEST_F(HtmlSeperatorTest, PiecesShareTheHeadAndGrowWithThePage) {
   const HtmlSkeleton skeleton = normalised(testing::pageOfPlaceholders(9000));
   std::vector<HtmlElement> result;
   const testing::WorkCost cost = testing::measureWork([&] { result = HtmlSeperator(skeleton, application, skeleton.bodyTag).parse(); });
-  EXPECT_LT(cost.seconds, 60.0);
+  EXPECT_LT(cost.seconds, testing::sanitizerScaled(60.0));
   EXPECT_LT(cost.peakGrowthBytes, std::size_t{256} << 20);
   ASSERT_EQ(result.size(), 18001u);
   const std::string_view head = result[0].htmlStringValue()->parts().front();
