@@ -7,12 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/LoopbackRequests.h"
 #include "bench/RecordingReporter.h"
 #include "omcore/platform/URLSession.h"
 #include "testing/FakePlatformServer.h"
@@ -29,11 +29,6 @@ FakePlatformServer& secureServer() {
   return instance;
 }
 
-std::size_t keepBody(char* bytes, std::size_t size, std::size_t count, void* context) {
-  static_cast<std::string*>(context)->append(bytes, size * count);
-  return size * count;
-}
-
 void BM_BareCurlMultiHttps(benchmark::State& state) {
   const std::string url = secureServer().url("/ping");
   const std::string ca = secureServer().caCertificatePath().string();
@@ -48,21 +43,12 @@ void BM_BareCurlMultiHttps(benchmark::State& state) {
       curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
       curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
       curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepBody);
+      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &omcore::bench::appendToString);
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[static_cast<std::size_t>(i)]);
       curl_multi_add_handle(multi, easy);
       handles.push_back(easy);
     }
-    int running = 0;
-    do {
-      curl_multi_perform(multi, &running);
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    } while (running > 0);
-    int failed = 0;
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK) ++failed;
-    }
+    int failed = omcore::bench::runMultiToEnd(multi);
     for (CURL* easy : handles) {
       curl_multi_remove_handle(multi, easy);
       curl_easy_cleanup(easy);
@@ -81,22 +67,8 @@ void BM_URLSessionHttpsWithExtraCA(benchmark::State& state) {
   const omcore::URLRequest request(secureServer().url("/ping"));
   auto session = omcore::URLSession::make();
   for (auto _ : state) {
-    std::atomic<int> left{kConcurrentRequests};
-    std::atomic<int> failed{0};
-    for (int i = 0; i < kConcurrentRequests; ++i) {
-      session
-          ->dataTask(request,
-                     [&](std::optional<omcore::Data> data, std::optional<omcore::HTTPURLResponse> response,
-                         std::optional<omcore::Error> error) {
-                       bool ok = !error && response && response->statusCode == 200 && data &&
-                                 omcore::stringFromData(*data) == "pong";
-                       if (!ok) failed.fetch_add(1);
-                       if (left.fetch_sub(1) == 1) left.notify_one();
-                     })
-          ->resume();
-    }
-    for (int now = left.load(); now != 0; now = left.load()) left.wait(now);
-    if (failed.load() > 0) {
+    int failed = omcore::bench::fetchPongs(request, kConcurrentRequests, [&] { return session; });
+    if (failed > 0) {
       state.SkipWithError("URLSession HTTPS requests failed");
       break;
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "omcore/platform/URLSession.h"
+#include "bench/LoopbackRequests.h"
 #include "bench/RecordingReporter.h"
 #include "testing/FakePlatformServer.h"
 
@@ -43,11 +44,6 @@ FakePlatformServer& secureServer() {
 /// The server of a benchmark's first argument: 0 HTTP, 1 HTTPS.
 FakePlatformServer& serverFor(const benchmark::State& state) { return state.range(0) == 0 ? server() : secureServer(); }
 
-std::size_t collect(char* bytes, std::size_t size, std::size_t count, void* context) {
-  static_cast<std::string*>(context)->append(bytes, size * count);
-  return size * count;
-}
-
 void BM_DirectCurlEasyGet(benchmark::State& state) {
   const std::string url = server().url("/ping");
   CURL* easy = curl_easy_init();
@@ -58,9 +54,9 @@ void BM_DirectCurlEasyGet(benchmark::State& state) {
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);  // as the session sets it: no signal handling per call
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &omcore::bench::appendToString);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &collect);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &omcore::bench::appendToString);
   std::string head;
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &head);
   for (auto _ : state) {
@@ -123,7 +119,7 @@ void BM_BareCurlNewConnection(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &omcore::bench::appendToString);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[i]);
     if (secure) curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
     handles[i] = easy;
@@ -133,16 +129,7 @@ void BM_BareCurlNewConnection(benchmark::State& state) {
       bodies[i].clear();
       curl_multi_add_handle(multi, handles[i]);
     }
-    int running = 0;
-    do {
-      curl_multi_perform(multi, &running);
-      if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    } while (running > 0);
-    int failed = 0;
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg == CURLMSG_DONE && message->data.result != CURLE_OK) ++failed;
-    }
+    int failed = omcore::bench::runMultiToEnd(multi);
     for (std::size_t i = 0; i < concurrent; ++i) {
       curl_multi_remove_handle(multi, handles[i]);
       if (bodies[i] != "pong") ++failed;
@@ -164,23 +151,9 @@ void BM_URLSessionNewConnection(benchmark::State& state) {
   if (secure) omcore::URLSession::setAdditionalTrustedCAFile(target.caCertificatePath());
   const omcore::URLRequest request(target.url("/close"));
   for (auto _ : state) {
-    std::atomic<int> left{concurrent};
-    std::atomic<int> failed{0};
-    for (int i = 0; i < concurrent; ++i) {
-      // A session per request, as each of the library's transports has its own.
-      omcore::URLSession::make()
-          ->dataTask(request,
-                     [&](std::optional<omcore::Data> data, std::optional<omcore::HTTPURLResponse> response,
-                         std::optional<omcore::Error> error) {
-                       bool ok = !error && response && response->statusCode == 200 && data &&
-                                 omcore::stringFromData(*data) == "pong";
-                       if (!ok) failed.fetch_add(1);
-                       if (left.fetch_sub(1) == 1) left.notify_one();
-                     })
-          ->resume();
-    }
-    for (int now = left.load(); now != 0; now = left.load()) left.wait(now);
-    if (failed.load() > 0) {
+    // A session per request, as each of the library's transports has its own.
+    int failed = omcore::bench::fetchPongs(request, concurrent, [] { return omcore::URLSession::make(); });
+    if (failed > 0) {
       state.SkipWithError("URLSession requests failed");
       break;
     }
