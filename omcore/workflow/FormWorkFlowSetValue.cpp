@@ -7,6 +7,8 @@
 #include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/CompositeFieldValues.h"
 #include "omcore/form/model/CompositeFields.h"
+#include "omcore/form/model/FieldValueSetters.h"
+#include "omcore/form/model/InputValues.h"
 #include "omcore/form/model/MediaFieldKinds.h"
 #include "omcore/form/model/MediaFieldValues.h"
 #include "omcore/form/model/QuvaField.h"
@@ -96,19 +98,21 @@ Field setSingleChoice(Field field, const SetValueTask& task) {
   return field;
 }
 
-Field setCRMValue(Field field, const SetValueTask& task) {
-  auto* crm = field.edit<CRMField>();
+Field setCRMValue(const Field& given, const SetValueTask& task) {
+  const auto* crm = given.typeCast<CRMField>();
+  std::optional<CRMFieldValue> selected;
   if (task.choice.key.empty() || task.choice.value.empty()) {
-    crm->selectedValue.reset();
+    selected.reset();
   } else if (auto known = TaskMatching::firstCRMValueWithId(crm->fieldValue, task.choice.key)) {
-    crm->selectedValue = std::move(*known);
+    selected = std::move(known);
   } else {
     CRMFieldValue record;
     record.id = task.choice.key;
     record.value = task.choice.value;
-    crm->selectedValue = std::move(record);
+    selected = std::move(record);
   }
-  return field;
+  auto changed = setValueFor(given, InputValues::crmFieldValue(std::move(selected)));
+  return changed ? std::move(*changed) : given;
 }
 
 /// A choice part of a name or address field, found by display text ignoring case.
@@ -197,10 +201,17 @@ bool showsSeconds(std::string_view timeDisplayOption) {
   return String::unicodeLowercased(timeDisplayOption).find('s') != std::string::npos;
 }
 
+/// The text through the field model's setter (a text assignment: the replaced text moves into
+/// the previous value); the field as given when the setter refuses it.
+FieldSetValueAdapter setTextByModel(const Field& given, std::string text, bool hasEffect = true) {
+  auto changed = setValueFor(given, InputValues::textFieldValue(std::move(text)));
+  if (!changed) return {given, true};
+  return {std::move(*changed), hasEffect};
+}
+
 /// The kinds decided by type code. A field whose struct is not the one its code names (which the
 /// form reader never builds) comes back as given.
 FieldSetValueAdapter setValueByFieldType(const Field& given, const SetValueTask& task) {
-  Field field = given;
   switch (given->fieldType()) {
     case FieldType::singleLine:
     case FieldType::email:
@@ -209,68 +220,44 @@ FieldSetValueAdapter setValueByFieldType(const Field& given, const SetValueTask&
     case FieldType::percentage:
     case FieldType::currency:
     case FieldType::password:
-      if (auto* single = field.edit<SingleLineFieldProtocol>()) {
-        single->fieldValue.setValue(task.text);
-        return setValueChanged(std::move(field));
-      }
-      break;
     case FieldType::multiLine:
     case FieldType::richText:
-      if (auto* multi = field.edit<MultiLineFieldProtocol>()) {
-        multi->fieldValue.setValue(task.text);
-        return setValueChanged(std::move(field));
-      }
-      break;
     case FieldType::date:
-      if (auto* date = field.edit<DateProtocol>()) {
-        date->fieldValue.setValue(task.text);
-        return setValueChanged(std::move(field));
-      }
-      break;
+    case FieldType::notes:
+      return setTextByModel(given, task.text);
     case FieldType::dateTime:
-      if (auto* dateTime = field.edit<DateTimeField>()) {
-        dateTime->fieldValue.setValue(TimeNormalizer::normalize(task.text, TimeNormalizer::FieldKind::dateTime,
-                                                                dateTime->dateTimeFormatProperties,
-                                                                showsSeconds(dateTime->timeDisplayOption)));
-        return setValueChanged(std::move(field));
+      if (const auto* dateTime = given.typeCast<DateTimeField>()) {
+        return setTextByModel(given, TimeNormalizer::normalize(task.text, TimeNormalizer::FieldKind::dateTime,
+                                                               dateTime->dateTimeFormatProperties,
+                                                               showsSeconds(dateTime->timeDisplayOption)));
       }
       break;
     case FieldType::time:
-      if (auto* time = field.edit<TimeField>()) {
-        time->fieldValue.setValue(TimeNormalizer::normalize(task.text, TimeNormalizer::FieldKind::time,
-                                                            time->dateTimeFormatProperties(),
-                                                            showsSeconds(time->timeDisplayOption)));
-        return setValueChanged(std::move(field));
+      if (const auto* time = given.typeCast<TimeField>()) {
+        return setTextByModel(given, TimeNormalizer::normalize(task.text, TimeNormalizer::FieldKind::time,
+                                                               time->dateTimeFormatProperties(),
+                                                               showsSeconds(time->timeDisplayOption)));
       }
       break;
     case FieldType::decisionBox:
-      if (auto* decision = field.edit<DecisionBox>()) {
-        decision->fieldValue.value = String::unicodeLowercased(task.text) == "true";
-        return setValueChanged(std::move(field));
+      if (auto changed = setValueFor(given, InputValues::decisionFieldValue(String::unicodeLowercased(task.text) == "true"))) {
+        return setValueChanged(std::move(*changed));
       }
       break;
     case FieldType::formula:
-      if (auto* formula = field.edit<FormulaField>()) {
-        const bool changes = !String::canonicallyEqual(formula->fieldValue.value(), task.text);
-        formula->fieldValue.setValue(task.text);
-        return {std::move(field), changes};
-      }
-      break;
-    case FieldType::notes:
-      if (auto* notes = field.edit<NotesField>()) {
-        notes->htmlText = task.text;
-        return setValueChanged(std::move(field));
+      if (const auto* formula = given.typeCast<FormulaField>()) {
+        // Its follow-up scripts need not run when the formula already held the text.
+        return setTextByModel(given, task.text, !String::canonicallyEqual(formula->fieldValue.value(), task.text));
       }
       break;
     case FieldType::quva:
-      if (auto* quva = field.edit<QuvaField>()) {
-        if (quva->isCustomQuvaField) {
-          const std::string result = task.text.empty() ? QuvaField::quvaFieldEmptyDefaulValue() : task.text;
-          quva->setCustomQuvaFieldValue(TextFieldValue(result));
-          quva->fieldBase.isDisabled = true;
-        } else {
-          quva->fieldValue.setValue(task.text);
-        }
+      if (const auto* quva = given.typeCast<QuvaField>()) {
+        if (!quva->isCustomQuvaField) return setTextByModel(given, task.text);
+        Field field = given;
+        auto* custom = field.edit<QuvaField>();
+        const std::string result = task.text.empty() ? QuvaField::quvaFieldEmptyDefaulValue() : task.text;
+        custom->setCustomQuvaFieldValue(TextFieldValue(result));
+        custom->fieldBase.isDisabled = true;
         return setValueChanged(std::move(field));
       }
       break;
