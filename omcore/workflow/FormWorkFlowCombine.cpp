@@ -130,13 +130,12 @@ void mergeOptions(Form& result, const CombinedPair& pair) {
   result.setField(std::move(field), pair.position);
 }
 
-/// The altered texts after the longest run they share, from the start, with the result's: what
-/// the altered form gained over the form it was copied from. Combining the same change set twice
-/// thus adds nothing the second time.
+/// What the altered list holds after the longest run it shares, from the start, with the list of
+/// the form it was copied from: what the run added.
 template <class T, class Same>
-std::vector<T> gainedSince(const std::vector<T>& result, const std::vector<T>& altered, Same same) {
+std::vector<T> gainedSince(const std::vector<T>& start, const std::vector<T>& altered, Same same) {
   std::size_t shared = 0;
-  while (shared < result.size() && shared < altered.size() && same(result[shared], altered[shared])) ++shared;
+  while (shared < start.size() && shared < altered.size() && same(start[shared], altered[shared])) ++shared;
   return std::vector<T>(altered.begin() + static_cast<std::ptrdiff_t>(shared), altered.end());
 }
 
@@ -389,7 +388,8 @@ bool sameOpenUrlTask(const OpenUrlTask& a, const OpenUrlTask& b) {
          a.windowType().kind() == b.windowType().kind() && a.windowType().iframeName() == b.windowType().iframeName();
 }
 
-void combineFormLevelTask(Form& result, const Form& alteredForm, Task task) {
+/// `given` is the form the caller handed in, before any entry was carried.
+void combineFormLevelTask(Form& result, const Form& given, const Form& alteredForm, Task task) {
   switch (task) {
     case Task::reloadForm:
       result.shouldReloadForm = alteredForm.shouldReloadForm;
@@ -398,16 +398,21 @@ void combineFormLevelTask(Form& result, const Form& alteredForm, Task task) {
       result.errorMessage = alteredForm.errorMessage;
       break;
     case Task::alert: {
-      const auto gained = gainedSince(result.alertMessages, alteredForm.alertMessages,
+      // The given alerts and what the run added to them. Texts that a field alert entry merged
+      // are among those added, so they are neither lost nor doubled, and a second alert task
+      // changes nothing.
+      std::vector<std::string> alerts = given.alertMessages;
+      const auto gained = gainedSince(given.alertMessages, alteredForm.alertMessages,
                                       [](const std::string& a, const std::string& b) { return combineTextsEqual(a, b); });
-      result.alertMessages.insert(result.alertMessages.end(), gained.begin(), gained.end());
+      alerts.insert(alerts.end(), gained.begin(), gained.end());
+      result.alertMessages = std::move(alerts);
       break;
     }
     case Task::openURL:
-      for (const OpenUrlTask& task : gainedSince(result.openURL, alteredForm.openURL, sameOpenUrlTask)) {
+      for (const OpenUrlTask& added : gainedSince(given.openURL, alteredForm.openURL, sameOpenUrlTask)) {
         const bool held = std::any_of(result.openURL.begin(), result.openURL.end(),
-                                      [&](const OpenUrlTask& known) { return sameOpenUrlTask(known, task); });
-        if (!held) result.openURL.push_back(task);
+                                      [&](const OpenUrlTask& known) { return sameOpenUrlTask(known, added); });
+        if (!held) result.openURL.push_back(added);
       }
       break;
     default:
@@ -436,7 +441,7 @@ Form FormWorkFlowController::combineForm(const WorkFlowChangeSet& changeSet, con
         break;
     }
   }
-  for (Task task : changeSet.formChangeSet) combineFormLevelTask(result, alteredForm, task);
+  for (Task task : changeSet.formChangeSet) combineFormLevelTask(result, form, alteredForm, task);
   return result;
 }
 

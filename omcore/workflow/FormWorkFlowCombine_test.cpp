@@ -383,6 +383,34 @@ std::vector<CombineCase> combineCases() {
          return changes(altered, {{Path::field("Title"), Task::alert}}, {Task::alert});
        },
        [](const Form& result, const Form&) { EXPECT_EQ(result.alertMessages, (std::vector<std::string>{"S", "T"})); }});
+  add({"form-level alerts keep a text the run added again",
+       [] {
+         Form form = testing::workFlowForm();
+         form.alertMessages = {"a"};
+         return form;
+       },
+       [](const Form& form) {
+         Form altered = form;
+         altered.alertMessages = {"a", "a", "b"};
+         return changes(altered, {{Path::field("Title"), Task::alert}}, {Task::alert});
+       },
+       [](const Form& result, const Form&) {
+         EXPECT_EQ(result.alertMessages, (std::vector<std::string>{"a", "a", "b"}));
+       }});
+  add({"form-level alerts of a run on another form add all it holds",
+       [] {
+         Form form = testing::workFlowForm();
+         form.alertMessages = {"x"};
+         return form;
+       },
+       [](const Form&) {
+         Form altered = testing::workFlowForm();
+         altered.alertMessages = {"S", "T"};
+         return changes(altered, {}, {Task::alert});
+       },
+       [](const Form& result, const Form&) {
+         EXPECT_EQ(result.alertMessages, (std::vector<std::string>{"x", "S", "T"}));
+       }});
   add({"form-level open-URL tasks come once each",
        [] {
          Form form = testing::workFlowForm();
