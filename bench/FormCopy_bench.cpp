@@ -73,17 +73,8 @@ void copyAndReplaceOne(benchmark::State& state, std::size_t fieldCount) {
 void BM_CopyFormOf50FieldsAndReplaceOne(benchmark::State& state) { copyAndReplaceOne(state, 50); }
 void BM_CopyFormOf500FieldsAndReplaceOne(benchmark::State& state) { copyAndReplaceOne(state, 500); }
 
-omcore::Form readBenchForm(std::size_t fieldCount) {
-  const std::string text = omcore::bench::benchFormMetaText(fieldCount);
-  const auto reply = omcore::JSONParserUtil::jsonDictionary(omcore::Data(text.begin(), text.end()));
-  return omcore::FormParser()
-      .readFormDefinition(std::nullopt, reply->jsonDictionary("meta"), omcore::FormAccessType::liveForm,
-                          omcore::testing::FormReaderComponent("bench", "bench-app", "Bench_Form"), std::nullopt, true)
-      .form;
-}
-
 void copyReadFormAndReplaceOne(benchmark::State& state, std::size_t fieldCount) {
-  const omcore::Form form = readBenchForm(fieldCount);
+  const omcore::Form form = omcore::bench::benchReadForm(fieldCount);
   const std::string changed = "Field_" + std::to_string((fieldCount / 2) - (fieldCount / 2) % 8);  // a single line
   for (auto _ : state) {
     omcore::Form copy = form;

@@ -1,14 +1,19 @@
 #pragma once
 // Form metas of a given number of fields, as the platform sends them: sections of 25 fields of the
 // common kinds (texts, numbers, dates, choices with options, decision boxes, e-mail, phone), with
-// buttons and form-level settings. Shared by the form benchmarks.
+// buttons and form-level settings, and the forms the form reader makes of them. Shared by the form
+// and workflow benchmarks.
 
 #include <cstddef>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "omcore/core/JSONDictionary.h"
+#include "omcore/form/definition/FormParser.h"
+#include "omcore/form/model/Form.h"
 #include "omcore/platform/JSON.h"
+#include "testing/FormReaderFixture.h"
 
 namespace omcore::bench {
 
@@ -58,6 +63,16 @@ inline std::string benchFormMetaText(std::size_t fieldCount) {
                       {"type", 63}}};
   meta["field_layout"] = std::move(layout);
   return omcore::JSON{{"code", 3000}, {"meta", std::move(meta)}}.dump();
+}
+
+/// The form the form reader makes of `benchFormMetaText(fieldCount)`, opened to add a record.
+inline omcore::Form benchReadForm(std::size_t fieldCount) {
+  const std::string text = benchFormMetaText(fieldCount);
+  const auto reply = omcore::JSONParserUtil::jsonDictionary(omcore::Data(text.begin(), text.end()));
+  return omcore::FormParser()
+      .readFormDefinition(std::nullopt, reply->jsonDictionary("meta"), omcore::FormAccessType::liveForm,
+                          omcore::testing::FormReaderComponent("bench", "bench-app", "Bench_Form"), std::nullopt, true)
+      .form;
 }
 
 }  // namespace omcore::bench

@@ -234,6 +234,8 @@
 #include "omcore/report/services/ReportAPIService.h"
 #include "omcore/report/services/ReportPageInstallation.h"
 #include "omcore/report/services/ViewAPIService.h"
+#include "omcore/workflow/FormWorkFlowController.h"
+#include "omcore/workflow/TaskMatching.h"
 #include "omcore/collaboration/APNSGetCountAPIService.h"
 #include "omcore/collaboration/APNSNotificationOperationAPIService.h"
 #include "omcore/collaboration/APNSOMNotificationAppListAPIService.h"

@@ -3,6 +3,12 @@
 #include <array>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "omcore/core/ParsingError.h"
+#include "omcore/form/internal/StoredJSON.h"
+#include "omcore/platform/Error.h"
+
 namespace omcore {
 namespace {
 
@@ -55,6 +61,15 @@ std::optional<FieldTaskType> fieldTaskTypeFromRawValue(std::int64_t rawValue) no
     if (number == rawValue) return type;
   }
   return std::nullopt;
+}
+
+JSON encodedJSON(FieldTaskType type) { return JSON(rawValue(type)); }
+
+FieldTaskType fieldTaskTypeFromEncodedJSON(const JSON& json) {
+  if (json.is_null()) throw Error(ParsingError::valueNotFound(""));
+  const auto type = fieldTaskTypeFromRawValue(detail::storedInteger(json, ""));
+  if (!type) throw Error(ParsingError::valueTypeMismatch(""));
+  return *type;
 }
 
 std::span<const FieldTaskType> allFieldTaskTypes() noexcept { return kAllFieldTaskTypes; }

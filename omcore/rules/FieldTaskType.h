@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "omcore/platform/Export.h"
+#include "omcore/platform/JSON.h"
 
 namespace omcore {
 
@@ -52,6 +53,14 @@ OMCORE_API std::int64_t rawValue(FieldTaskType type) noexcept;
 OMCORE_API std::optional<FieldTaskType> fieldTaskTypeFromRawValue(std::int64_t rawValue) noexcept;
 /// Every kind, in case order.
 OMCORE_API std::span<const FieldTaskType> allFieldTaskTypes() noexcept;
+
+/// The stored form: the raw value as a bare JSON integer (`alert` as 1302).
+OMCORE_API JSON encodedJSON(FieldTaskType type);
+/// Reads the stored form back. Throws `ParsingError::valueNotFound("")` for a null and
+/// `ParsingError::valueTypeMismatch("")` for anything that is not an integer (a text such as
+/// "1302" included) or an integer that is no kind's raw value (1006, 8): a stored kind is never
+/// guessed as `unknownTaskType`.
+OMCORE_API FieldTaskType fieldTaskTypeFromEncodedJSON(const JSON& json);
 
 /// The opposite kind: hide and show, enable and disable, the two subform entry pairs and the two
 /// choice pairs swap; a set value is its own opposite; every other kind has none.

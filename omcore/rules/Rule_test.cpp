@@ -11,6 +11,7 @@
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/Error.h"
 #include "omcore/rules/FieldTaskType.h"
+#include "testing/Await.h"
 #include "testing/ThrownError.h"
 
 namespace omcore {
@@ -251,6 +252,36 @@ TEST(FieldTaskType, NumbersContraryKindsAndScriptWords) {
       {"Hide", T::unknownTaskType},   {"", T::unknownTaskType},
       {"hide ", T::unknownTaskType}};
   for (const auto& [word, type] : words) EXPECT_EQ(getFieldTaskType(word), type) << word;
+}
+
+TEST(FieldTaskType, StoredFormIsTheBareRawValue) {
+  for (FieldTaskType type : allFieldTaskTypes()) {
+    SCOPED_TRACE(rawValue(type));
+    EXPECT_EQ(encodedJSON(type), JSON(rawValue(type)));
+    EXPECT_EQ(fieldTaskTypeFromEncodedJSON(encodedJSON(type)), type);
+  }
+  EXPECT_EQ(encodedJSON(FieldTaskType::alert).dump(), "1302");
+  EXPECT_EQ(fieldTaskTypeFromEncodedJSON(JSON(1302)), FieldTaskType::alert);
+  EXPECT_EQ(fieldTaskTypeFromEncodedJSON(JSON(-10)), FieldTaskType::lookupChoiceClear);
+  EXPECT_EQ(fieldTaskTypeFromEncodedJSON(JSON(12.0)), FieldTaskType::fieldSetValue);
+  struct StoredCase {
+    JSON json;
+    Error expected;
+  };
+  const std::vector<StoredCase> refused{
+      {JSON(1006), Error(ParsingError::valueTypeMismatch(""))},
+      {JSON(8), Error(ParsingError::valueTypeMismatch(""))},
+      {JSON(0), Error(ParsingError::valueTypeMismatch(""))},
+      {JSON("1302"), Error(ParsingError::valueTypeMismatch(""))},
+      {JSON(12.5), Error(ParsingError::valueTypeMismatch(""))},
+      {JSON(true), Error(ParsingError::valueTypeMismatch(""))},
+      {JSON::object({{"rawValue", 1302}}), Error(ParsingError::valueTypeMismatch(""))},
+      {JSON::array({1302}), Error(ParsingError::valueTypeMismatch(""))},
+      {JSON(nullptr), Error(ParsingError::valueNotFound(""))},
+  };
+  for (const auto& [json, expected] : refused) {
+    EXPECT_EQ(testing::thrownError([&] { (void)fieldTaskTypeFromEncodedJSON(json); }), expected) << json.dump();
+  }
 }
 
 }  // namespace

@@ -281,6 +281,11 @@ void SubFormField::appendEntry(SubFormEntry entry) {
   entries_.push_back(std::move(entry));
 }
 
+void SubFormField::replaceEntries(std::vector<SubFormEntry> entries) {
+  entries_ = std::move(entries);
+  updateEntryIndices();
+}
+
 void SubFormField::updateEntry(SubFormEntry entry) {
   SubFormEntry* row = rowWithId(entry.entryId);
   if (row == nullptr) return;

@@ -173,6 +173,10 @@ class OMCORE_API SubFormField final : public FieldProtocol {
 
   /// Appends the row and indexes its id (a row already under that id is no longer found by it).
   void appendEntry(SubFormEntry entry);
+  /// Takes `entries` as the rows, in their order, and indexes their ids afresh: an id of a row
+  /// that is gone finds nothing afterwards. The deleted-row ids, the template and the settings
+  /// stay.
+  void replaceEntries(std::vector<SubFormEntry> entries);
   /// Replaces, whole, the row whose id is the argument's.
   void updateEntry(SubFormEntry entry);
   /// Sets one cell. A choice value that replaces a choice value of the same kind keeps the

@@ -738,6 +738,13 @@ TEST(SubFormRowDeletion, RecordsOnlyStoredRowsAndReindexes) {
        {"U1", "A1", "U2", "A2"}, {"ghost"}},
       {"all", [](SubFormField& s) { s.deleteAllEntries(); }, {}, {"U1", "U2"}},
       {"one, then all", [](SubFormField& s) { s.deleteEntry(2); s.deleteAllEntries(); }, {}, {"U2", "U1"}},
+      {"replaced: gone ids leave the index, deleted ids stay",
+       [](SubFormField& s) {
+         s.deleteEntry(0);
+         s.replaceEntries({sfRow(SubFormEntryType::add, "N1"), sfRow(SubFormEntryType::update, "U2")});
+       },
+       {"N1", "U2"}, {"U1"}},
+      {"replaced by no rows", [](SubFormField& s) { s.replaceEntries({}); }, {}, {}},
   };
   for (const DeletionCase& c : cases) {
     SCOPED_TRACE(c.name);
