@@ -44,15 +44,20 @@ Result<T> settle(const Promise<T>& promise) {
   }
 }
 
+/// How long a test waits for a promise that does heavy work (a page of thousands of elements, say)
+/// rather than merely settle: a loaded machine may take several times its usual seconds.
+inline constexpr std::chrono::seconds kWorkTimeout{60 * kSanitizerSlowdown};
+
 /// The value of `promise`; throws its `Error` when it rejects, and fails the test (by throwing)
-/// when it has not settled within the deadline.
+/// when it has not settled within `deadline`.
 template <class T>
-T await(const Promise<T>& promise) {
+T await(const Promise<T>& promise, std::chrono::seconds deadline = promiseDeadline) {
+  const std::string pending = "promise still pending after " + std::to_string(deadline.count()) + " s";
   if constexpr (std::is_void_v<T>) {
-    if (!promise.wait(promiseDeadline)) throw std::runtime_error("promise still pending after 10 s");
+    if (!promise.wait(deadline)) throw std::runtime_error(pending);
   } else {
-    auto value = promise.wait(promiseDeadline);
-    if (!value) throw std::runtime_error("promise still pending after 10 s");
+    auto value = promise.wait(deadline);
+    if (!value) throw std::runtime_error(pending);
     return std::move(*value);
   }
 }

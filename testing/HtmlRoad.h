@@ -57,7 +57,9 @@ class HtmlRoadTest : public StorageTest {
 
   /// The skeleton of `html`, normalised on a queue of its own with `fetcher`.
   HtmlSkeleton normalised(const std::string& html, HTMLNormalizer::PivotUrlFetcher fetcher = {}) const {
-    return await(HTMLNormalizer(html, nullptr, application, std::move(fetcher)).parse(DispatchQueue::serial("html-road")));
+    // Some pages normalised here are thousands of elements long: real work, not a mere settling.
+    return await(HTMLNormalizer(html, nullptr, application, std::move(fetcher)).parse(DispatchQueue::serial("html-road")),
+                 kWorkTimeout);
   }
 
   std::shared_ptr<TestFrameworkDelegate> host = std::make_shared<TestFrameworkDelegate>();

@@ -44,7 +44,9 @@ TEST(HtmlTextPasses, AttributeValuesReadBackAsThemselves) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     const std::string written = htmlAttributeValueText(c.value, '\'');
-    if (!c.written.empty()) EXPECT_EQ(written, c.written);
+    if (!c.written.empty()) {
+      EXPECT_EQ(written, c.written);
+    }
     EXPECT_EQ(passesAttributeReadBack(written, '\''), c.value);
     EXPECT_EQ(passesAttributeReadBack(htmlAttributeValueText(c.value, '"'), '"'), c.value);
   }
