@@ -1,6 +1,6 @@
 #include "omcore/form/request/ParameterBuilder.h"
 
-#include <cctype>
+#include <stdexcept>
 #include <string>
 #include <variant>
 

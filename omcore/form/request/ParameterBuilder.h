@@ -16,6 +16,7 @@
 #include "omcore/form/request/OfflineSubmitModel.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
+#include "omcore/platform/Location.h"
 
 namespace omcore {
 
