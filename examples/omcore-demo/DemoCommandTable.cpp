@@ -95,13 +95,15 @@ std::vector<DemoSubcommand> subcommandTable() {
                                [](DemoOptions& d, const std::string& v) { d.htmlFile = v; }),
                    true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runHtmlFile(*s, d, o); }});
-  table.push_back({"form-file", "META.json", {{"--record"}, {"--access"}, {"--set"}},
+  table.push_back({"form-file", "META.json", {{"--record"}, {"--access"}, {"--records"}, {"--set"}, {"--body"}},
                    "read a form-meta reply (and an edited record's reply) from files into a form, run its rules as "
                    "opening it does, enter each --set value in order (LINK: a field, or NAME.PART) and run the rules "
                    "that depend on it; print its settings, buttons and every field with its value, options and "
-                   "state, sub-fields, subform rows and the rules' changes",
+                   "state, sub-fields, subform rows and the rules' changes; with --body, print instead the body a "
+                   "submit or script request would send (an edit names the record's ID, a bulk edit the --records)",
                    oneArgument("form-file wants one form-meta file: form-file META.json [--record RECORD.json] "
-                               "[--access add|edit|bulk-edit] [--set LINK=VALUE]...",
+                               "[--access add|edit|bulk-edit] [--records ID,ID...] [--set LINK=VALUE]... "
+                               "[--body submit|script]",
                                [](DemoOptions& d, const std::string& v) { d.formMetaFile = v; }),
                    false, [](const DemoSession*, const DemoOptions& d, DemoOutput& o) { return runFormFile(d, o); }});
   table.push_back({"tour", "", {},

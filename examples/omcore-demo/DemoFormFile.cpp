@@ -2,7 +2,8 @@
 // through the library's form reader, its rules run as opening the form runs them, the values of
 // --set entered one after the other (each running the rules that depend on its field), and the
 // form printed: settings, buttons, every field with its value and state, sub-fields, subform rows
-// and the changes the rules made. It needs no platform.
+// and the changes the rules made; or, with --body, the submit or script body the form services
+// would send for it. It needs no platform.
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,7 @@
 #include "omcore/form/model/FieldValueSetters.h"
 #include "omcore/form/definition/FormParser.h"
 #include "omcore/form/model/SubFormField.h"
+#include "omcore/form/request/ParameterBuilder.h"
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/rules/RuleExecution.h"
@@ -324,6 +326,35 @@ std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::
   return WorkFlowController::executeFieldActionsWithCondition((*changed)->linkName(), entered);
 }
 
+/// The record id of an edited record's reply: its "ID", as text or as an integer.
+std::optional<std::string> formFileRecordID(const std::optional<JSON>& record) {
+  if (!record) return std::nullopt;
+  const auto id = record->find("ID");
+  if (id == record->end()) return std::nullopt;
+  if (id->is_string()) return id->get<std::string>();
+  if (id->is_number_integer()) return id->dump();
+  return std::nullopt;
+}
+
+/// The body of `--body`: a submit (edit: the record's id; bulk edit: the --records) or a script
+/// run. A record id the platform would not issue is refused with the library's typed error.
+int formFileBody(const Form& form, const DemoOptions& options, const std::optional<JSON>& record, DemoOutput& output) {
+  const bool script = options.formBody == "script";
+  ParameterBuilder builder{std::nullopt, {}, form, script};
+  if (form.formType == FormAccessType::editForm) builder.recordLinkId = formFileRecordID(record);
+  if (form.formType == FormAccessType::bulkEditForm) builder.recordIds = options.exportRecordIDs;
+  JSON body;
+  try {
+    body = script ? builder.constructSorlaJSON() : builder.constructSubmitJSON();
+  } catch (const Error& error) {
+    return output.error("form-file --body " + *options.formBody, error);
+  }
+  output.heading("The " + *options.formBody + " body of " + form.linkName() + ", " + caseName(form.formType));
+  output.line(body.dump(2));
+  output.value(JSON{{"body", body}});
+  return exitSuccess;
+}
+
 }  // namespace
 
 int runFormFile(const DemoOptions& options, DemoOutput& output) {
@@ -372,6 +403,8 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
     formFileChanges(std::get<WorkFlowChangeSet>(entered), "set " + link + "=" + text, changes);
     form = std::get<WorkFlowChangeSet>(entered).alteredForm;
   }
+
+  if (options.formBody) return formFileBody(form, options, record, output);
 
   const JSON settings = formFileSettings(form);
   JSON buttons = JSON::array();

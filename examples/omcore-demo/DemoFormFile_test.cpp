@@ -190,6 +190,39 @@ TEST(DemoFormFile, RulesRunOnOpenAndAfterEachEnteredValue) {
   EXPECT_THAT(text.out, HasSubstr("Rule changes:\n  open: fieldDisable Notes (high)\n  set Status=done: fieldHide Notes (high)\n"));
 }
 
+TEST(DemoFormFile, BodyPrintsTheSubmitOrScriptBody) {
+  testing::TempDir dir;
+  const std::string meta = formFileWrite(dir, "ticket.json", kFormFileRulesMeta);
+  const std::string record = formFileWrite(dir, "record.json", R"({"data": {"ID": "4471", "Title": "Old"}})");
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    const char* body;
+  };
+  const std::vector<Case> cases{
+      {"add", {"--set", "Status=done", "--body", "submit"},
+       R"({"data":{"Status":"done","Notes":"","Title":""},"result":{"message":true,"tasks":true}})"},
+      {"edit", {"--record", record, "--set", "Title=New", "--body", "submit"},
+       R"j({"data":{"Status":"","Notes":"","Title":"New"},"criteria":"(ID == 4471)","result":{"message":true,"tasks":true}})j"},
+      {"bulk edit", {"--access", "bulk-edit", "--records", "41,42", "--body", "submit"},
+       R"j({"data":{"Status":"","Notes":"","Title":""},"criteria":"(ID == 41|| ID == 42)","result":{"message":true,"tasks":true}})j"},
+      {"script of an edit", {"--record", record, "--body", "script"},
+       R"({"data":{"Status":"","Notes":"","Title":"Old"},"ID":"4471"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments{"--json", "form-file", meta};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const FormFileRun run = runFormFileCommand(arguments);
+    ASSERT_EQ(run.status, exitSuccess) << run.err;
+    EXPECT_EQ(JSON::parse(run.out)["body"], JSON::parse(c.body));
+  }
+  const FormFileRun text = runFormFileCommand({"form-file", meta, "--record", record, "--body", "submit"});
+  ASSERT_EQ(text.status, exitSuccess) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("The submit body of Ticket, editForm"));
+  EXPECT_THAT(text.out, HasSubstr("\"criteria\": \"(ID == 4471)\""));
+}
+
 TEST(DemoFormFile, FailuresExitNonZeroWithTheirReason) {
   testing::TempDir dir;
   struct Case {
@@ -222,6 +255,13 @@ TEST(DemoFormFile, FailuresExitNonZeroWithTheirReason) {
        "the form has no field Status.part"},
       {{"form-file", formFileWrite(dir, "s.json", kFormFileRulesMeta), "--set", "Section=1"}, exitUsage,
        "field Section (section) does not take that value"},
+      // A record id that would widen the update is refused with the typed error; so is a bulk
+      // edit without records.
+      {{"form-file", formFileWrite(dir, "w.json", kFormFileRulesMeta), "--record",
+        formFileWrite(dir, "wr.json", R"({"ID": "1) || (ID != 0", "Title": "x"})"), "--body", "submit"},
+       exitRequestFailed, "form-file --body submit failed: omcore::MintaraError::CommonError: MintaraError.CommonError.requestError(invalidRequest)"},
+      {{"form-file", formFileWrite(dir, "k.json", kFormFileRulesMeta), "--access", "bulk-edit", "--body", "submit"},
+       exitRequestFailed, "form-file --body submit failed: omcore::MintaraError::CommonError: MintaraError.CommonError.requestError(invalidRequest)"},
   };
   for (const auto& c : cases) {
     const FormFileRun run = runFormFileCommand(c.arguments);

@@ -175,6 +175,12 @@ std::vector<DemoOption> subcommandOptions() {
                      options.formSetValues.emplace_back(value.substr(0, equals), value.substr(equals + 1));
                      return std::nullopt;
                    }});
+  table.push_back({"--body", "submit|script", "", false, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     if (value != "submit" && value != "script") return "--body is submit or script, not " + value;
+                     options.formBody = value;
+                     return std::nullopt;
+                   }});
   return table;
 }
 

@@ -66,6 +66,10 @@ struct DemoOptions {
   /// `form-file ... --set LINK=VALUE`: values the user enters after the form opened, in order;
   /// each runs the rules that depend on its field. LINK is a main-form field or NAME.PART.
   std::vector<std::pair<std::string, std::string>> formSetValues;
+  /// `form-file ... --body submit|script`: print the body a submit or a script request would send
+  /// for the form as entered, instead of the form (an edit: the record's "ID"; a bulk edit: the
+  /// ids of `--records`, kept in `exportRecordIDs`).
+  std::optional<std::string> formBody;
 
   /// `report W APP REPORT`, `report-count W APP REPORT`, `related W APP REPORT RECORD`,
   /// `export W APP REPORT`, `report-file W APP REPORT RECORD FIELD`: the workspace and app (in

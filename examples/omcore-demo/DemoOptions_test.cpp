@@ -227,7 +227,9 @@ TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
       {{"related", "w", "a", "R", "41", "--search", "a=b"}, "--search belongs to the report and report-count"},
       {{"report", "w", "a", "R", "--format", "csv"}, "--format belongs to the export subcommand"},
       {{"report", "w", "a", "R", "--out", "x"}, "--out belongs to the image, export and report-file"},
-      {{"tour", "--records", "41"}, "--records belongs to the export subcommand"},
+      {{"tour", "--records", "41"}, "--records belongs to the form-file and export subcommands"},
+      {{"form-file", "m.json", "--body", "draft"}, "--body is submit or script, not draft"},
+      {{"tour", "--body", "submit"}, "--body belongs to the form-file subcommand"},
   });
 }
 
@@ -239,7 +241,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--now", "t"},       {"--zone", "UTC"},      {"--week-start", "2"},   {"--field", "1=number"},
       {"--date-format", "d"}, {"--font", "u"},      {"--record", "r.json"},  {"--access", "add"},
       {"--set", "a=b"},     {"--page", "2"},        {"--search", "a=b"},     {"--near", "1,2"},
-      {"--format", "csv"},  {"--records", "1"},
+      {"--format", "csv"},  {"--records", "1"},       {"--body", "submit"},
   };
   return values;
 }

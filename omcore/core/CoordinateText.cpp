@@ -6,11 +6,15 @@
 
 namespace omcore {
 
-std::string coordinateText(double value) {
+namespace {
+
+/// One rule for both precisions: `to_chars` gives the shortest round trip of the type it is given.
+template <class Number>
+std::string shortestCoordinateText(Number value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   std::array<char, 64> buffer{};
-  const double magnitude = std::fabs(value);
+  const double magnitude = std::fabs(static_cast<double>(value));
   const bool exponent = magnitude != 0 && (magnitude < 1e-4 || magnitude >= 1e16);
   const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                      exponent ? std::chars_format::scientific : std::chars_format::fixed);
@@ -18,6 +22,12 @@ std::string coordinateText(double value) {
   if (!exponent && text.find('.') == std::string::npos) text += ".0";
   return text;
 }
+
+}  // namespace
+
+std::string coordinateText(double value) { return shortestCoordinateText(value); }
+
+std::string floatCoordinateText(double value) { return shortestCoordinateText(static_cast<float>(value)); }
 
 std::optional<double> coordinateFromText(std::string_view text) {
   if (text.empty()) return std::nullopt;

@@ -14,6 +14,10 @@ namespace omcore {
 /// Never depends on the device's locale.
 OMCORE_API std::string coordinateText(double value);
 
+/// The same text at float precision: `value` narrowed to a 32-bit float and written as the shortest
+/// text that reads back as that float ("12.5", "77.25", "80.0"; 12.3456789 gives "12.345679").
+OMCORE_API std::string floatCoordinateText(double value);
+
 /// The number of a coordinate text: the whole text must be one floating-point number in the C
 /// locale (decimal or exponent form, no spaces around it); nothing otherwise, and nothing for
 /// infinities and NaN.

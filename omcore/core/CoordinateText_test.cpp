@@ -42,6 +42,19 @@ TEST(CoordinateTexts, AreShortestRoundTripsWithOneDecimalForWholeNumbers) {
   Locale::setCurrent(std::nullopt);
 }
 
+TEST(CoordinateTexts, AtFloatPrecisionAreTheShortestTextOfTheNarrowedNumber) {
+  Locale::setCurrentIdentifier("de_DE");
+  const std::vector<std::pair<double, std::string>> cases{
+      {12.5, "12.5"},          {77.25, "77.25"}, {80, "80.0"},        {0.00001, "1e-05"}, {-0.1275, "-0.1275"},
+      {12.3456789, "12.345679"}, {77.59456123456, "77.59456"}, {0.1, "0.1"}, {-180, "-180.0"}, {0, "0.0"}};
+  for (const auto& [value, text] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(floatCoordinateText(value), text);
+    EXPECT_EQ(std::stof(text), static_cast<float>(value));
+  }
+  Locale::setCurrentIdentifier(std::nullopt);
+}
+
 TEST(CoordinateTexts, ReadOnlyWholeCLocaleNumbers) {
   const std::vector<std::pair<std::string, std::optional<double>>> cases{
       {"12.5", 12.5}, {"-3", -3.0}, {"+4.5", 4.5},      {"1e-05", 0.00001}, {"", std::nullopt},

@@ -322,11 +322,9 @@ TEST(FormReaderFixtures, AFormOpenedFromALookupTakesThePassedValues) {
   pass(FieldAccessPath::field("Model"), InputValues::phoneNumberFieldValue("+49", "151"));
   pass(FieldAccessPath::field("Serial_No"), InputValues::textFieldValue(""));  // empty: the field keeps its value
   pass(FieldAccessPath::field("Unknown"), InputValues::textFieldValue("ignored"));
-  LookUpAPIConfiguration lookup;
-  lookup.referenceAppLinkName = "field-service";
-  lookup.referenceFormLinkName = "Devices";
-  lookup.fieldAccessPath = FieldAccessPath::field("Device");
-  lookup.lookupPassParamConfiguration = passed;
+  const LookUpAPIConfiguration lookup("field-service", "", "Devices", FormAccessType::lookupForm,
+                                      FormInfo("Visits", "Visits", "field-service", "acme", std::nullopt, std::nullopt),
+                                      FieldAccessPath::field("Device"), std::nullopt, "", {}, {}, passed);
   const FormParser parser("", "", lookup);
 
   const Form form = readerFixtureForm(testing::kFormReaderLookupMeta, FormAccessType::lookupForm, parser);

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "omcore/app/FormInfo.h"
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/FormAccessType.h"
 #include "omcore/form/model/LookupPassParamConfiguration.h"
@@ -22,16 +24,34 @@ struct OMCORE_API LookUpAPIAdapter {
 };
 
 /// The context of a form opened from a lookup field of another form (the lookup context): which
-/// form it refers to and how it is opened, the lookup field, the earlier hops, and the values the
-/// opening form passes in. The host builds it; the form reader reads the passed values.
-///
-/// The descriptor of the opening form (`formInfo`) joins this value with the form services, which
-/// read it; the form layer reads none of it.
+/// form it refers to and how it is opened, the opening form and its lookup field, the earlier hops,
+/// and the values the opening form passes in. The host builds it with every member given; the form
+/// reader reads the passed values, the request builders (`LookupParameterBuilder`) the opening
+/// form, its field and the hops. A value: every member can be read and replaced.
 struct OMCORE_API LookUpAPIConfiguration {
   struct FieldInfo {
     /// All choices of the lookup field were loaded.
     bool fetchedAllChoices = false;
   };
+
+  /// Stores each argument in the member of the same name. The order is not the members' order:
+  /// the form type, the opening form and its field come before the report and the form id.
+  LookUpAPIConfiguration(std::string referenceAppLinkName, std::string referenceEnvironmentAppName,
+                         std::string referenceFormLinkName, FormAccessType formType, FormInfo formInfo,
+                         FieldAccessPath fieldAccessPath, std::optional<std::string> viewLinkName,
+                         std::string formUniqueID, FieldInfo fieldInfo, std::vector<LookUpAPIAdapter> adapters,
+                         std::optional<LookupPassParamConfiguration> lookupPassParamConfiguration)
+      : referenceAppLinkName(std::move(referenceAppLinkName)),
+        referenceEnvironmentAppName(std::move(referenceEnvironmentAppName)),
+        referenceFormLinkName(std::move(referenceFormLinkName)),
+        viewLinkName(std::move(viewLinkName)),
+        formType(formType),
+        formInfo(std::move(formInfo)),
+        fieldAccessPath(std::move(fieldAccessPath)),
+        fieldInfo(fieldInfo),
+        formUniqueID(std::move(formUniqueID)),
+        adapters(std::move(adapters)),
+        lookupPassParamConfiguration(std::move(lookupPassParamConfiguration)) {}
 
   /// The application and link name of the form being opened.
   std::string referenceAppLinkName;
@@ -40,6 +60,9 @@ struct OMCORE_API LookUpAPIConfiguration {
   std::optional<std::string> viewLinkName;
   /// The access mode in which the referenced form is opened.
   FormAccessType formType = FormAccessType::lookupForm;
+  /// The form that holds the lookup field (the opening form): its app and link name and its
+  /// environment go with every request of the opened form.
+  FormInfo formInfo;
   /// The lookup field inside the opening form.
   FieldAccessPath fieldAccessPath = FieldAccessPath::field("");
   FieldInfo fieldInfo;

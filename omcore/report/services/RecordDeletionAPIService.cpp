@@ -7,7 +7,7 @@
 #include "omcore/core/URLPathConstants.h"
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/page/OpenUrlParser.h"
-#include "omcore/report/internal/RecordIDText.h"
+#include "omcore/core/internal/RecordIDText.h"
 #include "omcore/report/internal/ReportReplies.h"
 
 namespace omcore {

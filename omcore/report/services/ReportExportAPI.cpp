@@ -7,7 +7,7 @@
 #include "omcore/platform/URLSession.h"
 #include "omcore/reference/internal/MapsRequest.h"
 #include "omcore/report/internal/FileReply.h"
-#include "omcore/report/internal/RecordIDText.h"
+#include "omcore/core/internal/RecordIDText.h"
 
 namespace omcore {
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Record ids that a request puts into text the server reads as an expression or a list (the
-// deletion criteria, the selected-record list of an export). Internal: not installed.
+// deletion criteria, the selected-record list of an export, the criteria of a record update).
+// Internal: not installed.
 
 #include <string>
 #include <string_view>

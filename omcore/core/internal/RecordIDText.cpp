@@ -1,4 +1,4 @@
-#include "omcore/report/internal/RecordIDText.h"
+#include "omcore/core/internal/RecordIDText.h"
 
 #include <algorithm>
 #include <string>
