@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "omcore/app/Application.h"
+#include "omcore/app/FormInfo.h"
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/ConfigurationError.h"
 #include "omcore/core/internal/AppConstantsReset.h"
@@ -71,6 +72,10 @@ TEST_F(DescriptorTest, OwnerAndAppComeBothFromTheCallerOrBothFromTheFile) {
     const PageInfo page(c.owner, c.app, "home");
     EXPECT_EQ(page.workSpaceName(), c.expectedOwner);
     EXPECT_EQ(page.appLinkName(), c.expectedApp);
+    // The form descriptor takes the app link name before its owner.
+    const FormInfo form("new_order", "New order", c.app, c.owner, std::nullopt, std::nullopt);
+    EXPECT_EQ(form.workSpaceName(), c.expectedOwner);
+    EXPECT_EQ(form.appLinkName(), c.expectedApp);
   }
 }
 
@@ -90,6 +95,12 @@ TEST_F(DescriptorTest, WithoutUsableNamesNoDescriptorIsMade) {
       EXPECT_EQ(error, ConfigurationError("App Owner and App Link name cannot be nil"));
     }
     EXPECT_TRUE(testing::throwsErrorOf<ConfigurationError>([] { PageInfo(std::nullopt, "sales", "home"); }));
+    try {
+      FormInfo("new_order", "New order", std::nullopt, "acme", std::nullopt, std::nullopt);
+      ADD_FAILURE() << "a form descriptor was made";
+    } catch (const Error& error) {
+      EXPECT_EQ(error, ConfigurationError("App Owner and App Link name cannot be nil"));
+    }
   }
   // Names given by the caller need no file at all.
   EXPECT_EQ(report("acme", "sales").workSpaceName(), "acme");
@@ -154,6 +165,47 @@ TEST_F(DescriptorTest, PageFromAComponentIsAlwaysAPageWithoutNotifications) {
   EXPECT_EQ(page.environmentInfo(), (EnvironmentInfo{Environment::stage, std::nullopt}));
   ASSERT_TRUE(page.openUrlInfo());
   EXPECT_EQ(page.openUrlInfo()->queryString, "q=1");
+}
+
+TEST_F(DescriptorTest, FormFieldsAndSetters) {
+  const FormInfo info("new_order", "New order", "sales", "acme", reportOpenUrl("Name=Ann"),
+                      EnvironmentInfo{Environment::stage, "7"});
+  EXPECT_EQ(info.linkName(), "new_order");
+  EXPECT_EQ(info.displayName(), "New order");
+  EXPECT_EQ(info.workSpaceName(), "acme");
+  EXPECT_EQ(info.appLinkName(), "sales");
+  EXPECT_EQ(info.appDisplayname(), std::nullopt);
+  EXPECT_EQ(info.type(), ComponentType::form);
+  EXPECT_FALSE(info.notificationEnabled());
+  EXPECT_EQ(info.environmentInfo(), (EnvironmentInfo{Environment::stage, "7"}));
+  ASSERT_TRUE(info.openUrlInfo());
+  EXPECT_EQ(info.openUrlInfo()->queryString, "Name=Ann");
+  ASSERT_TRUE(info.openUrlInfo()->recordInfo);
+  EXPECT_EQ(info.openUrlInfo()->recordInfo->recordID, "42");
+  // Through the component interface, as every service that takes a component reads it.
+  const ComponentProtocol& component = info;
+  EXPECT_EQ(component.type(), ComponentType::form);
+  EXPECT_FALSE(component.notificationEnabled());
+  EXPECT_EQ(component.application().workSpaceName(), "acme");
+
+  FormInfo copy = info;
+  copy.setLinkName("edit_order");
+  copy.setDisplayName("Edit order");
+  copy.setWorkSpaceName("other");
+  copy.setAppLinkName("crm");
+  copy.setAppDisplayname("CRM");
+  copy.setOpenUrlInfo(std::nullopt);
+  EXPECT_EQ(copy.linkName(), "edit_order");
+  EXPECT_EQ(copy.displayName(), "Edit order");
+  EXPECT_EQ(copy.workSpaceName(), "other");
+  EXPECT_EQ(copy.appLinkName(), "crm");
+  EXPECT_EQ(copy.appDisplayname(), "CRM");
+  EXPECT_FALSE(copy.openUrlInfo());
+  EXPECT_EQ(copy.type(), ComponentType::form);
+  // The original is a separate value.
+  EXPECT_EQ(info.linkName(), "new_order");
+  EXPECT_TRUE(info.openUrlInfo());
+  EXPECT_EQ(info.appDisplayname(), std::nullopt);
 }
 
 TEST_F(DescriptorTest, PageDefaultsAndSetters) {
