@@ -88,6 +88,55 @@ std::pair<Data, Component> offlineMetaOfKey(const OfflineComponentMetaTable& tab
   return {std::move(meta), componentFromMetaRow(table, *row)};
 }
 
+// A listed row as a form descriptor: the five texts, whatever the stored kind. A row without owner
+// or app link name is refused, so that the descriptor never takes the host file's names instead.
+FormInfo formInfoFromMetaRow(const OfflineComponentMetaTable& table, const SQLRow& row) {
+  auto names = table.readNames(row);
+  if (names.appOwner.empty() || names.appLinkName.empty()) throw Error(OfflineError::invalidRow);
+  FormInfo info(names.linkName, names.displayName, names.appLinkName, names.appOwner, std::nullopt, std::nullopt);
+  info.setAppDisplayname(std::move(names.appDisplayName));
+  return info;
+}
+
+std::vector<FormInfo> formInfosFromMetaRows(const OfflineComponentMetaTable& table, const std::vector<SQLRow>& rows) {
+  std::vector<FormInfo> forms;
+  forms.reserve(rows.size());
+  for (const auto& row : rows) forms.push_back(formInfoFromMetaRow(table, row));
+  return forms;
+}
+
+// The number of entries stored for one form; 0 while its entry table does not exist.
+Promise<std::int64_t> offlineEntryCount(const std::shared_ptr<const DBManager>& manager, const FormInfo& form) {
+  std::string table = form.workSpaceName() + "_" + form.appLinkName() + "_" + form.linkName();
+  return manager->totalRecordCount(table).recover([manager, table](const Error& error) {
+    const bool statementFailed = error.is<SQLiteError>() && error.as<SQLiteError>().kind == SQLiteError::Kind::statementFailed;
+    if (!statementFailed) return Promise<std::int64_t>::rejected(error);
+    return manager->database()
+        .perform([table](SQLiteConnection& connection) {
+          // Anything of that name (a view too) exists, and then its failure is a real one.
+          return !connection.query("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE", {table}).empty();
+        })
+        .map([error](bool exists) -> std::int64_t {
+          if (exists) throw error;
+          return 0;
+        });
+  });
+}
+
+// Pairs each form with its count, in the order given.
+Promise<std::vector<std::pair<FormInfo, std::int64_t>>> getTotalCountList(const std::shared_ptr<const DBManager>& manager,
+                                                                         const std::vector<FormInfo>& from) {
+  std::vector<Promise<std::int64_t>> counts;
+  counts.reserve(from.size());
+  for (const auto& form : from) counts.push_back(offlineEntryCount(manager, form));
+  return all(std::move(counts)).map([from](const std::vector<std::int64_t>& numbers) {
+    std::vector<std::pair<FormInfo, std::int64_t>> pairs;
+    pairs.reserve(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) pairs.emplace_back(from[i], numbers[i]);
+    return pairs;
+  });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -154,6 +203,16 @@ std::vector<Component> fetchComponents(const OfflineComponentMetaTable& table, S
   return components;
 }
 
+std::vector<FormInfo> fetchFormComponents(const OfflineComponentMetaTable& table, SQLiteConnection& db,
+                                          const ApplicationProtocol& for_) {
+  return formInfosFromMetaRows(
+      table, table.listedRows(db, for_.workSpaceName(), for_.appLinkName(), rawValue(ComponentType::form)));
+}
+
+std::vector<FormInfo> fetchFormComponents(const OfflineComponentMetaTable& table, SQLiteConnection& db) {
+  return formInfosFromMetaRows(table, table.listedRows(db));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The catalogue.
 
@@ -176,6 +235,31 @@ bool updateComponentMeta(const std::shared_ptr<const DBManager>& manager, const 
     return false;
   }
   return true;
+}
+
+Promise<std::vector<FormInfo>> fetchAvailableFormsInOffline(const std::shared_ptr<const DBManager>& manager,
+                                                            const ApplicationProtocol& for_) {
+  offlineStoreManager(manager);
+  return Promise<std::vector<FormInfo>>(
+      Promises::defaultQueue(),
+      [manager, owner = for_.workSpaceName(), app = for_.appLinkName()](auto resolve, auto) {
+        const OfflineComponentMetaTable table;
+        resolve(formInfosFromMetaRows(
+            table, table.listedRows(manager->db(), owner, app, rawValue(ComponentType::form))));
+      });
+}
+
+Promise<std::vector<FormInfo>> fetchAvailableFormsInOffline(const std::shared_ptr<const DBManager>& manager) {
+  offlineStoreManager(manager);
+  return Promise<std::vector<FormInfo>>(Promises::defaultQueue(), [manager](auto resolve, auto) {
+    resolve(fetchFormComponents(OfflineComponentMetaTable(), manager->db()));
+  });
+}
+
+Promise<std::vector<std::pair<FormInfo, std::int64_t>>> fetchAvailableFormsInOfflineWithRecordCount(
+    const std::shared_ptr<const DBManager>& manager, const ApplicationProtocol& for_) {
+  return fetchAvailableFormsInOffline(manager, for_).then(
+      [manager](const std::vector<FormInfo>& forms) { return getTotalCountList(manager, forms); });
 }
 
 Promise<std::vector<Component>> fetchComponentsAvailableInOffline(const std::shared_ptr<const DBManager>& manager) {

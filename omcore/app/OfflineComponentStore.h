@@ -20,6 +20,7 @@
 
 #include "omcore/app/Application.h"
 #include "omcore/app/Component.h"
+#include "omcore/app/FormInfo.h"
 #include "omcore/app/OfflineComponent.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Export.h"
@@ -77,6 +78,13 @@ OMCORE_API bool isComponentSavedInOffline(const OfflineComponentMetaTable& table
 /// Every row as a `Component`, in the database's order; one row that cannot be read throws
 /// `OfflineError::invalidRow` for the whole list.
 OMCORE_API std::vector<Component> fetchComponents(const OfflineComponentMetaTable& table, SQLiteConnection& db);
+/// The forms saved for one app (its `workSpaceName` and `appLinkName`), each as a `FormInfo` with
+/// its app display name. A row that cannot be read throws the storage layer's error for the whole
+/// list (`OfflineError::invalidRow` for a row without owner or app link name).
+OMCORE_API std::vector<FormInfo> fetchFormComponents(const OfflineComponentMetaTable& table, SQLiteConnection& db,
+                                                     const ApplicationProtocol& for_);
+/// Every row, of whatever kind, as a `FormInfo` (whose kind is always form).
+OMCORE_API std::vector<FormInfo> fetchFormComponents(const OfflineComponentMetaTable& table, SQLiteConnection& db);
 
 // ---------------------------------------------------------------------------------------------
 // The catalogue.
@@ -88,6 +96,17 @@ OMCORE_API Promise<std::pair<Data, Component>> fetchComponentMeta(const std::sha
 /// when it failed (nothing is reported).
 OMCORE_API bool updateComponentMeta(const std::shared_ptr<const DBManager>& manager, const Data& meta,
                                     const ComponentProtocol& component);
+/// `fetchFormComponents(for:)` of the manager's metadata table, on the default queue.
+OMCORE_API Promise<std::vector<FormInfo>> fetchAvailableFormsInOffline(const std::shared_ptr<const DBManager>& manager,
+                                                                       const ApplicationProtocol& for_);
+/// `fetchFormComponents()`: every saved component as a form, reports and pages included.
+OMCORE_API Promise<std::vector<FormInfo>> fetchAvailableFormsInOffline(const std::shared_ptr<const DBManager>& manager);
+/// The forms saved for one app, each with the number of its entries stored offline: the rows of
+/// its entry table (owner + "_" + app link name + "_" + link name), counted through
+/// `DBManager::totalRecordCount`, in the order of the forms. An entry table that does not exist
+/// yet counts 0; any other failing count rejects the whole list.
+OMCORE_API Promise<std::vector<std::pair<FormInfo, std::int64_t>>> fetchAvailableFormsInOfflineWithRecordCount(
+    const std::shared_ptr<const DBManager>& manager, const ApplicationProtocol& for_);
 /// Every registration as a `Component` of a light app (owner, app link name, app display name or
 /// the empty text), in the registry's order, offline-capable or not.
 OMCORE_API Promise<std::vector<Component>> fetchComponentsAvailableInOffline(

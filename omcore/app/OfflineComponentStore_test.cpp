@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -290,8 +291,98 @@ TEST_F(OfflineComponentStoreTest, ARowOfNoComponentTypeIsAnInvalidRowForComponen
   }
 }
 
+TEST_F(OfflineComponentStoreTest, FormListingsOfOneAppHoldOnlyItsFormsAndTheFullListingEverything) {
+  auto& db = manager->db();
+  insert(metaTable, db, dataOf("1"), offlineTestComponent("owner1", "sales", "orders", ComponentType::form));
+  insert(metaTable, db, dataOf("2"), offlineTestComponent("owner1", "sales", "stock", ComponentType::report));
+  insert(metaTable, db, dataOf("3"), offlineTestComponent("owner1", "sales", "home", ComponentType::page, std::nullopt));
+  insert(metaTable, db, dataOf("4"), offlineTestComponent("owner1", "hr", "leave", ComponentType::form));
+  insert(metaTable, db, dataOf("5"), offlineTestComponent("owner2", "sales", "orders", ComponentType::form));
+  insert(metaTable, db, dataOf("6"), offlineTestComponent("o'x", "sales", "a' OR '1'='1", ComponentType::form));
+
+  auto names = [](const std::vector<FormInfo>& forms) {
+    std::vector<std::string> found;
+    for (const auto& form : forms) found.push_back(form.workSpaceName() + "/" + form.appLinkName() + "/" + form.linkName());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const Application sales("owner1", "sales");
+  auto forms = fetchFormComponents(metaTable, db, sales);
+  EXPECT_EQ(names(forms), (std::vector<std::string>{"owner1/sales/orders"}));
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_EQ(forms[0].appDisplayname(), "Sales");
+  EXPECT_EQ(forms[0].displayName(), "Display orders");
+  EXPECT_EQ(forms[0].type(), ComponentType::form);
+  EXPECT_EQ(forms[0].environmentInfo(), std::nullopt);
+  EXPECT_EQ(names(fetchFormComponents(metaTable, db, Application("o'x", "sales"))),
+            (std::vector<std::string>{"o'x/sales/a' OR '1'='1"}));
+  EXPECT_EQ(names(await(fetchAvailableFormsInOffline(manager, sales))), names(forms));
+
+  auto everything = await(fetchAvailableFormsInOffline(manager));
+  EXPECT_EQ(names(everything), (std::vector<std::string>{"o'x/sales/a' OR '1'='1", "owner1/hr/leave", "owner1/sales/home",
+                                                         "owner1/sales/orders", "owner1/sales/stock",
+                                                         "owner2/sales/orders"}));
+  for (const auto& form : everything) {
+    EXPECT_EQ(form.type(), ComponentType::form);
+    if (form.linkName() == "home") EXPECT_EQ(form.appDisplayname(), "sales");
+  }
+}
+
+TEST_F(OfflineComponentStoreTest, AFormListingRefusesARowWithoutOwnerInsteadOfTakingTheHostsNames) {
+  auto& db = manager->db();
+  db.insert(metaTable.table, SQLRow{{"unique_key", "_sales_orders_1"},
+                                    {"app_link_name", "sales"},
+                                    {"app_owner", ""},
+                                    {"app_display_name", "Sales"},
+                                    {"link_name", "orders"},
+                                    {"display_name", "Orders"},
+                                    {"type", std::int64_t{1}},
+                                    {"meta_data", dataOf("m")}});
+  auto error = awaitError(fetchAvailableFormsInOffline(manager));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, OfflineError::invalidRow);
+}
+
+TEST_F(OfflineComponentStoreTest, EachSavedFormIsPairedWithTheEntriesItsTableHolds) {
+  auto& db = manager->db();
+  for (const char* link : {"orders", "empty", "missing"}) {
+    insert(metaTable, db, dataOf(link), offlineTestComponent("owner1", "sales", link));
+  }
+  insert(metaTable, db, dataOf("r"), offlineTestComponent("owner1", "sales", "stock", ComponentType::report));
+  db.execute("CREATE TABLE owner1_sales_orders (om_record_id TEXT)");
+  for (const char* id : {"a", "b", "c"}) db.execute("INSERT INTO owner1_sales_orders VALUES (?)", {std::string(id)});
+  db.execute("CREATE TABLE owner1_sales_empty (om_record_id TEXT)");
+
+  auto counted = await(fetchAvailableFormsInOfflineWithRecordCount(manager, Application("owner1", "sales")));
+  std::map<std::string, std::int64_t> counts;
+  for (const auto& [form, count] : counted) counts[form.linkName()] = count;
+  EXPECT_EQ(counts, (std::map<std::string, std::int64_t>{{"empty", 0}, {"missing", 0}, {"orders", 3}}));
+
+  EXPECT_TRUE(await(fetchAvailableFormsInOfflineWithRecordCount(manager, Application("owner1", "hr"))).empty());
+}
+
+TEST_F(OfflineComponentStoreTest, ACountThatFailsForAnotherReasonRejectsTheWholeList) {
+  auto& db = manager->db();
+  insert(metaTable, db, dataOf("1"), offlineTestComponent("owner1", "sales", "orders"));
+  // A name the database layer refuses as a table name.
+  insert(metaTable, db, dataOf("2"), offlineTestComponent("owner1", "sales", "x\"; DROP TABLE om_offline_component; --"));
+  auto error = awaitError(fetchAvailableFormsInOfflineWithRecordCount(manager, Application("owner1", "sales")));
+  ASSERT_TRUE(error && error->is<SQLiteError>()) << testing::describe(error);
+  EXPECT_EQ(error->as<SQLiteError>().kind, SQLiteError::Kind::invalidIdentifier);
+  EXPECT_TRUE(db.tableExists("om_offline_component"));
+
+  // A view of that name that cannot be read: it exists, so its failure is not a missing table.
+  removeMeta(metaTable, db, offlineTestComponent("owner1", "sales", "x\"; DROP TABLE om_offline_component; --"));
+  db.execute("CREATE VIEW owner1_sales_orders AS SELECT * FROM no_such_table_anymore");
+  error = awaitError(fetchAvailableFormsInOfflineWithRecordCount(manager, Application("owner1", "sales")));
+  ASSERT_TRUE(error && error->is<SQLiteError>()) << testing::describe(error);
+  EXPECT_EQ(error->as<SQLiteError>().kind, SQLiteError::Kind::statementFailed);
+}
+
 TEST_F(OfflineComponentStoreTest, AnEmptyTableListsNothing) {
   EXPECT_TRUE(fetchComponents(metaTable, manager->db()).empty());
+  EXPECT_TRUE(fetchFormComponents(metaTable, manager->db()).empty());
+  EXPECT_TRUE(await(fetchAvailableFormsInOffline(manager)).empty());
   EXPECT_TRUE(await(fetchComponentsAvailableInOffline(manager)).empty());
 }
 
@@ -359,6 +450,11 @@ TEST_F(OfflineComponentStoreTest, EveryPromiseSettlesOnceOnTheDefaultQueue) {
       {"mark", [&] { return updateComponentAsNotOfflineCapable(manager, form); }},
       {"meta", [&] { return fetchComponentMeta(manager, form).map([](const auto&) {}); }},
       {"available", [&] { return fetchComponentsAvailableInOffline(manager).map([](const auto&) {}); }},
+      {"forms", [&] { return fetchAvailableFormsInOffline(manager).map([](const auto&) {}); }},
+      {"forms of app", [&] { return fetchAvailableFormsInOffline(manager, Application("owner1", "sales")).map([](const auto&) {}); }},
+      {"counted", [&] {
+         return fetchAvailableFormsInOfflineWithRecordCount(manager, Application("owner1", "sales")).map([](const auto&) {});
+       }},
       {"delete", [&] { return deleteComponent(manager, form); }},
       {"delete again", [&] { return deleteComponent(manager, form); }},
   };
