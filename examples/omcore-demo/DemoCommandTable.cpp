@@ -146,6 +146,13 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "the file cache)",
                    [](const Arguments& p, DemoOptions& d) { return takeReportArguments("report-file", 5, p, d); }, true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runReportFile(*s, d, o); }});
+  table.push_back({"offline-forms", "", {{"--save"}},
+                   "what the library keeps offline: kind, name, whether it is offline-capable and, for a form, "
+                   "its stored entries; --save first keeps component NAME of app APP in workspace W offline (a "
+                   "form's definition or a report's first page, as the platform sends it). With the same "
+                   "--data-dir a later run lists what earlier runs saved",
+                   [](const Arguments& p, DemoOptions&) { return noArguments("offline-forms", p); }, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runOfflineForms(*s, d, o); }});
   table.push_back({"help", "", {}, "this text",
                    [](const Arguments& p, DemoOptions&) { return noArguments("help", p); }, false,
                    [](const DemoSession*, const DemoOptions&, DemoOutput& o) {

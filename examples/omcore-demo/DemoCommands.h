@@ -32,6 +32,9 @@ int runCountry(const DemoOptions& options, DemoOutput& output);
 int runCriteria(const DemoOptions& options, DemoOutput& output);
 int runFormFile(const DemoOptions& options, DemoOutput& output);
 
+// The offline registry (DemoOffline.cpp).
+int runOfflineForms(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+
 // The report subcommands (DemoReportCommands.cpp).
 int runReport(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runReportCount(const DemoSession& session, const DemoOptions& options, DemoOutput& output);

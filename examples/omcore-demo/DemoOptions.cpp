@@ -1,5 +1,6 @@
 #include "examples/omcore-demo/DemoOptions.h"
 
+#include <cctype>
 #include <charconv>
 
 #include "examples/omcore-demo/DemoCommandTable.h"
@@ -106,8 +107,36 @@ std::vector<DemoOption> globalOptions() {
   return table;
 }
 
+/// A link name as the platform issues them: letters, digits, "_" and "-".
+bool isPlainLinkName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (!std::isalnum(c) && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
 std::vector<DemoOption> subcommandOptions() {
   std::vector<DemoOption> table;
+  DemoOption save{"--save", "W APP NAME", "", false, true,
+                  [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                    std::vector<std::string> words;
+                    std::size_t start = 0;
+                    for (std::size_t end; (end = value.find('\0', start)) != std::string::npos; start = end + 1) {
+                      words.push_back(value.substr(start, end - start));
+                    }
+                    words.push_back(value.substr(start));
+                    for (const auto& word : words) {
+                      if (!isPlainLinkName(word)) {
+                        return "--save wants a workspace, an app and a component link name (letters, digits, _ "
+                               "and -), not \"" + word + "\"";
+                      }
+                    }
+                    options.offlineSaves.push_back({words.at(0), words.at(1), words.at(2)});
+                    return std::nullopt;
+                  }};
+  save.valueCount = 3;
+  table.push_back(std::move(save));
   table.push_back(textOption("--workspace", "W", "", false,
                              [](DemoOptions& o, const std::string& v) { o.workspace = v; }, false));
   table.push_back(flagOption("--unread", "", [](DemoOptions& o) { o.unreadOnly = true; }));
@@ -302,8 +331,13 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
       if (!option) return OptionsError{"unknown option " + argument};
       std::string value;
       if (!option->value.empty()) {
-        if (i + 1 >= arguments.size()) return OptionsError{argument + " needs a value"};
-        value = arguments[++i];
+        if (i + option->valueCount >= arguments.size()) {
+          return OptionsError{argument + (option->valueCount == 1 ? " needs a value" : " needs " + option->value)};
+        }
+        for (std::size_t word = 0; word < option->valueCount; ++word) {
+          if (word > 0) value += '\0';
+          value += arguments[++i];
+        }
       }
       if (auto problem = option->read(value, options)) return OptionsError{*problem};
       given.push_back(argument);

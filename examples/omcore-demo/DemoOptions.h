@@ -99,6 +99,16 @@ struct DemoOptions {
   bool cacheReport = false;
   bool fromCache = false;
 
+  /// `offline-forms --save W APP NAME`: components saved for offline use before the registry is
+  /// listed, in the order given.
+  struct OfflineSave {
+    std::string workspace;
+    std::string app;
+    std::string name;
+    friend bool operator==(const OfflineSave&, const OfflineSave&) = default;
+  };
+  std::vector<OfflineSave> offlineSaves;
+
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;
   /// A CA certificate (PEM) to trust besides the system's, for a server with a private CA.
@@ -141,6 +151,9 @@ struct DemoOption {
   /// It may be given more than once (shown as "[--set LINK=VALUE]...").
   bool repeatable = false;
   std::function<std::optional<std::string>(const std::string& value, DemoOptions& options)> read;
+  /// How many words its value takes ("--save W APP NAME" takes 3); `read` gets them joined with
+  /// NUL characters, which no command-line word can hold.
+  std::size_t valueCount = 1;
 };
 
 /// Every option, global ones first, in the order the usage lists them.

@@ -241,7 +241,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--now", "t"},       {"--zone", "UTC"},      {"--week-start", "2"},   {"--field", "1=number"},
       {"--date-format", "d"}, {"--font", "u"},      {"--record", "r.json"},  {"--access", "add"},
       {"--set", "a=b"},     {"--page", "2"},        {"--search", "a=b"},     {"--near", "1,2"},
-      {"--format", "csv"},  {"--records", "1"},       {"--body", "submit"},
+      {"--format", "csv"},  {"--records", "1"},     {"--body", "submit"},  {"--save", "w"},
   };
   return values;
 }
@@ -269,7 +269,7 @@ TEST(DemoOptions, TheUsageAndWhereEachOptionBelongsComeFromTheSubcommandTable) {
         if (!option->value.empty()) {
           auto sample = demoSampleOptionValues().find(own.name);
           ASSERT_NE(sample, demoSampleOptionValues().end()) << "no sample value for " << own.name;
-          arguments.push_back(sample->second);
+          for (std::size_t word = 0; word < option->valueCount; ++word) arguments.push_back(sample->second);
         }
         auto result = parseDemoOptions(arguments);
         ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << ::testing::PrintToString(arguments);
@@ -309,6 +309,33 @@ TEST(DemoOptions, ReportCacheOptions) {
       {{"report", "w", "a", "R", "--from-cache", "--page", "2"}, "--from-cache shows the page kept last"},
       {{"report", "w", "a", "R", "--from-cache", "--search", "a=b"}, "--from-cache shows the page kept last"},
       {{"report-count", "w", "a", "R", "--cache"}, "--cache belongs to the report subcommand"},
+  });
+}
+
+}  // namespace
+}  // namespace omcore::demo
+
+namespace omcore::demo {
+namespace {
+
+// --save takes three words, in order, as often as it is given; each must be a plain link name.
+TEST(DemoOptions, SaveTakesAWorkspaceAnAppAndANameEachTime) {
+  auto options = parsed({"offline-forms", "--save", "northwind", "field-service", "New_Job", "--json", "--save",
+                         "northwind", "field-service", "All_Jobs"});
+  EXPECT_EQ(options.command, "offline-forms");
+  EXPECT_TRUE(options.json);
+  EXPECT_EQ(options.offlineSaves, (std::vector<DemoOptions::OfflineSave>{{"northwind", "field-service", "New_Job"},
+                                                                         {"northwind", "field-service", "All_Jobs"}}));
+  EXPECT_TRUE(parsed({"offline-forms"}).offlineSaves.empty());
+  expectRefused({
+      {{"offline-forms", "--save", "northwind", "field-service"}, "--save needs W APP NAME"},
+      {{"offline-forms", "--save", "northwind", "field-service", "../sections"},
+       "--save wants a workspace, an app and a component link name (letters, digits, _ and -), not \"../sections\""},
+      {{"offline-forms", "--save", "north wind", "field-service", "New_Job"}, "not \"north wind\""},
+      {{"offline-forms", "--save", "", "field-service", "New_Job"}, "not \"\""},
+      {{"offline-forms", "northwind"}, "offline-forms takes no arguments, got northwind"},
+      {{"report", "northwind", "field-service", "All_Jobs", "--save", "a", "b", "c"},
+       "--save belongs to the offline-forms subcommand"},
   });
 }
 

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/storage/MetaTableKeys.h"
+#include "omcore/storage/OfflineComponentRecord.h"
 #include "omcore/storage/SQLiteConnection.h"
 #include "omcore/storage/SQLiteDatabase.h"
 #include "omcore/storage/TableDefinition.h"
@@ -117,6 +119,46 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   /// The "meta_json" bytes of the registration of a component kept offline; rejects with
   /// `OfflineError::noRecordFound` when there is no registration or it holds no bytes.
   Promise<Data> getOfflineCompoentMetaJson(std::string appOwner, std::string appLinkName, std::string linkName) const;
+
+  // The registry of components kept offline ("om_offline_component" and "offline_app_tables").
+  // Rows are found by the names (owner, app link name, link name), every value bound. The
+  // operations on component values (`addComponentForOffline`, `getAllOfflineComponents`, ...) are
+  // in app (OfflineComponentStore.h) and come here with names. Every promise settles on the
+  // promise library's default queue.
+
+  /// Replaces the registrations of the registration's names with one new row (a new id, the present
+  /// as "last_sync_time", "is_offline_capable" 1) and moves their "offline_app_tables" rows to the
+  /// new id, in one transaction: when anything fails, the earlier registration stays as it was.
+  Promise<void> replaceOfflineRegistration(OfflineComponentRegistration registration) const;
+  /// Every readable registration, most recently added first ("last_sync_time" in descending text
+  /// order), without "meta_json".
+  Promise<std::vector<OfflineComponentRecord>> offlineRegistrations() const;
+  /// The readable registrations of one app, in the database's order, without "meta_json".
+  Promise<std::vector<OfflineComponentRecord>> offlineRegistrations(std::string appOwner, std::string appLinkName) const;
+  /// The readable registrations last added more than 24 hours before `Date::now()`.
+  Promise<std::vector<OfflineComponentRecord>> unsyncedOfflineRegistrations() const;
+  /// Sets "is_offline_capable" to 0 in the registrations of the names.
+  Promise<void> markOfflineRegistrationNotOfflineCapable(std::string appOwner, std::string appLinkName,
+                                                         std::string linkName) const;
+
+  /// The id of the first registration of the names; rejects with `OfflineError::noRecordFound`
+  /// when there is none.
+  Promise<std::int64_t> getOfflineCompoentId(std::string appOwner, std::string appLinkName, std::string linkName) const;
+  /// Deletes a registration and its "offline_app_tables" rows in one transaction (the tables those
+  /// rows name are kept); a failure leaves both as they were.
+  Promise<void> deleteComponentFromOffline(std::int64_t offlineComponentID) const;
+  /// Deletes the "offline_app_tables" rows of a registration; true when the statement ran.
+  Promise<bool> deleteOfflineAppTable(std::int64_t for_) const;
+  /// Starts, in one transaction queued behind what is already queued, the removal of every
+  /// registration whose names a more recently added one has; returns at once and reports nothing.
+  /// The "offline_app_tables" rows of removed ids stay.
+  void removeDuplicatedComponents() const;
+  /// Records `tableName` as a table of the registration of the names, of kind `type`; rejects with
+  /// `OfflineError::noRecordFound` when there is none.
+  Promise<bool> insertRecordForComponent(std::string appOwner, std::string appLinkName, std::string linkName,
+                                         std::string tableName, OfflineTableType type) const;
+  /// Inserts one "offline_app_tables" row; true when the statement ran.
+  Promise<bool> insertToOfflineAppTable(std::int64_t id, std::string tableName, std::string type) const;
 
   /// Every row of "image_cache_table" as a map from source URL text to stored file name; rows whose
   /// values are not texts are left out, and a later row of a key wins. Empty while the table does

@@ -18,4 +18,74 @@ TableDefinition OfflineComponentMetaTable::spec() const {
 
 void OfflineComponentMetaTable::createTable(SQLiteConnection& db) const { db.createTable(spec()); }
 
+std::string OfflineComponentMetaTable::uniqueKey(std::string_view appOwner, std::string_view appLinkName,
+                                                 std::string_view linkName, std::int64_t type) {
+  std::string key;
+  key.reserve(appOwner.size() + appLinkName.size() + linkName.size() + 8);
+  key.append(appOwner).append("_").append(appLinkName).append("_").append(linkName).append("_");
+  key.append(std::to_string(type));
+  return key;
+}
+
+void OfflineComponentMetaTable::insert(SQLiteConnection& db, const Data& meta, const Entry& entry) const {
+  db.insert(table,
+            SQLRow{
+                unique_key.set(uniqueKey(entry.appOwner, entry.appLinkName, entry.linkName, entry.type)),
+                app_link_name.set(entry.appLinkName),
+                app_owner.set(entry.appOwner),
+                app_display_name.set(entry.appDisplayName.value_or(entry.appLinkName)),
+                link_name.set(entry.linkName),
+                display_name.set(entry.displayName),
+                type.set(entry.type),
+                meta_data.set(meta),
+            },
+            SQLConflict::replace);
+}
+
+std::optional<SQLRow> OfflineComponentMetaTable::fetchRow(SQLiteConnection& db, const std::string& key) const {
+  SQLSelect select;
+  select.columns = {app_link_name.name(), app_owner.name(), app_display_name.name(), link_name.name(),
+                    display_name.name(),  type.name(),      meta_data.name()};
+  select.where = unique_key == key;
+  return db.selectFirst(table, select);
+}
+
+void OfflineComponentMetaTable::remove(SQLiteConnection& db, const std::string& key) const {
+  db.remove(table, unique_key == key);
+}
+
+bool OfflineComponentMetaTable::contains(SQLiteConnection& db, const std::string& key) const {
+  SQLSelect select;
+  select.columns = {unique_key.name()};
+  select.where = unique_key == key;
+  return db.selectFirst(table, select).has_value();
+}
+
+namespace {
+
+SQLSelect metaTableListedColumns(const OfflineComponentMetaTable& t) {
+  SQLSelect select;
+  select.columns = {t.app_link_name.name(), t.app_owner.name(),    t.app_display_name.name(),
+                    t.link_name.name(),     t.display_name.name(), t.type.name()};
+  return select;
+}
+
+}  // namespace
+
+std::vector<SQLRow> OfflineComponentMetaTable::listedRows(SQLiteConnection& db) const {
+  return db.select(table, metaTableListedColumns(*this));
+}
+
+std::vector<SQLRow> OfflineComponentMetaTable::listedRows(SQLiteConnection& db, const std::string& appOwner,
+                                                          const std::string& appLinkName, std::int64_t ofType) const {
+  auto select = metaTableListedColumns(*this);
+  select.where = app_link_name == appLinkName && app_owner == appOwner && type == ofType;
+  return db.select(table, select);
+}
+
+OfflineComponentMetaTable::StoredNames OfflineComponentMetaTable::readNames(const SQLRow& row) const {
+  return StoredNames{row.get(app_link_name), row.get(app_owner), row.get(app_display_name), row.get(link_name),
+                     row.get(display_name)};
+}
+
 }  // namespace omcore

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Export.h"
@@ -14,7 +18,12 @@ namespace omcore {
 /// component, columns in order: "unique_key" (text, primary key: owner, app link name, link name
 /// and the decimal component type joined with "_"), "app_link_name", "app_owner",
 /// "app_display_name", "link_name", "display_name" (texts), "type" (integer), "meta_data" (blob);
-/// all NOT NULL. A plain description, made afresh for each use; runs on the synchronous connection.
+/// all NOT NULL. A plain description, made afresh for each use; runs on the synchronous connection
+/// given and throws `Error` (holding `SQLiteError`) on database failures.
+///
+/// Here rows are keyed by names and the component type's raw value; the operations on component
+/// values (`insert(meta:for:)`, `fetchMeta(for:)`, `fetchComponents`, ...) are in app
+/// (OfflineComponentStore.h).
 struct OMCORE_API OfflineComponentMetaTable {
   std::string table = "om_offline_component_meta";
   SQLColumn<std::string> unique_key{"unique_key"};
@@ -26,9 +35,52 @@ struct OMCORE_API OfflineComponentMetaTable {
   SQLColumn<std::int64_t> type{"type"};
   SQLColumn<Data> meta_data{"meta_data"};
 
+  /// What a row says of its component besides the meta.
+  struct Entry {
+    std::string appOwner;
+    std::string appLinkName;
+    /// Stored as "app_display_name"; absent, the app link name is stored instead.
+    std::optional<std::string> appDisplayName;
+    std::string linkName;
+    std::string displayName;
+    /// The raw value of the component type.
+    std::int64_t type = 0;
+  };
+
+  /// The five texts of a row, read in the column order of the listings.
+  struct StoredNames {
+    std::string appLinkName;
+    std::string appOwner;
+    std::string appDisplayName;
+    std::string linkName;
+    std::string displayName;
+  };
+
   TableDefinition spec() const;
-  /// Creates the table if it does not exist; throws `Error` on database failures.
+  /// Creates the table if it does not exist.
   void createTable(SQLiteConnection& db) const;
+
+  /// owner + "_" + app link name + "_" + link name + "_" + the decimal raw type, as they are.
+  static std::string uniqueKey(std::string_view appOwner, std::string_view appLinkName, std::string_view linkName,
+                               std::int64_t type);
+
+  /// Inserts the entry's row, replacing an earlier row of the same key wholly.
+  void insert(SQLiteConnection& db, const Data& meta, const Entry& entry) const;
+  /// The first row of the key with the six listed columns and "meta_data"; nothing when none.
+  std::optional<SQLRow> fetchRow(SQLiteConnection& db, const std::string& uniqueKey) const;
+  /// Deletes the rows of the key; a key without rows is no error.
+  void remove(SQLiteConnection& db, const std::string& uniqueKey) const;
+  /// Whether the key has a row.
+  bool contains(SQLiteConnection& db, const std::string& uniqueKey) const;
+  /// "app_link_name", "app_owner", "app_display_name", "link_name", "display_name" and "type" of
+  /// every row, in the database's order.
+  std::vector<SQLRow> listedRows(SQLiteConnection& db) const;
+  /// The same columns of the rows of one app whose type is `type`.
+  std::vector<SQLRow> listedRows(SQLiteConnection& db, const std::string& appOwner, const std::string& appLinkName,
+                                 std::int64_t type) const;
+  /// The five texts of a listed row; throws `SQLiteError::typeMismatch` when one is missing or not
+  /// a text.
+  StoredNames readNames(const SQLRow& row) const;
 };
 
 }  // namespace omcore

@@ -711,6 +711,9 @@ struct SamplePlatformServer::Impl {
       components(req, AppKey{req.matches[1], req.matches[2]}, res);
     });
     s.Get(R"(/files/([^/]+))", [this](const auto& req, auto& res) { publicFile(req.matches[1], res); });
+    s.Get(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/meta)", [this](const auto& req, auto& res) {
+      formMeta(AppKey{req.matches[1], req.matches[2]}, req.matches[3], res);
+    });
     installReportActionRoutes(s);
     installReportPageRoutes(s);
   }
@@ -918,6 +921,23 @@ struct SamplePlatformServer::Impl {
 
   /// The report's file, checked for what its kind needs, or nothing (and a 404 answered) for
   /// names that are not plain or name no report of a sample app.
+  /// A form's definition: the file apps/<workspace>/<app>/forms/<form>.json, the platform's reply
+  /// ("code" 3000 and the "meta" object), read on each request.
+  void formMeta(const AppKey& key, const std::string& form, httplib::Response& res) const {
+    if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(form) || !findApplication(key)) {
+      sendJSON(res, 404, JSON{{"code", kUnknownApplication}, {"message", "No such application"}});
+      return;
+    }
+    auto file = options.dataDirectory / "apps" / key.workspace / key.app / "forms" / (form + ".json");
+    if (!std::filesystem::exists(file)) {
+      sendJSON(res, 404, JSON{{"code", kUnknownEndpoint}, {"message", "No such form"}});
+      return;
+    }
+    JSON reply = readJSONObject(file);
+    require(reply, "meta", JSON::value_t::object, file);
+    sendJSON(res, 200, reply);
+  }
+
   std::optional<JSON> loadReportFile(const AppKey& key, const std::string& report, httplib::Response& res) const {
     if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(report) || !findApplication(key)) {
       sendJSON(res, 404, JSON{{"code", kUnknownApplication}, {"description", "No such application"},

@@ -230,6 +230,23 @@ TEST_F(SamplePlatformServerTest, EverySampleAppHasSectionsWhoseComponentsCarryTh
   EXPECT_EQ(componentCodes, (std::set<int>{1, 2, 3, 4}));  // forms, reports, pages, HTML pages
 }
 
+TEST_F(SamplePlatformServerTest, AFormsDefinitionIsServedFromItsAppsFormsFolder) {
+  JSON reply = getJSON("/api/v2/northwind/field-service/form/New_Job/meta?formAccessType=1");
+  EXPECT_EQ(reply["code"], 3000);
+  EXPECT_EQ(reply["meta"]["link_name"], "New_Job");
+  EXPECT_TRUE(reply["meta"]["field_layout"].is_array());
+  struct Case {
+    const char* path;
+    int code;
+  };
+  for (const Case& c : {Case{"/api/v2/northwind/field-service/form/No_Such_Form/meta", 2900},
+                        Case{"/api/v2/northwind/no-such-app/form/New_Job/meta", 2893},
+                        Case{"/api/v2/northwind/field-service/form/..%2Fsections/meta", 2900}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(getJSON(c.path, 404)["code"], c.code);
+  }
+}
+
 TEST_F(SamplePlatformServerTest, TheEnvironmentHeaderSelectsTheAppsEnvironment) {
   JSON production = getJSON("/api/v2/harbor-ops/dock-schedule/sections");
   JSON stage = getJSON("/api/v2/harbor-ops/dock-schedule/sections", 200, {{"environment", "stage"}});

@@ -1,0 +1,162 @@
+// offline-forms: saves components for offline use and lists what the library's offline registry
+// holds, through the library's offline store operations.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "examples/omcore-demo/DemoCommands.h"
+#include "omcore/app/OfflineComponentStore.h"
+#include "omcore/core/NetworkService.h"
+#include "omcore/core/Parameters.h"
+#include "omcore/core/Request.h"
+#include "omcore/core/URLPathConstants.h"
+#include "omcore/facade/OMAPIService.h"
+#include "omcore/storage/DBManager.h"
+
+namespace omcore::demo {
+namespace {
+
+/// Waits for a promise of the library as for a completion.
+template <class T>
+Result<T> awaitOfflinePromise(const DemoSession& session, const std::function<Promise<T>()>& start) {
+  return session.await<T>([&](ResultCompletion<T> done) {
+    start()
+        .map([done](const T& value) { done(Result<T>::success(value)); })
+        .catchError([done](const Error& error) { done(Result<T>::failure(error)); })
+        .discardResult();
+  });
+}
+
+bool isKeptAsReport(ComponentType type) {
+  switch (type) {
+    case ComponentType::report:
+    case ComponentType::calendar:
+    case ComponentType::summary:
+    case ComponentType::grid:
+    case ComponentType::spreadSheet:
+    case ComponentType::map:
+    case ComponentType::timeLine:
+    case ComponentType::kanban:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// The reply the platform sends for the component: a form's definition, or a report's first page.
+Result<Data> fetchOfflineMeta(const DemoSession& session, const Component& component) {
+  return awaitOfflinePromise<Data>(session, [&] {
+    auto transport = std::make_shared<NetworkService>(nullptr, false);
+    if (component.type() == ComponentType::form) {
+      Parameters parameters;
+      parameters.set(std::string(FormAPIParameterKeys::formAccessType), "1");
+      // The names were checked to be plain link names, so the text path is the path sent.
+      Request request(Request::WithPath{"api/v2/" + component.workSpaceName() + "/" + component.appLinkName() +
+                                            "/form/" + component.linkName() + "/" + std::string(APIPathKeys::meta),
+                                        parameters, HTTPMethod::get, true, std::nullopt, false,
+                                        component.environmentInfo()});
+      return transport->fetchData(request).map([transport](const Data& data) { return data; });
+    }
+    Request request(Request::WithPath{URLPathConstants::viewRecords(component.workSpaceName(),
+                                                                    component.appLinkName(), component.linkName()),
+                                      Parameters(), HTTPMethod::post, true, std::nullopt, false,
+                                      component.environmentInfo()});
+    return transport->fetchData(request).map([transport](const Data& data) { return data; });
+  });
+}
+
+/// Saves one component for offline use as the library's offline services do: its meta in the
+/// metadata table and its registration with the meta as text.
+int saveForOffline(const DemoSession& session, const DemoOptions& options, const DemoOptions::OfflineSave& save,
+                   DemoOutput& output) {
+  const std::string path = save.workspace + "/" + save.app + "/" + save.name;
+  auto found = session.await<std::vector<Component>>([&](ResultCompletion<std::vector<Component>> done) {
+    OMAPIService::fetchComponents(std::make_shared<const Application>(save.workspace, save.app), {save.name},
+                                  options.environmentInfo(), std::move(done));
+  });
+  if (auto error = found.error()) return output.error("offline-forms --save " + path, *error);
+  if (found.value().empty()) {
+    return output.fail(exitUnexpectedAnswer, "offline-forms: " + save.workspace + "/" + save.app +
+                                                 " has no component " + save.name);
+  }
+  const Component component = found.value().front();
+  if (component.type() != ComponentType::form && !isKeptAsReport(component.type())) {
+    return output.fail(exitUnexpectedAnswer, "offline-forms: " + path + " is a " +
+                                                 std::string(caseName(component.type())) +
+                                                 ": only forms and reports are kept offline");
+  }
+  auto meta = fetchOfflineMeta(session, component);
+  if (auto error = meta.error()) return output.error("offline-forms --save " + path, *error);
+
+  auto manager = DBManager::shared();
+  if (!updateComponentMeta(manager, meta.value(), component)) {
+    return output.fail(exitRequestFailed, "offline-forms: the library could not store the meta of " + path);
+  }
+  const std::string metaText(meta.value().begin(), meta.value().end());
+  auto added = awaitOfflinePromise<bool>(session, [&] {
+    return addComponentForOffline(manager, component, "", metaText).map([] { return true; });
+  });
+  if (auto error = added.error()) return output.error("offline-forms --save " + path, *error);
+  output.line("Saved " + std::string(caseName(component.type())) + " " + path + " for offline use");
+  return exitSuccess;
+}
+
+}  // namespace
+
+int runOfflineForms(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  for (const auto& save : options.offlineSaves) {
+    if (int status = saveForOffline(session, options, save, output); status != exitSuccess) return status;
+  }
+
+  auto manager = DBManager::shared();
+  auto registrations = awaitOfflinePromise<std::vector<OfflineComponent>>(
+      session, [&] { return getAllOfflineComponents(manager); });
+  if (auto error = registrations.error()) return output.error("offline-forms", *error);
+
+  // The stored entries of the saved forms, per app.
+  std::map<std::pair<std::string, std::string>, std::map<std::string, std::int64_t>> entries;
+  for (const auto& registration : registrations.value()) {
+    const auto app = std::make_pair(registration.workSpaceName(), registration.appLinkName());
+    if (registration.type() != ComponentType::form || entries.count(app) != 0) continue;
+    auto counted = awaitOfflinePromise<std::vector<std::pair<FormInfo, std::int64_t>>>(session, [&] {
+      return fetchAvailableFormsInOfflineWithRecordCount(manager, Application(app.first, app.second));
+    });
+    if (auto error = counted.error()) return output.error("offline-forms", *error);
+    auto& counts = entries[app];
+    for (const auto& [form, count] : counted.value()) counts[form.linkName()] = count;
+  }
+
+  output.heading("Kept offline");
+  if (registrations.value().empty()) output.line("  nothing");
+  JSON list = JSON::array();
+  for (const auto& registration : registrations.value()) {
+    const std::string kind(caseName(registration.type()));
+    JSON item{{"kind", kind},
+              {"workspace", registration.workSpaceName()},
+              {"app", registration.appLinkName()},
+              {"name", registration.linkName()},
+              {"displayName", registration.displayName()},
+              {"offlineCapable", registration.isOfflineCaptable()},
+              {"storedEntries", nullptr}};
+    std::string entriesText;
+    const auto app = entries.find({registration.workSpaceName(), registration.appLinkName()});
+    if (registration.type() == ComponentType::form && app != entries.end()) {
+      if (auto count = app->second.find(registration.linkName()); count != app->second.end()) {
+        item["storedEntries"] = count->second;
+        entriesText = ", " + std::to_string(count->second) + (count->second == 1 ? " stored entry" : " stored entries");
+      }
+    }
+    output.line("  " + kind + " " + registration.workSpaceName() + "/" + registration.appLinkName() + "/" +
+                registration.linkName() + " (" + registration.displayName() + "), " +
+                (registration.isOfflineCaptable() ? "offline-capable" : "not offline-capable") + entriesText);
+    list.push_back(std::move(item));
+  }
+  output.value(JSON{{"offline", std::move(list)}});
+  return exitSuccess;
+}
+
+}  // namespace omcore::demo

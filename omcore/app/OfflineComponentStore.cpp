@@ -1,0 +1,278 @@
+#include "omcore/app/OfflineComponentStore.h"
+
+#include <utility>
+
+#include "omcore/core/OfflineError.h"
+#include "omcore/core/ThemeColor.h"
+#include "omcore/storage/OfflineComponentRecord.h"
+
+namespace omcore {
+
+namespace detail {
+
+/// Builds the registry's values from its stored rows; the one maker of `OfflineComponent`.
+struct OfflineComponentRows {
+  static std::vector<OfflineComponent> components(const std::vector<OfflineComponentRecord>& records) {
+    std::vector<OfflineComponent> components;
+    components.reserve(records.size());
+    for (const auto& record : records) components.push_back(OfflineComponent(record));
+    return components;
+  }
+};
+
+}  // namespace detail
+
+OfflineComponent::OfflineComponent(const OfflineComponentRecord& record)
+    : type_(componentTypeFromRawValue(record.componentType).value_or(ComponentType::form)),
+      id_(record.id),
+      workSpaceName_(record.appOwner),
+      appLinkName_(record.appLinkName),
+      appDisplayname_(record.appDisplayName),
+      linkName_(record.linkName),
+      displayName_(record.displayName),
+      lastSyncTime_(record.lastSyncTime),
+      isOfflineCaptable_(record.isOfflineCapable),
+      uiJson_(record.uiJson),
+      metaJson_(record.metaJson) {}
+
+namespace {
+
+const DBManager& offlineStoreManager(const std::shared_ptr<const DBManager>& manager) {
+  if (!manager) throw Error(UsageError{"No database manager was given to an offline store operation"});
+  return *manager;
+}
+
+Promise<std::vector<OfflineComponent>> offlineComponentsOf(Promise<std::vector<OfflineComponentRecord>> records) {
+  return records.map(detail::OfflineComponentRows::components);
+}
+
+// A light app of the names and display name, everything else at the defaults.
+Component offlineStoreComponent(const std::string& appOwner, const std::string& appLinkName,
+                                std::optional<std::string> appDisplayName, const std::string& linkName,
+                                const std::string& displayName, ComponentType type) {
+  return Component(std::make_shared<const Application>(appOwner, appLinkName, std::move(appDisplayName)), linkName,
+                   displayName, type, false, ThemeColor::one, std::nullopt, std::nullopt, std::nullopt);
+}
+
+OfflineComponentMetaTable::Entry metaTableEntry(const ComponentProtocol& component) {
+  return OfflineComponentMetaTable::Entry{component.workSpaceName(),  component.appLinkName(),
+                                          component.appDisplayname(), component.linkName(),
+                                          component.displayName(),    rawValue(component.type())};
+}
+
+std::string getUniqueKey(const ComponentProtocol& from) {
+  return OfflineComponentMetaTable::uniqueKey(from.workSpaceName(), from.appLinkName(), from.linkName(),
+                                              rawValue(from.type()));
+}
+
+// A listed row as a component: every read that fails, and a type that is no component type, make
+// the row invalid.
+Component componentFromMetaRow(const OfflineComponentMetaTable& table, const SQLRow& row) {
+  try {
+    auto names = table.readNames(row);
+    auto type = componentTypeFromRawValue(row.get(table.type));
+    if (!type) throw Error(OfflineError::invalidRow);
+    return offlineStoreComponent(names.appOwner, names.appLinkName, std::move(names.appDisplayName), names.linkName,
+                                 names.displayName, *type);
+  } catch (const Error&) {
+    throw Error(OfflineError::invalidRow);
+  }
+}
+
+// The stored meta of a key and the component rebuilt from its row.
+std::pair<Data, Component> offlineMetaOfKey(const OfflineComponentMetaTable& table, SQLiteConnection& db,
+                                            const std::string& key) {
+  auto row = table.fetchRow(db, key);
+  if (!row) throw Error(OfflineError::noRecordFound);
+  Data meta = row->get(table.meta_data);
+  return {std::move(meta), componentFromMetaRow(table, *row)};
+}
+
+// A listed row as a form descriptor: the five texts, whatever the stored kind. A row without owner
+// or app link name is refused, so that the descriptor never takes the host file's names instead.
+FormInfo formInfoFromMetaRow(const OfflineComponentMetaTable& table, const SQLRow& row) {
+  auto names = table.readNames(row);
+  if (names.appOwner.empty() || names.appLinkName.empty()) throw Error(OfflineError::invalidRow);
+  FormInfo info(names.linkName, names.displayName, names.appLinkName, names.appOwner, std::nullopt, std::nullopt);
+  info.setAppDisplayname(std::move(names.appDisplayName));
+  return info;
+}
+
+std::vector<FormInfo> formInfosFromMetaRows(const OfflineComponentMetaTable& table, const std::vector<SQLRow>& rows) {
+  std::vector<FormInfo> forms;
+  forms.reserve(rows.size());
+  for (const auto& row : rows) forms.push_back(formInfoFromMetaRow(table, row));
+  return forms;
+}
+
+// The number of entries stored for one form; 0 while its entry table does not exist.
+Promise<std::int64_t> offlineEntryCount(const std::shared_ptr<const DBManager>& manager, const FormInfo& form) {
+  std::string table = form.workSpaceName() + "_" + form.appLinkName() + "_" + form.linkName();
+  return manager->totalRecordCount(table).recover([manager, table](const Error& error) {
+    const bool statementFailed = error.is<SQLiteError>() && error.as<SQLiteError>().kind == SQLiteError::Kind::statementFailed;
+    if (!statementFailed) return Promise<std::int64_t>::rejected(error);
+    return manager->database()
+        .perform([table](SQLiteConnection& connection) {
+          // Anything of that name (a view too) exists, and then its failure is a real one.
+          return !connection.query("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE", {table}).empty();
+        })
+        .map([error](bool exists) -> std::int64_t {
+          if (exists) throw error;
+          return 0;
+        });
+  });
+}
+
+// Pairs each form with its count, in the order given.
+Promise<std::vector<std::pair<FormInfo, std::int64_t>>> getTotalCountList(const std::shared_ptr<const DBManager>& manager,
+                                                                         const std::vector<FormInfo>& from) {
+  std::vector<Promise<std::int64_t>> counts;
+  counts.reserve(from.size());
+  for (const auto& form : from) counts.push_back(offlineEntryCount(manager, form));
+  return all(std::move(counts)).map([from](const std::vector<std::int64_t>& numbers) {
+    std::vector<std::pair<FormInfo, std::int64_t>> pairs;
+    pairs.reserve(from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) pairs.emplace_back(from[i], numbers[i]);
+    return pairs;
+  });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The registry.
+
+Promise<void> addComponentForOffline(const std::shared_ptr<const DBManager>& manager, const ComponentProtocol& component,
+                                     std::string uiJson, std::string metaJson) {
+  return offlineStoreManager(manager).replaceOfflineRegistration(OfflineComponentRegistration{
+      component.workSpaceName(), component.appLinkName(), component.appDisplayname(), component.linkName(),
+      component.displayName(), rawValue(component.type()), std::move(uiJson), std::move(metaJson)});
+}
+
+Promise<std::vector<OfflineComponent>> getAllOfflineComponents(const std::shared_ptr<const DBManager>& manager) {
+  return offlineComponentsOf(offlineStoreManager(manager).offlineRegistrations());
+}
+
+Promise<std::vector<OfflineComponent>> getOfflineComponents(const std::shared_ptr<const DBManager>& manager,
+                                                            std::string appOwner, std::string appLinkName) {
+  return offlineComponentsOf(
+      offlineStoreManager(manager).offlineRegistrations(std::move(appOwner), std::move(appLinkName)));
+}
+
+Promise<std::vector<OfflineComponent>> getUnsyncedComponents(const std::shared_ptr<const DBManager>& manager) {
+  return offlineComponentsOf(offlineStoreManager(manager).unsyncedOfflineRegistrations());
+}
+
+Promise<void> updateComponentAsNotOfflineCapable(const std::shared_ptr<const DBManager>& manager,
+                                                 const ComponentProtocol& component) {
+  return offlineStoreManager(manager).markOfflineRegistrationNotOfflineCapable(
+      component.workSpaceName(), component.appLinkName(), component.linkName());
+}
+
+Promise<void> deleteComponent(const std::shared_ptr<const DBManager>& manager, const ComponentProtocol& component) {
+  const DBManager& owner = offlineStoreManager(manager);
+  return owner.getOfflineCompoentId(component.workSpaceName(), component.appLinkName(), component.linkName())
+      .then([manager](std::int64_t id) { return manager->deleteComponentFromOffline(id); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The metadata table.
+
+void insert(const OfflineComponentMetaTable& table, SQLiteConnection& db, const Data& meta,
+            const ComponentProtocol& for_) {
+  table.insert(db, meta, metaTableEntry(for_));
+}
+
+std::pair<Data, Component> fetchMeta(const OfflineComponentMetaTable& table, SQLiteConnection& db,
+                                     const ComponentProtocol& for_) {
+  return offlineMetaOfKey(table, db, getUniqueKey(for_));
+}
+
+void removeMeta(const OfflineComponentMetaTable& table, SQLiteConnection& db, const ComponentProtocol& for_) {
+  table.remove(db, getUniqueKey(for_));
+}
+
+bool isComponentSavedInOffline(const OfflineComponentMetaTable& table, SQLiteConnection& db,
+                               const ComponentProtocol& component) {
+  return table.contains(db, getUniqueKey(component));
+}
+
+std::vector<Component> fetchComponents(const OfflineComponentMetaTable& table, SQLiteConnection& db) {
+  std::vector<Component> components;
+  for (const auto& row : table.listedRows(db)) components.push_back(componentFromMetaRow(table, row));
+  return components;
+}
+
+std::vector<FormInfo> fetchFormComponents(const OfflineComponentMetaTable& table, SQLiteConnection& db,
+                                          const ApplicationProtocol& for_) {
+  return formInfosFromMetaRows(
+      table, table.listedRows(db, for_.workSpaceName(), for_.appLinkName(), rawValue(ComponentType::form)));
+}
+
+std::vector<FormInfo> fetchFormComponents(const OfflineComponentMetaTable& table, SQLiteConnection& db) {
+  return formInfosFromMetaRows(table, table.listedRows(db));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The catalogue.
+
+Promise<std::pair<Data, Component>> fetchComponentMeta(const std::shared_ptr<const DBManager>& manager,
+                                                       const ComponentProtocol& for_) {
+  offlineStoreManager(manager);
+  // The body runs later, on the default queue: it keeps the key, not the caller's component.
+  return Promise<std::pair<Data, Component>>(Promises::defaultQueue(),
+                                             [manager, key = getUniqueKey(for_)](auto resolve, auto) {
+                                               resolve(offlineMetaOfKey(OfflineComponentMetaTable(), manager->db(), key));
+                                             });
+}
+
+bool updateComponentMeta(const std::shared_ptr<const DBManager>& manager, const Data& meta,
+                         const ComponentProtocol& component) {
+  const DBManager& owner = offlineStoreManager(manager);
+  try {
+    insert(OfflineComponentMetaTable(), owner.db(), meta, component);
+  } catch (const Error&) {
+    return false;
+  }
+  return true;
+}
+
+Promise<std::vector<FormInfo>> fetchAvailableFormsInOffline(const std::shared_ptr<const DBManager>& manager,
+                                                            const ApplicationProtocol& for_) {
+  offlineStoreManager(manager);
+  return Promise<std::vector<FormInfo>>(
+      Promises::defaultQueue(),
+      [manager, owner = for_.workSpaceName(), app = for_.appLinkName()](auto resolve, auto) {
+        const OfflineComponentMetaTable table;
+        resolve(formInfosFromMetaRows(
+            table, table.listedRows(manager->db(), owner, app, rawValue(ComponentType::form))));
+      });
+}
+
+Promise<std::vector<FormInfo>> fetchAvailableFormsInOffline(const std::shared_ptr<const DBManager>& manager) {
+  offlineStoreManager(manager);
+  return Promise<std::vector<FormInfo>>(Promises::defaultQueue(), [manager](auto resolve, auto) {
+    resolve(fetchFormComponents(OfflineComponentMetaTable(), manager->db()));
+  });
+}
+
+Promise<std::vector<std::pair<FormInfo, std::int64_t>>> fetchAvailableFormsInOfflineWithRecordCount(
+    const std::shared_ptr<const DBManager>& manager, const ApplicationProtocol& for_) {
+  return fetchAvailableFormsInOffline(manager, for_).then(
+      [manager](const std::vector<FormInfo>& forms) { return getTotalCountList(manager, forms); });
+}
+
+Promise<std::vector<Component>> fetchComponentsAvailableInOffline(const std::shared_ptr<const DBManager>& manager) {
+  return getAllOfflineComponents(manager).map([](const std::vector<OfflineComponent>& registrations) {
+    std::vector<Component> components;
+    components.reserve(registrations.size());
+    for (const auto& registration : registrations) {
+      components.push_back(offlineStoreComponent(registration.workSpaceName(), registration.appLinkName(),
+                                                 registration.appDisplayname().value_or(""), registration.linkName(),
+                                                 registration.displayName(), registration.type()));
+    }
+    return components;
+  });
+}
+
+}  // namespace omcore
