@@ -239,7 +239,8 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--now", "t"},       {"--zone", "UTC"},      {"--week-start", "2"},   {"--field", "1=number"},
       {"--date-format", "d"}, {"--font", "u"},      {"--record", "r.json"},  {"--access", "add"},
       {"--set", "a=b"},     {"--page", "2"},        {"--search", "a=b"},     {"--near", "1,2"},
-      {"--format", "csv"},  {"--records", "1"},
+      {"--format", "csv"},  {"--records", "1"},     {"--form", "F"},         {"--from", "0"},
+      {"--comment", "c"},
   };
   return values;
 }
