@@ -22,6 +22,11 @@
 #include "omcore/app/ReportInfo.h"
 #include "omcore/app/SectionListParser.h"
 #include "omcore/app/WorkSpaceParser.h"
+#include "omcore/collaboration/Approval.h"
+#include "omcore/collaboration/ApprovalAction.h"
+#include "omcore/collaboration/ApprovalSummary.h"
+#include "omcore/collaboration/BlueprintInfo.h"
+#include "omcore/collaboration/MobileNotificationAPI.h"
 #include "omcore/collaboration/NotificationListParser.h"
 #include "omcore/collaboration/UserInfo.h"
 #include "omcore/core/JSONDictionary.h"
@@ -72,6 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tryParse([&] { (void)omcore::detail::duplicationSucceeded(json); });
   tryParse([&] { (void)omcore::detail::auditAccepted(json); });
   tryParse([&] { (void)omcore::CustomActionResponse::fromJSON(json); });
+  // Collaboration replies that need not be objects: an approval action's list, the push switch.
+  const auto approvalList = std::make_shared<const omcore::Component>(
+      omcore::ApprovalAPIInfo("owner", "app", omcore::ApprovalAPIInfo::ApprovalListType::pending).toComponent());
+  tryParse([&] {
+    omcore::ApprovalSummary acted;
+    acted.component = approvalList;
+    const omcore::ApprovalActionParser parser(json, acted);
+    (void)parser.openUrlTasksForApprovalAction();
+    (void)parser.infoMessage();
+  });
+  tryParse([&] { (void)omcore::MobileNotificationAPI::parseResponse(bytes); });
   auto dictionary = omcore::JSONParserUtil::jsonDictionary(bytes);
   if (!dictionary) return 0;
   try {
@@ -90,6 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   attempt([&] { (void)omcore::WorkSpaceParser{*dictionary}.parse(); });
   attempt([&] { (void)omcore::ComponentsParser{*dictionary, application, {"first", "second"}}.parse(); });
   attempt([&] { (void)omcore::NotificationListParser{*dictionary}.parse(); });
+  attempt([&] { (void)omcore::ApprovalParser{approvalList, *dictionary}.parse(); });
+  attempt([&] { (void)omcore::ApprovalSummaryParser{*dictionary, approvalList}.parse(); });
+  attempt([&] { (void)omcore::BlueprintInfoParser(*dictionary).parse(); });
   attempt([&] { (void)omcore::PortalInfoParser(json).parse(); });
   attempt([&] { (void)omcore::UserInfoParser().parse(json); });
   attempt([&] { (void)omcore::AddressMapInfoParser::parseAddress(json); });

@@ -2,6 +2,8 @@
 
 #include "examples/omcore-demo/DemoCommandTable.h"
 
+#include <tuple>
+
 #include "examples/omcore-demo/DemoCommands.h"
 
 namespace omcore::demo {
@@ -153,6 +155,61 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "--data-dir a later run lists what earlier runs saved",
                    [](const Arguments& p, DemoOptions&) { return noArguments("offline-forms", p); }, true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runOfflineForms(*s, d, o); }});
+  table.push_back({"report-push", "W APP REPORT on|off", {},
+                   "switch the report's push notifications on or off; says whether the platform did",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 4 || (p[3] != "on" && p[3] != "off")) {
+                       return "report-push wants a report and on or off: report-push W APP REPORT on|off";
+                     }
+                     d.pushOn = p[3] == "on";
+                     return takeReportArguments("report-push", 3, {p[0], p[1], p[2]}, d);
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runReportPush(*s, d, o); }});
+  table.push_back({"blueprint", "W APP REPORT RECORD", {},
+                   "a record's blueprint: its current stage and the transitions it offers now, each with the "
+                   "confirmation it asks for",
+                   [](const Arguments& p, DemoOptions& d) { return takeReportArguments("blueprint", 4, p, d); }, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runBlueprint(*s, d, o); }});
+  table.push_back({"transition", "W APP REPORT RECORD NAME", {},
+                   "run the transition NAME (its display name) on a record: shows the confirmation it asks for, "
+                   "then the tasks the platform answers",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 5 || p[4].empty()) {
+                       return "transition wants a record and a transition's name: transition W APP REPORT RECORD NAME";
+                     }
+                     d.transitionName = p[4];
+                     return takeReportArguments("transition", 4, {p[0], p[1], p[2], p[3]}, d);
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runTransition(*s, d, o); }});
+  table.push_back({"approvals", "W APP", {{"--completed"}, {"--form"}, {"--from"}},
+                   "the app's pending approval tasks (or completed ones), grouped by day; one form's tasks from "
+                   "task N",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 2 || p[0].empty() || p[1].empty()) {
+                       return "approvals wants a workspace and an app: approvals W APP";
+                     }
+                     if (d.approvalFrom && !d.approvalForm) return "--from pages one form's tasks: it needs --form";
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runApprovals(*s, d, o); }});
+  table.push_back({"approval", "W APP FORM RECORD ID", {},
+                   "a record's approval summary: who asks, the buttons offered, its values and its history",
+                   [](const Arguments& p, DemoOptions& d) { return takeApprovalArguments("approval", p, d); }, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runApproval(*s, d, o); }});
+  for (const auto& [name, action, verb] :
+       std::vector<std::tuple<std::string, ApprovalStatus, std::string>>{{"approve", ApprovalStatus::approved, "approve"},
+                                                                        {"reject", ApprovalStatus::rejected, "reject"},
+                                                                        {"recall", ApprovalStatus::recalled, "recall"}}) {
+    table.push_back({name, "W APP FORM RECORD ID", {{"--comment"}},
+                     verb + " a record through its summary's own button (a record whose summary offers none exits 4), "
+                            "then show where the task stands",
+                     [name = name](const Arguments& p, DemoOptions& d) { return takeApprovalArguments(name, p, d); }, true,
+                     [action = action](const DemoSession* s, const DemoOptions& d, DemoOutput& o) {
+                       return runApprovalDecision(*s, d, action, o);
+                     }});
+  }
   table.push_back({"help", "", {}, "this text",
                    [](const Arguments& p, DemoOptions&) { return noArguments("help", p); }, false,
                    [](const DemoSession*, const DemoOptions&, DemoOutput& o) {

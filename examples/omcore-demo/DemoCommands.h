@@ -8,6 +8,7 @@
 #include "examples/omcore-demo/DemoOutput.h"
 #include "examples/omcore-demo/DemoSession.h"
 #include "omcore/app/SectionList.h"
+#include "omcore/collaboration/Approval.h"
 
 namespace omcore::demo {
 
@@ -41,6 +42,22 @@ int runReportCount(const DemoSession& session, const DemoOptions& options, DemoO
 int runRelated(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runExport(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+// The report's push switch and a record's blueprint (DemoReportCommands.cpp).
+int runBlueprint(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runTransition(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runReportPush(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+
+// The approval subcommands (DemoApprovalCommands.cpp).
+/// `approval`, `approve`, `reject` and `recall W APP FORM RECORD ID`.
+std::optional<std::string> takeApprovalArguments(const std::string& command, const std::vector<std::string>& positional,
+                                                 DemoOptions& options);
+int runApprovals(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runApproval(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// Sends `action` through the summary's own button (none: exit 4), then shows where the task
+/// stands in the completed list.
+int runApprovalDecision(const DemoSession& session, const DemoOptions& options, ApprovalStatus action,
+                        DemoOutput& output);
+
 /// The tour's list page: page 1 of the first list report of the walked app (All_Jobs when it
 /// shows none), printed and put into `tour` as "listPage".
 int runTourListPage(const DemoSession& session, const DemoOptions& options, const SectionList& sections,

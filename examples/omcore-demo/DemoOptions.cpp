@@ -295,6 +295,7 @@ const std::vector<DemoOption>& demoOptionTable() {
     std::vector<DemoOption> all = globalOptions();
     for (auto& option : subcommandOptions()) all.push_back(std::move(option));
     for (auto& option : reportOptionTable()) all.push_back(std::move(option));
+    for (auto& option : approvalOptionTable()) all.push_back(std::move(option));
     return all;
   }();
   return table;

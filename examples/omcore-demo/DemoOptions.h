@@ -98,6 +98,19 @@ struct DemoOptions {
   /// `report --from-cache`: the page stored last is read back from there, nothing sent.
   bool cacheReport = false;
   bool fromCache = false;
+  /// `approvals W APP [--completed] [--form F [--from N]]`: the completed list instead of the
+  /// pending one; one form's tasks from task N (from 0). `approval`, `approve`, `reject` and
+  /// `recall W APP FORM RECORD ID`: the form (in `approvalForm`), the record (in `recordID`), the
+  /// approval id, and a decision's comment (`--comment`, sent empty when absent).
+  bool approvalsCompleted = false;
+  std::optional<std::string> approvalForm;
+  std::optional<int> approvalFrom;
+  std::string approvalID;
+  std::string approvalComment;
+  /// `transition W APP REPORT RECORD NAME`: the transition's display name.
+  std::string transitionName;
+  /// `report-push W APP REPORT on|off`.
+  bool pushOn = false;
 
   /// `offline-forms --save W APP NAME`: components saved for offline use before the registry is
   /// listed, in the order given.
@@ -161,6 +174,9 @@ const std::vector<DemoOption>& demoOptionTable();
 /// The options of the report subcommands (--page, --search, --near, --format, --records, --cache,
 /// --from-cache), read in DemoReportOptions.cpp.
 std::vector<DemoOption> reportOptionTable();
+/// The options of the approval subcommands (--completed, --form, --from, --comment), read in
+/// DemoApprovalCommands.cpp.
+std::vector<DemoOption> approvalOptionTable();
 /// The positional arguments of a report subcommand: workspace, app, report and, for `names` 4
 /// and 5, the record and the field, none empty.
 std::optional<std::string> takeReportArguments(const std::string& command, std::size_t names,

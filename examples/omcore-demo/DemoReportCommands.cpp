@@ -769,6 +769,159 @@ int runReportFile(const DemoSession& session, const DemoOptions& options, DemoOu
   return reportStep([&] { return downloadReportFile(session, options, output); });
 }
 
+namespace {
+
+JSON transitionJSON(const Transition& transition) {
+  JSON json{{"displayName", transition.displayName},
+            {"description", transition.description ? JSON(*transition.description) : JSON()},
+            {"isCompleted", transition.isCompleted},
+            {"confirmation", JSON()}};
+  if (transition.confirmation) {
+    JSON buttons = JSON::array();
+    for (const auto& button : transition.confirmation->buttons) {
+      buttons.push_back(JSON{{"name", button.name}, {"style", caseName(button.style)}});
+    }
+    json["confirmation"] = JSON{{"confirmationText", transition.confirmation->confirmationText}, {"buttons", buttons}};
+  }
+  return json;
+}
+
+JSON blueprintJSON(const BlueprintInfo& blueprint) {
+  JSON transitions = JSON::array();
+  for (const auto& transition : blueprint.transitions) transitions.push_back(transitionJSON(transition));
+  return JSON{{"name", blueprint.name}, {"stage", blueprint.stage}, {"transitions", transitions}};
+}
+
+std::string confirmationText(const Transition::Confirmation& confirmation) {
+  std::string buttons;
+  for (const auto& button : confirmation.buttons) {
+    buttons += (buttons.empty() ? "" : ", ") + button.name + (button.style == AlertStyle::cancel ? " (cancel)" : "");
+  }
+  return "\"" + confirmation.confirmationText + "\" [" + buttons + "]";
+}
+
+/// The record's report and the record itself, as a host holds them when it shows the blueprint;
+/// a record the report does not hold, or one without a blueprint, is exit 4.
+std::pair<BaseReport, Record> blueprintRecord(const DemoSession& session, const DemoOptions& options,
+                                              const std::string& step, DemoOutput& output) {
+  const ComponentData view = viewOrFail(session, options, step, output);
+  const Report viewed = reportOfView(session, options, view, step, output);
+  Record record = findReportRecords(session, options, view, {options.recordID}, step, output).front();
+  if (!record.hasBluePrint) {
+    throw ReportStepFailed{output.fail(exitUnexpectedAnswer, step + ": the record " + options.recordID + " of " +
+                                                                 options.reportLinkName + " runs no blueprint")};
+  }
+  return {viewed.baseReport(), std::move(record)};
+}
+
+BlueprintInfo fetchBlueprint(const DemoSession& session, const BaseReport& report, const Record& record,
+                             const std::string& step, DemoOutput& output) {
+  auto blueprint = session.await<BlueprintInfo>([&](ResultCompletion<BlueprintInfo> done) {
+    OMReportAPIService::fetchBlueprintInfo(report, record, std::move(done));
+  });
+  if (auto error = blueprint.error()) throw ReportStepFailed{output.error(step, *error)};
+  return blueprint.value();
+}
+
+void printBlueprint(const BlueprintInfo& blueprint, const std::string& recordID, DemoOutput& output) {
+  output.heading("Blueprint " + blueprint.name + " of record " + recordID);
+  output.line("  Stage: " + blueprint.stage);
+  if (blueprint.transitions.empty()) output.line("  No transition from here.");
+  for (const auto& transition : blueprint.transitions) {
+    output.line("  Transition: " + transition.displayName +
+                (transition.description ? " - " + *transition.description : std::string()) +
+                (transition.isCompleted ? " (completed)" : ""));
+    if (transition.confirmation) output.line("    asks: " + confirmationText(*transition.confirmation));
+  }
+}
+
+JSON customActionJSON(const CustomActionResponse& response) {
+  JSON tasks = JSON::array();
+  for (const auto& task : response.tasks) {
+    using Case = CustomActionResponse::Task::TaskType::Case;
+    JSON entry{{"task", caseName(task.type.kind())}};
+    if (const auto* open = task.type.getIf<Case::openUrl>()) {
+      entry["url"] = open->url;
+      entry["windowType"] = open->windowType;
+    } else if (const auto* message = task.type.getIf<Case::success_message>()) {
+      entry["message"] = message->message;
+    } else if (const auto* info = task.type.getIf<Case::info>()) {
+      entry["infoValues"] = info->info_values;
+      entry["headerMessage"] = info->header_message;
+    }
+    tasks.push_back(std::move(entry));
+  }
+  return tasks;
+}
+
+}  // namespace
+
+int runBlueprint(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  return reportStep([&] {
+    const auto [report, record] = blueprintRecord(session, options, "blueprint", output);
+    const BlueprintInfo blueprint = fetchBlueprint(session, report, record, "blueprint", output);
+    printBlueprint(blueprint, record.recordID, output);
+    JSON json = blueprintJSON(blueprint);
+    json["record"] = record.recordID;
+    output.value(json);
+    return static_cast<int>(exitSuccess);
+  });
+}
+
+int runTransition(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  return reportStep([&] {
+    const auto [report, record] = blueprintRecord(session, options, "transition", output);
+    const BlueprintInfo blueprint = fetchBlueprint(session, report, record, "transition (blueprint)", output);
+    const Transition* chosen = nullptr;
+    std::string offered;
+    for (const auto& transition : blueprint.transitions) {
+      if (transition.displayName == options.transitionName) chosen = &transition;
+      offered += (offered.empty() ? "" : ", ") + transition.displayName;
+    }
+    if (!chosen) {
+      return output.fail(exitUnexpectedAnswer, "transition: the stage " + blueprint.stage + " of record " +
+                                                   record.recordID + " offers no transition " + options.transitionName +
+                                                   " (it offers: " + (offered.empty() ? std::string("none") : offered) +
+                                                   ")");
+    }
+    output.heading("Transition " + chosen->displayName + " of record " + record.recordID + " from " + blueprint.stage);
+    // A host shows the confirmation and runs the transition once the user confirms; the demo confirms.
+    output.line(chosen->confirmation ? "  Confirmation: " + confirmationText(*chosen->confirmation)
+                                     : std::string("  No confirmation asked."));
+    auto done = session.await<CustomActionResponse>([&](ResultCompletion<CustomActionResponse> completion) {
+      OMReportAPIService::executeTransition(*chosen, blueprint, record, report, std::move(completion));
+    });
+    if (auto error = done.error()) return output.error("transition", *error);
+    const JSON tasks = customActionJSON(done.value());
+    if (tasks.empty()) output.line("  The platform answered no task.");
+    for (const auto& task : tasks) {
+      output.line("  Task " + task["task"].get<std::string>() + ": " +
+                  (task.contains("message") ? task["message"].get<std::string>()
+                   : task.contains("url")   ? task["url"].get<std::string>()
+                                            : task.value("headerMessage", std::string())));
+    }
+    output.value(JSON{{"record", record.recordID},
+                      {"transition", transitionJSON(*chosen)},
+                      {"from", blueprint.stage},
+                      {"tasks", tasks}});
+    return static_cast<int>(exitSuccess);
+  });
+}
+
+int runReportPush(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const ReportInfo info = demoReportInfo(options, ComponentType::report);
+  auto switched = session.await<bool>([&](ResultCompletion<bool> done) {
+    OMReportAPIService::pushNotification(options.pushOn, info, std::move(done));
+  });
+  if (auto error = switched.error()) return output.error("report-push", *error);
+  const std::string state = options.pushOn ? "on" : "off";
+  output.heading("Push notifications of " + reportPath(options));
+  output.line(switched.value() ? "  Switched " + state + "." : "  The platform refused to switch them " + state + ".");
+  output.value(JSON{{"report", options.reportLinkName}, {"push", state}, {"switched", switched.value()}});
+  // A refusal is the platform's answer, not a failure of the library: the switch asked for is not there.
+  return switched.value() ? static_cast<int>(exitSuccess) : static_cast<int>(exitUnexpectedAnswer);
+}
+
 int runTourListPage(const DemoSession& session, const DemoOptions& options, const SectionList& sections,
                     DemoOutput& output, JSON& tour) {
   const Application& app = sections.application;

@@ -211,6 +211,15 @@ URLPathConstants URLPathConstants::allAutofilterOptions(std::string workspaceNam
                           {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
 }
 
+URLPathConstants URLPathConstants::approvals(std::string workspaceName, std::string appLinkName) {
+  return URLPathConstants(Case::approvals, {std::move(workspaceName), std::move(appLinkName)});
+}
+URLPathConstants URLPathConstants::approvalAction(std::string workspaceName, std::string appLinkName,
+                                                  std::string formLinkName, std::string recordID, std::string action) {
+  return URLPathConstants(Case::approvalAction, {std::move(workspaceName), std::move(appLinkName),
+                                                 std::move(formLinkName), std::move(recordID), std::move(action)});
+}
+
 Result<EncodedPath> URLPathConstants::encodedPath() const {
   auto path = pathText();
   if (!path) return Result<EncodedPath>::failure(Error(RequestError::invalidURL));
@@ -300,6 +309,11 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::allAutofilterOptions:
       return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]),
                    lit("/allautofilteroptions")});
+    case Case::approvals:
+      return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/approvals")});
+    case Case::approvalAction:
+      return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/approval-action/"), name(n[2]),
+                   lit("/"), name(n[3]), lit("/"), name(n[4])});
   }
   return std::nullopt;
 }

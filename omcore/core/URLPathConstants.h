@@ -107,6 +107,8 @@ class OMCORE_API URLPathConstants {
     viewRecords,
     autofilterOptions,
     allAutofilterOptions,
+    approvals,
+    approvalAction,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -174,6 +176,13 @@ class OMCORE_API URLPathConstants {
   /// "/allautofilteroptions".
   static URLPathConstants allAutofilterOptions(std::string workspaceName, std::string appLinkName,
                                                std::string reportLinkName);
+
+  /// An app's approval lists and summaries: "/mobileapi/v2/" + workspace + "/" + app + "/approvals".
+  static URLPathConstants approvals(std::string workspaceName, std::string appLinkName);
+  /// A decision on a record's approval: "/mobileapi/v2/" + workspace + "/" + app + "/approval-action/" +
+  /// form + "/" + record + "/" + action.
+  static URLPathConstants approvalAction(std::string workspaceName, std::string appLinkName,
+                                         std::string formLinkName, std::string recordID, std::string action);
 
   Case kind() const noexcept { return kind_; }
 

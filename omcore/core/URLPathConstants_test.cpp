@@ -62,6 +62,13 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
        "/api/v2/acme/sales/report/orders/field/Status/autofilteroptions"},
       {P::autofilterOptions("acme", "sales", "orders", ""), "/api/v2/acme/sales/report/orders/field//autofilteroptions"},
       {P::allAutofilterOptions("acme", "sales", "orders"), "/api/v2/acme/sales/report/orders/allautofilteroptions"},
+      {P::approvals("acme", "sales"), "/mobileapi/v2/acme/sales/approvals"},
+      {P::approvalAction("acme", "sales", "leave", "42", "approved"),
+       "/mobileapi/v2/acme/sales/approval-action/leave/42/approved"},
+      {P::approvalAction("acme", "sales", "leave", "a/b", "rejected"),
+       "/mobileapi/v2/acme/sales/approval-action/leave/a%2Fb/rejected"},
+      {P::approvalAction("acme", "sales", "f?x", "4#2", "recalled"),
+       "/mobileapi/v2/acme/sales/approval-action/f%3Fx/4%232/recalled"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -132,6 +139,11 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::viewRecords("acme", "..", "orders"),
       P::autofilterOptions("acme", "sales", "orders", ".."),
       P::allAutofilterOptions(".", "sales", "orders"),
+      P::approvals("..", "sales"),
+      P::approvals("acme", "."),
+      P::approvalAction("acme", "sales", "leave", "..", "approved"),
+      P::approvalAction("acme", "sales", ".", "42", "approved"),
+      P::approvalAction("acme", "sales", "leave", "42", ".."),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "omcore/collaboration/BlueprintInfo.h"
 #include "omcore/platform/Data.h"
 #include "omcore/report/model/AggregateSummary.h"
 #include "omcore/report/model/Layout.h"
@@ -148,6 +149,19 @@ class OMCORE_API OMReportAPIService {
   /// `DecryptionAPIService`: the field's plain value, to put in place of the one the host has.
   static void decryptValue(const RecordValue& for_, const Record& in, std::shared_ptr<const ComponentProtocol> ofReport,
                            ResultCompletion<RecordValue> completionHandler);
+
+  // --- Push switch and blueprints (OMReportAPIServiceBlueprints.cpp) -----------------------------
+
+  /// `MobileNotificationAPI`: switches the report's push notifications on (`shouldEnable`) or off;
+  /// `true` when the server did, `false` when it refused.
+  static void pushNotification(bool shouldEnable, const ReportInfo& for_, ResultCompletion<bool> completionHandler);
+  /// `BlueprintInfoAPIService`: the record's current stage and the transitions it offers now.
+  static void fetchBlueprintInfo(const BaseReport& report, const Record& record,
+                                 ResultCompletion<BlueprintInfo> completionHandler);
+  /// `TransitionExcecutionAPIService`: runs the transition (from `of`, as fetched) on the record;
+  /// the reply's follow-up tasks.
+  static void executeTransition(const Transition& transition, const BlueprintInfo& of, const Record& in,
+                                const BaseReport& report, ResultCompletion<CustomActionResponse> completionHandler);
 };
 
 }  // namespace omcore

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "testing/TestCertificates.h"
+#include "tools/sample-platform/SampleCollaboration.h"
+#include "tools/sample-platform/SampleText.h"
 
 #ifndef OMCORE_SAMPLE_PLATFORM_DATA_DIR
 #define OMCORE_SAMPLE_PLATFORM_DATA_DIR "tools/sample-platform/data"
@@ -74,13 +76,6 @@ const JSON& require(const JSON& object, const char* key, JSON::value_t type, con
   return *it;
 }
 
-/// Only plain names become paths into the data folder.
-bool isPlainName(const std::string& name) {
-  return !name.empty() && name.size() <= 128 && name != "." && name != ".." &&
-         std::all_of(name.begin(), name.end(), [](unsigned char c) {
-           return std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.';
-         });
-}
 
 std::string contentTypeFor(const std::string& fileName) {
   auto dot = fileName.rfind('.');
@@ -533,20 +528,6 @@ void linkFilesToServer(JSON& value, const std::string& serverURL) {
   }
 }
 
-std::string htmlEscaped(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&#39;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
 
 }  // namespace
 
@@ -558,6 +539,8 @@ struct SamplePlatformServer::Impl {
   std::filesystem::path caPath;
 
   mutable std::mutex stateMutex;
+  /// Approvals, blueprint stages and push switches, with their own lock.
+  std::unique_ptr<SampleCollaboration> collaboration;
   std::string defaultWorkspace;
   std::vector<NotificationState> notifications;
 
@@ -576,6 +559,11 @@ struct SamplePlatformServer::Impl {
     for (const auto& entry : data.notifications) {
       notifications.push_back(NotificationState{entry, entry["is_read"].get<bool>(), false});
     }
+    std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders;
+    for (const auto& [key, sections] : data.sections) {
+      appFolders[{key.workspace, key.app}] = options.dataDirectory / "apps" / key.workspace / key.app;
+    }
+    collaboration = std::make_unique<SampleCollaboration>(appFolders);
     std::string pattern = (std::filesystem::temp_directory_path() / "omcore-sample-platform-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -686,6 +674,7 @@ struct SamplePlatformServer::Impl {
       });
     }
 
+    collaboration->installRoutes(s, [this] { return serverURL(); });
     s.Get("/api/v2/myworkspaces", [this](const auto& req, auto& res) { workspaces(res); });
     s.Post(R"(/api/v2/([^/]+)/makedefault)", [this](const auto& req, auto& res) { makeDefault(req.matches[1], res); });
     s.Get("/api/v2/applications", [this](const auto& req, auto& res) { applications(std::nullopt, res); });
