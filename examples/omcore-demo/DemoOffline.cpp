@@ -1,6 +1,8 @@
 // offline-forms: saves components for offline use and lists what the library's offline registry
 // holds, through the library's offline store operations.
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <memory>
