@@ -96,24 +96,11 @@ BENCHMARK(BM_CopyReadFormOf500FieldsAndReplaceOne)->Repetitions(3)->ReportAggreg
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  omcore::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto small = reporter.seconds.find("BM_CopyFormOf50FieldsAndReplaceOne");
-  auto large = reporter.seconds.find("BM_CopyFormOf500FieldsAndReplaceOne");
-  if (small != reporter.seconds.end() && large != reporter.seconds.end() && small->second > 0) {
-    std::printf("copy + replace one field, 500-field form / 50-field form: %.2fx (target < 2.00x)\n",
-                large->second / small->second);
-    std::fflush(stdout);
-  }
-  auto readSmall = reporter.seconds.find("BM_CopyReadFormOf50FieldsAndReplaceOne");
-  auto readLarge = reporter.seconds.find("BM_CopyReadFormOf500FieldsAndReplaceOne");
-  if (readSmall != reporter.seconds.end() && readLarge != reporter.seconds.end() && readSmall->second > 0) {
-    std::printf("copy + replace one field of a read form, 500 fields / 50 fields: %.2fx (target < 2.00x)\n",
-                readLarge->second / readSmall->second);
-    std::fflush(stdout);
-  }
-  benchmark::Shutdown();
-  return 0;
+  using omcore::bench::Ratio;
+  return omcore::bench::runRatioBenchmarks(
+      argc, argv,
+      {Ratio{"BM_CopyFormOf500FieldsAndReplaceOne", "BM_CopyFormOf50FieldsAndReplaceOne",
+             "copy + replace one field, 500-field form / 50-field form", "target < 2.00x"},
+       Ratio{"BM_CopyReadFormOf500FieldsAndReplaceOne", "BM_CopyReadFormOf50FieldsAndReplaceOne",
+             "copy + replace one field of a read form, 500 fields / 50 fields", "target < 2.00x"}});
 }

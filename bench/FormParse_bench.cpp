@@ -49,25 +49,17 @@ BENCHMARK(BM_ParseFormMetaOf500Fields)->Repetitions(3)->ReportAggregatesOnly(tru
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // The reply decodes into a form with the expected fields before anything is timed.
-  {
+  auto describeInput = [] {
     const auto reply = omcore::JSONParserUtil::jsonDictionary(formParseBenchBytes());
     const auto reading = omcore::FormParser().readFormDefinition(std::nullopt, reply->jsonDictionary("meta"),
                                                                  omcore::FormAccessType::liveForm,
                                                                  omcore::testing::FormReaderComponent("bench", "bench-app", "Bench_Form"), std::nullopt, true);
     std::printf("form of %zu fields (sections included)\n", reading.form.fields().size());
-  }
-  omcore::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto decode = reporter.seconds.find("BM_DecodeFormMetaOf500Fields");
-  auto parse = reporter.seconds.find("BM_ParseFormMetaOf500Fields");
-  if (decode != reporter.seconds.end() && parse != reporter.seconds.end() && decode->second > 0) {
-    std::printf("decode + read a 500-field form meta / decode only: %.2fx (target < 2.00x)\n",
-                parse->second / decode->second);
-    std::fflush(stdout);
-  }
-  benchmark::Shutdown();
-  return 0;
+  };
+  return omcore::bench::runRatioBenchmarks(
+      argc, argv,
+      {omcore::bench::Ratio{"BM_ParseFormMetaOf500Fields", "BM_DecodeFormMetaOf500Fields",
+                            "decode + read a 500-field form meta / decode only", "target < 2.00x"}},
+      describeInput);
 }

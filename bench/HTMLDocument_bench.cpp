@@ -143,20 +143,16 @@ int main(int argc, char** argv) {
   registerPipelineBenchmarks();
   omcore::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto gumbo = reporter.seconds.find("BM_GumboParseAlone");
-  auto ours = reporter.seconds.find("BM_ReadAndSerialise");
-  if (gumbo != reporter.seconds.end() && ours != reporter.seconds.end() && gumbo->second > 0) {
-    std::printf("read into the document model + serialise / gumbo parse alone: %.2fx (target < 2.00x)\n",
-                ours->second / gumbo->second);
-  }
+  omcore::bench::printRatio(reporter.seconds, {"BM_ReadAndSerialise", "BM_GumboParseAlone",
+                                               "read into the document model + serialise / gumbo parse alone",
+                                               "target < 2.00x"});
   for (const char* road : {"OldChain", "SeparatingRoad"}) {
     for (int count : placeholderCounts()) {
       const std::string n = std::to_string(count);
-      auto bare = reporter.seconds.find("BM_GumboParsePlaceholders_" + n);
-      auto pipeline = reporter.seconds.find(std::string("BM_Pipeline") + road + "_" + n);
-      if (bare == reporter.seconds.end() || pipeline == reporter.seconds.end() || bare->second <= 0) continue;
-      std::printf("pipeline (%s) / gumbo parse alone, %s placeholders: %.1fx (stays level as the page grows)\n", road,
-                  n.c_str(), pipeline->second / bare->second);
+      omcore::bench::printRatio(reporter.seconds,
+                                {std::string("BM_Pipeline") + road + "_" + n, "BM_GumboParsePlaceholders_" + n,
+                                 std::string("pipeline (") + road + ") / gumbo parse alone, " + n + " placeholders",
+                                 "stays level as the page grows"});
     }
   }
   omcore::SDKManager::setShared(nullptr);

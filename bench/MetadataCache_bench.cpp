@@ -138,19 +138,10 @@ BENCHMARK(BM_MetadataCachePromiseRead)->Unit(benchmark::kMillisecond)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  omcore::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto bare = reporter.seconds.find("BM_BareSQLiteCppLoop");
-  auto cache = reporter.seconds.find("BM_MetadataCache");
-  if (bare != reporter.seconds.end() && cache != reporter.seconds.end() && bare->second > 0) {
-    std::printf("metadata cache write + read of %d entries of %zu bytes / bare SQLiteCpp loop: %.2fx (target <= 2.00x)\n",
-                entryCount, entrySize, cache->second / bare->second);
-    std::fflush(stdout);
-  }
-  // The shared database closes before its folder goes.
-  omcore::DBManager::setShared(nullptr);
-  benchmark::Shutdown();
-  return 0;
+  const std::string label = "metadata cache write + read of " + std::to_string(entryCount) + " entries of " +
+                            std::to_string(entrySize) + " bytes / bare SQLiteCpp loop";
+  return omcore::bench::runRatioBenchmarks(
+      argc, argv, {omcore::bench::Ratio{"BM_MetadataCache", "BM_BareSQLiteCppLoop", label, "target <= 2.00x"}}, {},
+      // The shared database closes before its folder goes.
+      [] { omcore::DBManager::setShared(nullptr); });
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,22 +33,49 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> secondsWithArguments;
 };
 
-/// The main() of a benchmark that compares a loop over a large input with the same loop over a
-/// small one: runs the benchmarks and prints "<label>: <large / small>x (target < <target>x)".
-inline int runRatioBenchmarks(int argc, char** argv, const std::string& small, const std::string& large,
-                              const char* label, double target) {
+/// One figure a benchmark prints after its table: the time of `numerator` over the time of
+/// `denominator`, as "<label>: <ratio>x (<note>)" (no parentheses without a note).
+struct Ratio {
+  std::string numerator;
+  std::string denominator;
+  std::string label;
+  std::string note;
+};
+
+/// Prints `ratio` from the times `reporter` kept; nothing when either benchmark did not run (a
+/// filter left it out) or the denominator took no time.
+inline void printRatio(const std::map<std::string, double>& seconds, const Ratio& ratio) {
+  const auto numerator = seconds.find(ratio.numerator);
+  const auto denominator = seconds.find(ratio.denominator);
+  if (numerator == seconds.end() || denominator == seconds.end() || denominator->second <= 0) return;
+  std::printf("%s: %.2fx%s\n", ratio.label.c_str(), numerator->second / denominator->second,
+              ratio.note.empty() ? "" : (" (" + ratio.note + ")").c_str());
+  std::fflush(stdout);
+}
+
+/// The main() of a benchmark whose figures are ratios of its loops: runs the benchmarks, then
+/// prints each ratio. `prepare` runs after the arguments are read and before the first benchmark
+/// (a line describing the input, a set-up the benchmarks share), `finish` after the ratios.
+inline int runRatioBenchmarks(int argc, char** argv, const std::vector<Ratio>& ratios,
+                              const std::function<void()>& prepare = {}, const std::function<void()>& finish = {}) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (prepare) prepare();
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto smallRun = reporter.seconds.find(small);
-  const auto largeRun = reporter.seconds.find(large);
-  if (smallRun != reporter.seconds.end() && largeRun != reporter.seconds.end() && smallRun->second > 0) {
-    std::printf("%s: %.2fx (target < %.2fx)\n", label, largeRun->second / smallRun->second, target);
-    std::fflush(stdout);
-  }
+  for (const auto& ratio : ratios) printRatio(reporter.seconds, ratio);
+  if (finish) finish();
   benchmark::Shutdown();
   return 0;
+}
+
+/// The main() of a benchmark that compares a loop over a large input with the same loop over a
+/// small one: prints "<label>: <large / small>x (target < <target>x)".
+inline int runRatioBenchmarks(int argc, char** argv, const std::string& small, const std::string& large,
+                              const char* label, double target) {
+  char note[32];
+  std::snprintf(note, sizeof note, "target < %.2fx", target);
+  return runRatioBenchmarks(argc, argv, {Ratio{large, small, label, note}});
 }
 
 }  // namespace omcore::bench

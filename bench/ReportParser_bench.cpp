@@ -124,18 +124,12 @@ BENCHMARK(BM_ParseListReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Rep
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::printf("list-report reply: %d records of 20 columns, %zu bytes\n", reportBenchRecordCount,
-              reportBenchReply().size());
-  omcore::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto decode = reporter.seconds.find("BM_DecodeOnly");
-  auto parse = reporter.seconds.find("BM_ParseListReport");
-  if (decode != reporter.seconds.end() && parse != reporter.seconds.end() && decode->second > 0) {
-    std::printf("list report decode + parse / JSON decode alone: %.2fx (target < 2.00x)\n",
-                parse->second / decode->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return omcore::bench::runRatioBenchmarks(
+      argc, argv,
+      {omcore::bench::Ratio{"BM_ParseListReport", "BM_DecodeOnly", "list report decode + parse / JSON decode alone",
+                            "target < 2.00x"}},
+      [] {
+        std::printf("list-report reply: %d records of 20 columns, %zu bytes\n", reportBenchRecordCount,
+                    reportBenchReply().size());
+      });
 }

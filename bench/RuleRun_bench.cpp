@@ -97,24 +97,14 @@ BENCHMARK(BM_RuleRunOneFieldOf500Again)->Repetitions(3)->ReportAggregatesOnly(tr
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  omcore::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto bare = reporter.seconds.find("BM_RuleRunBareCondition");
-  const auto small = reporter.seconds.find("BM_RuleRunOneFieldOf500");
-  const auto large = reporter.seconds.find("BM_RuleRunOneFieldOf1000");
-  const auto again = reporter.seconds.find("BM_RuleRunOneFieldOf500Again");
-  if (bare != reporter.seconds.end() && small != reporter.seconds.end() && large != reporter.seconds.end() &&
-      again != reporter.seconds.end() && bare->second > 0 && small->second > 0) {
-    std::printf("one field's rules, 500-field form / one bare condition: %.2fx\n", small->second / bare->second);
-    std::printf("one field's rules, 1000-field form / 500-field form: %.2fx (target < 1.50x)\n",
-                large->second / small->second);
-    std::printf("one field's rules again, on the form the first run returned / one bare condition: %.2fx\n",
-                again->second / bare->second);
-    std::printf("one field's rules again / the first run: %.2fx (target < 1.00x)\n", again->second / small->second);
-    std::fflush(stdout);
-  }
-  benchmark::Shutdown();
-  return 0;
+  using omcore::bench::Ratio;
+  return omcore::bench::runRatioBenchmarks(
+      argc, argv,
+      {Ratio{"BM_RuleRunOneFieldOf500", "BM_RuleRunBareCondition", "one field's rules, 500-field form / one bare condition", ""},
+       Ratio{"BM_RuleRunOneFieldOf1000", "BM_RuleRunOneFieldOf500",
+             "one field's rules, 1000-field form / 500-field form", "target < 1.50x"},
+       Ratio{"BM_RuleRunOneFieldOf500Again", "BM_RuleRunBareCondition",
+             "one field's rules again, on the form the first run returned / one bare condition", ""},
+       Ratio{"BM_RuleRunOneFieldOf500Again", "BM_RuleRunOneFieldOf500", "one field's rules again / the first run",
+             "target < 1.00x"}});
 }

@@ -142,13 +142,10 @@ int main(int argc, char** argv) {
   auto runAndPrint = [](const char* setting) {
     omcore::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto decode = reporter.seconds.find("BM_DecodeOnly");
-    auto parse = reporter.seconds.find("BM_ParseSectionList");
-    if (decode != reporter.seconds.end() && parse != reporter.seconds.end() && decode->second > 0) {
-      std::printf("section list decode + parse / JSON decode alone, %s: %.2fx (target < 2.00x)\n", setting,
-                  parse->second / decode->second);
-      std::fflush(stdout);
-    }
+    omcore::bench::printRatio(reporter.seconds,
+                              {"BM_ParseSectionList", "BM_DecodeOnly",
+                               std::string("section list decode + parse / JSON decode alone, ") + setting,
+                               "target < 2.00x"});
   };
   runAndPrint("default allocator");
   // Keep freed memory in the process: page faults no longer decide the figure.

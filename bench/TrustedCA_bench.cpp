@@ -85,19 +85,10 @@ int main(int argc, char** argv) {
   Reply pong = Reply::text(200, "pong", {{"Content-Type", "text/plain"}});
   pong.closeConnection = true;  // a new TLS connection for every request, in both loops
   secureServer().on("GET", "/ping", pong);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  omcore::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto bare = reporter.seconds.find("BM_BareCurlMultiHttps");
-  auto session = reporter.seconds.find("BM_URLSessionHttpsWithExtraCA");
-  if (bare != reporter.seconds.end() && session != reporter.seconds.end() && bare->second > 0) {
-    double ratio = session->second / bare->second;
-    std::printf("%d concurrent HTTPS requests with an extra CA, URLSession / bare libcurl multi loop: %.2fx "
-                "(target <= 1.50x)\n",
-                kConcurrentRequests, ratio);
-    std::fflush(stdout);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return omcore::bench::runRatioBenchmarks(
+      argc, argv,
+      {omcore::bench::Ratio{"BM_URLSessionHttpsWithExtraCA", "BM_BareCurlMultiHttps",
+                            std::to_string(kConcurrentRequests) +
+                                " concurrent HTTPS requests with an extra CA, URLSession / bare libcurl multi loop",
+                            "target <= 1.50x"}});
 }

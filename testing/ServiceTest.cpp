@@ -30,6 +30,21 @@ QueryList queryItems(const RecordedRequest& request) {
   return items;
 }
 
+RecordedRequest expectSentOnce(const FakePlatformServer& server, std::size_t before, const std::string& method,
+                               const std::string& path, QueryList query, const std::string& language,
+                               const std::string& locale) {
+  const auto requests = server.requests();
+  EXPECT_EQ(requests.size(), before + 1);
+  if (requests.size() != before + 1) return {};
+  const auto& request = requests.back();
+  EXPECT_EQ(request.method, method);
+  EXPECT_EQ(request.path, path);
+  query.emplace_back("om_language", language);
+  query.emplace_back("om_locale", locale);
+  EXPECT_EQ(queryItems(request), query);
+  return request;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void ServiceEnvironment::setUpEnvironment(const std::string& baseURL) {

@@ -47,6 +47,14 @@ using QueryList = std::vector<std::pair<std::string, std::string>>;
 /// The query of a recorded request as decoded (name, value) pairs in the order sent.
 QueryList queryItems(const RecordedRequest& request);
 
+/// Checks that exactly one request reached `server` after it had received `before`, with `method`,
+/// `path`, and the query `query` followed by the host's language items ("om_language" `language`,
+/// "om_locale" `locale`), and answers that request for the caller's own checks (an empty one when
+/// the count is wrong).
+RecordedRequest expectSentOnce(const FakePlatformServer& server, std::size_t before, const std::string& method,
+                               const std::string& path, QueryList query, const std::string& language,
+                               const std::string& locale);
+
 /// The body of a recorded request as JSON (discarded when it is not JSON).
 inline JSON bodyJSON(const RecordedRequest& request) { return JSON::parse(request.bodyString(), nullptr, false); }
 

@@ -324,7 +324,9 @@ TEST_F(OfflineComponentStoreTest, FormListingsOfOneAppHoldOnlyItsFormsAndTheFull
                                                          "owner2/sales/orders"}));
   for (const auto& form : everything) {
     EXPECT_EQ(form.type(), ComponentType::form);
-    if (form.linkName() == "home") EXPECT_EQ(form.appDisplayname(), "sales");
+    if (form.linkName() == "home") {
+      EXPECT_EQ(form.appDisplayname(), "sales");
+    }
   }
 }
 

@@ -165,15 +165,7 @@ TEST_P(CollaborationRequestsOnTheWire, EachOperationSendsItsRequest) {
     const auto before = server->requestCount();
     const auto error = c.send();
     EXPECT_EQ(error, std::nullopt) << testing::describe(error);
-    const auto requests = server->requests();
-    ASSERT_EQ(requests.size(), before + 1);
-    const auto& request = requests.back();
-    EXPECT_EQ(request.method, c.method);
-    EXPECT_EQ(request.path, c.path);
-    QueryList query = c.query;
-    query.emplace_back("om_language", "fr");
-    query.emplace_back("om_locale", "de");
-    EXPECT_EQ(testing::queryItems(request), query);
+    const auto request = testing::expectSentOnce(*server, before, c.method, c.path, c.query, "fr", "de");
     EXPECT_EQ(request.bodyString(), c.body);
     EXPECT_EQ(request.header("Authorization"), "Orvo-oauthtoken test-token");
     EXPECT_EQ(request.header("environment"), "stage");

@@ -13,37 +13,14 @@
 #include "omcore/platform/URLSession.h"
 #include "testing/Await.h"
 #include "testing/ServiceTest.h"
+#include "tools/sample-platform/SamplePlatformLibraryTest.h"
 #include "tools/sample-platform/SamplePlatformServer.h"
 
 namespace omcore::tools {
 namespace {
 
-class SamplePlatformCollaboration : public ::testing::Test, public ::omcore::testing::ServiceEnvironment {
+class SamplePlatformCollaboration : public SamplePlatformLibraryTest {
  protected:
-  void SetUp() override {
-    SamplePlatformServer::Options options;
-    options.token = "test-token";
-    server = std::make_unique<SamplePlatformServer>(options);
-    server->start();
-    URLSession::setAdditionalTrustedCAFile(server->caCertificatePath());
-    setUpEnvironment(server->baseURL());
-  }
-  void TearDown() override {
-    tearDownEnvironment();
-    URLSession::setAdditionalTrustedCAFile(std::nullopt);
-    server.reset();
-  }
-
-  template <class T, class Call>
-  T delivered(Call call) {
-    auto delivery = ::omcore::testing::deliver<T>(call);
-    if (!delivery.result.isSuccess()) {
-      ADD_FAILURE() << ::omcore::testing::describe(delivery.result.error());
-      throw std::runtime_error("the call failed");
-    }
-    return delivery.result.value();
-  }
-
   static ApprovalAPIInfo list(ApprovalAPIInfo::ApprovalListType type) {
     return ApprovalAPIInfo("northwind", "field-service", type);
   }
@@ -76,7 +53,6 @@ class SamplePlatformCollaboration : public ::testing::Test, public ::omcore::tes
         .baseReport;
   }
 
-  std::unique_ptr<SamplePlatformServer> server;
 };
 
 TEST_F(SamplePlatformCollaboration, AnApprovedTaskMovesToTheCompletedList) {

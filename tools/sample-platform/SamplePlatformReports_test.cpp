@@ -16,6 +16,7 @@
 #include "omcore/platform/URLSession.h"
 #include "testing/Await.h"
 #include "testing/ServiceTest.h"
+#include "tools/sample-platform/SamplePlatformLibraryTest.h"
 #include "tools/sample-platform/SamplePlatformServer.h"
 
 namespace omcore::tools {
@@ -46,33 +47,8 @@ ReportAPIConfiguration sampleSearch(std::string queryString) {
 }
 
 /// A configured library whose platform is the sample server, trusted through its CA.
-class SamplePlatformReports : public ::testing::Test, public ::omcore::testing::ServiceEnvironment {
+class SamplePlatformReports : public SamplePlatformLibraryTest {
  protected:
-  void SetUp() override {
-    SamplePlatformServer::Options options;
-    options.token = "test-token";  // the test host's token
-    server = std::make_unique<SamplePlatformServer>(options);
-    server->start();
-    URLSession::setAdditionalTrustedCAFile(server->caCertificatePath());
-    setUpEnvironment(server->baseURL());
-  }
-
-  void TearDown() override {
-    tearDownEnvironment();
-    URLSession::setAdditionalTrustedCAFile(std::nullopt);
-    server.reset();
-  }
-
-  template <class T, class Call>
-  T delivered(Call call) {
-    auto delivery = ::omcore::testing::deliver<T>(call);
-    if (!delivery.result.isSuccess()) {
-      ADD_FAILURE() << ::omcore::testing::describe(delivery.result.error());
-      throw std::runtime_error("the call failed");
-    }
-    return delivery.result.value();
-  }
-
   ListReport listPage(const ReportInfo& report, int from, int limit, ReportAPIConfiguration configuration) {
     return delivered<ListReport>([&](auto completion) {
       OMReportAPIService::fetchListReport(
@@ -81,7 +57,6 @@ class SamplePlatformReports : public ::testing::Test, public ::omcore::testing::
     });
   }
 
-  std::unique_ptr<SamplePlatformServer> server;
 };
 
 TEST_F(SamplePlatformReports, TheViewTellsEachReportsKind) {

@@ -53,15 +53,7 @@ class ReportRequestsOnTheWire : public testing::ReportEndToEndTest {
     server->on(e.method, e.path, Reply::json(200, e.reply));
     const auto before = server->requestCount();
     ASSERT_TRUE(e.send());
-    const auto requests = server->requests();
-    ASSERT_EQ(requests.size(), before + 1);
-    const auto& request = requests.back();
-    EXPECT_EQ(request.method, e.method);
-    EXPECT_EQ(request.path, e.path);
-    QueryList query = e.query;
-    query.emplace_back("om_language", "fr");
-    query.emplace_back("om_locale", "de");
-    EXPECT_EQ(testing::queryItems(request), query);
+    const auto request = testing::expectSentOnce(*server, before, e.method, e.path, e.query, "fr", "de");
     EXPECT_TRUE(request.body.empty());
     EXPECT_EQ(request.header("Authorization"), "Orvo-oauthtoken test-token");
   }

@@ -1,0 +1,51 @@
+#pragma once
+
+// A test fixture for the sample platform as the library sees it: the sample server on a free
+// loopback port over HTTPS, its CA trusted, and the library configured with that server as its
+// platform. Tests of what the library reads from the sample data derive from it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "omcore/platform/URLSession.h"
+#include "testing/Await.h"
+#include "testing/ServiceTest.h"
+#include "tools/sample-platform/SamplePlatformServer.h"
+
+namespace omcore::tools {
+
+class SamplePlatformLibraryTest : public ::testing::Test, public ::omcore::testing::ServiceEnvironment {
+ protected:
+  void SetUp() override {
+    SamplePlatformServer::Options options;
+    options.token = "test-token";  // the test host's token
+    server = std::make_unique<SamplePlatformServer>(options);
+    server->start();
+    URLSession::setAdditionalTrustedCAFile(server->caCertificatePath());
+    setUpEnvironment(server->baseURL());
+  }
+
+  void TearDown() override {
+    tearDownEnvironment();
+    URLSession::setAdditionalTrustedCAFile(std::nullopt);
+    server.reset();
+  }
+
+  /// The value a façade call delivers; a failure fails the test with the error's description.
+  template <class T, class Call>
+  T delivered(Call call) {
+    auto delivery = ::omcore::testing::deliver<T>(call);
+    if (!delivery.result.isSuccess()) {
+      ADD_FAILURE() << ::omcore::testing::describe(delivery.result.error());
+      throw std::runtime_error("the call failed");
+    }
+    return delivery.result.value();
+  }
+
+  std::unique_ptr<SamplePlatformServer> server;
+};
+
+}  // namespace omcore::tools
