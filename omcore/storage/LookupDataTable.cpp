@@ -18,19 +18,11 @@ Promise<void> DBManager::saveLookupDataPage(LookupDataPage page) const {
                         connection.dropTable(name);
                         connection.createTable(page.table);
                       }
-                      if (!page.rows.empty()) {
-                        const auto& columns = page.table.columns;
-                        std::vector<SQLRow> rows(page.rows.size());
-                        for (std::size_t index = 0; index < page.rows.size(); ++index) {
-                          const auto& values = page.rows[index];
-                          for (std::size_t column = 0; column < columns.size(); ++column) {
-                            rows[index].set(columns[column].name,
-                                            column < values.size() ? values[column] : std::string());
-                          }
-                        }
-                        // Same columns in every row: one prepared statement for the page.
-                        connection.insert(name, rows);
-                      }
+                      std::vector<std::string> columns;
+                      columns.reserve(page.table.columns.size());
+                      for (const auto& column : page.table.columns) columns.push_back(column.name);
+                      // One prepared statement for every row of the page.
+                      connection.insertTexts(name, columns, page.rows);
                       if (page.replacesTable) {
                         recordComponentTable(connection, page.appOwner, page.appLinkName, page.linkName, name,
                                              OfflineTableType::dynamicLookup);

@@ -60,7 +60,7 @@ std::optional<TableDefinition> lookupDataTable(const Form& form, const FieldAcce
 }
 
 Promise<void> save(const std::shared_ptr<const DBManager>& manager, const Form& form,
-                   const FieldAccessPath& fieldAccessPath, const CSVModel& csvModel,
+                   const FieldAccessPath& fieldAccessPath, CSVModel csvModel,
                    const LookupFieldDetails& fieldDetails, std::int64_t index) {
   if (!manager) throw Error(UsageError{"No database manager was given to an offline store operation"});
   auto table = lookupDataTable(form, fieldAccessPath, csvModel, fieldDetails);
@@ -71,16 +71,16 @@ Promise<void> save(const std::shared_ptr<const DBManager>& manager, const Form& 
     if (isLookupDateHeader(fieldDetails, csvModel.headers[column])) dateColumns.push_back(column);
   }
   LookupDataPage page;
-  page.rows.reserve(csvModel.values.size());
+  page.rows = std::move(csvModel.values);
   const std::size_t width = table->columns.size();
   std::optional<DateFormatter> formatter;
   if (!dateColumns.empty()) {
     formatter.emplace();
     formatter->setDateFormat(form.dateFormat());
   }
-  for (const auto& values : csvModel.values) {
-    auto& row = page.rows.emplace_back(values.begin(), values.begin() + std::min(values.size(), width));
-    row.resize(width);
+  for (auto& row : page.rows) {
+    // Cut and padded here already, so that every date column has a value to read.
+    if (row.size() != width) row.resize(width);
     for (const std::size_t column : dateColumns) {
       if (auto date = formatter->date(row[column])) row[column] = lookupDataDateText(date->timeIntervalSince1970());
     }

@@ -30,7 +30,8 @@ OMCORE_API std::optional<TableDefinition> lookupDataTable(const Form& form, cons
                                                           const LookupFieldDetails& fieldDetails);
 
 /// Stores one page of a dynamic lookup field's options in the field's lookup-data table, as one
-/// transaction (`DBManager::saveLookupDataPage`). `index` is the page's start index among the
+/// transaction (`DBManager::saveLookupDataPage`). The model is taken by value: a caller done with
+/// it moves it in, and its rows are stored without a copy. `index` is the page's start index among the
 /// server's options: below 1 the page is the first of a download (the table is replaced and
 /// recorded for the form's offline registration), otherwise its rows are added.
 ///
@@ -44,7 +45,7 @@ OMCORE_API std::optional<TableDefinition> lookupDataTable(const Form& form, cons
 /// header that is no valid column name, a form without offline registration, any statement); the
 /// table is then as it was before the page. A null manager is a `UsageError`.
 OMCORE_API Promise<void> save(const std::shared_ptr<const DBManager>& manager, const Form& form,
-                              const FieldAccessPath& fieldAccessPath, const CSVModel& csvModel,
+                              const FieldAccessPath& fieldAccessPath, CSVModel csvModel,
                               const LookupFieldDetails& fieldDetails, std::int64_t index);
 
 /// Seconds since 1970 as the lookup-data tables store a date: shortest round-trip fixed notation
