@@ -47,17 +47,7 @@ BENCHMARK(BM_CombineOneEntryInto500Fields)->Repetitions(3)->ReportAggregatesOnly
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  omcore::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto small = reporter.seconds.find("BM_CombineOneEntryInto50Fields");
-  auto large = reporter.seconds.find("BM_CombineOneEntryInto500Fields");
-  if (small != reporter.seconds.end() && large != reporter.seconds.end() && small->second > 0) {
-    std::printf("combine a one-entry change set, 500-field form / 50-field form: %.2fx (target < 2.00x)\n",
-                large->second / small->second);
-    std::fflush(stdout);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return omcore::bench::runRatioBenchmarks(argc, argv, "BM_CombineOneEntryInto50Fields",
+                                           "BM_CombineOneEntryInto500Fields",
+                                           "combine a one-entry change set, 500-field form / 50-field form", 2.0);
 }

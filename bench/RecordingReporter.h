@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,5 +31,23 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
   std::map<std::string, double> secondsWithArguments;
 };
+
+/// The main() of a benchmark that compares a loop over a large input with the same loop over a
+/// small one: runs the benchmarks and prints "<label>: <large / small>x (target < <target>x)".
+inline int runRatioBenchmarks(int argc, char** argv, const std::string& small, const std::string& large,
+                              const char* label, double target) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto smallRun = reporter.seconds.find(small);
+  const auto largeRun = reporter.seconds.find(large);
+  if (smallRun != reporter.seconds.end() && largeRun != reporter.seconds.end() && smallRun->second > 0) {
+    std::printf("%s: %.2fx (target < %.2fx)\n", label, largeRun->second / smallRun->second, target);
+    std::fflush(stdout);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace omcore::bench

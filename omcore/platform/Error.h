@@ -153,10 +153,13 @@ class [[nodiscard]] OMCORE_API Error : public std::exception {
     return a.box_ == b.box_ || a.box_->equals(*b.box_);
   }
 
-  template <class E>
+  // The left side is a template parameter so that the comparisons of a container of errors
+  // (its iterators, its allocator), which find this operator too, are turned away at once instead
+  // of asking whether they compare, which would ask this operator again.
+  template <std::same_as<Error> Self, class E>
     requires(detail::CarriableError<E> && detail::EqualityComparableError<E>)
-  friend bool operator==(const Error& a, const E& b) {
-    const E* mine = a.getIf<E>();
+  friend bool operator==(const Self& a, const E& b) {
+    const E* mine = a.template getIf<E>();
     return mine != nullptr && *mine == b;
   }
 

@@ -54,6 +54,7 @@ WorkFlowChangeSet WorkFlowChangeSet::copy(WorkFlowChangeSet contentsTo, const Wo
                                          from.fieldAccessPathArray.end());
   contentsTo.taskType.insert(contentsTo.taskType.end(), from.taskType.begin(), from.taskType.end());
   contentsTo.alteredForm = from.alteredForm;
+  for (const Error& error : from.followUpErrors) contentsTo.followUpErrors.push_back(error);
   return contentsTo;
 }
 
@@ -265,6 +266,7 @@ void WorkFlowChangeSet::append(const WorkFlowChangeSet& contentsOf) {
     append(task, path, other.tasksPriority_[k], other.taskIdentifiers_[k], std::move(text));
   }
   alteredForm.setRulesLibrary(other.alteredForm.rulesLibrary());
+  for (const Error& error : other.followUpErrors) followUpErrors.push_back(error);
 }
 
 }  // namespace omcore

@@ -9,6 +9,7 @@
 
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
 #include "omcore/rules/FieldTaskType.h"
 #include "omcore/rules/RuleConditionEvaluator.h"
@@ -65,6 +66,10 @@ class OMCORE_API WorkFlowChangeSet {
   std::vector<FieldTaskType> formChangeSet;
   /// The whole form after the run.
   Form alteredForm;
+  /// The failures of the follow-up runs a script run started (chained scripts, select-all fetches,
+  /// AI runs, follow-ups refused for their depth), in the order the runs were listed. The
+  /// successful follow-ups are merged all the same: one failed follow-up does not cost the others.
+  std::vector<Error> followUpErrors;
 
   // --- Rule change sets ------------------------------------------------------------------------
 
@@ -78,8 +83,8 @@ class OMCORE_API WorkFlowChangeSet {
   const RulesLibrary& rulesLibrary() const noexcept { return alteredForm.rulesLibrary(); }
   void setRulesLibrary(RulesLibrary library) { alteredForm.setRulesLibrary(std::move(library)); }
 
-  /// `base` with the paths and task kinds of `other` appended and the altered form of `other`;
-  /// everything else is `base`'s.
+  /// `base` with the paths, task kinds and follow-up failures of `other` appended and the altered
+  /// form of `other`; everything else is `base`'s.
   static WorkFlowChangeSet copy(WorkFlowChangeSet contentsTo, const WorkFlowChangeSet& from);
   /// Writes nothing: kept for hosts that call it.
   void printTasks() const;
@@ -107,7 +112,8 @@ class OMCORE_API WorkFlowChangeSet {
   /// Replaces the first low contrary task of the path by this high one.
   void replaceContrary(FieldTaskType task, const FieldAccessPath& for_, TaskPriority with, std::uint32_t identifier);
   /// Merges another rule change set entry by entry through `append`, then takes over the rules
-  /// library of its altered form. Entries beyond the shortest of its four lists are ignored.
+  /// library of its altered form and appends its follow-up failures. Entries beyond the shortest
+  /// of its four lists are ignored.
   void append(const WorkFlowChangeSet& contentsOf);
 
  private:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "omcore/core/MintaraError.h"
 #include "omcore/rules/Rule.h"
 #include "testing/RuleFixture.h"
 
@@ -283,6 +284,29 @@ TEST(ChangeSetRecording, PlainOperations) {
   EXPECT_EQ(copied.tasksPriority().size(), 2U);
   EXPECT_EQ(copied.formChangeSet, std::vector{CsTask::reloadForm});
   EXPECT_EQ(copied.alteredForm.getUniqueID(), altered.getUniqueID());
+}
+
+// Failures of follow-up runs travel with the change set: the merges and `copy` keep the
+// receiver's in order and add the other's after them.
+TEST(ChangeSetRecording, FollowUpErrorsAreCarriedByTheMerges) {
+  const Error first = CommonError::requestError(RequestError::invalidRequest);
+  const Error second = CommonError::networkError(NetworkError::timeout);
+  const Error third = FormError::parsingError("Tasks not found");
+
+  WorkFlowChangeSet receiver({}, {}, {}, Form());
+  receiver.followUpErrors = {first};
+  WorkFlowChangeSet other({}, {}, {}, Form());
+  other.followUpErrors = {second, third};
+
+  WorkFlowChangeSet merged = receiver;
+  merged.append(other);
+  EXPECT_EQ(merged.followUpErrors, (std::vector<Error>{first, second, third}));
+
+  const WorkFlowChangeSet copied = WorkFlowChangeSet::copy(receiver, other);
+  EXPECT_EQ(copied.followUpErrors, (std::vector<Error>{first, second, third}));
+  // The sources are values: nothing was taken from them.
+  EXPECT_EQ(other.followUpErrors.size(), 2U);
+  EXPECT_TRUE(WorkFlowChangeSet({}, {}, {}, Form()).followUpErrors.empty());
 }
 
 TEST(ChangeSetRecording, PriorityRawValues) {

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "omcore/app/Component.h"
 #include "omcore/form/model/ARContent.h"
 #include "omcore/form/model/Field.h"
 #include "omcore/form/model/Form.h"
+#include "omcore/form/model/LookUpAPIConfiguration.h"
 #include "omcore/platform/Export.h"
+#include "omcore/platform/JSON.h"
+#include "omcore/platform/Promise.h"
 #include "omcore/reference/Choice.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
+#include "omcore/workflow/FormOnUserInputResponseProtocol.h"
 
 // The workflow operations over forms through which every server script, AI-field run and initial
 // formula run applies its changes: writing one task's value into a field, clearing a choice
@@ -38,12 +45,78 @@ struct OMCORE_API ClearChoicesResult {
   bool shouldBlockOnUserInput = false;
 };
 
-/// The form-level operations of a workflow run (the rule runs are `WorkFlowController`'s, in the
-/// rules layer). The operations here need no run state; the controller of a script run is built
-/// on this class.
+/// The context of one script run over a form, and the workflow operations over forms. A value:
+/// each run works on its own copy; nothing changes a controller after it is built.
+///
+/// A run (`executeSorlaWorkFlowOperation`, `parseSorlaWorkFlowActions`) never calls the host's
+/// delegate on the thread that started it: every call, `currentForm()` included, is a work item
+/// on the main queue that loads the weak reference afresh, and the run continues from its answer
+/// without any thread waiting for the host.
 class OMCORE_API FormWorkFlowController {
  public:
-  FormWorkFlowController() = delete;
+  /// Origin paths of runs that did not start at a field (case `field` with these link names).
+  static constexpr std::string_view kNoDelegateOrigin = "ORVO-NO-DELEGATE";
+  static constexpr std::string_view kOnLoadOrigin = "ORVO-ONLOAD";
+  static constexpr std::string_view kButtonClickOrigin = "ORVO-BUTTON-ONCLICK";
+  static constexpr std::string_view kQuvaOrigin = "ORVO-QUVA";
+  static constexpr std::string_view kSubFormRowActionOrigin = "ORVO-SUBFORM-ROW-ACTION";
+  static constexpr std::string_view kDynamicLookupOrigin = "ORVO-DYNAMIC-LOOKUP";
+
+  FormWorkFlowController(Form form, std::shared_ptr<const ComponentProtocol> component,
+                         std::weak_ptr<FormOnUserInputResponseProtocol> delegate = {},
+                         std::optional<std::string> viewLinkName = std::nullopt,
+                         std::optional<LookUpAPIConfiguration> lookupAssistant = std::nullopt,
+                         FieldAccessPath originFieldAccessPath = FieldAccessPath::field(kNoDelegateOrigin));
+
+  /// The form with its values when the run starts; every change set the run builds starts from it
+  /// unless the host's screen holds a newer one.
+  Form form;
+  /// The component whose form runs (for button-click and subform-row runs, the form itself).
+  std::shared_ptr<const ComponentProtocol> component;
+  /// The host's form screen, held weakly.
+  std::weak_ptr<FormOnUserInputResponseProtocol> delegate;
+  /// The report the form was opened from.
+  std::optional<std::string> viewLinkName;
+  /// The context of a form opened from another form's lookup field.
+  std::optional<LookUpAPIConfiguration> lookupAssistant;
+  /// The field whose script produced the reply, or one of the origin paths above.
+  FieldAccessPath originFieldAccessPath;
+
+  /// Reads one script reply (a JSON object), in this order:
+  ///  - "tasks" a list of objects (an empty one too): the task list's run, whatever "code" says;
+  ///  - "code" (any number with a whole value; text and Booleans are no code) 3000: an empty change
+  ///    set over `form`, nobody told;
+  ///  - any other code with a message ("description" text, else "message" text, else the texts of
+  ///    an "error" list joined with ","): a change set with `form` carrying the message as its
+  ///    error text and the form-level task `error`; the delegate gets it on the main queue unless
+  ///    the run is of type onLoad, onAddRow or onDeleteRow;
+  ///  - code 3580 with a complete "pricing_error_info": rejected with
+  ///    `FormError::quvaAPIUsageLimitError`;
+  ///  - anything else: rejected with `FormError::parsingError("Tasks not found")`.
+  /// `depth` counts the follow-up levels above this run (0 for the host's event).
+  Promise<WorkFlowChangeSet> executeSorlaWorkFlowOperation(const JSON& reply, std::optional<std::string> recordLinkID,
+                                                           WorkFlowType workFlowType, int depth = 0) const;
+
+  /// Applies a task list to the form (the screen's current form when the delegate answers one,
+  /// else `form`; onDeleteRow runs do not ask) and answers the change set. Runs of type onLoad,
+  /// onAddRow and onDeleteRow answer their own change set as soon as the tasks are applied; the
+  /// others post it to the delegate's `applyChangeSet` first, then wait for every follow-up run
+  /// they started, merge the successes in list order and list the failures, in list order, in
+  /// `followUpErrors`. Never rejected.
+  Promise<WorkFlowChangeSet> parseSorlaWorkFlowActions(const std::vector<JSON>& tasks,
+                                                       std::optional<std::string> recordLinkID,
+                                                       WorkFlowType workFlowType, int depth = 0) const;
+
+  /// The start of a composite field's chained run: an already fulfilled copy of `workFlowChangeSet`
+  /// without field entries (paths and task kinds); everything else, the form included, is kept.
+  /// The path and the delegate change nothing.
+  static Promise<WorkFlowChangeSet> fetchLocationIfNeeded(const FieldAccessPath& fieldAccessPath,
+                                                          const WorkFlowChangeSet& workFlowChangeSet,
+                                                          const std::weak_ptr<FormOnUserInputResponseProtocol>& delegate);
+
+  /// Whether a task of this kind may address a subform column: clear, hide, show, set value,
+  /// enable, disable, the four choice selections, append and lookup-choice clearing.
+  static bool shouldExecuteForSubForm(FieldTaskType taskType) noexcept;
 
   /// Writes one task's value into a copy of `for_`, by the field's kind:
   ///  - checkbox and multi-select: an empty list or a lookup field takes `choiceValues` as the
