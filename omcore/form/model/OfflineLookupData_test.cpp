@@ -108,6 +108,24 @@ TEST_F(OfflineLookupDataTest, StoresTheExamplePageWithTypesDatesPaddingAndCuttin
   EXPECT_EQ(side[0].get<std::int64_t>("id"), await(manager->getOfflineCompoentId("ws1", "app1", "orders")));
 }
 
+TEST_F(OfflineLookupDataTest, ThreeHeaderPageOfACurrencyAndADateField) {
+  const Form form = lookupForm();
+  registerForm(form);
+  const CSVModel page{{"Key", "Price", "When"},
+                      {{"k1", "9.5", "02-01-1970"}, {"007", "bad", "bad"}, {"k2"}, {"k3", "1", "01-01-1970", "cut"}}};
+  await(save(manager, form, FieldAccessPath::field("shop"), page, exampleDetails(), 0));
+  const std::string table = tableOf(form, "shop");
+  std::vector<std::pair<std::string, std::string>> declared;
+  for (const auto& row : manager->db().query("SELECT name, type FROM pragma_table_info(?)", {table})) {
+    declared.emplace_back(row.get<std::string>("name"), row.get<std::string>("type"));
+  }
+  EXPECT_EQ(declared, (std::vector<std::pair<std::string, std::string>>{{"Key", "TEXT"}, {"Price", "REAL"}, {"When", "TEXT"}}));
+  EXPECT_EQ(storedRows(table), (Rows{{"k1", "real:9.500000", "86400.0"},
+                                     {"007", "bad", "bad"},
+                                     {"k2", "", ""},
+                                     {"k3", "real:1.000000", "0.0"}}));
+}
+
 TEST_F(OfflineLookupDataTest, DatesFollowTheDeviceTimeZoneAndWholeTextOnly) {
   TimeZone::setCurrent(TimeZone::fromIdentifier("Etc/GMT-1"));  // one hour east of UTC
   const Form form = lookupForm();
