@@ -10,7 +10,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -97,19 +96,10 @@ BENCHMARK(BM_LookupDataPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  omcore::bench::RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto bare = reporter.seconds.find("BM_BareSQLiteCppPage");
-  auto page = reporter.seconds.find("BM_LookupDataPage");
-  if (bare != reporter.seconds.end() && page != reporter.seconds.end() && bare->second > 0) {
-    std::printf("lookup-data page of %d rows x 6 columns / bare SQLiteCpp loop: %.2fx (target < 1.50x)\n",
-                lookupRowCount, page->second / bare->second);
-    std::fflush(stdout);
-  }
+  const int status = omcore::bench::runRatioBenchmarks(argc, argv, "BM_BareSQLiteCppPage", "BM_LookupDataPage",
+                                                       "lookup-data page of 10000 rows x 6 columns / bare SQLiteCpp loop",
+                                                       1.5);
   // The shared database closes before its folder goes.
   omcore::DBManager::setShared(nullptr);
-  benchmark::Shutdown();
-  return 0;
+  return status;
 }
