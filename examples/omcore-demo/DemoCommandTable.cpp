@@ -155,6 +155,28 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "--data-dir a later run lists what earlier runs saved",
                    [](const Arguments& p, DemoOptions&) { return noArguments("offline-forms", p); }, true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runOfflineForms(*s, d, o); }});
+  table.push_back({"offline-lookup", "W APP FORM FIELD", {},
+                   "keep form FORM offline and store every option of its lookup field FIELD (SUBFORM.FIELD for a "
+                   "subform's field) in the field's local table, page by page as the platform sends them as CSV; "
+                   "print how many are stored and the first rows",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 4) {
+                       return "offline-lookup wants a workspace, an app, a form and a field: offline-lookup W APP FORM FIELD";
+                     }
+                     // The form's definition is asked for by a path the demo writes itself.
+                     for (const auto& name : {p[0], p[1], p[2]}) {
+                       if (!isPlainLinkName(name)) {
+                         return "offline-lookup wants link names (letters, digits, _ and -), not \"" + name + "\"";
+                       }
+                     }
+                     if (p[3].empty()) return "offline-lookup wants a field's link name";
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.lookupFormLinkName = p[2];
+                     d.fieldLinkName = p[3];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runOfflineLookup(*s, d, o); }});
   table.push_back({"report-push", "W APP REPORT on|off", {},
                    "switch the report's push notifications on or off; says whether the platform did",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {

@@ -35,6 +35,7 @@ int runFormFile(const DemoOptions& options, DemoOutput& output);
 
 // The offline registry (DemoOffline.cpp).
 int runOfflineForms(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runOfflineLookup(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 
 // The report subcommands (DemoReportCommands.cpp).
 int runReport(const DemoSession& session, const DemoOptions& options, DemoOutput& output);

@@ -1,8 +1,10 @@
 // offline-forms: saves components for offline use and lists what the library's offline registry
-// holds, through the library's offline store operations.
+// holds, through the library's offline store operations. offline-lookup: keeps a form offline and
+// stores every option of one of its lookup fields, page by page, in the field's local table.
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +19,12 @@
 #include "omcore/core/Request.h"
 #include "omcore/core/URLPathConstants.h"
 #include "omcore/facade/OMAPIService.h"
+#include "omcore/form/definition/FormParser.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/DynamicLookupTableName.h"
+#include "omcore/form/model/Form.h"
+#include "omcore/form/model/OfflineLookupData.h"
+#include "omcore/form/request/OfflineDynamicLookupAPIService.h"
 #include "omcore/storage/DBManager.h"
 
 namespace omcore::demo {
@@ -73,8 +81,9 @@ Result<Data> fetchOfflineMeta(const DemoSession& session, const Component& compo
 
 /// Saves one component for offline use as the library's offline services do: its meta in the
 /// metadata table and its registration with the meta as text.
+/// `saved`, when given, receives the component and the meta as stored.
 int saveForOffline(const DemoSession& session, const DemoOptions& options, const DemoOptions::OfflineSave& save,
-                   DemoOutput& output) {
+                   DemoOutput& output, std::optional<std::pair<Component, Data>>* saved = nullptr) {
   const std::string path = save.workspace + "/" + save.app + "/" + save.name;
   auto found = session.await<std::vector<Component>>([&](ResultCompletion<std::vector<Component>> done) {
     OMAPIService::fetchComponents(std::make_shared<const Application>(save.workspace, save.app), {save.name},
@@ -104,10 +113,93 @@ int saveForOffline(const DemoSession& session, const DemoOptions& options, const
   });
   if (auto error = added.error()) return output.error("offline-forms --save " + path, *error);
   output.line("Saved " + std::string(caseName(component.type())) + " " + path + " for offline use");
+  if (saved) saved->emplace(component, meta.value());
   return exitSuccess;
 }
 
+/// A stored value as the listing shows it.
+std::string offlineLookupText(const SQLValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+  if (const auto* real = std::get_if<double>(&value)) return JSON(*real).dump();
+  return std::string("<") + sqlStorageClassName(value) + ">";
+}
+
+/// FIELD names a field of the form; SUBFORM.FIELD a field of a subform's rows.
+FieldAccessPath offlineLookupPath(const std::string& name) {
+  const auto dot = name.find('.');
+  if (dot == std::string::npos) return FieldAccessPath::field(name);
+  return FieldAccessPath::subFormField(name.substr(0, dot), "", name.substr(dot + 1));
+}
+
 }  // namespace
+
+int runOfflineLookup(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const DemoOptions::OfflineSave formSave{options.appWorkspace, options.appLinkName, options.lookupFormLinkName};
+  const std::string where = "offline-lookup " + formSave.workspace + "/" + formSave.app + "/" + formSave.name + " " +
+                            options.fieldLinkName;
+  // The options are stored for a form kept offline: their table belongs to its registration.
+  std::optional<std::pair<Component, Data>> saved;
+  if (int status = saveForOffline(session, options, formSave, output, &saved); status != exitSuccess) return status;
+  const auto& [component, meta] = *saved;
+  if (component.type() != ComponentType::form) {
+    return output.fail(exitUnexpectedAnswer, where + ": " + formSave.name + " is no form");
+  }
+  const std::string metaText(meta.begin(), meta.end());
+  auto reading = FormParser().parseForm(metaText, component);
+  if (!reading) return output.fail(exitRequestFailed, where + ": the platform's reply holds no form definition");
+  auto parsed = awaitOfflinePromise<Form>(session, [&] { return *reading; });
+  if (auto error = parsed.error()) return output.error(where, *error);
+  const Form& form = parsed.value();
+
+  const FieldAccessPath path = offlineLookupPath(options.fieldLinkName);
+  const auto field = form.getField(path);
+  const auto* choice = field ? field->typeCast<ChoiceFieldProtocol>() : nullptr;
+  if (choice == nullptr || !choice->isLookupField) {
+    return output.fail(exitUnexpectedAnswer, where + ": the form has no lookup field " + options.fieldLinkName);
+  }
+
+  // Page after page until one comes back short, each stored before the next is asked for.
+  auto manager = DBManager::shared();
+  std::int64_t startIndex = 0;
+  int pages = 0;
+  for (;;) {
+    auto page = awaitOfflinePromise<CSVModel>(session, [&] {
+      return OfflineDynamicLookupAPIService(form, startIndex, FormAccessType::liveForm, path).execute();
+    });
+    if (auto error = page.error()) return output.error(where, *error);
+    const bool last = static_cast<std::int64_t>(page.value().values.size()) < OfflineDynamicLookupAPIService::pageSize;
+    auto stored = awaitOfflinePromise<bool>(session, [&] {
+      return save(manager, form, path, page.value(), choice->criteriaFieldDetails, startIndex).map([] { return true; });
+    });
+    if (auto error = stored.error()) return output.error(where, *error);
+    ++pages;
+    if (last) break;
+    startIndex = OfflineDynamicLookupAPIService::nextStartIndex(startIndex);
+  }
+
+  const std::string table = *DynamicLookupTableName::forField(form, path);
+  const std::int64_t count = manager->db().count(table);
+  output.heading("Options of " + formSave.workspace + "/" + formSave.app + "/" + formSave.name + " field " +
+                 options.fieldLinkName);
+  output.line("  " + std::to_string(count) + (count == 1 ? " option" : " options") + " stored in " + table + " (" +
+              std::to_string(pages) + (pages == 1 ? " page)" : " pages)"));
+  JSON firstRows = JSON::array();
+  for (const auto& row : manager->db().query(
+           "SELECT * FROM " + DynamicLookupTableName::quotedIdentifier(table) + " ORDER BY rowid LIMIT 3")) {
+    JSON item = JSON::object();
+    std::string text;
+    for (const auto& [column, value] : row.entries()) {
+      const std::string shown = offlineLookupText(value);
+      text += (text.empty() ? "" : ", ") + column + "=" + shown;
+      item[column] = shown;
+    }
+    output.line("  " + text);
+    firstRows.push_back(std::move(item));
+  }
+  output.value(JSON{{"table", table}, {"pages", pages}, {"stored", count}, {"firstRows", std::move(firstRows)}});
+  return exitSuccess;
+}
 
 int runOfflineForms(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   for (const auto& save : options.offlineSaves) {

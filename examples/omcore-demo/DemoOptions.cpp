@@ -6,6 +6,15 @@
 #include "examples/omcore-demo/DemoCommandTable.h"
 
 namespace omcore::demo {
+
+bool isPlainLinkName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (!std::isalnum(c) && c != '_' && c != '-') return false;
+  }
+  return true;
+}
+
 namespace {
 
 /// The host of "scheme://host[:port]/...", empty when there is none ("https://", "https:///x",
@@ -105,15 +114,6 @@ std::vector<DemoOption> globalOptions() {
                      return std::nullopt;
                    }});
   return table;
-}
-
-/// A link name as the platform issues them: letters, digits, "_" and "-".
-bool isPlainLinkName(const std::string& name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name) {
-    if (!std::isalnum(c) && c != '_' && c != '-') return false;
-  }
-  return true;
 }
 
 std::vector<DemoOption> subcommandOptions() {

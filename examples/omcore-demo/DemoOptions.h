@@ -121,6 +121,9 @@ struct DemoOptions {
     friend bool operator==(const OfflineSave&, const OfflineSave&) = default;
   };
   std::vector<OfflineSave> offlineSaves;
+  /// `offline-lookup W APP FORM FIELD`: the form (workspace and app in `appWorkspace` and
+  /// `appLinkName`, the field in `fieldLinkName`).
+  std::string lookupFormLinkName;
 
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;
@@ -184,6 +187,9 @@ std::optional<std::string> takeReportArguments(const std::string& command, std::
 
 /// Reads the arguments after the program name. Options may come before or after the subcommand.
 std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::string>& arguments);
+
+/// A link name as the platform issues them: letters, digits, "_" and "-".
+bool isPlainLinkName(const std::string& name);
 
 /// The usage text, made from the subcommand and option tables.
 std::string demoUsage();

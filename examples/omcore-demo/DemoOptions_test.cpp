@@ -342,3 +342,26 @@ TEST(DemoOptions, SaveTakesAWorkspaceAnAppAndANameEachTime) {
 
 }  // namespace
 }  // namespace omcore::demo
+
+namespace omcore::demo {
+namespace {
+
+TEST(DemoOptions, OfflineLookupTakesAFormAndItsField) {
+  auto options = parsed({"offline-lookup", "northwind", "field-service", "New_Job", "Rows.Site"});
+  EXPECT_EQ(options.command, "offline-lookup");
+  EXPECT_EQ(options.appWorkspace, "northwind");
+  EXPECT_EQ(options.appLinkName, "field-service");
+  EXPECT_EQ(options.lookupFormLinkName, "New_Job");
+  EXPECT_EQ(options.fieldLinkName, "Rows.Site");
+  expectRefused({
+      {{"offline-lookup", "northwind", "field-service", "New_Job"}, "offline-lookup wants a workspace, an app, a form and a field"},
+      {{"offline-lookup", "northwind", "field-service", "New_Job", "Site", "x"}, "offline-lookup wants a workspace"},
+      {{"offline-lookup", "northwind", "field-service", "../sections", "Site"},
+       "offline-lookup wants link names (letters, digits, _ and -), not \"../sections\""},
+      {{"offline-lookup", "", "field-service", "New_Job", "Site"}, "not \"\""},
+      {{"offline-lookup", "northwind", "field-service", "New_Job", ""}, "offline-lookup wants a field's link name"},
+  });
+}
+
+}  // namespace
+}  // namespace omcore::demo

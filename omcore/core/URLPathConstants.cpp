@@ -220,6 +220,12 @@ URLPathConstants URLPathConstants::approvalAction(std::string workspaceName, std
                                                  std::move(formLinkName), std::move(recordID), std::move(action)});
 }
 
+URLPathConstants URLPathConstants::getAllOptions(std::string workspaceName, std::string appLinkName,
+                                                 std::string formLinkName, std::string fieldLinkName) {
+  return URLPathConstants(Case::getAllOptions, {std::move(workspaceName), std::move(appLinkName),
+                                                std::move(formLinkName), std::move(fieldLinkName)});
+}
+
 Result<EncodedPath> URLPathConstants::encodedPath() const {
   auto path = pathText();
   if (!path) return Result<EncodedPath>::failure(Error(RequestError::invalidURL));
@@ -314,6 +320,9 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::approvalAction:
       return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/approval-action/"), name(n[2]),
                    lit("/"), name(n[3]), lit("/"), name(n[4])});
+    case Case::getAllOptions:
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/field/"),
+                   name(n[3]), lit("/getalloptions")});
   }
   return std::nullopt;
 }

@@ -109,6 +109,7 @@ class OMCORE_API URLPathConstants {
     allAutofilterOptions,
     approvals,
     approvalAction,
+    getAllOptions,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -183,6 +184,11 @@ class OMCORE_API URLPathConstants {
   /// form + "/" + record + "/" + action.
   static URLPathConstants approvalAction(std::string workspaceName, std::string appLinkName,
                                          std::string formLinkName, std::string recordID, std::string action);
+
+  /// Every option of a form's lookup field, for offline use, as CSV text: "/api/v2/" + workspace +
+  /// "/" + app + "/form/" + form + "/field/" + field + "/getalloptions".
+  static URLPathConstants getAllOptions(std::string workspaceName, std::string appLinkName,
+                                        std::string formLinkName, std::string fieldLinkName);
 
   Case kind() const noexcept { return kind_; }
 

@@ -69,6 +69,11 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
        "/mobileapi/v2/acme/sales/approval-action/leave/a%2Fb/rejected"},
       {P::approvalAction("acme", "sales", "f?x", "4#2", "recalled"),
        "/mobileapi/v2/acme/sales/approval-action/f%3Fx/4%232/recalled"},
+      {P::getAllOptions("acme", "sales", "orders", "City"), "/api/v2/acme/sales/form/orders/field/City/getalloptions"},
+      {P::getAllOptions("acme", "sales", "orders", "rows.City"),
+       "/api/v2/acme/sales/form/orders/field/rows.City/getalloptions"},
+      {P::getAllOptions("acme", "sales", "orders", "a/b?c"),
+       "/api/v2/acme/sales/form/orders/field/a%2Fb%3Fc/getalloptions"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -144,6 +149,8 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::approvalAction("acme", "sales", "leave", "..", "approved"),
       P::approvalAction("acme", "sales", ".", "42", "approved"),
       P::approvalAction("acme", "sales", "leave", "42", ".."),
+      P::getAllOptions("acme", "sales", "..", "City"),
+      P::getAllOptions("acme", "sales", "orders", "."),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());

@@ -20,6 +20,20 @@
 
 namespace omcore {
 
+/// One page of a lookup field's options for its lookup-data table: the table (its name and one
+/// column per option header, no flags set), the rows of texts, whether the page is the first of a
+/// download (the table is dropped, created anew and recorded for the registration of the names) or
+/// a later one (its rows are added), and the registration's names.
+struct OMCORE_API LookupDataPage {
+  TableDefinition table;
+  /// Each row is cut or padded with "" to the number of columns.
+  std::vector<std::vector<std::string>> rows;
+  bool replacesTable = true;
+  std::string appOwner;
+  std::string appLinkName;
+  std::string linkName;
+};
+
 /// The table of the tables an application created: "om_application_tables" with one text column
 /// "table_name" (NOT NULL). Created at start; nothing writes it yet.
 struct OMCORE_API AppTablesListSpec : TableDefinition {
@@ -157,6 +171,19 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   /// `OfflineError::noRecordFound` when there is none.
   Promise<bool> insertRecordForComponent(std::string appOwner, std::string appLinkName, std::string linkName,
                                          std::string tableName, OfflineTableType type) const;
+  /// `insertRecordForComponent` on `connection`, inside the caller's transaction: throws `Error`
+  /// holding `OfflineError::noRecordFound` when the names have no registration.
+  static void recordComponentTable(SQLiteConnection& connection, const std::string& appOwner,
+                                   const std::string& appLinkName, const std::string& linkName,
+                                   const std::string& tableName, OfflineTableType type);
+  /// Stores one page of a lookup field's options as one IMMEDIATE transaction on `database()`:
+  /// every table and column name is checked (`createTableStatement`'s rules) before any statement;
+  /// a first page drops and creates the table, inserts its rows through one prepared statement and
+  /// records the table for the registration; a later page only inserts. Every value is bound. Any
+  /// failure rolls the whole page back (the table is as it was) and rejects with it, such as
+  /// `SQLiteError::invalidIdentifier` for a bad name or `OfflineError::noRecordFound` for names
+  /// without registration.
+  Promise<void> saveLookupDataPage(LookupDataPage page) const;
   /// Inserts one "offline_app_tables" row; true when the statement ran.
   Promise<bool> insertToOfflineAppTable(std::int64_t id, std::string tableName, std::string type) const;
 

@@ -225,11 +225,21 @@ void DBManager::removeDuplicatedComponents() const {
 
 Promise<bool> DBManager::insertRecordForComponent(std::string appOwner, std::string appLinkName, std::string linkName,
                                                   std::string tableName, OfflineTableType type) const {
-  auto self = shared_from_this();
-  return getOfflineCompoentId(std::move(appOwner), std::move(appLinkName), std::move(linkName))
-      .then([self, tableName = std::move(tableName), type](std::int64_t id) {
-        return self->insertToOfflineAppTable(id, tableName, std::string(rawValue(type)));
-      });
+  return database_
+      ->perform([appOwner = std::move(appOwner), appLinkName = std::move(appLinkName), linkName = std::move(linkName),
+                 tableName = std::move(tableName), type](SQLiteConnection& connection) {
+        recordComponentTable(connection, appOwner, appLinkName, linkName, tableName, type);
+      })
+      .map([] { return true; });
+}
+
+void DBManager::recordComponentTable(SQLiteConnection& connection, const std::string& appOwner,
+                                     const std::string& appLinkName, const std::string& linkName,
+                                     const std::string& tableName, OfflineTableType type) {
+  const auto rows = connection.query(selectIdOfNames, offlineRegistryNames(appOwner, appLinkName, linkName));
+  const auto id = rows.empty() ? std::nullopt : rows.front().getIf<std::int64_t>("id");
+  if (!id) throw Error(OfflineError::noRecordFound);
+  connection.execute(insertSideRow, {*id, tableName, std::string(rawValue(type))});
 }
 
 Promise<bool> DBManager::insertToOfflineAppTable(std::int64_t id, std::string tableName, std::string type) const {

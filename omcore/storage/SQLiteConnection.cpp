@@ -347,6 +347,50 @@ std::int64_t SQLiteConnection::insert(std::string_view table, const std::vector<
   return static_cast<std::int64_t>(rows.size());
 }
 
+std::int64_t SQLiteConnection::insertTexts(std::string_view table, const std::vector<std::string>& columns,
+                                          const std::vector<std::vector<std::string>>& rows) {
+  if (columns.empty()) throw Error(SQLiteError::invalidDefinition("a row to insert has no columns"));
+  std::string sql = "INSERT INTO " + quotedSQLIdentifier(table) + " (";
+  std::string placeholders;
+  for (std::size_t index = 0; index < columns.size(); ++index) {
+    if (index > 0) {
+      sql += ", ";
+      placeholders += ", ";
+    }
+    sql += quotedSQLIdentifier(columns[index]);
+    placeholders += '?';
+  }
+  sql += ") VALUES (" + placeholders + ")";
+  if (rows.empty()) return 0;
+  std::lock_guard lock(impl_->mutex);
+  transactionImpl(TransactionMode::immediate, [&] {
+    auto statement = impl_->prepare(sql);
+    sqlite3_stmt* raw = statement->get();
+    struct Reset {
+      sqlite3_stmt* raw;
+      ~Reset() {
+        sqlite3_reset(raw);
+        sqlite3_clear_bindings(raw);
+      }
+    } reset{raw};
+    static const std::string noText;
+    for (const auto& row : rows) {
+      for (std::size_t index = 0; index < columns.size(); ++index) {
+        const std::string& text = index < row.size() ? row[index] : noText;
+        // The row outlives the step; the bindings are cleared before the next one.
+        const int rc = sqlite3_bind_text64(raw, static_cast<int>(index) + 1, text.data(), text.size(), SQLITE_STATIC,
+                                           SQLITE_UTF8);
+        if (rc != SQLITE_OK) throwStatementFailed(rc, sqlite3_errmsg(impl_->handle()));
+      }
+      if (sqlite3_step(raw) != SQLITE_DONE) {
+        throwStatementFailed(sqlite3_extended_errcode(impl_->handle()), sqlite3_errmsg(impl_->handle()));
+      }
+      sqlite3_reset(raw);
+    }
+  });
+  return static_cast<std::int64_t>(rows.size());
+}
+
 std::int64_t SQLiteConnection::update(std::string_view table, const SQLRow& values, const SQLCondition& where) {
   if (values.empty()) throw Error(SQLiteError::invalidDefinition("an update sets no column"));
   std::string sql = "UPDATE " + quotedSQLIdentifier(table) + " SET ";

@@ -91,6 +91,12 @@ class OMCORE_API SQLiteConnection {
   std::int64_t insert(std::string_view table, const SQLRow& row, SQLConflict onConflict = SQLConflict::abort);
   /// Inserts all rows as one unit (all or none); returns how many were written.
   std::int64_t insert(std::string_view table, const std::vector<SQLRow>& rows, SQLConflict onConflict = SQLConflict::abort);
+  /// Inserts rows of texts into `columns`, in order, through one prepared statement, as one unit
+  /// (all or none): value k of a row goes to column k, a shorter row is padded with "" and values
+  /// beyond the columns are left out. Returns how many rows were written. For pages of many rows,
+  /// where building an `SQLRow` per row would cost more than the insert.
+  std::int64_t insertTexts(std::string_view table, const std::vector<std::string>& columns,
+                           const std::vector<std::vector<std::string>>& rows);
   /// Sets the columns of `values` in the rows where `where` holds; returns how many rows changed.
   std::int64_t update(std::string_view table, const SQLRow& values, const SQLCondition& where);
   /// Deletes the rows where `where` holds; returns how many.

@@ -150,6 +150,28 @@ TEST_F(SQLiteConnectionTest, InsertOfManyRowsIsAllOrNothing) {
             "dup");
 }
 
+TEST_F(SQLiteConnectionTest, InsertOfTextRowsPadsCutsAndIsAllOrNothing) {
+  connection.createTable(TableDefinition{"texts", {{"a", SQLColumnType::textValue}, {"b", SQLColumnType::textValue}}});
+  EXPECT_EQ(connection.insertTexts("texts", {"a", "b"}, {{"1", "2"}, {"3"}, {"4", "5", "cut"}, {}}), 4);
+  std::vector<std::pair<std::string, std::string>> stored;
+  for (const auto& row : connection.query("SELECT a, b FROM texts ORDER BY rowid")) {
+    stored.emplace_back(row.get<std::string>("a"), row.get<std::string>("b"));
+  }
+  EXPECT_EQ(stored, (std::vector<std::pair<std::string, std::string>>{{"1", "2"}, {"3", ""}, {"4", "5"}, {"", ""}}));
+
+  // A row the table refuses undoes the rows before it.
+  auto error = sqliteErrorOf([&] { connection.insertTexts("victim", {"id", "name"}, {{"2", "new"}, {"1", "dup"}}); });
+  EXPECT_EQ(error.primaryCode(), 19);  // SQLITE_CONSTRAINT
+  expectVictimIntact();
+  // Names are checked before any statement.
+  error = sqliteErrorOf([&] { connection.insertTexts("victim", {"name\"; DROP TABLE victim; --"}, {{"x"}}); });
+  EXPECT_EQ(error.kind, SQLiteError::Kind::invalidIdentifier);
+  error = sqliteErrorOf([&] { connection.insertTexts("victim", {}, {{"x"}}); });
+  EXPECT_EQ(error.kind, SQLiteError::Kind::invalidDefinition);
+  expectVictimIntact();
+  EXPECT_EQ(connection.insertTexts("victim", {"name"}, {}), 0);
+}
+
 TEST_F(SQLiteConnectionTest, TransactionsCommitOrRollBackAndNestAsSavepoints) {
   const auto add = [&](std::int64_t id) { connection.insert("victim", SQLRow{{"id", id}, {"name", "t"}}); };
   EXPECT_EQ(connection.transaction(TransactionMode::exclusive, [&] {

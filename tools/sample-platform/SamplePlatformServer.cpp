@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -703,6 +705,9 @@ struct SamplePlatformServer::Impl {
     s.Get(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/meta)", [this](const auto& req, auto& res) {
       formMeta(AppKey{req.matches[1], req.matches[2]}, req.matches[3], res);
     });
+    s.Get(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/getalloptions)", [this](const auto& req, auto& res) {
+      lookupOptions(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], req.matches[4], res);
+    });
     installReportActionRoutes(s);
     installReportPageRoutes(s);
   }
@@ -925,6 +930,56 @@ struct SamplePlatformServer::Impl {
     JSON reply = readJSONObject(file);
     require(reply, "meta", JSON::value_t::object, file);
     sendJSON(res, 200, reply);
+  }
+
+  /// A non-negative whole number parameter; `fallback` when absent, nothing when it is not one.
+  static std::optional<std::int64_t> countParam(const httplib::Request& req, const char* name, std::int64_t fallback) {
+    const auto text = param(req, name);
+    if (!text) return fallback;
+    std::int64_t value = 0;
+    const char* end = text->data() + text->size();
+    const auto [stop, error] = std::from_chars(text->data(), end, value);
+    if (error != std::errc() || stop != end || value < 0) return std::nullopt;
+    return value;
+  }
+
+  /// Every option of a form's lookup field, kept for offline use, as CSV text: the file
+  /// apps/<workspace>/<app>/lookup-options/<form>/<field>.csv (the header line, then one line per
+  /// option, every field quoted), read on each request. One page per request: "limit" options
+  /// (10000 when absent, at least 1) from the 0-based option "from" (0 when absent); the header
+  /// line comes with every page. Lines go out with CR LF ends, as CSV replies commonly have them.
+  void lookupOptions(const httplib::Request& req, const AppKey& key, const std::string& form, const std::string& field,
+                     httplib::Response& res) const {
+    if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(form) || !isPlainName(field) ||
+        !findApplication(key)) {
+      sendError(res, 404, kUnknownApplication, "No such application");
+      return;
+    }
+    const auto file = options.dataDirectory / "apps" / key.workspace / key.app / "lookup-options" / form / (field + ".csv");
+    if (!std::filesystem::is_regular_file(file)) {
+      sendError(res, 404, kUnknownEndpoint, "No lookup options for " + form + "/" + field);
+      return;
+    }
+    const auto from = countParam(req, "from", 0);
+    const auto limit = countParam(req, "limit", 10000);
+    if (!from || !limit || *limit < 1) {
+      sendError(res, 400, kBadRequest, "from and limit must be whole numbers, limit at least 1");
+      return;
+    }
+    std::vector<std::string> lines;
+    std::istringstream text(readFile(file));
+    for (std::string line; std::getline(text, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(std::move(line));
+    }
+    std::string body;
+    if (!lines.empty()) body = lines.front() + "\r\n";
+    const auto optionCount = static_cast<std::int64_t>(lines.size()) - 1;
+    for (std::int64_t index = *from; index < optionCount && index - *from < *limit; ++index) {
+      body += lines[static_cast<std::size_t>(index) + 1] + "\r\n";
+    }
+    res.status = 200;
+    res.set_content(body, "text/csv;charset=UTF-8");
   }
 
   std::optional<JSON> loadReportFile(const AppKey& key, const std::string& report, httplib::Response& res) const {

@@ -18,7 +18,9 @@ class SampleDataError : public std::runtime_error {
 /// A small stand-in for the platform's REST server, serving one sample account from JSON files:
 /// workspaces and make-default, the app list (all or per workspace), the section lists and
 /// components of the sample apps, font details, the company logo, the signed-in user, the in-app
-/// notifications (list, apps, count, operations, details) and public image files.
+/// notifications (list, apps, count, operations, details) and public image files; form definitions
+/// (apps/<workspace>/<app>/forms/<form>.json) and the options of a form's lookup field as CSV
+/// pages (apps/<workspace>/<app>/lookup-options/<form>/<field>.csv).
 ///
 /// Reports come from apps/<workspace>/<app>/reports/<report>.json, each the whole report as one
 /// platform reply: pages of records (list, grouped list, calendar month, map around a position,

@@ -247,6 +247,49 @@ TEST_F(SamplePlatformServerTest, AFormsDefinitionIsServedFromItsAppsFormsFolder)
   }
 }
 
+TEST_F(SamplePlatformServerTest, ALookupFieldsOptionsAreServedAsCSVPages) {
+  const std::string path = "/api/v2/northwind/field-service/form/New_Job/field/Site/getalloptions";
+  const std::string header = "Site,Rate,Last_Visit,Code\r\n";
+  const std::string harbor = "\"Harbor Pumping Station\",\"120.5\",\"02-Jan-2026\",\"007\"\r\n";
+  const std::string north = "\"North Yard, Gate 2\",\"95\",\"15-Mar-2025\",\"012\"\r\n";
+  const std::string dock = "\"Dock \\\"B\\\" Office\",\"\",\"not visited\",\"020\"\r\n";
+  const std::string ridge = "\"Ridge Substation\",\"210.25\",\"30-Nov-2025\",\"031\"\r\n";
+  const std::string depot = "\"Depot C:\\\\Spares\",\"60\",\"01-Feb-2026\",\"044\"\r\n";
+  struct Case {
+    std::string query;
+    std::string body;
+  };
+  for (const Case& c : {Case{"", header + harbor + north + dock + ridge + depot},
+                        Case{"?from=0&limit=10000&formAccessType=1", header + harbor + north + dock + ridge + depot},
+                        Case{"?from=1&limit=2", header + north + dock},
+                        Case{"?from=4&limit=2", header + depot},
+                        Case{"?from=5", header},
+                        Case{"?from=10001&limit=10000", header}}) {
+    SCOPED_TRACE(c.query);
+    auto reply = client()->Get((path + c.query).c_str());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->get_header_value("Content-Type"), "text/csv;charset=UTF-8");
+    EXPECT_EQ(reply->body, c.body);
+  }
+  struct Refusal {
+    std::string pathAndQuery;
+    int status;
+    int code;
+  };
+  for (const Refusal& c : {Refusal{path + "?limit=0", 400, 2999}, Refusal{path + "?from=-1", 400, 2999},
+                           Refusal{path + "?from=1x", 400, 2999},
+                           Refusal{"/api/v2/northwind/field-service/form/New_Job/field/Region/getalloptions", 404, 2900},
+                           Refusal{"/api/v2/northwind/field-service/form/New_Job/field/..%2F..%2Fsections/getalloptions", 404, 2900},
+                           Refusal{"/api/v2/northwind/no-such-app/form/New_Job/field/Site/getalloptions", 404, 2893}}) {
+    SCOPED_TRACE(c.pathAndQuery);
+    EXPECT_EQ(getJSON(c.pathAndQuery, c.status)["code"], c.code);
+  }
+  auto anonymous = client(std::nullopt)->Get(path.c_str());
+  ASSERT_TRUE(anonymous);
+  EXPECT_EQ(anonymous->status, 401);
+}
+
 TEST_F(SamplePlatformServerTest, TheEnvironmentHeaderSelectsTheAppsEnvironment) {
   JSON production = getJSON("/api/v2/harbor-ops/dock-schedule/sections");
   JSON stage = getJSON("/api/v2/harbor-ops/dock-schedule/sections", 200, {{"environment", "stage"}});

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "omcore/core/Request.h"
+#include "omcore/form/model/FieldAccessPath.h"
+#include "omcore/form/model/FormAccessType.h"
+#include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
+#include "omcore/platform/Promise.h"
+#include "omcore/storage/CSVParser.h"
+
+namespace omcore {
+
+class Form;
+
+/// One page of every option of a form's lookup field, for keeping the form offline. The server
+/// answers with CSV text (header line, then one quoted line per option), read with
+/// `CSVParser::parse`; the page then goes to the field's lookup-data table (`save` in
+/// OfflineLookupData.h) with the same start index.
+///
+/// A download asks for pages of `pageSize` options from start index 0; a page of `pageSize` rows
+/// or more is followed by the page at `nextStartIndex`, a shorter one is the field's last.
+class OMCORE_API OfflineDynamicLookupAPIService {
+ public:
+  using ResultType = CSVModel;
+
+  struct OMCORE_API Keys {
+    static constexpr std::string_view from = "from";
+    static constexpr std::string_view limit = "limit";
+    static constexpr std::string_view formAccessType = "formAccessType";
+    static constexpr std::string_view advancedLookupSearch = "advanced_lookup_search";
+  };
+
+  /// The options asked for per page, sent as "limit".
+  static constexpr std::int64_t pageSize = 10000;
+  /// The start index of the page after the one starting at `startIndex` (+ 10000 + 1, as the
+  /// server counts its pages: 0, 10001, 20002, ...).
+  static constexpr std::int64_t nextStartIndex(std::int64_t startIndex) noexcept { return startIndex + pageSize + 1; }
+
+  /// Builds the request at once: GET "/api/v2/<workspace>/<app>/form/<form>/field/<field>/
+  /// getalloptions" (the field's name as `FieldAccessPath::getLinkNameForV2` writes it) with "from"
+  /// = `startIndex`, "limit" = "10000", "formAccessType" = the access type's number, and
+  /// "advanced_lookup_search" = "true" only when the form has the field, it is a choice field and
+  /// its advanced lookup search is on; then the language items, authenticated, not retried, the
+  /// host's environment. Never throws: a name that cannot be a path segment ("." or "..") makes a
+  /// request that fails with `RequestError::invalidURL` when sent, and nothing is sent.
+  OfflineDynamicLookupAPIService(const Form& component, std::int64_t startIndex, FormAccessType formAccessType,
+                                 const FieldAccessPath& fieldAccessPath);
+
+  /// Sends the request on a transport of its own and reads the reply on the promise library's
+  /// default queue with `readReply`. Transport errors reject unchanged.
+  Promise<CSVModel> execute() const;
+
+  /// A reply body as a page: a JSON object carrying "code" (whatever its value) is the server's
+  /// error instead of CSV, and a body that is not UTF-8 text is no CSV either: both throw
+  /// `CommonError::networkError(NetworkError::invalidResponse)`. Anything else is CSV text.
+  static CSVModel readReply(const Data& body);
+
+  Request customUrlRequest;
+};
+
+}  // namespace omcore

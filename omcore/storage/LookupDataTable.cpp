@@ -1,0 +1,34 @@
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "omcore/storage/DBManager.h"
+
+namespace omcore {
+
+Promise<void> DBManager::saveLookupDataPage(LookupDataPage page) const {
+  return database_
+      ->transaction(TransactionMode::immediate,
+                    [page = std::move(page)](SQLiteConnection& connection) {
+                      // Refuses a bad or repeated name before any statement of the page runs.
+                      (void)createTableStatement(page.table);
+                      const auto& name = page.table.name;
+                      if (page.replacesTable) {
+                        connection.dropTable(name);
+                        connection.createTable(page.table);
+                      }
+                      std::vector<std::string> columns;
+                      columns.reserve(page.table.columns.size());
+                      for (const auto& column : page.table.columns) columns.push_back(column.name);
+                      // One prepared statement for every row of the page.
+                      connection.insertTexts(name, columns, page.rows);
+                      if (page.replacesTable) {
+                        recordComponentTable(connection, page.appOwner, page.appLinkName, page.linkName, name,
+                                             OfflineTableType::dynamicLookup);
+                      }
+                    })
+      .map([] {});
+}
+
+}  // namespace omcore
