@@ -30,16 +30,6 @@ std::string criteriaColumnOf(const std::string& name) {
   return name.substr(dot == std::string::npos ? 0 : dot + 1, end - (dot == std::string::npos ? 0 : dot + 1) + 1);
 }
 
-/// `value` as the literal part of a LIKE pattern whose escape character is "\".
-std::string criteriaLikeLiteral(const std::string& value) {
-  std::string result;
-  for (char c : value) {
-    if (c == '%' || c == '_' || c == '\\') result += '\\';
-    result += c;
-  }
-  return result;
-}
-
 /// Refuses a host-written condition text that could reach outside its place in the fragment: a
 /// second statement, a parameter marker (which would shift the bound values), a comment, or a
 /// quote or bracket left open or closed too often.
@@ -189,7 +179,7 @@ class CriteriaRenderer {
       case Operator::Case::notcontain:
       case Operator::Case::startwith:
       case Operator::Case::endWith: {
-        const std::string literal = criteriaLikeLiteral(valueText);
+        const std::string literal = sqlLikeLiteral(valueText);
         const bool anyBefore = op.kind() != Operator::Case::startwith;
         const bool anyAfter = op.kind() != Operator::Case::endWith;
         out.sql += column + (op.kind() == Operator::Case::notcontain ? " NOT LIKE ? ESCAPE '\\'" : " LIKE ? ESCAPE '\\'");
