@@ -7,6 +7,7 @@
 #include "omcore/platform/Error.h"
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/form/model/CriteriaError.h"
+#include "omcore/storage/SQLLike.h"
 
 namespace omcore {
 namespace {

@@ -43,16 +43,6 @@ std::string printable(std::string_view name) {
 
 }  // namespace
 
-std::string sqlLikeLiteral(std::string_view value) {
-  std::string result;
-  result.reserve(value.size());
-  for (char c : value) {
-    if (c == '%' || c == '_' || c == '\\') result += '\\';
-    result += c;
-  }
-  return result;
-}
-
 void requireValidSQLIdentifier(std::string_view name) {
   if (!isValidSQLIdentifier(name)) {
     throw Error(SQLiteError::invalidIdentifier("not a valid table or column name: \"" + printable(name) + "\""));

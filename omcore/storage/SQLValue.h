@@ -36,11 +36,6 @@ OMCORE_API std::string quotedSQLIdentifier(std::string_view name);
 /// Throws `Error` holding `SQLiteError::invalidIdentifier` unless `name` is a valid identifier.
 OMCORE_API void requireValidSQLIdentifier(std::string_view name);
 
-/// `value` as the literal part of a LIKE pattern whose escape character is a backslash (written
-/// `LIKE ? ESCAPE '\'`): "%", "_" and the backslash are each preceded by a backslash, so they
-/// match only themselves.
-OMCORE_API std::string sqlLikeLiteral(std::string_view value);
-
 /// How a C++ type maps to a stored value and back. Supported: `std::string` (text),
 /// `std::int64_t` (integer), `double` (real; an integer reads as a real too), `Data` (blob) and
 /// `std::optional` of each (NULL for nothing).

@@ -9,6 +9,7 @@
 
 #include "omcore/platform/URLComponents.h"
 #include "omcore/report/model/RecordValue.h"
+#include "omcore/storage/SQLLike.h"
 #include "omcore/storage/SQLiteError.h"
 
 namespace omcore {
