@@ -212,17 +212,6 @@ Report::Case reportKindOf(ComponentType type) {
   }
 }
 
-/// Waits for a promise of the library as for a completion.
-template <class T>
-Result<T> awaitReportPromise(const DemoSession& session, const std::function<Promise<T>()>& start) {
-  return session.await<T>([&](ResultCompletion<T> done) {
-    start()
-        .map([done](const T& value) { done(Result<T>::success(value)); })
-        .catchError([done](const Error& error) { done(Result<T>::failure(error)); })
-        .discardResult();
-  });
-}
-
 /// Fetches the page of the kind `kindInfo` names (a list page kept in the library's cache when
 /// `cache`); prints and throws on failure, naming `step`.
 Report fetchKindPage(const DemoSession& session, const ReportInfo& kindInfo, Report::Case kind,
@@ -244,7 +233,7 @@ Report fetchKindPage(const DemoSession& session, const ReportInfo& kindInfo, Rep
         if (auto error = fetched.error()) return fail(*error);
         const auto* list = fetched.value().getIf<Report::Case::list>();
         if (!list || !isReportOfKind(fetched.value(), Report::Case::list)) return fail(ReportError::invalidReportType());
-        auto saved = awaitReportPromise<bool>(session, [&] { return saveReport(DBManager::shared(), *list); });
+        auto saved = awaitPromise<bool>(session, [&] { return saveReport(DBManager::shared(), *list); });
         if (auto error = saved.error()) {
           throw ReportStepFailed{output.error(step + " (saving the list page offline)", *error)};
         }
@@ -394,7 +383,7 @@ int showReportPage(const DemoSession& session, const DemoOptions& options, const
 
   if (options.saveOffline && page.page == 1) {
     // A fresh download starts over: the records saved before go with the report's meta.
-    auto removed = awaitReportPromise<bool>(session, [&] {
+    auto removed = awaitPromise<bool>(session, [&] {
       return removeSavedReport(DBManager::shared(), std::make_shared<const Component>(
                                                         demoReportInfo(options, component.type()).component()));
     });
@@ -448,7 +437,7 @@ int showOfflineReportPage(const DemoSession& session, const DemoOptions& options
   const auto component =
       std::make_shared<const Component>(demoReportInfo(options, ComponentType::report).component());
   auto manager = DBManager::shared();
-  auto meta = awaitReportPromise<ListReport>(session, [&] { return fetchListReoprtMetaFromOffline(manager, component); });
+  auto meta = awaitPromise<ListReport>(session, [&] { return fetchListReoprtMetaFromOffline(manager, component); });
   if (auto error = meta.error()) {
     if (*error == Error(OfflineError::noRecordFound)) {
       return output.fail(exitUnexpectedAnswer, "report: no list report " + reportPath(options) +
@@ -463,7 +452,7 @@ int showOfflineReportPage(const DemoSession& session, const DemoOptions& options
   page.page = options.page.value_or(1);
   page.from = (page.page - 1) * kDemoReportPageSize + 1;
   const OfflineReportQueryItem item{std::get<std::optional<ReportQueryItems>>(std::move(search)), page.from, page.limit};
-  auto read = awaitReportPromise<ListReport>(session, [&] { return fetchReportWithRecords(manager, meta.value(), item); });
+  auto read = awaitPromise<ListReport>(session, [&] { return fetchReportWithRecords(manager, meta.value(), item); });
   if (auto error = read.error()) return output.error("report (offline)", *error);
   const Report report = Report::list(read.value());
   output.heading(report.meta().displayName.empty() ? options.reportLinkName : report.meta().displayName);

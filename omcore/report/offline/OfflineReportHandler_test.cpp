@@ -27,7 +27,8 @@ ListReport handlerReport(std::vector<Column> columns, std::string workspace = "a
   meta.columns = std::move(columns);
   auto component = std::make_shared<const ReportInfo>(std::nullopt, workspace, app, link, ComponentType::report,
                                                       std::string("Sales"), std::string("Orders"), false, std::nullopt);
-  BaseReport base{meta, ReportSubmeta{}, Layout::defaultLayout(meta, *component), std::nullopt, nullptr, false, component};
+  BaseReport base{meta,      ReportSubmeta{}, Layout::defaultLayout(meta, *component), std::nullopt, nullptr, false,
+                  component, false,           std::nullopt};
   return ListReport(std::move(base), {}, {});
 }
 
@@ -241,6 +242,8 @@ TEST(OfflineReportHandlerTest, RecordsBecomeRowsOfTexts) {
       RecordValue(columns[3], RecordValue::Value::text("O'Brien")),
       RecordValue(columns[5], RecordValue::Value::address(RecordAddress{
                                   .value = "Main St, Oslo",
+                                  .latitude = std::nullopt,
+                                  .longitude = std::nullopt,
                                   .subValues = {RecordValue(columns[5].subColumns[0], RecordValue::Value::text("Oslo"))}})),
   };
   const auto row = handler.sqlRecord(record);
