@@ -113,15 +113,21 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "the user, the unread notifications, one image and one page of the app's first list report",
                    [](const Arguments& p, DemoOptions&) { return noArguments("tour", p); }, true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runTour(*s, d, o); }});
-  table.push_back({"report", "W APP REPORT", {{"--page"}, {"--search"}, {"--near"}, {"--cache"}, {"--from-cache"}},
+  table.push_back({"report", "W APP REPORT", {{"--page"}, {"--search"}, {"--near"}, {"--cache"}, {"--from-cache"}, {"--save-offline"}, {"--offline"}},
                    "one page of a report: the view tells its kind (list, calendar, map, kanban or pivot); its "
                    "columns, the page's records, groups with summaries, days, positions or categories, and the "
                    "paging state (a page is 20 records, a calendar's page a month from its default date; a map "
                    "without --near is fetched around the position the server asks for; COLUMN==TEXT searches for "
                    "equal values). --cache keeps a list page in the library's cache; --from-cache shows the page "
-                   "kept last, sending nothing (with the same --data-dir)",
+                   "kept last, sending nothing (with the same --data-dir); --save-offline saves a list page for "
+                   "offline use and --offline reads a page of it back (with --page and --search), sending nothing",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
                      if (d.cacheReport && d.fromCache) return "--cache and --from-cache exclude each other";
+                     if (d.offline && (d.saveOffline || d.cacheReport || d.fromCache || d.near)) {
+                       return "--offline reads the saved list report; --save-offline, --cache, --from-cache and "
+                              "--near ask the platform or its cache";
+                     }
+                     if (d.saveOffline && d.fromCache) return "--save-offline and --from-cache exclude each other";
                      if (d.fromCache && (d.page || !d.searches.empty() || d.near)) {
                        return "--from-cache shows the page kept last; --page, --search and --near ask the platform";
                      }

@@ -30,17 +30,6 @@
 namespace omcore::demo {
 namespace {
 
-/// Waits for a promise of the library as for a completion.
-template <class T>
-Result<T> awaitOfflinePromise(const DemoSession& session, const std::function<Promise<T>()>& start) {
-  return session.await<T>([&](ResultCompletion<T> done) {
-    start()
-        .map([done](const T& value) { done(Result<T>::success(value)); })
-        .catchError([done](const Error& error) { done(Result<T>::failure(error)); })
-        .discardResult();
-  });
-}
-
 bool isKeptAsReport(ComponentType type) {
   switch (type) {
     case ComponentType::report:
@@ -59,7 +48,7 @@ bool isKeptAsReport(ComponentType type) {
 
 /// The reply the platform sends for the component: a form's definition, or a report's first page.
 Result<Data> fetchOfflineMeta(const DemoSession& session, const Component& component) {
-  return awaitOfflinePromise<Data>(session, [&] {
+  return awaitPromise<Data>(session, [&] {
     auto transport = std::make_shared<NetworkService>(nullptr, false);
     if (component.type() == ComponentType::form) {
       Parameters parameters;
@@ -108,7 +97,7 @@ int saveForOffline(const DemoSession& session, const DemoOptions& options, const
     return output.fail(exitRequestFailed, "offline-forms: the library could not store the meta of " + path);
   }
   const std::string metaText(meta.value().begin(), meta.value().end());
-  auto added = awaitOfflinePromise<bool>(session, [&] {
+  auto added = awaitPromise<bool>(session, [&] {
     return addComponentForOffline(manager, component, "", metaText).map([] { return true; });
   });
   if (auto error = added.error()) return output.error("offline-forms --save " + path, *error);
@@ -207,7 +196,7 @@ int runOfflineForms(const DemoSession& session, const DemoOptions& options, Demo
   }
 
   auto manager = DBManager::shared();
-  auto registrations = awaitOfflinePromise<std::vector<OfflineComponent>>(
+  auto registrations = awaitPromise<std::vector<OfflineComponent>>(
       session, [&] { return getAllOfflineComponents(manager); });
   if (auto error = registrations.error()) return output.error("offline-forms", *error);
 
@@ -216,7 +205,7 @@ int runOfflineForms(const DemoSession& session, const DemoOptions& options, Demo
   for (const auto& registration : registrations.value()) {
     const auto app = std::make_pair(registration.workSpaceName(), registration.appLinkName());
     if (registration.type() != ComponentType::form || entries.count(app) != 0) continue;
-    auto counted = awaitOfflinePromise<std::vector<std::pair<FormInfo, std::int64_t>>>(session, [&] {
+    auto counted = awaitPromise<std::vector<std::pair<FormInfo, std::int64_t>>>(session, [&] {
       return fetchAvailableFormsInOfflineWithRecordCount(manager, Application(app.first, app.second));
     });
     if (auto error = counted.error()) return output.error("offline-forms", *error);

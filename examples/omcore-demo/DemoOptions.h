@@ -98,6 +98,11 @@ struct DemoOptions {
   /// `report --from-cache`: the page stored last is read back from there, nothing sent.
   bool cacheReport = false;
   bool fromCache = false;
+  /// `report --save-offline`: the list page is saved for offline use (the report's meta, its
+  /// registration and the page's records; page 1 starts the saved records over);
+  /// `report --offline`: a page of the saved list report is read back, nothing sent.
+  bool saveOffline = false;
+  bool offline = false;
   /// `approvals W APP [--completed] [--form F [--from N]]`: the completed list instead of the
   /// pending one; one form's tasks from task N (from 0). `approval`, `approve`, `reject` and
   /// `recall W APP FORM RECORD ID`: the form (in `approvalForm`), the record (in `recordID`), the

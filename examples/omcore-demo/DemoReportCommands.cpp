@@ -16,7 +16,11 @@
 #include "examples/omcore-demo/DemoValues.h"
 #include "omcore/app/ReportInfo.h"
 #include "omcore/app/Section.h"
+#include "omcore/core/APIRunner.h"
+#include "omcore/core/OfflineError.h"
 #include "omcore/facade/OMReportAPIService.h"
+#include "omcore/report/offline/SavedListReports.h"
+#include "omcore/report/services/ReportAPIService.h"
 #include "omcore/storage/Cacher.h"
 #include "omcore/storage/DBManager.h"
 
@@ -212,7 +216,7 @@ Report::Case reportKindOf(ComponentType type) {
 /// `cache`); prints and throws on failure, naming `step`.
 Report fetchKindPage(const DemoSession& session, const ReportInfo& kindInfo, Report::Case kind,
                      const ReportAPIConfiguration& configuration, const DemoReportPage& page, const std::string& step,
-                     DemoOutput& output, bool cache = false) {
+                     DemoOutput& output, bool cache = false, bool saveOffline = false) {
   auto fail = [&](const Error& error) -> Report {
     throw ReportStepFailed{output.error(step + " (" + reportKindText(kind) + " page)", error)};
   };
@@ -220,6 +224,21 @@ Report fetchKindPage(const DemoSession& session, const ReportInfo& kindInfo, Rep
     case Report::Case::list: {
       const ListReportAPIConfiguration request(ListReportAPIConfiguration::FetchMode::online(page.from, page.limit),
                                                configuration);
+      if (saveOffline) {
+        // As the offline download does: the report service keeps the reply as the report's meta and
+        // registers it; the page's records then go into the saved list report.
+        ReportAPIService service(std::make_shared<const Component>(kindInfo.component()), request);
+        service.shouldSaveOffline = true;
+        auto fetched = session.await<Report>([&](ResultCompletion<Report> done) { loadAPI(service, std::move(done)); });
+        if (auto error = fetched.error()) return fail(*error);
+        const auto* list = fetched.value().getIf<Report::Case::list>();
+        if (!list || !isReportOfKind(fetched.value(), Report::Case::list)) return fail(ReportError::invalidReportType());
+        auto saved = awaitPromise<bool>(session, [&] { return saveReport(DBManager::shared(), *list); });
+        if (auto error = saved.error()) {
+          throw ReportStepFailed{output.error(step + " (saving the list page offline)", *error)};
+        }
+        return fetched.value();
+      }
       auto result = session.await<ListReport>([&](ResultCompletion<ListReport> done) {
         OMReportAPIService::fetchListReport(kindInfo, request, std::move(done), cache);
       });
@@ -313,6 +332,9 @@ int showReportPage(const DemoSession& session, const DemoOptions& options, const
   if (pivot && options.cacheReport) {
     return output.usageError("--cache keeps list pages; " + options.reportLinkName + " is a pivot page");
   }
+  if (pivot && options.saveOffline) {
+    return output.usageError("--save-offline keeps list reports; " + options.reportLinkName + " is a pivot page");
+  }
 
   if (view.kind() == ComponentData::Case::pivot) return showPivotPage(session, *view.urlString(), component, output, result);
   if (isPivotComponentType(component.type())) {
@@ -330,6 +352,10 @@ int showReportPage(const DemoSession& session, const DemoOptions& options, const
   if (options.cacheReport && kind != Report::Case::list) {
     return output.usageError("--cache keeps list pages; " + options.reportLinkName + " is a " + reportKindText(kind) +
                              " report");
+  }
+  if (options.saveOffline && kind != Report::Case::list) {
+    return output.usageError("--save-offline keeps list reports; " + options.reportLinkName + " is a " +
+                             reportKindText(kind) + " report");
   }
 
   std::optional<ReportQueryItems> queryItems;
@@ -355,15 +381,28 @@ int showReportPage(const DemoSession& session, const DemoOptions& options, const
   }
   if (!options.searches.empty()) output.line("  search: " + reportSearchText(options));
 
+  if (options.saveOffline && page.page == 1) {
+    // A fresh download starts over: the records saved before go with the report's meta.
+    auto removed = awaitPromise<bool>(session, [&] {
+      return removeSavedReport(DBManager::shared(), std::make_shared<const Component>(
+                                                        demoReportInfo(options, component.type()).component()));
+    });
+    if (auto error = removed.error()) return output.error("report (removing the saved list report)", *error);
+  }
   const Report report = fetchKindPage(session, demoReportInfo(options, component.type()), kind,
-                                      demoReportConfiguration(queryItems), page, "report", output, options.cacheReport);
+                                      demoReportConfiguration(queryItems), page, "report", output, options.cacheReport,
+                                      options.saveOffline);
   output.heading(report.meta().displayName.empty() ? options.reportLinkName : report.meta().displayName);
   printReportLines(reportPageLines(report, page), output);
   if (options.cacheReport) output.line("Kept in the library's cache: report --from-cache shows this page again");
+  if (options.saveOffline) {
+    output.line("Saved for offline use: report --offline reads this list report without the server");
+  }
   JSON json = reportPageJSON(report, page);
   json["view"] = result["view"];
   if (!options.searches.empty()) json["search"] = reportSearchJSON(options);
   if (options.cacheReport) json["cached"] = true;
+  if (options.saveOffline) json["savedOffline"] = true;
   output.value(json);
   return exitSuccess;
 }
@@ -388,6 +427,41 @@ int showCachedReportPage(const DemoSession& session, const DemoOptions& options,
   printReportLines(reportPageLines(report, page), output);
   JSON json = reportPageJSON(report, page);
   json["fromCache"] = true;
+  output.value(json);
+  return exitSuccess;
+}
+
+/// `report --offline`: one page of the list report saved by `report --save-offline`, read from the
+/// library's database with its search, nothing sent.
+int showOfflineReportPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const auto component =
+      std::make_shared<const Component>(demoReportInfo(options, ComponentType::report).component());
+  auto manager = DBManager::shared();
+  auto meta = awaitPromise<ListReport>(session, [&] { return fetchListReoprtMetaFromOffline(manager, component); });
+  if (auto error = meta.error()) {
+    if (*error == Error(OfflineError::noRecordFound)) {
+      return output.fail(exitUnexpectedAnswer, "report: no list report " + reportPath(options) +
+                                                   " is saved offline (save one with report --save-offline, with the "
+                                                   "same --data-dir)");
+    }
+    return output.error("report (offline)", *error);
+  }
+  auto search = demoSearch(options, meta.value().meta().columns);
+  if (const auto* problem = std::get_if<std::string>(&search)) return output.fail(exitUnexpectedAnswer, *problem);
+  DemoReportPage page;
+  page.page = options.page.value_or(1);
+  page.from = (page.page - 1) * kDemoReportPageSize + 1;
+  const OfflineReportQueryItem item{std::get<std::optional<ReportQueryItems>>(std::move(search)), page.from, page.limit};
+  auto read = awaitPromise<ListReport>(session, [&] { return fetchReportWithRecords(manager, meta.value(), item); });
+  if (auto error = read.error()) return output.error("report (offline)", *error);
+  const Report report = Report::list(read.value());
+  output.heading(report.meta().displayName.empty() ? options.reportLinkName : report.meta().displayName);
+  output.line("  answered from the list report saved offline (nothing sent)");
+  if (!options.searches.empty()) output.line("  search: " + reportSearchText(options));
+  printReportLines(reportPageLines(report, page), output);
+  JSON json = reportPageJSON(report, page);
+  json["offline"] = true;
+  if (!options.searches.empty()) json["search"] = reportSearchJSON(options);
   output.value(json);
   return exitSuccess;
 }
@@ -505,6 +579,7 @@ int reportStep(Run&& run) {
 int runReport(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   return reportStep([&] {
     if (options.fromCache) return showCachedReportPage(session, options, output);
+    if (options.offline) return showOfflineReportPage(session, options, output);
     return showReportPage(session, options, viewOrFail(session, options, "report", output), output);
   });
 }

@@ -13,6 +13,7 @@
 #include "omcore/app/MintaraPortalDomains.h"
 #include "omcore/core/Result.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/Promise.h"
 
 namespace omcore::tools {
 class SamplePlatformServer;
@@ -85,6 +86,17 @@ class DemoSession {
   bool removesDataDirectory_ = false;
   std::optional<std::vector<PortalDataCenter>> previousDataCenters_;
 };
+
+/// Waits for a promise of the library as for a completion.
+template <class T>
+Result<T> awaitPromise(const DemoSession& session, const std::function<Promise<T>()>& start) {
+  return session.await<T>([&](ResultCompletion<T> done) {
+    start()
+        .map([done](const T& value) { done(Result<T>::success(value)); })
+        .catchError([done](const Error& error) { done(Result<T>::failure(error)); })
+        .discardResult();
+  });
+}
 
 /// The suffix under which the demo adds the in-process sample platform as a customer-portal data
 /// centre (its platform and accounts host being the platform's host and port).

@@ -1,4 +1,5 @@
 #include "omcore/facade/OMReportAPIService.h"
+#include "omcore/facade/internal/ReportOfflineDownload.h"
 
 #include <memory>
 #include <utility>
@@ -16,13 +17,6 @@
 namespace omcore {
 
 namespace {
-
-/// Whether the report is of that kind both as it was read (the descriptor's type chose how) and
-/// as the reply states it (its meta's view type): a kanban board read as a list reads without
-/// records, but it is no list.
-bool isReportOfKind(const Report& report, Report::Case kind) {
-  return report.kind() == kind && reportCase(componentType(report.viewType())) == kind;
-}
 
 /// The report service of one façade operation, answering the payload of that operation's kind.
 template <Report::Case Kind>
@@ -116,6 +110,14 @@ void OMReportAPIService::fetchListReportFromCache(const ReportInfo& reportInfo,
       .catchError(Promises::defaultQueue(),
                   [completionHandler](const Error&) { answerFromCache(completionHandler, std::nullopt); })
       .discardResult();
+}
+
+void detail::downloadReportForOffline(std::shared_ptr<const ComponentProtocol> for_,
+                                      const ListReportAPIConfiguration& with,
+                                      ResultCompletion<ListReport> completionHandler) {
+  ReportAPIService service(std::move(for_), with);
+  service.shouldSaveOffline = true;
+  loadAPI(ofKind<Report::Case::list>(std::move(service)), std::move(completionHandler));
 }
 
 }  // namespace omcore

@@ -7,6 +7,7 @@
 #include "omcore/platform/Error.h"
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/form/model/CriteriaError.h"
+#include "omcore/storage/SQLLike.h"
 
 namespace omcore {
 namespace {
@@ -28,16 +29,6 @@ std::string criteriaColumnOf(const std::string& name) {
   if (end == std::string::npos) return name;
   const auto dot = name.rfind('.', end);
   return name.substr(dot == std::string::npos ? 0 : dot + 1, end - (dot == std::string::npos ? 0 : dot + 1) + 1);
-}
-
-/// `value` as the literal part of a LIKE pattern whose escape character is "\".
-std::string criteriaLikeLiteral(const std::string& value) {
-  std::string result;
-  for (char c : value) {
-    if (c == '%' || c == '_' || c == '\\') result += '\\';
-    result += c;
-  }
-  return result;
 }
 
 /// Refuses a host-written condition text that could reach outside its place in the fragment: a
@@ -189,7 +180,7 @@ class CriteriaRenderer {
       case Operator::Case::notcontain:
       case Operator::Case::startwith:
       case Operator::Case::endWith: {
-        const std::string literal = criteriaLikeLiteral(valueText);
+        const std::string literal = sqlLikeLiteral(valueText);
         const bool anyBefore = op.kind() != Operator::Case::startwith;
         const bool anyAfter = op.kind() != Operator::Case::endWith;
         out.sql += column + (op.kind() == Operator::Case::notcontain ? " NOT LIKE ? ESCAPE '\\'" : " LIKE ? ESCAPE '\\'");

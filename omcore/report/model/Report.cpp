@@ -181,4 +181,8 @@ std::string errorDescription(const MapReportError& error) {
              : "MapReportError.mapInfoError(" + error.getIf<MapReportError::Case::mapInfoError>()->message + ")";
 }
 
+bool isReportOfKind(const Report& report, Report::Case kind) noexcept {
+  return report.kind() == kind && reportCase(componentType(report.viewType())) == kind;
+}
+
 }  // namespace omcore

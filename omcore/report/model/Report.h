@@ -212,6 +212,11 @@ class OMCORE_API Report final : public ComponentProtocol {
 /// type, and the kind a reply states is this of its meta's view type.
 OMCORE_API std::optional<Report::Case> reportCase(ComponentType type) noexcept;
 
+/// Whether the report is of that kind both as it was read (its component's type chose how) and as
+/// the reply states it (its meta's view type): a kanban board read as a list reads without
+/// records, but it is no list.
+OMCORE_API bool isReportOfKind(const Report& report, Report::Case kind) noexcept;
+
 /// Raised by the report parser when a map report needs the user's location before it can list
 /// records (`mapLatLongError`, carrying the map settings), and for map settings it cannot use.
 struct OMCORE_API MapReportError : TaggedUnion<MapReportError> {

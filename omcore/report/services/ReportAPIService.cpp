@@ -1,6 +1,7 @@
 #include "omcore/report/services/ReportAPIService.h"
 
 #include "omcore/app/Application.h"
+#include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
@@ -11,6 +12,9 @@
 #include "omcore/report/services/ReportVersionManager.h"
 #include "omcore/storage/internal/MetaCache.h"
 #include "omcore/core/internal/NotConfigured.h"
+#include "omcore/platform/Diagnostics.h"
+#include "omcore/platform/PercentEncoding.h"
+#include "omcore/storage/DBManager.h"
 
 namespace omcore {
 
@@ -123,6 +127,31 @@ Parameters kanbanPageParameters(const KanbanReportAPIConfiguration& request) {
   return parameters;
 }
 
+/// Adds to `cache` the keeping of a read reply for offline use: the bytes as the meta of the
+/// component the reply was read with, then its registration with an empty UI text and the bytes as
+/// text (empty when they are not UTF-8), not awaited. Failures are reported by the stores only.
+detail::ReplyCache reportOfflineStore(detail::ReplyCache cache, std::shared_ptr<const ComponentProtocol> component) {
+  return detail::ReplyCache{[cache = std::move(cache), component = std::move(component)](const Data& body) {
+    if (cache.store) cache.store(body);
+    std::shared_ptr<const DBManager> manager;
+    try {
+      manager = DBManager::shared();
+    } catch (const Error& error) {
+      detail::warn("report", "the report could not be kept offline: " + error.description());
+      return;
+    }
+    if (!updateComponentMeta(manager, body, *component)) return;
+    std::string metaJson(body.begin(), body.end());
+    if (!detail::isValidUTF8(metaJson)) metaJson.clear();
+    addComponentForOffline(manager, *component, std::string(), std::move(metaJson))
+        .catchError(Promises::defaultQueue(),
+                    [](const Error& error) {
+                      detail::warn("report", "the report could not be registered for offline use: " + error.description());
+                    })
+        .discardResult();
+  }};
+}
+
 }  // namespace
 
 ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> component,
@@ -184,6 +213,13 @@ Promise<Report> ReportAPIService::execute() const {
       .limit = limit,
   };
   const bool byCursor = cursorTypeFetch;
+  detail::ReplyCache cache = shouldCacheResponse ? detail::metaCache(MetaTableKeys::report(
+                                                       {component->workSpaceName(), component->appLinkName(),
+                                                        component->linkName()}))
+                                                 : detail::ReplyCache{};
+  if (shouldSaveOffline && !apiInfo.prefetchedBaseReport) {
+    cache = reportOfflineStore(std::move(cache), parser.component);
+  }
   return detail::RequestService<Report>{
       .request = customUrlRequest,
       .reader = detail::ReplyReader<Report>::jsonObject([parser = std::move(parser), byCursor](const JSON& reply) {
@@ -194,9 +230,7 @@ Promise<Report> ReportAPIService::execute() const {
         if (byCursor) report.setShouldLoadMore(report.baseReport().recordCursor.has_value());
         return report;
       }),
-      .cache = shouldCacheResponse ? detail::metaCache(MetaTableKeys::report(
-                                         {component->workSpaceName(), component->appLinkName(), component->linkName()}))
-                                   : detail::ReplyCache{},
+      .cache = std::move(cache),
   }.execute();
 }
 

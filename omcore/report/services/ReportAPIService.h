@@ -71,7 +71,8 @@ class OMCORE_API ReportAPIService {
   /// component when the road's last level names a linked view) and its errors reject unchanged.
   /// A cursor page's `shouldLoadMore` is whether the reply carries a record cursor. Only a reply
   /// that was read is stored, byte for byte, under `MetaTableKeys::report` of the component's
-  /// names when `shouldCacheResponse` is set; a failed store does not fail the fetch.
+  /// names when `shouldCacheResponse` is set, and kept for offline use when `shouldSaveOffline` is
+  /// set; a failed store does not fail the fetch.
   Promise<Report> execute() const;
 
   /// The component the reply is read with: the service's own, or, when the road's last level's
@@ -89,6 +90,11 @@ class OMCORE_API ReportAPIService {
   std::optional<std::string> queryString;
   /// Store the reply in the metadata cache once read.
   bool shouldCacheResponse = false;
+  /// Once the reply has been read, and only without a prefetched base report: store it as the
+  /// parsing component's meta (`updateComponentMeta`) and register that component for offline use
+  /// (`addComponentForOffline`, not awaited) in `DBManager::shared()`. Neither store changes the
+  /// fetch's outcome.
+  bool shouldSaveOffline = false;
   /// A list page fetched by record cursor.
   bool cursorTypeFetch = false;
   /// The page size handed to the report parser; absent for calendar, map and cursor fetches.
