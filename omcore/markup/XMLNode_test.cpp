@@ -208,9 +208,9 @@ std::string elementWithAttributes(std::size_t count, std::string_view value = ""
   return markup + "/>";
 }
 
-// The bound catches a blow-up (these documents once took seconds to minutes, or did not end), not
-// a speed.
-constexpr auto kFailsFastWithin = std::chrono::seconds(2 * testing::kSanitizerSlowdown);
+// The bound catches a blow-up (these documents once took 8 s to minutes, or did not end), not a
+// speed: a loaded machine took 2.15 s for one that runs in a fraction of a second alone.
+constexpr auto kFailsFastWithin = std::chrono::seconds(5 * testing::kSanitizerSlowdown);
 
 TEST(XMLNode, HugeDocumentsFailFastInsteadOfFillingMemory) {
   std::string wide = elementWithChildren(50001);
