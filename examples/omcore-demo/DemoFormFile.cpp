@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <variant>
 #include <unordered_map>
 
@@ -23,7 +25,12 @@
 #include "omcore/form/request/ParameterBuilder.h"
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/rules/FormLayerInstallation.h"
+#include "omcore/form/model/FieldPathResolution.h"
+#include "omcore/platform/DispatchQueue.h"
 #include "omcore/rules/RuleExecution.h"
+#include "omcore/workflow/FormOnUserInputResponseProtocol.h"
+#include "omcore/workflow/FormWorkFlowAdapter.h"
+#include "omcore/workflow/FormWorkFlowController.h"
 
 namespace omcore::demo {
 namespace {
@@ -285,10 +292,16 @@ void formFileChanges(const WorkFlowChangeSet& changeSet, const std::string& run,
         value = "";
       }
     }
+    // A script's tasks carry no priority and no rule text.
+    const bool fromRule = i < changeSet.tasksPriority().size();
+    if (!fromRule && changeSet.setValueTaskStrings().find(path) == changeSet.setValueTaskStrings().end()) {
+      value = nullptr;
+    }
     changes.push_back(JSON{{"run", run},
                            {"path", formFilePathText(path)},
                            {"task", caseName(changeSet.taskType[i])},
-                           {"priority", changeSet.tasksPriority()[i] == TaskPriority::high ? "high" : "low"},
+                           {"priority", fromRule ? JSON(changeSet.tasksPriority()[i] == TaskPriority::high ? "high" : "low")
+                                                 : JSON(nullptr)},
                            {"value", value}});
   }
 }
@@ -355,6 +368,111 @@ int formFileBody(const Form& form, const DemoOptions& options, const std::option
   return exitSuccess;
 }
 
+
+/// A form screen for the demo: it answers the form it was given, prints each call it hears with
+/// the queue it ran on, and keeps them for --json.
+class DemoFormScreen final : public FormOnUserInputResponseProtocol {
+ public:
+  DemoFormScreen(Form form, DemoOutput& output) : form_(std::move(form)), output_(output) {}
+
+  void applyChangeSet(const WorkFlowChangeSet& changeSet) override {
+    note("applyChangeSet", std::to_string(changeSet.fieldAccessPathArray.size()) + " changes, " +
+                               std::to_string(changeSet.formChangeSet.size()) + " form-level");
+  }
+  void sorlaStarted(const FieldAccessPath& path, const std::optional<std::string>&) override {
+    note("sorlaStarted", formFilePathText(path));
+  }
+  void sorlaFinished(const FieldAccessPath& path, const std::optional<std::string>&,
+                     const std::optional<Error>& error) override {
+    note("sorlaFinished", formFilePathText(path) + (error ? ", " + std::string(error->what()) : ""));
+  }
+  void sorlaCompleted(const FieldAccessPath& path, const std::optional<std::string>&) override {
+    note("sorlaCompleted", formFilePathText(path));
+  }
+  std::optional<Form> currentForm() override {
+    note("currentForm", "");
+    return form_;
+  }
+
+  JSON calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  void note(const std::string& call, const std::string& detail) {
+    const auto queue = DispatchQueue::current();
+    const std::string where = !queue ? "a thread of no queue" : *queue == DispatchQueue::main() ? "main" : queue->label();
+    std::lock_guard lock(mutex_);
+    output_.line("  delegate " + call + "(" + detail + ") on " + where);
+    calls_.push_back(JSON{{"call", call}, {"detail", detail}, {"queue", where}});
+  }
+
+  Form form_;
+  DemoOutput& output_;
+  mutable std::mutex mutex_;
+  JSON calls_ = JSON::array();
+};
+
+struct FormFileScriptRun {
+  WorkFlowChangeSet changeSet{{}, {}, {}, Form()};
+  JSON delegateCalls;
+  JSON formChanges = JSON::array();
+  JSON openURLs = JSON::array();
+  JSON followUpErrors = JSON::array();
+};
+
+/// Runs the reply of --reply through the script adapter on `form` for the event of --run, with
+/// the demo's screen; the envelope's refusal is the library's typed error (exit 1).
+std::variant<FormFileScriptRun, int> formFileRunReply(const Form& form, const DemoOptions& options,
+                                                      const std::optional<std::string>& recordID, DemoOutput& output) {
+  auto body = readInputFile(*options.formReplyFile);
+  if (const auto* reason = std::get_if<1>(&body)) return output.fail(exitFileUnusable, "form-file: " + *reason);
+  const std::string run = options.formReplyRun.value_or("on-load");
+  WorkFlowType type = WorkFlowType::onLoad;
+  FieldAccessPath origin = FieldAccessPath::field(FormWorkFlowController::kOnLoadOrigin);
+  if (run == "button") {
+    type = WorkFlowType::onButtonClick;
+    origin = FieldAccessPath::field(FormWorkFlowController::kButtonClickOrigin);
+  } else if (run != "on-load") {
+    const std::string link = run.substr(std::string_view("on-user-input:").size());
+    const auto path = getFieldAccessPath(form, link);
+    if (!path) return output.fail(exitUnexpectedAnswer, "form-file: --run " + run + ": the form has no field " + link);
+    type = WorkFlowType::onUserInput;
+    origin = *path;
+  }
+  output.heading("The reply " + options.formReplyFile->filename().string() + " (" + run + ")");
+  const auto screen = std::make_shared<DemoFormScreen>(form, output);
+  const std::string& text = std::get<0>(body);
+  Promise<WorkFlowChangeSet> running = FormWorkFlowAdapter::executeSorlaWorkFlowChain(
+      Promise<Data>::fulfilled(Data(text.begin(), text.end())), form, type, recordID, std::nullopt, std::nullopt,
+      std::make_shared<FormComponent>(form), screen, origin);
+  FormFileScriptRun result;
+  try {
+    auto changeSet = running.wait(std::chrono::seconds(options.timeoutSeconds));
+    if (!changeSet) {
+      return output.fail(exitRequestFailed, "form-file: the reply was not applied within " +
+                                                std::to_string(options.timeoutSeconds) + " s");
+    }
+    result.changeSet = std::move(*changeSet);
+  } catch (const Error& error) {
+    return output.error("form-file --reply", error);
+  }
+  // The screen's last calls are queued on the main queue: let them run before the calls are read.
+  (void)Promise<bool>(DispatchQueue::main(), [](auto resolve, auto) { resolve(true); })
+      .wait(std::chrono::seconds(options.timeoutSeconds));
+  result.delegateCalls = screen->calls();
+  for (const FieldTaskType task : result.changeSet.formChangeSet) result.formChanges.push_back(caseName(task));
+  for (const OpenUrlTask& opened : result.changeSet.alteredForm.openURL) {
+    result.openURLs.push_back(JSON{{"url", opened.originalString()},
+                                   {"normalized", opened.normalizedString()},
+                                   {"window", opened.windowType().rawValue()},
+                                   {"frame", formFileOptional(opened.windowType().iframeName())}});
+  }
+  for (const Error& error : result.changeSet.followUpErrors) result.followUpErrors.push_back(error.what());
+  return result;
+}
+
 }  // namespace
 
 int runFormFile(const DemoOptions& options, DemoOutput& output) {
@@ -406,6 +524,15 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
 
   if (options.formBody) return formFileBody(form, options, record, output);
 
+  std::optional<FormFileScriptRun> script;
+  if (options.formReplyFile) {
+    auto ran = formFileRunReply(form, options, formFileRecordID(record), output);
+    if (const int* status = std::get_if<int>(&ran)) return *status;
+    script = std::get<FormFileScriptRun>(std::move(ran));
+    formFileChanges(script->changeSet, "reply", changes);
+    form = script->changeSet.alteredForm;
+  }
+
   const JSON settings = formFileSettings(form);
   JSON buttons = JSON::array();
   for (const Button& button : form.buttons) {
@@ -455,13 +582,33 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
                   "): " + row["cells"].dump());
     }
   }
-  output.line(changes.empty() ? "Rule changes: none" : "Rule changes:");
-  for (const JSON& change : changes) {
-    output.line("  " + change["run"].get<std::string>() + ": " + change["task"].get<std::string>() + " " +
-                change["path"].get<std::string>() + (change["value"].is_null() ? "" : " = " + change["value"].dump()) +
-                " (" + change["priority"].get<std::string>() + ")");
+  // The rules' changes, then the script's (which carry no priority).
+  for (const bool fromScript : {false, true}) {
+    if (fromScript && !script) break;
+    std::vector<JSON> listed;
+    for (const JSON& change : changes) {
+      if ((change["run"] == "reply") == fromScript) listed.push_back(change);
+    }
+    const std::string title = fromScript ? "Script changes" : "Rule changes";
+    output.line(listed.empty() ? title + ": none" : title + ":");
+    for (const JSON& change : listed) {
+      output.line("  " + change["run"].get<std::string>() + ": " + change["task"].get<std::string>() + " " +
+                  change["path"].get<std::string>() + (change["value"].is_null() ? "" : " = " + change["value"].dump()) +
+                  (change["priority"].is_null() ? "" : " (" + change["priority"].get<std::string>() + ")"));
+    }
   }
-  output.value(JSON{{"form", settings}, {"buttons", buttons}, {"fields", fields}, {"changes", changes}});
+  JSON result{{"form", settings}, {"buttons", buttons}, {"fields", fields}, {"changes", changes}};
+  if (script) {
+    output.line("Form-level tasks: " + (script->formChanges.empty() ? std::string("none") : script->formChanges.dump()));
+    for (const JSON& opened : script->openURLs) output.line("  open " + opened.dump());
+    for (const JSON& alert : form.alertMessages) output.line("  alert " + alert.dump());
+    result["delegateCalls"] = script->delegateCalls;
+    result["formChanges"] = script->formChanges;
+    result["openURL"] = script->openURLs;
+    result["alerts"] = form.alertMessages;
+    result["followUpErrors"] = script->followUpErrors;
+  }
+  output.value(result);
   return exitSuccess;
 }
 

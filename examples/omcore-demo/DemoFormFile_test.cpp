@@ -262,12 +262,72 @@ TEST(DemoFormFile, FailuresExitNonZeroWithTheirReason) {
        exitRequestFailed, "form-file --body submit failed: omcore::MintaraError::CommonError: MintaraError.CommonError.requestError(invalidRequest)"},
       {{"form-file", formFileWrite(dir, "k.json", kFormFileRulesMeta), "--access", "bulk-edit", "--body", "submit"},
        exitRequestFailed, "form-file --body submit failed: omcore::MintaraError::CommonError: MintaraError.CommonError.requestError(invalidRequest)"},
+      // A script reply: the options it needs, a reply the envelope refuses (the typed error), a
+      // reply that is no JSON, a field the run names that the form lacks.
+      {{"form-file", "x.json", "--run", "on-load"}, exitUsage, "--run needs --reply"},
+      {{"form-file", "x.json", "--reply", "r.json", "--run", "later"}, exitUsage,
+       "--run is on-load, on-user-input:LINK or button, not later"},
+      {{"form-file", "x.json", "--reply", "r.json", "--run", "on-user-input:"}, exitUsage, "--run is on-load"},
+      {{"form-file", "x.json", "--reply", "r.json", "--body", "submit"}, exitUsage, "--reply and --body exclude each other"},
+      {{"tour", "--reply", "r.json"}, exitUsage, "--reply belongs to the form-file subcommand"},
+      {{"form-file", formFileWrite(dir, "e.json", kFormFileRulesMeta), "--reply", formFileWrite(dir, "re.json", R"({"code": 2945})")},
+       exitRequestFailed, "form-file --reply failed: omcore::MintaraError::FormError: MintaraError.FormError.parsingError"},
+      {{"form-file", formFileWrite(dir, "j.json", kFormFileRulesMeta), "--reply", formFileWrite(dir, "rj.json", "tasks")},
+       exitRequestFailed, "form-file --reply failed: omcore::MintaraError::CommonError: MintaraError.CommonError.responseError(invalidJSON)"},
+      {{"form-file", formFileWrite(dir, "g.json", kFormFileRulesMeta), "--reply", formFileWrite(dir, "rg.json", R"({"tasks": []})"),
+        "--run", "on-user-input:Ghost"},
+       exitUnexpectedAnswer, "--run on-user-input:Ghost: the form has no field Ghost"},
+      {{"form-file", formFileWrite(dir, "h.json", kFormFileRulesMeta), "--reply", (dir.path() / "gone.json").string()},
+       exitFileUnusable, "gone.json: no such file"},
   };
   for (const auto& c : cases) {
     const FormFileRun run = runFormFileCommand(c.arguments);
     EXPECT_EQ(run.status, c.status) << c.reason;
     EXPECT_THAT(run.err, HasSubstr(c.reason));
   }
+}
+
+// A script reply runs through the adapter with a screen that names each call and its queue; the
+// change set and the fields' state follow, in text and in JSON.
+TEST(DemoFormFile, ReplyRunsThroughTheAdapterAndNamesTheScreensCalls) {
+  testing::TempDir dir;
+  const std::string meta = formFileWrite(dir, "ticket.json", kFormFileRulesMeta);
+  const std::string reply = formFileWrite(dir, "reply.json", R"({"tasks": [
+    {"task": "set_variable", "field_name": "Title", "field_value": "From the script"},
+    {"task": "hide", "field_name": "Title"},
+    {"task": "append", "field_name": "Status", "field_value": ["hold"], "text": ["On hold"]},
+    {"task": "open_url", "url": "https://desk.example/t/1", "window_type": "iframe", "iframe_name": "fr"},
+    {"task": "field_alert", "field_alert_values": [{"Notes": "<strong>Say</strong> why"}]},
+    {"task": "reload"}]})");
+  const FormFileRun run =
+      runFormFileCommand({"--json", "form-file", meta, "--reply", reply, "--run", "on-user-input:Status"});
+  ASSERT_EQ(run.status, exitSuccess) << run.err;
+  const JSON json = JSON::parse(run.out);
+  std::vector<std::string> calls;
+  for (const JSON& call : json["delegateCalls"]) calls.push_back(call["call"].get<std::string>() + " on " + call["queue"].get<std::string>());
+  EXPECT_EQ(calls, (std::vector<std::string>{"currentForm on main", "applyChangeSet on main"}));
+  std::vector<std::string> changes;
+  for (const JSON& change : json["changes"]) {
+    if (change["run"] == "reply") changes.push_back(change["task"].get<std::string>() + " " + change["path"].get<std::string>());
+  }
+  EXPECT_EQ(changes, (std::vector<std::string>{"fieldSetValue Title", "fieldHide Title", "addValue Status", "error Notes"}));
+  EXPECT_EQ(json["formChanges"], JSON::parse(R"(["openURL", "reloadForm"])"));
+  EXPECT_EQ(json["openURL"][0]["window"], "iframe");
+  EXPECT_EQ(json["openURL"][0]["frame"], "fr");
+  const JSON& title = json["fields"][3];
+  ASSERT_EQ(title["linkName"], "Title");
+  EXPECT_EQ(title["value"], "From the script");
+  EXPECT_EQ(title["hidden"], true);
+  EXPECT_EQ(json["fields"][1]["options"].back()["key"], "hold");
+
+  // On load (the default) the screen is asked for its form and is not handed the change set.
+  const FormFileRun text = runFormFileCommand({"form-file", meta, "--reply", reply});
+  ASSERT_EQ(text.status, exitSuccess) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("The reply reply.json (on-load)\n"));
+  EXPECT_THAT(text.out, HasSubstr("  delegate currentForm() on main\n"));
+  EXPECT_THAT(text.out, ::testing::Not(HasSubstr("delegate applyChangeSet")));
+  EXPECT_THAT(text.out, HasSubstr("Script changes:\n  reply: fieldSetValue Title\n  reply: fieldHide Title\n"));
+  EXPECT_THAT(text.out, HasSubstr("Form-level tasks: [\"openURL\",\"reloadForm\"]"));
 }
 
 }  // namespace

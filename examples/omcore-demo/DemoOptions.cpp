@@ -210,6 +210,17 @@ std::vector<DemoOption> subcommandOptions() {
                      options.formBody = value;
                      return std::nullopt;
                    }});
+  table.push_back(textOption("--reply", "REPLY.json", "", false,
+                             [](DemoOptions& o, const std::string& v) { o.formReplyFile = v; }));
+  table.push_back({"--run", "on-load|on-user-input:LINK|button", "", false, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     const bool userInput = value.rfind("on-user-input:", 0) == 0 && value.size() > 14;
+                     if (value != "on-load" && value != "button" && !userInput) {
+                       return "--run is on-load, on-user-input:LINK or button, not " + value;
+                     }
+                     options.formReplyRun = value;
+                     return std::nullopt;
+                   }});
   return table;
 }
 
@@ -364,6 +375,8 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   }
   // Production has no demo users: a host offers the choice only once an environment is selected.
   if (options.demoUser && !options.environment) return OptionsError{"--demo-user needs --env"};
+  if (options.formReplyRun && !options.formReplyFile) return OptionsError{"--run needs --reply"};
+  if (options.formReplyFile && options.formBody) return OptionsError{"--reply and --body exclude each other"};
   if (auto problem = subcommand->takeArguments(positional, options)) return OptionsError{*problem};
   return options;
 }

@@ -70,6 +70,12 @@ struct DemoOptions {
   /// for the form as entered, instead of the form (an edit: the record's "ID"; a bulk edit: the
   /// ids of `--records`, kept in `exportRecordIDs`).
   std::optional<std::string> formBody;
+  /// `form-file ... --reply REPLY.json`: a form script's reply run through the script adapter on
+  /// the form as opened and entered, with a demo screen that prints each call it hears.
+  std::optional<std::filesystem::path> formReplyFile;
+  /// `form-file ... --run on-load|on-user-input:LINK|button`: the event the reply answers (absent:
+  /// on-load).
+  std::optional<std::string> formReplyRun;
 
   /// `report W APP REPORT`, `report-count W APP REPORT`, `related W APP REPORT RECORD`,
   /// `export W APP REPORT`, `report-file W APP REPORT RECORD FIELD`: the workspace and app (in

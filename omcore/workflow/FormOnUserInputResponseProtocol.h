@@ -22,6 +22,16 @@ class OMCORE_API FormOnUserInputResponseProtocol {
 
   /// A change set to show: a run's own changes, a script error meant for the user, or the result
   /// of a select-all or AI run.
+  ///
+  /// What a server script put there is the script author's text, not the app's, and the host shows
+  /// it as such:
+  /// - the altered form's `openURL` tasks (one per open-URL task, in task order): open only
+  ///   targets whose scheme is http, https, mailto or tel, and platform links (`OpenUrlType` other
+  ///   than unknown); never run the text of a script link ("javascript:" and the like), whatever
+  ///   the window type says;
+  /// - a field's `errorMessage` (a field alert): show it as plain text, never as markup. Only the
+  ///   exact marks "<strong>" and "</strong>" are removed; any other tag stays in the text as
+  ///   typed, and so does the form's `errorMessage` and its alert texts.
   virtual void applyChangeSet(const WorkFlowChangeSet& changeSet) = 0;
   /// A script request for the field has been sent.
   virtual void sorlaStarted(const FieldAccessPath& fieldAccessPath, const std::optional<std::string>& tagId) = 0;

@@ -22,11 +22,16 @@
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/MediaFieldKinds.h"
+#include "omcore/form/model/QuvaField.h"
+#include "omcore/app/Application.h"
+#include "omcore/page/OpenUrlParser.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/workflow/FormWorkFlowController.h"
 #include "omcore/workflow/WorkFlowFollowUps.h"
 #include "omcore/workflow/internal/WorkFlowDelegateCalls.h"
 #include "omcore/workflow/internal/WorkFlowParsingKeys.h"
+#include "omcore/workflow/internal/WorkFlowTaskKinds.h"
 
 namespace omcore {
 
@@ -182,7 +187,7 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
     }
     loadRowValue(task);
 
-    const TaskOutcome outcome = dispatch(task);
+    const TaskOutcome outcome = dispatch(record, task);
     if (outcome.skipAfterTaskWork) return;
     afterTask(task, outcome);
   }
@@ -358,43 +363,227 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
     task.field = setValueFor(*task.field, getValue(cell->second));
   }
 
-  // --- The cases built so far -----------------------------------------------------------------
+  // --- The cases of the task kinds -----------------------------------------------------------
 
-  TaskOutcome dispatch(WorkFlowTaskContext& task) {
+  TaskOutcome dispatch(const JSONDictionary& record, WorkFlowTaskContext& task) {
     TaskOutcome outcome;
+    const JSON& json = record.jsonDict();
+    const auto valueMember = json.find(keys_.fieldValue);
+    const JSON* fieldValue = valueMember != json.end() ? &*valueMember : nullptr;
     switch (task.taskType) {
       case FieldTaskType::fieldHide:
-      case FieldTaskType::fieldShow: {
+      case FieldTaskType::fieldShow:
         if (!task.field) break;
         if ((*task.field)->isAdminOnly() && !workingForm_.isAdminUser()) {
           outcome.skipAfterTaskWork = true;
           break;
         }
-        task.field->editFieldBase().isHidden = task.taskType == FieldTaskType::fieldHide;
+        setFlag(task, task.taskType == FieldTaskType::fieldHide, &FieldBase::isHidden, &SubFieldProtocol::isHidden,
+                true);
         break;
-      }
       case FieldTaskType::fieldEnable:
       case FieldTaskType::fieldDisable:
-        if (task.field) task.field->editFieldBase().isDisabled = task.taskType == FieldTaskType::fieldDisable;
-        break;
-      case FieldTaskType::fieldSetValue: {
         if (!task.field) break;
-        const std::string subFieldLinkName =
-            task.addressesSubField && task.subField ? subFieldProtocol(*task.subField).linkName : std::string();
-        const Choice choice = Choice::undecoded(task.choiceKey, task.choiceText);
-        FieldSetValueAdapter applied = FormWorkFlowController::setValue(*task.field, task.choices, choice,
-                                                                        task.valueText, subFieldLinkName, std::nullopt);
-        task.field = std::move(applied.taskField);
-        outcome.shouldBlockOnUserInput = !applied.taskHasEffect;
-        if ((*task.field)->fieldType() == FieldType::crm) crmIdValues_[(*task.field)->linkName()] = task.valueText;
+        // The inner field of a custom AI field is always disabled: enabling touches the AI field only.
+        setFlag(task, task.taskType == FieldTaskType::fieldDisable, &FieldBase::isDisabled,
+                &SubFieldProtocol::isDisabled, task.taskType == FieldTaskType::fieldDisable);
+        break;
+      case FieldTaskType::reloadForm:
+        workingForm_.shouldReloadForm = true;
+        changeSet_->formChangeSet.push_back(FieldTaskType::reloadForm);
+        break;
+      case FieldTaskType::clear: {
+        if (!task.field) break;
+        detail::ClearedField cleared = detail::clearField(*task.field);
+        task.field = std::move(cleared.field);
+        outcome.shouldBlockOnUserInput = cleared.removedRows;
+        if (cleared.dropsAdvancedLookupRows && task.fieldAccessPath) {
+          if (const auto store = installedAdvancedLookupStore()) {
+            store->drop(workingForm_, *task.fieldAccessPath, controller_.form.getUniqueID());
+          }
+        }
         break;
       }
+      case FieldTaskType::lookupChoiceClear: {
+        if (!task.field || !isChoiceField((*task.field)->fieldType())) break;
+        ClearChoicesResult cleared = FormWorkFlowController::clearChoices(task.field);
+        if (cleared.field) task.field = std::move(cleared.field);
+        outcome.shouldBlockOnUserInput = cleared.shouldBlockOnUserInput;
+        break;
+      }
+      case FieldTaskType::openURL:
+        openUrl(record);
+        break;
+      case FieldTaskType::error:
+        fieldAlerts(record);
+        break;
+      case FieldTaskType::fieldSetValue:
+        outcome.shouldBlockOnUserInput = setValueTask(task, fieldValue);
+        break;
+      case FieldTaskType::choiceSelect:
+        if (task.field) task.field = detail::selectChoices(*task.field, task.choices, detail::taskARSet(fieldValue));
+        break;
+      case FieldTaskType::choiceDeSelect:
+        if (task.field) task.field = detail::deselectChoices(*task.field, task.choices, detail::taskARSet(fieldValue));
+        break;
+      case FieldTaskType::choiceSelectAll:
+        if (!task.field) break;
+        if (detail::selectAllWaitsForChoices(*task.field)) {
+          selectAllPaths_.push_back(deferredSelectAllPath(task));
+          outcome.isDeferred = true;
+          break;
+        }
+        task.field = detail::selectAllChoices(*task.field, task.choices);
+        break;
+      case FieldTaskType::choiceDeSelectAll:
+        if (task.field) task.field = detail::deselectAllChoices(*task.field);
+        break;
+      case FieldTaskType::addValue:
+        if (task.field) {
+          task.field = detail::appendChoices(*task.field, task.choices, fieldValue, keys_.allowOtherChoices);
+        }
+        break;
+      case FieldTaskType::insertRow:
+        outcome.shouldBlockOnUserInput = insertRowTask(task, fieldValue);
+        break;
       default:
-        // Kinds without a case of their own, and the cases of later work: the task goes on to the
-        // work after it with the field as it is.
+        // Kinds without a case of their own: the task goes on to the work after it with the field
+        // as it is.
         break;
     }
     return outcome;
+  }
+
+  // Hide, show, enable and disable: the flag of a named part, else of the field (and of a custom AI
+  // field's inner field when `innerToo`).
+  void setFlag(WorkFlowTaskContext& task, bool state, bool FieldBase::*flag, bool SubFieldProtocol::*partFlag,
+               bool innerToo) {
+    Field& field = *task.field;
+    if (!task.subFieldName.empty()) {
+      if (!task.subField) return;
+      subFieldProtocol(*task.subField).*partFlag = state;
+      auto* composite = field.edit<CompositeFieldProtocol>();
+      if (composite != nullptr && task.addressesSubField && task.subFieldIndex >= 0 &&
+          static_cast<std::size_t>(task.subFieldIndex) < composite->subFields.size()) {
+        composite->subFields[static_cast<std::size_t>(task.subFieldIndex)] = *task.subField;
+      }
+      return;
+    }
+    if (innerToo) {
+      if (const auto* ai = field.typeCast<QuvaField>(); ai != nullptr && ai->isCustomQuvaField && ai->customQuvaField) {
+        auto* edited = field.edit<QuvaField>();
+        edited->customQuvaField->editFieldBase().*flag = state;
+      }
+    }
+    field.editFieldBase().*flag = state;
+  }
+
+  void openUrl(const JSONDictionary& record) {
+    const auto url = record.text(keys_.url);
+    if (!url) return;
+    const auto word = record.text(keys_.windowType);
+    if (!word) return;
+    OpenUrlParser::WithWindowType options;
+    options.urlString = *url;
+    options.windowType = WindowType(*word, record.text(keys_.iframeName));
+    options.application = std::make_shared<Application>(changeSet_->alteredForm.workSpaceName,
+                                                        changeSet_->alteredForm.appLinkName);
+    options.defaultWindowtype = WindowType::newWindow();
+    options.isToRetainQuery = false;
+    OpenUrlTask classified = OpenUrlParser(std::move(options)).parse();
+    changeSet_->formChangeSet.push_back(FieldTaskType::openURL);
+    workingForm_.openURL.push_back(classified);
+    changeSet_->alteredForm.openURL.push_back(std::move(classified));
+  }
+
+  void fieldAlerts(const JSONDictionary& record) {
+    const JSON& json = record.jsonDict();
+    const auto member = json.find(keys_.fieldAlertValues);
+    if (member == json.end() || !member->is_array()) return;
+    if (!std::all_of(member->begin(), member->end(), [](const JSON& e) { return e.is_object(); })) return;
+    for (const JSON& alerts : *member) {
+      for (const auto& [linkName, message] : alerts.items()) {
+        auto field = workingForm_.getField(linkName);
+        if (!field || !message.is_string()) continue;
+        field->editFieldBase().errorMessage = detail::fieldAlertText(message.get<std::string>());
+        const auto index = workingForm_.getIndex(linkName);
+        const auto path = getFieldAccessPath(workingForm_, linkName);
+        if (!index || !path) continue;
+        workingForm_.setField(*field, *index);
+        recordEntry(*path, FieldTaskType::error);
+      }
+    }
+  }
+
+  // Returns whether the task blocks the field's follow-ups.
+  bool setValueTask(WorkFlowTaskContext& task, const JSON* fieldValue) {
+    if (type_ == WorkFlowType::initialFormulaSubForm && task.subFormName.empty()) return false;
+    if (!task.field) return false;
+    if ((*task.field)->fieldType() == FieldType::crm) {
+      const std::string linkName = (*task.field)->linkName();
+      if (const auto stored = crmIdValues_.find(linkName); stored != crmIdValues_.end()) {
+        if (task.resolvedByIdSuffix) {
+          task.choiceKey = String::decodingHTMLEntities(task.valueText);
+          task.choiceText = String::decodingHTMLEntities(stored->second);
+        } else {
+          task.choiceKey = String::decodingHTMLEntities(stored->second);
+          task.choiceText = String::decodingHTMLEntities(task.valueText);
+        }
+        // Paired once: a later task for the field starts a new pair instead of taking this half.
+        crmIdValues_.erase(stored);
+      } else {
+        crmIdValues_.emplace(linkName, task.valueText);
+      }
+    }
+    const Choice choice = Choice::undecoded(task.choiceKey, task.choiceText);
+    if (task.field->typeCast<ARField>() != nullptr) {
+      FieldSetValueAdapter applied = FormWorkFlowController::setValue(*task.field, task.choices, choice,
+                                                                      task.valueText, task.subFieldName,
+                                                                      detail::taskARSet(fieldValue));
+      task.field = std::move(applied.taskField);
+      return !applied.taskHasEffect;
+    }
+    if (fieldValue != nullptr && fieldValue->is_object()) {
+      bool blocks = false;
+      for (const auto& [name, text] : fieldValue->items()) {
+        if (!text.is_string()) continue;
+        FieldSetValueAdapter applied = FormWorkFlowController::setValue(*task.field, task.choices, choice,
+                                                                        text.get<std::string>(), name, std::nullopt);
+        task.field = std::move(applied.taskField);
+        blocks = !applied.taskHasEffect;
+        task.setValueTexts.push_back(name);
+      }
+      return blocks;
+    }
+    FieldSetValueAdapter applied = FormWorkFlowController::setValue(*task.field, task.choices, choice, task.valueText,
+                                                                    task.subFieldName, std::nullopt);
+    task.field = std::move(applied.taskField);
+    return !applied.taskHasEffect;
+  }
+
+  FieldAccessPath deferredSelectAllPath(const WorkFlowTaskContext& task) const {
+    const std::string& linkName = (*task.field)->linkName();
+    if (task.subFormField && task.rowNumber >= 1) {
+      if (auto path = getSubFormFieldAccessPath(workingForm_, linkName, (*task.subFormField)->linkName(),
+                                                task.rowNumber - 1)) {
+        return *path;
+      }
+    }
+    return FieldAccessPath::field(linkName);
+  }
+
+  // Returns whether the task reached its write-back.
+  bool insertRowTask(const WorkFlowTaskContext& task, const JSON* fieldValue) {
+    if (fieldValue == nullptr || !fieldValue->is_object() || !task.field) return false;
+    if (task.field->typeCast<SubFormField>() == nullptr) return false;
+    Field subFormCopy = *task.field;
+    detail::insertRows(*subFormCopy.edit<SubFormField>(), *fieldValue,
+                       detail::InsertRowValues{task.choices, task.choiceKey, task.choiceText});
+    if (const auto index = workingForm_.getIndex(task.fieldName)) {
+      workingForm_.setField(subFormCopy, *index);
+      recordEntry(FieldAccessPath::field(task.fieldName), FieldTaskType::insertRow);
+    }
+    return true;
   }
 
   // --- The work after each task ---------------------------------------------------------------

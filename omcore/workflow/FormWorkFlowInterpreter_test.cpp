@@ -98,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         ResolutionCase{"fieldName takes the place of the field",
                        R"([{"task":"hide","field_name":"Title","fieldName":"Price"}])", {P::field("Price")},
                        {K::fieldHide}},
-        ResolutionCase{"an object of texts stays a set value",
-                       R"([{"task":"set_variable","field_name":"Title","field_value":{"a":"b"}}])", {P::field("Title")},
-                       {K::fieldSetValue}},
+        ResolutionCase{"an object of texts stays a set value, one entry per member",
+                       R"([{"task":"set_variable","field_name":"Title","field_value":{"a":"b"}}])",
+                       {P::compositeField("Title", "a")}, {K::fieldSetValue}},
         ResolutionCase{"an object holding an object becomes an insert-row task",
                        R"([{"task":"set_variable","field_name":"Title","field_value":{"a":{"b":"c"}}}])", {}, {}},
         ResolutionCase{"subFormName naming nothing drops the subform",
@@ -182,6 +182,9 @@ class RecordingLookupStore final : public AdvancedLookupStore {
              const std::vector<std::string>& columnNames, const std::vector<JSON>& rows) override {
     stored.push_back({field, choiceIds, columnNames, rows.size()});
   }
+  void drop(const Form&, const FieldAccessPath& field, const std::string& formUniqueID) override {
+    dropped.emplace_back(field, formUniqueID);
+  }
   struct Stored {
     FieldAccessPath field;
     std::vector<std::string> choiceIds;
@@ -189,6 +192,7 @@ class RecordingLookupStore final : public AdvancedLookupStore {
     std::size_t rows;
   };
   std::vector<Stored> stored;
+  std::vector<std::pair<FieldAccessPath, std::string>> dropped;
 };
 
 TEST(TaskReading, AdvancedLookupRowsWithSafeNamesOnly) {

@@ -72,6 +72,9 @@ class OMCORE_API AdvancedLookupStore {
   /// the field; `columnNames` are the member names of the first row. The run does not wait.
   virtual void store(const Form& form, const FieldAccessPath& field, const std::vector<std::string>& choiceIds,
                      const std::vector<std::string>& columnNames, const std::vector<JSON>& rows) = 0;
+  /// Drops the rows kept for the field of the form instance `formUniqueID` (a clear task emptied
+  /// the field's choices). The run does not wait, and a failure reaches no change set.
+  virtual void drop(const Form& form, const FieldAccessPath& field, const std::string& formUniqueID) = 0;
 };
 
 /// Installs the store of advanced-lookup rows; until one is installed such rows are not kept.

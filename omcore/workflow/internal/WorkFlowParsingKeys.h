@@ -45,15 +45,18 @@ struct WorkFlowParsingKeys {
   std::string_view windowType = "window_type";
   /// The frame that receives an open-URL target.
   std::string_view iframeName = "iframe_name";
+  /// The messages of a field alert task, by field link name.
+  std::string_view fieldAlertValues = "field_alert_values";
   /// Not a member: the key of the choice that stands for other values, kept last when choices are
   /// appended.
   std::string_view allowOtherChoices = "ALLOW_OTHER_CHOICES";
 
   /// Every key text above, in declaration order.
-  std::array<std::string_view, 18> all() const noexcept {
+  std::array<std::string_view, 19> all() const noexcept {
     return {task,       fieldType,  fieldName,    fieldNameOverride, subFieldName, fieldValue,
             text,       individualFieldValue, subFormName, rowNumber, alertMessage, infoValue,
-            error,      message,    url,          windowType,        iframeName,   allowOtherChoices};
+            error,      message,    url,          windowType,        iframeName,   fieldAlertValues,
+            allowOtherChoices};
   }
 
   /// The row a "row_number" text names: the part after its last "_" (the whole text when it has

@@ -10,12 +10,13 @@
 namespace omcore::detail {
 namespace {
 
-TEST(WorkFlowParsingKeys, TheEighteenKeyTextsOfATaskObject) {
+TEST(WorkFlowParsingKeys, TheNineteenKeyTextsOfATaskObject) {
   const WorkFlowParsingKeys keys;
-  const std::array<std::string_view, 18> expected{
+  const std::array<std::string_view, 19> expected{
       "task",        "type",          "field_name", "fieldName", "subFieldName", "field_value",
       "text",        "individual_field_value", "subFormName", "row_number", "alert_message", "infoValue",
-      "error",       "message",       "url",        "window_type", "iframe_name", "ALLOW_OTHER_CHOICES"};
+      "error",       "message",       "url",        "window_type", "iframe_name", "field_alert_values",
+      "ALLOW_OTHER_CHOICES"};
   EXPECT_EQ(keys.all(), expected);
   EXPECT_EQ(keys.fieldName, "field_name");
   EXPECT_EQ(keys.fieldNameOverride, "fieldName");
