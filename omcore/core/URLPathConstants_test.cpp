@@ -69,6 +69,10 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
        "/mobileapi/v2/acme/sales/approval-action/leave/a%2Fb/rejected"},
       {P::approvalAction("acme", "sales", "f?x", "4#2", "recalled"),
        "/mobileapi/v2/acme/sales/approval-action/f%3Fx/4%232/recalled"},
+      {P::pageExternalData("acme", "sales", "home"), "api/v2/acme/sales/home/externalpagedata"},
+      {P::pageUpdatedMarkup("acme", "sales", "home"), "api/v2/acme/sales/home/updatedoml"},
+      {P::pageImage("acme", "sales", "h/o?me"), "mobileapi/v2/acme/sales/h%2Fo%3Fme/pageImage"},
+      {P::pageFunction("acme", "sales", "home"), "mobileapi/v2/acme/sales/page/home/pageNewBtnAction"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
