@@ -263,7 +263,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--date-format", "d"}, {"--font", "u"},      {"--record", "r.json"},  {"--access", "add"},
       {"--set", "a=b"},     {"--page", "2"},        {"--search", "a=b"},     {"--near", "1,2"},
       {"--format", "csv"},  {"--records", "1"},     {"--body", "submit"},  {"--save", "w"},
-      {"--form", "F"},      {"--from", "0"},        {"--comment", "c"},
+      {"--form", "F"},      {"--from", "0"},        {"--comment", "c"},      {"--query", "a=1"},
   };
   return values;
 }
