@@ -3,7 +3,7 @@
 // report metadata, report records and their display texts, whole reports of every kind, their
 // query state and summaries, record counts, pivot page addresses, automatic-filter options,
 // report views, the report's location search, record actions, decrypted values and downloaded
-// documents),
+// documents, page element data, refreshed page markup and page-function replies),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -30,6 +30,8 @@
 #include "omcore/collaboration/NotificationListParser.h"
 #include "omcore/collaboration/UserInfo.h"
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/page/services/PageFunctionAPIService.h"
+#include "omcore/page/services/PageServices.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/reference/AddressMapInfoParser.h"
@@ -88,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)parser.infoMessage();
   });
   tryParse([&] { (void)omcore::MobileNotificationAPI::parseResponse(bytes); });
+  // Page replies: element data and refreshed markup (each text parsed as markup).
+  tryParse([&] { (void)omcore::pageExternalDataFromReply(json); });
+  tryParse([&] { (void)omcore::pageUpdatedMarkupFromReply(json); });
   auto dictionary = omcore::JSONParserUtil::jsonDictionary(bytes);
   if (!dictionary) return 0;
   try {
@@ -112,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   attempt([&] { (void)omcore::PortalInfoParser(json).parse(); });
   attempt([&] { (void)omcore::UserInfoParser().parse(json); });
   attempt([&] { (void)omcore::AddressMapInfoParser::parseAddress(json); });
+  // A page function's reply, whose open-URL task goes through the open-URL parser.
+  static const omcore::PageInfo page(std::string("owner"), std::string("app"), "page");
+  attempt([&] { (void)omcore::ExecuteFuctionResult(*dictionary, page); });
   // A report reply carries its metadata under "meta"; a bare metadata object is read as well.
   const auto report = std::make_shared<const omcore::ReportInfo>(std::nullopt, "owner", "app", "report",
                                                                  omcore::ComponentType::report, std::nullopt,

@@ -97,6 +97,30 @@ std::vector<DemoSubcommand> subcommandTable() {
                                [](DemoOptions& d, const std::string& v) { d.htmlFile = v; }),
                    true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runHtmlFile(*s, d, o); }});
+  table.push_back({"page", "W APP PAGE", {{"--query"}, {"--pieces"}},
+                   "an HTML view of an app, opened with the query Q, through the HTML pipeline: prints the "
+                   "rewritten HTML as html-file does (the app's sections are cached first, as a host opening the "
+                   "app does, so a pivot placeholder finds its report and asks the platform for its page)",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 3) return "page wants a workspace, an app and a page: page W APP PAGE";
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.pageLinkName = p[2];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runPage(*s, d, o); }});
+  table.push_back({"page-markup", "W APP PAGE", {{"--cached"}},
+                   "a markup page of an app: its root element and the digest of its markup, kept for offline "
+                   "use; --cached reads the kept copy, sending nothing (with the same --data-dir)",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 3) return "page-markup wants a workspace, an app and a page: page-markup W APP PAGE";
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.pageLinkName = p[2];
+                     return std::nullopt;
+                   },
+                   true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runPageMarkup(*s, d, o); }});
   table.push_back({"form-file", "META.json",
                    {{"--record"}, {"--access"}, {"--records"}, {"--set"}, {"--body"}, {"--reply"}, {"--run"}},
                    "read a form-meta reply (and an edited record's reply) from files into a form, run its rules as "

@@ -8,6 +8,7 @@
 #include "examples/omcore-demo/DemoOutput.h"
 #include "examples/omcore-demo/DemoSession.h"
 #include "omcore/app/SectionList.h"
+#include "omcore/page/html/ParsedHTML.h"
 #include "omcore/collaboration/Approval.h"
 
 namespace omcore::demo {
@@ -27,6 +28,11 @@ int runNotifications(const DemoSession& session, const DemoOptions& options, Dem
 int runImage(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runHtmlFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// What html-file prints of HTML the pipeline rewrote (each piece, the tasks and actions with
+/// `withPieces`), and the same as a JSON value.
+void printParsedHtml(const ParsedHTML& parsed, bool withPieces, DemoOutput& output);
+int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 // The reference tables need no platform: these run without a session.
 int runPhone(const DemoOptions& options, DemoOutput& output);
 int runCountry(const DemoOptions& options, DemoOutput& output);

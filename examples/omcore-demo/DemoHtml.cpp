@@ -76,34 +76,21 @@ JSON demoHtmlPiece(const HtmlElement& piece) {
 
 }  // namespace
 
-int runHtmlFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  (void)session;  // configures the library: the platform URL the links are built on
-  auto read = readInputFile(options.htmlFile);
-  if (const auto* reason = std::get_if<1>(&read)) return output.fail(exitFileUnusable, "html-file: " + *reason);
-  const std::string& html = std::get<0>(read);
-  if (options.tablet) DeviceInfo::setUserInterfaceIdiom(UserInterfaceIdiom::pad);
-  const Application application("demo", "html");
-  auto parsed = HTMLParser(html, application, false, options.fontUrl)
-                    .parse()
-                    .wait(std::chrono::seconds(options.timeoutSeconds));
-  if (!parsed) {
-    return output.fail(exitRequestFailed, "the HTML pipeline did not answer within " + std::to_string(options.timeoutSeconds) + " s");
-  }
-
+void printParsedHtml(const ParsedHTML& parsed, bool withPieces, DemoOutput& output) {
   JSON pieces = JSON::array();
-  for (const HtmlElement& piece : parsed->htmlElements()) pieces.push_back(demoHtmlPiece(piece));
+  for (const HtmlElement& piece : parsed.htmlElements()) pieces.push_back(demoHtmlPiece(piece));
   JSON tasks = JSON::array();
-  for (const OpenUrlTask& task : parsed->openUrlTasks()) {
+  for (const OpenUrlTask& task : parsed.openUrlTasks()) {
     tasks.push_back(JSON{{"link", task.originalString()},
                          {"window", demoHtmlWindow(task.windowType())},
                          {"urlType", demoHtmlUrlType(task.urlType().kind())}});
   }
   JSON actions = JSON::array();
-  for (auto action : parsed->actions()) actions.push_back(action == ParsedHTML::HtmlPageAction::print ? "print" : "pdf");
+  for (auto action : parsed.actions()) actions.push_back(action == ParsedHTML::HtmlPageAction::print ? "print" : "pdf");
 
   output.heading("Rewritten HTML");
-  output.line(parsed->parsedHtmlString());
-  if (options.pieces) {
+  output.line(parsed.parsedHtmlString());
+  if (withPieces) {
     int index = 0;
     for (const JSON& piece : pieces) {
       const std::string kind = piece["kind"].get<std::string>();
@@ -127,14 +114,30 @@ int runHtmlFile(const DemoSession& session, const DemoOptions& options, DemoOutp
     for (const JSON& action : actions) actionText += (actionText.empty() ? "" : ", ") + action.get<std::string>();
     output.line("Actions: " + (actionText.empty() ? std::string("none") : actionText));
   }
-  output.line(std::string("Single snippet: ") + (parsed->isSingleHtmlSnippet() ? "yes" : "no") +
-              ", single component: " + (parsed->isSingleComponentEmbedded() ? "yes" : "no"));
-  output.value(JSON{{"html", parsed->parsedHtmlString()},
+  output.line(std::string("Single snippet: ") + (parsed.isSingleHtmlSnippet() ? "yes" : "no") +
+              ", single component: " + (parsed.isSingleComponentEmbedded() ? "yes" : "no"));
+  output.value(JSON{{"html", parsed.parsedHtmlString()},
                     {"pieces", pieces},
                     {"tasks", tasks},
                     {"actions", actions},
-                    {"singleSnippet", parsed->isSingleHtmlSnippet()},
-                    {"singleComponent", parsed->isSingleComponentEmbedded()}});
+                    {"singleSnippet", parsed.isSingleHtmlSnippet()},
+                    {"singleComponent", parsed.isSingleComponentEmbedded()}});
+}
+
+int runHtmlFile(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  (void)session;  // configures the library: the platform URL the links are built on
+  auto read = readInputFile(options.htmlFile);
+  if (const auto* reason = std::get_if<1>(&read)) return output.fail(exitFileUnusable, "html-file: " + *reason);
+  const std::string& html = std::get<0>(read);
+  if (options.tablet) DeviceInfo::setUserInterfaceIdiom(UserInterfaceIdiom::pad);
+  const Application application("demo", "html");
+  auto parsed = HTMLParser(html, application, false, options.fontUrl)
+                    .parse()
+                    .wait(std::chrono::seconds(options.timeoutSeconds));
+  if (!parsed) {
+    return output.fail(exitRequestFailed, "the HTML pipeline did not answer within " + std::to_string(options.timeoutSeconds) + " s");
+  }
+  printParsedHtml(*parsed, options.pieces, output);
   return exitSuccess;
 }
 

@@ -185,6 +185,8 @@ std::vector<DemoOption> subcommandOptions() {
   table.push_back(textOption("--font", "URL", "", false, [](DemoOptions& o, const std::string& v) { o.fontUrl = v; }));
   table.push_back(flagOption("--tablet", "", [](DemoOptions& o) { o.tablet = true; }));
   table.push_back(flagOption("--pieces", "", [](DemoOptions& o) { o.pieces = true; }));
+  table.push_back(textOption("--query", "Q", "", false, [](DemoOptions& o, const std::string& v) { o.pageQuery = v; }));
+  table.push_back(flagOption("--cached", "", [](DemoOptions& o) { o.pageFromCache = true; }));
   table.push_back(textOption("--record", "RECORD.json", "", false,
                              [](DemoOptions& o, const std::string& v) { o.recordFile = v; }));
   table.push_back({"--access", "add|edit|bulk-edit", "", false, false,

@@ -56,6 +56,12 @@ struct DemoOptions {
   std::optional<std::string> fontUrl;
   bool tablet = false;
   bool pieces = false;
+  /// `page W APP PAGE [--query Q] [--pieces]` and `page-markup W APP PAGE [--cached]`: an HTML view
+  /// opened with a query, or a markup page (from the cache with --cached). The workspace and app
+  /// are `appWorkspace` and `appLinkName`.
+  std::string pageLinkName;
+  std::optional<std::string> pageQuery;
+  bool pageFromCache = false;
 
   /// `form-file META.json [--record RECORD.json] [--access add|edit|bulk-edit] [--set LINK=VALUE]...`: a form-meta reply
   /// (or the meta object alone), an edited record's reply (or the record object alone), and the

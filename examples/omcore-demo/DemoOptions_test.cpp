@@ -69,6 +69,22 @@ TEST(DemoOptions, HtmlFileTakesItsFileAndOptions) {
   EXPECT_FALSE(plain.pieces);
 }
 
+TEST(DemoOptions, PagesTakeTheirNamesAndOptions) {
+  auto view = parsed({"page", "w", "a", "Dashboard", "--query", "a=1&b=2", "--pieces"});
+  EXPECT_EQ(view.command, "page");
+  EXPECT_EQ(view.appWorkspace, "w");
+  EXPECT_EQ(view.appLinkName, "a");
+  EXPECT_EQ(view.pageLinkName, "Dashboard");
+  EXPECT_EQ(view.pageQuery, "a=1&b=2");
+  EXPECT_TRUE(view.pieces);
+  auto markup = parsed({"page-markup", "w", "a", "Board", "--cached"});
+  EXPECT_EQ(markup.command, "page-markup");
+  EXPECT_EQ(markup.pageLinkName, "Board");
+  EXPECT_TRUE(markup.pageFromCache);
+  EXPECT_FALSE(markup.pageQuery);
+  EXPECT_FALSE(parsed({"page-markup", "w", "a", "Board"}).pageFromCache);
+}
+
 TEST(DemoOptions, HostSettingsAreRead) {
   auto options = parsed({"tour", "--server", "https://platform.example:8443", "--ca", "/tmp/ca.pem", "--env",
                          "development", "--demo-user", "42", "--language", "ar", "--data-dir", "/tmp/d",
@@ -119,7 +135,12 @@ TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"html-file"}, "html-file wants one file"},
       {{"html-file", "a.html", "b.html"}, "html-file wants one file"},
       {{"html-file", "a.html", "--font"}, "--font needs a value"},
-      {{"tour", "--pieces"}, "--pieces belongs to the html-file subcommand"},
+      {{"tour", "--pieces"}, "--pieces belongs to the html-file and page subcommands"},
+      {{"page", "w", "a"}, "page wants a workspace, an app and a page"},
+      {{"page", "w", "a", "p", "--query"}, "--query needs a value"},
+      {{"page", "w", "a", "p", "--cached"}, "--cached belongs to the page-markup subcommand"},
+      {{"page-markup", "w", "a", "p", "q"}, "page-markup wants a workspace, an app and a page"},
+      {{"page-markup", "w", "a", "p", "--pieces"}, "--pieces belongs to the html-file and page subcommands"},
       {{"user", "--font", "https://f.test/a.css"}, "--font belongs to the html-file subcommand"},
   });
 }
@@ -243,7 +264,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--set", "a=b"},     {"--page", "2"},        {"--search", "a=b"},     {"--near", "1,2"},
       {"--format", "csv"},  {"--records", "1"},     {"--body", "submit"},  {"--save", "w"},
       {"--form", "F"},      {"--from", "0"},        {"--comment", "c"},      {"--reply", "r.json"},
-      {"--run", "button"},
+      {"--run", "button"},      {"--query", "a=1"},
   };
   return values;
 }

@@ -214,6 +214,21 @@ URLPathConstants URLPathConstants::allAutofilterOptions(std::string workspaceNam
 URLPathConstants URLPathConstants::approvals(std::string workspaceName, std::string appLinkName) {
   return URLPathConstants(Case::approvals, {std::move(workspaceName), std::move(appLinkName)});
 }
+URLPathConstants URLPathConstants::pageExternalData(std::string workSpaceName, std::string appLinkName,
+                                                    std::string linkName) {
+  return URLPathConstants(Case::pageExternalData, {std::move(workSpaceName), std::move(appLinkName), std::move(linkName)});
+}
+URLPathConstants URLPathConstants::pageUpdatedMarkup(std::string workSpaceName, std::string appLinkName,
+                                                     std::string linkName) {
+  return URLPathConstants(Case::pageUpdatedMarkup, {std::move(workSpaceName), std::move(appLinkName), std::move(linkName)});
+}
+URLPathConstants URLPathConstants::pageImage(std::string workSpaceName, std::string appLinkName, std::string linkName) {
+  return URLPathConstants(Case::pageImage, {std::move(workSpaceName), std::move(appLinkName), std::move(linkName)});
+}
+URLPathConstants URLPathConstants::pageFunction(std::string workSpaceName, std::string appLinkName,
+                                                std::string linkName) {
+  return URLPathConstants(Case::pageFunction, {std::move(workSpaceName), std::move(appLinkName), std::move(linkName)});
+}
 URLPathConstants URLPathConstants::approvalAction(std::string workspaceName, std::string appLinkName,
                                                   std::string formLinkName, std::string recordID, std::string action) {
   return URLPathConstants(Case::approvalAction, {std::move(workspaceName), std::move(appLinkName),
@@ -323,6 +338,15 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::getAllOptions:
       return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/field/"),
                    name(n[3]), lit("/getalloptions")});
+    case Case::pageExternalData:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/"), name(n[2]), lit("/externalpagedata")});
+    case Case::pageUpdatedMarkup:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/"), name(n[2]), lit("/updatedoml")});
+    case Case::pageImage:
+      return join({lit("mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/"), name(n[2]), lit("/pageImage")});
+    case Case::pageFunction:
+      return join({lit("mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/page/"), name(n[2]),
+                   lit("/pageNewBtnAction")});
   }
   return std::nullopt;
 }

@@ -110,6 +110,10 @@ class OMCORE_API URLPathConstants {
     approvals,
     approvalAction,
     getAllOptions,
+    pageExternalData,
+    pageUpdatedMarkup,
+    pageImage,
+    pageFunction,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -189,6 +193,17 @@ class OMCORE_API URLPathConstants {
   /// "/" + app + "/form/" + form + "/field/" + field + "/getalloptions".
   static URLPathConstants getAllOptions(std::string workspaceName, std::string appLinkName,
                                         std::string formLinkName, std::string fieldLinkName);
+  /// A page's external data for some of its elements: "api/v2/" + workspace + "/" + app + "/" +
+  /// page + "/externalpagedata".
+  static URLPathConstants pageExternalData(std::string workSpaceName, std::string appLinkName, std::string linkName);
+  /// Fresh markup for some elements of a page: "api/v2/" + workspace + "/" + app + "/" + page +
+  /// "/updatedoml".
+  static URLPathConstants pageUpdatedMarkup(std::string workSpaceName, std::string appLinkName, std::string linkName);
+  /// An image of a page: "mobileapi/v2/" + workspace + "/" + app + "/" + page + "/pageImage".
+  static URLPathConstants pageImage(std::string workSpaceName, std::string appLinkName, std::string linkName);
+  /// The function behind a page button: "mobileapi/v2/" + workspace + "/" + app + "/page/" + page +
+  /// "/pageNewBtnAction".
+  static URLPathConstants pageFunction(std::string workSpaceName, std::string appLinkName, std::string linkName);
 
   Case kind() const noexcept { return kind_; }
 

@@ -74,6 +74,10 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
        "/api/v2/acme/sales/form/orders/field/rows.City/getalloptions"},
       {P::getAllOptions("acme", "sales", "orders", "a/b?c"),
        "/api/v2/acme/sales/form/orders/field/a%2Fb%3Fc/getalloptions"},
+      {P::pageExternalData("acme", "sales", "home"), "api/v2/acme/sales/home/externalpagedata"},
+      {P::pageUpdatedMarkup("acme", "sales", "home"), "api/v2/acme/sales/home/updatedoml"},
+      {P::pageImage("acme", "sales", "h/o?me"), "mobileapi/v2/acme/sales/h%2Fo%3Fme/pageImage"},
+      {P::pageFunction("acme", "sales", "home"), "mobileapi/v2/acme/sales/page/home/pageNewBtnAction"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());

@@ -26,6 +26,7 @@
 
 #include "testing/TestCertificates.h"
 #include "tools/sample-platform/SampleCollaboration.h"
+#include "tools/sample-platform/SamplePages.h"
 #include "tools/sample-platform/SampleText.h"
 
 #ifndef OMCORE_SAMPLE_PLATFORM_DATA_DIR
@@ -543,6 +544,8 @@ struct SamplePlatformServer::Impl {
   mutable std::mutex stateMutex;
   /// Approvals, blueprint stages and push switches, with their own lock.
   std::unique_ptr<SampleCollaboration> collaboration;
+  /// Pages and HTML views, read from the app folders on each request.
+  std::unique_ptr<SamplePages> pageRoutes;
   std::string defaultWorkspace;
   std::vector<NotificationState> notifications;
 
@@ -566,6 +569,7 @@ struct SamplePlatformServer::Impl {
       appFolders[{key.workspace, key.app}] = options.dataDirectory / "apps" / key.workspace / key.app;
     }
     collaboration = std::make_unique<SampleCollaboration>(appFolders);
+    pageRoutes = std::make_unique<SamplePages>(options.dataDirectory, appFolders);
     std::string pattern = (std::filesystem::temp_directory_path() / "omcore-sample-platform-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -652,7 +656,7 @@ struct SamplePlatformServer::Impl {
     // stop after its keep-alive timeout, which would make every stop take seconds.
     s.set_keep_alive_max_count(1);
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (req.path.rfind("/api/", 0) != 0 && req.path.rfind("/mobileapi/", 0) != 0) {
+      if (req.path.rfind("/api/", 0) != 0 && req.path.rfind("/mobileapi/", 0) != 0 && req.path != "/showHtmlViewApi.do") {
         return httplib::Server::HandlerResponse::Unhandled;
       }
       if (req.get_header_value("Authorization") == "Orvo-oauthtoken " + options.token) {
@@ -677,6 +681,7 @@ struct SamplePlatformServer::Impl {
     }
 
     collaboration->installRoutes(s, [this] { return serverURL(); });
+    pageRoutes->installRoutes(s);
     s.Get("/api/v2/myworkspaces", [this](const auto& req, auto& res) { workspaces(res); });
     s.Post(R"(/api/v2/([^/]+)/makedefault)", [this](const auto& req, auto& res) { makeDefault(req.matches[1], res); });
     s.Get("/api/v2/applications", [this](const auto& req, auto& res) { applications(std::nullopt, res); });

@@ -1,0 +1,83 @@
+// The page and page-markup subcommands: an HTML view and a markup page of an app, fetched through
+// the page façade as a host's page screens fetch them.
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+#include "examples/omcore-demo/DemoCommands.h"
+#include "omcore/facade/OMAPIService.h"
+#include "omcore/facade/OMPageAPIService.h"
+#include "omcore/page/html/HTMLParser.h"
+
+namespace omcore::demo {
+namespace {
+
+PageInfo demoPageInfo(const DemoOptions& options) {
+  std::optional<ComponentOpenUrlInfo> openUrlInfo;
+  if (options.pageQuery) {
+    openUrlInfo = ComponentOpenUrlInfo(*options.pageQuery, std::nullopt, std::nullopt, std::nullopt, false);
+  }
+  return PageInfo(options.appWorkspace, options.appLinkName, options.pageLinkName, std::move(openUrlInfo),
+                  options.environmentInfo());
+}
+
+}  // namespace
+
+int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const Application app(options.appWorkspace, options.appLinkName);
+  // A host opening the app has its sections cached: placeholders of the page find their
+  // components there.
+  auto sections = session.await<SectionList>([&](ResultCompletion<SectionList> done) {
+    OMAPIService::fetchSectionList(app, options.environmentInfo(), std::move(done), true);
+  });
+  if (auto error = sections.error()) return output.error("sections", *error);
+
+  auto html = session.await<std::string>(
+      [&](ResultCompletion<std::string> done) { OMPageAPIService::fetchHTML(demoPageInfo(options), std::move(done)); });
+  if (auto error = html.error()) return output.error("page", *error);
+
+  // Pages keep their scripts: the sanitiser is for rich-text values, not for a view the app's
+  // makers wrote.
+  auto parsed = HTMLParser(html.value(), app, false, options.fontUrl)
+                    .parse()
+                    .wait(std::chrono::seconds(options.timeoutSeconds));
+  if (!parsed) {
+    return output.fail(exitRequestFailed,
+                       "the HTML pipeline did not answer within " + std::to_string(options.timeoutSeconds) + " s");
+  }
+  printParsedHtml(*parsed, options.pieces, output);
+  return exitSuccess;
+}
+
+int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const PageInfo page = demoPageInfo(options);
+  auto result = session.await<OMLKit::Page>([&](ResultCompletion<OMLKit::Page> done) {
+    if (options.pageFromCache) {
+      OMPageAPIService::fetchPageFromCache(page, std::move(done));
+    } else {
+      OMPageAPIService::fetch(page, true, std::move(done));
+    }
+  });
+  if (auto error = result.error()) return output.error("page-markup", *error);
+  const OMLKit::Page& markup = result.value();
+  JSON attributes = JSON::object();
+  std::string attributeText;
+  for (const auto& attribute : markup.root().attributes()) {
+    attributes[attribute.name] = attribute.value;
+    attributeText += " " + attribute.name + "=\"" + attribute.value + "\"";
+  }
+  const std::string digest = markup.markupDigest.value_or("");
+  output.heading(std::string("Page ") + options.pageLinkName + (options.pageFromCache ? " (cached)" : ""));
+  output.line("Root element: <" + markup.name() + attributeText + "> with " +
+              std::to_string(markup.root().children().size()) + " child elements");
+  output.line("Digest: " + digest);
+  output.value(JSON{{"root", markup.name()},
+                    {"attributes", attributes},
+                    {"children", markup.root().children().size()},
+                    {"digest", digest},
+                    {"cached", options.pageFromCache}});
+  return exitSuccess;
+}
+
+}  // namespace omcore::demo

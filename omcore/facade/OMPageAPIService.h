@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "omcore/app/ReportInfo.h"
+#include "omcore/core/Result.h"
+#include "omcore/markup/XMLNode.h"
+#include "omcore/page/services/MarkupKit.h"
+#include "omcore/page/services/PageFunctionAPIService.h"
+#include "omcore/platform/Data.h"
+#include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
+
+namespace omcore {
+
+/// The host's entry to pages and HTML views. Each network operation builds one page service from
+/// its arguments (the `PageInfo` is the service's component: its names address the page, its
+/// open-URL query travels with the request, its environment selects the environment) and hands
+/// the outcome to the completion handler exactly once, on the promise library's default queue,
+/// except where an operation says it answers at once. The façade keeps no state.
+class OMCORE_API OMPageAPIService {
+ public:
+  OMPageAPIService() = delete;
+
+  /// The HTML view's text as the server sent it (`HtmlPageAPIService`).
+  static void fetchHTML(const PageInfo& for_, ResultCompletion<std::string> completionHandler);
+
+  /// The page's markup as a page (`PageAPIService`); with `shouldCacheResponse` the markup is also
+  /// kept for `fetchPageFromCache`.
+  static void fetch(const PageInfo& for_, bool shouldCacheResponse, ResultCompletion<OMLKit::Page> completionHandler);
+
+  /// The page from the markup kept by an earlier `fetch`, without the network: a page never kept
+  /// fails with `OfflineError::noRecordFound`, kept markup that does not parse with
+  /// `ResponseError::invalidXML`.
+  static void fetchPageFromCache(const PageInfo& for_, ResultCompletion<OMLKit::Page> completionHandler);
+
+  /// External data of the elements `forIds` as texts (`PageExternalDataAPIService`).
+  static void fetchExternalData(const std::vector<std::string>& forIds, const PageInfo& pageInfo,
+                                ResultCompletion<std::map<std::string, std::string>> completionHandler);
+
+  /// Fresh markup of the elements `forIds` (`PageUpdatedOMLAPIService`).
+  static void fetchUpdatedOML(const std::vector<std::string>& forIds, const PageInfo& pageInfo,
+                              ResultCompletion<std::map<std::string, OMLKit::XMLNode>> completionHandler);
+
+  /// Runs the server function behind a page button (`PageFunctionAPIService`). An action without
+  /// an element id fails at once, inside this call, with `CommonError::responseError(invalidURL)`,
+  /// and sends nothing; arguments that a name or value of the page's query would reshape fail
+  /// with `CommonError::requestError(invalidRequest)`, nothing sent.
+  static void executeFunction(const OMLKit::PageActionProperties& forAction, const PageInfo& pageInfo,
+                              ResultCompletion<ExecuteFuctionResult> completionHandler);
+
+  /// An image of the page by its file name (`PageImageAPIService`), kept in the image cache
+  /// (`Cacher::shared()`) under the request's URL without its authorization:
+  /// - before configuration: `CommonError::authError(invalidAuthorization)` at once, inside this
+  ///   call; a request that cannot be built: `CommonError::responseError(invalidURL)` at once;
+  /// - an image in the cache answers `success` at once, inside this call, and sends nothing;
+  /// - otherwise the image is downloaded (bounded as every file download); a status outside
+  ///   200-299 fails with `HTTPStatusError` and is cached nowhere. Bytes that cannot be cached
+  ///   still answer `success`.
+  static void downloadImageForFileName(const std::string& forFileName, const PageInfo& pageInfo,
+                                       ResultCompletion<Data> completionHandler);
+
+  /// `OMAPIService::downloadImage` of the link with the page's workspace as the app owner and its
+  /// app link name.
+  static void downloadImageForUrlString(const std::string& forUrlString, const PageInfo& pageInfo,
+                                        ResultCompletion<Data> completionHandler);
+
+  /// Called once with the "Authorization" text the library's requests carry
+  /// ("Orvo-oauthtoken " + token) and the host's error as it gave it; without a token, with no
+  /// text. It runs on the thread on which the host hands back the token. Before configuration it
+  /// is called at once with no text and `CommonError::authError(invalidAuthorization)`.
+  using AuthStringCompletion = std::function<void(std::optional<std::string> authString, std::optional<Error> error)>;
+  static void getAuthString(AuthStringCompletion withCompletion);
+
+  /// The three fixed headers every request sends, each header value mapped to its header name:
+  /// "iOS SDK" → "AGENT-TYPE", "iOSAPISDK" → "User-Agent", and the device information followed by
+  /// ":codesignedapp=false" → "om_device_info".
+  static std::map<std::string, std::string> getHTTPHeaders();
+
+  /// The configured platform URL (`mintaraURL`), read afresh; nothing before configuration or when
+  /// the host's configuration fails.
+  static std::optional<std::string> getDomainURLString();
+};
+
+}  // namespace omcore
