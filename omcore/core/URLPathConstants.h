@@ -109,6 +109,7 @@ class OMCORE_API URLPathConstants {
     allAutofilterOptions,
     approvals,
     approvalAction,
+    quvaCalculate,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -183,6 +184,14 @@ class OMCORE_API URLPathConstants {
   /// form + "/" + record + "/" + action.
   static URLPathConstants approvalAction(std::string workspaceName, std::string appLinkName,
                                          std::string formLinkName, std::string recordID, std::string action);
+
+  /// One AI-field calculation: "api/v2/" + workspace + "/" + app + "/form/" + form + "/field/" +
+  /// the field's segment + "/quvacalculate". The segment of a field inside a subform is the
+  /// subform's link name and the field's, each encoded, joined by "."; either being "." or ".."
+  /// makes no path, as for every other name.
+  static URLPathConstants quvaCalculate(std::string workspaceName, std::string appLinkName, std::string formLinkName,
+                                        std::string fieldLinkName,
+                                        std::optional<std::string> subFormLinkName = std::nullopt);
 
   Case kind() const noexcept { return kind_; }
 

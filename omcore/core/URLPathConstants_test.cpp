@@ -69,6 +69,11 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
        "/mobileapi/v2/acme/sales/approval-action/leave/a%2Fb/rejected"},
       {P::approvalAction("acme", "sales", "f?x", "4#2", "recalled"),
        "/mobileapi/v2/acme/sales/approval-action/f%3Fx/4%232/recalled"},
+      {P::quvaCalculate("w", "a", "orders", "total"), "api/v2/w/a/form/orders/field/total/quvacalculate"},
+      {P::quvaCalculate("w", "a", "orders", "total", "S"), "api/v2/w/a/form/orders/field/S.total/quvacalculate"},
+      {P::quvaCalculate("w", "a", "orders", "to/tal", "S?x"),
+       "api/v2/w/a/form/orders/field/S%3Fx.to%2Ftal/quvacalculate"},
+      {P::quvaCalculate("w", "a", "orders", "a.b"), "api/v2/w/a/form/orders/field/a.b/quvacalculate"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -143,6 +148,9 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::approvals("acme", "."),
       P::approvalAction("acme", "sales", "leave", "..", "approved"),
       P::approvalAction("acme", "sales", ".", "42", "approved"),
+      P::quvaCalculate("w", "a", "orders", ".."),
+      P::quvaCalculate("w", "a", "orders", "total", "."),
+      P::quvaCalculate("w", "a", "orders", ".", "S"),
       P::approvalAction("acme", "sales", "leave", "42", ".."),
   };
   for (const auto& path : refused) {
