@@ -23,6 +23,14 @@
 
 namespace omcore::testing {
 
+/// One call a recording screen received, in arrival order.
+struct FormDelegateEvent {
+  std::string kind;  // "applyChangeSet", "started", "finished", "completed"
+  std::optional<FieldAccessPath> path;
+  std::optional<std::string> tagId;
+  std::optional<Error> error;
+};
+
 /// A form screen that records every call, with whether it came on the main queue.
 class RecordingFormDelegate final : public FormOnUserInputResponseProtocol {
  public:
@@ -31,14 +39,20 @@ class RecordingFormDelegate final : public FormOnUserInputResponseProtocol {
   void applyChangeSet(const WorkFlowChangeSet& changeSet) override {
     std::lock_guard lock(mutex_);
     applied_.push_back(changeSet);
+    events_.push_back({"applyChangeSet", std::nullopt, std::nullopt, std::nullopt});
     noteQueue();
     appliedChanged_.notify_all();
   }
-  void sorlaStarted(const FieldAccessPath&, const std::optional<std::string>&) override { noteOther(); }
-  void sorlaFinished(const FieldAccessPath&, const std::optional<std::string>&, const std::optional<Error>&) override {
-    noteOther();
+  void sorlaStarted(const FieldAccessPath& path, const std::optional<std::string>& tagId) override {
+    noteOther({"started", path, tagId, std::nullopt});
   }
-  void sorlaCompleted(const FieldAccessPath&, const std::optional<std::string>&) override { noteOther(); }
+  void sorlaFinished(const FieldAccessPath& path, const std::optional<std::string>& tagId,
+                     const std::optional<Error>& error) override {
+    noteOther({"finished", path, tagId, error});
+  }
+  void sorlaCompleted(const FieldAccessPath& path, const std::optional<std::string>& tagId) override {
+    noteOther({"completed", path, tagId, std::nullopt});
+  }
   std::optional<Form> currentForm() override {
     std::lock_guard lock(mutex_);
     ++currentFormCalls_;
@@ -49,6 +63,23 @@ class RecordingFormDelegate final : public FormOnUserInputResponseProtocol {
   std::vector<WorkFlowChangeSet> applied() const {
     std::lock_guard lock(mutex_);
     return applied_;
+  }
+  /// Every call in arrival order.
+  std::vector<FormDelegateEvent> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  /// The kinds of `events()`.
+  std::vector<std::string> eventKinds() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> kinds;
+    for (const FormDelegateEvent& event : events_) kinds.push_back(event.kind);
+    return kinds;
+  }
+  /// Waits until at least `count` calls have arrived; false on timeout.
+  bool waitForEvents(std::size_t count) const {
+    std::unique_lock lock(mutex_);
+    return appliedChanged_.wait_for(lock, kSettleTimeout, [&] { return events_.size() >= count; });
   }
   /// Waits until at least `count` change sets have arrived; false on timeout.
   bool waitForApplied(std::size_t count) const {
@@ -65,9 +96,11 @@ class RecordingFormDelegate final : public FormOnUserInputResponseProtocol {
   }
 
  private:
-  void noteOther() {
+  void noteOther(FormDelegateEvent event) {
     std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
     noteQueue();
+    appliedChanged_.notify_all();
   }
   void noteQueue() {
     const auto queue = DispatchQueue::current();
@@ -78,6 +111,7 @@ class RecordingFormDelegate final : public FormOnUserInputResponseProtocol {
   mutable std::condition_variable appliedChanged_;
   std::optional<Form> current_;
   std::vector<WorkFlowChangeSet> applied_;
+  std::vector<FormDelegateEvent> events_;
   int currentFormCalls_ = 0;
   int callsOffMain_ = 0;
 };

@@ -241,6 +241,15 @@ URLPathConstants URLPathConstants::getAllOptions(std::string workspaceName, std:
                                                 std::move(formLinkName), std::move(fieldLinkName)});
 }
 
+URLPathConstants URLPathConstants::quvaCalculate(std::string workspaceName, std::string appLinkName,
+                                                std::string formLinkName, std::string fieldLinkName,
+                                                std::optional<std::string> subFormLinkName) {
+  std::vector<std::string> names{std::move(workspaceName), std::move(appLinkName), std::move(formLinkName),
+                                 std::move(fieldLinkName)};
+  if (subFormLinkName) names.push_back(std::move(*subFormLinkName));
+  return URLPathConstants(Case::quvaCalculate, std::move(names));
+}
+
 Result<EncodedPath> URLPathConstants::encodedPath() const {
   auto path = pathText();
   if (!path) return Result<EncodedPath>::failure(Error(RequestError::invalidURL));
@@ -347,6 +356,13 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::pageFunction:
       return join({lit("mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/page/"), name(n[2]),
                    lit("/pageNewBtnAction")});
+    case Case::quvaCalculate:
+      if (n.size() > 4) {
+        return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/field/"),
+                     name(n[4]), lit("."), name(n[3]), lit("/quvacalculate")});
+      }
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/field/"),
+                   name(n[3]), lit("/quvacalculate")});
   }
   return std::nullopt;
 }

@@ -114,6 +114,7 @@ class OMCORE_API URLPathConstants {
     pageUpdatedMarkup,
     pageImage,
     pageFunction,
+    quvaCalculate,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -204,6 +205,13 @@ class OMCORE_API URLPathConstants {
   /// The function behind a page button: "mobileapi/v2/" + workspace + "/" + app + "/page/" + page +
   /// "/pageNewBtnAction".
   static URLPathConstants pageFunction(std::string workSpaceName, std::string appLinkName, std::string linkName);
+  /// One AI-field calculation: "api/v2/" + workspace + "/" + app + "/form/" + form + "/field/" +
+  /// the field's segment + "/quvacalculate". The segment of a field inside a subform is the
+  /// subform's link name and the field's, each encoded, joined by "."; either being "." or ".."
+  /// makes no path, as for every other name.
+  static URLPathConstants quvaCalculate(std::string workspaceName, std::string appLinkName, std::string formLinkName,
+                                        std::string fieldLinkName,
+                                        std::optional<std::string> subFormLinkName = std::nullopt);
 
   Case kind() const noexcept { return kind_; }
 

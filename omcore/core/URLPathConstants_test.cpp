@@ -78,6 +78,11 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::pageUpdatedMarkup("acme", "sales", "home"), "api/v2/acme/sales/home/updatedoml"},
       {P::pageImage("acme", "sales", "h/o?me"), "mobileapi/v2/acme/sales/h%2Fo%3Fme/pageImage"},
       {P::pageFunction("acme", "sales", "home"), "mobileapi/v2/acme/sales/page/home/pageNewBtnAction"},
+      {P::quvaCalculate("w", "a", "orders", "total"), "api/v2/w/a/form/orders/field/total/quvacalculate"},
+      {P::quvaCalculate("w", "a", "orders", "total", "S"), "api/v2/w/a/form/orders/field/S.total/quvacalculate"},
+      {P::quvaCalculate("w", "a", "orders", "to/tal", "S?x"),
+       "api/v2/w/a/form/orders/field/S%3Fx.to%2Ftal/quvacalculate"},
+      {P::quvaCalculate("w", "a", "orders", "a.b"), "api/v2/w/a/form/orders/field/a.b/quvacalculate"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -152,6 +157,9 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::approvals("acme", "."),
       P::approvalAction("acme", "sales", "leave", "..", "approved"),
       P::approvalAction("acme", "sales", ".", "42", "approved"),
+      P::quvaCalculate("w", "a", "orders", ".."),
+      P::quvaCalculate("w", "a", "orders", "total", "."),
+      P::quvaCalculate("w", "a", "orders", ".", "S"),
       P::approvalAction("acme", "sales", "leave", "42", ".."),
       P::getAllOptions("acme", "sales", "..", "City"),
       P::getAllOptions("acme", "sales", "orders", "."),

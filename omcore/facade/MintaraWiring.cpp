@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 
+#include "omcore/ai/AIWorkFlowInstallation.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/facade/Mintara.h"
@@ -123,6 +124,8 @@ Promise<void> startedUp() {
 std::optional<Error> Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
   installRulesIntoFormLayer();
   installReportsIntoPages();
+  // After every layer that installs follow-ups of its own: the AI runs go in front of them.
+  installAIIntoWorkFlow();
   return detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
 }
 

@@ -70,12 +70,19 @@ bool tellsDelegateOfOwnChangeSet(WorkFlowType type) noexcept {
   return type != WorkFlowType::onLoad && type != WorkFlowType::onAddRow && type != WorkFlowType::onDeleteRow;
 }
 
+void postToFormDelegate(const std::weak_ptr<FormOnUserInputResponseProtocol>& delegate,
+                        std::function<void(FormOnUserInputResponseProtocol&)> call) {
+  if (delegate.expired()) return;
+  DispatchQueue::main().async([delegate, call = std::move(call)] {
+    // Loaded afresh: the screen may have gone while the block waited.
+    if (const auto screen = delegate.lock()) call(*screen);
+  });
+}
+
 void postApplyChangeSet(const std::weak_ptr<FormOnUserInputResponseProtocol>& delegate,
                         std::function<WorkFlowChangeSet()> changeSet) {
-  if (delegate.expired()) return;
-  DispatchQueue::main().async([delegate, changeSet = std::move(changeSet)] {
-    // Loaded afresh: the screen may have gone while the block waited.
-    if (const auto screen = delegate.lock()) screen->applyChangeSet(changeSet());
+  postToFormDelegate(delegate, [changeSet = std::move(changeSet)](FormOnUserInputResponseProtocol& screen) {
+    screen.applyChangeSet(changeSet());
   });
 }
 

@@ -118,9 +118,6 @@ bool isValueKind(FieldTaskType type) {
 
 Error followUpRefused() { return CommonError::requestError(RequestError::invalidRequest); }
 
-// One follow-up's outcome: its change set, or the error it failed with.
-using FollowUpOutcome = std::variant<WorkFlowChangeSet, Error>;
-
 // One run of the interpreter: the controller's context and the run state.
 class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
  public:
@@ -857,27 +854,8 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
     const std::shared_ptr<const WorkFlowChangeSet> own = changeSet_;
     detail::postApplyChangeSet(controller_.delegate, [own] { return *own; });
 
-    std::vector<Promise<FollowUpOutcome>> settled;
-    settled.reserve(chainPromises_.size());
-    for (const Promise<WorkFlowChangeSet>& followUpRun : chainPromises_) {
-      settled.push_back(followUpRun.map([](const WorkFlowChangeSet& result) { return FollowUpOutcome(result); })
-                            .recover([](const Error& error) { return FollowUpOutcome(error); }));
-    }
-    return all(std::move(settled)).map([own](const std::vector<FollowUpOutcome>& outcomes) {
-      WorkFlowChangeSet merged = *own;
-      for (const FollowUpOutcome& outcome : outcomes) {
-        if (const auto* error = std::get_if<Error>(&outcome)) {
-          merged.followUpErrors.push_back(*error);
-          continue;
-        }
-        const auto& result = std::get<WorkFlowChangeSet>(outcome);
-        merged.fieldAccessPathArray.insert(merged.fieldAccessPathArray.end(), result.fieldAccessPathArray.begin(),
-                                          result.fieldAccessPathArray.end());
-        merged.taskType.insert(merged.taskType.end(), result.taskType.begin(), result.taskType.end());
-        merged.alteredForm = FormWorkFlowController::combineForm(result, merged.alteredForm);
-        for (const Error& nested : result.followUpErrors) merged.followUpErrors.push_back(nested);
-      }
-      return merged;
+    return settleFollowUps(chainPromises_).map([own](const std::vector<FollowUpOutcome>& outcomes) {
+      return mergeFollowUpOutcomes(*own, outcomes);
     });
   }
 

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "omcore/workflow/FormWorkFlowController.h"
+
 namespace omcore {
 
 WorkFlowFollowUps::~WorkFlowFollowUps() = default;
@@ -46,6 +48,32 @@ std::shared_ptr<AdvancedLookupStore> installedAdvancedLookupStore() {
   auto& installations = workFlowInstallations();
   std::lock_guard lock(installations.mutex);
   return installations.lookupStore;
+}
+
+Promise<std::vector<FollowUpOutcome>> settleFollowUps(const std::vector<Promise<WorkFlowChangeSet>>& runs) {
+  std::vector<Promise<FollowUpOutcome>> settled;
+  settled.reserve(runs.size());
+  for (const Promise<WorkFlowChangeSet>& run : runs) {
+    settled.push_back(run.map([](const WorkFlowChangeSet& result) { return FollowUpOutcome(result); })
+                          .recover([](const Error& error) { return FollowUpOutcome(error); }));
+  }
+  return all(std::move(settled));
+}
+
+WorkFlowChangeSet mergeFollowUpOutcomes(WorkFlowChangeSet base, const std::vector<FollowUpOutcome>& outcomes) {
+  for (const FollowUpOutcome& outcome : outcomes) {
+    if (const auto* error = std::get_if<Error>(&outcome)) {
+      base.followUpErrors.push_back(*error);
+      continue;
+    }
+    const auto& result = std::get<WorkFlowChangeSet>(outcome);
+    base.fieldAccessPathArray.insert(base.fieldAccessPathArray.end(), result.fieldAccessPathArray.begin(),
+                                     result.fieldAccessPathArray.end());
+    base.taskType.insert(base.taskType.end(), result.taskType.begin(), result.taskType.end());
+    base.alteredForm = FormWorkFlowController::combineForm(result, base.alteredForm);
+    for (const Error& nested : result.followUpErrors) base.followUpErrors.push_back(nested);
+  }
+  return base;
 }
 
 bool isAdvancedLookupColumnName(std::string_view name) noexcept {

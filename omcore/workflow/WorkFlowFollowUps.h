@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "omcore/form/model/FieldAccessPath.h"
@@ -54,6 +55,19 @@ class OMCORE_API WorkFlowFollowUps {
                                            const FieldAccessPath& field, FieldTaskType taskType,
                                            WorkFlowType workFlowType, bool awaited, int depth) = 0;
 };
+
+/// One follow-up run's outcome: its change set, or the error it failed with.
+using FollowUpOutcome = std::variant<WorkFlowChangeSet, Error>;
+
+/// Waits for every run to settle (none is cut short by another's failure) and answers their
+/// outcomes in the order of `runs`. Never rejected.
+OMCORE_API Promise<std::vector<FollowUpOutcome>> settleFollowUps(const std::vector<Promise<WorkFlowChangeSet>>& runs);
+
+/// `base` with the outcomes merged in their order: a success's paths and task kinds appended, its
+/// fields carried into the altered form (`FormWorkFlowController::combineForm`, so a field two
+/// successes change ends with the later one's value) and its own listed failures appended to
+/// `followUpErrors`; a failure appended to `followUpErrors`. Nothing else of a success is taken.
+OMCORE_API WorkFlowChangeSet mergeFollowUpOutcomes(WorkFlowChangeSet base, const std::vector<FollowUpOutcome>& outcomes);
 
 /// Installs the follow-up runs for every task list interpreted from now on (replacing the ones
 /// installed before; none uninstalls them). Without any, a follow-up a task list calls for is not

@@ -712,6 +712,8 @@ struct SamplePlatformServer::Impl {
     });
     s.Get(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/getalloptions)", [this](const auto& req, auto& res) {
       lookupOptions(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], req.matches[4], res);
+    s.Post(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/quvacalculate)", [this](const auto& req, auto& res) {
+      quvaCalculate(AppKey{req.matches[1], req.matches[2]}, req.matches[3], req.matches[4], req.body, res);
     });
     installReportActionRoutes(s);
     installReportPageRoutes(s);
@@ -985,6 +987,60 @@ struct SamplePlatformServer::Impl {
     }
     res.status = 200;
     res.set_content(body, "text/csv;charset=UTF-8");
+  /// An AI field's calculation: the file apps/<workspace>/<app>/forms/<form>/quva/<field>.json (a
+  /// subform's field is "<subform>.<field>"), a script reply that sets the AI field or the usage
+  /// limit's reply (code 3580), read on each request. Every "{{name}}" in its texts becomes the
+  /// value sent for "name" (the body's "data", or its subform's one row), so the reply is computed
+  /// from what the form sent.
+  void quvaCalculate(const AppKey& key, const std::string& form, const std::string& field, const std::string& body,
+                     httplib::Response& res) const {
+    const auto dot = field.find('.');
+    const bool plainField = dot == std::string::npos
+                                ? isPlainName(field)
+                                : isPlainName(field.substr(0, dot)) && isPlainName(field.substr(dot + 1)) &&
+                                      field.find('.', dot + 1) == std::string::npos;
+    if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(form) || !plainField ||
+        !findApplication(key)) {
+      sendJSON(res, 404, JSON{{"code", kUnknownApplication}, {"message", "No such application"}});
+      return;
+    }
+    const auto file = options.dataDirectory / "apps" / key.workspace / key.app / "forms" / form / "quva" /
+                      (field + ".json");
+    if (!std::filesystem::exists(file)) {
+      sendJSON(res, 404, JSON{{"code", kUnknownEndpoint}, {"message", "No such AI field"}});
+      return;
+    }
+    const JSON sent = JSON::parse(body, nullptr, false);
+    JSON values = sent.is_object() && sent.contains("data") ? sent["data"] : JSON::object();
+    if (dot != std::string::npos && values.is_object()) {
+      const auto rows = values.find(field.substr(0, dot));
+      values = rows != values.end() && rows->is_array() && rows->size() == 1 ? (*rows)[0] : JSON::object();
+    }
+    if (!values.is_object()) {
+      sendJSON(res, 400, JSON{{"code", kUnknownEndpoint}, {"message", "The body has no data"}});
+      return;
+    }
+    JSON reply = readJSONObject(file);
+    fillQuvaTexts(reply, values);
+    sendJSON(res, 200, reply);
+  }
+
+  static void fillQuvaTexts(JSON& value, const JSON& values) {
+    if (value.is_string()) {
+      std::string text = value.get<std::string>();
+      for (const auto& [name, sentValue] : values.items()) {
+        if (!sentValue.is_string()) continue;
+        const std::string mark = "{{" + name + "}}";
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + sentValue.get<std::string>().size())) {
+          text.replace(at, mark.size(), sentValue.get<std::string>());
+        }
+      }
+      value = text;
+      return;
+    }
+    if (value.is_structured()) {
+      for (auto& member : value) fillQuvaTexts(member, values);
+    }
   }
 
   std::optional<JSON> loadReportFile(const AppKey& key, const std::string& report, httplib::Response& res) const {

@@ -14,6 +14,11 @@ namespace omcore::detail {
 bool tellsDelegateOfOwnChangeSet(WorkFlowType type) noexcept;
 
 /// Queues on the main queue a block that loads `delegate` afresh and, when the screen is still
+/// there, hands it to `call`. Nothing is queued when the screen is gone already.
+void postToFormDelegate(const std::weak_ptr<FormOnUserInputResponseProtocol>& delegate,
+                        std::function<void(FormOnUserInputResponseProtocol&)> call);
+
+/// Queues on the main queue a block that loads `delegate` afresh and, when the screen is still
 /// there, calls `applyChangeSet` with what `changeSet` gives when the block runs. Nothing is queued
 /// when the screen is gone already.
 void postApplyChangeSet(const std::weak_ptr<FormOnUserInputResponseProtocol>& delegate,
