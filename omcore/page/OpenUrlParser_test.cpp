@@ -480,6 +480,8 @@ TEST_F(OpenUrlParserTest, PlatformHostsAreWholeHostsInAnyCase) {
 }
 
 TEST_F(OpenUrlParserTest, HostFamiliesAndTheAlternateHostAreSettings) {
+  // The families' compiled expression is kept between calls: a change of families replaces it.
+  EXPECT_TRUE(PlatformHosts::isFamilyHost("eu.app.mintara.com"));
   PlatformHostFamilies families;
   families.makerDomainWord = "acme";
   families.topLevelDomains = {"net"};
@@ -491,9 +493,13 @@ TEST_F(OpenUrlParserTest, HostFamiliesAndTheAlternateHostAreSettings) {
   EXPECT_EQ(p.checkForNewDomainUrl("https://APPS.acme.net/o/a"), std::optional<std::string>("APPS.acme.net"));
   EXPECT_EQ(p.checkForNewDomainUrl("https://mintara-apps.example/o/a"), std::nullopt);
   EXPECT_EQ(describe(parser("https://apps.acme.net/o/a").parse().urlType()), "app(o/a)");
+  EXPECT_TRUE(PlatformHosts::isFamilyHost("eu.app.acme.net"));
+  EXPECT_FALSE(PlatformHosts::isFamilyHost("eu.app.mintara.com"));
 
   PlatformHosts::setHostFamilies(PlatformHostFamilies{.makerDomainWord = "", .topLevelDomains = {}});
   EXPECT_EQ(PlatformHosts::hostFamilies(), PlatformHostFamilies{});
+  EXPECT_TRUE(PlatformHosts::isFamilyHost("eu.app.mintara.com"));
+  EXPECT_FALSE(PlatformHosts::isFamilyHost("eu.app.acme.net"));
 }
 
 TEST_F(OpenUrlParserTest, TheAppsOwnURLSchemeCountsAsThePlatform) {

@@ -33,6 +33,10 @@ struct HostSettings {
   std::array<std::string, 4> styleSheetURLs = defaultStyleSheetURLs();
   std::string logoImageURL = kDefaultLogoImageURL;
   std::vector<std::string> exportFileHosts = {"export.mintara.example"};
+  // The host-family expression of `families`, compiled on first use and dropped when the families
+  // change: compiling it cost more than everything else a page's component link does. A compiled
+  // pattern is immutable and makes matchers for any thread.
+  std::shared_ptr<const icu::RegexPattern> familyPattern;
 };
 
 HostSettings& hostSettings() {
@@ -64,12 +68,28 @@ std::optional<std::string> hostsConfiguredPlatformHost() {
   }
 }
 
+std::string hostsFamilyPatternText(const PlatformHostFamilies& f);
+
+std::shared_ptr<const icu::RegexPattern> hostsFamilyPattern() {
+  // Compiled under the lock, so the pattern kept is always the one of the families kept.
+  std::lock_guard lock(hostSettings().mutex);
+  auto& settings = hostSettings();
+  if (!settings.familyPattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::shared_ptr<const icu::RegexPattern> pattern(
+        icu::RegexPattern::compile(detail::fromUTF8("^" + hostsFamilyPatternText(settings.families) + "$"),
+                                   UREGEX_CASE_INSENSITIVE, parseError, status));
+    if (U_FAILURE(status)) return nullptr;
+    settings.familyPattern = std::move(pattern);
+  }
+  return settings.familyPattern;
+}
+
 bool hostsIsFamilyHost(std::string_view host) {
+  const auto pattern = hostsFamilyPattern();
+  if (!pattern) return false;
   UErrorCode status = U_ZERO_ERROR;
-  UParseError parseError;
-  std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
-      detail::fromUTF8("^" + PlatformHosts::hostFamilyPattern() + "$"), UREGEX_CASE_INSENSITIVE, parseError, status));
-  if (U_FAILURE(status)) return false;
   const icu::UnicodeString subject = detail::fromUTF8(host);
   std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
   if (U_FAILURE(status)) return false;
@@ -116,6 +136,7 @@ void PlatformHosts::setHostFamilies(PlatformHostFamilies families) {
   if (families.topLevelDomains.empty()) families.topLevelDomains = defaults.topLevelDomains;
   std::lock_guard lock(hostSettings().mutex);
   hostSettings().families = std::move(families);
+  hostSettings().familyPattern.reset();
 }
 
 std::string PlatformHosts::alternateHost() {
@@ -167,8 +188,9 @@ void PlatformHosts::setExportFileHosts(std::vector<std::string> hosts) {
   hostSettings().exportFileHosts = std::move(hosts);
 }
 
-std::string PlatformHosts::hostFamilyPattern() {
-  const PlatformHostFamilies f = hostFamilies();
+namespace {
+
+std::string hostsFamilyPatternText(const PlatformHostFamilies& f) {
   using detail::openUrlRegexLiteral;
   const std::string product = openUrlRegexLiteral(f.productWord);
   std::string tlds;
@@ -181,5 +203,9 @@ std::string PlatformHosts::hostFamilyPattern() {
          "*)\\.(?:" + openUrlRegexLiteral(f.developmentPrefix) + ")?" + openUrlRegexLiteral(f.makerDomainWord) +
          "(?:" + openUrlRegexLiteral(f.cloudSuffix) + ")?(?:" + product + ")?\\.(?:" + tlds + "))";
 }
+
+}  // namespace
+
+std::string PlatformHosts::hostFamilyPattern() { return hostsFamilyPatternText(hostFamilies()); }
 
 }  // namespace omcore

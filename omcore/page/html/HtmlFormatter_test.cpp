@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/Await.h"
 #include "testing/DiagnosticsCapture.h"
 #include "testing/HtmlRoad.h"
 
@@ -112,7 +113,7 @@ TEST_F(HtmlFormatterTest, ManyComponentDivsCostLinearTime) {
   expected += "</body></html>";
   std::string out;
   const testing::WorkCost cost = testing::measureWork([&] {
-    out = formatter().replaceDivTagToAnchorButton(page, DispatchQueue::serial("many")).wait(std::chrono::minutes(5)).value_or("");
+    out = formatter().replaceDivTagToAnchorButton(page, DispatchQueue::serial("many")).wait(testing::kWorkTimeout * 5).value_or("");
   });
   EXPECT_LT(cost.seconds, testing::sanitizerScaled(60.0));
   EXPECT_LT(cost.peakGrowthBytes, std::size_t{512} << 20);
