@@ -13,6 +13,13 @@ void StorageTest::resetShared() {
   SDKManager::setShared(nullptr);
 }
 
+std::shared_ptr<DBManager> StorageTest::openSharedDatabase() {
+  auto manager = DBManager::shared();
+  EXPECT_TRUE(manager && manager->isOpen()) << "the shared database did not open";
+  if (manager && manager->isOpen()) await(manager->createTablesReportingFailure());
+  return manager;
+}
+
 void StorageTest::drainSharedDatabase() const {
   if (!std::filesystem::exists(databasePath())) return;
   auto manager = DBManager::shared();

@@ -20,6 +20,10 @@
 #include "omcore/platform/UserDefaults.h"
 #include "testing/TempDir.h"
 
+namespace omcore {
+class DBManager;
+}
+
 namespace omcore::testing {
 
 
@@ -71,6 +75,9 @@ class StorageTest : public FilesTest {
                                                                   std::optional<std::string> userID = std::nullopt);
 
   std::filesystem::path databasePath() const;
+
+  /// The shared database, open, with its tables made: where the offline stores' tests start.
+  std::shared_ptr<DBManager> openSharedDatabase();
 };
 
 }  // namespace omcore::testing

@@ -137,7 +137,7 @@ int runOfflineLookup(const DemoSession& session, const DemoOptions& options, Dem
   const std::string metaText(meta.begin(), meta.end());
   auto reading = FormParser().parseForm(metaText, component);
   if (!reading) return output.fail(exitRequestFailed, where + ": the platform's reply holds no form definition");
-  auto parsed = awaitOfflinePromise<Form>(session, [&] { return *reading; });
+  auto parsed = awaitPromise<Form>(session, [&] { return *reading; });
   if (auto error = parsed.error()) return output.error(where, *error);
   const Form& form = parsed.value();
 
@@ -153,12 +153,12 @@ int runOfflineLookup(const DemoSession& session, const DemoOptions& options, Dem
   std::int64_t startIndex = 0;
   int pages = 0;
   for (;;) {
-    auto page = awaitOfflinePromise<CSVModel>(session, [&] {
+    auto page = awaitPromise<CSVModel>(session, [&] {
       return OfflineDynamicLookupAPIService(form, startIndex, FormAccessType::liveForm, path).execute();
     });
     if (auto error = page.error()) return output.error(where, *error);
     const bool last = static_cast<std::int64_t>(page.value().values.size()) < OfflineDynamicLookupAPIService::pageSize;
-    auto stored = awaitOfflinePromise<bool>(session, [&] {
+    auto stored = awaitPromise<bool>(session, [&] {
       return save(manager, form, path, page.value(), choice->criteriaFieldDetails, startIndex).map([] { return true; });
     });
     if (auto error = stored.error()) return output.error(where, *error);

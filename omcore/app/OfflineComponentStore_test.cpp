@@ -42,9 +42,7 @@ class OfflineComponentStoreTest : public testing::StorageTest {
   void SetUp() override {
     StorageTest::SetUp();
     setNow(kNow);
-    manager = DBManager::shared();
-    ASSERT_TRUE(manager->isOpen());
-    await(manager->createTablesReportingFailure());
+    manager = openSharedDatabase();
   }
   void TearDown() override {
     DispatchQueue::setMainExecutor({});

@@ -23,9 +23,7 @@ class OfflineComponentRegistryTest : public testing::StorageTest {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
-    manager = DBManager::shared();
-    ASSERT_TRUE(manager->isOpen());
-    await(manager->createTablesReportingFailure());
+    manager = openSharedDatabase();
   }
 
   static OfflineComponentRegistration registration(std::string owner, std::string app, std::string link,

@@ -18,28 +18,14 @@
 #include "testing/WorkFlowFixture.h"
 #include "testing/ServiceTest.h"
 #include "testing/WorkFlowRunFixture.h"
+#include "tools/sample-platform/SamplePlatformLibraryTest.h"
 #include "tools/sample-platform/SamplePlatformServer.h"
 
 namespace omcore::tools {
 namespace {
 
-class SamplePlatformAI : public ::testing::Test, public ::omcore::testing::ServiceEnvironment {
+class SamplePlatformAI : public SamplePlatformLibraryTest {
  protected:
-  void SetUp() override {
-    SamplePlatformServer::Options options;
-    options.token = "test-token";  // the test host's token
-    server = std::make_unique<SamplePlatformServer>(options);
-    server->start();
-    URLSession::setAdditionalTrustedCAFile(server->caCertificatePath());
-    setUpEnvironment(server->baseURL());
-  }
-
-  void TearDown() override {
-    tearDownEnvironment();
-    URLSession::setAdditionalTrustedCAFile(std::nullopt);
-    server.reset();
-  }
-
   // New_Job's fields as its definition names them (Title, Region, and the AI field Summary computed
   // from both), with a title and a region.
   static Form newJob(const std::string& title, const std::string& region) {
@@ -52,7 +38,6 @@ class SamplePlatformAI : public ::testing::Test, public ::omcore::testing::Servi
     return form;
   }
 
-  std::unique_ptr<SamplePlatformServer> server;
 };
 
 TEST_F(SamplePlatformAI, NewJobsSummaryIsComputedFromTheTitleAndRegion) {

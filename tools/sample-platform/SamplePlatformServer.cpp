@@ -712,6 +712,7 @@ struct SamplePlatformServer::Impl {
     });
     s.Get(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/getalloptions)", [this](const auto& req, auto& res) {
       lookupOptions(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], req.matches[4], res);
+    });
     s.Post(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/quvacalculate)", [this](const auto& req, auto& res) {
       quvaCalculate(AppKey{req.matches[1], req.matches[2]}, req.matches[3], req.matches[4], req.body, res);
     });
@@ -987,6 +988,8 @@ struct SamplePlatformServer::Impl {
     }
     res.status = 200;
     res.set_content(body, "text/csv;charset=UTF-8");
+  }
+
   /// An AI field's calculation: the file apps/<workspace>/<app>/forms/<form>/quva/<field>.json (a
   /// subform's field is "<subform>.<field>"), a script reply that sets the AI field or the usage
   /// limit's reply (code 3580), read on each request. Every "{{name}}" in its texts becomes the

@@ -32,9 +32,7 @@ class OfflineLookupDataTest : public testing::StorageTest {
     StorageTest::SetUp();
     Locale::setCurrent(Locale("en_US"));
     TimeZone::setCurrent(TimeZone::fromIdentifier("UTC"));
-    manager = DBManager::shared();
-    ASSERT_TRUE(manager->isOpen());
-    await(manager->createTablesReportingFailure());
+    manager = openSharedDatabase();
   }
   void TearDown() override {
     Locale::setCurrent(std::nullopt);

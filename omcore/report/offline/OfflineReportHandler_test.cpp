@@ -1,6 +1,7 @@
 #include "omcore/report/offline/OfflineReportHandler.h"
 
 #include <gtest/gtest.h>
+#include "testing/ReportSearchFixture.h"
 
 #include <memory>
 #include <optional>
@@ -34,11 +35,7 @@ ListReport handlerReport(std::vector<Column> columns, std::string workspace = "a
 
 SearchableColumn handlerSearch(const std::string& name, ColumnType type, SearchOperator op,
                                std::vector<std::string> values) {
-  std::vector<ConditionValue> conditionValues;
-  for (std::size_t i = 0; i < values.size(); ++i) conditionValues.emplace_back("v" + std::to_string(i), values[i]);
-  return SearchableColumn(name, name, {}, type, ColumnProperty::none(),
-                          SearchCondition(op, std::move(conditionValues), SearchCondition::ValueType::userApplied),
-                          std::nullopt, ColumnAccessType::report);
+  return testing::userSearchColumn(name, type, op, values);
 }
 
 Filter handlerFilter(const std::string& label, std::vector<std::string> ids) {

@@ -17,6 +17,7 @@
 #include "testing/FilesTest.h"
 #include "testing/ReportReplyFixtures.h"
 #include "testing/TestData.h"
+#include "testing/ReportSearchFixture.h"
 
 namespace omcore {
 namespace {
@@ -62,11 +63,7 @@ std::shared_ptr<const ComponentProtocol> savedReportComponent(const std::string&
 
 SearchableColumn savedSearch(const std::string& name, ColumnType type, SearchOperator op,
                              std::vector<std::string> values) {
-  std::vector<ConditionValue> conditionValues;
-  for (std::size_t i = 0; i < values.size(); ++i) conditionValues.emplace_back("v" + std::to_string(i), values[i]);
-  return SearchableColumn(name, name, {}, type, ColumnProperty::none(),
-                          SearchCondition(op, std::move(conditionValues), SearchCondition::ValueType::userApplied),
-                          std::nullopt, ColumnAccessType::report);
+  return testing::userSearchColumn(name, type, op, values);
 }
 
 Record savedRecord(const ListReport& report, const std::string& id, const std::map<std::string, std::string>& texts) {
@@ -89,9 +86,7 @@ class SavedListReportsTest : public testing::StorageTest {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
-    manager = DBManager::shared();
-    ASSERT_TRUE(manager->isOpen());
-    await(manager->createTablesReportingFailure());
+    manager = openSharedDatabase();
   }
 
   /// Stores the metadata as the download does and reads the report back from it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "omcore/platform/DeviceInfo.h"
+#include "testing/ReportSearchFixture.h"
 
 namespace omcore {
 namespace {
@@ -24,11 +25,7 @@ SortableColumn configSortColumn(const char* linkName, SortOrderType order) {
 }
 
 SearchableColumn configSearchColumn(const char* linkName, SearchOperator op, std::vector<std::string> values) {
-  std::vector<ConditionValue> conditionValues;
-  for (std::size_t i = 0; i < values.size(); ++i) conditionValues.emplace_back("v" + std::to_string(i), values[i]);
-  return SearchableColumn(linkName, linkName, {}, ColumnType::singleline, ColumnProperty::none(),
-                          SearchCondition(op, std::move(conditionValues), SearchCondition::ValueType::userApplied),
-                          std::nullopt, ColumnAccessType::report);
+  return testing::userSearchColumn(linkName, ColumnType::singleline, op, values);
 }
 
 Column configColumn(const char* linkName, bool hidden) {
