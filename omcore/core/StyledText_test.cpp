@@ -1,6 +1,7 @@
 #include "omcore/core/StyledText.h"
 
 #include "omcore/core/StringExtensions.h"
+#include "testing/SanitizerSlowdown.h"
 
 #include <chrono>
 #include <string>
@@ -198,13 +199,14 @@ TEST(StyledTextFailureTest, TooManyTagsAreRefused) {
   EXPECT_EQ(String::htmlToAttributed(html), StyledText{});
 }
 
-/// Reads `html` and fails the test when that took longer than `limit`. The limits are far above
-/// what the bounded reader needs even under the sanitizers on a loaded machine, and far below what
-/// the unbounded cases cost (minutes): they catch a lost bound, not a slower machine.
+/// Reads `html` and fails the test when that took longer than `limit`, scaled by the build's
+/// sanitizer slowdown. The limits are far above what the bounded reader needs on a loaded machine,
+/// and far below what the unbounded cases cost (minutes, and as many times more under a
+/// sanitizer): they catch a lost bound, not a slower machine.
 std::optional<StyledText> readWithin(const std::string& html, std::chrono::milliseconds limit) {
   auto started = std::chrono::steady_clock::now();
   auto text = StyledText::fromHTML(html);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, limit) << html.size() << " bytes";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, limit * testing::kSanitizerSlowdown) << html.size() << " bytes";
   return text;
 }
 
