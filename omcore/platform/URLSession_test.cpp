@@ -10,6 +10,7 @@
 
 #include "omcore/platform/URLError.h"
 #include "testing/FakePlatformServer.h"
+#include "testing/SanitizerSlowdown.h"
 #include "testing/TempDir.h"
 
 namespace omcore {
@@ -546,7 +547,7 @@ TEST_F(URLSessionLimitsTest, EndlessReplyStopsAtTheLimitWithDataLengthExceedsMax
       EXPECT_EQ(outcome.errorCode(), URLError::dataLengthExceedsMaximum) << outcome.body();
       EXPECT_FALSE(outcome.data);
       EXPECT_FALSE(outcome.response);
-      EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 5s * testing::kSanitizerSlowdown);
       URLSession::setLimits({});
     }
     // The transfer really stopped: the client closed the connection and the server's loop ended.

@@ -18,6 +18,7 @@
 #include "omcore/platform/JSON.h"
 #include "omcore/rules/RuleParser.h"
 #include "testing/RuleFixture.h"
+#include "testing/SanitizerSlowdown.h"
 
 namespace omcore {
 namespace {
@@ -710,7 +711,7 @@ TEST(RuleDriver, ARuleThatSetsThePartsOfANameSetsEachPartOncePerRun) {
     const WorkFlowChangeSet changed = WorkFlowController::executeFieldActionsWithCondition("Name", form, runEnvironment());
     const WorkFlowChangeSet opened = WorkFlowController::executeFieldActions(form, false, runEnvironment());
     // A loose bound, only to catch a blow-up.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20) * testing::kSanitizerSlowdown);
     EXPECT_EQ(runEntries(changed), expected);
     EXPECT_EQ(runEntries(opened), expected);
     for (int i = 0; i < parts; ++i) {
