@@ -15,6 +15,15 @@ namespace omcore {
 
 namespace {
 
+/// Leaves a cached statement reset and unbound however its use ends, so the next user starts clean.
+struct SQLiteStatementReset {
+  sqlite3_stmt* raw;
+  ~SQLiteStatementReset() {
+    sqlite3_reset(raw);
+    sqlite3_clear_bindings(raw);
+  }
+};
+
 constexpr std::size_t statementCacheCapacity = 64;
 
 [[noreturn]] void throwStatementFailed(int code, const std::string& message) {
@@ -151,13 +160,7 @@ struct SQLiteConnection::Impl {
   void run(std::string_view sql, const std::vector<SQLValue>& bindings, OnRow&& onRow) {
     auto statement = prepare(sql);
     sqlite3_stmt* raw = statement->get();
-    struct Reset {
-      sqlite3_stmt* raw;
-      ~Reset() {
-        sqlite3_reset(raw);
-        sqlite3_clear_bindings(raw);
-      }
-    } reset{raw};
+    const SQLiteStatementReset reset{raw};
     bind(raw, bindings);
     while (true) {
       const int rc = sqlite3_step(raw);
@@ -366,13 +369,7 @@ std::int64_t SQLiteConnection::insertTexts(std::string_view table, const std::ve
   transactionImpl(TransactionMode::immediate, [&] {
     auto statement = impl_->prepare(sql);
     sqlite3_stmt* raw = statement->get();
-    struct Reset {
-      sqlite3_stmt* raw;
-      ~Reset() {
-        sqlite3_reset(raw);
-        sqlite3_clear_bindings(raw);
-      }
-    } reset{raw};
+    const SQLiteStatementReset reset{raw};
     static const std::string noText;
     for (const auto& row : rows) {
       for (std::size_t index = 0; index < columns.size(); ++index) {
