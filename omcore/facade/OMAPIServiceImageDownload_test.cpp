@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -36,28 +34,18 @@ using testing::kSettleTimeout;
 
 using testing::dataOf;
 
-/// One call of `downloadImage`: whether it answered inside the call, and its answer.
+/// One call of `downloadImage`: whether it answered inline, on the caller's thread (a cached
+/// image), and its answer. Asked of the thread that answers, not of the clock: on a loaded machine
+/// a reply from the network can be in before the caller looks, and would pass for a cached answer.
 struct Answer {
   bool synchronous = false;
   std::optional<Result<Data>> result;
 };
 
 Answer download(const std::string& link, const std::string& owner = "o", const std::string& app = "a") {
-  auto delivered = std::make_shared<std::promise<Result<Data>>>();
-  auto calls = std::make_shared<std::atomic<int>>(0);
-  auto future = delivered->get_future();
-  OMAPIService::downloadImage(link, owner, app, [delivered, calls](Result<Data> result) {
-    if (calls->fetch_add(1) == 0) delivered->set_value(std::move(result));
-  });
-  Answer answer;
-  answer.synchronous = future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  if (future.wait_for(kSettleTimeout) != std::future_status::ready) {
-    ADD_FAILURE() << "no answer for " << link;
-    return answer;
-  }
-  answer.result = future.get();
-  EXPECT_EQ(calls->load(), 1);
-  return answer;
+  auto delivery = testing::deliver<Data>(
+      [&](auto completion) { OMAPIService::downloadImage(link, owner, app, std::move(completion)); });
+  return {delivery.inline_, std::move(delivery.result)};
 }
 
 // Image links against the platform on a loopback server, over HTTP and HTTPS, with a private data
