@@ -458,5 +458,286 @@ TEST_F(DraftRestoreTest, EveryKindRestoresItsValueAndRecordsItsTasks) {
   }
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Subforms.
+
+const SubFormField& linesOf(const Form& form) { return fieldAs<SubFormField>(form, "Lines"); }
+
+std::optional<FieldValue> cellOf(const SubFormField& lines, const std::string& entryId, std::string_view column) {
+  const auto row = lines.getEntry(entryId);
+  if (!row) throw std::runtime_error("no row " + entryId);
+  const auto found = row->entry.find(FieldAccessPath::subFormField("Lines", entryId, column));
+  if (found == row->entry.end()) return std::nullopt;
+  return found->second;
+}
+
+std::string cellText(const SubFormField& lines, const std::string& entryId, std::string_view column) {
+  const auto cell = cellOf(lines, entryId, column);
+  if (!cell) return "<none>";
+  if (const auto* text = std::get_if<TextFieldValue>(&*cell)) return text->value();
+  return "<not a text>";
+}
+
+class DraftSubFormTest : public DraftRestoreTest {
+ protected:
+  /// The fixture form whose subform holds its three rows of the record and one row added on the
+  /// device.
+  Form withAddedRow() const {
+    Form changed = form;
+    auto lines = changed.getField("Lines");
+    lines->edit<SubFormField>()->createEmptyEntries(1);
+    changed.setField(*lines);
+    return changed;
+  }
+  const std::string row1 = std::string(testing::kDraftFirstRowId);
+  const std::string row2 = row1 + "_1";
+};
+
+TEST_F(DraftSubFormTest, TheFixtureSubformHoldsThreeRowsOfTheRecord) {
+  const SubFormField& lines = linesOf(withAddedRow());
+  ASSERT_EQ(lines.getEntriesCount(), 4);
+  EXPECT_EQ(lines.getEntries()[0].entryType, SubFormEntryType::update);
+  EXPECT_EQ(lines.getEntries()[3].entryType, SubFormEntryType::add);
+}
+
+TEST_F(DraftSubFormTest, AnEmptyRowListEmptiesTheSubformAndListsItsRecordRows) {
+  const Form given = withAddedRow();
+  const WorkFlowChangeSet changeSet = restored(given, draftReply(R"({"Lines": {"rows": []}})"));
+  EXPECT_EQ(draftTaskTexts(changeSet), std::vector<std::string>{"insertRow Lines"});
+  const SubFormField& lines = linesOf(changeSet.alteredForm);
+  EXPECT_EQ(lines.getEntriesCount(), 0);
+  std::vector<std::string> deleted;
+  for (const SubFormEntry& row : linesOf(given).getEntries()) {
+    if (row.entryType == SubFormEntryType::update) deleted.push_back(row.entryId);
+  }
+  EXPECT_EQ(lines.getDeletedEntries(), deleted);
+  EXPECT_EQ(deleted.size(), 3U);
+  EXPECT_TRUE(lines.shouldShowAddEntry);
+  EXPECT_TRUE(lines.shouldShowDeleteEntry);
+}
+
+TEST_F(DraftSubFormTest, ColumnsStatesAndActionsAreApplied) {
+  struct SubFormCase {
+    std::string label;
+    std::string entry;
+    std::vector<std::string> tasks;
+    std::function<void(const SubFormField&)> expect;
+  };
+  const std::vector<SubFormCase> cases{
+      {"hidden columns, a name of no column and a repeat",
+       R"({"hidden_columns": ["a", "b", "a"], "disabled_columns": ["c"], "hide_delete": true})",
+       {"fieldMetaUpdate Lines..a", "fieldMetaUpdate Lines..b", "fieldMetaUpdate Lines..a", "fieldMetaUpdate Lines..c",
+        "insertRow Lines"},
+       [](const SubFormField& lines) {
+         EXPECT_TRUE((*lines.getField("a"))->isHidden());
+         EXPECT_FALSE((*lines.getField("c"))->isHidden());
+         EXPECT_TRUE((*lines.getField("c"))->isDisabled());
+         EXPECT_FALSE((*lines.getField("a"))->isDisabled());
+         EXPECT_TRUE(lines.shouldShowAddEntry);
+         EXPECT_FALSE(lines.shouldShowDeleteEntry);
+       }},
+      {"disabled subform: its task first", R"({"is_disabled": true, "hidden_columns": ["c"], "hide_add": true})",
+       {"fieldDisable Lines", "fieldMetaUpdate Lines..c", "insertRow Lines"},
+       [](const SubFormField& lines) {
+         EXPECT_TRUE(lines.isDisabled());
+         EXPECT_FALSE(lines.isHidden());
+         EXPECT_FALSE(lines.shouldShowAddEntry);
+       }},
+      {"hidden and disabled subform", R"({"is_disabled": true, "is_hidden": true})",
+       {"fieldDisable Lines", "fieldHide Lines", "insertRow Lines"},
+       [](const SubFormField& lines) { EXPECT_TRUE(lines.isHidden()); }},
+      {"lists of other shapes count as none", R"({"hidden_columns": "a", "disabled_columns": [1], "hide_add": "true"})",
+       {"insertRow Lines"}, [](const SubFormField& lines) { EXPECT_TRUE(lines.shouldShowAddEntry); }},
+  };
+  for (const SubFormCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const WorkFlowChangeSet changeSet = restored(form, draftReply(R"({"Lines": )" + c.entry + "}"));
+    EXPECT_EQ(draftTaskTexts(changeSet), c.tasks);
+    c.expect(linesOf(changeSet.alteredForm));
+    // Rows never reach the column definitions.
+    EXPECT_EQ(linesOf(changeSet.alteredForm).getField("a")->typeCast<SingleLineField>()->fieldValue.value(),
+              linesOf(form).getField("a")->typeCast<SingleLineField>()->fieldValue.value());
+  }
+}
+
+TEST_F(DraftSubFormTest, AHiddenSubformAfterOtherFieldsKeepsThemRestored) {
+  const WorkFlowChangeSet changeSet =
+      restored(form, draftReply(R"({"Title": {"field_value": "kept"}, "Lines": {"is_hidden": true, "rows": []}})"));
+  ASSERT_EQ(draftTaskTexts(changeSet), joined(three("Title"), {"fieldHide Lines", "insertRow Lines"}));
+  // Every altered form the restore passes on holds the restored title, so a host that applies the
+  // entries one by one never sees the fresh form again.
+  EXPECT_EQ(fieldAs<SingleLineField>(changeSet.alteredForm, "Title").fieldValue.value(), "kept");
+}
+
+TEST_F(DraftSubFormTest, RowsAndTheirCellsAreRestoredByColumnKind) {
+  const WorkFlowChangeSet changeSet = restored(form, draftReply(R"({"Lines": {"rows": [
+    {"a": {"field_value": "first"}, "Pick": {"field_value": "a &amp; b"}, "Ghost": {"field_value": "x"}, "c": "no object",
+     "Boxes": {"field_value": "[\"x\",\"y\"]", "clear_existing_choices": true},
+     "Pic": {"field_value": "pic.png"}, "Account": {"field_value": "Acme"},
+     "Person": {"field_value": "{\"id\":\"u1\",\"text\":\"Ann\"}"},
+     "Product": {"field_value": "{\"id\":\"p9\",\"text\":\"Gear\"}", "modified_choices": [{"id": "p9", "text": "Gear"}, {"text": "no id"}]},
+     "Where": {"field_value": "{\"city2\":\"Pune\",\"country\":\"India\",\"nowhere\":\"x\"}"},
+     "Link": {"field_value": "https://e.example", "title": "T"},
+     "Film": {"field_value": "{\"docName\":\"f.mp4\"}", "is_hidden": true}},
+    {"c": {"field_value": "second"}}]}})"));
+  EXPECT_EQ(draftTaskTexts(changeSet), std::vector<std::string>{"insertRow Lines"});
+  const SubFormField& lines = linesOf(changeSet.alteredForm);
+  ASSERT_EQ(lines.getEntriesCount(), 2);
+  EXPECT_EQ(lines.getEntries()[0].entryId, row1);
+  EXPECT_EQ(lines.getEntries()[1].entryId, row2);
+  EXPECT_EQ(lines.getEntries()[0].entryType, SubFormEntryType::add);
+
+  EXPECT_EQ(cellText(lines, row1, "a"), "first");
+  EXPECT_EQ(cellText(lines, row1, "c"), "");
+  EXPECT_EQ(cellText(lines, row2, "a"), "new a");
+  EXPECT_EQ(cellText(lines, row2, "c"), "second");
+
+  const auto pick = std::get<SingleSelectChoiceFieldValue>(*cellOf(lines, row1, "Pick"));
+  EXPECT_EQ(pick.selectedChoice, Choice::undecoded("a & b", "a & b"));
+
+  const auto boxes = std::get<MultiSelectChoiceFieldValue>(*cellOf(lines, row1, "Boxes"));
+  EXPECT_TRUE(boxes.choices.empty());
+  EXPECT_EQ(keysOf(boxes.selectedChoices), (std::vector<std::string>{"x", "y"}));
+
+  const auto product = std::get<SingleSelectChoiceFieldValue>(*cellOf(lines, row1, "Product"));
+  EXPECT_EQ(product.selectedChoice, Choice::undecoded("p9", "Gear"));
+  EXPECT_EQ(keysOf(product.choices), (std::vector<std::string>{"p9", ""}));
+
+  const auto pic = std::get<ImageFieldValue>(*cellOf(lines, row1, "Pic"));
+  EXPECT_EQ(pic.sourcePath(), "/sharedBy/appLinkName/viewLinkName/fieldName/image/pic.png");
+
+  // A CRM cell that is no JSON keeps the value the new row was made with.
+  const SubFormEntry fresh = SubFormField::createEmptyEntry("Lines", linesOf(form).fields, row1, {});
+  const auto account = fresh.entry.find(FieldAccessPath::subFormField("Lines", row1, "Account"));
+  EXPECT_EQ(cellOf(lines, row1, "Account").has_value(), account != fresh.entry.end());
+
+  const auto person = std::get<SingleSelectChoiceFieldValue>(*cellOf(lines, row1, "Person"));
+  EXPECT_EQ(person.selectedChoice, Choice::undecoded("u1", "Ann"));
+
+  const SubFormEntry& first = lines.getEntries()[0];
+  const auto city = first.entry.find(FieldAccessPath::subFormCompositeField("Where", "Lines", row1, "city2"));
+  ASSERT_NE(city, first.entry.end());
+  EXPECT_EQ(std::get<TextFieldValue>(city->second).value(), "Pune");
+  EXPECT_FALSE(first.entry.contains(FieldAccessPath::subFormCompositeField("Where", "Lines", row1, "nowhere")));
+
+  EXPECT_EQ(std::get<MediaFieldValue>(*cellOf(lines, row1, "Film")).sourcePath(), "f.mp4");
+  // A cell's own hidden flag is not restored.
+  EXPECT_FALSE(first.entryFieldsHiddenInfo.at(FieldAccessPath::subFormField("Lines", row1, "Film")));
+  // The column definitions keep their values.
+  EXPECT_EQ(lines.getField("a")->typeCast<SingleLineField>()->fieldValue.value(), "new a");
+}
+
+TEST_F(DraftSubFormTest, ARowListWithOneRowOfAnotherShapeGivesNoRows) {
+  const WorkFlowChangeSet changeSet =
+      restored(form, draftReply(R"({"Lines": {"rows": [{"a": {"field_value": "first"}}, "not a row"]}})"));
+  EXPECT_EQ(linesOf(changeSet.alteredForm).getEntriesCount(), 0);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// One reply of every kind.
+
+TEST_F(DraftRestoreTest, AReplyOfEveryKindGivesTheWholeChangeSet) {
+  testing::DiagnosticsCapture diagnostics;
+  const WorkFlowChangeSet changeSet = restored(form, testing::kDraftReplyEveryKind);
+  const std::vector<std::string> expected{
+      "fieldSetValue Title", "fieldDisable Title", "fieldShow Title",
+      "fieldSetValue Qty", "fieldEnable Qty", "fieldShow Qty",
+      "fieldSetValue Remarks", "fieldEnable Remarks", "fieldHide Remarks",
+      "fieldSetValue Due", "fieldEnable Due", "fieldShow Due",
+      "fieldSetValue Meeting", "fieldEnable Meeting", "fieldShow Meeting",
+      "fieldSetValue Agree", "fieldEnable Agree", "fieldShow Agree",
+      "fieldSetValue Total", "fieldEnable Total", "fieldShow Total",
+      "fieldSetValue Hint", "fieldEnable Hint", "fieldShow Hint",
+      "fieldSetValue Phone", "fieldEnable Phone", "fieldShow Phone",
+      "fieldSetValue Status", "fieldEnable Status", "fieldShow Status",
+      "fieldSetValue Colour", "fieldEnable Colour", "fieldShow Colour",
+      "fieldSetValue Tags", "fieldEnable Tags", "fieldShow Tags",
+      "fieldSetValue Customer", "fieldEnable Customer", "fieldShow Customer",
+      "fieldSetValue Parts", "fieldEnable Parts", "fieldShow Parts",
+      "fieldSetValue Owner", "fieldEnable Owner", "fieldShow Owner",
+      "fieldSetValue Watchers", "fieldEnable Watchers", "fieldShow Watchers",
+      "fieldSetValue Ticket", "fieldEnable Ticket", "fieldShow Ticket",
+      "fieldSetValue Lead", "fieldEnable Lead", "fieldShow Lead",
+      "fieldSetValue Staff", "fieldEnable Staff", "fieldShow Staff",
+      "fieldSetValue Name", "fieldEnable Name", "fieldShow Name",
+      "fieldSetValue Name.first_name", "fieldSetValue Name.last_name",
+      "fieldSetValue Address", "fieldEnable Address", "fieldShow Address",
+      "fieldSetValue Address.district_city", "fieldSetValue Address.country",
+      "fieldSetValue Site", "fieldEnable Site", "fieldShow Site",
+      "fieldSetValue Photo", "fieldEnable Photo", "fieldShow Photo",
+      "fieldSetValue Voice", "fieldEnable Voice", "fieldShow Voice",
+      "fieldSetValue Clip", "fieldEnable Clip", "fieldShow Clip",
+      "fieldSetValue Upload", "fieldEnable Upload", "fieldShow Upload",
+      "fieldSetValue Scene", "fieldEnable Scene", "fieldShow Scene",
+      "fieldMetaUpdate Lines..c", "insertRow Lines"};
+  EXPECT_EQ(draftTaskTexts(changeSet), expected);
+  EXPECT_TRUE(changeSet.formChangeSet.empty());
+  EXPECT_TRUE(changeSet.tasksPriority().empty());
+  EXPECT_TRUE(changeSet.taskIdentifiers().empty());
+  EXPECT_TRUE(changeSet.setValueTaskStrings().empty());
+
+  const Form& f = changeSet.alteredForm;
+  EXPECT_EQ(fieldAs<SingleLineField>(f, "Title").fieldValue.value(), "Pump repair");
+  EXPECT_TRUE(fieldAs<SingleLineField>(f, "Title").isDisabled());
+  EXPECT_EQ(fieldAs<NumberField>(f, "Qty").fieldValue.value(), "12");
+  EXPECT_TRUE(fieldAs<MultiLineField>(f, "Remarks").isHidden());
+  EXPECT_EQ(fieldAs<DateField>(f, "Due").fieldValue.value(), "05-Mar-2026");
+  EXPECT_EQ(fieldAs<DateTimeField>(f, "Meeting").fieldValue.value(), "05-Mar-2026 14:30");
+  EXPECT_TRUE(fieldAs<DecisionBox>(f, "Agree").fieldValue.value);
+  EXPECT_EQ(fieldAs<FormulaField>(f, "Total").fieldValue.value(), "42");
+  EXPECT_EQ(fieldAs<NotesField>(f, "Hint").htmlText, "<i>kept</i>");
+  EXPECT_EQ(fieldAs<PhoneNumberField>(f, "Phone").numberFieldValue.value(), "9876543210");
+  EXPECT_EQ(selectedOf(f, "Status"), Choice::undecoded("closed", "closed"));
+  EXPECT_EQ(selectedOf(f, "Colour"), Choice::undecoded("Teal", "Teal"));
+  EXPECT_EQ(keysOf(fieldAs<RadioField>(f, "Colour").fieldValue.choices),
+            (std::vector<std::string>{"red", "teal", "ALLOW_OTHER_CHOICES"}));
+  EXPECT_EQ(selectedKeysOf(f, "Tags"), (std::vector<std::string>{"C", "A"}));
+  EXPECT_EQ(selectedOf(f, "Customer"), Choice::undecoded("3000000999", "Globex & Co"));
+  EXPECT_EQ(selectedKeysOf(f, "Parts"), (std::vector<std::string>{"p1", "p2"}));
+  EXPECT_EQ(selectedOf(f, "Owner"), Choice::undecoded("u7", "Uma"));
+  EXPECT_EQ(selectedKeysOf(f, "Watchers"), std::vector<std::string>{"u1"});
+  EXPECT_EQ(selectedOf(f, "Ticket"), Choice::undecoded("T-9", "Broken pump"));
+  EXPECT_EQ(fieldAs<CRMField>(f, "Lead").selectedValue->value, "Initech");
+  EXPECT_EQ(fieldAs<CRMField>(f, "Staff").selectedValue->value, "Ann - E1");
+  EXPECT_EQ(std::get<TextSubField>(partOf(f, "Name", "first_name")).fieldValue.value(), "Ada");
+  EXPECT_EQ(std::get<TextSubField>(partOf(f, "Name", "last_name")).fieldValue.previousValue(), "Lovelace");
+  EXPECT_EQ(std::get<TextSubField>(partOf(f, "Address", "district_city")).fieldValue.value(), "Pune");
+  EXPECT_EQ(fieldAs<UrlField>(f, "Site").titleFieldValue.value(), "Example");
+  EXPECT_EQ(fieldAs<UrlField>(f, "Site").linkNameFieldValue.value(), "Go");
+  EXPECT_EQ(fieldAs<ImageField>(f, "Photo").imageFieldValue.sourcePath(), "a/b.png");
+  EXPECT_EQ(fieldAs<AudioField>(f, "Voice").fieldValue.sourcePath(), "v.mp4");
+  EXPECT_EQ(fieldAs<VideoField>(f, "Clip").fieldValue.sourcePath(), "/v/clip.mp4");
+  EXPECT_EQ(fieldAs<FileUploadField>(f, "Upload").fieldValue.sourcePath(), "report.pdf");
+  EXPECT_EQ(fieldAs<FileUploadField>(f, "Upload").fieldValue.nimbra->fileSize, 1200);
+  const auto& scene = fieldAs<ARField>(f, "Scene").fieldValue;
+  ASSERT_TRUE(scene.model);
+  EXPECT_EQ(scene.model->id, 17);
+  EXPECT_EQ(scene.model->modelPath, "k/pump.usdz");
+  EXPECT_EQ(scene.model->thumbnailFilePath, "k/pump.png");
+  EXPECT_EQ(scene.model->modelFileURL, "https://files.example/pump.usdz");
+
+  const SubFormField& lines = linesOf(f);
+  EXPECT_FALSE(lines.shouldShowAddEntry);
+  EXPECT_TRUE((*lines.getField("c"))->isHidden());
+  ASSERT_EQ(lines.getEntriesCount(), 2);
+  const std::string row1(testing::kDraftFirstRowId);
+  EXPECT_EQ(cellText(lines, row1, "a"), "first");
+  EXPECT_EQ(std::get<SingleSelectChoiceFieldValue>(*cellOf(lines, row1, "Pick")).selectedChoice, Choice::undecoded("a & b", "a & b"));
+  EXPECT_EQ(cellText(lines, row1 + "_1", "c"), "second");
+  EXPECT_EQ(keysOf(std::get<MultiSelectChoiceFieldValue>(*cellOf(lines, row1 + "_1", "Boxes")).selectedChoices),
+            std::vector<std::string>{"x"});
+  EXPECT_EQ(lines.getDeletedEntries().size(), 3U);
+
+  // Nothing in the reply failed to decode; the tag text and the plain texts read as themselves.
+  for (const std::string& message : diagnostics.messages("drafts")) {
+    EXPECT_EQ(message.find("Error Occured"), std::string::npos) << message;
+  }
+  // The given form is untouched.
+  EXPECT_EQ(fieldAs<SingleLineField>(form, "Title").fieldValue.value(), "Untitled");
+  EXPECT_EQ(linesOf(form).getEntriesCount(), 3);
+}
+
 }  // namespace
 }  // namespace omcore
