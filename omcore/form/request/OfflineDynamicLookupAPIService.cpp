@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/Parameters.h"
 #include "omcore/core/URLPathConstants.h"

@@ -39,14 +39,18 @@ std::optional<std::int64_t> draftReplyCode(const JSON& reply) {
 }
 
 /// The text of a JSON value read once more: nothing (reported) when it is no JSON.
+/// Most texts of a draft are plain texts that are tried as JSON first, so a failure is common and
+/// costs no exception. Nothing of the text goes into the report: it may be a user's value.
+std::optional<JSON> readDraftJSON(std::string_view text) {
+  JSON json = JSON::parse(text, nullptr, false);
+  if (json.is_discarded()) return std::nullopt;
+  return json;
+}
+
 std::optional<JSON> parseDraftText(std::string_view text, std::string_view what) {
-  try {
-    return JSON::parse(text);
-  } catch (const JSON::parse_error& error) {
-    // The parser's own message quotes the text it stopped at, which may be a user's value.
-    report(std::string(what) + " does not read as JSON (byte " + std::to_string(error.byte) + ")");
-    return std::nullopt;
-  }
+  auto json = readDraftJSON(text);
+  if (!json && !text.empty()) report(std::string(what) + " does not read as JSON");
+  return json;
 }
 
 bool readEntryFlag(const JSON& object, std::string_view key) {
@@ -290,11 +294,9 @@ void DraftParser::modify(WorkFlowChangeSet& workFlowChangeSet, Form& inForm, Fie
 }
 
 std::optional<JSON> DraftParser::convertToDictionary(std::string_view text) {
-  std::optional<JSON> json;
-  try {
-    json = JSON::parse(text);
-  } catch (const JSON::parse_error& error) {
-    detail::drafts::report("a text does not read as JSON (byte " + std::to_string(error.byte) + ")");
+  auto json = detail::drafts::readDraftJSON(text);
+  if (!json) {
+    detail::drafts::report("a text does not read as JSON");
     return std::nullopt;
   }
   if (!json->is_object()) return std::nullopt;
