@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!restored.isFulfilled() && !restored.isRejected()) std::abort();
   if (restored.isRejected()) {
     const Error error = *restored.error();
-    if (!error.is<FormError>() && !error.is<CommonError>()) std::abort();
+    if (!error.is<FormError>() && !error.is<ResponseError>()) std::abort();
     return 0;
   }
   const auto value = restored.value();

@@ -109,13 +109,14 @@ void restoreChoices(Restore& restore, Entry& entry) {
   if (choiceField != nullptr && choiceField->isLookupField) {
     if (text == nullptr || text->empty()) return recordField(restore, entry);
     const FieldType type = entry.field->fieldType();
+    const DraftText decoded(*text, valueWhat(entry));
     if (isMultiSelectField(type)) {
-      if (auto maps = decodeTextMapList(*text, valueWhat(entry))) {
+      if (auto maps = decoded.textMapList()) {
         setDraftValue(entry, choicesOfPairs(*maps), defaultDraftChoice(), "");
         return recordField(restore, entry);
       }
     } else if (isSingleSelectField(type)) {
-      if (auto map = decodeTextMap(*text, valueWhat(entry))) {
+      if (auto map = decoded.textMap()) {
         auto choice = DraftParser::getChoicesFrom(*map);
         if (!choice) return recordStates(restore, entry);
         setDraftValue(entry, {}, *choice, "");
@@ -125,11 +126,12 @@ void restoreChoices(Restore& restore, Entry& entry) {
     return recordField(restore, entry);
   }
   if (text != nullptr) {
-    if (auto texts = decodeTextList(*text, valueWhat(entry))) {
+    const DraftText decoded(*text, valueWhat(entry));
+    if (auto texts = decoded.textList()) {
       std::vector<Choice> choices;
       for (const std::string& each : *texts) choices.emplace_back(each, each);
       setDraftValue(entry, choices, defaultDraftChoice(), "");
-    } else if (auto single = decodeText(*text, valueWhat(entry))) {
+    } else if (auto single = decoded.text()) {
       setDraftValue(entry, {}, Choice(*single, *single), "");
     } else {
       setDraftValue(entry, {}, defaultDraftChoice(), *text);
@@ -153,13 +155,14 @@ void restoreChoices(Restore& restore, Entry& entry) {
 void restoreUsers(Restore& restore, Entry& entry) {
   const std::string* text = draftValueText(entry);
   if (text == nullptr || text->empty()) return recordStates(restore, entry);
-  if (auto map = decodeTextMap(*text, valueWhat(entry))) {
+  const DraftText decoded(*text, valueWhat(entry));
+  if (auto map = decoded.textMap()) {
     auto choice = DraftParser::getChoicesFrom(*map);
     if (!choice) return recordStates(restore, entry);
     setDraftValue(entry, {}, *choice, "");
     return recordField(restore, entry);
   }
-  if (auto maps = decodeTextMapList(*text, valueWhat(entry))) {
+  if (auto maps = decoded.textMapList()) {
     setDraftValue(entry, choicesOfPairs(*maps), defaultDraftChoice(), "");
     return recordField(restore, entry);
   }
@@ -191,7 +194,7 @@ void restoreComposite(Restore& restore, Entry& entry) {
 }
 
 MediaFieldValue draftMediaValue(const std::string& text, std::string_view what) {
-  if (auto nimbra = decodeFileNimbra(text, what)) {
+  if (auto nimbra = DraftText(text, what).fileNimbra()) {
     std::string path = nimbra->getSourcePath();
     return MediaFieldValue(std::nullopt, std::move(path), std::move(nimbra));
   }
@@ -242,7 +245,7 @@ void restoreImage(Restore& restore, Entry& entry) {
   if (text == nullptr || entry.field.typeCast<ImageField>() == nullptr) return recordStates(restore, entry);
   if (text->empty()) return recordField(restore, entry);
   auto* image = entry.field.edit<ImageField>();
-  if (auto nimbra = decodeFileNimbra(*text, valueWhat(entry))) {
+  if (auto nimbra = DraftText(*text, valueWhat(entry)).fileNimbra()) {
     const std::string name = nimbra->docName.value_or("");
     std::string path = nimbra->getSourcePath();
     image->imageFieldValue =
@@ -290,7 +293,7 @@ void restoreIntegration(Restore& restore, Entry& entry) {
   const std::string* text = draftValueText(entry);
   if (text == nullptr) return recordStates(restore, entry);
   Choice choice = defaultDraftChoice();
-  if (auto map = decodeTextMap(*text, valueWhat(entry))) {
+  if (auto map = DraftText(*text, valueWhat(entry)).textMap()) {
     const auto id = map->find(FormDraftKeys::choiceIDKey);
     const auto shown = map->find(FormDraftKeys::choiceTextKey);
     if (id != map->end() && shown != map->end()) choice = Choice(id->second, shown->second);
@@ -302,7 +305,7 @@ void restoreIntegration(Restore& restore, Entry& entry) {
 void restoreAR(Restore& restore, Entry& entry) {
   const std::string* text = draftValueText(entry);
   if (text == nullptr || entry.field.typeCast<ARField>() == nullptr) return recordStates(restore, entry);
-  if (auto nested = decodeNestedTextMap(*text, valueWhat(entry))) {
+  if (auto nested = DraftText(*text, valueWhat(entry)).nestedTextMap()) {
     const auto model = nested->find(FormDraftKeys::arModel);
     if (model != nested->end()) {
       entry.field.edit<ARField>()->fieldValue = ARFieldValue(draftARModel(model->second), {}, ARSaturation{});

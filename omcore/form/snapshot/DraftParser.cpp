@@ -47,12 +47,6 @@ std::optional<JSON> readDraftJSON(std::string_view text) {
   return json;
 }
 
-std::optional<JSON> parseDraftText(std::string_view text, std::string_view what) {
-  auto json = readDraftJSON(text);
-  if (!json && !text.empty()) report(std::string(what) + " does not read as JSON");
-  return json;
-}
-
 bool readEntryFlag(const JSON& object, std::string_view key) {
   const auto found = object.find(key);
   return found != object.end() && found->is_boolean() && found->get<bool>();
@@ -91,83 +85,53 @@ std::optional<std::vector<DraftParser::TextMap>> textMapListOf(const JSON& value
   return maps;
 }
 
-std::optional<std::string> decodeText(std::string_view text, std::string_view what) {
-  auto json = parseDraftText(text, what);
-  if (!json) return std::nullopt;
-  if (!json->is_string()) {
-    report(std::string(what) + " is no JSON text");
-    return std::nullopt;
+DraftText::DraftText(std::string_view text, std::string_view what) : json_(readDraftJSON(text)), what_(what) {
+  if (!json_ && !text.empty()) report(what_ + " does not read as JSON");
+}
+
+std::optional<std::string> DraftText::text() const {
+  if (!json_ || !json_->is_string()) return std::nullopt;
+  return json_->get<std::string>();
+}
+
+std::optional<std::vector<std::string>> DraftText::textList() const {
+  if (!json_ || !json_->is_array()) return std::nullopt;
+  std::vector<std::string> texts;
+  texts.reserve(json_->size());
+  for (const JSON& element : *json_) {
+    if (!element.is_string()) return std::nullopt;
+    texts.push_back(element.get<std::string>());
   }
-  return json->get<std::string>();
+  return texts;
 }
 
-std::optional<std::vector<std::string>> decodeTextList(std::string_view text, std::string_view what) {
-  auto json = parseDraftText(text, what);
-  if (!json) return std::nullopt;
-  if (json->is_array()) {
-    std::vector<std::string> texts;
-    bool allTexts = true;
-    for (const JSON& element : *json) {
-      if (!element.is_string()) {
-        allTexts = false;
-        break;
-      }
-      texts.push_back(element.get<std::string>());
-    }
-    if (allTexts) return texts;
+std::optional<DraftParser::TextMap> DraftText::textMap() const {
+  if (!json_) return std::nullopt;
+  return textMapOf(*json_);
+}
+
+std::optional<std::vector<DraftParser::TextMap>> DraftText::textMapList() const {
+  if (!json_) return std::nullopt;
+  return textMapListOf(*json_);
+}
+
+std::optional<std::map<std::string, DraftParser::TextMap, std::less<>>> DraftText::nestedTextMap() const {
+  if (!json_ || !json_->is_object()) return std::nullopt;
+  std::map<std::string, DraftParser::TextMap, std::less<>> nested;
+  for (auto it = json_->begin(); it != json_->end(); ++it) {
+    auto inner = textMapOf(*it);
+    if (!inner) return std::nullopt;
+    nested.insert_or_assign(it.key(), std::move(*inner));
   }
-  report(std::string(what) + " is no list of texts");
-  return std::nullopt;
+  return nested;
 }
 
-std::optional<DraftParser::TextMap> decodeTextMap(std::string_view text, std::string_view what) {
-  auto json = parseDraftText(text, what);
-  if (!json) return std::nullopt;
-  auto map = textMapOf(*json);
-  if (!map) report(std::string(what) + " is no object of texts");
-  return map;
-}
-
-std::optional<std::vector<DraftParser::TextMap>> decodeTextMapList(std::string_view text, std::string_view what) {
-  auto json = parseDraftText(text, what);
-  if (!json) return std::nullopt;
-  auto maps = textMapListOf(*json);
-  if (!maps) report(std::string(what) + " is no list of objects of texts");
-  return maps;
-}
-
-std::optional<std::map<std::string, DraftParser::TextMap, std::less<>>> decodeNestedTextMap(std::string_view text,
-                                                                                           std::string_view what) {
-  auto json = parseDraftText(text, what);
-  if (!json) return std::nullopt;
-  if (json->is_object()) {
-    std::map<std::string, DraftParser::TextMap, std::less<>> nested;
-    bool fits = true;
-    for (auto it = json->begin(); it != json->end(); ++it) {
-      auto inner = textMapOf(*it);
-      if (!inner) {
-        fits = false;
-        break;
-      }
-      nested.insert_or_assign(it.key(), std::move(*inner));
-    }
-    if (fits) return nested;
-  }
-  report(std::string(what) + " is no object of objects of texts");
-  return std::nullopt;
-}
-
-std::optional<FileNimbraValue> decodeFileNimbra(std::string_view text, std::string_view what) {
-  auto json = parseDraftText(text, what);
-  if (!json) return std::nullopt;
-  if (!json->is_object()) {
-    report(std::string(what) + " is no file descriptor");
-    return std::nullopt;
-  }
+std::optional<FileNimbraValue> DraftText::fileNimbra() const {
+  if (!json_ || !json_->is_object()) return std::nullopt;
   try {
-    return FileNimbraValue::fromEncodedJSON(*json);
+    return FileNimbraValue::fromEncodedJSON(*json_);
   } catch (const Error& error) {
-    report(std::string(what) + " is no file descriptor: " + error.what());
+    report(what_ + " is no file descriptor: " + error.what());
     return std::nullopt;
   }
 }

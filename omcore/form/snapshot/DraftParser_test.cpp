@@ -459,6 +459,21 @@ TEST_F(DraftRestoreTest, EveryKindRestoresItsValueAndRecordsItsTasks) {
 }
 
 
+TEST_F(DraftRestoreTest, ATextThatIsNoJSONIsReportedOnceWithoutItsValue) {
+  testing::DiagnosticsCapture diagnostics;
+  const WorkFlowChangeSet changeSet =
+      restored(form, draftReply(R"({"Status": {"field_value": "secret-word"}, "Owner": {"field_value": "pass {"}})"));
+  EXPECT_EQ(draftTaskTexts(changeSet), joined(three("Status"), statesOnly("Owner")));
+  const std::vector<std::string> messages = diagnostics.messages("drafts");
+  ASSERT_EQ(messages.size(), 2U);
+  EXPECT_NE(messages[0].find("Status"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[1].find("Owner"), std::string::npos) << messages[1];
+  for (const std::string& message : messages) {
+    EXPECT_EQ(message.find("secret"), std::string::npos) << message;
+    EXPECT_EQ(message.find("pass"), std::string::npos) << message;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Subforms.
 

@@ -102,13 +102,14 @@ CellOutcome decodeCRMCell(Field& column, const Cell& cell) {
 /// A users column, read as a main-form users field is: an {"id", "text"} pair, or a list of them.
 CellOutcome decodeUsersCell(Field& column, const Cell& cell, const CellPlace& place) {
   if (cell.value.empty()) return CellOutcome::skip;
-  if (auto map = decodeTextMap(cell.value, cellWhat(place, column))) {
+  const DraftText decoded(cell.value, cellWhat(place, column));
+  if (auto map = decoded.textMap()) {
     auto choice = DraftParser::getChoicesFrom(*map);
     if (!choice) return CellOutcome::skip;
     setCellValue(column, {}, *choice, "");
     return CellOutcome::store;
   }
-  if (auto maps = decodeTextMapList(cell.value, cellWhat(place, column))) {
+  if (auto maps = decoded.textMapList()) {
     std::vector<Choice> choices;
     for (const auto& each : *maps) {
       if (auto choice = DraftParser::getChoicesFrom(each)) choices.push_back(std::move(*choice));
@@ -137,7 +138,7 @@ CellOutcome decodeSingleChoiceCell(Field& column, const Cell& cell, const CellPl
   Choice choice(cell.value, cell.value);
   const auto* single = column.typeCast<SingleSelectChoiceFieldProtocol>();
   if (single != nullptr && single->isLookupField) {
-    if (auto map = decodeTextMap(cell.value, cellWhat(place, column))) {
+    if (auto map = DraftText(cell.value, cellWhat(place, column)).textMap()) {
       const auto id = map->find(FormDraftKeys::choiceIDKey);
       const auto shown = map->find(FormDraftKeys::choiceTextKey);
       if (id != map->end() && shown != map->end()) choice = Choice(id->second, shown->second);
@@ -152,9 +153,10 @@ CellOutcome decodeSingleChoiceCell(Field& column, const Cell& cell, const CellPl
 
 CellOutcome decodeMultipleChoiceCell(Field& column, const Cell& cell, const CellPlace& place) {
   std::vector<Choice> choices;
-  if (auto texts = decodeTextList(cell.value, cellWhat(place, column))) {
+  const DraftText decoded(cell.value, cellWhat(place, column));
+  if (auto texts = decoded.textList()) {
     for (const std::string& text : *texts) choices.emplace_back(text, text);
-  } else if (auto maps = decodeTextMapList(cell.value, cellWhat(place, column))) {
+  } else if (auto maps = decoded.textMapList()) {
     for (const auto& map : *maps) {
       if (auto choice = DraftParser::getChoicesFrom(map)) choices.push_back(std::move(*choice));
     }
@@ -194,7 +196,7 @@ void storeCompositeCellParts(const Field& column, const JSON& parts, const CellP
 CellOutcome decodeImageCell(Field& column, const Cell& cell, const CellPlace& place) {
   if (cell.value.empty()) return CellOutcome::store;
   auto* image = column.edit<ImageField>();
-  if (auto nimbra = decodeFileNimbra(cell.value, cellWhat(place, column))) {
+  if (auto nimbra = DraftText(cell.value, cellWhat(place, column)).fileNimbra()) {
     const std::string name = nimbra->docName.value_or("");
     std::string path = nimbra->getSourcePath();
     image->imageFieldValue =
@@ -210,7 +212,7 @@ CellOutcome decodeImageCell(Field& column, const Cell& cell, const CellPlace& pl
 }
 
 MediaFieldValue cellMediaValue(const std::string& text, const std::string& what) {
-  if (auto nimbra = decodeFileNimbra(text, what)) {
+  if (auto nimbra = DraftText(text, what).fileNimbra()) {
     std::string path = nimbra->getSourcePath();
     return MediaFieldValue(std::nullopt, std::move(path), std::move(nimbra));
   }
@@ -222,7 +224,7 @@ CellOutcome decodeCell(Field& column, const Cell& cell, const CellPlace& place) 
   if (column.typeCast<CRMField>()) return decodeCRMCell(column, cell);
   if (type == FieldType::integration) {
     Choice choice = emptyCellChoice();
-    if (auto map = decodeTextMap(cell.value, cellWhat(place, column))) {
+    if (auto map = DraftText(cell.value, cellWhat(place, column)).textMap()) {
       const auto id = map->find(FormDraftKeys::choiceIDKey);
       const auto shown = map->find(FormDraftKeys::choiceTextKey);
       if (id != map->end() && shown != map->end()) choice = Choice(id->second, shown->second);
@@ -257,7 +259,7 @@ CellOutcome decodeCell(Field& column, const Cell& cell, const CellPlace& place) 
     return CellOutcome::store;
   }
   if (column.typeCast<ARField>()) {
-    if (auto nested = decodeNestedTextMap(cell.value, cellWhat(place, column))) {
+    if (auto nested = DraftText(cell.value, cellWhat(place, column)).nestedTextMap()) {
       const auto model = nested->find(FormDraftKeys::arModel);
       if (model != nested->end()) {
         column.edit<ARField>()->fieldValue = ARFieldValue(draftARModel(model->second), {}, ARSaturation{});

@@ -50,15 +50,28 @@ struct Entry {
 /// Writes a warning to the diagnostics.
 void report(std::string message);
 
-// Readers. Each reads a text as JSON once more and answers nothing (reporting why, never the text)
-// when it is no JSON or not of the shape asked; `what` names the value in the report.
-std::optional<std::string> decodeText(std::string_view text, std::string_view what);
-std::optional<std::vector<std::string>> decodeTextList(std::string_view text, std::string_view what);
-std::optional<DraftParser::TextMap> decodeTextMap(std::string_view text, std::string_view what);
-std::optional<std::vector<DraftParser::TextMap>> decodeTextMapList(std::string_view text, std::string_view what);
-std::optional<std::map<std::string, DraftParser::TextMap, std::less<>>> decodeNestedTextMap(std::string_view text,
-                                                                                           std::string_view what);
-std::optional<FileNimbraValue> decodeFileNimbra(std::string_view text, std::string_view what);
+/// A text of a draft read as JSON once more: a list of choices, an id and text pair, a file-store
+/// descriptor, an address object, ... The text is read once; a text that is no JSON is reported
+/// once (naming `what`, never the text, which may be a user's value), and each shape then answers
+/// nothing.
+class DraftText {
+ public:
+  DraftText(std::string_view text, std::string_view what);
+
+  /// The JSON it holds, when it is JSON.
+  const std::optional<JSON>& json() const noexcept { return json_; }
+  std::optional<std::string> text() const;
+  std::optional<std::vector<std::string>> textList() const;
+  std::optional<DraftParser::TextMap> textMap() const;
+  std::optional<std::vector<DraftParser::TextMap>> textMapList() const;
+  std::optional<std::map<std::string, DraftParser::TextMap, std::less<>>> nestedTextMap() const;
+  /// Any object, as a file-store descriptor; one whose members have other types is reported.
+  std::optional<FileNimbraValue> fileNimbra() const;
+
+ private:
+  std::optional<JSON> json_;
+  std::string what_;
+};
 
 /// A JSON value as a map from text to text: an object whose members are all texts.
 std::optional<DraftParser::TextMap> textMapOf(const JSON& value);
