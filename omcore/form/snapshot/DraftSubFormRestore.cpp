@@ -316,7 +316,8 @@ void restoreSubForm(Restore& restore, const Entry& entry) {
   const auto* given = entry.field.typeCast<SubFormField>();
   if (given == nullptr) return;
   SubFormField subForm = *given;
-  const std::string& linkName = entry.linkName;
+  // Rows, columns and tasks are addressed by the subform's own link name.
+  const std::string linkName = given->linkName();
   subForm.deleteAllEntries();
 
   std::vector<const JSON*> rows;
