@@ -252,6 +252,8 @@
 #include "omcore/ai/AIWorkFlowInstallation.h"
 #include "omcore/ai/QuvaCalculateAPIService.h"
 #include "omcore/ai/QuvaUtils.h"
+#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/form/snapshot/FormDraftKeys.h"
 #include "omcore/collaboration/APNSGetCountAPIService.h"
 #include "omcore/collaboration/APNSNotificationOperationAPIService.h"
 #include "omcore/collaboration/APNSOMNotificationAppListAPIService.h"

@@ -120,4 +120,70 @@ inline constexpr std::string_view kFormMetaSubFormFamily = R"json({"field_layout
     {"ID": "r2", "Done": true, "Lead": "No id"},
     {"Label": "no id here"}]}]})json";
 
+/// A form whose draft the restorer tests reopen: one field of every kind a draft keeps (a radio
+/// with an "other" option last, lookup choice fields, a CRM field of each module family, the
+/// users pickers) and a subform "Lines" with three rows of the edited record and a column of
+/// every kind a row cell restores.
+inline constexpr std::string_view kFormMetaDraftFamily = R"json({"date_format": "dd-MMM-yyyy", "is_24_hour_format": true,
+  "time_zone": "UTC", "field_layout": [
+  {"type": 28, "link_name": "Texts", "fields": [
+    {"type": 1, "link_name": "Title", "initial": "Untitled"},
+    {"type": 5, "link_name": "Qty"},
+    {"type": 2, "link_name": "Remarks"},
+    {"type": 10, "link_name": "Due"},
+    {"type": 11, "link_name": "Meeting", "time_display_options": "HH:mm"},
+    {"type": 34, "link_name": "Start", "time_display_options": "HH:mm"},
+    {"type": 16, "link_name": "Agree"},
+    {"type": 20, "link_name": "Total"},
+    {"type": 24, "link_name": "Hint", "text": "<b>Read me</b>"},
+    {"type": 27, "link_name": "Phone"}]},
+  {"type": 28, "link_name": "Choices", "fields": [
+    {"type": 12, "link_name": "Status", "choices": [{"key": "open", "value": "Open"}, {"key": "closed", "value": "Closed"}]},
+    {"type": 13, "link_name": "Colour", "allow_other_choice": true,
+     "choices": [{"key": "red", "value": "Red"}, {"key": "ALLOW_OTHER_CHOICES", "value": "Other"}]},
+    {"type": 15, "link_name": "Tags", "choices": [{"key": "A", "value": "A"}, {"key": "B", "value": "B"}, {"key": "C", "value": "C"}]},
+    {"type": 14, "link_name": "Days", "choices": [{"key": "mon", "value": "Monday"}]},
+    {"type": 12, "link_name": "Customer", "is_lookup_field": true, "ref_form": "Customers", "ref_application": "crm_app",
+     "choices": [{"key": "3000000123", "value": "Acme"}]},
+    {"type": 15, "link_name": "Parts", "is_lookup_field": true, "ref_form": "Parts", "ref_application": "stock"},
+    {"type": 26, "link_name": "Owner", "field_select_type": 1},
+    {"type": 26, "link_name": "Watchers", "field_select_type": 14},
+    {"type": 31, "link_name": "Ticket", "module_name": "tickets", "service_name": "desk", "display_fields": []},
+    {"type": 22, "link_name": "Lead", "module_type": "Leads", "service_type": "crm"},
+    {"type": 22, "link_name": "Staff", "module_type": "Users", "service_type": "crm"}]},
+  {"type": 28, "link_name": "Composite", "fields": [
+    {"type": 29, "link_name": "Name", "subfields": [
+      {"column_name": "prefix", "display_name": "Prefix", "link_name": "prefix", "choices": [{"key": "Mr.", "value": "Mr."}]},
+      {"column_name": "first_name", "display_name": "First", "link_name": "first_name"},
+      {"column_name": "last_name", "display_name": "Last", "link_name": "last_name"}]},
+    {"type": 30, "link_name": "Address", "subfields": [
+      {"column_name": "address_line_1", "display_name": "Street", "link_name": "address_line_1"},
+      {"column_name": "district_city", "display_name": "City", "link_name": "district_city"},
+      {"column_name": "country", "display_name": "Country", "link_name": "country"}]}]},
+  {"type": 28, "link_name": "Media", "fields": [
+    {"type": 17, "link_name": "Site"},
+    {"type": 18, "link_name": "Photo", "image_dimension": 1, "image_input_type": 7, "annotate": false},
+    {"type": 32, "link_name": "Voice", "duration": 30},
+    {"type": 33, "link_name": "Clip", "duration": 120},
+    {"type": 19, "link_name": "Upload", "file_upload_type": 2},
+    {"type": 41, "link_name": "Scene", "ar_sets": [5]},
+    {"type": 25, "link_name": "Sign"}]},
+  {"type": 21, "link_name": "Lines", "display_name": "Lines", "form_component_id": 9, "default_rows": 0,
+   "ref_form": "Line_Form", "ref_application": "orders", "maximum_rows": 50, "subform_view_type": 1,
+   "fields": [
+    {"type": 1, "link_name": "a", "initial": "new a"},
+    {"type": 1, "link_name": "c"},
+    {"type": 12, "link_name": "Pick", "choices": [{"key": "x", "value": "X"}]},
+    {"type": 12, "link_name": "Product", "is_lookup_field": true, "ref_form": "Products", "ref_application": "stock"},
+    {"type": 15, "link_name": "Boxes", "choices": [{"key": "x", "value": "x"}, {"key": "y", "value": "y"}]},
+    {"type": 18, "link_name": "Pic", "image_dimension": 1, "image_input_type": 7, "annotate": false},
+    {"type": 22, "link_name": "Account", "module_type": "Leads", "service_type": "crm"},
+    {"type": 26, "link_name": "Person", "field_select_type": 1},
+    {"type": 30, "link_name": "Where", "subfields": [
+      {"column_name": "district_city", "display_name": "City", "link_name": "city2"},
+      {"column_name": "country", "display_name": "Country", "link_name": "country"}]},
+    {"type": 17, "link_name": "Link"},
+    {"type": 33, "link_name": "Film", "duration": 60}],
+   "subformrecords": [{"ID": 5001, "a": "one"}, {"ID": 5002, "a": "two"}, {"ID": 5003, "a": "three"}]}]})json";
+
 }  // namespace omcore::testing

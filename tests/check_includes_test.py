@@ -21,6 +21,9 @@ HEADERS = [
     "omcore/app/Application.h",
     "omcore/page/OpenUrlParser.h",
     "omcore/collaboration/UserInfo.h",
+    "omcore/form/model/Form.h",
+    "omcore/form/snapshot/DraftParser.h",
+    "omcore/workflow/FormWorkFlowController.h",
     "omcore/facade/OMAPIService.h",
     "omcore/OMCoreFramework.h",
     "testing/TempDir.h",
@@ -69,6 +72,11 @@ class CheckIncludesTest(unittest.TestCase):
             ("bench/Bench.cpp", "omcore/collaboration/UserInfo.h"),
             ("examples/demo/Main.cpp", "examples/demo/Options.h"),
             ("omcore/core/Version.cpp", "omcore/platform/BuildInfo.h"),     # generated at configure time
+            # form/snapshot has a layer of its own above workflow, and includes form below it.
+            ("omcore/form/snapshot/DraftParser.cpp", "omcore/workflow/FormWorkFlowController.h"),
+            ("omcore/form/snapshot/DraftParser.cpp", "omcore/form/model/Form.h"),
+            ("omcore/form/snapshot/internal/Keys.h", "omcore/form/snapshot/DraftParser.h"),
+            ("omcore/collaboration/Drafts.cpp", "omcore/form/snapshot/DraftParser.h"),
         ]
         for path, target in cases:
             with self.subTest(path=path, target=target):
@@ -85,6 +93,9 @@ class CheckIncludesTest(unittest.TestCase):
             ("omcore/app/Component.h", "omcore/page/OpenUrlParser.h", "app may not include page"),
             ("omcore/page/Page.cpp", "omcore/collaboration/UserInfo.h", "page may not include collaboration"),
             ("omcore/collaboration/X.cpp", "omcore/facade/OMAPIService.h", "collaboration may not include facade"),
+            ("omcore/form/model/Form.cpp", "omcore/form/snapshot/DraftParser.h", "form may not include form/snapshot"),
+            ("omcore/workflow/X.cpp", "omcore/form/snapshot/DraftParser.h", "workflow may not include form/snapshot"),
+            ("omcore/form/snapshot/X.cpp", "omcore/facade/OMAPIService.h", "form/snapshot may not include facade"),
             ("omcore/core/CrashTrace_test.cpp", "omcore/storage/StorageFixture_test.h",
              "core may not include storage"),
             ("omcore/app/App_test.cpp", "omcore/OMCoreFramework.h", "umbrella header"),

@@ -122,7 +122,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runPageMarkup(*s, d, o); }});
   table.push_back({"form-file", "META.json",
-                   {{"--record"}, {"--access"}, {"--records"}, {"--set"}, {"--body"}, {"--reply"}, {"--run"}},
+                   {{"--record"}, {"--access"}, {"--records"}, {"--set"}, {"--body"}, {"--reply"}, {"--run"}, {"--draft"}},
                    "read a form-meta reply (and an edited record's reply) from files into a form, run its rules as "
                    "opening it does, enter each --set value in order (LINK: a field, or NAME.PART) and run the rules "
                    "that depend on it; print its settings, buttons and every field with its value, options and "
@@ -130,10 +130,12 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "submit or script request would send (an edit names the record's ID, a bulk edit the --records); with "
                    "--reply, run a form script's reply (for --run on-load, on-user-input:LINK or button) through the "
                    "script adapter, printing each call the form screen hears and the queue it ran on, then the "
-                   "script's changes and the form",
+                   "script's changes and the form; with --draft, restore a saved draft's reply onto the form and "
+                   "print the draft's changes and the form",
                    oneArgument("form-file wants one form-meta file: form-file META.json [--record RECORD.json] "
                                "[--access add|edit|bulk-edit] [--records ID,ID...] [--set LINK=VALUE]... "
-                               "[--body submit|script] [--reply REPLY.json [--run on-load|on-user-input:LINK|button]]",
+                               "[--body submit|script] [--reply REPLY.json [--run on-load|on-user-input:LINK|button]] "
+                               "[--draft REPLY.json]",
                                [](DemoOptions& d, const std::string& v) { d.formMetaFile = v; }),
                    false, [](const DemoSession*, const DemoOptions& d, DemoOutput& o) { return runFormFile(d, o); }});
   table.push_back({"tour", "", {},

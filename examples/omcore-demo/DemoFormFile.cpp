@@ -23,6 +23,7 @@
 #include "omcore/form/definition/FormParser.h"
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/request/ParameterBuilder.h"
+#include "omcore/form/snapshot/DraftParser.h"
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/form/model/FieldPathResolution.h"
@@ -524,6 +525,19 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
 
   if (options.formBody) return formFileBody(form, options, record, output);
 
+  if (options.formDraftFile) {
+    const auto draftReply = formFileObject(*options.formDraftFile, output);
+    if (const int* status = std::get_if<int>(&draftReply)) return *status;
+    output.heading("The draft " + options.formDraftFile->filename().string());
+    try {
+      const WorkFlowChangeSet restored = DraftParser(form).restore(std::get<JSON>(draftReply));
+      formFileChanges(restored, "draft", changes);
+      form = restored.alteredForm;
+    } catch (const Error& error) {
+      return output.error("form-file --draft", error);
+    }
+  }
+
   std::optional<FormFileScriptRun> script;
   if (options.formReplyFile) {
     auto ran = formFileRunReply(form, options, formFileRecordID(record), output);
@@ -582,14 +596,15 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
                   "): " + row["cells"].dump());
     }
   }
-  // The rules' changes, then the script's (which carry no priority).
+  // The rules' changes, then the draft's or the script's (which carry no priority).
+  const std::string otherRun = options.formDraftFile ? "draft" : "reply";
   for (const bool fromScript : {false, true}) {
-    if (fromScript && !script) break;
+    if (fromScript && !script && !options.formDraftFile) break;
     std::vector<JSON> listed;
     for (const JSON& change : changes) {
-      if ((change["run"] == "reply") == fromScript) listed.push_back(change);
+      if ((change["run"] == otherRun) == fromScript) listed.push_back(change);
     }
-    const std::string title = fromScript ? "Script changes" : "Rule changes";
+    const std::string title = !fromScript ? "Rule changes" : options.formDraftFile ? "Draft changes" : "Script changes";
     output.line(listed.empty() ? title + ": none" : title + ":");
     for (const JSON& change : listed) {
       output.line("  " + change["run"].get<std::string>() + ": " + change["task"].get<std::string>() + " " +

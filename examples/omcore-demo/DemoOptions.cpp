@@ -214,6 +214,8 @@ std::vector<DemoOption> subcommandOptions() {
                    }});
   table.push_back(textOption("--reply", "REPLY.json", "", false,
                              [](DemoOptions& o, const std::string& v) { o.formReplyFile = v; }));
+  table.push_back(textOption("--draft", "REPLY.json", "", false,
+                             [](DemoOptions& o, const std::string& v) { o.formDraftFile = v; }));
   table.push_back({"--run", "on-load|on-user-input:LINK|button", "", false, false,
                    [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
                      const bool userInput = value.rfind("on-user-input:", 0) == 0 && value.size() > 14;
@@ -379,6 +381,9 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   if (options.demoUser && !options.environment) return OptionsError{"--demo-user needs --env"};
   if (options.formReplyRun && !options.formReplyFile) return OptionsError{"--run needs --reply"};
   if (options.formReplyFile && options.formBody) return OptionsError{"--reply and --body exclude each other"};
+  if (options.formDraftFile && (options.formBody || options.formReplyFile)) {
+    return OptionsError{"--draft excludes --body and --reply"};
+  }
   if (auto problem = subcommand->takeArguments(positional, options)) return OptionsError{*problem};
   return options;
 }

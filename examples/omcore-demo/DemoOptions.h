@@ -82,6 +82,9 @@ struct DemoOptions {
   /// `form-file ... --run on-load|on-user-input:LINK|button`: the event the reply answers (absent:
   /// on-load).
   std::optional<std::string> formReplyRun;
+  /// `form-file ... --draft REPLY.json`: a saved draft's reply (as the draft fetch receives it)
+  /// restored onto the form as opened and entered.
+  std::optional<std::filesystem::path> formDraftFile;
 
   /// `report W APP REPORT`, `report-count W APP REPORT`, `related W APP REPORT RECORD`,
   /// `export W APP REPORT`, `report-file W APP REPORT RECORD FIELD`: the workspace and app (in

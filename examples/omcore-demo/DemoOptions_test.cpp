@@ -251,6 +251,9 @@ TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
       {{"tour", "--records", "41"}, "--records belongs to the form-file and export subcommands"},
       {{"form-file", "m.json", "--body", "draft"}, "--body is submit or script, not draft"},
       {{"tour", "--body", "submit"}, "--body belongs to the form-file subcommand"},
+      {{"form-file", "m.json", "--draft", "d.json", "--body", "submit"}, "--draft excludes --body and --reply"},
+      {{"form-file", "m.json", "--draft", "d.json", "--reply", "r.json"}, "--draft excludes --body and --reply"},
+      {{"tour", "--draft", "d.json"}, "--draft belongs to the form-file subcommand"},
   });
 }
 
@@ -264,7 +267,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--set", "a=b"},     {"--page", "2"},        {"--search", "a=b"},     {"--near", "1,2"},
       {"--format", "csv"},  {"--records", "1"},     {"--body", "submit"},  {"--save", "w"},
       {"--form", "F"},      {"--from", "0"},        {"--comment", "c"},      {"--reply", "r.json"},
-      {"--run", "button"},      {"--query", "a=1"},
+      {"--run", "button"},      {"--query", "a=1"},     {"--draft", "d.json"},
   };
   return values;
 }

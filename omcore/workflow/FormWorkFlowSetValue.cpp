@@ -18,8 +18,153 @@
 #include "omcore/reference/PhoneCodeAssetHelper.h"
 #include "omcore/workflow/FormWorkFlowController.h"
 #include "omcore/workflow/TaskMatching.h"
+#include "omcore/workflow/internal/SetValuePieces.h"
 
 namespace omcore {
+namespace detail {
+
+namespace {
+
+bool keyIsLoaded(const std::vector<Choice>& choices, std::string_view key) {
+  return TaskMatching::firstChoiceWithKey(choices, key).has_value();
+}
+
+/// A choice part of a name or address field, found by display text ignoring case. Answers whether
+/// the part took a choice.
+bool setChoicePart(SingleSelectChoiceSubField& part, const std::vector<Choice>& choices, const Choice& choice,
+                   const std::string& text, bool isAddress) {
+  const std::vector<Choice>& offered = part.fieldValue.choices;
+  if (!choice.key.empty() && !TaskMatching::choicesWithDisplayTextIgnoringCase(offered, choice.key).empty()) {
+    part.fieldValue.selectedChoice = choice;
+    return true;
+  }
+  const Choice pair = setValueFallbackPair(choices, text);
+  if (pair.key.empty()) return false;
+  const std::vector<Choice> matches = TaskMatching::choicesWithDisplayTextIgnoringCase(offered, pair.key);
+  if (matches.empty()) return false;
+  part.fieldValue.selectedChoice = isAddress ? matches.front() : pair;
+  return true;
+}
+
+bool showsSeconds(std::string_view timeDisplayOption) {
+  return String::unicodeLowercased(timeDisplayOption).find('s') != std::string::npos;
+}
+
+}  // namespace
+
+Choice setValueFallbackPair(const std::vector<Choice>& choices, const std::string& text) {
+  if (!choices.empty()) return choices.front();
+  if (!text.empty()) {
+    const std::string decoded = String::decodingHTMLEntities(text);
+    return Choice::undecoded(decoded, decoded);
+  }
+  return Choice::undecoded("", "");
+}
+
+Field setMultipleChoiceSelection(const Field& given, const std::vector<Choice>& choices) {
+  Field field = given;
+  auto* multi = field.edit<MultiSelectChoiceFieldProtocol>();
+  if (choices.empty() || multi->isLookupField) {
+    multi->fieldValue.selectedChoices = choices;
+    return field;
+  }
+  // The listed choices the field has loaded, in the list's order, each key once; a list naming
+  // none of them leaves the selection as it is.
+  std::vector<Choice> selected;
+  for (const Choice& choice : choices) {
+    if (!keyIsLoaded(multi->fieldValue.choices, choice.key)) continue;
+    if (keyIsLoaded(selected, choice.key)) continue;
+    selected.push_back(choice);
+  }
+  if (!selected.empty()) multi->fieldValue.selectedChoices = std::move(selected);
+  return field;
+}
+
+Field setCRMSelection(const Field& given, const Choice& choice) {
+  const auto* crm = given.typeCast<CRMField>();
+  std::optional<CRMFieldValue> selected;
+  if (choice.key.empty() || choice.value.empty()) {
+    selected.reset();
+  } else if (auto known = TaskMatching::firstCRMValueWithId(crm->fieldValue, choice.key)) {
+    selected = std::move(known);
+  } else {
+    CRMFieldValue record;
+    record.id = choice.key;
+    record.value = choice.value;
+    selected = std::move(record);
+  }
+  auto changed = setValueFor(given, InputValues::crmFieldValue(std::move(selected)));
+  return changed ? std::move(*changed) : given;
+}
+
+Field setCompositePart(const Field& given, const std::vector<Choice>& choices, const Choice& choice,
+                       const std::string& text, const std::string& subFieldLinkName, bool withPreviousValues) {
+  const auto* composite = given.typeCast<CompositeFieldProtocol>();
+  const std::vector<std::size_t> positions =
+      TaskMatching::subFieldPositionsWithLinkName(composite->subFields, subFieldLinkName);
+  const bool isAddress = composite->fieldType() == FieldType::address;
+  if (positions.empty()) {
+    // An address's latitude and longitude are set under link names that are no parts.
+    if (!isAddress) return given;
+    auto changed = setValue(given, subFieldLinkName, FieldValue(TextFieldValue(text)));
+    return changed ? std::move(*changed) : given;
+  }
+  Field field = given;
+  SubField& part = field.edit<CompositeFieldProtocol>()->subFields[positions.front()];
+  if (auto* textPart = std::get_if<TextSubField>(&part)) {
+    textPart->fieldValue.setValue(text);
+    if (withPreviousValues) textPart->fieldValue.setPreviousValue(text);
+  } else if (auto* choicePart = std::get_if<SingleSelectChoiceSubField>(&part)) {
+    if (setChoicePart(*choicePart, choices, choice, text, isAddress) && withPreviousValues) {
+      choicePart->fieldValue.previousValue = choicePart->fieldValue.selectedChoice;
+    }
+  }
+  return field;
+}
+
+Field setUrlText(const Field& given, const std::string& text) {
+  Field field = given;
+  auto* url = field.edit<UrlField>();
+  url->urlFieldValue.setValue(text);
+  url->titleFieldValue.setValue("");
+  url->linkNameFieldValue.setValue("");
+  if (auto anchor = URLUtil::url(text)) {
+    url->urlFieldValue.setValue(std::move(anchor->url));
+    if (anchor->title) url->titleFieldValue.setValue(std::move(*anchor->title));
+    if (anchor->linkName) url->linkNameFieldValue.setValue(std::move(*anchor->linkName));
+  }
+  return field;
+}
+
+Field setImageSource(const Field& given, const std::string& text) {
+  Field field = given;
+  auto* image = field.edit<ImageField>();
+  std::string source = HTMLUtil::extractSourcePath(text);
+  image->imageFieldValue = ImageFieldValue(std::nullopt, std::nullopt, std::nullopt, source, std::nullopt,
+                                           std::nullopt, std::nullopt);
+  image->urlFieldValue.setValue(std::move(source));
+  return field;
+}
+
+std::optional<std::string> mediaPathOfText(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> normalizedTimeText(const Field& field, const std::string& text) {
+  if (const auto* dateTime = field.typeCast<DateTimeField>()) {
+    return TimeNormalizer::normalize(text, TimeNormalizer::FieldKind::dateTime, dateTime->dateTimeFormatProperties,
+                                     showsSeconds(dateTime->timeDisplayOption));
+  }
+  if (const auto* time = field.typeCast<TimeField>()) {
+    return TimeNormalizer::normalize(text, TimeNormalizer::FieldKind::time, time->dateTimeFormatProperties(),
+                                     showsSeconds(time->timeDisplayOption));
+  }
+  return std::nullopt;
+}
+
+}  // namespace detail
+
 namespace {
 
 /// What one set-value task carries, under the names the steps below use.
@@ -33,43 +178,13 @@ struct SetValueTask {
 
 FieldSetValueAdapter setValueChanged(Field field) { return {std::move(field), true}; }
 
-bool keyIsLoaded(const std::vector<Choice>& choices, std::string_view key) {
-  return TaskMatching::firstChoiceWithKey(choices, key).has_value();
-}
-
-/// The fallback pair: the first listed choice as it is, else the decoded text as key and display
-/// text, else two empty texts.
-Choice setValueFallbackPair(const SetValueTask& task) {
-  if (!task.choices.empty()) return task.choices.front();
-  if (!task.text.empty()) {
-    const std::string decoded = String::decodingHTMLEntities(task.text);
-    return Choice::undecoded(decoded, decoded);
-  }
-  return Choice::undecoded("", "");
-}
-
-Field setMultipleChoice(Field field, const SetValueTask& task) {
-  auto* multi = field.edit<MultiSelectChoiceFieldProtocol>();
-  if (task.choices.empty() || multi->isLookupField) {
-    multi->fieldValue.selectedChoices = task.choices;
-    return field;
-  }
-  // The listed choices the field has loaded, in the list's order, each key once; a list naming
-  // none of them leaves the selection as it is.
-  std::vector<Choice> selected;
-  for (const Choice& choice : task.choices) {
-    if (!keyIsLoaded(multi->fieldValue.choices, choice.key)) continue;
-    if (keyIsLoaded(selected, choice.key)) continue;
-    selected.push_back(choice);
-  }
-  if (!selected.empty()) multi->fieldValue.selectedChoices = std::move(selected);
-  return field;
-}
-
 Field setSingleChoice(Field field, const SetValueTask& task) {
   auto* single = field.edit<SingleSelectChoiceFieldProtocol>();
   SingleSelectChoiceFieldValue& value = single->fieldValue;
   const FieldType type = single->fieldType();
+  const auto keyIsLoaded = [](const std::vector<Choice>& choices, std::string_view key) {
+    return TaskMatching::firstChoiceWithKey(choices, key).has_value();
+  };
   if (!task.choice.key.empty()) {
     if (single->isLookupField) {
       value.selectedChoice = task.choice;
@@ -82,7 +197,7 @@ Field setSingleChoice(Field field, const SetValueTask& task) {
     }
     return field;
   }
-  const Choice pair = setValueFallbackPair(task);
+  const Choice pair = detail::setValueFallbackPair(task.choices, task.text);
   if (pair.key.empty()) {
     value.selectedChoice.reset();
   } else if (single->isLookupField || type == FieldType::crm) {
@@ -94,58 +209,6 @@ Field setSingleChoice(Field field, const SetValueTask& task) {
     if (value.selectedChoice && !value.selectedChoice->key.empty() && single->allowOtherChoice) {
       value.selectedChoice = pair;
     }
-  }
-  return field;
-}
-
-Field setCRMValue(const Field& given, const SetValueTask& task) {
-  const auto* crm = given.typeCast<CRMField>();
-  std::optional<CRMFieldValue> selected;
-  if (task.choice.key.empty() || task.choice.value.empty()) {
-    selected.reset();
-  } else if (auto known = TaskMatching::firstCRMValueWithId(crm->fieldValue, task.choice.key)) {
-    selected = std::move(known);
-  } else {
-    CRMFieldValue record;
-    record.id = task.choice.key;
-    record.value = task.choice.value;
-    selected = std::move(record);
-  }
-  auto changed = setValueFor(given, InputValues::crmFieldValue(std::move(selected)));
-  return changed ? std::move(*changed) : given;
-}
-
-/// A choice part of a name or address field, found by display text ignoring case.
-void setChoicePart(SingleSelectChoiceSubField& part, const SetValueTask& task, bool isAddress) {
-  const std::vector<Choice>& offered = part.fieldValue.choices;
-  if (!task.choice.key.empty() && !TaskMatching::choicesWithDisplayTextIgnoringCase(offered, task.choice.key).empty()) {
-    part.fieldValue.selectedChoice = task.choice;
-    return;
-  }
-  const Choice pair = setValueFallbackPair(task);
-  if (pair.key.empty()) return;
-  const std::vector<Choice> matches = TaskMatching::choicesWithDisplayTextIgnoringCase(offered, pair.key);
-  if (matches.empty()) return;
-  part.fieldValue.selectedChoice = isAddress ? matches.front() : pair;
-}
-
-Field setCompositeValue(const Field& given, const SetValueTask& task) {
-  const auto* composite = given.typeCast<CompositeFieldProtocol>();
-  const std::vector<std::size_t> positions =
-      TaskMatching::subFieldPositionsWithLinkName(composite->subFields, task.subFieldLinkName);
-  const bool isAddress = composite->fieldType() == FieldType::address;
-  if (positions.empty()) {
-    // An address's latitude and longitude are set under link names that are no parts.
-    if (!isAddress) return given;
-    auto changed = setValue(given, task.subFieldLinkName, FieldValue(TextFieldValue(task.text)));
-    return changed ? std::move(*changed) : given;
-  }
-  Field field = given;
-  SubField& part = field.edit<CompositeFieldProtocol>()->subFields[positions.front()];
-  if (auto* text = std::get_if<TextSubField>(&part)) {
-    text->fieldValue.setValue(task.text);
-  } else if (auto* choice = std::get_if<SingleSelectChoiceSubField>(&part)) {
-    setChoicePart(*choice, task, isAddress);
   }
   return field;
 }
@@ -162,43 +225,12 @@ Field setPhoneValue(Field field, const SetValueTask& task) {
   return field;
 }
 
-Field setUrlValue(Field field, const SetValueTask& task) {
-  auto* url = field.edit<UrlField>();
-  url->urlFieldValue.setValue(task.text);
-  url->titleFieldValue.setValue("");
-  url->linkNameFieldValue.setValue("");
-  if (auto anchor = URLUtil::url(task.text)) {
-    url->urlFieldValue.setValue(std::move(anchor->url));
-    if (anchor->title) url->titleFieldValue.setValue(std::move(*anchor->title));
-    if (anchor->linkName) url->linkNameFieldValue.setValue(std::move(*anchor->linkName));
-  }
-  return field;
-}
-
-Field setImageValue(Field field, const SetValueTask& task) {
-  auto* image = field.edit<ImageField>();
-  std::string source = HTMLUtil::extractSourcePath(task.text);
-  image->imageFieldValue = ImageFieldValue(std::nullopt, std::nullopt, std::nullopt, source, std::nullopt,
-                                           std::nullopt, std::nullopt);
-  image->urlFieldValue.setValue(std::move(source));
-  return field;
-}
-
-std::optional<std::string> setValueMediaPath(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 Field setARValue(Field field, const SetValueTask& task) {
   auto* ar = field.edit<ARField>();
   ar->fieldValue.model.reset();
   if (task.arSet && !task.arSet->models.empty()) ar->fieldValue.model = task.arSet->models.front();
   ar->fieldValue.annotation.clear();
   return field;
-}
-
-bool showsSeconds(std::string_view timeDisplayOption) {
-  return String::unicodeLowercased(timeDisplayOption).find('s') != std::string::npos;
 }
 
 /// The text through the field model's setter (a text assignment: the replaced text moves into
@@ -226,18 +258,8 @@ FieldSetValueAdapter setValueByFieldType(const Field& given, const SetValueTask&
     case FieldType::notes:
       return setTextByModel(given, task.text);
     case FieldType::dateTime:
-      if (const auto* dateTime = given.typeCast<DateTimeField>()) {
-        return setTextByModel(given, TimeNormalizer::normalize(task.text, TimeNormalizer::FieldKind::dateTime,
-                                                               dateTime->dateTimeFormatProperties,
-                                                               showsSeconds(dateTime->timeDisplayOption)));
-      }
-      break;
     case FieldType::time:
-      if (const auto* time = given.typeCast<TimeField>()) {
-        return setTextByModel(given, TimeNormalizer::normalize(task.text, TimeNormalizer::FieldKind::time,
-                                                               time->dateTimeFormatProperties(),
-                                                               showsSeconds(time->timeDisplayOption)));
-      }
+      if (auto normalized = detail::normalizedTimeText(given, task.text)) return setTextByModel(given, std::move(*normalized));
       break;
     case FieldType::decisionBox:
       if (auto changed = setValueFor(given, InputValues::decisionFieldValue(String::unicodeLowercased(task.text) == "true"))) {
@@ -274,7 +296,7 @@ FieldSetValueAdapter FormWorkFlowController::setValue(const Field& for_, const s
                                                       const std::string& subFieldLinkName,
                                                       const std::optional<ARSet>& arSet) {
   const SetValueTask task{choiceValues, choiceValue, value, subFieldLinkName, arSet};
-  if (for_.typeCast<MultiSelectChoiceFieldProtocol>()) return setValueChanged(setMultipleChoice(for_, task));
+  if (for_.typeCast<MultiSelectChoiceFieldProtocol>()) return setValueChanged(detail::setMultipleChoiceSelection(for_, choiceValues));
   if (for_.typeCast<SingleSelectChoiceFieldProtocol>()) return setValueChanged(setSingleChoice(for_, task));
   if (for_.typeCast<IntegrationField>()) {
     Field field = for_;
@@ -291,21 +313,21 @@ FieldSetValueAdapter FormWorkFlowController::setValue(const Field& for_, const s
     field.edit<UserMultiSelectField>()->fieldValue.selectedChoices = choiceValues;
     return setValueChanged(std::move(field));
   }
-  if (for_.typeCast<CRMField>()) return setValueChanged(setCRMValue(for_, task));
+  if (for_.typeCast<CRMField>()) return setValueChanged(detail::setCRMSelection(for_, choiceValue));
   if (for_.typeCast<CompositeFieldProtocol>() && !subFieldLinkName.empty()) {
-    return setValueChanged(setCompositeValue(for_, task));
+    return setValueChanged(detail::setCompositePart(for_, choiceValues, choiceValue, value, subFieldLinkName, false));
   }
   if (for_.typeCast<PhoneNumberField>()) return setValueChanged(setPhoneValue(for_, task));
-  if (for_.typeCast<UrlField>()) return setValueChanged(setUrlValue(for_, task));
-  if (for_.typeCast<ImageField>()) return setValueChanged(setImageValue(for_, task));
+  if (for_.typeCast<UrlField>()) return setValueChanged(detail::setUrlText(for_, value));
+  if (for_.typeCast<ImageField>()) return setValueChanged(detail::setImageSource(for_, value));
   if (for_.typeCast<MediaFieldProtocol>()) {
     Field field = for_;
-    field.edit<MediaFieldProtocol>()->fieldValue = MediaFieldValue(std::nullopt, setValueMediaPath(value));
+    field.edit<MediaFieldProtocol>()->fieldValue = MediaFieldValue(std::nullopt, detail::mediaPathOfText(value));
     return setValueChanged(std::move(field));
   }
   if (for_.typeCast<FileUploadField>()) {
     Field field = for_;
-    field.edit<FileUploadField>()->fieldValue = MediaFieldValue(std::nullopt, setValueMediaPath(value));
+    field.edit<FileUploadField>()->fieldValue = MediaFieldValue(std::nullopt, detail::mediaPathOfText(value));
     return setValueChanged(std::move(field));
   }
   if (for_.typeCast<ARField>()) return setValueChanged(setARValue(for_, task));
