@@ -222,7 +222,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                      if (p.size() != 4) {
                        return "offline-lookup wants a workspace, an app, a form and a field: offline-lookup W APP FORM FIELD";
                      }
-                     // The form's definition is asked for by a path the demo writes itself.
+                     // Link names only, as the platform issues them.
                      for (const auto& name : {p[0], p[1], p[2]}) {
                        if (!isPlainLinkName(name)) {
                          return "offline-lookup wants link names (letters, digits, _ and -), not \"" + name + "\"";
