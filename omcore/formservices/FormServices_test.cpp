@@ -23,7 +23,6 @@
 #include "omcore/formservices/EditFormMetaAPIService.h"
 #include "omcore/formservices/FormDefinitionReply.h"
 #include "omcore/formservices/ViewAddFormMetaAPIService.h"
-#include "omcore/lookup/LookupAPIServiceV2.h"
 #include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/storage/MetaTableKeys.h"
 #include "omcore/workflow/FormOnLoadAPIService.h"
@@ -125,11 +124,6 @@ TEST_F(FormServicesTest, EachRequestGoesOutWithItsPathQueryAndRetry) {
   const Form sent("ws2", "app2", "F", {});
   const LookUpAPIConfiguration lookup = formServicesLookup();
   QueryList lookupItems = asQueryList(LookupParameterBuilder::getParameters(lookup, false));
-  QueryList lookupMeta = lookupItems;
-  for (const auto& item : QueryList{{"formAccessType", "5"}, {"id_required", "true"}, {"Name", "Ann"},
-                                    {"Sites", "s1,s2"}}) {
-    lookupMeta.push_back(item);
-  }
   QueryList lookupOnLoad = {{"formAccessType", "5"}};
   for (const auto& item : lookupItems) lookupOnLoad.push_back(item);
   const auto ignore = [](auto promise) { (void)testing::settle(promise); };
@@ -158,7 +152,6 @@ TEST_F(FormServicesTest, EachRequestGoesOutWithItsPathQueryAndRetry) {
          ignore(BulkEditFormMetaAPIService(report, "F").execute());
        },
        "GET", kFormPath, {{"id_required", "true"}, {"formAccessType", "4"}, {"viewLinkName", "Rep"}}, true},
-      {"lookup", [&] { ignore(LookupAPIServiceV2(lookup).execute()); }, "GET", kFormPath, lookupMeta, false},
       {"on-load of a new record", [&] {
          ignore(FormOnLoadAPIService(sent, std::make_shared<FormComponent>(sent), FormAccessType::liveForm, "", "",
                                      std::nullopt)
@@ -331,7 +324,6 @@ TEST_F(FormServicesTest, RepliesWithoutADefinitionFailWithTheirCode) {
     EXPECT_EQ(testing::settle(ViewAddFormMetaAPIService(formServicesInfo(), "R", true).execute()).error(),
               row.expected);
     EXPECT_EQ(testing::settle(BulkEditFormMetaAPIService(report, "F").execute()).error(), row.expected);
-    EXPECT_EQ(testing::settle(LookupAPIServiceV2(formServicesLookup()).execute()).error(), row.expected);
   }
 }
 
