@@ -2,7 +2,8 @@
 // nested entries) into fields, and the form reader turns a whole meta (with an edited record's
 // "data" when the input holds one) into a form. Whatever the server sends, parsing must give
 // fields or a form, or throw omcore::Error, never anything else, and must finish; the form's own
-// operations must then answer for every field it holds.
+// operations must then answer for every field it holds. The definition services' reply check reads
+// every object too, with and without "data": a definition, or a typed error.
 //
 // Each input is used twice: as JSON (a meta object, or a bare list of entries), which libFuzzer
 // mutates; and as the seed of a generated meta whose entries take every kind code and the keys the
@@ -24,6 +25,7 @@
 #include "omcore/form/definition/FieldParser.h"
 #include "omcore/form/definition/FormLayerParsers.h"
 #include "omcore/form/definition/FormParser.h"
+#include "omcore/formservices/FormDefinitionReply.h"
 #include "omcore/platform/Error.h"
 
 namespace {
@@ -273,8 +275,33 @@ void formMetaFuzzUseForm(const omcore::Form& form) {
   (void)form.getMediaFields();
 }
 
+/// The definition services' reply check: a reply gives its definition (and an edit's record), or
+/// one of the typed errors, with and without a "data" member.
+void formMetaFuzzCheckReply(const JSON& input) {
+  const auto reply = omcore::JSONDictionary::ifObject(input);
+  if (!reply) return;
+  const omcore::Error error = omcore::FormDefinitionReply::replyError(*reply);
+  (void)error.what();
+  JSON withoutData = input;
+  withoutData.erase("data");
+  JSON withData = input;
+  if (!withData.contains("data")) withData["data"] = JSON::object();
+  for (const JSON* variant : {&withoutData, &withData}) {
+    const auto checked = omcore::JSONDictionary::ifObject(*variant);
+    try {
+      (void)omcore::FormDefinitionReply::meta(*checked);
+    } catch (const omcore::Error&) {
+    }
+    try {
+      (void)omcore::FormDefinitionReply::recordAndMeta(*checked);
+    } catch (const omcore::Error&) {
+    }
+  }
+}
+
 void formMetaFuzzReadWhole(const JSON& input) {
   if (!input.is_object()) return;
+  formMetaFuzzCheckReply(input);
   const auto meta = omcore::JSONDictionary::ifObject(input.contains("meta") ? input["meta"] : input);
   if (!meta) return;
   std::optional<omcore::JSONDictionary> record;

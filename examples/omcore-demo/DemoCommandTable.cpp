@@ -138,6 +138,31 @@ std::vector<DemoSubcommand> subcommandTable() {
                                "[--draft REPLY.json]",
                                [](DemoOptions& d, const std::string& v) { d.formMetaFile = v; }),
                    false, [](const DemoSession*, const DemoOptions& d, DemoOutput& o) { return runFormFile(d, o); }});
+  table.push_back({"form", "W APP FORM", {{"--report"}, {"--record"}, {"--bulk-edit"}, {"--lookup"}, {"--set"}},
+                   "open form FORM of an app through the form façade: to add a record, from report R (--report), "
+                   "for the record ID of R (--report R --record ID), or for editing records of R at once "
+                   "(--report R --bulk-edit ID,ID...); its rules and on-load script run as it opens, with a form "
+                   "screen that prints each call it hears and the queue it ran on. Each --set LINK=VALUE is then "
+                   "entered as in form-file; --lookup FIELD then opens the form that lookup field refers to, "
+                   "passing the values it is configured to pass. The form is printed as form-file prints it",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 3) return "form wants a workspace, an app and a form: form W APP FORM";
+                     if ((d.recordFile || !d.bulkEditRecordIDs.empty()) && !d.formReport) {
+                       return "--record and --bulk-edit name records of a report: add --report R";
+                     }
+                     if (d.recordFile && !d.bulkEditRecordIDs.empty()) return "--record and --bulk-edit exclude each other";
+                     if (!d.bulkEditRecordIDs.empty() && (d.formLookupField || !d.formSetValues.empty())) {
+                       return "--bulk-edit opens the form without rules or scripts: --lookup and --set do not apply";
+                     }
+                     for (const auto& name : p) {
+                       if (name.empty()) return "form wants link names, not \"\"";
+                     }
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.formLinkName = p[2];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runForm(*s, d, o); }});
   table.push_back({"tour", "", {},
                    "workspaces, the default workspace's apps, the first app's sections and two of its components, "
                    "the user, the unread notifications, one image and one page of the app's first list report",
@@ -199,7 +224,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                      if (p.size() != 4) {
                        return "offline-lookup wants a workspace, an app, a form and a field: offline-lookup W APP FORM FIELD";
                      }
-                     // The form's definition is asked for by a path the demo writes itself.
+                     // Link names only, as the platform issues them.
                      for (const auto& name : {p[0], p[1], p[2]}) {
                        if (!isPlainLinkName(name)) {
                          return "offline-lookup wants link names (letters, digits, _ and -), not \"" + name + "\"";

@@ -7,7 +7,9 @@
 #include "examples/omcore-demo/DemoOptions.h"
 #include "examples/omcore-demo/DemoOutput.h"
 #include "examples/omcore-demo/DemoSession.h"
+#include "omcore/app/Component.h"
 #include "omcore/app/SectionList.h"
+#include "omcore/platform/JSON.h"
 #include "omcore/page/html/ParsedHTML.h"
 #include "omcore/collaboration/Approval.h"
 
@@ -38,6 +40,11 @@ int runPhone(const DemoOptions& options, DemoOutput& output);
 int runCountry(const DemoOptions& options, DemoOutput& output);
 int runCriteria(const DemoOptions& options, DemoOutput& output);
 int runFormFile(const DemoOptions& options, DemoOutput& output);
+int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// The tour's step: the first form among `components` opened to add a record, its fields counted
+/// and its opening changes listed, under "form" of `tour`. Nothing without a form.
+int runTourForm(const DemoSession& session, const DemoOptions& options, const std::vector<Component>& components,
+                DemoOutput& output, JSON& tour);
 
 // The offline registry (DemoOffline.cpp).
 int runOfflineForms(const DemoSession& session, const DemoOptions& options, DemoOutput& output);

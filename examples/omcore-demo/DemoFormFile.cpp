@@ -16,7 +16,13 @@
 
 #include "examples/omcore-demo/DemoCommands.h"
 #include "examples/omcore-demo/DemoFiles.h"
+#include "examples/omcore-demo/DemoSession.h"
+#include "omcore/app/FormInfo.h"
+#include "omcore/app/ReportInfo.h"
+#include "omcore/facade/OMFormAPIService.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/CompositeFieldValues.h"
+#include "omcore/lookup/LookupPassParamCapture.h"
 #include "omcore/form/model/CompositeFields.h"
 #include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/form/model/FieldValueSetters.h"
@@ -370,11 +376,11 @@ int formFileBody(const Form& form, const DemoOptions& options, const std::option
 }
 
 
-/// A form screen for the demo: it answers the form it was given, prints each call it hears with
-/// the queue it ran on, and keeps them for --json.
+/// A form screen for the demo: it answers the form it was given (none while a form is being
+/// opened), prints each call it hears with the queue it ran on, and keeps them for --json.
 class DemoFormScreen final : public FormOnUserInputResponseProtocol {
  public:
-  DemoFormScreen(Form form, DemoOutput& output) : form_(std::move(form)), output_(output) {}
+  DemoFormScreen(std::optional<Form> form, DemoOutput& output) : form_(std::move(form)), output_(output) {}
 
   void applyChangeSet(const WorkFlowChangeSet& changeSet) override {
     note("applyChangeSet", std::to_string(changeSet.fieldAccessPathArray.size()) + " changes, " +
@@ -409,7 +415,7 @@ class DemoFormScreen final : public FormOnUserInputResponseProtocol {
     calls_.push_back(JSON{{"call", call}, {"detail", detail}, {"queue", where}});
   }
 
-  Form form_;
+  std::optional<Form> form_;
   DemoOutput& output_;
   mutable std::mutex mutex_;
   JSON calls_ = JSON::array();
@@ -422,6 +428,22 @@ struct FormFileScriptRun {
   JSON openURLs = JSON::array();
   JSON followUpErrors = JSON::array();
 };
+
+/// Fills the form-level tasks, open-URL tasks, follow-up failures and the screen's calls of a run.
+void formFileSummarise(FormFileScriptRun& result, const DemoFormScreen& screen, const DemoOptions& options) {
+  // The screen's last calls are queued on the main queue: let them run before the calls are read.
+  (void)Promise<bool>(DispatchQueue::main(), [](auto resolve, auto) { resolve(true); })
+      .wait(std::chrono::seconds(options.timeoutSeconds));
+  result.delegateCalls = screen.calls();
+  for (const FieldTaskType task : result.changeSet.formChangeSet) result.formChanges.push_back(caseName(task));
+  for (const OpenUrlTask& opened : result.changeSet.alteredForm.openURL) {
+    result.openURLs.push_back(JSON{{"url", opened.originalString()},
+                                   {"normalized", opened.normalizedString()},
+                                   {"window", opened.windowType().rawValue()},
+                                   {"frame", formFileOptional(opened.windowType().iframeName())}});
+  }
+  for (const Error& error : result.changeSet.followUpErrors) result.followUpErrors.push_back(error.what());
+}
 
 /// Runs the reply of --reply through the script adapter on `form` for the event of --run, with
 /// the demo's screen; the envelope's refusal is the library's typed error (exit 1).
@@ -459,19 +481,93 @@ std::variant<FormFileScriptRun, int> formFileRunReply(const Form& form, const De
   } catch (const Error& error) {
     return output.error("form-file --reply", error);
   }
-  // The screen's last calls are queued on the main queue: let them run before the calls are read.
-  (void)Promise<bool>(DispatchQueue::main(), [](auto resolve, auto) { resolve(true); })
-      .wait(std::chrono::seconds(options.timeoutSeconds));
-  result.delegateCalls = screen->calls();
-  for (const FieldTaskType task : result.changeSet.formChangeSet) result.formChanges.push_back(caseName(task));
-  for (const OpenUrlTask& opened : result.changeSet.alteredForm.openURL) {
-    result.openURLs.push_back(JSON{{"url", opened.originalString()},
-                                   {"normalized", opened.normalizedString()},
-                                   {"window", opened.windowType().rawValue()},
-                                   {"frame", formFileOptional(opened.windowType().iframeName())}});
-  }
-  for (const Error& error : result.changeSet.followUpErrors) result.followUpErrors.push_back(error.what());
+  formFileSummarise(result, *screen, options);
   return result;
+}
+
+/// Prints a form as form-file shows it: its settings, buttons and fields with their values,
+/// options, state, parts and rows, then the rules' changes and those of the script run
+/// `scriptRun` (with its form-level tasks, open-URL tasks and alerts), and the same as JSON.
+int formFilePrint(const Form& form, const JSON& changes, const std::optional<FormFileScriptRun>& script,
+                  const std::string& scriptRun, DemoOutput& output) {
+  const JSON settings = formFileSettings(form);
+  JSON buttons = JSON::array();
+  for (const Button& button : form.buttons) {
+    buttons.push_back(JSON{{"linkName", button.linkName()},
+                           {"displayName", button.displayName},
+                           {"buttonType", formFileButtonType(button.buttonType())},
+                           {"sequenceNumber", button.sequenceNumber()},
+                           {"onClickExists", button.onClickExists()},
+                           {"hidden", button.isHidden},
+                           {"disabled", button.isDisabled}});
+  }
+  JSON fields = JSON::array();
+  for (const Field& field : form.fields()) fields.push_back(formFileField(field));
+
+  output.heading("Form " + form.linkName() + " (" + form.displayName() + "), " + caseName(form.formType));
+  for (const auto& [key, value] : settings.items()) {
+    if (key != "linkName" && key != "displayName" && key != "formType") output.line("  " + key + ": " + value.dump());
+  }
+  output.line("Buttons:");
+  for (const JSON& button : buttons) {
+    output.line("  " + button["sequenceNumber"].dump() + ". " + button["linkName"].get<std::string>() + " \"" +
+                button["displayName"].get<std::string>() + "\" " + button["buttonType"].get<std::string>() +
+                (button["onClickExists"].get<bool>() ? ", click script" : "") +
+                (button["hidden"].get<bool>() ? " [hidden]" : "") + (button["disabled"].get<bool>() ? " [disabled]" : ""));
+  }
+  output.line("Fields:");
+  for (const JSON& field : fields) {
+    output.line("  " + field["linkName"].get<std::string>() + " " + field["kind"].get<std::string>() + " (" +
+                field["fieldType"].dump() + ") \"" + field["displayName"].get<std::string>() +
+                "\" = " + field["value"].dump() + formFileState(field));
+    if (field["options"].is_array()) {
+      std::string options;
+      for (const JSON& option : field["options"]) {
+        options += (options.empty() ? "" : ", ") + option["key"].get<std::string>() + "=" + option["value"].get<std::string>();
+      }
+      output.line("    options: " + (options.empty() ? std::string("(none loaded)") : options));
+    }
+    for (const JSON& part : field["subFields"]) {
+      output.line("    ." + part["linkName"].get<std::string>() + " = " + part["value"].dump());
+    }
+    if (field.contains("showAddEntry")) {
+      output.line(std::string("    add entry ") + (field["showAddEntry"].get<bool>() ? "shown" : "hidden") +
+                  ", delete entry " + (field["showDeleteEntry"].get<bool>() ? "shown" : "hidden"));
+    }
+    for (const JSON& row : field["rows"]) {
+      output.line("    row " + row["entryId"].get<std::string>() + " (" + row["entryType"].get<std::string>() +
+                  "): " + row["cells"].dump());
+    }
+  }
+  // The rules' changes, then the draft's or the script's (which carry no priority).
+  const bool draft = scriptRun == "draft";
+  for (const bool fromScript : {false, true}) {
+    if (fromScript && !script && !draft) break;
+    std::vector<JSON> listed;
+    for (const JSON& change : changes) {
+      if ((change["run"] == scriptRun) == fromScript) listed.push_back(change);
+    }
+    const std::string title = !fromScript ? "Rule changes" : draft ? "Draft changes" : "Script changes";
+    output.line(listed.empty() ? title + ": none" : title + ":");
+    for (const JSON& change : listed) {
+      output.line("  " + change["run"].get<std::string>() + ": " + change["task"].get<std::string>() + " " +
+                  change["path"].get<std::string>() + (change["value"].is_null() ? "" : " = " + change["value"].dump()) +
+                  (change["priority"].is_null() ? "" : " (" + change["priority"].get<std::string>() + ")"));
+    }
+  }
+  JSON result{{"form", settings}, {"buttons", buttons}, {"fields", fields}, {"changes", changes}};
+  if (script) {
+    output.line("Form-level tasks: " + (script->formChanges.empty() ? std::string("none") : script->formChanges.dump()));
+    for (const JSON& opened : script->openURLs) output.line("  open " + opened.dump());
+    for (const JSON& alert : form.alertMessages) output.line("  alert " + alert.dump());
+    result["delegateCalls"] = script->delegateCalls;
+    result["formChanges"] = script->formChanges;
+    result["openURL"] = script->openURLs;
+    result["alerts"] = form.alertMessages;
+    result["followUpErrors"] = script->followUpErrors;
+  }
+  output.value(result);
+  return exitSuccess;
 }
 
 }  // namespace
@@ -547,83 +643,153 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
     form = script->changeSet.alteredForm;
   }
 
-  const JSON settings = formFileSettings(form);
-  JSON buttons = JSON::array();
-  for (const Button& button : form.buttons) {
-    buttons.push_back(JSON{{"linkName", button.linkName()},
-                           {"displayName", button.displayName},
-                           {"buttonType", formFileButtonType(button.buttonType())},
-                           {"sequenceNumber", button.sequenceNumber()},
-                           {"onClickExists", button.onClickExists()},
-                           {"hidden", button.isHidden},
-                           {"disabled", button.isDisabled}});
+  return formFilePrint(form, changes, script, options.formDraftFile ? "draft" : "reply", output);
+}
+
+namespace {
+
+/// The demo's `form` names: "W/APP/FORM".
+std::string demoFormName(const std::string& workspace, const std::string& app, const std::string& form) {
+  return workspace + "/" + app + "/" + form;
+}
+
+/// The values a lookup field passes, as the demo prints them.
+JSON demoPassedValues(const LookupPassParamConfiguration& passed) {
+  JSON list = JSON::array();
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (const auto& [receiver, texts] : passed.getLookupParamValuesDict()) {
+    std::string joined;
+    for (const std::string& text : texts) joined += (joined.empty() ? "" : ",") + text;
+    lines.emplace_back(formFilePathText(receiver), "query " + joined);
+  }
+  for (const auto& [receiver, value] : passed.getParamValuesDict()) {
+    lines.emplace_back(formFilePathText(receiver), "field " + formFileValue(*value).dump());
+  }
+  std::sort(lines.begin(), lines.end());
+  for (auto& [receiver, how] : lines) list.push_back(JSON{{"receiver", receiver}, {"passed", how}});
+  return list;
+}
+
+}  // namespace
+
+int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const std::string name = demoFormName(options.appWorkspace, options.appLinkName, options.formLinkName);
+  const FormInfo info(options.formLinkName, options.formLinkName, options.appLinkName, options.appWorkspace,
+                      std::nullopt, options.environmentInfo());
+  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+
+  if (!options.bulkEditRecordIDs.empty()) {
+    std::string ids;
+    for (const std::string& id : options.bulkEditRecordIDs) ids += (ids.empty() ? "" : ", ") + id;
+    output.heading("Opening " + name + " to edit records " + ids + " of " + *options.formReport + " at once");
+    const ReportInfo report(std::nullopt, options.appWorkspace, options.appLinkName, *options.formReport,
+                            ComponentType::report, std::nullopt, std::nullopt, false, options.environmentInfo());
+    auto bulk = session.await<Form>([&](ResultCompletion<Form> done) {
+      OMFormAPIService::fetch(report, screen, options.formLinkName, std::move(done));
+    });
+    if (const auto& error = bulk.error()) return output.error("form " + name, *error);
+    return formFilePrint(bulk.value(), JSON::array(), std::nullopt, "open", output);
+  }
+
+  const std::string mode = options.recordFile ? "to edit record " + options.recordFile->string() + " of " + *options.formReport
+                           : options.formReport ? "to add a record from " + *options.formReport
+                                                : "to add a record";
+  output.heading("Opening " + name + " " + mode);
+  auto opened = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
+    if (options.recordFile) {
+      OMFormAPIService::fetch(options.recordFile->string(), *options.formReport, info, screen, std::move(done));
+    } else if (options.formReport) {
+      OMFormAPIService::fetch(*options.formReport, info, screen, std::move(done));
+    } else {
+      OMFormAPIService::fetch(info, screen, std::move(done));
+    }
+  });
+  if (const auto& error = opened.error()) return output.error("form " + name, *error);
+
+  // An opened form with an on-load script hands over the script's change set (the rules ran
+  // before it); one without, the rules'.
+  JSON changes = JSON::array();
+  Form form = opened.value().alteredForm;
+  std::optional<FormFileScriptRun> script;
+  if (form.hasOnLoad()) {
+    script.emplace();
+    script->changeSet = opened.value();
+    formFileSummarise(*script, *screen, options);
+    formFileChanges(opened.value(), "on-load", changes);
+  } else {
+    formFileChanges(opened.value(), "open", changes);
+  }
+  for (const auto& [link, text] : options.formSetValues) {
+    const auto entered = formFileEnter(form, link, text, output);
+    if (const int* status = std::get_if<int>(&entered)) return *status;
+    formFileChanges(std::get<WorkFlowChangeSet>(entered), "set " + link + "=" + text, changes);
+    form = std::get<WorkFlowChangeSet>(entered).alteredForm;
+  }
+  if (!options.formLookupField) return formFilePrint(form, changes, script, "on-load", output);
+
+  // The host's part of opening a lookup's form: the context of the field, and the values its
+  // configuration passes, captured from the form as entered.
+  const std::string& link = *options.formLookupField;
+  const auto field = form.getField(link);
+  const auto* lookup = field ? field->typeCast<ChoiceFieldProtocol>() : nullptr;
+  if (lookup == nullptr || !lookup->isLookupField) {
+    return output.fail(exitUnexpectedAnswer, "form: --lookup " + link + ": " + name + " has no lookup field " + link);
+  }
+  LookupPassParamConfiguration passed = lookup->lookupPassParamConfiguration.value_or(LookupPassParamConfiguration());
+  captureLookupPassParamFieldValues(passed, form);
+  const JSON passedValues = demoPassedValues(passed);
+  const LookUpAPIConfiguration context(lookup->referenceApplicationName, lookup->referenceEnvironmentApplicationName,
+                                       lookup->referenceFormName, FormAccessType::lookupForm, info,
+                                       FieldAccessPath::field(link), options.formReport, form.getUniqueID(), {}, {},
+                                       passed);
+  output.heading("Opening " + demoFormName(options.appWorkspace, lookup->referenceApplicationName,
+                                           lookup->referenceFormName) +
+                 " from the lookup " + link);
+  for (const JSON& value : passedValues) {
+    output.line("  passes " + value["receiver"].get<std::string>() + ": " + value["passed"].get<std::string>());
+  }
+  const auto lookupScreen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+  auto referenced = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
+    OMFormAPIService::fetch(context, lookupScreen, std::move(done));
+  });
+  if (const auto& error = referenced.error()) return output.error("form --lookup " + link, *error);
+  JSON lookupChanges = JSON::array();
+  std::optional<FormFileScriptRun> lookupScript;
+  if (referenced.value().alteredForm.hasOnLoad()) {
+    lookupScript.emplace();
+    lookupScript->changeSet = referenced.value();
+    formFileSummarise(*lookupScript, *lookupScreen, options);
+    formFileChanges(referenced.value(), "on-load", lookupChanges);
+  } else {
+    formFileChanges(referenced.value(), "open", lookupChanges);
+  }
+  return formFilePrint(referenced.value().alteredForm, lookupChanges, lookupScript, "on-load", output);
+}
+
+int runTourForm(const DemoSession& session, const DemoOptions& options, const std::vector<Component>& components,
+                DemoOutput& output, JSON& tour) {
+  const auto found = std::find_if(components.begin(), components.end(),
+                                  [](const Component& component) { return component.type() == ComponentType::form; });
+  if (found == components.end()) return exitSuccess;
+  const FormInfo info(found->linkName(), found->displayName(), found->appLinkName(), found->workSpaceName(),
+                      std::nullopt, options.environmentInfo());
+  const std::string name = demoFormName(info.workSpaceName(), info.appLinkName(), info.linkName());
+  output.heading("Form " + name + " opened to add a record");
+  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+  auto opened = session.await<WorkFlowChangeSet>(
+      [&](ResultCompletion<WorkFlowChangeSet> done) { OMFormAPIService::fetch(info, screen, std::move(done)); });
+  if (const auto& error = opened.error()) return output.error("form " + name, *error);
+  const Form& form = opened.value().alteredForm;
+  JSON changes = JSON::array();
+  formFileChanges(opened.value(), form.hasOnLoad() ? "on-load" : "open", changes);
+  output.line("  " + std::to_string(form.fields().size()) + " fields, " + caseName(form.formType) + ", " +
+              std::to_string(changes.size()) + (form.hasOnLoad() ? " on-load changes" : " rule changes"));
+  for (const JSON& change : changes) {
+    output.line("  " + change["task"].get<std::string>() + " " + change["path"].get<std::string>());
   }
   JSON fields = JSON::array();
   for (const Field& field : form.fields()) fields.push_back(formFileField(field));
-
-  output.heading("Form " + form.linkName() + " (" + form.displayName() + "), " + caseName(form.formType));
-  for (const auto& [key, value] : settings.items()) {
-    if (key != "linkName" && key != "displayName" && key != "formType") output.line("  " + key + ": " + value.dump());
-  }
-  output.line("Buttons:");
-  for (const JSON& button : buttons) {
-    output.line("  " + button["sequenceNumber"].dump() + ". " + button["linkName"].get<std::string>() + " \"" +
-                button["displayName"].get<std::string>() + "\" " + button["buttonType"].get<std::string>() +
-                (button["onClickExists"].get<bool>() ? ", click script" : "") +
-                (button["hidden"].get<bool>() ? " [hidden]" : "") + (button["disabled"].get<bool>() ? " [disabled]" : ""));
-  }
-  output.line("Fields:");
-  for (const JSON& field : fields) {
-    output.line("  " + field["linkName"].get<std::string>() + " " + field["kind"].get<std::string>() + " (" +
-                field["fieldType"].dump() + ") \"" + field["displayName"].get<std::string>() +
-                "\" = " + field["value"].dump() + formFileState(field));
-    if (field["options"].is_array()) {
-      std::string options;
-      for (const JSON& option : field["options"]) {
-        options += (options.empty() ? "" : ", ") + option["key"].get<std::string>() + "=" + option["value"].get<std::string>();
-      }
-      output.line("    options: " + (options.empty() ? std::string("(none loaded)") : options));
-    }
-    for (const JSON& part : field["subFields"]) {
-      output.line("    ." + part["linkName"].get<std::string>() + " = " + part["value"].dump());
-    }
-    if (field.contains("showAddEntry")) {
-      output.line(std::string("    add entry ") + (field["showAddEntry"].get<bool>() ? "shown" : "hidden") +
-                  ", delete entry " + (field["showDeleteEntry"].get<bool>() ? "shown" : "hidden"));
-    }
-    for (const JSON& row : field["rows"]) {
-      output.line("    row " + row["entryId"].get<std::string>() + " (" + row["entryType"].get<std::string>() +
-                  "): " + row["cells"].dump());
-    }
-  }
-  // The rules' changes, then the draft's or the script's (which carry no priority).
-  const std::string otherRun = options.formDraftFile ? "draft" : "reply";
-  for (const bool fromScript : {false, true}) {
-    if (fromScript && !script && !options.formDraftFile) break;
-    std::vector<JSON> listed;
-    for (const JSON& change : changes) {
-      if ((change["run"] == otherRun) == fromScript) listed.push_back(change);
-    }
-    const std::string title = !fromScript ? "Rule changes" : options.formDraftFile ? "Draft changes" : "Script changes";
-    output.line(listed.empty() ? title + ": none" : title + ":");
-    for (const JSON& change : listed) {
-      output.line("  " + change["run"].get<std::string>() + ": " + change["task"].get<std::string>() + " " +
-                  change["path"].get<std::string>() + (change["value"].is_null() ? "" : " = " + change["value"].dump()) +
-                  (change["priority"].is_null() ? "" : " (" + change["priority"].get<std::string>() + ")"));
-    }
-  }
-  JSON result{{"form", settings}, {"buttons", buttons}, {"fields", fields}, {"changes", changes}};
-  if (script) {
-    output.line("Form-level tasks: " + (script->formChanges.empty() ? std::string("none") : script->formChanges.dump()));
-    for (const JSON& opened : script->openURLs) output.line("  open " + opened.dump());
-    for (const JSON& alert : form.alertMessages) output.line("  alert " + alert.dump());
-    result["delegateCalls"] = script->delegateCalls;
-    result["formChanges"] = script->formChanges;
-    result["openURL"] = script->openURLs;
-    result["alerts"] = form.alertMessages;
-    result["followUpErrors"] = script->followUpErrors;
-  }
-  output.value(result);
+  tour["form"] = JSON{{"form", formFileSettings(form)}, {"fields", fields}, {"changes", changes}};
   return exitSuccess;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "examples/omcore-demo/DemoCommands.h"
+#include "omcore/formservices/AddFormMetaAPIService.h"
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/Parameters.h"
@@ -51,14 +52,9 @@ Result<Data> fetchOfflineMeta(const DemoSession& session, const Component& compo
   return awaitPromise<Data>(session, [&] {
     auto transport = std::make_shared<NetworkService>(nullptr, false);
     if (component.type() == ComponentType::form) {
-      Parameters parameters;
-      parameters.set(std::string(FormAPIParameterKeys::formAccessType), "1");
-      // The names were checked to be plain link names, so the text path is the path sent.
-      Request request(Request::WithPath{"api/v2/" + component.workSpaceName() + "/" + component.appLinkName() +
-                                            "/form/" + component.linkName() + "/" + std::string(APIPathKeys::meta),
-                                        parameters, HTTPMethod::get, true, std::nullopt, false,
-                                        component.environmentInfo()});
-      return transport->fetchData(request).map([transport](const Data& data) { return data; });
+      // The offline download's request: the definition as the add-form service asks for it, with
+      // "isOffline", taken raw (nothing parsed, cached or opened).
+      return AddFormMetaAPIService(std::make_shared<Component>(component), false, true).executeData();
     }
     Request request(Request::WithPath{URLPathConstants::viewRecords(component.workSpaceName(),
                                                                     component.appLinkName(), component.linkName()),

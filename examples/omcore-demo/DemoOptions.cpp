@@ -187,7 +187,7 @@ std::vector<DemoOption> subcommandOptions() {
   table.push_back(flagOption("--pieces", "", [](DemoOptions& o) { o.pieces = true; }));
   table.push_back(textOption("--query", "Q", "", false, [](DemoOptions& o, const std::string& v) { o.pageQuery = v; }));
   table.push_back(flagOption("--cached", "", [](DemoOptions& o) { o.pageFromCache = true; }));
-  table.push_back(textOption("--record", "RECORD.json", "", false,
+  table.push_back(textOption("--record", "RECORD", "", false,
                              [](DemoOptions& o, const std::string& v) { o.recordFile = v; }));
   table.push_back({"--access", "add|edit|bulk-edit", "", false, false,
                    [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
@@ -206,6 +206,23 @@ std::vector<DemoOption> subcommandOptions() {
                      options.formSetValues.emplace_back(value.substr(0, equals), value.substr(equals + 1));
                      return std::nullopt;
                    }});
+  table.push_back(textOption("--report", "R", "", false, [](DemoOptions& o, const std::string& v) { o.formReport = v; }));
+  table.push_back({"--bulk-edit", "ID,ID...", "", false, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     options.bulkEditRecordIDs.clear();
+                     std::size_t from = 0;
+                     while (true) {
+                       const auto comma = value.find(',', from);
+                       const std::string id = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+                       if (id.empty()) return "--bulk-edit wants record ids separated by commas, not " + value;
+                       options.bulkEditRecordIDs.push_back(id);
+                       if (comma == std::string::npos) break;
+                       from = comma + 1;
+                     }
+                     return std::nullopt;
+                   }});
+  table.push_back(textOption("--lookup", "FIELD", "", false,
+                             [](DemoOptions& o, const std::string& v) { o.formLookupField = v; }));
   table.push_back({"--body", "submit|script", "", false, false,
                    [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
                      if (value != "submit" && value != "script") return "--body is submit or script, not " + value;

@@ -86,6 +86,17 @@ struct DemoOptions {
   /// restored onto the form as opened and entered.
   std::optional<std::filesystem::path> formDraftFile;
 
+  /// `form W APP FORM [--report R [--record ID | --bulk-edit ID,ID...]] [--lookup FIELD]
+  /// [--set LINK=VALUE]...`: the form (workspace and app in `appWorkspace`, `appLinkName`) opened
+  /// through the form façade: to add a record, from report R, for the record ID of R (the id in
+  /// `recordFile`'s text), or for editing the records of R at once; with --lookup, then the form
+  /// its lookup field FIELD refers to, with the values the field passes. `formSetValues` are
+  /// entered before the lookup opens.
+  std::string formLinkName;
+  std::optional<std::string> formReport;
+  std::vector<std::string> bulkEditRecordIDs;
+  std::optional<std::string> formLookupField;
+
   /// `report W APP REPORT`, `report-count W APP REPORT`, `related W APP REPORT RECORD`,
   /// `export W APP REPORT`, `report-file W APP REPORT RECORD FIELD`: the workspace and app (in
   /// `appWorkspace`, `appLinkName`), the report's link name, the record and the field.

@@ -257,6 +257,33 @@ TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
   });
 }
 
+TEST(DemoOptions, FormTakesAFormAndItsModeOptions) {
+  auto options = parsed({"form", "northwind", "field-service", "New_Job", "--report", "All_Jobs", "--bulk-edit",
+                         "4100001,4100002"});
+  EXPECT_EQ(options.command, "form");
+  EXPECT_EQ(options.appWorkspace, "northwind");
+  EXPECT_EQ(options.appLinkName, "field-service");
+  EXPECT_EQ(options.formLinkName, "New_Job");
+  EXPECT_EQ(options.formReport, "All_Jobs");
+  EXPECT_EQ(options.bulkEditRecordIDs, (std::vector<std::string>{"4100001", "4100002"}));
+  auto lookup = parsed({"form", "w", "a", "F", "--set", "Title=x", "--lookup", "Customer"});
+  EXPECT_EQ(lookup.formLookupField, "Customer");
+  EXPECT_EQ(lookup.formSetValues.size(), 1U);
+  for (const auto& [arguments, reason] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"form", "w", "a"}, "form wants a workspace, an app and a form"},
+           {{"form", "w", "a", "F", "--record", "1"}, "add --report R"},
+           {{"form", "w", "a", "F", "--bulk-edit", "1"}, "add --report R"},
+           {{"form", "w", "a", "F", "--report", "R", "--record", "1", "--bulk-edit", "2"}, "exclude each other"},
+           {{"form", "w", "a", "F", "--report", "R", "--bulk-edit", "1,,2"}, "--bulk-edit wants record ids"},
+           {{"form", "w", "a", "F", "--report", "R", "--bulk-edit", "1", "--lookup", "C"}, "do not apply"},
+           {{"form", "w", "", "F"}, "form wants link names"},
+       }) {
+    auto result = parseDemoOptions(arguments);
+    ASSERT_TRUE(std::holds_alternative<OptionsError>(result)) << ::testing::PrintToString(arguments);
+    EXPECT_THAT(std::get<OptionsError>(result).message, HasSubstr(reason)) << ::testing::PrintToString(arguments);
+  }
+}
+
 // A usable value of each option that takes one, to give it with a subcommand it does not belong
 // to; an option added without one here fails the test below.
 const std::map<std::string, std::string>& demoSampleOptionValues() {
@@ -267,7 +294,8 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--set", "a=b"},     {"--page", "2"},        {"--search", "a=b"},     {"--near", "1,2"},
       {"--format", "csv"},  {"--records", "1"},     {"--body", "submit"},  {"--save", "w"},
       {"--form", "F"},      {"--from", "0"},        {"--comment", "c"},      {"--reply", "r.json"},
-      {"--run", "button"},      {"--query", "a=1"},     {"--draft", "d.json"},
+      {"--run", "button"},      {"--query", "a=1"},    {"--report", "R"},       {"--bulk-edit", "1,2"},
+      {"--lookup", "Customer"}, {"--draft", "d.json"},
   };
   return values;
 }

@@ -389,6 +389,7 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   output.heading("Components " + joined);
   printComponents(components.value(), output);
   tour["components"] = componentsJSON(components.value());
+  if (int status = runTourForm(session, options, components.value(), output, tour); status != exitSuccess) return status;
 
   auto user = fetchUser(session);
   if (auto error = user.error()) {

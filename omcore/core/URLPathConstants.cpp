@@ -241,6 +241,16 @@ URLPathConstants URLPathConstants::getAllOptions(std::string workspaceName, std:
                                                 std::move(formLinkName), std::move(fieldLinkName)});
 }
 
+URLPathConstants URLPathConstants::formMeta(std::string workspaceName, std::string appLinkName,
+                                            std::string formLinkName) {
+  return URLPathConstants(Case::formMeta, {std::move(workspaceName), std::move(appLinkName), std::move(formLinkName)});
+}
+
+URLPathConstants URLPathConstants::formOnLoad(std::string workspaceName, std::string appLinkName,
+                                              std::string formLinkName) {
+  return URLPathConstants(Case::formOnLoad, {std::move(workspaceName), std::move(appLinkName), std::move(formLinkName)});
+}
+
 URLPathConstants URLPathConstants::quvaCalculate(std::string workspaceName, std::string appLinkName,
                                                 std::string formLinkName, std::string fieldLinkName,
                                                 std::optional<std::string> subFormLinkName) {
@@ -363,6 +373,12 @@ std::optional<std::string> URLPathConstants::pathText() const {
       }
       return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/field/"),
                    name(n[3]), lit("/quvacalculate")});
+    case Case::formMeta:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/"),
+                   lit(APIPathKeys::meta)});
+    case Case::formOnLoad:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/"),
+                   lit(APIPathKeys::onload)});
   }
   return std::nullopt;
 }

@@ -115,6 +115,8 @@ class OMCORE_API URLPathConstants {
     pageImage,
     pageFunction,
     quvaCalculate,
+    formMeta,
+    formOnLoad,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -212,6 +214,13 @@ class OMCORE_API URLPathConstants {
   static URLPathConstants quvaCalculate(std::string workspaceName, std::string appLinkName, std::string formLinkName,
                                         std::string fieldLinkName,
                                         std::optional<std::string> subFormLinkName = std::nullopt);
+
+  /// A form's definition: "api/v2/" + workspace + "/" + app + "/form/" + form + "/" +
+  /// `APIPathKeys::meta`.
+  static URLPathConstants formMeta(std::string workspaceName, std::string appLinkName, std::string formLinkName);
+  /// A form's on-load script: "api/v2/" + workspace + "/" + app + "/form/" + form + "/" +
+  /// `APIPathKeys::onload`.
+  static URLPathConstants formOnLoad(std::string workspaceName, std::string appLinkName, std::string formLinkName);
 
   Case kind() const noexcept { return kind_; }
 

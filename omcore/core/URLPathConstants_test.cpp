@@ -83,6 +83,11 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::quvaCalculate("w", "a", "orders", "to/tal", "S?x"),
        "api/v2/w/a/form/orders/field/S%3Fx.to%2Ftal/quvacalculate"},
       {P::quvaCalculate("w", "a", "orders", "a.b"), "api/v2/w/a/form/orders/field/a.b/quvacalculate"},
+      {P::formMeta("ws2", "app2", "F"), "api/v2/ws2/app2/form/F/meta"},
+      {P::formMeta("w", "a", "a/b?c#d"), "api/v2/w/a/form/a%2Fb%3Fc%23d/meta"},
+      {P::formMeta("w", "", "F"), "api/v2/w//form/F/meta"},
+      {P::formOnLoad("w", "a", "orders"), "api/v2/w/a/form/orders/onload"},
+      {P::formOnLoad("w/x", "a", "o?r"), "api/v2/w%2Fx/a/form/o%3Fr/onload"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -163,6 +168,10 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::approvalAction("acme", "sales", "leave", "42", ".."),
       P::getAllOptions("acme", "sales", "..", "City"),
       P::getAllOptions("acme", "sales", "orders", "."),
+      P::formMeta("..", "a", "F"),
+      P::formMeta("w", ".", "F"),
+      P::formMeta("w", "a", ".."),
+      P::formOnLoad("w", "a", "."),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());

@@ -3,6 +3,12 @@
 #include <utility>
 
 #include "omcore/core/APIRunner.h"
+#include "omcore/formservices/AddFormMetaAPIService.h"
+#include "omcore/formservices/BulkEditFormMetaAPIService.h"
+#include "omcore/formservices/EditFormMetaAPIService.h"
+#include "omcore/formservices/ViewAddFormMetaAPIService.h"
+#include "omcore/lookup/LookupAPIServiceV2.h"
+#include "omcore/workflow/FormOnLoadAPIService.h"
 #include "omcore/reference/FormMapsAPIService.h"
 #include "omcore/reference/FormMapsFindLocationAPIService.h"
 #include "omcore/reference/FormMapsSearchAPIService.h"
@@ -24,6 +30,78 @@ void runMapsService(Service service, ResultCompletion<typename Service::ResultTy
 }
 
 }  // namespace
+
+void OMFormAPIService::fetch(const FormInfo& for_, ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(AddFormMetaAPIService(std::make_shared<FormInfo>(for_), true, false), std::move(completionHandler));
+}
+
+void OMFormAPIService::fetch(const FormInfo& for_, std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                             ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(AddFormMetaAPIService(std::make_shared<FormInfo>(for_), true, false, delegate), std::move(completionHandler));
+}
+
+void OMFormAPIService::fetch(const std::string& forReportLinkName, const FormInfo& formInfo,
+                             ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(ViewAddFormMetaAPIService(std::make_shared<FormInfo>(formInfo), forReportLinkName, true),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::fetch(const std::string& forReportLinkName, const FormInfo& formInfo,
+                             std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                             ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(ViewAddFormMetaAPIService(std::make_shared<FormInfo>(formInfo), forReportLinkName, true, delegate),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::fetch(const std::string& forRecordID, const std::string& reportLinkName,
+                             const FormInfo& formInfo, ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(EditFormMetaAPIService(std::make_shared<FormInfo>(formInfo), FormAccessType::editForm, reportLinkName,
+                                 forRecordID, true),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::fetch(const std::string& forRecordID, const std::string& reportLinkName,
+                             const FormInfo& formInfo, std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                             ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(EditFormMetaAPIService(std::make_shared<FormInfo>(formInfo), FormAccessType::editForm, reportLinkName,
+                                 forRecordID, true, delegate),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::fetch(const LookUpAPIConfiguration& for_, ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(LookupAPIServiceV2(for_), std::move(completionHandler));
+}
+
+void OMFormAPIService::fetch(const LookUpAPIConfiguration& for_,
+                             std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                             ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(LookupAPIServiceV2(for_, delegate), std::move(completionHandler));
+}
+
+void OMFormAPIService::fetch(const ReportInfo& forBulkEditingRecordsIn, const std::string& formLinkName,
+                             ResultCompletion<Form> completionHandler) {
+  loadAPI(BulkEditFormMetaAPIService(std::make_shared<ReportInfo>(forBulkEditingRecordsIn), formLinkName),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::fetch(const ReportInfo& forBulkEditingRecordsIn,
+                             const std::shared_ptr<FormOnUserInputResponseProtocol>& /*delegate*/,
+                             const std::string& formLinkName, ResultCompletion<Form> completionHandler) {
+  fetch(forBulkEditingRecordsIn, formLinkName, std::move(completionHandler));
+}
+
+void OMFormAPIService::executeOnLoad(const Form& for_, ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(FormOnLoadAPIService(for_, std::make_shared<FormComponent>(for_), FormAccessType::liveForm, "", "",
+                               std::nullopt),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::executeOnLoad(const std::string& forRecordID, const std::string& reportLinkName,
+                                     const Form& form, ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(FormOnLoadAPIService(form, std::make_shared<FormComponent>(form), FormAccessType::editForm, forRecordID,
+                               reportLinkName, std::nullopt),
+          std::move(completionHandler));
+}
 
 void OMFormAPIService::executeFieldAction(const std::string& forFieldLinkName, const Form& form,
                                           ResultCompletion<WorkFlowChangeSet> completionHandler) {

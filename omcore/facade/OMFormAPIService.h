@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "omcore/app/FormInfo.h"
+#include "omcore/app/ReportInfo.h"
 #include "omcore/core/Result.h"
 #include "omcore/form/model/Form.h"
+#include "omcore/form/model/LookUpAPIConfiguration.h"
 #include "omcore/platform/Export.h"
 #include "omcore/reference/AddressElements.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
+#include "omcore/workflow/FormOnUserInputResponseProtocol.h"
 
 namespace omcore {
 
@@ -18,6 +22,52 @@ namespace omcore {
 class OMCORE_API OMFormAPIService {
  public:
   OMFormAPIService() = delete;
+
+  // --- Opening a form ---------------------------------------------------------------------------
+  // Each runs one definition service with the runner: the definition is fetched for the mode,
+  // read, and (but for a bulk edit) opened with the form's rules and then its on-load script; the
+  // host gets the change set whose `alteredForm` is the form to show. A `delegate` (the host's
+  // form screen, held weakly, called on the main queue) hears the on-load run; with one a failed
+  // on-load run fails the open (`CommonError::networkError(invalidResponse)`), without one (or
+  // once it is gone) the form comes with the form-level alert "An error occurred.". A reply
+  // without its definition fails with `FormError::formClosed`, `invalidOpenURL` or
+  // `errorMessage` carrying the server's message, or `ResponseError::invalidJSON`.
+
+  /// A form on its own, to add a record (`AddFormMetaAPIService`).
+  static void fetch(const FormInfo& for_, ResultCompletion<WorkFlowChangeSet> completionHandler);
+  static void fetch(const FormInfo& for_, std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                    ResultCompletion<WorkFlowChangeSet> completionHandler);
+  /// A form to add a record from the report `forReportLinkName` (`ViewAddFormMetaAPIService`).
+  static void fetch(const std::string& forReportLinkName, const FormInfo& formInfo,
+                    ResultCompletion<WorkFlowChangeSet> completionHandler);
+  static void fetch(const std::string& forReportLinkName, const FormInfo& formInfo,
+                    std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                    ResultCompletion<WorkFlowChangeSet> completionHandler);
+  /// The record `forRecordID` of the report `reportLinkName`, to edit it (`EditFormMetaAPIService`).
+  static void fetch(const std::string& forRecordID, const std::string& reportLinkName, const FormInfo& formInfo,
+                    ResultCompletion<WorkFlowChangeSet> completionHandler);
+  static void fetch(const std::string& forRecordID, const std::string& reportLinkName, const FormInfo& formInfo,
+                    std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                    ResultCompletion<WorkFlowChangeSet> completionHandler);
+  /// The form a lookup field refers to, to add a record to it (`LookupAPIServiceV2`).
+  static void fetch(const LookUpAPIConfiguration& for_, ResultCompletion<WorkFlowChangeSet> completionHandler);
+  static void fetch(const LookUpAPIConfiguration& for_, std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                    ResultCompletion<WorkFlowChangeSet> completionHandler);
+  /// The form of a report, to edit several of its records at once (`BulkEditFormMetaAPIService`):
+  /// the form itself, no rules or script run. The delegate is accepted and never called.
+  static void fetch(const ReportInfo& forBulkEditingRecordsIn, const std::string& formLinkName,
+                    ResultCompletion<Form> completionHandler);
+  static void fetch(const ReportInfo& forBulkEditingRecordsIn,
+                    const std::shared_ptr<FormOnUserInputResponseProtocol>& delegate, const std::string& formLinkName,
+                    ResultCompletion<Form> completionHandler);
+
+  /// Runs the on-load script of a form the host holds (`FormOnLoadAPIService::execute`, mode
+  /// `liveForm`, the form as its own component), whatever its `hasOnLoad` says. Always a
+  /// `success`: a failed run gives the form-level alert.
+  static void executeOnLoad(const Form& for_, ResultCompletion<WorkFlowChangeSet> completionHandler);
+  /// The same for a record being edited (mode `editForm`, the record and the report).
+  static void executeOnLoad(const std::string& forRecordID, const std::string& reportLinkName, const Form& form,
+                            ResultCompletion<WorkFlowChangeSet> completionHandler);
 
   /// Runs the client-side rules that depend on the main-form field `forFieldLinkName` against
   /// `form` with its current values (`RulesExecutor::executeRules`), as the host asks after the

@@ -15,6 +15,7 @@
 #include "testing/Await.h"
 #include "testing/RuleFixture.h"
 #include "testing/ServiceTest.h"
+#include "testing/WorkFlowRunFixture.h"
 
 namespace omcore {
 namespace {
@@ -209,6 +210,138 @@ TEST_F(OMFormAPIServiceAddresses, AServiceThatCannotBeBuiltFailsBeforeTheCallRet
   EXPECT_EQ(badLimit.result.error(), std::optional<Error>(CommonError::requestError(RequestError::invalidRequest)));
   EXPECT_TRUE(badLimit.inline_);
   EXPECT_TRUE(server->requests().empty());
+}
+
+}  // namespace
+}  // namespace omcore
+
+namespace omcore {
+namespace {
+
+// Opening forms: each operation runs its definition service and answers once, on the default
+// queue, never inline; the failure is the service's, unchanged.
+class OMFormAPIServiceOpening : public testing::ServiceTest {
+ protected:
+  static FormInfo openingInfo() { return FormInfo("F", "F", "app2", "ws2", std::nullopt, std::nullopt); }
+  static ReportInfo openingReport() {
+    return ReportInfo(std::nullopt, "ws2", "app2", "Rep", ComponentType::report, std::nullopt, std::nullopt, false,
+                      std::nullopt);
+  }
+  void SetUp() override {
+    ServiceTest::SetUp();
+    reply("GET", "/api/v2/ws2/app2/form/F/meta",
+          R"({"code":3000,"data":{},"meta":{"link_name":"F","field_layout":[{"type":28,"link_name":"S",
+              "fields":[{"type":1,"link_name":"Title"}]}]}})");
+  }
+};
+
+struct OpeningRow {
+  const char* name;
+  std::function<void(ResultCompletion<WorkFlowChangeSet>)> call;
+  FormAccessType mode;
+  std::string accessTypeSent;
+};
+
+TEST_F(OMFormAPIServiceOpening, EachOperationOpensItsModeAndAnswersOnceOnTheDefaultQueue) {
+  const auto screen = std::make_shared<testing::RecordingFormDelegate>();
+  const LookUpAPIConfiguration lookup("app2", "app2", "F", FormAccessType::lookupForm, openingInfo(),
+                                      FieldAccessPath::field("Customer"), std::nullopt, "U", {}, {}, std::nullopt);
+  const std::vector<OpeningRow> rows = {
+      {"add", [&](auto done) { OMFormAPIService::fetch(openingInfo(), std::move(done)); }, FormAccessType::liveForm,
+       "1"},
+      {"add with a screen", [&](auto done) { OMFormAPIService::fetch(openingInfo(), screen, std::move(done)); },
+       FormAccessType::liveForm, "1"},
+      {"from a report", [&](auto done) { OMFormAPIService::fetch(std::string("Rep"), openingInfo(), std::move(done)); },
+       FormAccessType::viewAddForm, "2"},
+      {"from a report with a screen",
+       [&](auto done) { OMFormAPIService::fetch(std::string("Rep"), openingInfo(), screen, std::move(done)); },
+       FormAccessType::viewAddForm, "2"},
+      {"a record", [&](auto done) { OMFormAPIService::fetch("7", "Rep", openingInfo(), std::move(done)); },
+       FormAccessType::editForm, "3"},
+      {"a record with a screen",
+       [&](auto done) { OMFormAPIService::fetch("7", "Rep", openingInfo(), screen, std::move(done)); },
+       FormAccessType::editForm, "3"},
+      {"from a lookup", [&](auto done) { OMFormAPIService::fetch(lookup, std::move(done)); },
+       FormAccessType::lookupForm, "5"},
+      {"from a lookup with a screen", [&](auto done) { OMFormAPIService::fetch(lookup, screen, std::move(done)); },
+       FormAccessType::lookupForm, "5"},
+  };
+  for (const OpeningRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto before = server->requestCount();
+    const auto delivery = testing::deliver<WorkFlowChangeSet>(row.call);
+    ASSERT_TRUE(delivery.result.isSuccess()) << delivery.result.error()->what();
+    EXPECT_TRUE(delivery.onDefaultQueue);
+    EXPECT_FALSE(delivery.inline_);
+    EXPECT_EQ(delivery.result.value().alteredForm.formType, row.mode);
+    ASSERT_EQ(server->requestCount(), before + 1);
+    bool named = false;
+    for (const auto& [name, value] : testing::queryItems(server->requests().back())) {
+      if (name == "formAccessType") named = value == row.accessTypeSent;
+    }
+    EXPECT_TRUE(named);
+  }
+}
+
+TEST_F(OMFormAPIServiceOpening, ABulkEditIgnoresTheScreen) {
+  const auto screen = std::make_shared<testing::RecordingFormDelegate>();
+  for (const bool withScreen : {false, true}) {
+    const auto delivery = testing::deliver<Form>([&](auto done) {
+      if (withScreen) {
+        OMFormAPIService::fetch(openingReport(), screen, "F", std::move(done));
+      } else {
+        OMFormAPIService::fetch(openingReport(), "F", std::move(done));
+      }
+    });
+    ASSERT_TRUE(delivery.result.isSuccess());
+    EXPECT_EQ(delivery.result.value().formType, FormAccessType::bulkEditForm);
+    EXPECT_TRUE(delivery.onDefaultQueue);
+  }
+  EXPECT_TRUE(screen->events().empty());
+  EXPECT_EQ(screen->currentFormCalls(), 0);
+}
+
+TEST_F(OMFormAPIServiceOpening, AReplyWithoutADefinitionIsAFailureNotAnEmptyForm) {
+  reply("GET", "/api/v2/ws2/app2/form/F/meta", R"({"code":2942,"message":"Closed"})");
+  const auto delivery =
+      testing::deliver<WorkFlowChangeSet>([&](auto done) { OMFormAPIService::fetch(openingInfo(), std::move(done)); });
+  EXPECT_EQ(delivery.result.error(), Error(FormError::formClosed("Closed")));
+}
+
+TEST_F(OMFormAPIServiceOpening, TwoOpensAtOnceSendTwoRequestsAndAnswerEachOnce) {
+  std::atomic<int> first = 0;
+  std::atomic<int> second = 0;
+  std::promise<void> bothDone;
+  std::atomic<int> remaining = 2;
+  const auto finish = [&] {
+    if (--remaining == 0) bothDone.set_value();
+  };
+  OMFormAPIService::fetch(openingInfo(), [&](Result<WorkFlowChangeSet>) { ++first, finish(); });
+  OMFormAPIService::fetch(openingInfo(), [&](Result<WorkFlowChangeSet>) { ++second, finish(); });
+  ASSERT_EQ(bothDone.get_future().wait_for(testing::kSettleTimeout), std::future_status::ready);
+  EXPECT_EQ(server->requestCount(), 2U);
+  EXPECT_EQ(first.load(), 1);
+  EXPECT_EQ(second.load(), 1);
+}
+
+TEST_F(OMFormAPIServiceOpening, OnLoadRunsAreAlwaysASuccess) {
+  server->on("POST", "/api/v2/ws2/app2/form/F/onload", testing::Reply::json(500, "{}"));
+  const Form form("ws2", "app2", "F", {});
+  for (const bool edit : {false, true}) {
+    const auto delivery = testing::deliver<WorkFlowChangeSet>([&](auto done) {
+      if (edit) {
+        OMFormAPIService::executeOnLoad("7", "Rep", form, std::move(done));
+      } else {
+        OMFormAPIService::executeOnLoad(form, std::move(done));
+      }
+    });
+    ASSERT_TRUE(delivery.result.isSuccess());
+    EXPECT_EQ(delivery.result.value().alteredForm.alertMessages, std::vector<std::string>{"An error occurred."});
+  }
+  const auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 2U);
+  EXPECT_EQ(testing::queryItems(requests[0]).front(), (std::pair<std::string, std::string>{"formAccessType", "1"}));
+  EXPECT_EQ(testing::queryItems(requests[1]).front(), (std::pair<std::string, std::string>{"formAccessType", "3"}));
 }
 
 }  // namespace

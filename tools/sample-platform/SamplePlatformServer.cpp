@@ -708,7 +708,10 @@ struct SamplePlatformServer::Impl {
     });
     s.Get(R"(/files/([^/]+))", [this](const auto& req, auto& res) { publicFile(req.matches[1], res); });
     s.Get(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/meta)", [this](const auto& req, auto& res) {
-      formMeta(AppKey{req.matches[1], req.matches[2]}, req.matches[3], res);
+      formMeta(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], res);
+    });
+    s.Post(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/onload)", [this](const auto& req, auto& res) {
+      formOnLoad(AppKey{req.matches[1], req.matches[2]}, req.matches[3], req.body, res);
     });
     s.Get(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/getalloptions)", [this](const auto& req, auto& res) {
       lookupOptions(req, AppKey{req.matches[1], req.matches[2]}, req.matches[3], req.matches[4], res);
@@ -923,20 +926,97 @@ struct SamplePlatformServer::Impl {
 
   /// The report's file, checked for what its kind needs, or nothing (and a 404 answered) for
   /// names that are not plain or name no report of a sample app.
-  /// A form's definition: the file apps/<workspace>/<app>/forms/<form>.json, the platform's reply
-  /// ("code" 3000 and the "meta" object), read on each request.
-  void formMeta(const AppKey& key, const std::string& form, httplib::Response& res) const {
+  /// The folder of a sample app's form, apps/<workspace>/<app>/forms/<form>/, or nothing (and a
+  /// 404 answered) for names that are not plain or name no such application or form.
+  std::optional<std::filesystem::path> formFolder(const AppKey& key, const std::string& form,
+                                                  httplib::Response& res) const {
     if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(form) || !findApplication(key)) {
       sendJSON(res, 404, JSON{{"code", kUnknownApplication}, {"message", "No such application"}});
-      return;
+      return std::nullopt;
     }
-    auto file = options.dataDirectory / "apps" / key.workspace / key.app / "forms" / (form + ".json");
-    if (!std::filesystem::exists(file)) {
+    auto folder = options.dataDirectory / "apps" / key.workspace / key.app / "forms" / form;
+    if (!std::filesystem::is_regular_file(folder / "meta.json")) {
       sendJSON(res, 404, JSON{{"code", kUnknownEndpoint}, {"message", "No such form"}});
+      return std::nullopt;
+    }
+    return folder;
+  }
+
+  /// Gives each top-level field (in a section or not) that the query names, and that has no
+  /// initial value of its own, the query's value as its initial value: how the platform fills the
+  /// fields a lookup passes in the query.
+  static void fillPassedFields(JSON& entries, const httplib::Request& req) {
+    if (!entries.is_array()) return;
+    for (JSON& entry : entries) {
+      if (!entry.is_object()) continue;
+      if (entry.value("type", 0) == 28) {
+        fillPassedFields(entry["fields"], req);
+        continue;
+      }
+      const auto name = entry.find("link_name");
+      if (name == entry.end() || !name->is_string() || entry.contains("initial")) continue;
+      if (const auto value = param(req, name->get<std::string>().c_str())) entry["initial"] = *value;
+    }
+  }
+
+  /// A form's definition: the file apps/<workspace>/<app>/forms/<form>/meta.json, the platform's
+  /// reply ("code" 3000 and the "meta" object), read on each request, in every access mode
+  /// ("formAccessType" 1 to 5). An edit (3) also carries the record "ID" of the report
+  /// "viewLinkName" as "data" (the record as the report file holds it); a record or report that
+  /// does not exist is answered with code 2942 and a message, as the platform answers a record it
+  /// cannot open. Fields named in the query get the query's values as their initial values.
+  void formMeta(const httplib::Request& req, const AppKey& key, const std::string& form,
+                httplib::Response& res) const {
+    const auto folder = formFolder(key, form, res);
+    if (!folder) return;
+    const auto mode = param(req, "formAccessType");
+    if (!mode || mode->size() != 1 || (*mode)[0] < '1' || (*mode)[0] > '5') {
+      sendError(res, 400, kBadRequest, "formAccessType must be 1 to 5");
       return;
     }
-    JSON reply = readJSONObject(file);
-    require(reply, "meta", JSON::value_t::object, file);
+    JSON reply = readJSONObject(*folder / "meta.json");
+    require(reply, "meta", JSON::value_t::object, *folder / "meta.json");
+    if (*mode == "3") {
+      const auto record = param(req, "ID");
+      const auto view = param(req, "viewLinkName");
+      std::optional<JSON> found;
+      if (record && view && isPlainName(*view)) {
+        const auto file = options.dataDirectory / "apps" / key.workspace / key.app / "reports" / (*view + ".json");
+        if (std::filesystem::is_regular_file(file)) {
+          const JSON report = readJSONObject(file);
+          for (const JSON& row : report.value("data", JSON::array())) {
+            if (row.is_object() && row.value("ID", JSON()) == JSON(*record)) found = row;
+          }
+        }
+      }
+      if (!found) {
+        sendJSON(res, 200, JSON{{"code", 2942}, {"message", "This record cannot be edited"}});
+        return;
+      }
+      reply["data"] = *found;
+    }
+    fillPassedFields(reply["meta"]["field_layout"], req);
+    sendJSON(res, 200, reply);
+  }
+
+  /// A form's on-load script: the file apps/<workspace>/<app>/forms/<form>/onload.json, a script
+  /// reply, read on each request; every "{{name}}" in its texts becomes the value sent for "name"
+  /// in the body's "data" (so the reply answers what the form sent). A form without the file has
+  /// no on-load script (404).
+  void formOnLoad(const AppKey& key, const std::string& form, const std::string& body, httplib::Response& res) const {
+    const auto folder = formFolder(key, form, res);
+    if (!folder) return;
+    if (!std::filesystem::is_regular_file(*folder / "onload.json")) {
+      sendJSON(res, 404, JSON{{"code", kUnknownEndpoint}, {"message", "The form has no on-load script"}});
+      return;
+    }
+    const JSON sent = JSON::parse(body, nullptr, false);
+    if (!sent.is_object() || !sent.contains("data") || !sent["data"].is_object()) {
+      sendJSON(res, 400, JSON{{"code", kBadRequest}, {"message", "The body has no data"}});
+      return;
+    }
+    JSON reply = readJSONObject(*folder / "onload.json");
+    fillQuvaTexts(reply, sent["data"]);
     sendJSON(res, 200, reply);
   }
 

@@ -247,6 +247,45 @@ TEST_F(SamplePlatformServerTest, AFormsDefinitionIsServedFromItsAppsFormsFolder)
   }
 }
 
+TEST_F(SamplePlatformServerTest, AFormIsServedInEachModeWithItsRecordAndPassedValues) {
+  const std::string meta = "/api/v2/northwind/field-service/form/New_Job/meta";
+  for (const char* mode : {"1", "2", "4", "5"}) {
+    SCOPED_TRACE(mode);
+    JSON reply = getJSON(meta + "?formAccessType=" + mode);
+    EXPECT_EQ(reply["meta"]["link_name"], "New_Job");
+    EXPECT_FALSE(reply.contains("data"));
+  }
+  JSON edit = getJSON(meta + "?formAccessType=3&id_required=true&viewLinkName=All_Jobs&ID=4100001");
+  EXPECT_EQ(edit["data"]["Notes"], "Pump, then valve");
+  for (const char* query : {"?formAccessType=3&viewLinkName=All_Jobs&ID=999", "?formAccessType=3&ID=4100001",
+                            "?formAccessType=3&viewLinkName=..%2Fsections&ID=4100001"}) {
+    SCOPED_TRACE(query);
+    JSON refused = getJSON(meta + query);
+    EXPECT_EQ(refused["code"], 2942);
+    EXPECT_FALSE(refused.contains("meta"));
+  }
+  for (const char* query : {"", "?formAccessType=6", "?formAccessType=12"}) {
+    SCOPED_TRACE(query);
+    EXPECT_EQ(getJSON(meta + query, 400)["code"], 2999);
+  }
+  JSON passed = getJSON("/api/v2/northwind/field-service/form/Customer/meta?formAccessType=5&Region=south&Nope=x");
+  const JSON& fields = passed["meta"]["field_layout"][0]["fields"];
+  EXPECT_EQ(fields[1]["link_name"], "Region");
+  EXPECT_EQ(fields[1]["initial"], "south");
+  EXPECT_FALSE(fields[0].contains("initial"));
+}
+
+TEST_F(SamplePlatformServerTest, AnOnLoadScriptAnswersWithTheValuesSent) {
+  JSON reply = sendJSON("POST", "/api/v2/northwind/field-service/form/New_Job/onload", R"({"data":{"Title":"Pump"}})");
+  EXPECT_EQ(reply["code"], 3000);
+  EXPECT_EQ(reply["tasks"][0]["field_value"], "Sign in at the site office; Pump");
+  EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/Customer/onload", R"({"data":{}})", 404)["code"],
+            2900);
+  EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/New_Job/onload", "[1]", 400)["code"], 2999);
+  EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/..%2FNew_Job/onload", R"({"data":{}})", 404)["code"],
+            2900);
+}
+
 TEST_F(SamplePlatformServerTest, ALookupFieldsOptionsAreServedAsCSVPages) {
   const std::string path = "/api/v2/northwind/field-service/form/New_Job/field/Site/getalloptions";
   const std::string header = "Site,Rate,Last_Visit,Code\r\n";
