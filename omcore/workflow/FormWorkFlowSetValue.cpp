@@ -80,6 +80,20 @@ Field setMultipleChoiceSelection(const Field& given, const std::vector<Choice>& 
   return field;
 }
 
+std::optional<Field> setPickedSelection(const Field& given, const std::vector<Choice>& choices, const Choice& choice) {
+  Field field = given;
+  if (auto* integration = field.edit<IntegrationField>()) {
+    integration->fieldValue.selectedChoice = choice;
+  } else if (auto* user = field.edit<UserSingleSelectField>()) {
+    user->fieldValue.selectedChoice = choice;
+  } else if (auto* users = field.edit<UserMultiSelectField>()) {
+    users->fieldValue.selectedChoices = choices;
+  } else {
+    return std::nullopt;
+  }
+  return field;
+}
+
 Field setCRMSelection(const Field& given, const Choice& choice) {
   const auto* crm = given.typeCast<CRMField>();
   std::optional<CRMFieldValue> selected;
@@ -298,21 +312,7 @@ FieldSetValueAdapter FormWorkFlowController::setValue(const Field& for_, const s
   const SetValueTask task{choiceValues, choiceValue, value, subFieldLinkName, arSet};
   if (for_.typeCast<MultiSelectChoiceFieldProtocol>()) return setValueChanged(detail::setMultipleChoiceSelection(for_, choiceValues));
   if (for_.typeCast<SingleSelectChoiceFieldProtocol>()) return setValueChanged(setSingleChoice(for_, task));
-  if (for_.typeCast<IntegrationField>()) {
-    Field field = for_;
-    field.edit<IntegrationField>()->fieldValue.selectedChoice = choiceValue;
-    return setValueChanged(std::move(field));
-  }
-  if (for_.typeCast<UserSingleSelectField>()) {
-    Field field = for_;
-    field.edit<UserSingleSelectField>()->fieldValue.selectedChoice = choiceValue;
-    return setValueChanged(std::move(field));
-  }
-  if (for_.typeCast<UserMultiSelectField>()) {
-    Field field = for_;
-    field.edit<UserMultiSelectField>()->fieldValue.selectedChoices = choiceValues;
-    return setValueChanged(std::move(field));
-  }
+  if (auto picked = detail::setPickedSelection(for_, choiceValues, choiceValue)) return setValueChanged(std::move(*picked));
   if (for_.typeCast<CRMField>()) return setValueChanged(detail::setCRMSelection(for_, choiceValue));
   if (for_.typeCast<CompositeFieldProtocol>() && !subFieldLinkName.empty()) {
     return setValueChanged(detail::setCompositePart(for_, choiceValues, choiceValue, value, subFieldLinkName, false));

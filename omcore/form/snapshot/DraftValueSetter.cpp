@@ -177,20 +177,8 @@ FieldSetValueAdapter DraftParser::setValue(const Field& for_, const std::vector<
   if (for_.typeCast<SingleSelectChoiceFieldProtocol>()) {
     return draftSetValueChanged(draftSingleChoice(for_, choiceValues, choiceValue, value));
   }
-  if (for_.typeCast<IntegrationField>()) {
-    Field field = for_;
-    field.edit<IntegrationField>()->fieldValue.selectedChoice = choiceValue;
-    return draftSetValueChanged(std::move(field));
-  }
-  if (for_.typeCast<UserSingleSelectField>()) {
-    Field field = for_;
-    field.edit<UserSingleSelectField>()->fieldValue.selectedChoice = choiceValue;
-    return draftSetValueChanged(std::move(field));
-  }
-  if (for_.typeCast<UserMultiSelectField>()) {
-    Field field = for_;
-    field.edit<UserMultiSelectField>()->fieldValue.selectedChoices = choiceValues;
-    return draftSetValueChanged(std::move(field));
+  if (auto picked = detail::setPickedSelection(for_, choiceValues, choiceValue)) {
+    return draftSetValueChanged(std::move(*picked));
   }
   if (for_.typeCast<CRMField>()) return draftSetValueChanged(detail::setCRMSelection(for_, choiceValue));
   if (for_.typeCast<CompositeFieldProtocol>() && !subFieldLinkName.empty()) {

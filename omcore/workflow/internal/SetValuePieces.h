@@ -23,6 +23,10 @@ Choice setValueFallbackPair(const std::vector<Choice>& choices, const std::strin
 /// order, each key once, and keeps its selection when none is loaded.
 Field setMultipleChoiceSelection(const Field& field, const std::vector<Choice>& choices);
 
+/// An integration or users field: a single one selects `choice`, a multi-users one `choices`, as
+/// given; nothing for a field of another kind.
+std::optional<Field> setPickedSelection(const Field& field, const std::vector<Choice>& choices, const Choice& choice);
+
 /// A CRM field: nothing selected when the choice's key or display text is empty, else the held
 /// record whose id is the key, else a new record of the choice.
 Field setCRMSelection(const Field& field, const Choice& choice);
