@@ -5,6 +5,7 @@
 // button) whose change sets the combination tests carry over.
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -156,6 +157,30 @@ inline OpenUrlTask workFlowOpenUrl(std::string link) {
   options.windowString = "new window";
   options.mintaraURL = "https://platform.example";
   return OpenUrlParser(std::move(options)).parse();
+}
+
+/// The field as kind `T`; a field of another kind throws, so the test stops there (gtest reports
+/// the exception) rather than read it.
+template <class T>
+const T& fieldAs(const Field& field) {
+  const T* typed = field.typeCast<T>();
+  if (typed == nullptr) throw std::runtime_error("the field is not of the kind the case reads");
+  return *typed;
+}
+
+/// The keys of `choices`, in order.
+inline std::vector<std::string> choiceKeys(const std::vector<Choice>& choices) {
+  std::vector<std::string> keys;
+  for (const Choice& choice : choices) keys.push_back(choice.key);
+  return keys;
+}
+
+/// The selected choice of a single-choice, integration or single-users field; another kind throws.
+inline std::optional<Choice> selectedChoiceOf(const Field& field) {
+  if (const auto* single = field.typeCast<SingleSelectChoiceFieldProtocol>()) return single->fieldValue.selectedChoice;
+  if (const auto* integration = field.typeCast<IntegrationField>()) return integration->fieldValue.selectedChoice;
+  if (const auto* user = field.typeCast<UserSingleSelectField>()) return user->fieldValue.selectedChoice;
+  throw std::runtime_error("no single choice field");
 }
 
 }  // namespace omcore::testing

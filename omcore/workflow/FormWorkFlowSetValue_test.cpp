@@ -39,37 +39,15 @@ struct SetValueCase {
   bool leftAsGiven = false;
 };
 
-template <class T>
-const T& as(const Field& field) {
-  const T* typed = field.typeCast<T>();
-  // The test stops here (gtest reports the exception) rather than read a field of another kind.
-  if (typed == nullptr) throw std::runtime_error("the field is not of the kind the case reads");
-  return *typed;
-}
-
-std::vector<std::string> keysOf(const std::vector<Choice>& choices) {
-  std::vector<std::string> keys;
-  for (const Choice& choice : choices) keys.push_back(choice.key);
-  return keys;
-}
-
-std::optional<Choice> selectedIn(const Field& field) {
-  if (const auto* single = field.typeCast<SingleSelectChoiceFieldProtocol>()) return single->fieldValue.selectedChoice;
-  if (const auto* integration = field.typeCast<IntegrationField>()) return integration->fieldValue.selectedChoice;
-  if (const auto* user = field.typeCast<UserSingleSelectField>()) return user->fieldValue.selectedChoice;
-  ADD_FAILURE() << "no single choice field";
-  return std::nullopt;
-}
-
 std::vector<std::string> selectedKeys(const Field& field) {
-  if (const auto* multi = field.typeCast<MultiSelectChoiceFieldProtocol>()) return keysOf(multi->fieldValue.selectedChoices);
-  if (const auto* user = field.typeCast<UserMultiSelectField>()) return keysOf(user->fieldValue.selectedChoices);
+  if (const auto* multi = field.typeCast<MultiSelectChoiceFieldProtocol>()) return testing::choiceKeys(multi->fieldValue.selectedChoices);
+  if (const auto* user = field.typeCast<UserMultiSelectField>()) return testing::choiceKeys(user->fieldValue.selectedChoices);
   ADD_FAILURE() << "no multiple choice field";
   return {};
 }
 
 const SubField& partOf(const Field& field, std::string_view linkName) {
-  for (const SubField& part : as<CompositeFieldProtocol>(field).subFields) {
+  for (const SubField& part : testing::fieldAs<CompositeFieldProtocol>(field).subFields) {
     if (subFieldProtocol(part).linkName == linkName) return part;
   }
   throw std::runtime_error("no part " + std::string(linkName));
@@ -140,7 +118,7 @@ void expectTimeText(const Field& field, const std::string& text) {
   if (const auto* time = field.typeCast<TimeField>()) {
     EXPECT_EQ(time->fieldValue.value(), text);
   } else {
-    EXPECT_EQ(as<DateTimeField>(field).fieldValue.value(), text);
+    EXPECT_EQ(testing::fieldAs<DateTimeField>(field).fieldValue.value(), text);
   }
 }
 
@@ -177,43 +155,43 @@ std::vector<SetValueCase> setValueCases() {
   add({.label = "drop-down: a loaded key selects with the given display text",
        .field = testing::workFlowDropdown("Status", {"A", "B"}, "B"),
        .choice = Choice::undecoded("A", "Alpha"),
-       .expect = [](const Field& f) { EXPECT_EQ(selectedIn(f), Choice::undecoded("A", "Alpha")); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), Choice::undecoded("A", "Alpha")); }});
   add({.label = "drop-down: a key that is not loaded leaves the selection",
        .field = testing::workFlowDropdown("Status", {"A", "B"}, "B"),
        .choice = Choice::undecoded("Z", "Zed"),
-       .expect = [](const Field& f) { EXPECT_EQ(selectedIn(f), workFlowChoice("B")); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), workFlowChoice("B")); }});
   add({.label = "drop-down: an empty key, no list and no text select nothing",
        .field = testing::workFlowDropdown("Status", {"A", "B"}, "B"),
-       .expect = [](const Field& f) { EXPECT_EQ(selectedIn(f), std::nullopt); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), std::nullopt); }});
   add({.label = "lookup drop-down: the decoded text is selected and appended",
        .field = testing::workFlowDropdown("Status", {"A"}, std::nullopt, true),
        .text = "R&amp;D",
        .expect =
            [](const Field& f) {
-             EXPECT_EQ(selectedIn(f), Choice::undecoded("R&D", "R&D"));
-             EXPECT_EQ(keysOf(as<DropdownField>(f).fieldValue.choices), (std::vector<std::string>{"A", "R&D"}));
+             EXPECT_EQ(testing::selectedChoiceOf(f), Choice::undecoded("R&D", "R&D"));
+             EXPECT_EQ(testing::choiceKeys(testing::fieldAs<DropdownField>(f).fieldValue.choices), (std::vector<std::string>{"A", "R&D"}));
            }});
   add({.label = "drop-down: an empty key takes the first listed choice",
        .field = testing::workFlowDropdown("Status", {"A", "B"}, std::nullopt),
        .choices = {Choice::undecoded("B", "Beta")},
-       .expect = [](const Field& f) { EXPECT_EQ(selectedIn(f), Choice::undecoded("B", "Beta")); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), Choice::undecoded("B", "Beta")); }});
   add({.label = "radio allowing other values replaces its selection with the text",
        .field = testing::workFlowRadio("Size", {"A", "B"}, "B", true),
        .text = "huge",
-       .expect = [](const Field& f) { EXPECT_EQ(selectedIn(f), Choice::undecoded("huge", "huge")); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), Choice::undecoded("huge", "huge")); }});
   add({.label = "radio allowing other values with nothing selected drops the text",
        .field = testing::workFlowRadio("Size", {"A", "B"}, std::nullopt, true),
        .text = "huge",
-       .expect = [](const Field& f) { EXPECT_EQ(selectedIn(f), std::nullopt); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), std::nullopt); }});
 
   // Plain choices.
   add({.label = "integration: an empty choice is a selection of two empty texts",
        .field = Field(IntegrationField(workFlowBase(FieldType::integration, "Ticket"))),
-       .expect = [](const Field& f) { EXPECT_EQ(selectedIn(f), Choice::undecoded("", "")); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), Choice::undecoded("", "")); }});
   add({.label = "users single-select takes the choice unchecked",
        .field = Field(UserSingleSelectField(workFlowBase(FieldType::usersSingleSelect, "Owner"))),
        .choice = Choice::undecoded("u9", "Uma"),
-       .expect = [](const Field& f) { EXPECT_EQ(selectedIn(f), Choice::undecoded("u9", "Uma")); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), Choice::undecoded("u9", "Uma")); }});
   add({.label = "users multi-select takes the list unchanged",
        .field = Field(UserMultiSelectField(workFlowBase(FieldType::usersMultiSelect, "Team"))),
        .choices = workFlowChoices({"u1", "u1"}),
@@ -225,23 +203,23 @@ std::vector<SetValueCase> setValueCases() {
        .choice = Choice::undecoded("42", "Other name"),
        .expect =
            [](const Field& f) {
-             ASSERT_TRUE(as<CRMField>(f).selectedValue);
-             EXPECT_EQ(as<CRMField>(f).selectedValue->value, "Stored Corp");
+             ASSERT_TRUE(testing::fieldAs<CRMField>(f).selectedValue);
+             EXPECT_EQ(testing::fieldAs<CRMField>(f).selectedValue->value, "Stored Corp");
            }});
   add({.label = "CRM: an unknown id makes a record of the choice",
        .field = crmField(),
        .choice = Choice::undecoded("43", "New Corp"),
        .expect =
            [](const Field& f) {
-             ASSERT_TRUE(as<CRMField>(f).selectedValue);
-             EXPECT_EQ(as<CRMField>(f).selectedValue->id, "43");
-             EXPECT_EQ(as<CRMField>(f).selectedValue->value, "New Corp");
-             EXPECT_EQ(as<CRMField>(f).fieldValue.size(), 1U);
+             ASSERT_TRUE(testing::fieldAs<CRMField>(f).selectedValue);
+             EXPECT_EQ(testing::fieldAs<CRMField>(f).selectedValue->id, "43");
+             EXPECT_EQ(testing::fieldAs<CRMField>(f).selectedValue->value, "New Corp");
+             EXPECT_EQ(testing::fieldAs<CRMField>(f).fieldValue.size(), 1U);
            }});
   add({.label = "CRM: an empty display text selects nothing",
        .field = crmField(),
        .choice = Choice::undecoded("42", ""),
-       .expect = [](const Field& f) { EXPECT_FALSE(as<CRMField>(f).selectedValue); }});
+       .expect = [](const Field& f) { EXPECT_FALSE(testing::fieldAs<CRMField>(f).selectedValue); }});
 
   // Composite fields.
   add({.label = "address country part found by display text ignoring case",
@@ -287,7 +265,7 @@ std::vector<SetValueCase> setValueCases() {
        .field = testing::workFlowAddress("Address"),
        .text = "12.5",
        .subField = "latitude",
-       .expect = [](const Field& f) { EXPECT_EQ(as<AddressField>(f).latitude, 12.5); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::fieldAs<AddressField>(f).latitude, 12.5); }});
 
   // Phone, URL, image, media, AR.
   add({.label = "phone with a calling code",
@@ -295,38 +273,38 @@ std::vector<SetValueCase> setValueCases() {
        .text = "+919876543210",
        .expect =
            [](const Field& f) {
-             EXPECT_EQ(as<PhoneNumberField>(f).numberFieldValue.value(), "9876543210");
-             ASSERT_TRUE(as<PhoneNumberField>(f).countryFieldValue.selectedChoice);
-             EXPECT_EQ(as<PhoneNumberField>(f).countryFieldValue.selectedChoice->value, "+91");
+             EXPECT_EQ(testing::fieldAs<PhoneNumberField>(f).numberFieldValue.value(), "9876543210");
+             ASSERT_TRUE(testing::fieldAs<PhoneNumberField>(f).countryFieldValue.selectedChoice);
+             EXPECT_EQ(testing::fieldAs<PhoneNumberField>(f).countryFieldValue.selectedChoice->value, "+91");
            }});
   add({.label = "phone without a calling code keeps the country",
        .field = Field(PhoneNumberField(workFlowBase(FieldType::phoneNumber, "Phone"))),
        .text = "98765",
        .expect =
            [](const Field& f) {
-             EXPECT_EQ(as<PhoneNumberField>(f).numberFieldValue.value(), "98765");
-             EXPECT_FALSE(as<PhoneNumberField>(f).countryFieldValue.selectedChoice);
+             EXPECT_EQ(testing::fieldAs<PhoneNumberField>(f).numberFieldValue.value(), "98765");
+             EXPECT_FALSE(testing::fieldAs<PhoneNumberField>(f).countryFieldValue.selectedChoice);
            }});
   add({.label = "URL anchor",
        .field = Field(UrlField(workFlowBase(FieldType::url, "Site"))),
        .text = "<a href='https://h.example' title='T'>",
        .expect =
            [](const Field& f) {
-             EXPECT_EQ(textOf(as<UrlField>(f).urlFieldValue), "https://h.example");
-             EXPECT_EQ(textOf(as<UrlField>(f).titleFieldValue), "T");
-             EXPECT_EQ(textOf(as<UrlField>(f).linkNameFieldValue), "");
-             EXPECT_EQ(as<UrlField>(f).urlFieldValue.previousValue(), "<a href='https://h.example' title='T'>");
+             EXPECT_EQ(textOf(testing::fieldAs<UrlField>(f).urlFieldValue), "https://h.example");
+             EXPECT_EQ(textOf(testing::fieldAs<UrlField>(f).titleFieldValue), "T");
+             EXPECT_EQ(textOf(testing::fieldAs<UrlField>(f).linkNameFieldValue), "");
+             EXPECT_EQ(testing::fieldAs<UrlField>(f).urlFieldValue.previousValue(), "<a href='https://h.example' title='T'>");
            }});
   add({.label = "URL plain text",
        .field = Field(UrlField(workFlowBase(FieldType::url, "Site"))),
        .text = "https://h.example",
-       .expect = [](const Field& f) { EXPECT_EQ(textOf(as<UrlField>(f).urlFieldValue), "https://h.example"); }});
+       .expect = [](const Field& f) { EXPECT_EQ(textOf(testing::fieldAs<UrlField>(f).urlFieldValue), "https://h.example"); }});
   add({.label = "image tags become their sources",
        .field = imageField(),
        .text = R"(<p><img src="a.png"></p>)",
        .expect =
            [](const Field& f) {
-             const auto& image = as<ImageField>(f);
+             const auto& image = testing::fieldAs<ImageField>(f);
              EXPECT_EQ(image.imageFieldValue.sourcePath(), "<p>a.png</p>");
              EXPECT_FALSE(image.imageFieldValue.fileData);
              EXPECT_EQ(textOf(image.urlFieldValue), "<p>a.png</p>");
@@ -335,53 +313,53 @@ std::vector<SetValueCase> setValueCases() {
   add({.label = "two image tags",
        .field = imageField(),
        .text = R"(<img src='a.png'><img src="b.png"></img>)",
-       .expect = [](const Field& f) { EXPECT_EQ(as<ImageField>(f).imageFieldValue.sourcePath(), "a.pngb.png"); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::fieldAs<ImageField>(f).imageFieldValue.sourcePath(), "a.pngb.png"); }});
   add({.label = "audio with an empty text has no path",
        .field = Field(AudioField(workFlowBase(FieldType::audio, "Voice"))),
-       .expect = [](const Field& f) { EXPECT_FALSE(as<AudioField>(f).fieldValue.sourcePath()); }});
+       .expect = [](const Field& f) { EXPECT_FALSE(testing::fieldAs<AudioField>(f).fieldValue.sourcePath()); }});
   add({.label = "file upload takes the text as its path",
        .field = Field(FileUploadField(workFlowBase(FieldType::fileUpload, "Doc"))),
        .text = "/files/a.pdf",
-       .expect = [](const Field& f) { EXPECT_EQ(as<FileUploadField>(f).fieldValue.sourcePath(), "/files/a.pdf"); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::fieldAs<FileUploadField>(f).fieldValue.sourcePath(), "/files/a.pdf"); }});
   add({.label = "AR set without models",
        .field = arField(),
        .arSet = arSetWith({}),
        .expect =
            [](const Field& f) {
-             EXPECT_FALSE(as<ARField>(f).fieldValue.model);
-             EXPECT_TRUE(as<ARField>(f).fieldValue.annotation.empty());
-             EXPECT_EQ(as<ARField>(f).arSetIds, std::vector<std::int64_t>{7});
+             EXPECT_FALSE(testing::fieldAs<ARField>(f).fieldValue.model);
+             EXPECT_TRUE(testing::fieldAs<ARField>(f).fieldValue.annotation.empty());
+             EXPECT_EQ(testing::fieldAs<ARField>(f).arSetIds, std::vector<std::int64_t>{7});
            }});
   add({.label = "AR set: its first model",
        .field = arField(),
        .arSet = arSetWith({testing::workFlowARModel(5), testing::workFlowARModel(6)}),
-       .expect = [](const Field& f) { EXPECT_EQ(as<ARField>(f).fieldValue.model, testing::workFlowARModel(5)); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::fieldAs<ARField>(f).fieldValue.model, testing::workFlowARModel(5)); }});
 
   // Kinds by type code.
   for (const auto& [text, on] : std::vector<std::pair<std::string, bool>>{{"TRUE", true}, {"true", true}, {"yes", false}, {"1", false}}) {
     add({.label = "decision box " + text,
          .field = Field(DecisionBox(workFlowBase(FieldType::decisionBox, "Done"))),
          .text = text,
-         .expect = [on = on](const Field& f) { EXPECT_EQ(as<DecisionBox>(f).fieldValue.value, on); }});
+         .expect = [on = on](const Field& f) { EXPECT_EQ(testing::fieldAs<DecisionBox>(f).fieldValue.value, on); }});
   }
   add({.label = "formula already holding the text has no effect but is assigned",
        .field = formulaField("12"),
        .text = "12",
        .expect =
            [](const Field& f) {
-             EXPECT_EQ(as<FormulaField>(f).fieldValue.value(), "12");
-             EXPECT_EQ(as<FormulaField>(f).fieldValue.previousValue(), "12");
+             EXPECT_EQ(testing::fieldAs<FormulaField>(f).fieldValue.value(), "12");
+             EXPECT_EQ(testing::fieldAs<FormulaField>(f).fieldValue.previousValue(), "12");
            },
        .hasEffect = false});
   add({.label = "formula with a new text",
        .field = formulaField("12"),
        .text = "13",
-       .expect = [](const Field& f) { EXPECT_EQ(as<FormulaField>(f).fieldValue.value(), "13"); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::fieldAs<FormulaField>(f).fieldValue.value(), "13"); }});
   add({.label = "custom AI field with an empty text",
        .field = customQuvaField(),
        .expect =
            [](const Field& f) {
-             const auto& quva = as<QuvaField>(f);
+             const auto& quva = testing::fieldAs<QuvaField>(f);
              ASSERT_TRUE(quva.getCustomQuvaFieldValue());
              EXPECT_EQ(quva.getCustomQuvaFieldValue()->value(), "-NA-");
              EXPECT_TRUE(quva.isDisabled());
@@ -389,18 +367,18 @@ std::vector<SetValueCase> setValueCases() {
   add({.label = "plain AI field",
        .field = Field(QuvaField(workFlowBase(FieldType::quva, "Summary"))),
        .text = "done",
-       .expect = [](const Field& f) { EXPECT_EQ(as<QuvaField>(f).fieldValue.value(), "done"); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::fieldAs<QuvaField>(f).fieldValue.value(), "done"); }});
   add({.label = "notes take the text as HTML",
        .field = Field(NotesField(workFlowBase(FieldType::notes, "Info"))),
        .text = "<b>x</b>",
-       .expect = [](const Field& f) { EXPECT_EQ(as<NotesField>(f).htmlText, "<b>x</b>"); }});
+       .expect = [](const Field& f) { EXPECT_EQ(testing::fieldAs<NotesField>(f).htmlText, "<b>x</b>"); }});
   add({.label = "single line",
        .field = testing::workFlowText("Title", "old"),
        .text = "new",
        .expect =
            [](const Field& f) {
-             EXPECT_EQ(as<SingleLineField>(f).fieldValue.value(), "new");
-             EXPECT_EQ(as<SingleLineField>(f).fieldValue.previousValue(), "old");
+             EXPECT_EQ(testing::fieldAs<SingleLineField>(f).fieldValue.value(), "new");
+             EXPECT_EQ(testing::fieldAs<SingleLineField>(f).fieldValue.previousValue(), "old");
            }});
   for (const std::string& text : {"14:30:15", "14:30", "02:30:15 PM", "02:30 PM"}) {
     add({.label = "time " + text,
@@ -500,7 +478,7 @@ TEST(FormWorkFlowClearChoices, EmptiesChoiceFieldsAndTellsWhetherAnythingWasSele
       EXPECT_FALSE(single->fieldValue.allChoicesLoaded);
       EXPECT_EQ(single->fieldValue.previousValue, workFlowChoice("P"));
     } else {
-      const auto& multi = as<MultiSelectChoiceFieldProtocol>(*result.field);
+      const auto& multi = testing::fieldAs<MultiSelectChoiceFieldProtocol>(*result.field);
       EXPECT_TRUE(multi.fieldValue.choices.empty());
       EXPECT_TRUE(multi.fieldValue.selectedChoices.empty());
       EXPECT_TRUE(multi.fieldValue.existingChoicesCleared);

@@ -45,31 +45,12 @@ struct BothSettersCase {
   std::optional<SetterOutcome> script = std::nullopt;
 };
 
-template <class T>
-const T& setterAs(const Field& field) {
-  const T* typed = field.typeCast<T>();
-  if (typed == nullptr) throw std::runtime_error("the field is not of the kind the case reads");
-  return *typed;
-}
-
-std::vector<std::string> setterKeys(const std::vector<Choice>& choices) {
-  std::vector<std::string> keys;
-  for (const Choice& choice : choices) keys.push_back(choice.key);
-  return keys;
-}
-
-std::optional<Choice> setterSelected(const Field& field) {
-  if (const auto* single = field.typeCast<SingleSelectChoiceFieldProtocol>()) return single->fieldValue.selectedChoice;
-  if (const auto* integration = field.typeCast<IntegrationField>()) return integration->fieldValue.selectedChoice;
-  throw std::runtime_error("no single choice field");
-}
-
 std::vector<std::string> setterSelectedKeys(const Field& field) {
-  return setterKeys(setterAs<MultiSelectChoiceFieldProtocol>(field).fieldValue.selectedChoices);
+  return testing::choiceKeys(testing::fieldAs<MultiSelectChoiceFieldProtocol>(field).fieldValue.selectedChoices);
 }
 
 const SubField& setterPart(const Field& field, std::string_view linkName) {
-  for (const SubField& part : setterAs<CompositeFieldProtocol>(field).subFields) {
+  for (const SubField& part : testing::fieldAs<CompositeFieldProtocol>(field).subFields) {
     if (subFieldProtocol(part).linkName == linkName) return part;
   }
   throw std::runtime_error("no part " + std::string(linkName));
@@ -177,54 +158,54 @@ std::vector<BothSettersCase> bothSettersCases() {
        .field = testing::workFlowDropdown("Status", {"A", "B"}, "B"),
        .choice = Choice::undecoded("Z", "Zed"),
        .draft = {[](const Field& f) {
-         EXPECT_EQ(setterSelected(f), Choice::undecoded("Z", "Zed"));
-         EXPECT_EQ(setterKeys(setterAs<DropdownField>(f).fieldValue.choices), (std::vector<std::string>{"A", "B"}));
+         EXPECT_EQ(testing::selectedChoiceOf(f), Choice::undecoded("Z", "Zed"));
+         EXPECT_EQ(testing::choiceKeys(testing::fieldAs<DropdownField>(f).fieldValue.choices), (std::vector<std::string>{"A", "B"}));
        }},
-       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(setterSelected(f), workFlowChoice("B")); }}});
+       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), workFlowChoice("B")); }}});
   add({.label = "drop-down given the text Red &amp; Blue",
        .field = testing::workFlowDropdown("Status", {"A", "B"}, "B"),
        .text = "Red &amp; Blue",
-       .draft = {[](const Field& f) { EXPECT_EQ(setterSelected(f), Choice::undecoded("Red & Blue", "Red & Blue")); }},
-       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(setterSelected(f), workFlowChoice("B")); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), Choice::undecoded("Red & Blue", "Red & Blue")); }},
+       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), workFlowChoice("B")); }}});
   add({.label = "drop-down given nothing",
        .field = testing::workFlowDropdown("Status", {"A", "B"}, "B"),
-       .draft = {[](const Field& f) { EXPECT_EQ(setterSelected(f), std::nullopt); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), std::nullopt); }}});
   add({.label = "lookup drop-down given the list [C]",
        .field = testing::workFlowDropdown("Customer", {"A"}, std::nullopt, true),
        .choices = workFlowChoices({"C"}),
        .draft = {[](const Field& f) {
-         EXPECT_EQ(setterSelected(f), workFlowChoice("C"));
-         EXPECT_EQ(setterKeys(setterAs<DropdownField>(f).fieldValue.choices), (std::vector<std::string>{"A", "C"}));
+         EXPECT_EQ(testing::selectedChoiceOf(f), workFlowChoice("C"));
+         EXPECT_EQ(testing::choiceKeys(testing::fieldAs<DropdownField>(f).fieldValue.choices), (std::vector<std::string>{"A", "C"}));
        }}});
   add({.label = "lookup drop-down given the choice C",
        .field = testing::workFlowDropdown("Customer", {"A"}, std::nullopt, true),
        .choice = workFlowChoice("C"),
        .draft = {[](const Field& f) {
-         EXPECT_EQ(setterSelected(f), workFlowChoice("C"));
-         EXPECT_EQ(setterKeys(setterAs<DropdownField>(f).fieldValue.choices), std::vector<std::string>{"A"});
+         EXPECT_EQ(testing::selectedChoiceOf(f), workFlowChoice("C"));
+         EXPECT_EQ(testing::choiceKeys(testing::fieldAs<DropdownField>(f).fieldValue.choices), std::vector<std::string>{"A"});
        }}});
 
   // 3. Integration.
   add({.label = "integration given the default choice",
        .field = Field(IntegrationField(workFlowBase(FieldType::integration, "Ticket"))),
-       .draft = {[](const Field& f) { EXPECT_EQ(setterSelected(f), Choice::undecoded("", "")); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::selectedChoiceOf(f), Choice::undecoded("", "")); }}});
 
   // 6. CRM.
   add({.label = "CRM given a held id with another name",
        .field = crmWithIdsOneAndTwo(),
        .choice = Choice::undecoded("2", "other"),
-       .draft = {[](const Field& f) { EXPECT_EQ(setterAs<CRMField>(f).selectedValue->value, "Two"); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::fieldAs<CRMField>(f).selectedValue->value, "Two"); }}});
   add({.label = "CRM given a new id",
        .field = crmWithIdsOneAndTwo(),
        .choice = Choice::undecoded("3", "Other"),
        .draft = {[](const Field& f) {
-         EXPECT_EQ(setterAs<CRMField>(f).selectedValue->id, "3");
-         EXPECT_EQ(setterAs<CRMField>(f).selectedValue->value, "Other");
+         EXPECT_EQ(testing::fieldAs<CRMField>(f).selectedValue->id, "3");
+         EXPECT_EQ(testing::fieldAs<CRMField>(f).selectedValue->value, "Other");
        }}});
   add({.label = "CRM given a new id without a name",
        .field = crmWithIdsOneAndTwo(),
        .choice = Choice::undecoded("3", ""),
-       .draft = {[](const Field& f) { EXPECT_FALSE(setterAs<CRMField>(f).selectedValue); }}});
+       .draft = {[](const Field& f) { EXPECT_FALSE(testing::fieldAs<CRMField>(f).selectedValue); }}});
 
   // 7. Name and address parts: a draft's part value is its previous value too.
   add({.label = "address country given the choice india",
@@ -282,38 +263,38 @@ std::vector<BothSettersCase> bothSettersCases() {
   add({.label = "phone given its own number without a calling code",
        .field = phoneHolding("12345"),
        .text = "12345",
-       .draft = {[](const Field& f) { EXPECT_EQ(setterAs<PhoneNumberField>(f).numberFieldValue.value(), "12345"); }, false},
-       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(setterAs<PhoneNumberField>(f).numberFieldValue.value(), "12345"); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::fieldAs<PhoneNumberField>(f).numberFieldValue.value(), "12345"); }, false},
+       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(testing::fieldAs<PhoneNumberField>(f).numberFieldValue.value(), "12345"); }}});
   add({.label = "phone given its own number with its calling code",
        .field = phoneHolding("9876543210"),
        .text = "+919876543210",
        .draft = {[](const Field& f) {
-                   EXPECT_EQ(setterAs<PhoneNumberField>(f).countryFieldValue.previousValue->value, "+91");
+                   EXPECT_EQ(testing::fieldAs<PhoneNumberField>(f).countryFieldValue.previousValue->value, "+91");
                  },
                  false},
        .script = SetterOutcome{[](const Field& f) {
-         EXPECT_FALSE(setterAs<PhoneNumberField>(f).countryFieldValue.previousValue);
+         EXPECT_FALSE(testing::fieldAs<PhoneNumberField>(f).countryFieldValue.previousValue);
        }}});
   add({.label = "phone given another number with its calling code",
        .field = phoneHolding("12345"),
        .text = "+919876543210",
-       .draft = {[](const Field& f) { EXPECT_EQ(setterAs<PhoneNumberField>(f).numberFieldValue.value(), "9876543210"); }, true},
-       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(setterAs<PhoneNumberField>(f).numberFieldValue.value(), "9876543210"); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::fieldAs<PhoneNumberField>(f).numberFieldValue.value(), "9876543210"); }, true},
+       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(testing::fieldAs<PhoneNumberField>(f).numberFieldValue.value(), "9876543210"); }}});
 
   // 9. URL.
   add({.label = "URL anchor",
        .field = urlHolding(""),
        .text = "<a href='docs/a' title='T'>L</a>",
        .draft = {[](const Field& f) {
-         EXPECT_EQ(setterAs<UrlField>(f).urlFieldValue.value(), "docs/a");
-         EXPECT_EQ(setterAs<UrlField>(f).titleFieldValue.value(), "T");
-         EXPECT_EQ(setterAs<UrlField>(f).linkNameFieldValue.value(), "L");
+         EXPECT_EQ(testing::fieldAs<UrlField>(f).urlFieldValue.value(), "docs/a");
+         EXPECT_EQ(testing::fieldAs<UrlField>(f).titleFieldValue.value(), "T");
+         EXPECT_EQ(testing::fieldAs<UrlField>(f).linkNameFieldValue.value(), "L");
        }}});
   add({.label = "URL given the address it holds",
        .field = urlHolding("https://e.example"),
        .text = "https://e.example",
-       .draft = {[](const Field& f) { EXPECT_EQ(setterAs<UrlField>(f).titleFieldValue.value(), ""); }, false},
-       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(setterAs<UrlField>(f).titleFieldValue.value(), ""); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::fieldAs<UrlField>(f).titleFieldValue.value(), ""); }, false},
+       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(testing::fieldAs<UrlField>(f).titleFieldValue.value(), ""); }}});
 
   // 10. Image: every image tag becomes its source; text outside tags stays.
   for (const auto& [text, source] : std::vector<std::pair<std::string, std::string>>{
@@ -322,76 +303,76 @@ std::vector<BothSettersCase> bothSettersCases() {
          .field = Field(ImageField(workFlowBase(FieldType::image, "Photo"))),
          .text = text,
          .draft = {[source = source](const Field& f) {
-           EXPECT_EQ(setterAs<ImageField>(f).imageFieldValue.sourcePath(), source);
-           EXPECT_EQ(setterAs<ImageField>(f).urlFieldValue.value(), source);
+           EXPECT_EQ(testing::fieldAs<ImageField>(f).imageFieldValue.sourcePath(), source);
+           EXPECT_EQ(testing::fieldAs<ImageField>(f).urlFieldValue.value(), source);
          }}});
   }
 
   // 11. Media: the effect is whether the path changed.
   add({.label = "audio with a path given the empty text",
        .field = audioAt("v.mp4"),
-       .draft = {[](const Field& f) { EXPECT_FALSE(setterAs<AudioField>(f).fieldValue.sourcePath()); }, true}});
+       .draft = {[](const Field& f) { EXPECT_FALSE(testing::fieldAs<AudioField>(f).fieldValue.sourcePath()); }, true}});
   add({.label = "audio without a path given the empty text",
        .field = audioAt(std::nullopt),
-       .draft = {[](const Field& f) { EXPECT_FALSE(setterAs<AudioField>(f).fieldValue.sourcePath()); }, false},
-       .script = SetterOutcome{[](const Field& f) { EXPECT_FALSE(setterAs<AudioField>(f).fieldValue.sourcePath()); }}});
+       .draft = {[](const Field& f) { EXPECT_FALSE(testing::fieldAs<AudioField>(f).fieldValue.sourcePath()); }, false},
+       .script = SetterOutcome{[](const Field& f) { EXPECT_FALSE(testing::fieldAs<AudioField>(f).fieldValue.sourcePath()); }}});
 
   // 13. AR: a draft keeps the model's tags.
   add({.label = "AR given a set whose first model has the held model's name",
        .field = arWithTaggedModel(),
        .arSet = setOf({namedModel(9, "Pump"), namedModel(10, "Valve")}),
        .draft = {[](const Field& f) {
-                   EXPECT_EQ(setterAs<ARField>(f).fieldValue.model->id, 9);
-                   EXPECT_EQ(setterAs<ARField>(f).fieldValue.annotation.size(), 1U);
+                   EXPECT_EQ(testing::fieldAs<ARField>(f).fieldValue.model->id, 9);
+                   EXPECT_EQ(testing::fieldAs<ARField>(f).fieldValue.annotation.size(), 1U);
                  },
                  false},
        .script = SetterOutcome{[](const Field& f) {
-         EXPECT_EQ(setterAs<ARField>(f).fieldValue.model->id, 9);
-         EXPECT_TRUE(setterAs<ARField>(f).fieldValue.annotation.empty());
+         EXPECT_EQ(testing::fieldAs<ARField>(f).fieldValue.model->id, 9);
+         EXPECT_TRUE(testing::fieldAs<ARField>(f).fieldValue.annotation.empty());
        }}});
   add({.label = "AR given no set",
        .field = arWithTaggedModel(),
-       .draft = {[](const Field& f) { EXPECT_FALSE(setterAs<ARField>(f).fieldValue.model); }, true}});
+       .draft = {[](const Field& f) { EXPECT_FALSE(testing::fieldAs<ARField>(f).fieldValue.model); }, true}});
 
   // 14. By kind: the draft's setter tells whether the text changed.
   add({.label = "decision box holding true given TRUE",
        .field = decisionHolding(true),
        .text = "TRUE",
-       .draft = {[](const Field& f) { EXPECT_TRUE(setterAs<DecisionBox>(f).fieldValue.value); }, false},
-       .script = SetterOutcome{[](const Field& f) { EXPECT_TRUE(setterAs<DecisionBox>(f).fieldValue.value); }}});
+       .draft = {[](const Field& f) { EXPECT_TRUE(testing::fieldAs<DecisionBox>(f).fieldValue.value); }, false},
+       .script = SetterOutcome{[](const Field& f) { EXPECT_TRUE(testing::fieldAs<DecisionBox>(f).fieldValue.value); }}});
   add({.label = "decision box holding true given yes",
        .field = decisionHolding(true),
        .text = "yes",
-       .draft = {[](const Field& f) { EXPECT_FALSE(setterAs<DecisionBox>(f).fieldValue.value); }}});
+       .draft = {[](const Field& f) { EXPECT_FALSE(testing::fieldAs<DecisionBox>(f).fieldValue.value); }}});
   add({.label = "date-time holding the raw text",
        .field = dateTimeHolding("05-Mar-2026 02:30 PM"),
        .text = "05-Mar-2026 02:30 PM",
-       .draft = {[](const Field& f) { EXPECT_EQ(setterAs<DateTimeField>(f).fieldValue.value(), "05-Mar-2026 14:30"); }, false},
-       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(setterAs<DateTimeField>(f).fieldValue.value(), "05-Mar-2026 14:30"); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::fieldAs<DateTimeField>(f).fieldValue.value(), "05-Mar-2026 14:30"); }, false},
+       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(testing::fieldAs<DateTimeField>(f).fieldValue.value(), "05-Mar-2026 14:30"); }}});
   add({.label = "single line given the text it holds",
        .field = testing::workFlowText("Title", "same"),
        .text = "same",
-       .draft = {[](const Field& f) { EXPECT_EQ(setterAs<SingleLineField>(f).fieldValue.previousValue(), "same"); }, false},
-       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(setterAs<SingleLineField>(f).fieldValue.previousValue(), "same"); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::fieldAs<SingleLineField>(f).fieldValue.previousValue(), "same"); }, false},
+       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(testing::fieldAs<SingleLineField>(f).fieldValue.previousValue(), "same"); }}});
   add({.label = "single line given a new text",
        .field = testing::workFlowText("Title", "old"),
        .text = "new",
-       .draft = {[](const Field& f) { EXPECT_EQ(setterAs<SingleLineField>(f).fieldValue.value(), "new"); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::fieldAs<SingleLineField>(f).fieldValue.value(), "new"); }}});
   add({.label = "notes: the text is the previous value too",
        .field = Field(NotesField(workFlowBase(FieldType::notes, "Hint"))),
        .text = "<b>x</b>",
-       .draft = {[](const Field& f) { EXPECT_EQ(setterAs<NotesField>(f).previousValue, "<b>x</b>"); }},
-       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(setterAs<NotesField>(f).previousValue, ""); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::fieldAs<NotesField>(f).previousValue, "<b>x</b>"); }},
+       .script = SetterOutcome{[](const Field& f) { EXPECT_EQ(testing::fieldAs<NotesField>(f).previousValue, ""); }}});
   add({.label = "custom AI field given the empty text: no stand-in text",
        .field = customAIField(),
        .draft = {[](const Field& f) {
-                   EXPECT_EQ(setterAs<QuvaField>(f).getCustomQuvaFieldValue()->value(), "");
-                   EXPECT_FALSE(setterAs<QuvaField>(f).isDisabled());
+                   EXPECT_EQ(testing::fieldAs<QuvaField>(f).getCustomQuvaFieldValue()->value(), "");
+                   EXPECT_FALSE(testing::fieldAs<QuvaField>(f).isDisabled());
                  },
                  false},
        .script = SetterOutcome{[](const Field& f) {
-         EXPECT_EQ(setterAs<QuvaField>(f).getCustomQuvaFieldValue()->value(), "-NA-");
-         EXPECT_TRUE(setterAs<QuvaField>(f).isDisabled());
+         EXPECT_EQ(testing::fieldAs<QuvaField>(f).getCustomQuvaFieldValue()->value(), "-NA-");
+         EXPECT_TRUE(testing::fieldAs<QuvaField>(f).isDisabled());
        }}});
   add({.label = "signature is left as it is",
        .field = Field(SignatureField(workFlowBase(FieldType::signature, "Sign"))),
@@ -400,7 +381,7 @@ std::vector<BothSettersCase> bothSettersCases() {
   add({.label = "a single-line struct under a decision box code is left as it is",
        .field = Field(SingleLineField(workFlowBase(FieldType::decisionBox, "Odd"))),
        .text = "true",
-       .draft = {[](const Field& f) { EXPECT_EQ(setterAs<SingleLineField>(f).fieldValue.value(), ""); }}});
+       .draft = {[](const Field& f) { EXPECT_EQ(testing::fieldAs<SingleLineField>(f).fieldValue.value(), ""); }}});
   return cases;
 }
 

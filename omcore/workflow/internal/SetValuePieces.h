@@ -31,12 +31,12 @@ std::optional<Field> setPickedSelection(const Field& field, const std::vector<Ch
 /// record whose id is the key, else a new record of the choice.
 Field setCRMSelection(const Field& field, const Choice& choice);
 
-/// A name or address field's part named `subFieldLinkName` (the first of that name): a text part
-/// takes the text; a choice part takes `choice` when its key is an offered display text (any
-/// letter case), else the fallback pair when that is offered (an address takes its own offered
-/// choice); otherwise the part stays. An address name that is no part (latitude, longitude) goes
-/// to the address's own setter. With `withPreviousValues`, a part that takes a value takes it as
-/// its previous value too (a restored draft starts from what it stored).
+/// A name or address field's sub-field named `subFieldLinkName` (the first of that name): a text
+/// sub-field takes the text; a choice sub-field takes `choice` when its key is an offered display
+/// text (any letter case), else the fallback pair when that is offered (an address takes its own
+/// offered choice); otherwise it stays. An address name that is no sub-field (latitude, longitude)
+/// goes to the address's own setter. With `withPreviousValues`, a sub-field that takes a value
+/// takes it as its previous value too (a restored draft starts from what it stored).
 Field setCompositePart(const Field& field, const std::vector<Choice>& choices, const Choice& choice,
                        const std::string& text, const std::string& subFieldLinkName, bool withPreviousValues);
 
