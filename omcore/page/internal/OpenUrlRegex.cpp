@@ -5,6 +5,9 @@
 #include <unicode/utf8.h>
 
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "omcore/core/internal/ICUText.h"
 #include "omcore/platform/PercentEncoding.h"
@@ -18,19 +21,41 @@ namespace {
 // a very long time counts as no match instead of stalling the caller's queue.
 constexpr int32_t kMatchTimeLimit = 100;
 
+// Compiling a pattern costs far more than matching a link against it, and a page asks the same
+// few patterns about every one of its components: each pattern is compiled once. A compiled
+// pattern is immutable and hands out a matcher per search, so one copy serves every thread. Some
+// patterns carry the configured platform address; the bound keeps a process that changes it often
+// from growing without end (past it the cache starts over).
+constexpr std::size_t kCompiledPatternLimit = 256;
+
+std::shared_ptr<const icu::RegexPattern> compiledPattern(std::string_view pattern, bool dotAll) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::shared_ptr<const icu::RegexPattern>> compiled;
+  std::string key(pattern);
+  key += dotAll ? '\x01' : '\x00';  // a pattern compiled with other options is another entry
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto found = compiled.find(key); found != compiled.end()) return found->second;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError parseError{};
+  std::shared_ptr<const icu::RegexPattern> result(
+      icu::RegexPattern::compile(fromUTF8(pattern), dotAll ? UREGEX_DOTALL : 0, parseError, status));
+  if (U_FAILURE(status)) result.reset();  // remembered too: it fails the same way every time
+  std::lock_guard<std::mutex> lock(mutex);
+  if (compiled.size() >= kCompiledPatternLimit) compiled.clear();
+  return compiled.emplace(std::move(key), std::move(result)).first->second;
+}
+
 /// Holds the subject text for as long as the matcher reads it, and maps UTF-16 offsets (what ICU
 /// reports) back to byte offsets of the UTF-8 text.
 class Search {
  public:
   Search(std::string_view pattern, std::string_view text, bool dotAll) : text_(text) {
     if (!isValidUTF8(text)) return;
+    compiled_ = compiledPattern(pattern, dotAll);
+    if (!compiled_) return;
     UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError{};
-    compiled_.reset(icu::RegexPattern::compile(fromUTF8(pattern), dotAll ? UREGEX_DOTALL : 0, parseError, status));
-    if (U_FAILURE(status) || !compiled_) {
-      compiled_.reset();
-      return;
-    }
     subject_ = fromUTF8(text);
     matcher_.reset(compiled_->matcher(subject_, status));
     if (U_FAILURE(status) || !matcher_) {
@@ -87,7 +112,7 @@ class Search {
 
  private:
   std::string_view text_;
-  std::unique_ptr<icu::RegexPattern> compiled_;
+  std::shared_ptr<const icu::RegexPattern> compiled_;
   icu::UnicodeString subject_;  // declared before the matcher, so it outlives it
   std::unique_ptr<icu::RegexMatcher> matcher_;
   std::vector<std::size_t> byteOffsets_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace omcore::detail {
 namespace {
 
@@ -59,6 +63,28 @@ TEST(OpenUrlRegex, LiteralsMatchThemselves) {
     EXPECT_TRUE(openUrlFirstMatch(pattern, text, false)) << pattern;
   }
   EXPECT_FALSE(openUrlFirstMatch("^" + openUrlRegexLiteral("a.b") + "$", "aXb", false));
+}
+
+TEST(OpenUrlRegex, PatternsServeManyThreadsAndManyAddresses) {
+  // Compiled patterns are kept and shared: threads searching at once with the same and with
+  // different patterns (more than are kept, as when the platform address keeps changing) each get
+  // their own answers.
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &wrong] {
+      for (int i = 0; i < 300; ++i) {
+        const std::string host = "h" + std::to_string((i * 7 + t) % 300) + ".example";
+        const std::string pattern = "^https://" + openUrlRegexLiteral(host) + "/(.+)$";
+        auto hit = openUrlFirstMatch(pattern, "https://" + host + "/p" + std::to_string(i), false);
+        if (!hit || hit->text(1) != "p" + std::to_string(i)) ++wrong[t];
+        if (openUrlFirstMatch(pattern, "https://other.example/p", false)) ++wrong[t];
+        if (openUrlFirstMatch("^a.b$", "a\nb", i % 2 == 0).has_value() != (i % 2 == 0)) ++wrong[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 }  // namespace
