@@ -23,7 +23,8 @@ using testing::Reply;
 using ::testing::ElementsAreArray;
 using ::testing::Pair;
 
-constexpr auto kWait = 10s;
+// Long enough for a loaded machine under a sanitizer: a wait that ends here is a lost completion.
+constexpr auto kWait = 10s * testing::kSanitizerSlowdown;
 
 struct Outcome {
   std::optional<Data> data;
@@ -275,6 +276,7 @@ TEST(URLSessionUpload, ProgressIsMonotonicAndReachesTheWhole) {
   task->resume();
   Outcome outcome = completion.wait();
   ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.response);
   EXPECT_EQ(outcome.response->statusCode, 201);
   EXPECT_EQ(server.requests().at(0).body, body);
 
