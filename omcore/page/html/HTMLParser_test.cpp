@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "omcore/page/PlatformHosts.h"
+#include "testing/Await.h"
 #include "testing/HtmlRoad.h"
 #include "testing/Latch.h"
 
@@ -336,7 +337,7 @@ TEST_F(HTMLParserTest, LargePagesCostLinearTimeAndMemory) {
     SCOPED_TRACE(c.name);
     std::optional<ParsedHTML> parsed;
     const testing::WorkCost cost = testing::measureWork([&] {
-      parsed = HTMLParser(c.page, application, false, std::nullopt, {}).parse().wait(std::chrono::minutes(5));
+      parsed = HTMLParser(c.page, application, false, std::nullopt, {}).parse().wait(testing::kWorkTimeout * 5);
     });
     ASSERT_TRUE(parsed);
     EXPECT_LT(cost.seconds, testing::sanitizerScaled(60.0));
@@ -375,7 +376,7 @@ TEST_F(HTMLParserTest, APageOverTheSizeBoundIsAParsingError) {
   // At the bound it is read.
   std::string atBound = "<p>";
   atBound += std::string((std::size_t{16} << 20) - atBound.size(), 'x');
-  auto parsed = HTMLParser(atBound, application, false, std::nullopt, {}).parse().wait(std::chrono::minutes(5));
+  auto parsed = HTMLParser(atBound, application, false, std::nullopt, {}).parse().wait(testing::kWorkTimeout * 5);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->htmlElements().size(), 1u);
 }
