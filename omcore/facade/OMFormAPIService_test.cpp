@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -13,6 +14,9 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/rules/RuleParser.h"
+#include "omcore/storage/DBManager.h"
+#include "omcore/storage/SQLiteConnection.h"
+#include "omcore/storage/SQLiteDatabase.h"
 #include "testing/Await.h"
 #include "testing/RuleFixture.h"
 #include "testing/ServiceTest.h"
@@ -405,17 +409,22 @@ TEST_F(OMFormAPIServiceSubmitting, ARefusedSubmitArrivesAsASuccessOnceOnTheDefau
     EXPECT_EQ(request.method, row.method);
     EXPECT_EQ(request.path, row.path);
     auto items = testing::queryItems(request);
-    ASSERT_GE(items.size(), 3U);
-    EXPECT_EQ(items[items.size() - 3], row.lastItem);
+    while (!items.empty() && (items.back().first == "om_language" || items.back().first == "om_locale")) {
+      items.pop_back();
+    }
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back(), row.lastItem);
   }
 }
 
 TEST_F(OMFormAPIServiceSubmitting, TransportFailuresAndRefusedIdsAreFailures) {
-  server->on("POST", "/api/v2/ws2/app2/form/F", testing::Reply::json(500, "{}"));
+  // A lost connection: a submit is not sent a second time.
+  server->on("POST", "/api/v2/ws2/app2/form/F", testing::CannedReply::failure(-1005));
   const auto broken = testing::deliver<SubmitResponse>(
       [](auto done) { OMFormAPIService::submit(submitted(FormAccessType::liveForm), std::move(done)); });
   EXPECT_FALSE(broken.result.isSuccess());
   const auto before = server->requestCount();
+  EXPECT_EQ(before, 1U);
   const auto refused = testing::deliver<SubmitResponse>([](auto done) {
     OMFormAPIService::updateRecord("1) || (ID != 0", "Rep", submitted(FormAccessType::editForm), std::move(done));
   });
@@ -427,6 +436,26 @@ TEST_F(OMFormAPIServiceSubmitting, TransportFailuresAndRefusedIdsAreFailures) {
   });
   EXPECT_FALSE(none.result.isSuccess());
   EXPECT_EQ(server->requestCount(), before);
+}
+
+TEST_F(OMFormAPIServiceSubmitting, TheLookupTableCleanUpDropsOnlyTheLeftOverTables) {
+  const auto manager = DBManager::shared();
+  for (const char* name : {"AL_x", "AL_y-1", "ALx", "kept"}) {
+    manager->db().execute(std::string("CREATE TABLE \"") + name + "\" (value TEXT)");
+  }
+  OMFormAPIService::deleteAdvancedLookupLocalSearchDanglingTables();
+  // The clean-up is queued on the database's queue when the call returns: a later job sees its end.
+  const auto left = testing::await(manager->database().perform([](SQLiteConnection& connection) {
+    std::vector<std::string> names;
+    for (const auto& row : connection.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+      names.push_back(row.get<std::string>("name"));
+    }
+    return names;
+  }));
+  EXPECT_EQ(std::count(left.begin(), left.end(), "AL_x"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "AL_y-1"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "ALx"), 1);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "kept"), 1);
 }
 
 }  // namespace

@@ -34,19 +34,22 @@ class AdvancedLookupTablesTest : public testing::StorageTest {
 
 TEST_F(AdvancedLookupTablesTest, DropsExactlyThePrefixedTablesAndSkipsNamesThatCannotBeIdentifiers) {
   const std::string hostile = R"(AL_"; DROP TABLE t; --)";
-  for (const std::string name : {"AL_x", "t", "ALx", "al_x", "AL-y", "XAL_x", "AL_y-1"}) createTable(name);
+  for (const std::string name : {"AL_x", "t", "ALx", "al_z", "AL-y", "XAL_x", "AL_y-1"}) createTable(name);
   createTable(hostile);
   const auto dropped = testing::await(dropAdvancedLookupTables(*manager));
   EXPECT_EQ(dropped, (std::vector<std::string>{"AL_x", "AL_y-1"}));
   for (const std::string name : {"AL_x", "AL_y-1"}) EXPECT_FALSE(manager->db().tableExists(name)) << name;
-  for (const std::string name : {"t", "ALx", "al_x", "AL-y", "XAL_x", "om_mintara_meta"}) {
+  for (const std::string name : {"t", "ALx", "al_z", "AL-y", "XAL_x", "om_mintara_meta"}) {
     EXPECT_TRUE(manager->db().tableExists(name)) << name;
   }
   // The table whose name could be SQL is left as it is, and so is the table it names.
   EXPECT_EQ(manager->db().query("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", {hostile}).size(),
             1U);
-  // Nothing left to drop: a second run drops nothing.
+  // Table names are compared without case by SQLite, so "al_x" can only be made once "AL_x" is
+  // gone: the prefix test still tells them apart.
+  createTable("al_x");
   EXPECT_TRUE(testing::await(dropAdvancedLookupTables(*manager)).empty());
+  EXPECT_TRUE(manager->db().tableExists("al_x"));
 }
 
 }  // namespace
