@@ -3,7 +3,7 @@
 // report metadata, report records and their display texts, whole reports of every kind, their
 // query state and summaries, record counts, pivot page addresses, automatic-filter options,
 // report views, the report's location search, record actions, decrypted values and downloaded
-// documents, page element data, refreshed page markup and page-function replies),
+// documents, page element data, refreshed page markup and page-function replies, submit replies),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -30,6 +30,7 @@
 #include "omcore/collaboration/NotificationListParser.h"
 #include "omcore/collaboration/UserInfo.h"
 #include "omcore/core/JSONDictionary.h"
+#include "omcore/formservices/FormSubmitResponseParser.h"
 #include "omcore/page/services/PageFunctionAPIService.h"
 #include "omcore/page/services/PageServices.h"
 #include "omcore/platform/Error.h"
@@ -93,6 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Page replies: element data and refreshed markup (each text parsed as markup).
   tryParse([&] { (void)omcore::pageExternalDataFromReply(json); });
   tryParse([&] { (void)omcore::pageUpdatedMarkupFromReply(json); });
+  // Submit replies (objects, lists of them, bulk results): never throw, whatever arrives. The form
+  // was opened from a lookup that fetched all its choices, so the added record's row is read too.
+  static const omcore::FormSubmitResponseParser submitReplies(
+      omcore::Form("owner", "app", "form", {}),
+      omcore::LookUpAPIConfiguration("app", "app", "form", omcore::FormAccessType::lookupForm,
+                                     omcore::FormInfo("parent", "Parent", "app", "owner", std::nullopt, std::nullopt),
+                                     omcore::FieldAccessPath::field("lookup"), std::nullopt, "uuid",
+                                     omcore::LookUpAPIConfiguration::FieldInfo{true}, {}, std::nullopt));
+  (void)submitReplies.getSubmitResponse(bytes);
+  (void)submitReplies.parseBulkSubmit(bytes);
+  (void)submitReplies.parseFieldError(json);
   auto dictionary = omcore::JSONParserUtil::jsonDictionary(bytes);
   if (!dictionary) return 0;
   try {

@@ -82,6 +82,7 @@
 #include "omcore/storage/CrashHistoryStack.h"
 #include "omcore/storage/CrashTrace.h"
 #include "omcore/storage/CSVParser.h"
+#include "omcore/storage/AdvancedLookupTables.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/DatabaseStartUp.h"
 #include "omcore/storage/ImageDownloadAPIService.h"

@@ -138,19 +138,23 @@ std::vector<DemoSubcommand> subcommandTable() {
                                "[--draft REPLY.json]",
                                [](DemoOptions& d, const std::string& v) { d.formMetaFile = v; }),
                    false, [](const DemoSession*, const DemoOptions& d, DemoOutput& o) { return runFormFile(d, o); }});
-  table.push_back({"form", "W APP FORM", {{"--report"}, {"--record"}, {"--bulk-edit"}, {"--lookup"}, {"--set"}},
+  table.push_back({"form", "W APP FORM", {{"--report"}, {"--record"}, {"--bulk-edit"}, {"--lookup"}, {"--set"}, {"--submit"}},
                    "open form FORM of an app through the form façade: to add a record, from report R (--report), "
                    "for the record ID of R (--report R --record ID), or for editing records of R at once "
                    "(--report R --bulk-edit ID,ID...); its rules and on-load script run as it opens, with a form "
                    "screen that prints each call it hears and the queue it ran on. Each --set LINK=VALUE is then "
                    "entered as in form-file; --lookup FIELD then opens the form that lookup field refers to, "
-                   "passing the values it is configured to pass. The form is printed as form-file prints it",
+                   "passing the values it is configured to pass. The form is printed as form-file prints it; "
+                   "with --submit it is submitted instead, in the mode it was opened in (add, add from R, update "
+                   "of the record, update of the records at once), and the answer printed: message, record id and "
+                   "open-URL tasks, or each field error with its path (exit 4)",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
                      if (p.size() != 3) return "form wants a workspace, an app and a form: form W APP FORM";
                      if ((d.recordFile || !d.bulkEditRecordIDs.empty()) && !d.formReport) {
                        return "--record and --bulk-edit name records of a report: add --report R";
                      }
                      if (d.recordFile && !d.bulkEditRecordIDs.empty()) return "--record and --bulk-edit exclude each other";
+                     if (d.formSubmit && d.formLookupField) return "--submit sends the form opened, not a lookup's: drop --lookup";
                      if (!d.bulkEditRecordIDs.empty() && (d.formLookupField || !d.formSetValues.empty())) {
                        return "--bulk-edit opens the form without rules or scripts: --lookup and --set do not apply";
                      }

@@ -9,6 +9,8 @@
 #include "examples/omcore-demo/DemoSession.h"
 #include "omcore/app/Component.h"
 #include "omcore/app/SectionList.h"
+#include "omcore/form/model/FieldAccessPath.h"
+#include "omcore/form/model/Form.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/page/html/ParsedHTML.h"
 #include "omcore/collaboration/Approval.h"
@@ -41,6 +43,13 @@ int runCountry(const DemoOptions& options, DemoOutput& output);
 int runCriteria(const DemoOptions& options, DemoOutput& output);
 int runFormFile(const DemoOptions& options, DemoOutput& output);
 int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// The form command's --submit (DemoFormSubmit.cpp): `form` sent in the mode the command opened it
+/// in (add, add from the report, update of the record, update of the records at once) and the
+/// server's answer printed: the message, the record id and open-URL tasks of a saved record (exit
+/// 0), or the message and each field error with its path of a refused one (exit 4).
+int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output);
+/// A field's path as the form commands print it: "Link", "Link.part", "Sub.row.Link", "Sub.row.Link.part".
+std::string formFilePathText(const FieldAccessPath& path);
 /// The tour's step: the first form among `components` opened to add a record, its fields counted
 /// and its opening changes listed, under "form" of `tour`. Nothing without a form.
 int runTourForm(const DemoSession& session, const DemoOptions& options, const std::vector<Component>& components,

@@ -270,18 +270,6 @@ std::string formFileState(const JSON& field) {
 }
 
 /// "Name.first_name", "Items.4471.Qty": the parts of a path joined with ".".
-std::string formFilePathText(const FieldAccessPath& path) {
-  switch (path.kind()) {
-    case FieldAccessPath::Case::field: return path.linkName();
-    case FieldAccessPath::Case::compositeField: return path.linkName() + "." + path.subFieldLinkName();
-    case FieldAccessPath::Case::subFormField:
-      return path.linkName() + "." + path.entryId() + "." + path.fieldLinkName();
-    case FieldAccessPath::Case::subFormCompositeField:
-      return path.subFormLinkName() + "." + path.entryId() + "." + path.linkName() + "." + path.subFieldLinkName();
-  }
-  return path.linkName();
-}
-
 /// Appends one object per entry of a rule run's change set: the run, the field path, the task, its
 /// priority and, for a set-value task, the text it sets (the n-th set-value entry of a path sets
 /// the path's n-th text).
@@ -572,6 +560,18 @@ int formFilePrint(const Form& form, const JSON& changes, const std::optional<For
 
 }  // namespace
 
+std::string formFilePathText(const FieldAccessPath& path) {
+  switch (path.kind()) {
+    case FieldAccessPath::Case::field: return path.linkName();
+    case FieldAccessPath::Case::compositeField: return path.linkName() + "." + path.subFieldLinkName();
+    case FieldAccessPath::Case::subFormField:
+      return path.linkName() + "." + path.entryId() + "." + path.fieldLinkName();
+    case FieldAccessPath::Case::subFormCompositeField:
+      return path.subFormLinkName() + "." + path.entryId() + "." + path.linkName() + "." + path.subFieldLinkName();
+  }
+  return path.linkName();
+}
+
 int runFormFile(const DemoOptions& options, DemoOutput& output) {
   const auto metaReply = formFileObject(options.formMetaFile, output);
   if (const int* status = std::get_if<int>(&metaReply)) return *status;
@@ -688,6 +688,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
       OMFormAPIService::fetch(report, screen, options.formLinkName, std::move(done));
     });
     if (const auto& error = bulk.error()) return output.error("form " + name, *error);
+    if (options.formSubmit) return runFormSubmit(session, options, bulk.value(), output);
     return formFilePrint(bulk.value(), JSON::array(), std::nullopt, "open", output);
   }
 
@@ -725,6 +726,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
     formFileChanges(std::get<WorkFlowChangeSet>(entered), "set " + link + "=" + text, changes);
     form = std::get<WorkFlowChangeSet>(entered).alteredForm;
   }
+  if (!options.formLookupField && options.formSubmit) return runFormSubmit(session, options, form, output);
   if (!options.formLookupField) return formFilePrint(form, changes, script, "on-load", output);
 
   // The host's part of opening a lookup's form: the context of the field, and the values its

@@ -223,6 +223,11 @@ std::vector<DemoOption> subcommandOptions() {
                    }});
   table.push_back(textOption("--lookup", "FIELD", "", false,
                              [](DemoOptions& o, const std::string& v) { o.formLookupField = v; }));
+  table.push_back({"--submit", "", "", false, false,
+                   [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
+                     options.formSubmit = true;
+                     return std::nullopt;
+                   }});
   table.push_back({"--body", "submit|script", "", false, false,
                    [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
                      if (value != "submit" && value != "script") return "--body is submit or script, not " + value;

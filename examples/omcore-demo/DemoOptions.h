@@ -96,6 +96,8 @@ struct DemoOptions {
   std::optional<std::string> formReport;
   std::vector<std::string> bulkEditRecordIDs;
   std::optional<std::string> formLookupField;
+  /// `form ... --submit`: the opened form sent back in its mode (`runFormSubmit`).
+  bool formSubmit = false;
 
   /// `report W APP REPORT`, `report-count W APP REPORT`, `related W APP REPORT RECORD`,
   /// `export W APP REPORT`, `report-file W APP REPORT RECORD FIELD`: the workspace and app (in

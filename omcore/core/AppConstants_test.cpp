@@ -149,6 +149,7 @@ TEST_P(DefaultConfiguration, BuildsTheServerURLFromTheFile) {
   EXPECT_EQ(configuration.mintaraURL, GetParam().mintaraURL);
   EXPECT_EQ(configuration.crmURL, PlatformDefaults::crmURL());
   EXPECT_EQ(configuration.mapsURL, PlatformDefaults::mapsURL());
+  EXPECT_EQ(configuration.feedbackURL, PlatformDefaults::feedbackURL());
 }
 
 INSTANTIATE_TEST_SUITE_P(

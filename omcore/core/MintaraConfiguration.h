@@ -19,6 +19,10 @@ struct OMCORE_API MintaraConfiguration {
   /// The key of the maps server's geocoding service (the report map's location search). The
   /// library holds no key of its own: without one the search fails before anything is sent.
   std::optional<std::string> mapsAPIKey{};
+  /// The public server feedback forms are submitted to, without the user's authorisation. Only an
+  /// https address is used (plain http for a loopback host, which only tests use); without a usable
+  /// one a feedback submit fails before anything is sent.
+  std::optional<std::string> feedbackURL{};
 
   /// The contacts server (user profile images): `mintaraURL` with the first label of its host
   /// replaced by "contacts" ("https://eu.platform.test" gives "https://contacts.platform.test", a

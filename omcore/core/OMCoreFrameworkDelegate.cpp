@@ -28,7 +28,9 @@ MintaraConfiguration OMCoreFrameworkDelegate::defaultConfiguration() {
   } else {
     throw Error(ConfigurationError("MintaraDomain key is missing in OMAppInfo.plist"));
   }
-  return MintaraConfiguration{"https://" + host, PlatformDefaults::crmURL(), PlatformDefaults::mapsURL()};
+  MintaraConfiguration configuration{"https://" + host, PlatformDefaults::crmURL(), PlatformDefaults::mapsURL()};
+  configuration.feedbackURL = PlatformDefaults::feedbackURL();
+  return configuration;
 }
 
 }  // namespace omcore

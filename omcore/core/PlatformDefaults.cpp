@@ -33,5 +33,6 @@ void PlatformDefaults::setPlatformDomain(std::string domain) {
 std::string PlatformDefaults::contactsURL() { return "https://contacts." + platformDomain(); }
 std::string PlatformDefaults::crmURL() { return "https://crm." + platformDomain(); }
 std::string PlatformDefaults::mapsURL() { return "https://maps." + platformDomain(); }
+std::string PlatformDefaults::feedbackURL() { return "https://feedback." + platformDomain(); }
 
 }  // namespace omcore

@@ -251,6 +251,18 @@ URLPathConstants URLPathConstants::formOnLoad(std::string workspaceName, std::st
   return URLPathConstants(Case::formOnLoad, {std::move(workspaceName), std::move(appLinkName), std::move(formLinkName)});
 }
 
+URLPathConstants URLPathConstants::formSubmit(std::string workspaceName, std::string appLinkName,
+                                              std::string formLinkName) {
+  return URLPathConstants(Case::formSubmit, {std::move(workspaceName), std::move(appLinkName), std::move(formLinkName)});
+}
+
+URLPathConstants URLPathConstants::recordUpdate(std::string workspaceName, std::string appLinkName,
+                                                std::string reportLinkName, std::optional<std::string> recordID) {
+  std::vector<std::string> names{std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)};
+  if (recordID) names.push_back(std::move(*recordID));
+  return URLPathConstants(Case::recordUpdate, std::move(names));
+}
+
 URLPathConstants URLPathConstants::quvaCalculate(std::string workspaceName, std::string appLinkName,
                                                 std::string formLinkName, std::string fieldLinkName,
                                                 std::optional<std::string> subFormLinkName) {
@@ -379,6 +391,14 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::formOnLoad:
       return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/"),
                    lit(APIPathKeys::onload)});
+    case Case::formSubmit:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2])});
+    case Case::recordUpdate:
+      if (n.size() > 3) {
+        return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]), lit("/"),
+                     name(n[3])});
+      }
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2])});
   }
   return std::nullopt;
 }

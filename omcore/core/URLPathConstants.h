@@ -117,6 +117,8 @@ class OMCORE_API URLPathConstants {
     quvaCalculate,
     formMeta,
     formOnLoad,
+    formSubmit,
+    recordUpdate,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -221,6 +223,12 @@ class OMCORE_API URLPathConstants {
   /// A form's on-load script: "api/v2/" + workspace + "/" + app + "/form/" + form + "/" +
   /// `APIPathKeys::onload`.
   static URLPathConstants formOnLoad(std::string workspaceName, std::string appLinkName, std::string formLinkName);
+  /// A new record of a form: "api/v2/" + workspace + "/" + app + "/form/" + form.
+  static URLPathConstants formSubmit(std::string workspaceName, std::string appLinkName, std::string formLinkName);
+  /// Records of a report to update: "api/v2/" + workspace + "/" + app + "/view/" + report, and
+  /// "/" + the record when one is given (the record id one segment like every other name).
+  static URLPathConstants recordUpdate(std::string workspaceName, std::string appLinkName, std::string reportLinkName,
+                                       std::optional<std::string> recordID = std::nullopt);
 
   Case kind() const noexcept { return kind_; }
 

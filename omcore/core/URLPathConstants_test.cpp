@@ -88,6 +88,11 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::formMeta("w", "", "F"), "api/v2/w//form/F/meta"},
       {P::formOnLoad("w", "a", "orders"), "api/v2/w/a/form/orders/onload"},
       {P::formOnLoad("w/x", "a", "o?r"), "api/v2/w%2Fx/a/form/o%3Fr/onload"},
+      {P::formSubmit("w", "a", "New_Job"), "api/v2/w/a/form/New_Job"},
+      {P::formSubmit("w", "a", "a/b"), "api/v2/w/a/form/a%2Fb"},
+      {P::recordUpdate("w", "a", "R"), "api/v2/w/a/view/R"},
+      {P::recordUpdate("w", "a", "R", "42"), "api/v2/w/a/view/R/42"},
+      {P::recordUpdate("w", "a", "R", "a/b"), "api/v2/w/a/view/R/a%2Fb"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -172,6 +177,8 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::formMeta("w", ".", "F"),
       P::formMeta("w", "a", ".."),
       P::formOnLoad("w", "a", "."),
+      P::formSubmit("w", "a", ".."),
+      P::recordUpdate("w", "a", "R", ".."),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());

@@ -6,6 +6,7 @@
 #include "omcore/formservices/AddFormMetaAPIService.h"
 #include "omcore/formservices/BulkEditFormMetaAPIService.h"
 #include "omcore/formservices/EditFormMetaAPIService.h"
+#include "omcore/formservices/FormSubmitV2APIService.h"
 #include "omcore/formservices/ViewAddFormMetaAPIService.h"
 #include "omcore/lookup/LookupAPIServiceV2.h"
 #include "omcore/workflow/FormOnLoadAPIService.h"
@@ -13,6 +14,8 @@
 #include "omcore/reference/FormMapsFindLocationAPIService.h"
 #include "omcore/reference/FormMapsSearchAPIService.h"
 #include "omcore/rules/RulesExecutor.h"
+#include "omcore/storage/AdvancedLookupTables.h"
+#include "omcore/storage/DBManager.h"
 
 namespace omcore {
 
@@ -122,6 +125,44 @@ void OMFormAPIService::fetchAddresses(const std::string& forSearchString, const 
                                       const std::optional<std::string>& countryCode,
                                       ResultCompletion<std::vector<AddressMapInfo>> completionHandler) {
   runMapsService(FormMapsSearchAPIService(limit, forSearchString, countryCode), std::move(completionHandler));
+}
+
+// --- Submitting and updating records
+
+void OMFormAPIService::submit(const Form& form, ResultCompletion<SubmitResponse> completionHandler) {
+  loadAPI(FormSubmitV2APIService(form), std::move(completionHandler));
+}
+
+void OMFormAPIService::submit(const std::string& forReportLinkName, const Form& form,
+                              ResultCompletion<SubmitResponse> completionHandler) {
+  loadAPI(FormSubmitV2APIService(form, forReportLinkName), std::move(completionHandler));
+}
+
+void OMFormAPIService::submit(const LookUpAPIConfiguration& for_, const Form& form,
+                              ResultCompletion<SubmitResponse> completionHandler) {
+  loadAPI(FormSubmitV2APIService(form, for_), std::move(completionHandler));
+}
+
+void OMFormAPIService::updateRecord(const std::string& withRecordID, const std::string& inReportLinkName,
+                                    const Form& form, ResultCompletion<SubmitResponse> completionHandler) {
+  loadAPI(FormSubmitV2APIService(form, withRecordID, inReportLinkName), std::move(completionHandler));
+}
+
+void OMFormAPIService::updateRecords(const std::vector<std::string>& withRecordIDs,
+                                     const std::string& inReportLinkName, const Form& form,
+                                     ResultCompletion<SubmitResponse> completionHandler) {
+  loadAPI(FormSubmitV2APIService(form, withRecordIDs, inReportLinkName), std::move(completionHandler));
+}
+
+void OMFormAPIService::updateRecord(const std::string& withFieldLinkName, const std::string& forRecordID,
+                                    const std::string& inReportLinkName, const Form& form,
+                                    ResultCompletion<SubmitResponse> completionHandler) {
+  loadAPI(FormSubmitV2APIService(form, forRecordID, inReportLinkName, withFieldLinkName),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::deleteAdvancedLookupLocalSearchDanglingTables() {
+  dropAdvancedLookupTables(*DBManager::shared()).discardResult();
 }
 
 }  // namespace omcore

@@ -9,6 +9,7 @@
 #include "omcore/core/Result.h"
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/LookUpAPIConfiguration.h"
+#include "omcore/formservices/SubmitResponse.h"
 #include "omcore/platform/Export.h"
 #include "omcore/reference/AddressElements.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
@@ -101,6 +102,37 @@ class OMCORE_API OMFormAPIService {
   static void fetchAddresses(const std::string& forSearchString, const std::string& limit,
                              const std::optional<std::string>& countryCode,
                              ResultCompletion<std::vector<AddressMapInfo>> completionHandler);
+
+  // --- Submitting and updating records -----------------------------------------------------------
+  // Each runs one `FormSubmitV2APIService` with the runner. A reply the server sends, saved or
+  // refused, is a `success`: the host tells a saved record from a refused one by the case of the
+  // `SubmitResponse`. A `failure` carries what the transport reports, or why the request was not
+  // sent: `CommonError::requestError(invalidRequest)` for a record id that is empty or not one the
+  // platform issues, or an update of no ids.
+
+  /// Adds a record from a form opened on its own: POST to the form.
+  static void submit(const Form& form, ResultCompletion<SubmitResponse> completionHandler);
+  /// Adds a record from a form opened from the report `forReportLinkName`.
+  static void submit(const std::string& forReportLinkName, const Form& form,
+                     ResultCompletion<SubmitResponse> completionHandler);
+  /// Adds a record in a form opened from another form's lookup field (`for_`, the lookup context).
+  static void submit(const LookUpAPIConfiguration& for_, const Form& form,
+                     ResultCompletion<SubmitResponse> completionHandler);
+  /// Updates the record `withRecordID` of the report `inReportLinkName`: PATCH to the record.
+  static void updateRecord(const std::string& withRecordID, const std::string& inReportLinkName, const Form& form,
+                           ResultCompletion<SubmitResponse> completionHandler);
+  /// Updates several records of a report with the same values: PATCH to the report, the ids in the
+  /// body's criteria. The server's answers per record come back reduced to one response.
+  static void updateRecords(const std::vector<std::string>& withRecordIDs, const std::string& inReportLinkName,
+                            const Form& form, ResultCompletion<SubmitResponse> completionHandler);
+  /// Updates one field of one record with the form's value of that field alone.
+  static void updateRecord(const std::string& withFieldLinkName, const std::string& forRecordID,
+                           const std::string& inReportLinkName, const Form& form,
+                           ResultCompletion<SubmitResponse> completionHandler);
+
+  /// Drops the tables advanced-lookup searches left on the device (`dropAdvancedLookupTables`).
+  /// Returns at once and reports nothing; what is not dropped now is found again by a later call.
+  static void deleteAdvancedLookupLocalSearchDanglingTables();
 };
 
 }  // namespace omcore

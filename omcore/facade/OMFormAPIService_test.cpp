@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +14,9 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/rules/RuleParser.h"
+#include "omcore/storage/DBManager.h"
+#include "omcore/storage/SQLiteConnection.h"
+#include "omcore/storage/SQLiteDatabase.h"
 #include "testing/Await.h"
 #include "testing/RuleFixture.h"
 #include "testing/ServiceTest.h"
@@ -342,6 +347,115 @@ TEST_F(OMFormAPIServiceOpening, OnLoadRunsAreAlwaysASuccess) {
   ASSERT_EQ(requests.size(), 2U);
   EXPECT_EQ(testing::queryItems(requests[0]).front(), (std::pair<std::string, std::string>{"formAccessType", "1"}));
   EXPECT_EQ(testing::queryItems(requests[1]).front(), (std::pair<std::string, std::string>{"formAccessType", "3"}));
+}
+
+// --- Submitting and updating records ------------------------------------------------------------
+
+class OMFormAPIServiceSubmitting : public testing::ServiceTest {
+ protected:
+  static Form submitted(FormAccessType mode) {
+    Form form("ws2", "app2", "F", {});
+    form.formType = mode;
+    return form;
+  }
+};
+
+struct FacadeSubmitCase {
+  const char* name;
+  std::function<void(ResultCompletion<SubmitResponse>)> call;
+  std::string method;
+  std::string path;
+  std::pair<std::string, std::string> lastItem;
+};
+
+TEST_F(OMFormAPIServiceSubmitting, ARefusedSubmitArrivesAsASuccessOnceOnTheDefaultQueue) {
+  const LookUpAPIConfiguration lookup("app2", "app2", "F", FormAccessType::lookupForm,
+                                      FormInfo("Parent", "Parent", "app2", "ws2", std::nullopt, std::nullopt),
+                                      FieldAccessPath::field("Customer"), std::string("Rep"), "U1", {}, {},
+                                      std::nullopt);
+  const Form live = submitted(FormAccessType::liveForm);
+  const Form edit = submitted(FormAccessType::editForm);
+  const std::vector<FacadeSubmitCase> cases = {
+      {"add", [&](auto done) { OMFormAPIService::submit(live, std::move(done)); }, "POST", "/api/v2/ws2/app2/form/F",
+       {"formAccessType", "1"}},
+      {"add from a report", [&](auto done) { OMFormAPIService::submit("Rep", submitted(FormAccessType::viewAddForm),
+                                                                      std::move(done)); },
+       "POST", "/api/v2/ws2/app2/form/F", {"viewLinkName", "Rep"}},
+      {"add from a lookup", [&](auto done) { OMFormAPIService::submit(lookup, submitted(FormAccessType::lookupForm),
+                                                                      std::move(done)); },
+       "POST", "/api/v2/ws2/app2/form/F", {"viewLinkName", "Rep"}},
+      {"update a record", [&](auto done) { OMFormAPIService::updateRecord("42", "Rep", edit, std::move(done)); },
+       "PATCH", "/api/v2/ws2/app2/view/Rep/42", {"recType", "3"}},
+      {"update records", [&](auto done) { OMFormAPIService::updateRecords({"1", "2"}, "Rep", live, std::move(done)); },
+       "PATCH", "/api/v2/ws2/app2/view/Rep", {"formAccessType", "1"}},
+      {"update a field", [&](auto done) { OMFormAPIService::updateRecord("Title", "42", "Rep", edit, std::move(done)); },
+       "PATCH", "/api/v2/ws2/app2/view/Rep/42", {"recType", "3"}},
+  };
+  for (const FacadeSubmitCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    server = testing::CannedSession::make();
+    server->install();
+    reply(row.method, row.path, R"({"code":2001,"message":"Refused","error":{"Title":"Required"}})");
+    const auto delivery = testing::deliver<SubmitResponse>(row.call);
+    EXPECT_TRUE(delivery.onDefaultQueue);
+    EXPECT_FALSE(delivery.inline_);
+    ASSERT_TRUE(delivery.result.isSuccess()) << testing::describe(delivery.result.error());
+    const FailureResponse* refused = delivery.result.value().failureResponse();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->message(), "Refused");
+    EXPECT_EQ(refused->fieldErrors(), (std::vector<FieldError>{{FieldAccessPath::field("Title"), "Required"}}));
+    ASSERT_EQ(server->requestCount(), 1U);
+    const auto request = server->requests().front();
+    EXPECT_EQ(request.method, row.method);
+    EXPECT_EQ(request.path, row.path);
+    auto items = testing::queryItems(request);
+    while (!items.empty() && (items.back().first == "om_language" || items.back().first == "om_locale")) {
+      items.pop_back();
+    }
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back(), row.lastItem);
+  }
+}
+
+TEST_F(OMFormAPIServiceSubmitting, TransportFailuresAndRefusedIdsAreFailures) {
+  // A lost connection: a submit is not sent a second time.
+  server->on("POST", "/api/v2/ws2/app2/form/F", testing::CannedReply::failure(-1005));
+  const auto broken = testing::deliver<SubmitResponse>(
+      [](auto done) { OMFormAPIService::submit(submitted(FormAccessType::liveForm), std::move(done)); });
+  EXPECT_FALSE(broken.result.isSuccess());
+  const auto before = server->requestCount();
+  EXPECT_EQ(before, 1U);
+  const auto refused = testing::deliver<SubmitResponse>([](auto done) {
+    OMFormAPIService::updateRecord("1) || (ID != 0", "Rep", submitted(FormAccessType::editForm), std::move(done));
+  });
+  ASSERT_FALSE(refused.result.isSuccess());
+  EXPECT_EQ(refused.result.error(),
+            Error(MintaraError::CommonError::requestError(MintaraError::RequestError::invalidRequest)));
+  const auto none = testing::deliver<SubmitResponse>([](auto done) {
+    OMFormAPIService::updateRecords({}, "Rep", submitted(FormAccessType::bulkEditForm), std::move(done));
+  });
+  EXPECT_FALSE(none.result.isSuccess());
+  EXPECT_EQ(server->requestCount(), before);
+}
+
+TEST_F(OMFormAPIServiceSubmitting, TheLookupTableCleanUpDropsOnlyTheLeftOverTables) {
+  const auto manager = DBManager::shared();
+  for (const char* name : {"AL_x", "AL_y-1", "ALx", "kept"}) {
+    manager->db().execute(std::string("CREATE TABLE \"") + name + "\" (value TEXT)");
+  }
+  OMFormAPIService::deleteAdvancedLookupLocalSearchDanglingTables();
+  // The clean-up is queued on the database's queue when the call returns: a later job sees its end.
+  const auto left = testing::await(manager->database().perform([](SQLiteConnection& connection) {
+    std::vector<std::string> names;
+    for (const auto& row : connection.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+      names.push_back(row.get<std::string>("name"));
+    }
+    return names;
+  }));
+  EXPECT_EQ(std::count(left.begin(), left.end(), "AL_x"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "AL_y-1"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "ALx"), 1);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "kept"), 1);
 }
 
 }  // namespace

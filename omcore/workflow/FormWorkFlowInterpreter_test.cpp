@@ -178,6 +178,8 @@ TEST(TaskReading, ARowTaskChangesThatRowOnly) {
 // Advanced-lookup rows reach the store as values, and only with names that are plain words.
 class RecordingLookupStore final : public AdvancedLookupStore {
  public:
+  void storeAddedRecord(const FormInfo&, const std::string&, const FieldAccessPath&, const std::string&,
+                        const std::vector<std::string>&, const JSON&) override {}
   void store(const Form&, const FieldAccessPath& field, const std::vector<std::string>& choiceIds,
              const std::vector<std::string>& columnNames, const std::vector<JSON>& rows) override {
     stored.push_back({field, choiceIds, columnNames, rows.size()});

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "omcore/app/FormInfo.h"
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
 #include "omcore/platform/Export.h"
@@ -89,6 +90,12 @@ class OMCORE_API AdvancedLookupStore {
   /// Drops the rows kept for the field of the form instance `formUniqueID` (a clear task emptied
   /// the field's choices). The run does not wait, and a failure reaches no change set.
   virtual void drop(const Form& form, const FieldAccessPath& field, const std::string& formUniqueID) = 0;
+  /// Keeps the row of a record just added through a form opened from the lookup field `field` of
+  /// the form instance `formUniqueID` (the form `openingForm` describes), so the field's search
+  /// finds the new record; `columnNames` are the row's member names. The submit does not wait.
+  virtual void storeAddedRecord(const FormInfo& openingForm, const std::string& formUniqueID,
+                                const FieldAccessPath& field, const std::string& recordId,
+                                const std::vector<std::string>& columnNames, const JSON& row) = 0;
 };
 
 /// Installs the store of advanced-lookup rows; until one is installed such rows are not kept.

@@ -226,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Clearing an advanced lookup asks the store to drop the rows kept for the controller's form.
 class DroppingLookupStore final : public AdvancedLookupStore {
  public:
+  void storeAddedRecord(const FormInfo&, const std::string&, const FieldAccessPath&, const std::string&,
+                        const std::vector<std::string>&, const JSON&) override {}
   void store(const Form&, const FieldAccessPath&, const std::vector<std::string>&, const std::vector<std::string>&,
              const std::vector<JSON>&) override {}
   void drop(const Form&, const FieldAccessPath& field, const std::string& formUniqueID) override {

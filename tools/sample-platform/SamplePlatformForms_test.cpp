@@ -124,5 +124,34 @@ TEST_F(SamplePlatformForms, CustomerOpensFromNewJobsLookupWithThePassedValues) {
   EXPECT_EQ(text(form, "First_Job"), "Boiler check");   // set by the reader from the capture
 }
 
+TEST_F(SamplePlatformForms, NewJobIsSavedOnlyWithItsMandatoryTitle) {
+  Form job = delivered<WorkFlowChangeSet>([&](auto done) { OMFormAPIService::fetch(newJob(), std::move(done)); })
+                 .alteredForm;
+  const SubmitResponse refused =
+      delivered<SubmitResponse>([&](auto done) { OMFormAPIService::submit(job, std::move(done)); });
+  ASSERT_NE(refused.failureResponse(), nullptr);
+  EXPECT_EQ(refused.failureResponse()->message(), "Some fields need a value");
+  EXPECT_EQ(refused.failureResponse()->fieldErrors(),
+            (std::vector<FieldError>{{FieldAccessPath::field("Title"), "Enter a value for Title"}}));
+
+  job.setField(*setValueFor(*job.getField("Title"), InputValues::textFieldValue("Boiler check")));
+  const SubmitResponse saved =
+      delivered<SubmitResponse>([&](auto done) { OMFormAPIService::submit(job, std::move(done)); });
+  ASSERT_NE(saved.successResponse(), nullptr);
+  EXPECT_EQ(saved.successResponse()->successMessage, "Job saved");
+  ASSERT_TRUE(saved.successResponse()->recordId.has_value());
+  EXPECT_FALSE(saved.successResponse()->recordId->empty());
+
+  // An edit of a record of the report the form edits answers with that record.
+  Form edit = delivered<WorkFlowChangeSet>([&](auto done) {
+                OMFormAPIService::fetch("4100001", "All_Jobs", newJob(), std::move(done));
+              }).alteredForm;
+  edit.setField(*setValueFor(*edit.getField("Title"), InputValues::textFieldValue("Pump")));
+  const SubmitResponse updated = delivered<SubmitResponse>(
+      [&](auto done) { OMFormAPIService::updateRecord("4100001", "All_Jobs", edit, std::move(done)); });
+  ASSERT_NE(updated.successResponse(), nullptr);
+  EXPECT_EQ(updated.successResponse()->recordId, "4100001");
+}
+
 }  // namespace
 }  // namespace omcore::tools

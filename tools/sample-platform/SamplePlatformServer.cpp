@@ -27,6 +27,7 @@
 #include "testing/TestCertificates.h"
 #include "tools/sample-platform/SampleCollaboration.h"
 #include "tools/sample-platform/SamplePages.h"
+#include "tools/sample-platform/SampleSubmits.h"
 #include "tools/sample-platform/SampleText.h"
 
 #ifndef OMCORE_SAMPLE_PLATFORM_DATA_DIR
@@ -546,6 +547,8 @@ struct SamplePlatformServer::Impl {
   std::unique_ptr<SampleCollaboration> collaboration;
   /// Pages and HTML views, read from the app folders on each request.
   std::unique_ptr<SamplePages> pageRoutes;
+  /// Submits and updates of records, answered from each form's submit.json.
+  std::unique_ptr<SampleSubmits> submitRoutes;
   std::string defaultWorkspace;
   std::vector<NotificationState> notifications;
 
@@ -570,6 +573,7 @@ struct SamplePlatformServer::Impl {
     }
     collaboration = std::make_unique<SampleCollaboration>(appFolders);
     pageRoutes = std::make_unique<SamplePages>(options.dataDirectory, appFolders);
+    submitRoutes = std::make_unique<SampleSubmits>(appFolders);
     std::string pattern = (std::filesystem::temp_directory_path() / "omcore-sample-platform-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -682,6 +686,7 @@ struct SamplePlatformServer::Impl {
 
     collaboration->installRoutes(s, [this] { return serverURL(); });
     pageRoutes->installRoutes(s);
+    submitRoutes->installRoutes(s);
     s.Get("/api/v2/myworkspaces", [this](const auto& req, auto& res) { workspaces(res); });
     s.Post(R"(/api/v2/([^/]+)/makedefault)", [this](const auto& req, auto& res) { makeDefault(req.matches[1], res); });
     s.Get("/api/v2/applications", [this](const auto& req, auto& res) { applications(std::nullopt, res); });

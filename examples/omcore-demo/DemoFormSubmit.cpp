@@ -1,0 +1,75 @@
+// The form command's --submit: the opened (and entered) form sent through the form façade in the
+// mode it was opened in, and the server's answer printed.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+#include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoSession.h"
+#include "omcore/facade/OMFormAPIService.h"
+#include "omcore/platform/TaggedUnion.h"
+
+namespace omcore::demo {
+
+namespace {
+
+JSON submitTasks(const std::vector<OpenUrlTask>& tasks) {
+  JSON list = JSON::array();
+  for (const OpenUrlTask& task : tasks) {
+    list.push_back(JSON{{"url", task.originalString()}, {"window", std::string(caseName(task.windowType().kind()))}});
+  }
+  return list;
+}
+
+}  // namespace
+
+int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output) {
+  std::string how;
+  auto answered = session.await<SubmitResponse>([&](ResultCompletion<SubmitResponse> done) {
+    if (!options.bulkEditRecordIDs.empty()) {
+      how = "updating records of " + *options.formReport;
+      OMFormAPIService::updateRecords(options.bulkEditRecordIDs, *options.formReport, form, std::move(done));
+    } else if (options.recordFile) {
+      how = "updating record " + options.recordFile->string() + " of " + *options.formReport;
+      OMFormAPIService::updateRecord(options.recordFile->string(), *options.formReport, form, std::move(done));
+    } else if (options.formReport) {
+      how = "adding a record from " + *options.formReport;
+      OMFormAPIService::submit(*options.formReport, form, std::move(done));
+    } else {
+      how = "adding a record";
+      OMFormAPIService::submit(form, std::move(done));
+    }
+  });
+  output.heading("Submitting " + form.linkName() + ": " + how);
+  if (const auto& error = answered.error()) return output.error("form --submit", *error);
+  const SubmitResponse& response = answered.value();
+  if (const SuccessResponse* saved = response.successResponse()) {
+    output.line("Saved: " + saved->successMessage.value_or("(no message)"));
+    if (saved->recordId) output.line("  record " + *saved->recordId);
+    if (saved->paymentURL) output.line("  payment " + *saved->paymentURL);
+    const JSON tasks = submitTasks(saved->openURLTasks);
+    for (const JSON& task : tasks) output.line("  open " + task.dump());
+    JSON result{{"saved", true}, {"message", saved->successMessage ? JSON(*saved->successMessage) : JSON()},
+                {"recordId", saved->recordId ? JSON(*saved->recordId) : JSON()}, {"openURL", tasks}};
+    if (saved->paymentURL) result["paymentURL"] = *saved->paymentURL;
+    output.value(result);
+    return exitSuccess;
+  }
+  const FailureResponse& refused = *response.failureResponse();
+  output.line("Refused: " + refused.message().value_or("(no message)"));
+  JSON errors = JSON::array();
+  for (const FieldError& error : refused.fieldErrors()) {
+    const std::string path = formFilePathText(error.fieldAccessPath);
+    output.line("  " + path + ": " + error.errorMessage);
+    errors.push_back(JSON{{"path", path}, {"message", error.errorMessage}});
+  }
+  const JSON tasks = submitTasks(refused.openURLTasks());
+  for (const JSON& task : tasks) output.line("  open " + task.dump());
+  output.value(JSON{{"saved", false}, {"message", refused.message() ? JSON(*refused.message()) : JSON()},
+                    {"fieldErrors", errors}, {"openURL", tasks}});
+  return exitUnexpectedAnswer;
+}
+
+}  // namespace omcore::demo

@@ -1,0 +1,139 @@
+#include "tools/sample-platform/SampleSubmits.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "tools/sample-platform/SampleText.h"
+
+namespace omcore::tools {
+
+namespace {
+
+using JSON = nlohmann::ordered_json;
+
+void submitReply(httplib::Response& res, int status, const JSON& body) {
+  res.status = status;
+  res.set_content(body.dump(), "application/json;charset=UTF-8");
+}
+
+void submitRefused(httplib::Response& res, int status, const std::string& message) {
+  submitReply(res, status, JSON{{"code", status == 404 ? 2892 : 2400}, {"message", message}});
+}
+
+std::optional<JSON> submitFileObject(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  JSON json = JSON::parse(text.str(), nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  return json;
+}
+
+/// The fields the meta marks mandatory, in meta order, with their display names (sections opened).
+void mandatoryFields(const JSON& entries, std::vector<std::pair<std::string, std::string>>& found) {
+  if (!entries.is_array()) return;
+  for (const JSON& entry : entries) {
+    if (!entry.is_object()) continue;
+    if (entry.value("type", 0) == 28) {
+      mandatoryFields(entry.value("fields", JSON::array()), found);
+      continue;
+    }
+    const JSON& flag = entry.contains("is_mandatory") ? entry["is_mandatory"] : JSON();
+    const bool mandatory = flag == JSON(true) || flag == JSON("true") || flag == JSON(1);
+    if (!mandatory || !entry.contains("link_name") || !entry["link_name"].is_string()) continue;
+    const std::string linkName = entry["link_name"];
+    std::string display = entry.value("display_name", linkName);
+    found.emplace_back(linkName, std::move(display));
+  }
+}
+
+bool isEmptyValue(const JSON& value) {
+  return value.is_null() || (value.is_string() && value.get<std::string>().empty()) ||
+         (value.is_array() && value.empty()) || (value.is_object() && value.empty());
+}
+
+std::string withField(std::string text, const std::string& field) {
+  static const std::string marker = "{{field}}";
+  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + field.size())) {
+    text.replace(at, marker.size(), field);
+  }
+  return text;
+}
+
+}  // namespace
+
+SampleSubmits::SampleSubmits(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders)
+    : appFolders_(std::move(appFolders)) {}
+
+void SampleSubmits::installRoutes(httplib::Server& server) {
+  // Answers a submit of `form` of the app folder, for the record `recordId` when one is named.
+  auto answer = [this](const std::filesystem::path& formFolder, const std::optional<std::string>& recordId,
+                       const httplib::Request& req, httplib::Response& res) {
+    const auto meta = submitFileObject(formFolder / "meta.json");
+    const auto submit = submitFileObject(formFolder / "submit.json");
+    if (!meta || !submit) return submitRefused(res, 404, "The form takes no submits");
+    const JSON body = JSON::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.contains("data") || !body["data"].is_object()) {
+      return submitRefused(res, 400, "The body has no data");
+    }
+    const JSON& data = body["data"];
+    std::vector<std::pair<std::string, std::string>> mandatory;
+    mandatoryFields(meta->value("meta", JSON::object()).value("field_layout", JSON::array()), mandatory);
+    JSON errors = JSON::object();
+    for (const auto& [linkName, display] : mandatory) {
+      if (!data.contains(linkName) || isEmptyValue(data[linkName])) {
+        errors[linkName] = withField(submit->value("required", std::string("Enter a value for {{field}}")), display);
+      }
+    }
+    if (!errors.empty()) {
+      JSON failure = submit->value("failure", JSON{{"code", 2001}, {"message", "Invalid entries"}});
+      failure["error"] = std::move(errors);
+      return submitReply(res, 200, failure);
+    }
+    JSON success = submit->value("success", JSON{{"code", 3000}, {"message", "Data Added Successfully"}});
+    if (!success["data"].is_object()) success["data"] = JSON::object();
+    success["data"]["ID"] = recordId ? *recordId : std::to_string(nextRecordId_++);
+    submitReply(res, 200, success);
+  };
+  auto appFolder = [this](const std::string& workspace, const std::string& app) -> std::optional<std::filesystem::path> {
+    if (!isPlainName(workspace) || !isPlainName(app)) return std::nullopt;
+    const auto found = appFolders_.find({workspace, app});
+    if (found == appFolders_.end()) return std::nullopt;
+    return found->second;
+  };
+  server.Post(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+))", [answer, appFolder](const httplib::Request& req, httplib::Response& res) {
+    const auto folder = appFolder(req.matches[1], req.matches[2]);
+    const std::string form = req.matches[3];
+    if (!folder || !isPlainName(form)) return submitRefused(res, 404, "No such form");
+    answer(*folder / "forms" / form, std::nullopt, req, res);
+  });
+  auto update = [answer, appFolder](const httplib::Request& req, httplib::Response& res) {
+    const auto folder = appFolder(req.matches[1], req.matches[2]);
+    const std::string report = req.matches[3];
+    std::optional<std::string> record;
+    if (req.matches.size() > 4 && req.matches[4].matched) record = req.matches[4].str();
+    if (!folder || !isPlainName(report) || (record && !isPlainName(*record))) {
+      return submitRefused(res, 404, "No such report");
+    }
+    // The form that edits the report's records: the one whose submit.json lists the report.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder / "forms", error)) {
+      const auto submit = submitFileObject(entry.path() / "submit.json");
+      if (!submit || !submit->contains("reports") || !(*submit)["reports"].is_array()) continue;
+      for (const JSON& listed : (*submit)["reports"]) {
+        if (listed == JSON(report)) return answer(entry.path(), record, req, res);
+      }
+    }
+    submitRefused(res, 404, "No form edits the report");
+  };
+  server.Patch(R"(/api/v2/([^/]+)/([^/]+)/view/([^/]+))", update);
+  server.Patch(R"(/api/v2/([^/]+)/([^/]+)/view/([^/]+)/([^/]+))", update);
+}
+
+}  // namespace omcore::tools

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace httplib {
+class Server;
+}
+
+namespace omcore::tools {
+
+/// The sample platform's answers to submits and updates, from forms/<form>/submit.json of an app's
+/// folder: {"reports": [report link names whose records the form edits], "success": reply,
+/// "failure": reply, "required": message with "{{field}}" for the field's display name}.
+///
+/// POST ".../<w>/<a>/form/<form>" and PATCH ".../<w>/<a>/view/<report>[/<record>]" (the form is
+/// the one whose "reports" list the report) read the body's "data": when a field the form's meta
+/// marks "is_mandatory" is missing or empty there, the "failure" reply with one field error per
+/// such field (in meta order); otherwise the "success" reply with "data"."ID" the record of the
+/// path, or a new id for a new record or several records. Bodies without "data" are refused (400).
+class SampleSubmits {
+ public:
+  explicit SampleSubmits(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders);
+
+  void installRoutes(httplib::Server& server);
+
+ private:
+  std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders_;
+  std::atomic<std::int64_t> nextRecordId_{4200001};
+};
+
+}  // namespace omcore::tools
