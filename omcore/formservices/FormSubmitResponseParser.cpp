@@ -31,14 +31,14 @@ SubmitResponse failureWithMessage(std::string message) {
 }
 
 /// The text before the first `end`, or nothing when `end` does not occur.
-std::optional<std::string_view> upTo(std::string_view text, char end) {
+std::optional<std::string_view> submitReplyUpTo(std::string_view text, char end) {
   const auto position = text.find(end);
   if (position == std::string_view::npos) return std::nullopt;
   return text.substr(0, position);
 }
 
 /// The text after the first `start`, or nothing when `start` does not occur.
-std::optional<std::string_view> after(std::string_view text, char start) {
+std::optional<std::string_view> submitReplyAfter(std::string_view text, char start) {
   const auto position = text.find(start);
   if (position == std::string_view::npos) return std::nullopt;
   return text.substr(position + 1);
@@ -241,11 +241,11 @@ std::vector<FieldError> FormSubmitResponseParser::parseFieldError(const JSON& er
 }
 
 FieldAccessPath FormSubmitResponseParser::fieldErrorPath(const std::string& key) const {
-  const auto subForm = upTo(withoutPrefix(key, "SF("), ')');
-  const auto afterSubForm = after(key, '.');
-  const auto afterRow = afterSubForm ? after(*afterSubForm, '.') : std::nullopt;
-  const auto fieldName = afterRow ? upTo(withoutPrefix(*afterRow, "SV("), ')') : std::nullopt;
-  const auto rowText = afterSubForm ? upTo(withoutPrefix(*afterSubForm, "FD(t::row_"), ')') : std::nullopt;
+  const auto subForm = submitReplyUpTo(withoutPrefix(key, "SF("), ')');
+  const auto afterSubForm = submitReplyAfter(key, '.');
+  const auto afterRow = afterSubForm ? submitReplyAfter(*afterSubForm, '.') : std::nullopt;
+  const auto fieldName = afterRow ? submitReplyUpTo(withoutPrefix(*afterRow, "SV("), ')') : std::nullopt;
+  const auto rowText = afterSubForm ? submitReplyUpTo(withoutPrefix(*afterSubForm, "FD(t::row_"), ')') : std::nullopt;
   const auto row = rowText ? decimalInteger(*rowText) : std::nullopt;
   if (subForm && fieldName && row && *row >= 1) {
     if (const auto field = form_.getField(*subForm)) {

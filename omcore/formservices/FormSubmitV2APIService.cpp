@@ -41,7 +41,7 @@ Parameters accessTypeParameters(const Form& form) {
 
 /// Runs `build` for the body; an id the body builder refuses becomes the plan's refusal.
 template <class Build>
-void withBody(SubmitPlan& plan, Build build) {
+void submitPlanWithBody(SubmitPlan& plan, Build build) {
   try {
     plan.body = build();
   } catch (const Error& error) {
@@ -58,7 +58,7 @@ SubmitPlan addPlan(const Form& form) {
   SubmitPlan plan;
   plan.path = URLPathConstants::formSubmit(form.workSpaceName, form.appLinkName, form.linkName());
   plan.parameters = accessTypeParameters(form);
-  withBody(plan, [&] { return bodyBuilder(form, std::nullopt, {}).constructSubmitJSON(); });
+  submitPlanWithBody(plan, [&] { return bodyBuilder(form, std::nullopt, {}).constructSubmitJSON(); });
   return plan;
 }
 
@@ -75,7 +75,7 @@ SubmitPlan recordPlan(const Form& form, const std::string& recordLinkId, const s
     plan.refusal = refusedSubmit();
     return plan;
   }
-  withBody(plan, [&] {
+  submitPlanWithBody(plan, [&] {
     const ParameterBuilder builder = bodyBuilder(form, recordLinkId, {});
     return fieldLinkName ? builder.constructKanbanSubmitJson(*fieldLinkName) : builder.constructSubmitJSON();
   });
@@ -130,7 +130,7 @@ SubmitPlan recordListPlan(const Form& form, const std::vector<std::string>& reco
   if (recordIds.empty() || !detail::arePlainRecordIDs(recordIds)) {
     plan.refusal = refusedSubmit();
   } else {
-    withBody(plan, [&] { return bodyBuilder(form, std::nullopt, recordIds).constructSubmitJSON(); });
+    submitPlanWithBody(plan, [&] { return bodyBuilder(form, std::nullopt, recordIds).constructSubmitJSON(); });
   }
   return plan;
 }

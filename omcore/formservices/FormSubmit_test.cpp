@@ -236,7 +236,7 @@ FormSubmitResponseParser replyParser(std::optional<LookUpAPIConfiguration> looku
   return FormSubmitResponseParser(testing::workFlowForm(), std::move(lookup));
 }
 
-SubmitResponse parsed(const std::string& body) { return replyParser().getSubmitResponse(dataFromString(body)); }
+SubmitResponse submitReplyOf(const std::string& body) { return replyParser().getSubmitResponse(dataFromString(body)); }
 
 struct ReplyMessageCase {
   const char* name;
@@ -279,7 +279,7 @@ TEST(FormSubmitResponseParser, ReadsTheOutcomeAndMessageOfEachReplyShape) {
   };
   for (const ReplyMessageCase& row : cases) {
     SCOPED_TRACE(row.name);
-    const SubmitResponse response = parsed(row.body);
+    const SubmitResponse response = submitReplyOf(row.body);
     ASSERT_EQ(response.isSuccess(), row.saved);
     if (row.saved) {
       EXPECT_EQ(response.successResponse()->successMessage, row.message);
@@ -290,26 +290,26 @@ TEST(FormSubmitResponseParser, ReadsTheOutcomeAndMessageOfEachReplyShape) {
 }
 
 TEST(FormSubmitResponseParser, ASavedReplyGivesItsRecordPaymentLinkAndLookupChoice) {
-  const SubmitResponse plain = parsed(kSavedReply);
+  const SubmitResponse plain = submitReplyOf(kSavedReply);
   ASSERT_TRUE(plain.isSuccess());
   EXPECT_EQ(plain.successResponse()->recordId, "42");
   EXPECT_EQ(plain.successResponse()->paymentURL, std::nullopt);
   EXPECT_EQ(plain.successResponse()->lookUpChoiceValue, std::nullopt);
   EXPECT_TRUE(plain.successResponse()->openURLTasks.empty());
 
-  const SubmitResponse numbered = parsed(R"({"code":3000,"data":{"ID":9007199254740993}})");
+  const SubmitResponse numbered = submitReplyOf(R"({"code":3000,"data":{"ID":9007199254740993}})");
   EXPECT_EQ(numbered.successResponse()->recordId, "9007199254740993");
-  EXPECT_EQ(parsed(R"({"code":3000,"data":{"ID":1.5}})").successResponse()->recordId, std::nullopt);
+  EXPECT_EQ(submitReplyOf(R"({"code":3000,"data":{"ID":1.5}})").successResponse()->recordId, std::nullopt);
 
-  const SubmitResponse paid = parsed(R"({"code":3000,"payment_url":"https://pay.test/1","data":{"ID":"1"}})");
+  const SubmitResponse paid = submitReplyOf(R"({"code":3000,"payment_url":"https://pay.test/1","data":{"ID":"1"}})");
   EXPECT_EQ(paid.successResponse()->paymentURL, "https://pay.test/1");
-  const SubmitResponse nested = parsed(R"({"code":3000,"data":{"ID":"1","payment_url":"https://pay.test/1"}})");
+  const SubmitResponse nested = submitReplyOf(R"({"code":3000,"data":{"ID":"1","payment_url":"https://pay.test/1"}})");
   EXPECT_EQ(nested.successResponse()->paymentURL, std::nullopt);
 
-  const SubmitResponse choice = parsed(R"({"code":3000,"data":{"ID":"4&amp;2","combinedlookupvalue":"A &lt; B"}})");
+  const SubmitResponse choice = submitReplyOf(R"({"code":3000,"data":{"ID":"4&amp;2","combinedlookupvalue":"A &lt; B"}})");
   EXPECT_EQ(choice.successResponse()->lookUpChoiceValue, Choice::undecoded("4&2", "A < B"));
   // Without a record there is no option to offer.
-  EXPECT_EQ(parsed(R"({"code":3000,"data":{"combinedlookupvalue":"A"}})").successResponse()->lookUpChoiceValue,
+  EXPECT_EQ(submitReplyOf(R"({"code":3000,"data":{"combinedlookupvalue":"A"}})").successResponse()->lookUpChoiceValue,
             std::nullopt);
 }
 
@@ -402,13 +402,13 @@ TEST(FormSubmitResponseParser, FieldErrorKeysReachTheSubformRowTheyName) {
 
 TEST(FormSubmitResponseParser, FieldErrorsComeInDocumentOrderAndFieldAlertsKeepTheirFirst) {
   const SubmitResponse object =
-      parsed(R"({"code":2001,"message":"Invalid entries","error":{"Zeta":"z","Email":"Enter a valid email","N":1}})");
+      submitReplyOf(R"({"code":2001,"message":"Invalid entries","error":{"Zeta":"z","Email":"Enter a valid email","N":1}})");
   ASSERT_FALSE(object.isSuccess());
   EXPECT_EQ(object.failureResponse()->message(), "Invalid entries");
   EXPECT_EQ(object.failureResponse()->fieldErrors(),
             (std::vector<FieldError>{{P::field("Zeta"), "z"}, {P::field("Email"), "Enter a valid email"}}));
 
-  const SubmitResponse alerts = parsed(R"json({"code":2001,"error":[
+  const SubmitResponse alerts = submitReplyOf(R"json({"code":2001,"error":[
       {"task":"field_alert","field_alert_values":{"Zeta":"first","Alpha":"second"}},
       {"task":"field_alert","field_alert_values":{"Beta":"b","Bad":1}},
       {"task":"field_alert","field_alert_values":{"SF(Items).FD(t::row_2).SV(Qty)":"q"}},
@@ -416,18 +416,18 @@ TEST(FormSubmitResponseParser, FieldErrorsComeInDocumentOrderAndFieldAlertsKeepT
   EXPECT_EQ(alerts.failureResponse()->fieldErrors(),
             (std::vector<FieldError>{{P::field("Zeta"), "first"}, {P::subFormField("Items", "r2", "Qty"), "q"}}));
   // The field errors are as sent: their entities stay.
-  EXPECT_EQ(parsed(R"({"code":2001,"error":{"A":"x &amp; y"}})").failureResponse()->fieldErrors()[0].errorMessage,
+  EXPECT_EQ(submitReplyOf(R"({"code":2001,"error":{"A":"x &amp; y"}})").failureResponse()->fieldErrors()[0].errorMessage,
             "x &amp; y");
 }
 
 TEST(FormSubmitResponseParser, AnOpenURLTaskFollowsItsWindowOrFrame) {
-  const SubmitResponse plain = parsed(
+  const SubmitResponse plain = submitReplyOf(
       R"({"code":3000,"tasks":{"openurl":{"url":"https://other.test/page","type":"same window"}}})");
   ASSERT_EQ(plain.successResponse()->openURLTasks.size(), 1U);
   EXPECT_EQ(plain.successResponse()->openURLTasks[0].originalString(), "https://other.test/page");
   EXPECT_EQ(plain.successResponse()->openURLTasks[0].windowType().kind(), WindowType::Case::sameWindow);
 
-  const SubmitResponse framed = parsed(
+  const SubmitResponse framed = submitReplyOf(
       R"({"code":2001,"tasks":{"openurl":{"url":"https://other.test/p","type":"new window","iframe_name":"embed-panel"}}})");
   ASSERT_EQ(framed.failureResponse()->openURLTasks().size(), 1U);
   const OpenUrlTask& task = framed.failureResponse()->openURLTasks()[0];
@@ -435,8 +435,8 @@ TEST(FormSubmitResponseParser, AnOpenURLTaskFollowsItsWindowOrFrame) {
   EXPECT_EQ(task.windowType().iframeName(), "panel");
   EXPECT_EQ(task.defaultWindowType(), std::nullopt);
 
-  EXPECT_TRUE(parsed(R"({"code":3000,"tasks":{"openurl":{"type":"same window"}}})").successResponse()->openURLTasks.empty());
-  EXPECT_TRUE(parsed(R"({"code":3000,"tasks":[{"openurl":{"url":"https://x.test"}}]})").successResponse()->openURLTasks.empty());
+  EXPECT_TRUE(submitReplyOf(R"({"code":3000,"tasks":{"openurl":{"type":"same window"}}})").successResponse()->openURLTasks.empty());
+  EXPECT_TRUE(submitReplyOf(R"({"code":3000,"tasks":[{"openurl":{"url":"https://x.test"}}]})").successResponse()->openURLTasks.empty());
 }
 
 TEST(FormSubmitResponseParser, BulkRepliesGiveOneResponsePerEntryOrNone) {
