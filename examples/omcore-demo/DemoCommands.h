@@ -41,6 +41,7 @@ int runCountry(const DemoOptions& options, DemoOutput& output);
 int runCriteria(const DemoOptions& options, DemoOutput& output);
 int runFormFile(const DemoOptions& options, DemoOutput& output);
 int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// The tour's step: the first form among `components` opened to add a record, its fields counted
 /// and its opening changes listed, under "form" of `tour`. Nothing without a form.
 int runTourForm(const DemoSession& session, const DemoOptions& options, const std::vector<Component>& components,
