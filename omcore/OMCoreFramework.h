@@ -2,6 +2,7 @@
 // Umbrella header for hosts: everything public in one include, lowest layer first.
 
 #include "omcore/platform/BuildInfo.h"
+#include "omcore/platform/Base64.h"
 #include "omcore/platform/Bundle.h"
 #include "omcore/platform/Color.h"
 #include "omcore/platform/Crypto.h"
@@ -253,8 +254,11 @@
 #include "omcore/ai/AIWorkFlowInstallation.h"
 #include "omcore/ai/QuvaCalculateAPIService.h"
 #include "omcore/ai/QuvaUtils.h"
+#include "omcore/form/snapshot/CoderFormModel.h"
 #include "omcore/form/snapshot/DraftParser.h"
 #include "omcore/form/snapshot/FormDraftKeys.h"
+#include "omcore/form/snapshot/FormSnapshotFile.h"
+#include "omcore/form/snapshot/SnapshotAssets.h"
 #include "omcore/collaboration/APNSGetCountAPIService.h"
 #include "omcore/collaboration/APNSNotificationOperationAPIService.h"
 #include "omcore/collaboration/APNSOMNotificationAppListAPIService.h"

@@ -167,6 +167,24 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runForm(*s, d, o); }});
+  table.push_back({"snapshot", "W APP FORM", {{"--set"}, {"--client-data"}, {"--damage"}},
+                   "open form FORM of an app to add a record as form does (its definition kept in the metadata "
+                   "cache), enter each --set LINK=VALUE, keep the form in the snapshot file (its path, size and "
+                   "mode are printed, with --client-data TEXT kept beside it) and read it back onto the cached "
+                   "definition: the fields whose value or state differs from the definition's, the client data "
+                   "and whether the file was removed. --damage halves the file before it is read: the reading "
+                   "fails with a typed error and the file is kept",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 3) return "snapshot wants a workspace, an app and a form: snapshot W APP FORM";
+                     for (const auto& name : p) {
+                       if (name.empty()) return "snapshot wants link names, not \"\"";
+                     }
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.formLinkName = p[2];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runSnapshot(*s, d, o); }});
   table.push_back({"tour", "", {},
                    "workspaces, the default workspace's apps, the first app's sections and two of its components, "
                    "the user, the unread notifications, one image and one page of the app's first list report",

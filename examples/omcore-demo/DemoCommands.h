@@ -50,6 +50,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output);
 /// A field's path as the form commands print it: "Link", "Link.part", "Sub.row.Link", "Sub.row.Link.part".
 std::string formFilePathText(const FieldAccessPath& path);
+int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// The tour's step: the first form among `components` opened to add a record, its fields counted
 /// and its opening changes listed, under "form" of `tour`. Nothing without a form.
 int runTourForm(const DemoSession& session, const DemoOptions& options, const std::vector<Component>& components,

@@ -30,6 +30,9 @@
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/request/ParameterBuilder.h"
 #include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/form/snapshot/FormSnapshotFile.h"
+#include "omcore/formservices/AddFormMetaAPIService.h"
+#include "omcore/platform/FileLocations.h"
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/form/model/FieldPathResolution.h"
@@ -792,6 +795,89 @@ int runTourForm(const DemoSession& session, const DemoOptions& options, const st
   JSON fields = JSON::array();
   for (const Field& field : form.fields()) fields.push_back(formFileField(field));
   tour["form"] = JSON{{"form", formFileSettings(form)}, {"fields", fields}, {"changes", changes}};
+  return exitSuccess;
+}
+
+// Keeping a form in progress on the device and reading it back: the form opened as `form` opens it
+// to add a record, with its definition cached (the snapshot reader restores onto that copy).
+int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const std::string name = demoFormName(options.appWorkspace, options.appLinkName, options.formLinkName);
+  const auto info = std::make_shared<FormInfo>(options.formLinkName, options.formLinkName, options.appLinkName,
+                                               options.appWorkspace, std::nullopt, options.environmentInfo());
+  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+  output.heading("Opening " + name + " to add a record");
+  AddFormMetaAPIService service(info, true, false, screen);
+  service.shouldCacheResponse = true;
+  auto opened = awaitPromise<WorkFlowChangeSet>(session, [&] { return service.execute(); });
+  if (const auto& error = opened.error()) return output.error("snapshot " + name, *error);
+  Form form = opened.value().alteredForm;
+  for (const auto& [link, text] : options.formSetValues) {
+    const auto entered = formFileEnter(form, link, text, output);
+    if (const int* status = std::get_if<int>(&entered)) return *status;
+    form = std::get<WorkFlowChangeSet>(entered).alteredForm;
+  }
+
+  std::optional<Data> clientData;
+  if (options.snapshotClientData) clientData = dataFromString(*options.snapshotClientData);
+  try {
+    FormEncoder(FormEncoderItem(form, std::nullopt, std::nullopt, clientData)).encode();
+  } catch (const Error& error) {
+    return output.error("snapshot: writing the snapshot", error);
+  }
+  const std::filesystem::path path = FormEncoder::jsonFilePath();
+  std::error_code failure;
+  const auto size = std::filesystem::file_size(path, failure);
+  const auto permissions = std::filesystem::status(path, failure).permissions();
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(permissions) & 07777u);
+  JSON result{{"path", path.string()}, {"size", size}, {"mode", mode}};
+  output.line("Wrote " + path.string() + ": " + std::to_string(size) + " bytes, mode " + mode);
+  if (options.snapshotDamage) {
+    std::filesystem::resize_file(path, size / 2, failure);
+    if (failure) return output.fail(exitFileUnusable, "snapshot: cannot damage " + path.string() + ": " + failure.message());
+    output.line("Damaged it: kept the first " + std::to_string(size / 2) + " bytes");
+  }
+
+  auto restored = awaitPromise<FormDecoderItem>(session, [&] {
+    // The reading steps throw at once; the demo takes them as the promise's rejection.
+    try {
+      return FormDecoder().decode();
+    } catch (const Error& error) {
+      return Promise<FormDecoderItem>::rejected(error);
+    }
+  });
+  const bool kept = std::filesystem::exists(path);
+  if (const auto& error = restored.error()) {
+    output.line(std::string("The snapshot file is ") + (kept ? "kept" : "gone"));
+    if (output.isJSON()) output.value(JSON{{"snapshot", result}, {"fileKept", kept}});
+    return output.error("snapshot: reading " + path.string(), *error);
+  }
+  const FormDecoderItem& item = restored.value();
+  output.heading("Read back onto the cached definition of " + name);
+  JSON differences = JSON::array();
+  for (const Field& field : item.form.fields()) {
+    const auto fresh = item.unModifiedForm.getField(field->linkName());
+    if (!fresh) continue;
+    const InputValues now = getValue(field);
+    const InputValues before = getValue(*fresh);
+    if (now == before && field->isHidden() == (*fresh)->isHidden() && field->isDisabled() == (*fresh)->isDisabled()) {
+      continue;
+    }
+    JSON difference{{"field", field->linkName()}, {"definition", formFileValue(before)}, {"snapshot", formFileValue(now)}};
+    std::string states;
+    if (field->isHidden()) states += " [hidden]";
+    if (field->isDisabled()) states += " [disabled]";
+    output.line("  " + field->linkName() + ": " + formFileValue(before).dump() + " -> " + formFileValue(now).dump() + states);
+    differences.push_back(std::move(difference));
+  }
+  if (differences.empty()) output.line("  no field differs from the definition");
+  const std::string client = item.clientData ? stringFromData(*item.clientData) : std::string();
+  output.line(item.clientData ? "Client data: \"" + client + "\"" : std::string("Client data: none"));
+  output.line(std::string("The snapshot file is ") + (kept ? "kept" : "removed"));
+  result["differences"] = std::move(differences);
+  result["clientData"] = item.clientData ? JSON(client) : JSON(nullptr);
+  result["fileRemoved"] = !kept;
+  output.value(result);
   return exitSuccess;
 }
 

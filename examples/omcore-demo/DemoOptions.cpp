@@ -221,6 +221,13 @@ std::vector<DemoOption> subcommandOptions() {
                      }
                      return std::nullopt;
                    }});
+  table.push_back(textOption("--client-data", "TEXT", "", false,
+                             [](DemoOptions& o, const std::string& v) { o.snapshotClientData = v; }, false));
+  table.push_back({"--damage", "", "", false, false,
+                   [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
+                     options.snapshotDamage = true;
+                     return std::nullopt;
+                   }});
   table.push_back(textOption("--lookup", "FIELD", "", false,
                              [](DemoOptions& o, const std::string& v) { o.formLookupField = v; }));
   table.push_back({"--submit", "", "", false, false,

@@ -99,6 +99,12 @@ struct DemoOptions {
   /// `form ... --submit`: the opened form sent back in its mode (`runFormSubmit`).
   bool formSubmit = false;
 
+  /// `snapshot W APP FORM [--set LINK=VALUE]... [--client-data TEXT] [--damage]`: the form opened
+  /// as `form` opens it (its definition cached), the values entered, its snapshot written and read
+  /// back; `snapshotClientData` is kept with it, `snapshotDamage` halves the file before it is read.
+  std::optional<std::string> snapshotClientData;
+  bool snapshotDamage = false;
+
   /// `report W APP REPORT`, `report-count W APP REPORT`, `related W APP REPORT RECORD`,
   /// `export W APP REPORT`, `report-file W APP REPORT RECORD FIELD`: the workspace and app (in
   /// `appWorkspace`, `appLinkName`), the report's link name, the record and the field.

@@ -296,6 +296,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--form", "F"},      {"--from", "0"},        {"--comment", "c"},      {"--reply", "r.json"},
       {"--run", "button"},      {"--query", "a=1"},    {"--report", "R"},       {"--bulk-edit", "1,2"},
       {"--lookup", "Customer"}, {"--draft", "d.json"},
+      {"--client-data", "host"},
   };
   return values;
 }
