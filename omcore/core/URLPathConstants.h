@@ -117,6 +117,9 @@ class OMCORE_API URLPathConstants {
     quvaCalculate,
     formMeta,
     formOnLoad,
+    formFieldEndpoint,
+    crmValues,
+    crmSummary,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -221,6 +224,21 @@ class OMCORE_API URLPathConstants {
   /// A form's on-load script: "api/v2/" + workspace + "/" + app + "/form/" + form + "/" +
   /// `APIPathKeys::onload`.
   static URLPathConstants formOnLoad(std::string workspaceName, std::string appLinkName, std::string formLinkName);
+
+  // Lookups and CRM fields.
+
+  /// A request about one field's options: "api/v2/" + workspace + "/" + app + "/form/" + form +
+  /// "/field/" + the field's segment + "/" + `endpoint` (an `APIPathKeys` constant such as
+  /// `choiceFetch` or `lookupDispalyFields`). A field inside a subform is named by the subform's
+  /// link name and the field's, each encoded, joined by "." (the row never appears).
+  static URLPathConstants formFieldEndpoint(std::string workspaceName, std::string appLinkName,
+                                            std::string formLinkName, std::string fieldLinkName,
+                                            std::optional<std::string> subFormLinkName, std::string_view endpoint);
+  /// A page of a CRM field's records, relayed by the platform: "mobileapi/v2/" + workspace + "/" +
+  /// app + "/form/" + form + "/getcrmvalues".
+  static URLPathConstants crmValues(std::string workspaceName, std::string appLinkName, std::string formLinkName);
+  /// One record on the CRM server itself: "crm/v2/" + module + "/" + record id, each one segment.
+  static URLPathConstants crmSummary(std::string moduleName, std::string recordID);
 
   Case kind() const noexcept { return kind_; }
 

@@ -88,6 +88,14 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::formMeta("w", "", "F"), "api/v2/w//form/F/meta"},
       {P::formOnLoad("w", "a", "orders"), "api/v2/w/a/form/orders/onload"},
       {P::formOnLoad("w/x", "a", "o?r"), "api/v2/w%2Fx/a/form/o%3Fr/onload"},
+      {P::formFieldEndpoint("w", "a", "F", "product", std::nullopt, "options"), "api/v2/w/a/form/F/field/product/options"},
+      {P::formFieldEndpoint("w", "a", "F", "product", "items", "options"),
+       "api/v2/w/a/form/F/field/items.product/options"},
+      {P::formFieldEndpoint("w", "a", "F", "p/x", "i?t", "displayfields"),
+       "api/v2/w/a/form/F/field/i%3Ft.p%2Fx/displayfields"},
+      {P::crmValues("w", "a", "F"), "mobileapi/v2/w/a/form/F/getcrmvalues"},
+      {P::crmSummary("Contacts", "X"), "crm/v2/Contacts/X"},
+      {P::crmSummary("Contacts", "a/b?c"), "crm/v2/Contacts/a%2Fb%3Fc"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -172,6 +180,10 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::formMeta("w", ".", "F"),
       P::formMeta("w", "a", ".."),
       P::formOnLoad("w", "a", "."),
+      P::formFieldEndpoint("w", "a", "F", "..", std::nullopt, "options"),
+      P::formFieldEndpoint("w", "a", "F", "product", ".", "options"),
+      P::crmValues("w", "a", ".."),
+      P::crmSummary("Contacts", ".."),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());
