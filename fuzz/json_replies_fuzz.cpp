@@ -3,7 +3,8 @@
 // report metadata, report records and their display texts, whole reports of every kind, their
 // query state and summaries, record counts, pivot page addresses, automatic-filter options,
 // report views, the report's location search, record actions, decrypted values and downloaded
-// documents, page element data, refreshed page markup and page-function replies, submit replies),
+// documents, page element data, refreshed page markup and page-function replies, submit replies,
+// a lookup's choices (plain and joined through display columns), its display columns and CRM records),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -31,6 +32,9 @@
 #include "omcore/collaboration/UserInfo.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/formservices/FormSubmitResponseParser.h"
+#include "omcore/form/definition/FieldParser.h"
+#include "omcore/lookup/ChoicesV2APIService.h"
+#include "omcore/lookup/LookUpDisplayFieldAPIService.h"
 #include "omcore/page/services/PageFunctionAPIService.h"
 #include "omcore/page/services/PageServices.h"
 #include "omcore/platform/Error.h"
@@ -105,6 +109,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)submitReplies.getSubmitResponse(bytes);
   (void)submitReplies.parseBulkSubmit(bytes);
   (void)submitReplies.parseFieldError(json);
+  // Lookup replies: choices plain and joined through two display columns, the display columns
+  // themselves (also as stored data, which never throws), CRM pages and summaries.
+  tryParse([&] { (void)omcore::ChoicesV2APIService::readReply(json, std::nullopt); });
+  tryParse([&] {
+    omcore::AdvancedLookupDisplayField name;
+    name.fieldLinkName = "name";
+    omcore::AdvancedLookupDisplayField city;
+    city.fieldLinkName = "city";
+    city.separator = " - ";
+    (void)omcore::ChoicesV2APIService::readReply(json, std::vector<omcore::AdvancedLookupDisplayField>{name, city});
+  });
+  tryParse([&] {
+    (void)omcore::LookUpDisplayFieldAPIService::advancedLookupDisplayFieldsParser(
+        omcore::LookUpDisplayFieldAPIService::checkedFields(json));
+  });
+  (void)omcore::LookUpDisplayFieldAPIService::getAdvancedLookupDisplayFields(bytes);
   auto dictionary = omcore::JSONParserUtil::jsonDictionary(bytes);
   if (!dictionary) return 0;
   try {
@@ -129,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   attempt([&] { (void)omcore::PortalInfoParser(json).parse(); });
   attempt([&] { (void)omcore::UserInfoParser().parse(json); });
   attempt([&] { (void)omcore::AddressMapInfoParser::parseAddress(json); });
+  attempt([&] { (void)omcore::FieldParser::parseValuesForCRMField(*dictionary, omcore::ModuleType::contacts); });
+  attempt([&] { (void)omcore::FieldParser::parseValuesForCRMField(*dictionary, omcore::ModuleType::users); });
   // A page function's reply, whose open-URL task goes through the open-URL parser.
   static const omcore::PageInfo page(std::string("owner"), std::string("app"), "page");
   attempt([&] { (void)omcore::ExecuteFuctionResult(*dictionary, page); });

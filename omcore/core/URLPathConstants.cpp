@@ -263,6 +263,27 @@ URLPathConstants URLPathConstants::recordUpdate(std::string workspaceName, std::
   return URLPathConstants(Case::recordUpdate, std::move(names));
 }
 
+URLPathConstants URLPathConstants::formFieldEndpoint(std::string workspaceName, std::string appLinkName,
+                                                    std::string formLinkName, std::string fieldLinkName,
+                                                    std::optional<std::string> subFormLinkName,
+                                                    std::string_view endpoint) {
+  // The endpoint is one of the fixed keys; it goes last so that the optional subform name can
+  // follow it.
+  std::vector<std::string> names{std::move(workspaceName), std::move(appLinkName), std::move(formLinkName),
+                                 std::move(fieldLinkName), std::string(endpoint)};
+  if (subFormLinkName) names.push_back(std::move(*subFormLinkName));
+  return URLPathConstants(Case::formFieldEndpoint, std::move(names));
+}
+
+URLPathConstants URLPathConstants::crmValues(std::string workspaceName, std::string appLinkName,
+                                            std::string formLinkName) {
+  return URLPathConstants(Case::crmValues, {std::move(workspaceName), std::move(appLinkName), std::move(formLinkName)});
+}
+
+URLPathConstants URLPathConstants::crmSummary(std::string moduleName, std::string recordID) {
+  return URLPathConstants(Case::crmSummary, {std::move(moduleName), std::move(recordID)});
+}
+
 URLPathConstants URLPathConstants::quvaCalculate(std::string workspaceName, std::string appLinkName,
                                                 std::string formLinkName, std::string fieldLinkName,
                                                 std::optional<std::string> subFormLinkName) {
@@ -399,6 +420,18 @@ std::optional<std::string> URLPathConstants::pathText() const {
                      name(n[3])});
       }
       return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2])});
+    case Case::formFieldEndpoint:
+      if (n.size() > 5) {
+        return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/field/"),
+                     name(n[5]), lit("."), name(n[3]), lit("/"), lit(n[4])});
+      }
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/field/"),
+                   name(n[3]), lit("/"), lit(n[4])});
+    case Case::crmValues:
+      return join({lit("mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]),
+                   lit("/getcrmvalues")});
+    case Case::crmSummary:
+      return join({lit("crm/v2/"), name(n[0]), lit("/"), name(n[1])});
   }
   return std::nullopt;
 }

@@ -119,6 +119,9 @@ class OMCORE_API URLPathConstants {
     formOnLoad,
     formSubmit,
     recordUpdate,
+    formFieldEndpoint,
+    crmValues,
+    crmSummary,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -229,6 +232,21 @@ class OMCORE_API URLPathConstants {
   /// "/" + the record when one is given (the record id one segment like every other name).
   static URLPathConstants recordUpdate(std::string workspaceName, std::string appLinkName, std::string reportLinkName,
                                        std::optional<std::string> recordID = std::nullopt);
+
+  // Lookups and CRM fields.
+
+  /// A request about one field's options: "api/v2/" + workspace + "/" + app + "/form/" + form +
+  /// "/field/" + the field's segment + "/" + `endpoint` (an `APIPathKeys` constant such as
+  /// `choiceFetch` or `lookupDispalyFields`). A field inside a subform is named by the subform's
+  /// link name and the field's, each encoded, joined by "." (the row never appears).
+  static URLPathConstants formFieldEndpoint(std::string workspaceName, std::string appLinkName,
+                                            std::string formLinkName, std::string fieldLinkName,
+                                            std::optional<std::string> subFormLinkName, std::string_view endpoint);
+  /// A page of a CRM field's records, relayed by the platform: "mobileapi/v2/" + workspace + "/" +
+  /// app + "/form/" + form + "/getcrmvalues".
+  static URLPathConstants crmValues(std::string workspaceName, std::string appLinkName, std::string formLinkName);
+  /// One record on the CRM server itself: "crm/v2/" + module + "/" + record id, each one segment.
+  static URLPathConstants crmSummary(std::string moduleName, std::string recordID);
 
   Case kind() const noexcept { return kind_; }
 

@@ -93,6 +93,14 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::recordUpdate("w", "a", "R"), "api/v2/w/a/view/R"},
       {P::recordUpdate("w", "a", "R", "42"), "api/v2/w/a/view/R/42"},
       {P::recordUpdate("w", "a", "R", "a/b"), "api/v2/w/a/view/R/a%2Fb"},
+      {P::formFieldEndpoint("w", "a", "F", "product", std::nullopt, "options"), "api/v2/w/a/form/F/field/product/options"},
+      {P::formFieldEndpoint("w", "a", "F", "product", "items", "options"),
+       "api/v2/w/a/form/F/field/items.product/options"},
+      {P::formFieldEndpoint("w", "a", "F", "p/x", "i?t", "displayfields"),
+       "api/v2/w/a/form/F/field/i%3Ft.p%2Fx/displayfields"},
+      {P::crmValues("w", "a", "F"), "mobileapi/v2/w/a/form/F/getcrmvalues"},
+      {P::crmSummary("Contacts", "X"), "crm/v2/Contacts/X"},
+      {P::crmSummary("Contacts", "a/b?c"), "crm/v2/Contacts/a%2Fb%3Fc"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -179,6 +187,10 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::formOnLoad("w", "a", "."),
       P::formSubmit("w", "a", ".."),
       P::recordUpdate("w", "a", "R", ".."),
+      P::formFieldEndpoint("w", "a", "F", "..", std::nullopt, "options"),
+      P::formFieldEndpoint("w", "a", "F", "product", ".", "options"),
+      P::crmValues("w", "a", ".."),
+      P::crmSummary("Contacts", ".."),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());

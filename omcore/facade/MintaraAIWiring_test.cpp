@@ -1,4 +1,5 @@
-// Configuring the library installs the AI runs into the script interpreter's follow-ups.
+// Configuring the library installs the lookups' and the AI runs into the script interpreter's
+// follow-ups.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 #include "omcore/ai/AIWorkFlowInstallation.h"
 #include "omcore/facade/Mintara.h"
+#include "omcore/lookup/LookupWorkFlowInstallation.h"
 #include "omcore/workflow/WorkFlowFollowUps.h"
 #include "testing/ServiceTest.h"
 #include "testing/WorkFlowRunFixture.h"
@@ -27,7 +29,10 @@ TEST_F(MintaraAIWiringTest, ConfigureInstallsTheAIRunsInFrontOfTheOtherFollowUps
   Mintara::configure(host);
   const auto installed = std::dynamic_pointer_cast<AIWorkFlowFollowUps>(installedWorkFlowFollowUps());
   ASSERT_TRUE(installed);
-  EXPECT_EQ(installed->next(), scripts);
+  // The lookups' runs stand between the AI runs and the ones installed before.
+  const auto lookups = std::dynamic_pointer_cast<LookupWorkFlowFollowUps>(installed->next());
+  ASSERT_TRUE(lookups);
+  EXPECT_EQ(lookups->next(), scripts);
 
   // Configuring again keeps one layer of AI runs.
   Mintara::configure(host);

@@ -7,6 +7,7 @@
 #include "omcore/core/SDKManager.h"
 #include "omcore/facade/Mintara.h"
 #include "omcore/facade/internal/MintaraWiring.h"
+#include "omcore/lookup/LookupWorkFlowInstallation.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/report/services/ReportPageInstallation.h"
 #include "omcore/rules/FormLayerInstallation.h"
@@ -124,6 +125,7 @@ Promise<void> startedUp() {
 std::optional<Error> Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
   installRulesIntoFormLayer();
   installReportsIntoPages();
+  installLookupsIntoWorkFlow();
   // After every layer that installs follow-ups of its own: the AI runs go in front of them.
   installAIIntoWorkFlow();
   return detail::configure(detail::libraryStartUpSteps(), std::move(delegate));

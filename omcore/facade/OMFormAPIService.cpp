@@ -8,6 +8,10 @@
 #include "omcore/formservices/EditFormMetaAPIService.h"
 #include "omcore/formservices/FormSubmitV2APIService.h"
 #include "omcore/formservices/ViewAddFormMetaAPIService.h"
+#include "omcore/lookup/CRMChoicesAPIService.h"
+#include "omcore/lookup/ChoicesV2APIService.h"
+#include "omcore/lookup/DynamicPickListService.h"
+#include "omcore/lookup/LookUpDisplayFieldAPIService.h"
 #include "omcore/lookup/LookupAPIServiceV2.h"
 #include "omcore/workflow/FormOnLoadAPIService.h"
 #include "omcore/reference/FormMapsAPIService.h"
@@ -163,6 +167,216 @@ void OMFormAPIService::updateRecord(const std::string& withFieldLinkName, const 
 
 void OMFormAPIService::deleteAdvancedLookupLocalSearchDanglingTables() {
   dropAdvancedLookupTables(*DBManager::shared()).discardResult();
+}
+
+// --- Choices, lookups and CRM fields -----------------------------------------------------------
+
+namespace {
+
+using ChoicesCompletion = ResultCompletion<std::vector<Choice>>;
+using DisplayFieldsCompletion = ResultCompletion<std::vector<AdvancedLookupDisplayField>>;
+
+// Every plain page: the form as component and as the form, its own mode.
+void runChoices(const std::optional<std::string>& recordId, const std::optional<std::string>& reportLinkName,
+                const std::string& search, const FieldAccessPath& field, const Form& form, std::int64_t fromIndex,
+                const std::optional<LookUpAPIConfiguration>& assistant, ChoicesCompletion completionHandler) {
+  loadAPI(ChoicesV2APIService(recordId, reportLinkName, FormComponent(form), fromIndex, search, form.formType, field,
+                              form, assistant),
+          std::move(completionHandler));
+}
+
+void runIntegrationChoices(const std::optional<std::string>& recordId,
+                           const std::optional<std::string>& reportLinkName,
+                           const std::vector<IntegrationSearchCriteria>& criteria, const FieldAccessPath& field,
+                           const Form& form, std::int64_t fromIndex, ChoicesCompletion completionHandler) {
+  loadAPI(ChoicesV2APIService::integration(recordId, reportLinkName, FormComponent(form), fromIndex, form.formType,
+                                           field, criteria),
+          std::move(completionHandler));
+}
+
+void runDisplayFields(const std::optional<std::string>& recordId, const std::optional<std::string>& reportLinkName,
+                      const FieldAccessPath& field, const Form& form,
+                      const std::optional<LookUpAPIConfiguration>& assistant,
+                      DisplayFieldsCompletion completionHandler) {
+  loadAPI(LookUpDisplayFieldAPIService(recordId, reportLinkName, FormComponent(form), form.formType, field, assistant),
+          std::move(completionHandler));
+}
+
+void runAdvancedSearch(const std::optional<std::string>& recordId, const std::optional<std::string>& reportLinkName,
+                       const std::vector<IntegrationSearchCriteria>& criteria,
+                       const std::vector<AdvancedLookupDisplayField>& displayCriteria, const FieldAccessPath& field,
+                       const Form& form, std::int64_t fromIndex,
+                       const std::optional<LookUpAPIConfiguration>& assistant, ChoicesCompletion completionHandler) {
+  loadAPI(ChoicesV2APIService::advancedSearch(recordId, reportLinkName, FormComponent(form), fromIndex, criteria,
+                                              displayCriteria, form.formType, field, form, assistant),
+          std::move(completionHandler));
+}
+
+}  // namespace
+
+void OMFormAPIService::fetchChoices(const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                                    ChoicesCompletion completionHandler) {
+  runChoices(std::nullopt, std::nullopt, "", of, in, fromIndex, std::nullopt, std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesForSearchString(const std::string& forSearchString, const FieldAccessPath& of,
+                                                   const Form& in, std::int64_t fromIndex,
+                                                   ChoicesCompletion completionHandler) {
+  runChoices(std::nullopt, std::nullopt, forSearchString, of, in, fromIndex, std::nullopt,
+             std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesForSearchString(const std::string& forSearchString, const FieldAccessPath& of,
+                                                   const Form& in, std::int64_t fromIndex,
+                                                   const LookUpAPIConfiguration& lookupAssitant,
+                                                   ChoicesCompletion completionHandler) {
+  runChoices(std::nullopt, std::nullopt, forSearchString, of, in, fromIndex, lookupAssitant,
+             std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesForReportLinkName(const std::string& forReportLinkName, const FieldAccessPath& of,
+                                                     const Form& in, std::int64_t fromIndex,
+                                                     ChoicesCompletion completionHandler) {
+  runChoices(std::nullopt, forReportLinkName, "", of, in, fromIndex, std::nullopt, std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesForReportLinkName(const std::string& forReportLinkName,
+                                                     const std::string& forSearchString, const FieldAccessPath& of,
+                                                     const Form& in, std::int64_t fromIndex,
+                                                     ChoicesCompletion completionHandler) {
+  runChoices(std::nullopt, forReportLinkName, forSearchString, of, in, fromIndex, std::nullopt,
+             std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesWithRecordID(const std::string& withRecordID, const std::string& forReportLinkName,
+                                                const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                                                ChoicesCompletion completionHandler) {
+  runChoices(withRecordID, forReportLinkName, "", of, in, fromIndex, std::nullopt, std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesWithRecordID(const std::string& withRecordID, const std::string& forReportLinkName,
+                                                const std::string& forSearchString, const FieldAccessPath& of,
+                                                const Form& in, std::int64_t fromIndex,
+                                                ChoicesCompletion completionHandler) {
+  runChoices(withRecordID, forReportLinkName, forSearchString, of, in, fromIndex, std::nullopt,
+             std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesforIntegrationField(const std::vector<IntegrationSearchCriteria>& searchCriteria,
+                                                       const FieldAccessPath& of, const Form& in,
+                                                       std::int64_t fromIndex, ChoicesCompletion completionHandler) {
+  runIntegrationChoices(std::nullopt, std::nullopt, searchCriteria, of, in, fromIndex, std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesforIntegrationField(const std::string& forReportLinkName,
+                                                       const std::vector<IntegrationSearchCriteria>& forSearchCriteria,
+                                                       const FieldAccessPath& of, const Form& in,
+                                                       std::int64_t fromIndex, ChoicesCompletion completionHandler) {
+  runIntegrationChoices(std::nullopt, forReportLinkName, forSearchCriteria, of, in, fromIndex,
+                        std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesforIntegrationField(const std::string& withRecordID,
+                                                       const std::string& forReportLinkName,
+                                                       const std::vector<IntegrationSearchCriteria>& forSearchCriteria,
+                                                       const FieldAccessPath& of, const Form& in,
+                                                       std::int64_t fromIndex, ChoicesCompletion completionHandler) {
+  runIntegrationChoices(withRecordID, forReportLinkName, forSearchCriteria, of, in, fromIndex,
+                        std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchAdvancedLookupDisplayFields(const FieldAccessPath& for_, const Form& in,
+                                                        DisplayFieldsCompletion completionHandler) {
+  runDisplayFields(std::nullopt, std::nullopt, for_, in, std::nullopt, std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchAdvancedLookupDisplayFields(const FieldAccessPath& for_, const Form& in,
+                                                        const LookUpAPIConfiguration& lookupAssistant,
+                                                        DisplayFieldsCompletion completionHandler) {
+  runDisplayFields(std::nullopt, std::nullopt, for_, in, lookupAssistant, std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchAdvancedLookupDisplayFields(const std::string& withRecordID,
+                                                        const std::string& forReportLinkName,
+                                                        const FieldAccessPath& fieldAccessPath, const Form& in,
+                                                        DisplayFieldsCompletion completionHandler) {
+  runDisplayFields(withRecordID, forReportLinkName, fieldAccessPath, in, std::nullopt, std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchAdvancedLookupDisplayFields(const std::string& forReportLinkName,
+                                                        const FieldAccessPath& fieldAccessPath, const Form& in,
+                                                        DisplayFieldsCompletion completionHandler) {
+  runDisplayFields(std::nullopt, forReportLinkName, fieldAccessPath, in, std::nullopt, std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesForAdvancedSearch(const std::vector<IntegrationSearchCriteria>& criteria,
+                                                     const FieldAccessPath& of, const Form& in,
+                                                     std::int64_t fromIndex,
+                                                     const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                                     ChoicesCompletion completionHandler) {
+  runAdvancedSearch(std::nullopt, std::nullopt, criteria, displayCriteria, of, in, fromIndex, std::nullopt,
+                    std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesForAdvancedSearch(const std::vector<IntegrationSearchCriteria>& criteria,
+                                                     const std::string& reportLinkName, const FieldAccessPath& of,
+                                                     const Form& in, std::int64_t fromIndex,
+                                                     const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                                     ChoicesCompletion completionHandler) {
+  runAdvancedSearch(std::nullopt, reportLinkName, criteria, displayCriteria, of, in, fromIndex, std::nullopt,
+                    std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesForAdvancedSearch(const std::vector<IntegrationSearchCriteria>& criteria,
+                                                     const std::string& reportLinkName, const std::string& recordID,
+                                                     const FieldAccessPath& of, const Form& in,
+                                                     std::int64_t fromIndex,
+                                                     const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                                     ChoicesCompletion completionHandler) {
+  runAdvancedSearch(recordID, reportLinkName, criteria, displayCriteria, of, in, fromIndex, std::nullopt,
+                    std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesForAdvancedSearch(const std::vector<IntegrationSearchCriteria>& criteria,
+                                                     const FieldAccessPath& of, const Form& in,
+                                                     std::int64_t fromIndex,
+                                                     const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                                     const LookUpAPIConfiguration& lookupAssitant,
+                                                     ChoicesCompletion completionHandler) {
+  runAdvancedSearch(std::nullopt, std::nullopt, criteria, displayCriteria, of, in, fromIndex, lookupAssitant,
+                    std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesFromCRMForm(const std::string& withComponentId, std::int64_t fromIndex,
+                                               const FormInfo& formInfo, ModuleType moduleType,
+                                               ResultCompletion<std::vector<CRMFieldValue>> completionHandler) {
+  loadAPI(CRMChoicesAPIService(formInfo, moduleType, fromIndex, "", withComponentId), std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchChoicesFromCRMForm(const std::string& forSearchString, const std::string& withComponentId,
+                                               std::int64_t fromIndex, const FormInfo& formInfo, ModuleType moduleType,
+                                               ResultCompletion<std::vector<CRMFieldValue>> completionHandler) {
+  loadAPI(CRMChoicesAPIService(formInfo, moduleType, fromIndex, forSearchString, withComponentId),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchDetailsForCRMField(const std::string& forComponentId, const FormInfo& formInfo,
+                                               ModuleType moduleType, const std::string& crmId,
+                                               ResultCompletion<std::vector<CRMFieldValue>> completionHandler) {
+  loadAPI(CRMChoicesAPIService(formInfo, moduleType, std::string_view(forComponentId), std::string_view(crmId)),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchDetailsForCRMField(ModuleType using_, const std::string& crmId,
+                                               ResultCompletion<CRMFieldValue> completionHandler) {
+  loadAPI(CRMSummaryAPIService(using_, crmId), std::move(completionHandler));
+}
+
+void OMFormAPIService::executeDynamicPickList(const FieldAccessPath& for_, const Form& in,
+                                              std::shared_ptr<FormOnUserInputResponseProtocol> delegate) {
+  // The service lives on in the work its flow queues.
+  (void)DynamicPickListService::make(std::nullopt, std::nullopt, in, for_, std::move(delegate))
+      ->executeDynamicPickListFlow(for_);
 }
 
 }  // namespace omcore

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,11 +9,17 @@
 #include "omcore/app/FormInfo.h"
 #include "omcore/app/ReportInfo.h"
 #include "omcore/core/Result.h"
+#include "omcore/form/model/CRMFieldValue.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/LookUpAPIConfiguration.h"
 #include "omcore/formservices/SubmitResponse.h"
+
+#include "omcore/form/request/IntegrationSearchCriteria.h"
 #include "omcore/platform/Export.h"
 #include "omcore/reference/AddressElements.h"
+#include "omcore/reference/Choice.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
 #include "omcore/workflow/FormOnUserInputResponseProtocol.h"
 
@@ -133,6 +141,111 @@ class OMCORE_API OMFormAPIService {
   /// Drops the tables advanced-lookup searches left on the device (`dropAdvancedLookupTables`).
   /// Returns at once and reports nothing; what is not dropped now is found again by a later call.
   static void deleteAdvancedLookupLocalSearchDanglingTables();
+
+  // --- Choices, lookups and CRM fields ---------------------------------------------------------
+  // Each runs one lookup request service with the runner. Choice, integration, advanced-search and
+  // display-field requests take the form as component and send its own access type
+  // (`form.formType`); a report link name is sent as "viewLinkName" and a record id as "ID" only
+  // where that mode sends them. A page starts at `fromIndex` (200 options a page; CRM records 50).
+  // The operations named in the library's other bindings by their argument labels take the
+  // label's words into the name here where two of them would otherwise take the same types.
+
+  /// A page of a field's options.
+  static void fetchChoices(const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                           ResultCompletion<std::vector<Choice>> completionHandler);
+  /// A page of the options that match a typed text ("" as no text).
+  static void fetchChoicesForSearchString(const std::string& forSearchString, const FieldAccessPath& of,
+                                          const Form& in, std::int64_t fromIndex,
+                                          ResultCompletion<std::vector<Choice>> completionHandler);
+  /// The same for a form opened from another form's lookup field, with that context.
+  static void fetchChoicesForSearchString(const std::string& forSearchString, const FieldAccessPath& of,
+                                          const Form& in, std::int64_t fromIndex,
+                                          const LookUpAPIConfiguration& lookupAssitant,
+                                          ResultCompletion<std::vector<Choice>> completionHandler);
+  /// A page for a form opened from a report.
+  static void fetchChoicesForReportLinkName(const std::string& forReportLinkName, const FieldAccessPath& of,
+                                            const Form& in, std::int64_t fromIndex,
+                                            ResultCompletion<std::vector<Choice>> completionHandler);
+  static void fetchChoicesForReportLinkName(const std::string& forReportLinkName, const std::string& forSearchString,
+                                            const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                                            ResultCompletion<std::vector<Choice>> completionHandler);
+  /// A page for a record of a report being edited.
+  static void fetchChoicesWithRecordID(const std::string& withRecordID, const std::string& forReportLinkName,
+                                       const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                                       ResultCompletion<std::vector<Choice>> completionHandler);
+  static void fetchChoicesWithRecordID(const std::string& withRecordID, const std::string& forReportLinkName,
+                                       const std::string& forSearchString, const FieldAccessPath& of,
+                                       const Form& in, std::int64_t fromIndex,
+                                       ResultCompletion<std::vector<Choice>> completionHandler);
+
+  /// A page of an integration field's records matching the criteria (none: no "searchkey").
+  static void fetchChoicesforIntegrationField(const std::vector<IntegrationSearchCriteria>& searchCriteria,
+                                              const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                                              ResultCompletion<std::vector<Choice>> completionHandler);
+  static void fetchChoicesforIntegrationField(const std::string& forReportLinkName,
+                                              const std::vector<IntegrationSearchCriteria>& forSearchCriteria,
+                                              const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                                              ResultCompletion<std::vector<Choice>> completionHandler);
+  static void fetchChoicesforIntegrationField(const std::string& withRecordID, const std::string& forReportLinkName,
+                                              const std::vector<IntegrationSearchCriteria>& forSearchCriteria,
+                                              const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                                              ResultCompletion<std::vector<Choice>> completionHandler);
+
+  /// The display columns of a lookup field's advanced search, sorted by display order.
+  static void fetchAdvancedLookupDisplayFields(const FieldAccessPath& for_, const Form& in,
+                                               ResultCompletion<std::vector<AdvancedLookupDisplayField>> completionHandler);
+  static void fetchAdvancedLookupDisplayFields(const FieldAccessPath& for_, const Form& in,
+                                               const LookUpAPIConfiguration& lookupAssistant,
+                                               ResultCompletion<std::vector<AdvancedLookupDisplayField>> completionHandler);
+  static void fetchAdvancedLookupDisplayFields(const std::string& withRecordID, const std::string& forReportLinkName,
+                                               const FieldAccessPath& fieldAccessPath, const Form& in,
+                                               ResultCompletion<std::vector<AdvancedLookupDisplayField>> completionHandler);
+  static void fetchAdvancedLookupDisplayFields(const std::string& forReportLinkName,
+                                               const FieldAccessPath& fieldAccessPath, const Form& in,
+                                               ResultCompletion<std::vector<AdvancedLookupDisplayField>> completionHandler);
+
+  /// A page of an advanced-lookup search; each option's text joins its display columns.
+  static void fetchChoicesForAdvancedSearch(const std::vector<IntegrationSearchCriteria>& criteria,
+                                            const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                                            const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                            ResultCompletion<std::vector<Choice>> completionHandler);
+  static void fetchChoicesForAdvancedSearch(const std::vector<IntegrationSearchCriteria>& criteria,
+                                            const std::string& reportLinkName, const FieldAccessPath& of,
+                                            const Form& in, std::int64_t fromIndex,
+                                            const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                            ResultCompletion<std::vector<Choice>> completionHandler);
+  static void fetchChoicesForAdvancedSearch(const std::vector<IntegrationSearchCriteria>& criteria,
+                                            const std::string& reportLinkName, const std::string& recordID,
+                                            const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                                            const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                            ResultCompletion<std::vector<Choice>> completionHandler);
+  static void fetchChoicesForAdvancedSearch(const std::vector<IntegrationSearchCriteria>& criteria,
+                                            const FieldAccessPath& of, const Form& in, std::int64_t fromIndex,
+                                            const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                            const LookUpAPIConfiguration& lookupAssitant,
+                                            ResultCompletion<std::vector<Choice>> completionHandler);
+
+  /// A page of a CRM field's records (`withComponentId` the field's component id).
+  static void fetchChoicesFromCRMForm(const std::string& withComponentId, std::int64_t fromIndex,
+                                      const FormInfo& formInfo, ModuleType moduleType,
+                                      ResultCompletion<std::vector<CRMFieldValue>> completionHandler);
+  static void fetchChoicesFromCRMForm(const std::string& forSearchString, const std::string& withComponentId,
+                                      std::int64_t fromIndex, const FormInfo& formInfo, ModuleType moduleType,
+                                      ResultCompletion<std::vector<CRMFieldValue>> completionHandler);
+  /// One CRM record by its id, relayed by the platform.
+  static void fetchDetailsForCRMField(const std::string& forComponentId, const FormInfo& formInfo,
+                                      ModuleType moduleType, const std::string& crmId,
+                                      ResultCompletion<std::vector<CRMFieldValue>> completionHandler);
+  /// One CRM record's details from the CRM server (`MintaraConfiguration::crmURL`, https only).
+  /// Without a usable one: `CommonError::requestError(invalidURL)`, nothing sent.
+  static void fetchDetailsForCRMField(ModuleType using_, const std::string& crmId,
+                                      ResultCompletion<CRMFieldValue> completionHandler);
+
+  /// Clears the choices of the lookups that depend on the changed field (`DynamicPickListService`);
+  /// the screen (held until the last report is queued) hears each dependent's run and then the
+  /// changed field's run finished and chain complete, on the main queue. Returns at once.
+  static void executeDynamicPickList(const FieldAccessPath& for_, const Form& in,
+                                     std::shared_ptr<FormOnUserInputResponseProtocol> delegate);
 };
 
 }  // namespace omcore

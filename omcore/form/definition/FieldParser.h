@@ -138,6 +138,17 @@ class OMCORE_API FieldParser {
 
   static Field parseCRMField(const FieldBase& fieldBase, const JSONDictionary& dictionary);
 
+  /// The CRM records of a reply, in reply order: the list under "users" for the users module,
+  /// under "data" for every other. Throws `ParsingError::valueNotFound` with that key when it is
+  /// no list of objects, and the error of the first record that does not read.
+  static std::vector<CRMFieldValue> parseValuesForCRMField(const JSONDictionary& dictionary, ModuleType moduleType);
+  /// One CRM record: its pairs are its text entries, its Booleans as "true"/"false" and its
+  /// objects' "name" texts (keys holding "$", nulls and other kinds left out; both sides decoded
+  /// of HTML character references), its id "id" (text, or a number's text; throws
+  /// `ParsingError::valueNotFound("id")` without one), its display text from the pairs
+  /// (`CRMRecordValueParser`).
+  static CRMFieldValue parseValueForCRMField(const JSONDictionary& crmFieldDictionary, ModuleType moduleType);
+
   // Media, URL, AR and AI.
 
   static Field parseImageURLField(const FieldBase& fieldBase, const std::optional<UserInputProperties>& userInputProperties,

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <utility>
 
@@ -228,6 +230,33 @@ Field FieldParser::parseCRMField(const FieldBase& fieldBase, const JSONDictionar
   field.moduleType = *module;
   field.serviceType = std::move(serviceType);
   return field;
+}
+
+std::vector<CRMFieldValue> FieldParser::parseValuesForCRMField(const JSONDictionary& dictionary,
+                                                               ModuleType moduleType) {
+  const std::string_view listKey = moduleType == ModuleType::users ? "users" : "data";
+  const std::vector<JSONDictionary> records = dictionary.arrayValue<JSONDictionary>(listKey);
+  std::vector<CRMFieldValue> values;
+  values.reserve(records.size());
+  for (const JSONDictionary& record : records) values.push_back(parseValueForCRMField(record, moduleType));
+  return values;
+}
+
+CRMFieldValue FieldParser::parseValueForCRMField(const JSONDictionary& crmFieldDictionary, ModuleType moduleType) {
+  std::vector<Choice> pairs;
+  for (const auto& [key, value] : crmFieldDictionary.jsonDict().items()) {
+    if (key.find('$') != std::string::npos || value.is_null()) continue;
+    if (value.is_string()) {
+      pairs.emplace_back(key, value.get<std::string>());
+    } else if (value.is_boolean()) {
+      pairs.emplace_back(key, value.get<bool>() ? "true" : "false");
+    } else if (value.is_object()) {
+      const auto name = value.find("name");
+      if (name != value.end() && name->is_string()) pairs.emplace_back(key, name->get<std::string>());
+    }
+  }
+  std::string id = crmFieldDictionary.stringValue("id");
+  return CRMFieldValue(std::move(id), std::move(pairs), moduleType);
 }
 
 Field FieldParser::parseImageURLField(const FieldBase& fieldBase,

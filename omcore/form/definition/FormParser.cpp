@@ -12,6 +12,7 @@
 #include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/form/model/FieldValueSetters.h"
 #include "omcore/form/definition/FormLayerParsers.h"
+#include "omcore/form/definition/FormLoadPasses.h"
 #include "omcore/form/model/CompositeFieldValues.h"
 #include "omcore/form/internal/FormFieldIndex.h"
 #include "omcore/form/internal/FormMetaReading.h"
@@ -310,8 +311,8 @@ std::optional<Promise<Form>> FormParser::parseForm(std::string_view JsonString, 
 }
 
 Promise<Form> FormParser::initialCRMFieldChoiceFetch(const Form& form) const {
-  // The pass asks the CRM lookup service for each selected record; that service joins with the
-  // lookup services, and until then the form goes on as read.
+  // The CRM request service lives in the lookup layer, which installs the pass.
+  if (const auto fetch = installedInitialCRMFieldChoiceFetch()) return fetch(form);
   return Promise<Form>::fulfilled(form);
 }
 

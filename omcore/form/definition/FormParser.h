@@ -129,8 +129,8 @@ class OMCORE_API FormParser {
   static std::optional<PassedLookupParamUpdate> shouldUpdatePassedLookupParam(const InputValues& param,
                                                                               const InputValues& popFormFieldValue);
 
-  /// The pass that fetches the selected records of a new form's CRM fields. The CRM lookup service
-  /// it needs arrives with the lookup services; until then it delivers the form as read.
+  /// The pass that fetches the selected records of a new form's CRM fields: the one the lookup layer
+  /// installs (`installInitialCRMFieldChoiceFetch`), or, before that, the form as read.
   Promise<Form> initialCRMFieldChoiceFetch(const Form& form) const;
 
   /// The pass that has the server calculate the formulas of fields with an initial value. Already
