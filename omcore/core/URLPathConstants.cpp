@@ -260,6 +260,24 @@ URLPathConstants URLPathConstants::quvaCalculate(std::string workspaceName, std:
   return URLPathConstants(Case::quvaCalculate, std::move(names));
 }
 
+URLPathConstants URLPathConstants::formFieldScript(std::string workspaceName, std::string appLinkName,
+                                                  std::string formLinkName, std::string fieldLinkName,
+                                                  std::optional<std::string> subFormLinkName,
+                                                  std::string_view action) {
+  // The action word travels as the last name and is written as a literal: only the callers'
+  // constants reach here.
+  std::vector<std::string> names{std::move(workspaceName), std::move(appLinkName), std::move(formLinkName),
+                                 std::move(fieldLinkName), std::string(action)};
+  if (subFormLinkName) names.push_back(std::move(*subFormLinkName));
+  return URLPathConstants(Case::formFieldScript, std::move(names));
+}
+
+URLPathConstants URLPathConstants::formButtonScript(std::string workspaceName, std::string appLinkName,
+                                                   std::string formLinkName, std::string buttonLinkName) {
+  return URLPathConstants(Case::formButtonScript, {std::move(workspaceName), std::move(appLinkName),
+                                                   std::move(formLinkName), std::move(buttonLinkName)});
+}
+
 Result<EncodedPath> URLPathConstants::encodedPath() const {
   auto path = pathText();
   if (!path) return Result<EncodedPath>::failure(Error(RequestError::invalidURL));
@@ -379,6 +397,16 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::formOnLoad:
       return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/"),
                    lit(APIPathKeys::onload)});
+    case Case::formFieldScript:
+      if (n.size() > 5) {
+        return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/field/"),
+                     name(n[5]), lit("."), name(n[3]), lit("/"), lit(n[4])});
+      }
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/field/"),
+                   name(n[3]), lit("/"), lit(n[4])});
+    case Case::formButtonScript:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/button/"),
+                   name(n[3]), lit("/"), lit(APIPathKeys::execute)});
   }
   return std::nullopt;
 }

@@ -117,6 +117,8 @@ class OMCORE_API URLPathConstants {
     quvaCalculate,
     formMeta,
     formOnLoad,
+    formFieldScript,
+    formButtonScript,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -221,6 +223,18 @@ class OMCORE_API URLPathConstants {
   /// A form's on-load script: "api/v2/" + workspace + "/" + app + "/form/" + form + "/" +
   /// `APIPathKeys::onload`.
   static URLPathConstants formOnLoad(std::string workspaceName, std::string appLinkName, std::string formLinkName);
+  /// A field's script or a subform's row script: "api/v2/" + workspace + "/" + app + "/form/" + form +
+  /// "/field/" + the field's segment + "/" + `action` (`APIPathKeys::onuserinput`,
+  /// "calculateformula", `APIPathKeys::addrow`, `APIPathKeys::deleterow`; the action word is the
+  /// caller's constant, never a name). A field inside a subform row is the subform's link name and
+  /// the field's, each encoded, joined by "."; either being "." or ".." makes no path.
+  static URLPathConstants formFieldScript(std::string workspaceName, std::string appLinkName,
+                                          std::string formLinkName, std::string fieldLinkName,
+                                          std::optional<std::string> subFormLinkName, std::string_view action);
+  /// A button's script: "api/v2/" + workspace + "/" + app + "/form/" + form + "/button/" + button +
+  /// "/" + `APIPathKeys::execute`.
+  static URLPathConstants formButtonScript(std::string workspaceName, std::string appLinkName,
+                                           std::string formLinkName, std::string buttonLinkName);
 
   Case kind() const noexcept { return kind_; }
 
@@ -281,6 +295,7 @@ namespace APIPathKeys {
 inline constexpr std::string_view meta = "meta";
 inline constexpr std::string_view onload = "onload";
 inline constexpr std::string_view onuserinput = "onuserinput";
+inline constexpr std::string_view calculateformula = "calculateformula";
 inline constexpr std::string_view execute = "execute";
 inline constexpr std::string_view addrow = "addrow";
 inline constexpr std::string_view deleterow = "deleterow";

@@ -11,6 +11,7 @@
 #include "omcore/report/services/ReportPageInstallation.h"
 #include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/storage/DatabaseStartUp.h"
+#include "omcore/workflow/ScriptWorkFlowFollowUps.h"
 #include "omcore/core/internal/NotConfigured.h"
 
 // Start-up lives above every layer it starts, so it calls each one directly: nothing registers
@@ -124,7 +125,9 @@ Promise<void> startedUp() {
 std::optional<Error> Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
   installRulesIntoFormLayer();
   installReportsIntoPages();
-  // After every layer that installs follow-ups of its own: the AI runs go in front of them.
+  // The chained script runs first, then the AI runs in front of them; once the AI runs are there,
+  // both layers are.
+  if (!std::dynamic_pointer_cast<AIWorkFlowFollowUps>(installedWorkFlowFollowUps())) installScriptsIntoWorkFlow();
   installAIIntoWorkFlow();
   return detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
 }
