@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "omcore/core/MintaraError.h"
+#include "omcore/form/definition/FormParser.h"
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/workflow/ButtonOnClickV2APIService.h"
@@ -494,6 +495,35 @@ TEST_F(ScriptRequestTest, AFollowUpSendsTheRecordOnlyWhereTheFormsModeNeedsIt) {
     // The row run sends the record whatever the mode; the live main-form run does not.
     EXPECT_EQ(testing::bodyJSON(server->requests().back()).contains("ID"), c.row || c.type == FormAccessType::editForm);
   }
+}
+
+TEST_F(ScriptRequestTest, TheInitialFormulasSendOneMainRequestAndOnePerSubformAndFoldTheAnswers) {
+  installScriptsIntoWorkFlow();
+  reply("POST", "/api/v2/acme/crm/form/Deal/field/Title/calculateformula",
+        R"({"code":3000,"tasks":[{"task":"set_variable","field_name":"Title","field_value":"computed"}]})");
+  reply("POST", "/api/v2/acme/crm/form/Deal/field/Items.Qty/calculateformula",
+        R"({"code":3000,"tasks":[{"task":"set_variable","field_name":"Qty","subFormName":"Items","row_number":"1",)"
+        R"("field_value":"7"}]})");
+  const Form form = dealForm(FormAccessType::editForm);
+  const Form delivered = testing::await(FormParser("r1", "rep", std::nullopt)
+                                            .initialFormulaExecution(form, FormComponent(form),
+                                                                     {P::field("Title"), P::field("Price"),
+                                                                      P::subFormField("Items", "", "Qty")},
+                                                                     FormAccessType::editForm));
+  const auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 2U);
+  std::vector<std::string> paths{requests[0].path, requests[1].path};
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"/api/v2/acme/crm/form/Deal/field/Items.Qty/calculateformula",
+                                             "/api/v2/acme/crm/form/Deal/field/Title/calculateformula"}));
+  for (const auto& request : requests) {
+    if (request.path.find("Items.Qty") == std::string::npos) continue;
+    EXPECT_EQ(ownQuery(request), (QueryList{{"rowNumber", "1"}, {"rowSeqID", "r1_1"}, {"formAccessType", "3"},
+                                            {"id_required", "true"}, {"viewLinkName", "rep"}, {"ID", "r1"}}));
+  }
+  EXPECT_EQ(testing::quvaFixtureValue(delivered, "Title"), "computed");
+  // The subform's request went with the form's rows as they were; none was added to the result.
+  EXPECT_EQ(delivered.getField("Items")->typeCast<SubFormField>()->getEntriesCount(), 2);
 }
 
 // --- The step after the AI fields ---------------------------------------------------------------
