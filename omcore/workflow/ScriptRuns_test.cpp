@@ -69,10 +69,6 @@ Form dealFormWithAddedRow() {
 
 class ScriptRequestTest : public testing::ServiceTest {
  protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    server->on("POST", "*", testing::Reply::json(200, R"({"code":3000})"));
-  }
   void TearDown() override {
     installWorkFlowFollowUps(nullptr);
     ServiceTest::TearDown();
