@@ -1,4 +1,5 @@
-// Configuring the library installs the AI runs into the script interpreter's follow-ups.
+// Configuring the library installs the chained script runs and the AI runs into the script
+// interpreter's follow-ups.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 #include "omcore/ai/AIWorkFlowInstallation.h"
 #include "omcore/facade/Mintara.h"
+#include "omcore/workflow/ScriptWorkFlowFollowUps.h"
 #include "omcore/workflow/WorkFlowFollowUps.h"
 #include "testing/ServiceTest.h"
 #include "testing/WorkFlowRunFixture.h"
@@ -27,9 +29,12 @@ TEST_F(MintaraAIWiringTest, ConfigureInstallsTheAIRunsInFrontOfTheOtherFollowUps
   Mintara::configure(host);
   const auto installed = std::dynamic_pointer_cast<AIWorkFlowFollowUps>(installedWorkFlowFollowUps());
   ASSERT_TRUE(installed);
-  EXPECT_EQ(installed->next(), scripts);
+  // Behind the AI runs the chained script runs, then what was installed before.
+  const auto chained = std::dynamic_pointer_cast<ScriptWorkFlowFollowUps>(installed->next());
+  ASSERT_TRUE(chained);
+  EXPECT_EQ(chained->next(), scripts);
 
-  // Configuring again keeps one layer of AI runs.
+  // Configuring again keeps one layer of AI runs and one of script runs.
   Mintara::configure(host);
   EXPECT_EQ(installedWorkFlowFollowUps(), installed);
 }
