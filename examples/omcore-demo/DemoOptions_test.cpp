@@ -284,6 +284,21 @@ TEST(DemoOptions, FormTakesAFormAndItsModeOptions) {
   }
 }
 
+TEST(DemoOptions, FormScriptOptionsReadTheirValues) {
+  auto result = parseDemoOptions({"form", "w", "a", "F", "--click", "Estimate", "--add-row", "Parts",
+                                  "--delete-row", "Parts:2"});
+  ASSERT_TRUE(std::holds_alternative<DemoOptions>(result));
+  const auto& options = std::get<DemoOptions>(result);
+  EXPECT_EQ(options.formClickButton, std::optional<std::string>("Estimate"));
+  EXPECT_EQ(options.formAddRow, std::optional<std::string>("Parts"));
+  EXPECT_EQ(options.formDeleteRow, (std::optional<std::pair<std::string, std::int64_t>>({"Parts", 2})));
+  for (const char* bad : {"Parts", "Parts:", ":1", "Parts:0", "Parts:x", "Parts:-1"}) {
+    auto refused = parseDemoOptions({"form", "w", "a", "F", "--delete-row", bad});
+    ASSERT_TRUE(std::holds_alternative<OptionsError>(refused)) << bad;
+    EXPECT_THAT(std::get<OptionsError>(refused).message, HasSubstr("--delete-row wants SUB:N")) << bad;
+  }
+}
+
 // A usable value of each option that takes one, to give it with a subcommand it does not belong
 // to; an option added without one here fails the test below.
 const std::map<std::string, std::string>& demoSampleOptionValues() {
@@ -295,7 +310,8 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--format", "csv"},  {"--records", "1"},     {"--body", "submit"},  {"--save", "w"},
       {"--form", "F"},      {"--from", "0"},        {"--comment", "c"},      {"--reply", "r.json"},
       {"--run", "button"},      {"--query", "a=1"},    {"--report", "R"},       {"--bulk-edit", "1,2"},
-      {"--lookup", "Customer"}, {"--draft", "d.json"},
+      {"--lookup", "Customer"}, {"--draft", "d.json"}, {"--click", "Estimate"}, {"--add-row", "Parts"},
+      {"--delete-row", "Parts:1"},
   };
   return values;
 }
