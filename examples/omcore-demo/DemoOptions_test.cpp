@@ -285,18 +285,18 @@ TEST(DemoOptions, FormTakesAFormAndItsModeOptions) {
 }
 
 TEST(DemoOptions, FormScriptOptionsReadTheirValues) {
-  auto result = parseDemoOptions({"form", "w", "a", "F", "--click", "Estimate", "--add-row", "Parts",
-                                  "--delete-row", "Parts:2"});
-  ASSERT_TRUE(std::holds_alternative<DemoOptions>(result));
-  const auto& options = std::get<DemoOptions>(result);
+  const DemoOptions options =
+      parsed({"form", "w", "a", "F", "--click", "Estimate", "--add-row", "Parts", "--delete-row", "Parts:2"});
   EXPECT_EQ(options.formClickButton, std::optional<std::string>("Estimate"));
   EXPECT_EQ(options.formAddRow, std::optional<std::string>("Parts"));
-  EXPECT_EQ(options.formDeleteRow, (std::optional<std::pair<std::string, std::int64_t>>({"Parts", 2})));
+  ASSERT_TRUE(options.formDeleteRow.has_value());
+  EXPECT_EQ(options.formDeleteRow->first, "Parts");
+  EXPECT_EQ(options.formDeleteRow->second, 2);
+  std::vector<RefusedCommandLine> refused;
   for (const char* bad : {"Parts", "Parts:", ":1", "Parts:0", "Parts:x", "Parts:-1"}) {
-    auto refused = parseDemoOptions({"form", "w", "a", "F", "--delete-row", bad});
-    ASSERT_TRUE(std::holds_alternative<OptionsError>(refused)) << bad;
-    EXPECT_THAT(std::get<OptionsError>(refused).message, HasSubstr("--delete-row wants SUB:N")) << bad;
+    refused.push_back({{"form", "w", "a", "F", "--delete-row", bad}, "--delete-row wants SUB:N"});
   }
+  expectRefused(refused);
 }
 
 // A usable value of each option that takes one, to give it with a subcommand it does not belong
