@@ -138,12 +138,17 @@ std::vector<DemoSubcommand> subcommandTable() {
                                "[--draft REPLY.json]",
                                [](DemoOptions& d, const std::string& v) { d.formMetaFile = v; }),
                    false, [](const DemoSession*, const DemoOptions& d, DemoOutput& o) { return runFormFile(d, o); }});
-  table.push_back({"form", "W APP FORM", {{"--report"}, {"--record"}, {"--bulk-edit"}, {"--lookup"}, {"--set"}, {"--submit"}},
+  table.push_back({"form", "W APP FORM",
+                   {{"--report"}, {"--record"}, {"--bulk-edit"}, {"--lookup"}, {"--set"}, {"--click"}, {"--add-row"},
+                    {"--delete-row"}, {"--submit"}},
                    "open form FORM of an app through the form façade: to add a record, from report R (--report), "
                    "for the record ID of R (--report R --record ID), or for editing records of R at once "
                    "(--report R --bulk-edit ID,ID...); its rules and on-load script run as it opens, with a form "
-                   "screen that prints each call it hears and the queue it ran on. Each --set LINK=VALUE is then "
-                   "entered as in form-file; --lookup FIELD then opens the form that lookup field refers to, "
+                   "screen that prints each call it hears and the queue it ran on; opening runs the initial formulas. Each "
+                   "--set LINK=VALUE is then entered as in form-file, the AI fields that depend on it are computed "
+                   "and its on-user-input script runs, until the screen hears sorlaCompleted; --click BUTTON runs the "
+                   "button's script, --add-row SUB adds a row to the subform and runs its add-row script, "
+                   "--delete-row SUB:N runs the delete-row script of row N and removes it; --lookup FIELD then opens the form that lookup field refers to, "
                    "passing the values it is configured to pass. The form is printed as form-file prints it; "
                    "with --submit it is submitted instead, in the mode it was opened in (add, add from R, update "
                    "of the record, update of the records at once), and the answer printed: message, record id and "
@@ -155,8 +160,10 @@ std::vector<DemoSubcommand> subcommandTable() {
                      }
                      if (d.recordFile && !d.bulkEditRecordIDs.empty()) return "--record and --bulk-edit exclude each other";
                      if (d.formSubmit && d.formLookupField) return "--submit sends the form opened, not a lookup's: drop --lookup";
-                     if (!d.bulkEditRecordIDs.empty() && (d.formLookupField || !d.formSetValues.empty())) {
-                       return "--bulk-edit opens the form without rules or scripts: --lookup and --set do not apply";
+                     if (!d.bulkEditRecordIDs.empty() && (d.formLookupField || !d.formSetValues.empty() ||
+                                                          d.formClickButton || d.formAddRow || d.formDeleteRow)) {
+                       return "--bulk-edit opens the form without rules or scripts: --lookup, --set, --click, "
+                              "--add-row and --delete-row do not apply";
                      }
                      for (const auto& name : p) {
                        if (name.empty()) return "form wants link names, not \"\"";

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <variant>
 #include <unordered_map>
@@ -376,6 +377,9 @@ class DemoFormScreen final : public FormOnUserInputResponseProtocol {
   void applyChangeSet(const WorkFlowChangeSet& changeSet) override {
     note("applyChangeSet", std::to_string(changeSet.fieldAccessPathArray.size()) + " changes, " +
                                std::to_string(changeSet.formChangeSet.size()) + " form-level");
+    // A screen that holds the form shows the changes as they come, as a host's screen does.
+    std::lock_guard lock(mutex_);
+    if (holding_ && form_) form_ = FormWorkFlowController::combineForm(changeSet, *form_);
   }
   void sorlaStarted(const FieldAccessPath& path, const std::optional<std::string>&) override {
     note("sorlaStarted", formFilePathText(path));
@@ -386,6 +390,9 @@ class DemoFormScreen final : public FormOnUserInputResponseProtocol {
   }
   void sorlaCompleted(const FieldAccessPath& path, const std::optional<std::string>&) override {
     note("sorlaCompleted", formFilePathText(path));
+    std::lock_guard lock(mutex_);
+    ++completed_;
+    completedChanged_.notify_all();
   }
   std::optional<Form> currentForm() override {
     note("currentForm", "");
@@ -395,6 +402,28 @@ class DemoFormScreen final : public FormOnUserInputResponseProtocol {
   JSON calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
+  }
+
+  /// From now on the screen holds `form` and carries every change set it is handed into it.
+  void hold(Form form) {
+    std::lock_guard lock(mutex_);
+    form_ = std::move(form);
+    holding_ = true;
+  }
+  /// The form as the screen shows it now.
+  std::optional<Form> held() const {
+    std::lock_guard lock(mutex_);
+    return form_;
+  }
+  /// How many chains the screen has heard complete.
+  int completed() const {
+    std::lock_guard lock(mutex_);
+    return completed_;
+  }
+  /// Waits until `count` chains have completed; false when `seconds` pass first.
+  bool waitForCompleted(int count, int seconds) const {
+    std::unique_lock lock(mutex_);
+    return completedChanged_.wait_for(lock, std::chrono::seconds(seconds), [&] { return completed_ >= count; });
   }
 
  private:
@@ -409,6 +438,9 @@ class DemoFormScreen final : public FormOnUserInputResponseProtocol {
   std::optional<Form> form_;
   DemoOutput& output_;
   mutable std::mutex mutex_;
+  mutable std::condition_variable completedChanged_;
+  bool holding_ = false;
+  int completed_ = 0;
   JSON calls_ = JSON::array();
 };
 
@@ -673,6 +705,75 @@ JSON demoPassedValues(const LookupPassParamConfiguration& passed) {
   return list;
 }
 
+
+/// The path the host names for `--set LINK=...`: the field LINK, or the part PART of NAME.PART.
+FieldAccessPath formFileEnteredPath(const std::string& link) {
+  const auto dot = link.find('.');
+  if (dot == std::string::npos) return FieldAccessPath::field(link);
+  return FieldAccessPath::compositeField(link.substr(0, dot), link.substr(dot + 1));
+}
+
+/// `--click`, `--add-row` and `--delete-row` of the `form` command, in that order, each through the
+/// form façade; the change set each answers is carried into `form`. A name the form does not have
+/// is a usage error.
+int demoFormScriptRuns(const DemoSession& session, const DemoOptions& options, const std::string& name,
+                       DemoFormScreen& screen, Form& form, JSON& changes, DemoOutput& output) {
+  const auto delegate = std::shared_ptr<DemoFormScreen>(&screen, [](DemoFormScreen*) {});
+  const auto carry = [&](const Result<WorkFlowChangeSet>& result, const std::string& what) {
+    if (const auto& error = result.error()) return output.error("form " + name + " " + what, *error);
+    formFileChanges(result.value(), what, changes);
+    form = FormWorkFlowController::combineForm(result.value(), form);
+    return static_cast<int>(exitSuccess);
+  };
+  if (options.formClickButton) {
+    const auto button = std::find_if(form.buttons.begin(), form.buttons.end(),
+                                     [&](const Button& b) { return b.linkName() == *options.formClickButton; });
+    if (button == form.buttons.end()) {
+      return output.usageError("--click " + *options.formClickButton + ": " + name + " has no such button");
+    }
+    output.heading("The script of the button " + *options.formClickButton);
+    const Button tapped = *button;
+    auto result = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
+      OMFormAPIService::executeOnClick(tapped, form, std::move(done));
+    });
+    if (const int status = carry(result, "click " + *options.formClickButton); status != exitSuccess) return status;
+  }
+  const auto subFormNamed = [&](const std::string& link) -> std::optional<SubFormField> {
+    const auto field = form.getField(link);
+    if (!field || field->typeCast<SubFormField>() == nullptr) return std::nullopt;
+    return *field->typeCast<SubFormField>();
+  };
+  if (options.formAddRow) {
+    auto subForm = subFormNamed(*options.formAddRow);
+    if (!subForm) return output.usageError("--add-row " + *options.formAddRow + ": " + name + " has no such subform");
+    output.heading("The add-row script of " + *options.formAddRow);
+    subForm->appendEntry(subForm->createEmptyEntry());
+    form.setField(Field(*subForm));
+    auto result = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
+      OMFormAPIService::executeOnAddRow(Field(*subForm), form, delegate, std::move(done));
+    });
+    if (const int status = carry(result, "add-row " + *options.formAddRow); status != exitSuccess) return status;
+  }
+  if (options.formDeleteRow) {
+    const auto& [link, row] = *options.formDeleteRow;
+    auto subForm = subFormNamed(link);
+    if (!subForm) return output.usageError("--delete-row " + link + ": " + name + " has no such subform");
+    if (row > subForm->getEntriesCount()) {
+      return output.usageError("--delete-row " + link + ":" + std::to_string(row) + ": " + link + " has " +
+                               std::to_string(subForm->getEntriesCount()) + " rows");
+    }
+    output.heading("The delete-row script of " + link + " row " + std::to_string(row));
+    auto result = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
+      OMFormAPIService::executeOnDeleteRow(row - 1, Field(*subForm), form, delegate, std::move(done));
+    });
+    if (const int status = carry(result, "delete-row " + link); status != exitSuccess) return status;
+    if (auto rows = subFormNamed(link)) {
+      rows->deleteEntry(row - 1);
+      form.setField(Field(std::move(*rows)));
+    }
+  }
+  return exitSuccess;
+}
 }  // namespace
 
 int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
@@ -723,11 +824,29 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   } else {
     formFileChanges(opened.value(), "open", changes);
   }
+  const std::optional<std::string> recordID =
+      options.recordFile ? std::optional<std::string>(options.recordFile->string()) : std::nullopt;
   for (const auto& [link, text] : options.formSetValues) {
     const auto entered = formFileEnter(form, link, text, output);
     if (const int* status = std::get_if<int>(&entered)) return *status;
     formFileChanges(std::get<WorkFlowChangeSet>(entered), "set " + link + "=" + text, changes);
     form = std::get<WorkFlowChangeSet>(entered).alteredForm;
+    // The host's part after an entry: the AI fields that depend on the field, then its script,
+    // until the screen hears that the chain is complete.
+    output.heading("The scripts of " + link);
+    const int before = screen->completed();
+    screen->hold(form);
+    OMFormAPIService::computeQuvaWithOnUserInput(
+        SorlaProperties(form, "set " + link, recordID, options.formReport), formFileEnteredPath(link), screen);
+    if (!screen->waitForCompleted(before + 1, options.timeoutSeconds)) {
+      return output.fail(exitRequestFailed, "form: the scripts of " + link + " did not complete within " +
+                                                std::to_string(options.timeoutSeconds) + " s");
+    }
+    form = *screen->held();
+  }
+  if (options.formClickButton || options.formAddRow || options.formDeleteRow) {
+    const int status = demoFormScriptRuns(session, options, name, *screen, form, changes, output);
+    if (status != exitSuccess) return status;
   }
   if (!options.formLookupField && options.formSubmit) return runFormSubmit(session, options, form, output);
   if (!options.formLookupField) return formFilePrint(form, changes, script, "on-load", output);

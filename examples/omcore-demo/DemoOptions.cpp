@@ -235,6 +235,23 @@ std::vector<DemoOption> subcommandOptions() {
                      options.formSubmit = true;
                      return std::nullopt;
                    }});
+  table.push_back(textOption("--click", "BUTTON", "", false,
+                             [](DemoOptions& o, const std::string& v) { o.formClickButton = v; }));
+  table.push_back(textOption("--add-row", "SUB", "", false,
+                             [](DemoOptions& o, const std::string& v) { o.formAddRow = v; }));
+  table.push_back({"--delete-row", "SUB:N", "", false, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     const auto colon = value.rfind(':');
+                     std::int64_t row = 0;
+                     const char* end = value.data() + value.size();
+                     if (colon == std::string::npos || colon == 0 ||
+                         std::from_chars(value.data() + colon + 1, end, row).ptr != end || colon + 1 == value.size() ||
+                         row < 1) {
+                       return "--delete-row wants SUB:N with N a row number from 1 (such as Parts:1), not " + value;
+                     }
+                     options.formDeleteRow.emplace(value.substr(0, colon), row);
+                     return std::nullopt;
+                   }});
   table.push_back({"--body", "submit|script", "", false, false,
                    [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
                      if (value != "submit" && value != "script") return "--body is submit or script, not " + value;

@@ -105,6 +105,13 @@ struct DemoOptions {
   std::optional<std::string> snapshotClientData;
   bool snapshotDamage = false;
 
+  /// `form ... --click BUTTON`, `--add-row SUB`, `--delete-row SUB:N` (N counts rows from 1): after
+  /// the values, the button's script, the subform's add-row script for a new last row, or its
+  /// delete-row script for row N, each through the form façade.
+  std::optional<std::string> formClickButton;
+  std::optional<std::string> formAddRow;
+  std::optional<std::pair<std::string, std::int64_t>> formDeleteRow;
+
   /// `report W APP REPORT`, `report-count W APP REPORT`, `related W APP REPORT RECORD`,
   /// `export W APP REPORT`, `report-file W APP REPORT RECORD FIELD`: the workspace and app (in
   /// `appWorkspace`, `appLinkName`), the report's link name, the record and the field.

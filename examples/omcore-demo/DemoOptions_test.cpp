@@ -284,6 +284,21 @@ TEST(DemoOptions, FormTakesAFormAndItsModeOptions) {
   }
 }
 
+TEST(DemoOptions, FormScriptOptionsReadTheirValues) {
+  const DemoOptions options =
+      parsed({"form", "w", "a", "F", "--click", "Estimate", "--add-row", "Parts", "--delete-row", "Parts:2"});
+  EXPECT_EQ(options.formClickButton, std::optional<std::string>("Estimate"));
+  EXPECT_EQ(options.formAddRow, std::optional<std::string>("Parts"));
+  ASSERT_TRUE(options.formDeleteRow.has_value());
+  EXPECT_EQ(options.formDeleteRow->first, "Parts");
+  EXPECT_EQ(options.formDeleteRow->second, 2);
+  std::vector<RefusedCommandLine> refused;
+  for (const char* bad : {"Parts", "Parts:", ":1", "Parts:0", "Parts:x", "Parts:-1"}) {
+    refused.push_back({{"form", "w", "a", "F", "--delete-row", bad}, "--delete-row wants SUB:N"});
+  }
+  expectRefused(refused);
+}
+
 // A usable value of each option that takes one, to give it with a subcommand it does not belong
 // to; an option added without one here fails the test below.
 const std::map<std::string, std::string>& demoSampleOptionValues() {
@@ -295,8 +310,8 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--format", "csv"},  {"--records", "1"},     {"--body", "submit"},  {"--save", "w"},
       {"--form", "F"},      {"--from", "0"},        {"--comment", "c"},      {"--reply", "r.json"},
       {"--run", "button"},      {"--query", "a=1"},    {"--report", "R"},       {"--bulk-edit", "1,2"},
-      {"--lookup", "Customer"}, {"--draft", "d.json"},
-      {"--client-data", "host"},
+      {"--lookup", "Customer"}, {"--draft", "d.json"}, {"--click", "Estimate"}, {"--add-row", "Parts"},
+      {"--delete-row", "Parts:1"}, {"--client-data", "host"},
   };
   return values;
 }

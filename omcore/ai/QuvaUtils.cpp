@@ -13,6 +13,7 @@
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/rules/FieldTaskType.h"
+#include "omcore/workflow/OnUserInputUtils.h"
 #include "omcore/workflow/internal/WorkFlowDelegateCalls.h"
 
 namespace omcore {
@@ -277,6 +278,29 @@ Promise<WorkFlowChangeSet> QuvaUtils::executeAllQuvaAPI(const SorlaProperties& s
         WorkFlowChangeSet unchanged({}, {}, {}, form);
         unchanged.followUpErrors.push_back(error);
         return unchanged;
+      });
+}
+
+void QuvaUtils::executeQuvaWithOnUserInput(const SorlaProperties& sorlaProperties,
+                                           const FieldAccessPath& fieldAccessPath,
+                                           std::weak_ptr<FormOnUserInputResponseProtocol> delegate) {
+  (void)executeAllQuvaAPI(sorlaProperties, fieldAccessPath, delegate)
+      .map(Promises::defaultQueue(), [sorlaProperties, fieldAccessPath, delegate](const WorkFlowChangeSet& computed) {
+        SorlaProperties withAI = sorlaProperties;
+        withAI.form = computed.alteredForm;
+        try {
+          OnUserInputUtils{std::move(withAI), delegate}.proceedForUserInputChanges(fieldAccessPath);
+        } catch (const Error&) {
+          // The context the form's mode needs is missing: the screen hears that the run failed.
+          Form failed = sorlaProperties.form;
+          failed.errorMessage = std::string(kContextErrorText);
+          const WorkFlowChangeSet report({}, {}, {FieldTaskType::error}, std::move(failed));
+          detail::postToFormDelegate(delegate, [report, path = fieldAccessPath, tag = sorlaProperties.tagId](
+                                                   FormOnUserInputResponseProtocol& host) {
+            host.applyChangeSet(report);
+            host.sorlaCompleted(path, tag);
+          });
+        }
       });
 }
 

@@ -100,6 +100,20 @@ struct OMCORE_API QuvaUtils {
                                                       const FieldAccessPath& fieldAccessPath,
                                                       std::weak_ptr<FormOnUserInputResponseProtocol> delegate,
                                                       int depth = 0);
+
+  /// The AI fields that depend on the changed field, then the field's own on-user-input script on
+  /// the form that holds their values, in the context `sorlaProperties` names
+  /// (`OnUserInputUtils::proceedForUserInputChanges`). A failed AI run does not stop the script
+  /// (it runs on the form with what succeeded; the failure reached the screen through the
+  /// request's `sorlaFinished`). When the context lacks what the form's mode needs, nothing is
+  /// sent and the screen gets, on the main queue, a change set with the form-level task `error`
+  /// and the form as handed in with the error text "An error occurred.", then `sorlaCompleted`
+  /// with the path and the tag. Returns at once; everything reaches the screen alone.
+  static void executeQuvaWithOnUserInput(const SorlaProperties& sorlaProperties, const FieldAccessPath& fieldAccessPath,
+                                         std::weak_ptr<FormOnUserInputResponseProtocol> delegate);
+
+  /// The error text of the change set a run without its context hands the screen.
+  static constexpr std::string_view kContextErrorText = "An error occurred.";
 };
 
 }  // namespace omcore

@@ -293,6 +293,12 @@ URLPathConstants URLPathConstants::quvaCalculate(std::string workspaceName, std:
   return URLPathConstants(Case::quvaCalculate, std::move(names));
 }
 
+URLPathConstants URLPathConstants::formButtonScript(std::string workspaceName, std::string appLinkName,
+                                                   std::string formLinkName, std::string buttonLinkName) {
+  return URLPathConstants(Case::formButtonScript, {std::move(workspaceName), std::move(appLinkName),
+                                                   std::move(formLinkName), std::move(buttonLinkName)});
+}
+
 Result<EncodedPath> URLPathConstants::encodedPath() const {
   auto path = pathText();
   if (!path) return Result<EncodedPath>::failure(Error(RequestError::invalidURL));
@@ -432,6 +438,9 @@ std::optional<std::string> URLPathConstants::pathText() const {
                    lit("/getcrmvalues")});
     case Case::crmSummary:
       return join({lit("crm/v2/"), name(n[0]), lit("/"), name(n[1])});
+    case Case::formButtonScript:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/button/"),
+                   name(n[3]), lit("/"), lit(APIPathKeys::execute)});
   }
   return std::nullopt;
 }

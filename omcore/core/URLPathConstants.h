@@ -122,6 +122,7 @@ class OMCORE_API URLPathConstants {
     formFieldEndpoint,
     crmValues,
     crmSummary,
+    formButtonScript,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -235,10 +236,12 @@ class OMCORE_API URLPathConstants {
 
   // Lookups and CRM fields.
 
-  /// A request about one field's options: "api/v2/" + workspace + "/" + app + "/form/" + form +
-  /// "/field/" + the field's segment + "/" + `endpoint` (an `APIPathKeys` constant such as
-  /// `choiceFetch` or `lookupDispalyFields`). A field inside a subform is named by the subform's
-  /// link name and the field's, each encoded, joined by "." (the row never appears).
+  /// A request about one field (its options, display fields, scripts, a subform's row scripts):
+  /// "api/v2/" + workspace + "/" + app + "/form/" + form + "/field/" + the field's segment + "/" +
+  /// `endpoint` (the caller's `APIPathKeys` constant, such as `choiceFetch`, `lookupDispalyFields`,
+  /// `onuserinput`, "calculateformula", `addrow`, `deleterow`; never a name). A field inside a
+  /// subform is named by the subform's link name and the field's, each encoded, joined by "." (the
+  /// row never appears); either being "." or ".." makes no path.
   static URLPathConstants formFieldEndpoint(std::string workspaceName, std::string appLinkName,
                                             std::string formLinkName, std::string fieldLinkName,
                                             std::optional<std::string> subFormLinkName, std::string_view endpoint);
@@ -247,6 +250,13 @@ class OMCORE_API URLPathConstants {
   static URLPathConstants crmValues(std::string workspaceName, std::string appLinkName, std::string formLinkName);
   /// One record on the CRM server itself: "crm/v2/" + module + "/" + record id, each one segment.
   static URLPathConstants crmSummary(std::string moduleName, std::string recordID);
+
+  // Scripts.
+
+  /// A button's script: "api/v2/" + workspace + "/" + app + "/form/" + form + "/button/" + button +
+  /// "/" + `APIPathKeys::execute`.
+  static URLPathConstants formButtonScript(std::string workspaceName, std::string appLinkName,
+                                           std::string formLinkName, std::string buttonLinkName);
 
   Case kind() const noexcept { return kind_; }
 
@@ -307,6 +317,7 @@ namespace APIPathKeys {
 inline constexpr std::string_view meta = "meta";
 inline constexpr std::string_view onload = "onload";
 inline constexpr std::string_view onuserinput = "onuserinput";
+inline constexpr std::string_view calculateformula = "calculateformula";
 inline constexpr std::string_view execute = "execute";
 inline constexpr std::string_view addrow = "addrow";
 inline constexpr std::string_view deleterow = "deleterow";

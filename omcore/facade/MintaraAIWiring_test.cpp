@@ -1,5 +1,5 @@
-// Configuring the library installs the lookups' and the AI runs into the script interpreter's
-// follow-ups.
+// Configuring the library installs the chained script runs, the lookups' runs and the AI runs
+// into the script interpreter's follow-ups.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "omcore/ai/AIWorkFlowInstallation.h"
 #include "omcore/facade/Mintara.h"
 #include "omcore/lookup/LookupWorkFlowInstallation.h"
+#include "omcore/workflow/ScriptWorkFlowFollowUps.h"
 #include "omcore/workflow/WorkFlowFollowUps.h"
 #include "testing/ServiceTest.h"
 #include "testing/WorkFlowRunFixture.h"
@@ -29,14 +30,19 @@ TEST_F(MintaraAIWiringTest, ConfigureInstallsTheAIRunsInFrontOfTheOtherFollowUps
   Mintara::configure(host);
   const auto installed = std::dynamic_pointer_cast<AIWorkFlowFollowUps>(installedWorkFlowFollowUps());
   ASSERT_TRUE(installed);
-  // The lookups' runs stand between the AI runs and the ones installed before.
+  // Behind the AI runs the lookups' runs, then the chained script runs, then what was installed
+  // before.
   const auto lookups = std::dynamic_pointer_cast<LookupWorkFlowFollowUps>(installed->next());
   ASSERT_TRUE(lookups);
-  EXPECT_EQ(lookups->next(), scripts);
+  const auto chained = std::dynamic_pointer_cast<ScriptWorkFlowFollowUps>(lookups->next());
+  ASSERT_TRUE(chained);
+  EXPECT_EQ(chained->next(), scripts);
 
-  // Configuring again keeps one layer of AI runs.
+  // Configuring again keeps one layer of each.
   Mintara::configure(host);
   EXPECT_EQ(installedWorkFlowFollowUps(), installed);
+  EXPECT_EQ(installed->next(), lookups);
+  EXPECT_EQ(lookups->next(), chained);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "omcore/report/services/ReportPageInstallation.h"
 #include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/storage/DatabaseStartUp.h"
+#include "omcore/workflow/ScriptWorkFlowFollowUps.h"
 #include "omcore/core/internal/NotConfigured.h"
 
 // Start-up lives above every layer it starts, so it calls each one directly: nothing registers
@@ -125,8 +126,10 @@ Promise<void> startedUp() {
 std::optional<Error> Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate> delegate) {
   installRulesIntoFormLayer();
   installReportsIntoPages();
+  // The chained script runs first, then the lookups' runs in front of them, then the AI runs in
+  // front of both; once the AI runs are there, every layer is (the lookups find themselves).
+  if (!std::dynamic_pointer_cast<AIWorkFlowFollowUps>(installedWorkFlowFollowUps())) installScriptsIntoWorkFlow();
   installLookupsIntoWorkFlow();
-  // After every layer that installs follow-ups of its own: the AI runs go in front of them.
   installAIIntoWorkFlow();
   return detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
 }

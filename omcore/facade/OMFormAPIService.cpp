@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "omcore/ai/QuvaUtils.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/formservices/AddFormMetaAPIService.h"
 #include "omcore/formservices/BulkEditFormMetaAPIService.h"
@@ -13,7 +14,10 @@
 #include "omcore/lookup/DynamicPickListService.h"
 #include "omcore/lookup/LookUpDisplayFieldAPIService.h"
 #include "omcore/lookup/LookupAPIServiceV2.h"
+#include "omcore/workflow/ButtonOnClickV2APIService.h"
 #include "omcore/workflow/FormOnLoadAPIService.h"
+#include "omcore/workflow/FormOnUserInputAPIServiceWrapper.h"
+#include "omcore/workflow/SubFormAPIService.h"
 #include "omcore/reference/FormMapsAPIService.h"
 #include "omcore/reference/FormMapsFindLocationAPIService.h"
 #include "omcore/reference/FormMapsSearchAPIService.h"
@@ -113,6 +117,191 @@ void OMFormAPIService::executeOnLoad(const std::string& forRecordID, const std::
 void OMFormAPIService::executeFieldAction(const std::string& forFieldLinkName, const Form& form,
                                           ResultCompletion<WorkFlowChangeSet> completionHandler) {
   detail::deliverOutcome(RulesExecutor::executeRules(forFieldLinkName, form), std::move(completionHandler));
+}
+
+// --- Script runs while the user edits ------------------------------------------------------------
+
+namespace {
+
+using ScriptContext = FormOnUserInputAPIServiceWrapper::Context;
+
+void startUserInput(const FieldAccessPath& path, const Form& form, bool isFormula, ScriptContext context,
+                    const std::shared_ptr<FormOnUserInputResponseProtocol>& delegate) {
+  FormOnUserInputAPIServiceWrapper::start(path, form, isFormula, context, delegate);
+}
+
+ScriptContext scriptContext(std::string recordLinkID, std::string reportLinkName,
+                            std::optional<LookUpAPIConfiguration> lookupAssistant, std::optional<std::string> tagId) {
+  return ScriptContext{std::move(recordLinkID), std::move(reportLinkName), std::move(lookupAssistant), std::move(tagId)};
+}
+
+void runRowScript(SubFormAPIService service, ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(std::move(service), std::move(completionHandler));
+}
+
+}  // namespace
+
+void OMFormAPIService::executeOnUserInput(const FieldAccessPath& for_,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                          const Form& form) {
+  startUserInput(for_, form, false, scriptContext("", "", std::nullopt, std::nullopt), withDelegate);
+}
+
+void OMFormAPIService::executeOnUserInput(const FieldAccessPath& for_,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                          const Form& form, const std::string& tagId) {
+  startUserInput(for_, form, false, scriptContext("", "", std::nullopt, tagId), withDelegate);
+}
+
+void OMFormAPIService::executeOnUserInput(const std::string& forReportLinkName, const FieldAccessPath& and_,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                          const Form& form) {
+  startUserInput(and_, form, false, scriptContext("", forReportLinkName, std::nullopt, std::nullopt), withDelegate);
+}
+
+void OMFormAPIService::executeOnUserInput(const std::string& forReportLinkName, const FieldAccessPath& and_,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                          const Form& form, const std::string& tagId) {
+  startUserInput(and_, form, false, scriptContext("", forReportLinkName, std::nullopt, tagId), withDelegate);
+}
+
+void OMFormAPIService::executeOnUserInput(const std::string& forRecordID, const std::string& reportLinkName,
+                                          const FieldAccessPath& and_,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                          const Form& form) {
+  startUserInput(and_, form, false, scriptContext(forRecordID, reportLinkName, std::nullopt, std::nullopt),
+                 withDelegate);
+}
+
+void OMFormAPIService::executeOnUserInput(const std::string& forRecordID, const std::string& reportLinkName,
+                                          const FieldAccessPath& and_,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                          const Form& form, const std::string& tagId) {
+  startUserInput(and_, form, false, scriptContext(forRecordID, reportLinkName, std::nullopt, tagId), withDelegate);
+}
+
+void OMFormAPIService::executeOnUserInput(const FieldAccessPath& for_,
+                                          const LookUpAPIConfiguration& lookupConfiguration,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                          const Form& form) {
+  startUserInput(for_, form, false, scriptContext("", "", lookupConfiguration, std::nullopt), withDelegate);
+}
+
+void OMFormAPIService::executeOnUserInput(const FieldAccessPath& for_,
+                                          const LookUpAPIConfiguration& lookupConfiguration,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                          const Form& form, const std::string& tagId) {
+  startUserInput(for_, form, false, scriptContext("", "", lookupConfiguration, tagId), withDelegate);
+}
+
+void OMFormAPIService::executeFormula(const FieldAccessPath& for_,
+                                      std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                      const Form& form) {
+  startUserInput(for_, form, true, scriptContext("", "", std::nullopt, std::nullopt), withDelegate);
+}
+
+void OMFormAPIService::executeFormula(const std::string& forReportLinkName, const FieldAccessPath& and_,
+                                      std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                      const Form& form) {
+  startUserInput(and_, form, true, scriptContext("", forReportLinkName, std::nullopt, std::nullopt), withDelegate);
+}
+
+void OMFormAPIService::executeFormula(const std::string& forRecordID, const std::string& reportLinkName,
+                                      const FieldAccessPath& and_,
+                                      std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                      const Form& form) {
+  startUserInput(and_, form, true, scriptContext(forRecordID, reportLinkName, std::nullopt, std::nullopt),
+                 withDelegate);
+}
+
+void OMFormAPIService::executeFormula(const FieldAccessPath& for_, const LookUpAPIConfiguration& lookupAssistant,
+                                      std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate,
+                                      const Form& form) {
+  startUserInput(for_, form, true, scriptContext("", "", lookupAssistant, std::nullopt), withDelegate);
+}
+
+void OMFormAPIService::executeOnAddRow(const Field& forSubFormField, const Form& form,
+                                       std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                       ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  runRowScript(SubFormAPIService(form, forSubFormField->linkName(), std::nullopt, std::nullopt, std::nullopt, delegate),
+               std::move(completionHandler));
+}
+
+void OMFormAPIService::executeOnAddRow(const Field& forSubFormField, const Form& form,
+                                       const LookUpAPIConfiguration& lookupAssistant,
+                                       std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                       ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  runRowScript(
+      SubFormAPIService(form, forSubFormField->linkName(), std::nullopt, std::nullopt, lookupAssistant, delegate),
+      std::move(completionHandler));
+}
+
+void OMFormAPIService::executeOnAddRow(const std::string& forReportLinkName, const Field& forSubFormField,
+                                       const Form& form, std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                       ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  runRowScript(
+      SubFormAPIService(form, forSubFormField->linkName(), std::nullopt, forReportLinkName, std::nullopt, delegate),
+      std::move(completionHandler));
+}
+
+void OMFormAPIService::executeOnAddRow(const std::string& withRecordID, const std::string& forReportLinkName,
+                                       const Field& forSubFormField, const Form& form,
+                                       std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                       ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  runRowScript(
+      SubFormAPIService(form, forSubFormField->linkName(), withRecordID, forReportLinkName, std::nullopt, delegate),
+      std::move(completionHandler));
+}
+
+void OMFormAPIService::executeOnDeleteRow(std::int64_t forRowNumber, const Field& inSubFormField, const Form& form,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                          ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  runRowScript(SubFormAPIService(form, inSubFormField->linkName(), forRowNumber, std::nullopt, std::nullopt,
+                                 std::nullopt, delegate),
+               std::move(completionHandler));
+}
+
+void OMFormAPIService::executeOnDeleteRow(std::int64_t forRowNumber, const Field& inSubFormField, const Form& form,
+                                          const LookUpAPIConfiguration& lookupAssistant,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                          ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  runRowScript(SubFormAPIService(form, inSubFormField->linkName(), forRowNumber, std::nullopt, std::nullopt,
+                                 lookupAssistant, delegate),
+               std::move(completionHandler));
+}
+
+void OMFormAPIService::executeOnDeleteRow(const std::string& forReportLinkName, std::int64_t forRowNumber,
+                                          const Field& inSubFormField, const Form& form,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                          ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  runRowScript(SubFormAPIService(form, inSubFormField->linkName(), forRowNumber, std::nullopt, forReportLinkName,
+                                 std::nullopt, delegate),
+               std::move(completionHandler));
+}
+
+void OMFormAPIService::executeOnDeleteRow(const std::string& withRecordID, const std::string& forReportLinkName,
+                                          std::int64_t forRowNumber, const Field& inSubFormField, const Form& form,
+                                          std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                          ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  runRowScript(SubFormAPIService(form, inSubFormField->linkName(), forRowNumber, withRecordID, forReportLinkName,
+                                 std::nullopt, delegate),
+               std::move(completionHandler));
+}
+
+void OMFormAPIService::executeOnClick(const Button& for_, const Form& form,
+                                      ResultCompletion<WorkFlowChangeSet> completionHandler) {
+  loadAPI(ButtonOnClickV2APIService(form, for_), std::move(completionHandler));
+}
+
+void OMFormAPIService::computeQuva(const Form& for_, const FieldAccessPath& with,
+                                   std::shared_ptr<FormOnUserInputResponseProtocol> andDelegate) {
+  (void)QuvaUtils::checkQuvaReturnChangeSet(for_, with, andDelegate);
+}
+
+void OMFormAPIService::computeQuvaWithOnUserInput(const SorlaProperties& sorlaProperties,
+                                                  const FieldAccessPath& fieldAccessPath,
+                                                  std::shared_ptr<FormOnUserInputResponseProtocol> delegate) {
+  QuvaUtils::executeQuvaWithOnUserInput(sorlaProperties, fieldAccessPath, delegate);
 }
 
 void OMFormAPIService::fetchAddress(double forLatitude, double andLongitude, const std::string& apiKey,

@@ -11,6 +11,8 @@
 #include "omcore/core/Result.h"
 #include "omcore/form/model/CRMFieldValue.h"
 #include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/Button.h"
+#include "omcore/form/model/Field.h"
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/LookUpAPIConfiguration.h"
@@ -22,6 +24,7 @@
 #include "omcore/reference/Choice.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
 #include "omcore/workflow/FormOnUserInputResponseProtocol.h"
+#include "omcore/workflow/SorlaProperties.h"
 
 namespace omcore {
 
@@ -86,6 +89,96 @@ class OMCORE_API OMFormAPIService {
   /// rules run on the calling thread before this returns; `form` is not changed.
   static void executeFieldAction(const std::string& forFieldLinkName, const Form& form,
                                  ResultCompletion<WorkFlowChangeSet> completionHandler);
+
+  // --- Script runs while the user edits --------------------------------------------------------
+  // On-user-input and formula runs return at once and report only to `withDelegate` (held weakly,
+  // called on the main queue, never inside the call): `sorlaStarted`, the run's `applyChangeSet`,
+  // `sorlaFinished` (with the run's failure), then `sorlaCompleted`, each with the run's path
+  // (`field` for a main-form or composite field, `subFormField` for a row's field or composite
+  // field) and the tag given. The form's own access type is sent; the context comes from the
+  // entry point (empty texts and no lookup where it names none). The form is its own component.
+
+  static void executeOnUserInput(const FieldAccessPath& for_,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form);
+  static void executeOnUserInput(const FieldAccessPath& for_,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form,
+                                 const std::string& tagId);
+  static void executeOnUserInput(const std::string& forReportLinkName, const FieldAccessPath& and_,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form);
+  static void executeOnUserInput(const std::string& forReportLinkName, const FieldAccessPath& and_,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form,
+                                 const std::string& tagId);
+  static void executeOnUserInput(const std::string& forRecordID, const std::string& reportLinkName,
+                                 const FieldAccessPath& and_,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form);
+  static void executeOnUserInput(const std::string& forRecordID, const std::string& reportLinkName,
+                                 const FieldAccessPath& and_,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form,
+                                 const std::string& tagId);
+  static void executeOnUserInput(const FieldAccessPath& for_, const LookUpAPIConfiguration& lookupConfiguration,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form);
+  static void executeOnUserInput(const FieldAccessPath& for_, const LookUpAPIConfiguration& lookupConfiguration,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form,
+                                 const std::string& tagId);
+
+  /// Formula recalculation: the same with "calculateformula" and never a tag.
+  static void executeFormula(const FieldAccessPath& for_,
+                             std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form);
+  static void executeFormula(const std::string& forReportLinkName, const FieldAccessPath& and_,
+                             std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form);
+  static void executeFormula(const std::string& forRecordID, const std::string& reportLinkName,
+                             const FieldAccessPath& and_,
+                             std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form);
+  static void executeFormula(const FieldAccessPath& for_, const LookUpAPIConfiguration& lookupAssistant,
+                             std::shared_ptr<FormOnUserInputResponseProtocol> withDelegate, const Form& form);
+
+  /// A subform's add-row script (`SubFormAPIService`), for the row the host added last to
+  /// `forSubFormField` (its link name names the subform). The change set, or the run's failure,
+  /// goes to the completion handler; `delegate` hears what the run's follow-ups tell it.
+  static void executeOnAddRow(const Field& forSubFormField, const Form& form,
+                              std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                              ResultCompletion<WorkFlowChangeSet> completionHandler);
+  static void executeOnAddRow(const Field& forSubFormField, const Form& form,
+                              const LookUpAPIConfiguration& lookupAssistant,
+                              std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                              ResultCompletion<WorkFlowChangeSet> completionHandler);
+  static void executeOnAddRow(const std::string& forReportLinkName, const Field& forSubFormField, const Form& form,
+                              std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                              ResultCompletion<WorkFlowChangeSet> completionHandler);
+  static void executeOnAddRow(const std::string& withRecordID, const std::string& forReportLinkName,
+                              const Field& forSubFormField, const Form& form,
+                              std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                              ResultCompletion<WorkFlowChangeSet> completionHandler);
+  /// A subform's delete-row script for the row at the 0-based `forRowNumber` (a negative one fails
+  /// with `RequestError::invalidRequest`, nothing sent).
+  static void executeOnDeleteRow(std::int64_t forRowNumber, const Field& inSubFormField, const Form& form,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                 ResultCompletion<WorkFlowChangeSet> completionHandler);
+  static void executeOnDeleteRow(std::int64_t forRowNumber, const Field& inSubFormField, const Form& form,
+                                 const LookUpAPIConfiguration& lookupAssistant,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                 ResultCompletion<WorkFlowChangeSet> completionHandler);
+  static void executeOnDeleteRow(const std::string& forReportLinkName, std::int64_t forRowNumber,
+                                 const Field& inSubFormField, const Form& form,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                 ResultCompletion<WorkFlowChangeSet> completionHandler);
+  static void executeOnDeleteRow(const std::string& withRecordID, const std::string& forReportLinkName,
+                                 std::int64_t forRowNumber, const Field& inSubFormField, const Form& form,
+                                 std::shared_ptr<FormOnUserInputResponseProtocol> delegate,
+                                 ResultCompletion<WorkFlowChangeSet> completionHandler);
+
+  /// A button's script (`ButtonOnClickV2APIService`), whatever the button says of it; no screen
+  /// hears the run: the change set (a script error included) or the failure goes to the handler.
+  static void executeOnClick(const Button& for_, const Form& form,
+                             ResultCompletion<WorkFlowChangeSet> completionHandler);
+
+  /// The AI fields that depend on the field, recalculated; the screen alone hears of them.
+  static void computeQuva(const Form& for_, const FieldAccessPath& with,
+                          std::shared_ptr<FormOnUserInputResponseProtocol> andDelegate);
+  /// The AI fields that depend on the field, then its on-user-input script in the context given
+  /// (`QuvaUtils::executeQuvaWithOnUserInput`); the screen alone hears of them.
+  static void computeQuvaWithOnUserInput(const SorlaProperties& sorlaProperties, const FieldAccessPath& fieldAccessPath,
+                                         std::shared_ptr<FormOnUserInputResponseProtocol> delegate);
 
   // --- Addresses on the host's maps server (`MintaraConfiguration::mapsURL`) ------------------
   // Each runs one maps request service with the runner. The key for the maps server is always the

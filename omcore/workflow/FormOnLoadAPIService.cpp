@@ -6,48 +6,16 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/URLPathConstants.h"
-#include "omcore/core/internal/RequestService.h"
-#include "omcore/form/request/LookupParameterBuilder.h"
-#include "omcore/form/request/ParameterBuilder.h"
 #include "omcore/workflow/FormWorkFlowAdapter.h"
 #include "omcore/workflow/FormWorkFlowController.h"
+#include "omcore/workflow/internal/ScriptRequests.h"
 
 namespace omcore {
 namespace {
 
-Parameters onLoadParameters(FormAccessType type, const std::string& recordLinkID, const std::string& reportLinkName,
-                            const std::optional<LookUpAPIConfiguration>& lookupAssistant) {
-  Parameters parameters;
-  parameters.set(std::string(FormAPIParameterKeys::formAccessType), std::to_string(rawValue(type)));
-  switch (type) {
-    case FormAccessType::viewAddForm:
-    case FormAccessType::bulkEditForm:
-    case FormAccessType::editForm:
-      parameters.set(std::string(FormAPIParameterKeys::idRequired), "true");
-      parameters.set(std::string(FormAPIParameterKeys::viewLinkName), reportLinkName);
-      if (type == FormAccessType::editForm) parameters.set(std::string(FormAPIParameterKeys::ID), recordLinkID);
-      break;
-    case FormAccessType::lookupForm:
-      if (lookupAssistant) parameters.appendParameters(LookupParameterBuilder::getParameters(*lookupAssistant, false));
-      break;
-    case FormAccessType::liveForm:
-    case FormAccessType::unknownForm:
-      break;
-  }
-  return parameters;
-}
-
 Request::Path onLoadPath(const ComponentProtocol* component) {
   if (component == nullptr) return Result<EncodedPath>::failure(Error(RequestError::invalidRequest));
   return URLPathConstants::formOnLoad(component->workSpaceName(), component->appLinkName(), component->linkName());
-}
-
-JSON onLoadBody(const std::string& recordLinkID, const Form& form) {
-  ParameterBuilder builder;
-  if (!recordLinkID.empty()) builder.recordLinkId = recordLinkID;
-  builder.form = form;
-  builder.shouldIncludeFormulaFields = true;
-  return builder.constructSorlaJSON();
 }
 
 }  // namespace
@@ -59,8 +27,9 @@ FormOnLoadAPIService::FormOnLoadAPIService(Form form_, std::shared_ptr<const Com
                                            std::weak_ptr<FormOnUserInputResponseProtocol> delegate_)
     : customUrlRequest(Request::WithPathAndBody{
           .path = onLoadPath(component_.get()),
-          .parameters = onLoadParameters(formAccessType, recordLinkID_, reportLinkName_, lookupAssistant_),
-          .bodyParams = HTTPBody::dictionary(onLoadBody(recordLinkID_, form_)),
+          .parameters = detail::scriptAccessParameters(formAccessType, recordLinkID_, reportLinkName_, lookupAssistant_,
+                                                    false),
+          .bodyParams = HTTPBody::dictionary(detail::scriptBody(recordLinkID_, form_)),
           .httpMethod = HTTPMethod::post,
           .environmentInfo = component_ ? component_->environmentInfo() : std::nullopt,
       }),
@@ -77,12 +46,7 @@ WorkFlowChangeSet FormOnLoadAPIService::alertChangeSet(const Form& form) {
   return WorkFlowChangeSet({}, {}, {FieldTaskType::alert}, std::move(altered));
 }
 
-Promise<Data> FormOnLoadAPIService::send() const {
-  return detail::RequestService<Data>{
-      .request = customUrlRequest,
-      .reader = detail::ReplyReader<Data>::response([](const Data& body, const HTTPURLResponse&) { return body; }),
-  }.execute();
-}
+Promise<Data> FormOnLoadAPIService::send() const { return detail::sendScriptRequest(customUrlRequest); }
 
 Promise<WorkFlowChangeSet> FormOnLoadAPIService::runWithoutScreen(const Promise<Data>& reply) const {
   const Form failed = form;

@@ -114,6 +114,33 @@ class OMCORE_API FormWorkFlowController {
                                                           const WorkFlowChangeSet& workFlowChangeSet,
                                                           const std::weak_ptr<FormOnUserInputResponseProtocol>& delegate);
 
+  /// A follow-up on-user-input (`isFormula` false) or formula run of the main-form field
+  /// `fieldLinkName`, sent with `form` (the run that asks for it has altered it): the form's own
+  /// access type; the record id only for an edit or bulk-edit form; the report link name
+  /// `viewLinkName` (empty when none); this controller's lookup context and screen (as it is now);
+  /// no tag. `depth` is the level of the run to start.
+  Promise<WorkFlowChangeSet> userInputChain(const Form& form, const std::optional<std::string>& recordLinkID,
+                                            std::shared_ptr<const ComponentProtocol> component,
+                                            const std::string& fieldLinkName, bool isFormula, int depth) const;
+  /// The same for the field `fieldLinkName` of the row `entryId` of the subform `subFormLinkName`;
+  /// the record id is sent whatever the form's access type.
+  Promise<WorkFlowChangeSet> userInputSubFormChain(const Form& form, const std::optional<std::string>& recordLinkID,
+                                                   std::shared_ptr<const ComponentProtocol> component,
+                                                   const std::string& subFormLinkName,
+                                                   const std::string& fieldLinkName, const std::string& entryId,
+                                                   bool isFormula, int depth) const;
+  /// The follow-up run of `fieldAccessPath` (`field`: this controller's component; `subFormField`:
+  /// `component`), with `newAccessPath` folded into its change set: each path the follow-up does
+  /// not list yet is appended once, as a set value, after the follow-up's own entries. A composite
+  /// path fails with `RequestError::invalidRequest`, nothing sent; a failed follow-up keeps its
+  /// error.
+  Promise<WorkFlowChangeSet> constructNewWorkFlowChangeSetfrom(const std::vector<FieldAccessPath>& newAccessPath,
+                                                               const Form& alteredForm,
+                                                               const std::optional<std::string>& recordLinkID,
+                                                               std::shared_ptr<const ComponentProtocol> component,
+                                                               const FieldAccessPath& fieldAccessPath,
+                                                               bool isFormula, int depth) const;
+
   /// Whether a task of this kind may address a subform column: clear, hide, show, set value,
   /// enable, disable, the four choice selections, append and lookup-choice clearing.
   static bool shouldExecuteForSubForm(FieldTaskType taskType) noexcept;

@@ -724,6 +724,17 @@ struct SamplePlatformServer::Impl {
     s.Post(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/quvacalculate)", [this](const auto& req, auto& res) {
       quvaCalculate(AppKey{req.matches[1], req.matches[2]}, req.matches[3], req.matches[4], req.body, res);
     });
+    for (const char* action : {"onuserinput", "calculateformula", "addrow", "deleterow"}) {
+      const std::string pattern = std::string(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/)") + action;
+      s.Post(pattern, [this, action](const auto& req, auto& res) {
+        formScript(AppKey{req.matches[1], req.matches[2]}, req.matches[3], std::string(req.matches[4]) + "." + action,
+                   req.body, res);
+      });
+    }
+    s.Post(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/button/([^/]+)/execute)", [this](const auto& req, auto& res) {
+      formScript(AppKey{req.matches[1], req.matches[2]}, req.matches[3], "button." + std::string(req.matches[4]),
+                 req.body, res);
+    });
     installReportActionRoutes(s);
     installReportPageRoutes(s);
   }
@@ -1023,6 +1034,86 @@ struct SamplePlatformServer::Impl {
     JSON reply = readJSONObject(*folder / "onload.json");
     fillQuvaTexts(reply, sent["data"]);
     sendJSON(res, 200, reply);
+  }
+
+  /// A form's field, row or button script: the file apps/<workspace>/<app>/forms/<form>/scripts/
+  /// <name>.json, a script reply read on each request, where <name> is "<field>.onuserinput",
+  /// "<field>.calculateformula", "<subform>.addrow", "<subform>.deleterow" (a row's field is
+  /// "<subform>.<field>") or "button.<button>". An endpoint without a file answers {"code":3000}.
+  /// Every "{{name}}" in the reply's texts becomes the value sent for "name" in the body's "data",
+  /// and "{{a*b}}" the product of the two values sent (both numbers), so the reply answers what the
+  /// form sent.
+  void formScript(const AppKey& key, const std::string& form, const std::string& name, const std::string& body,
+                  httplib::Response& res) const {
+    bool plainNames = true;
+    std::size_t from = 0;
+    for (std::size_t dot = name.find('.'); from != std::string::npos; dot = name.find('.', from)) {
+      plainNames = plainNames && isPlainName(name.substr(from, dot == std::string::npos ? dot : dot - from));
+      from = dot == std::string::npos ? dot : dot + 1;
+    }
+    if (!plainNames) {
+      sendJSON(res, 404, JSON{{"code", kUnknownEndpoint}, {"message", "No such field"}});
+      return;
+    }
+    const auto folder = formFolder(key, form, res);
+    if (!folder) return;
+    const JSON sent = JSON::parse(body, nullptr, false);
+    if (!sent.is_object() || !sent.contains("data") || !sent["data"].is_object()) {
+      sendJSON(res, 400, JSON{{"code", kBadRequest}, {"message", "The body has no data"}});
+      return;
+    }
+    const auto file = *folder / "scripts" / (name + ".json");
+    if (!std::filesystem::is_regular_file(file)) {
+      sendJSON(res, 200, JSON{{"code", 3000}});
+      return;
+    }
+    JSON reply = readJSONObject(file);
+    fillProducts(reply, sent["data"]);
+    fillQuvaTexts(reply, sent["data"]);
+    sendJSON(res, 200, reply);
+  }
+
+  /// The number a value sent stands for: a number, or a text that is wholly one.
+  static std::optional<double> sentNumber(const JSON& value) {
+    if (value.is_number()) return value.get<double>();
+    if (!value.is_string()) return std::nullopt;
+    const std::string text = value.get<std::string>();
+    double number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || stop != text.data() + text.size()) return std::nullopt;
+    return number;
+  }
+
+  /// Replaces each "{{a*b}}" in the texts of `value` by the product of the numbers sent for a and b
+  /// (shortest form: "120", "2.5"); a mark whose values are not both numbers becomes "".
+  static void fillProducts(JSON& value, const JSON& values) {
+    if (value.is_structured()) {
+      for (auto& member : value) fillProducts(member, values);
+      return;
+    }
+    if (!value.is_string()) return;
+    std::string text = value.get<std::string>();
+    for (std::size_t open = text.find("{{"); open != std::string::npos; open = text.find("{{", open + 2)) {
+      const auto close = text.find("}}", open);
+      if (close == std::string::npos) break;
+      const std::string mark = text.substr(open + 2, close - open - 2);
+      const auto star = mark.find('*');
+      if (star == std::string::npos) continue;
+      const auto left = values.find(mark.substr(0, star));
+      const auto right = values.find(mark.substr(star + 1));
+      const auto a = left == values.end() ? std::nullopt : sentNumber(*left);
+      const auto b = right == values.end() ? std::nullopt : sentNumber(*right);
+      std::string product;
+      char buffer[64];
+      if (a && b) {
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *a * *b);
+        if (error == std::errc()) product.assign(buffer, end);
+      }
+      text.replace(open, close + 2 - open, product);
+      open += product.size();
+      if (open >= 2) open -= 2;
+    }
+    value = text;
   }
 
   /// A non-negative whole number parameter; `fallback` when absent, nothing when it is not one.

@@ -6,14 +6,33 @@
 #include <string>
 #include <vector>
 
+#include "omcore/app/Component.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/form/model/CriteriaCondition.h"
+#include "omcore/form/model/FormAccessType.h"
+#include "omcore/form/model/LookUpAPIConfiguration.h"
 #include "omcore/form/model/RuleContainer.h"
 #include "omcore/platform/Export.h"
+#include "omcore/platform/Promise.h"
 
 namespace omcore {
 
 class Form;
+
+/// One formula request of the initial formula pass: the main form's (no `subFormFieldName`) or one
+/// subform's, with the form to send (for a subform, a copy holding at least one row).
+struct OMCORE_API InitialFormulaRequest {
+  std::shared_ptr<const Form> form;
+  std::shared_ptr<const ComponentProtocol> component;
+  std::optional<std::string> subFormFieldName;
+  std::string executingFieldName;
+  /// The row of a subform request.
+  std::string entryId;
+  FormAccessType formAccessType = FormAccessType::unknownForm;
+  std::string recordLinkID;
+  std::string reportLinkName;
+  std::optional<LookUpAPIConfiguration> lookupAssistant;
+};
 
 /// The languages a form definition carries that are read above the form layer: lookup criteria and
 /// client-side rules. The layer that reads them installs its readers here once (`Mintara::configure`
@@ -30,8 +49,15 @@ struct OMCORE_API FormLayerParsers {
   using RuleParserFunction =
       std::function<FormRules(const std::vector<JSONDictionary>& ruleEntries, const Form& form)>;
 
+  /// Sends one initial formula request (a script service of the workflow layer) and answers how its
+  /// change set carries into a form: the reader folds the answers into the form in request order.
+  using FormulaRunFunction =
+      std::function<Promise<std::function<Form(const Form&)>>(const InitialFormulaRequest& request)>;
+
   CriteriaParserFunction criteriaParser;
   RuleParserFunction ruleParser;
+  /// Without one, the initial formula pass delivers the form as read.
+  FormulaRunFunction formulaRun;
 };
 
 /// Replaces the installed readers; safe from any thread.

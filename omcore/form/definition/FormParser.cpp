@@ -1,6 +1,9 @@
 #include "omcore/form/definition/FormParser.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +17,8 @@
 #include "omcore/form/definition/FormLayerParsers.h"
 #include "omcore/form/definition/FormLoadPasses.h"
 #include "omcore/form/model/CompositeFieldValues.h"
+#include "omcore/form/model/SubFormField.h"
+#include "omcore/core/MintaraError.h"
 #include "omcore/form/internal/FormFieldIndex.h"
 #include "omcore/form/internal/FormMetaReading.h"
 #include "omcore/page/OpenUrlParser.h"
@@ -316,13 +321,121 @@ Promise<Form> FormParser::initialCRMFieldChoiceFetch(const Form& form) const {
   return Promise<Form>::fulfilled(form);
 }
 
-Promise<Form> FormParser::initialFormulaExecution(const Form& newForm, const ComponentProtocol& /*component*/,
-                                                  const std::vector<FieldAccessPath>& /*executeFormulaInField*/,
-                                                  FormAccessType /*formAccessType*/) const {
-  // With formula fields, the pass sends one formula request for the main form and one per subform
-  // and folds the answers in; those requests join with the script services, and until then the
-  // form goes on as read (as it does when any formula request fails).
-  return Promise<Form>::fulfilled(newForm);
+namespace {
+
+// The component a formula request is sent for, copied: the pass outlives the caller's descriptor.
+class FormulaPassComponent final : public ComponentProtocol {
+ public:
+  explicit FormulaPassComponent(const ComponentProtocol& from)
+      : workSpaceName_(from.workSpaceName()),
+        appLinkName_(from.appLinkName()),
+        linkName_(from.linkName()),
+        appDisplayname_(from.appDisplayname()),
+        displayName_(from.displayName()),
+        notificationEnabled_(from.notificationEnabled()),
+        type_(from.type()),
+        openUrlInfo_(from.openUrlInfo()),
+        environmentInfo_(from.environmentInfo()) {}
+
+  std::string workSpaceName() const override { return workSpaceName_; }
+  std::string appLinkName() const override { return appLinkName_; }
+  std::string linkName() const override { return linkName_; }
+  std::optional<std::string> appDisplayname() const override { return appDisplayname_; }
+  std::string displayName() const override { return displayName_; }
+  bool notificationEnabled() const override { return notificationEnabled_; }
+  ComponentType type() const override { return type_; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override { return openUrlInfo_; }
+  std::optional<EnvironmentInfo> environmentInfo() const override { return environmentInfo_; }
+
+ private:
+  std::string workSpaceName_;
+  std::string appLinkName_;
+  std::string linkName_;
+  std::optional<std::string> appDisplayname_;
+  std::string displayName_;
+  bool notificationEnabled_;
+  ComponentType type_;
+  std::optional<ComponentOpenUrlInfo> openUrlInfo_;
+  std::optional<EnvironmentInfo> environmentInfo_;
+};
+
+using FormulaFold = std::function<Form(const Form&)>;
+
+}  // namespace
+
+Promise<Form> FormParser::initialFormulaExecution(const Form& newForm, const ComponentProtocol& component,
+                                                  const std::vector<FieldAccessPath>& executeFormulaInField,
+                                                  FormAccessType formAccessType) const {
+  const auto run = installedFormLayerParsers().formulaRun;
+  if (executeFormulaInField.empty() || !run) return Promise<Form>::fulfilled(newForm);
+
+  const auto sentFor = std::make_shared<const FormulaPassComponent>(component);
+  InitialFormulaRequest common;
+  common.component = sentFor;
+  common.formAccessType = formAccessType;
+  common.recordLinkID = recordID;
+  common.reportLinkName = viewLinkName;
+  common.lookupAssistant = lookupConfiguration;
+
+  // One request for the main form (its first top-level path) and one per subform (its first
+  // path), each settled on its own: a failed request leaves its answer out, the others stay.
+  std::vector<Promise<std::optional<FormulaFold>>> pending;
+  const auto send = [&](InitialFormulaRequest request) {
+    Promise<FormulaFold> sent = Promise<FormulaFold>::rejected(Error(RequestError::invalidRequest));
+    try {
+      sent = run(request);
+    } catch (const Error& error) {
+      sent = Promise<FormulaFold>::rejected(error);
+    }
+    pending.push_back(sent.map([](const FormulaFold& fold) { return std::optional<FormulaFold>(fold); })
+                          .recover([](const Error&) { return std::optional<FormulaFold>(); }));
+  };
+  bool mainFormSent = false;
+  std::vector<std::string> subFormsSent;
+  for (const FieldAccessPath& path : executeFormulaInField) {
+    if (path.kind() == FieldAccessPath::Case::field) {
+      if (mainFormSent) continue;
+      mainFormSent = true;
+      InitialFormulaRequest request = common;
+      request.form = std::make_shared<const Form>(newForm);
+      request.executingFieldName = path.linkName();
+      send(std::move(request));
+      continue;
+    }
+    if (path.kind() != FieldAccessPath::Case::subFormField) continue;
+    if (std::find(subFormsSent.begin(), subFormsSent.end(), path.linkName()) != subFormsSent.end()) continue;
+    subFormsSent.push_back(path.linkName());
+    const auto found = newForm.getFieldAndIndex(FieldAccessPath::field(path.linkName()));
+    const auto* subForm = found ? found->field.typeCast<SubFormField>() : nullptr;
+    if (subForm == nullptr) continue;
+    // The row made for a subform without rows lives only in this request's copy.
+    Form copy = newForm;
+    std::string entryId;
+    if (!subForm->getEntries().empty()) {
+      entryId = subForm->getEntries().front().entryId;
+    } else {
+      SubFormField withRow = *subForm;
+      SubFormEntry row = SubFormField::createEmptyEntry(path.linkName(), withRow.fields, std::nullopt,
+                                                        withRow.onLoadHiddenFields);
+      entryId = row.entryId;
+      withRow.appendEntry(std::move(row));
+      copy.setField(Field(std::move(withRow)), found->index);
+    }
+    InitialFormulaRequest request = common;
+    request.form = std::make_shared<const Form>(std::move(copy));
+    request.subFormFieldName = path.linkName();
+    request.executingFieldName = path.fieldLinkName();
+    request.entryId = entryId;
+    send(std::move(request));
+  }
+  if (pending.empty()) return Promise<Form>::fulfilled(newForm);
+  return all(std::move(pending)).map([newForm](const std::vector<std::optional<FormulaFold>>& answers) {
+    Form folded = newForm;
+    for (const auto& fold : answers) {
+      if (fold) folded = (*fold)(folded);
+    }
+    return folded;
+  });
 }
 
 }  // namespace omcore

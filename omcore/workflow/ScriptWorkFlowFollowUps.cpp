@@ -1,0 +1,90 @@
+#include "omcore/workflow/ScriptWorkFlowFollowUps.h"
+
+#include <utility>
+
+#include "omcore/core/MintaraError.h"
+#include "omcore/form/definition/FormLayerParsers.h"
+#include "omcore/workflow/FormOnUserInputAPIService.h"
+#include "omcore/workflow/FormWorkFlowController.h"
+
+namespace omcore {
+namespace {
+
+Error scriptFollowUpRefused() { return CommonError::requestError(RequestError::invalidRequest); }
+
+// One request of the form reader's initial formula pass; its answer carries into a form as any
+// change set does.
+Promise<std::function<Form(const Form&)>> runInitialFormula(const InitialFormulaRequest& request) {
+  if (!request.form) return Promise<std::function<Form(const Form&)>>::rejected(scriptFollowUpRefused());
+  const Promise<WorkFlowChangeSet> run =
+      request.subFormFieldName
+          ? FormOnUserInputAPIService(*request.form, request.component, *request.subFormFieldName,
+                                      request.executingFieldName, request.entryId, request.formAccessType, true,
+                                      request.recordLinkID, request.reportLinkName, request.lookupAssistant, {},
+                                      std::nullopt, WorkFlowType::initialFormulaSubForm)
+                .executeChain()
+          : FormOnUserInputAPIService(*request.form, request.component, request.executingFieldName,
+                                      request.formAccessType, true, request.recordLinkID, request.reportLinkName,
+                                      request.lookupAssistant, {}, std::nullopt, WorkFlowType::initialFormulaMainForm)
+                .executeChain();
+  return run.map([](const WorkFlowChangeSet& changeSet) {
+    return std::function<Form(const Form&)>(
+        [changeSet](const Form& form) { return FormWorkFlowController::combineForm(changeSet, form); });
+  });
+}
+
+}  // namespace
+
+ScriptWorkFlowFollowUps::ScriptWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next) : next_(std::move(next)) {}
+
+Promise<WorkFlowChangeSet> ScriptWorkFlowFollowUps::userInputChain(const FormWorkFlowController& controller,
+                                                                   const Form& form,
+                                                                   const std::optional<std::string>& recordLinkID,
+                                                                   const FieldAccessPath& field, bool isFormula,
+                                                                   int depth) {
+  switch (field.kind()) {
+    case FieldAccessPath::Case::field:
+      return controller.userInputChain(form, recordLinkID, controller.component, field.linkName(), isFormula, depth);
+    case FieldAccessPath::Case::subFormField:
+      return controller.userInputSubFormChain(form, recordLinkID, controller.component, field.linkName(),
+                                              field.fieldLinkName(), field.entryId(), isFormula, depth);
+    case FieldAccessPath::Case::compositeField:
+    case FieldAccessPath::Case::subFormCompositeField:
+      break;
+  }
+  return Promise<WorkFlowChangeSet>::rejected(scriptFollowUpRefused());
+}
+
+Promise<WorkFlowChangeSet> ScriptWorkFlowFollowUps::selectAll(const FormWorkFlowController& controller,
+                                                              const FieldAccessPath& field, const Form& form,
+                                                              int depth) {
+  if (!next_) return Promise<WorkFlowChangeSet>::rejected(scriptFollowUpRefused());
+  return next_->selectAll(controller, field, form, depth);
+}
+
+std::optional<WorkFlowChangeSet> ScriptWorkFlowFollowUps::clearDependentLookups(
+    const FormWorkFlowController& controller, const Form& form, const std::optional<std::string>& recordLinkID,
+    const FieldAccessPath& origin) {
+  if (!next_) return std::nullopt;
+  return next_->clearDependentLookups(controller, form, recordLinkID, origin);
+}
+
+Promise<WorkFlowChangeSet> ScriptWorkFlowFollowUps::aiRun(const FormWorkFlowController& controller, const Form& form,
+                                                          const std::optional<std::string>& recordLinkID,
+                                                          const FieldAccessPath& field, FieldTaskType taskType,
+                                                          WorkFlowType workFlowType, bool awaited, int depth) {
+  if (!next_) return Promise<WorkFlowChangeSet>::rejected(scriptFollowUpRefused());
+  return next_->aiRun(controller, form, recordLinkID, field, taskType, workFlowType, awaited, depth);
+}
+
+void installScriptsIntoWorkFlow() {
+  FormLayerParsers parsers = installedFormLayerParsers();
+  parsers.formulaRun = runInitialFormula;
+  installFormLayerParsers(std::move(parsers));
+
+  auto installed = installedWorkFlowFollowUps();
+  if (std::dynamic_pointer_cast<ScriptWorkFlowFollowUps>(installed)) return;
+  installWorkFlowFollowUps(std::make_shared<ScriptWorkFlowFollowUps>(std::move(installed)));
+}
+
+}  // namespace omcore
