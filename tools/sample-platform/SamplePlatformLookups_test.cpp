@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "omcore/app/FormInfo.h"
 #include "omcore/facade/OMFormAPIService.h"
+#include "omcore/form/model/CRMFieldValue.h"
 #include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/form/model/FieldValueSetters.h"
@@ -122,6 +124,36 @@ TEST_F(SamplePlatformLookups, SiteAdvancedSearchShowsItsDisplayColumns) {
   // A number is its text; a column the option lacks adds nothing.
   EXPECT_EQ(texts(found), (std::vector<std::string>{"North Yard, Gate 2 - 95 #012", "Dock \"B\" Office #020",
                                                     "Depot C:\\Spares - 60 #044"}));
+}
+
+TEST_F(SamplePlatformLookups, CRMRecordsComeSearchedAndOneByItsId) {
+  const FormInfo info("New_Job", "New Job", "field-service", "northwind", std::nullopt, std::nullopt);
+  const auto ids = [](const std::vector<CRMFieldValue>& records) {
+    std::vector<std::string> shown;
+    for (const auto& record : records) shown.push_back(record.id);
+    return shown;
+  };
+  struct Case {
+    std::string word;
+    std::int64_t from;
+    std::vector<std::string> ids;
+  };
+  for (const Case& c : {Case{"", 0, {"5200001", "5200002", "5200003"}},
+                        Case{"HARBOR", 0, {"5200001", "5200003"}},
+                        Case{"okafor", 0, {"5200002"}},  // a member object's text counts
+                        Case{"", 50, {}}}) {
+    SCOPED_TRACE(c.word + " from " + std::to_string(c.from));
+    const auto records = delivered<std::vector<CRMFieldValue>>([&](auto done) {
+      OMFormAPIService::fetchChoicesFromCRMForm(c.word, "2203", c.from, info, ModuleType::accounts, std::move(done));
+    });
+    EXPECT_EQ(ids(records), c.ids);
+  }
+  const auto one = delivered<std::vector<CRMFieldValue>>([&](auto done) {
+    OMFormAPIService::fetchDetailsForCRMField("2203", info, ModuleType::accounts, "5200002", std::move(done));
+  });
+  ASSERT_EQ(ids(one), std::vector<std::string>{"5200002"});
+  EXPECT_NE(std::find(one[0].keyValuePairs.begin(), one[0].keyValuePairs.end(), Choice("Owner", "Sam Okafor")),
+            one[0].keyValuePairs.end());
 }
 
 }  // namespace

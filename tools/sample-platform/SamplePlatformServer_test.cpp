@@ -303,13 +303,21 @@ TEST_F(SamplePlatformServerTest, ChoicePagesLeaveOutDependentValuesAndRefuseBadR
                            Refusal{"/api/v2/northwind/field-service/form/New_Job/field/Region/options", 404, 2900},
                            Refusal{"/api/v2/northwind/field-service/form/New_Job/field/..%2Fmeta/options", 404, 2900},
                            Refusal{"/api/v2/northwind/field-service/form/No_Form/field/Site/options", 404, 2893},
-                           Refusal{"/api/v2/northwind/field-service/form/New_Job/field/Region/displayfields", 404, 2900}}) {
+                           Refusal{"/api/v2/northwind/field-service/form/New_Job/field/Region/displayfields", 404, 2900},
+                           Refusal{"/crm/v2/Accounts/5200009", 404, 2900},
+                           Refusal{"/crm/v2/..%2Fapps/5200001", 404, 2900}}) {
     SCOPED_TRACE(c.pathAndQuery);
     EXPECT_EQ(getJSON(c.pathAndQuery, c.status)["code"], c.code);
   }
-  auto anonymous = client(std::nullopt)->Get(site.c_str());
-  ASSERT_TRUE(anonymous);
-  EXPECT_EQ(anonymous->status, 401);
+  // The CRM server's record request: the one record, under "data".
+  const auto account = getJSON("/crm/v2/Accounts/5200002", 200);
+  ASSERT_EQ(account["data"].size(), 1u);
+  EXPECT_EQ(account["data"][0]["Account_Name"], "Ridge Energy Ltd");
+  for (const std::string& path : {site, std::string("/crm/v2/Accounts/5200002")}) {
+    auto anonymous = client(std::nullopt)->Get(path.c_str());
+    ASSERT_TRUE(anonymous);
+    EXPECT_EQ(anonymous->status, 401);
+  }
 }
 
 TEST_F(SamplePlatformServerTest, ALookupFieldsOptionsAreServedAsCSVPages) {
