@@ -192,6 +192,25 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runSnapshot(*s, d, o); }});
+  table.push_back({"choices", "W APP FORM FIELD", {{"--search"}, {"--page"}, {"--record"}, {"--report"}},
+                   "a page of the options of a choice or lookup field of form FORM (opened to add a record, from "
+                   "report R with --report R, or for the record ID of R with --report R --record ID) and whether more "
+                   "follow: a page is 200 options, --page N the Nth, --search TEXT keeps the options whose text "
+                   "contains TEXT. A lookup with an advanced search shows its display columns and each option's "
+                   "columns joined (without --search). A field the form does not have as a choice field exits 4",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 4) return "choices wants a workspace, an app, a form and a field: choices W APP FORM FIELD";
+                     for (const auto& name : p) {
+                       if (name.empty()) return "choices wants link names, not \"\"";
+                     }
+                     if (d.recordFile && !d.formReport) return "--record names a record of a report: add --report R";
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.formLinkName = p[2];
+                     d.fieldLinkName = p[3];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runChoices(*s, d, o); }});
   table.push_back({"tour", "", {},
                    "workspaces, the default workspace's apps, the first app's sections and two of its components, "
                    "the user, the unread notifications, one image and one page of the app's first list report",

@@ -713,6 +713,34 @@ FieldAccessPath formFileEnteredPath(const std::string& link) {
   return FieldAccessPath::compositeField(link.substr(0, dot), link.substr(dot + 1));
 }
 
+/// The host's part after an entry on a field that other lookups are filtered by: their choices and
+/// selections are cleared through the form façade, the screen hearing each dependent's run and
+/// then the entered field's; each cleared field is listed and the form carries the clearing.
+int demoFormClearDependents(const DemoOptions& options, const std::string& link, DemoFormScreen& screen, Form& form,
+                            JSON& changes, DemoOutput& output) {
+  const FieldAccessPath entered = formFileEnteredPath(link);
+  const auto dependents = form.getLookupFieldAccessPath(entered);
+  if (dependents.empty()) return exitSuccess;
+  output.heading("The lookups that depend on " + link);
+  const auto delegate = std::shared_ptr<DemoFormScreen>(&screen, [](DemoFormScreen*) {});
+  const int before = screen.completed();
+  screen.hold(form);
+  OMFormAPIService::executeDynamicPickList(entered, form, delegate);
+  // Each dependent's chain completes, and then the entered field's.
+  const int expected = before + static_cast<int>(dependents.size()) + 1;
+  if (!screen.waitForCompleted(expected, options.timeoutSeconds)) {
+    return output.fail(exitRequestFailed, "form: clearing the lookups that depend on " + link + " did not complete within " +
+                                              std::to_string(options.timeoutSeconds) + " s");
+  }
+  form = *screen.held();
+  for (const FieldAccessPath& path : dependents) {
+    output.line("  cleared " + formFilePathText(path));
+    changes.push_back(JSON{{"run", "depends on " + link}, {"path", formFilePathText(path)}, {"task", "choicesCleared"},
+                           {"priority", nullptr}, {"value", nullptr}});
+  }
+  return exitSuccess;
+}
+
 /// `--click`, `--add-row` and `--delete-row` of the `form` command, in that order, each through the
 /// form façade; the change set each answers is carried into `form`. A name the form does not have
 /// is a usage error.
@@ -843,6 +871,9 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
                                                 std::to_string(options.timeoutSeconds) + " s");
     }
     form = *screen->held();
+    if (const int status = demoFormClearDependents(options, link, *screen, form, changes, output); status != exitSuccess) {
+      return status;
+    }
   }
   if (options.formClickButton || options.formAddRow || options.formDeleteRow) {
     const int status = demoFormScriptRuns(session, options, name, *screen, form, changes, output);

@@ -245,7 +245,7 @@ TEST(DemoFormFile, FailuresExitNonZeroWithTheirReason) {
        exitFileUnusable, "none.json: no such file"},
       {{"form-file"}, exitUsage, "form-file wants one form-meta file"},
       {{"form-file", "x.json", "--access", "view"}, exitUsage, "--access is add, edit or bulk-edit"},
-      {{"tour", "--record", "x.json"}, exitUsage, "--record belongs to the form-file and form subcommands"},
+      {{"tour", "--record", "x.json"}, exitUsage, "--record belongs to the form-file, form and choices subcommands"},
       {{"form-file", "x.json", "--set", "Status"}, exitUsage, "--set wants LINK=VALUE (such as Status=done), not Status"},
       {{"form-file", "x.json", "--set", "=done"}, exitUsage, "--set wants LINK=VALUE"},
       {{"tour", "--set", "a=b"}, exitUsage, "--set belongs to the form-file, form and snapshot subcommands"},

@@ -129,6 +129,10 @@ struct DemoOptions {
     friend bool operator==(const Search&, const Search&) = default;
   };
   std::vector<Search> searches;
+  /// `choices --search TEXT`: the text the options must contain (the --search given last).
+  std::optional<std::string> choiceSearch;
+  /// A --search that is no COLUMN=TEXT: why, for the subcommands that search columns.
+  std::optional<std::string> columnSearchProblem;
   /// `report --near LAT,LON`: the position a map report is fetched around, as given.
   std::optional<std::pair<std::string, std::string>> near;
   /// `export --format csv|pdf [--records ID,ID...]`: the file's format and the selected records

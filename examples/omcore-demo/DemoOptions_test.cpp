@@ -215,6 +215,26 @@ TEST(DemoOptions, ReportSubcommandsTakeTheirNamesAndOptions) {
   EXPECT_THAT(demoUsage(), HasSubstr("report-file W APP REPORT RECORD FIELD [--out FILE]"));
 }
 
+TEST(DemoOptions, ChoicesTakeAFieldAPlainSearchAndAPage) {
+  auto choices = parsed({"choices", "northwind", "field-service", "New_Job", "Customer", "--search", "harbor m",
+                         "--page", "2", "--report", "All_Jobs", "--record", "4100001"});
+  EXPECT_EQ(choices.command, "choices");
+  EXPECT_EQ(choices.formLinkName, "New_Job");
+  EXPECT_EQ(choices.fieldLinkName, "Customer");
+  EXPECT_EQ(choices.choiceSearch, "harbor m");  // no COLUMN=TEXT wanted here
+  EXPECT_TRUE(choices.searches.empty());
+  EXPECT_EQ(choices.page, 2);
+  EXPECT_EQ(choices.formReport, "All_Jobs");
+  EXPECT_EQ(choices.recordFile, std::filesystem::path("4100001"));
+  expectRefused({
+      {{"choices", "w", "a", "F"}, "choices wants a workspace, an app, a form and a field"},
+      {{"choices", "w", "a", "F", ""}, "choices wants link names"},
+      {{"choices", "w", "a", "F", "X", "--record", "1"}, "--record names a record of a report"},
+      {{"choices", "w", "a", "F", "X", "--page", "0"}, "--page wants a page number"},
+      {{"choices", "w", "a", "F", "X", "--near", "59,18"}, "--near"},
+  });
+}
+
 TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
   expectRefused({
       {{"report", "w", "a", "R", "--page", "two"}, "--page wants a page number"},
@@ -227,6 +247,8 @@ TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
       {{"report", "w", "a", "R", "--search", "=Harbor"}, "--search wants COLUMN=TEXT"},
       {{"report", "w", "a", "R", "--search", "Customer="}, "a text to look for"},
       {{"report", "w", "a", "R", "--search", "Customer=="}, "a text to look for"},
+      {{"report-count", "w", "a", "R", "--search", "Customer"}, "--search wants COLUMN=TEXT"},
+      {{"report", "w", "a", "R", "--search", "Customer=Harbor", "--search", "Harbor"}, "--search wants COLUMN=TEXT"},
       {{"report", "w", "a", "R", "--near", "59.3"}, "--near wants LATITUDE,LONGITUDE"},
       {{"report", "w", "a", "R", "--near", "north,east"}, "--near wants LATITUDE,LONGITUDE"},
       {{"report", "w", "a", "R", "--near", "91,18"}, "--near wants LATITUDE,LONGITUDE"},
@@ -243,9 +265,9 @@ TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
       {{"report-count", "w", "a", "R", "x"}, "report-count wants 3 names"},
       {{"related", "w", "a", "R"}, "related wants 4 names that are not empty: related W APP REPORT RECORD"},
       {{"report-file", "w", "a", "R", "41"}, "report-file wants 5 names that are not empty: report-file W APP REPORT RECORD FIELD"},
-      {{"report-count", "w", "a", "R", "--page", "2"}, "--page belongs to the report subcommand"},
+      {{"report-count", "w", "a", "R", "--page", "2"}, "--page belongs to the choices and report subcommands"},
       {{"export", "w", "a", "R", "--format", "csv", "--near", "1,2"}, "--near belongs to the report subcommand"},
-      {{"related", "w", "a", "R", "41", "--search", "a=b"}, "--search belongs to the report and report-count"},
+      {{"related", "w", "a", "R", "41", "--search", "a=b"}, "--search belongs to the choices, report and report-count"},
       {{"report", "w", "a", "R", "--format", "csv"}, "--format belongs to the export subcommand"},
       {{"report", "w", "a", "R", "--out", "x"}, "--out belongs to the image, export and report-file"},
       {{"tour", "--records", "41"}, "--records belongs to the form-file and export subcommands"},

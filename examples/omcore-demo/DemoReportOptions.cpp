@@ -51,18 +51,30 @@ std::vector<DemoOption> reportOptionTable() {
                      options.page = page;
                      return std::nullopt;
                    }});
+  // `choices` takes any text; the report subcommands want COLUMN=TEXT and refuse the rest when
+  // their arguments are taken (`takeReportArguments`).
   table.push_back({"--search", "COLUMN=TEXT", "", false, true,
                    [](const std::string& text, DemoOptions& options) -> std::optional<std::string> {
+                     options.choiceSearch = text;
                      auto equals = text.find('=');
                      if (equals == std::string::npos || equals == 0) {
-                       return "--search wants COLUMN=TEXT (or COLUMN==TEXT for equal values), not " + text;
+                       if (!options.columnSearchProblem) {
+                         options.columnSearchProblem =
+                             "--search wants COLUMN=TEXT (or COLUMN==TEXT for equal values), not " + text;
+                       }
+                       return std::nullopt;
                      }
                      DemoOptions::Search search{text.substr(0, equals), text.substr(equals + 1), false};
                      if (!search.text.empty() && search.text.front() == '=') {
                        search.exact = true;
                        search.text.erase(0, 1);
                      }
-                     if (search.text.empty()) return "--search wants a text to look for after the =, not " + text;
+                     if (search.text.empty()) {
+                       if (!options.columnSearchProblem) {
+                         options.columnSearchProblem = "--search wants a text to look for after the =, not " + text;
+                       }
+                       return std::nullopt;
+                     }
                      options.searches.push_back(std::move(search));
                      return std::nullopt;
                    }});
@@ -133,6 +145,7 @@ std::optional<std::string> takeReportArguments(const std::string& command, std::
   if (positional.size() != names || blank) {
     return command + " wants " + std::to_string(names) + " names that are not empty: " + shape;
   }
+  if (options.columnSearchProblem) return *options.columnSearchProblem;
   options.appWorkspace = positional[0];
   options.appLinkName = positional[1];
   options.reportLinkName = positional[2];

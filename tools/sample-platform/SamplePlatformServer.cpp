@@ -27,6 +27,7 @@
 #include "testing/TestCertificates.h"
 #include "tools/sample-platform/SampleCollaboration.h"
 #include "tools/sample-platform/SamplePages.h"
+#include "tools/sample-platform/SampleLookups.h"
 #include "tools/sample-platform/SampleSubmits.h"
 #include "tools/sample-platform/SampleText.h"
 
@@ -549,6 +550,8 @@ struct SamplePlatformServer::Impl {
   std::unique_ptr<SamplePages> pageRoutes;
   /// Submits and updates of records, answered from each form's submit.json.
   std::unique_ptr<SampleSubmits> submitRoutes;
+  /// Choices of lookup fields, advanced-lookup columns and CRM records, from the forms' options/.
+  std::unique_ptr<SampleLookups> lookupRoutes;
   std::string defaultWorkspace;
   std::vector<NotificationState> notifications;
 
@@ -574,6 +577,7 @@ struct SamplePlatformServer::Impl {
     collaboration = std::make_unique<SampleCollaboration>(appFolders);
     pageRoutes = std::make_unique<SamplePages>(options.dataDirectory, appFolders);
     submitRoutes = std::make_unique<SampleSubmits>(appFolders);
+    lookupRoutes = std::make_unique<SampleLookups>(options.dataDirectory, appFolders);
     std::string pattern = (std::filesystem::temp_directory_path() / "omcore-sample-platform-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -660,7 +664,8 @@ struct SamplePlatformServer::Impl {
     // stop after its keep-alive timeout, which would make every stop take seconds.
     s.set_keep_alive_max_count(1);
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (req.path.rfind("/api/", 0) != 0 && req.path.rfind("/mobileapi/", 0) != 0 && req.path != "/showHtmlViewApi.do") {
+      if (req.path.rfind("/api/", 0) != 0 && req.path.rfind("/mobileapi/", 0) != 0 &&
+          req.path.rfind("/crm/", 0) != 0 && req.path != "/showHtmlViewApi.do") {
         return httplib::Server::HandlerResponse::Unhandled;
       }
       if (req.get_header_value("Authorization") == "Orvo-oauthtoken " + options.token) {
@@ -687,6 +692,7 @@ struct SamplePlatformServer::Impl {
     collaboration->installRoutes(s, [this] { return serverURL(); });
     pageRoutes->installRoutes(s);
     submitRoutes->installRoutes(s);
+    lookupRoutes->installRoutes(s);
     s.Get("/api/v2/myworkspaces", [this](const auto& req, auto& res) { workspaces(res); });
     s.Post(R"(/api/v2/([^/]+)/makedefault)", [this](const auto& req, auto& res) { makeDefault(req.matches[1], res); });
     s.Get("/api/v2/applications", [this](const auto& req, auto& res) { applications(std::nullopt, res); });

@@ -20,7 +20,9 @@ class SampleDataError : public std::runtime_error {
 /// components of the sample apps, font details, the company logo, the signed-in user, the in-app
 /// notifications (list, apps, count, operations, details) and public image files; form definitions
 /// (apps/<workspace>/<app>/forms/<form>.json) and the options of a form's lookup field as CSV
-/// pages (apps/<workspace>/<app>/lookup-options/<form>/<field>.csv).
+/// pages (apps/<workspace>/<app>/lookup-options/<form>/<field>.csv); pages of a field's choices,
+/// advanced-lookup columns and CRM records from each form's options/ folder, and the CRM server's
+/// record request from crm/<module>.json (see SampleLookups.h).
 ///
 /// Reports come from apps/<workspace>/<app>/reports/<report>.json, each the whole report as one
 /// platform reply: pages of records (list, grouped list, calendar month, map around a position,

@@ -286,6 +286,40 @@ TEST_F(SamplePlatformServerTest, AnOnLoadScriptAnswersWithTheValuesSent) {
             2900);
 }
 
+TEST_F(SamplePlatformServerTest, ChoicePagesLeaveOutDependentValuesAndRefuseBadRequests) {
+  const std::string site = "/api/v2/northwind/field-service/form/New_Job/field/Site/options";
+  const auto reply = getJSON(site + "?from=0&limit=1&Customer=4100009,4100002", 200);
+  EXPECT_EQ(reply["code"], 3000);
+  ASSERT_EQ(reply["options"].size(), 1u);
+  EXPECT_EQ(reply["options"][0]["id"], "7002");
+  EXPECT_FALSE(reply["options"][0].contains("when"));
+  struct Refusal {
+    std::string pathAndQuery;
+    int status;
+    int code;
+  };
+  for (const Refusal& c : {Refusal{site + "?limit=0", 400, 2999}, Refusal{site + "?from=-1", 400, 2999},
+                           Refusal{site + "?from=2x", 400, 2999},
+                           Refusal{"/api/v2/northwind/field-service/form/New_Job/field/Region/options", 404, 2900},
+                           Refusal{"/api/v2/northwind/field-service/form/New_Job/field/..%2Fmeta/options", 404, 2900},
+                           Refusal{"/api/v2/northwind/field-service/form/No_Form/field/Site/options", 404, 2893},
+                           Refusal{"/api/v2/northwind/field-service/form/New_Job/field/Region/displayfields", 404, 2900},
+                           Refusal{"/crm/v2/Accounts/5200009", 404, 2900},
+                           Refusal{"/crm/v2/..%2Fapps/5200001", 404, 2900}}) {
+    SCOPED_TRACE(c.pathAndQuery);
+    EXPECT_EQ(getJSON(c.pathAndQuery, c.status)["code"], c.code);
+  }
+  // The CRM server's record request: the one record, under "data".
+  const auto account = getJSON("/crm/v2/Accounts/5200002", 200);
+  ASSERT_EQ(account["data"].size(), 1u);
+  EXPECT_EQ(account["data"][0]["Account_Name"], "Ridge Energy Ltd");
+  for (const std::string& path : {site, std::string("/crm/v2/Accounts/5200002")}) {
+    auto anonymous = client(std::nullopt)->Get(path.c_str());
+    ASSERT_TRUE(anonymous);
+    EXPECT_EQ(anonymous->status, 401);
+  }
+}
+
 TEST_F(SamplePlatformServerTest, ALookupFieldsOptionsAreServedAsCSVPages) {
   const std::string path = "/api/v2/northwind/field-service/form/New_Job/field/Site/getalloptions";
   const std::string header = "Site,Rate,Last_Visit,Code\r\n";
