@@ -71,7 +71,12 @@ class DatabaseStartUpTest : public testing::StorageTest {
     // What `Mintara::configure` does: the delegate first, then the database's start-up.
     delegate = std::make_shared<testing::EnvironmentSelectingDelegate>();
     SDKManager::configure(delegate);
-    static_cast<void>(detail::DatabaseStartUp::start());  // followed through the queues below
+    // The start settles once every step has ended, a failed one after it is reported; a failure
+    // rejects it, which the tests read from the tables and the diagnostics instead.
+    try {
+      static_cast<void>(detail::DatabaseStartUp::start().wait(testing::kSettleTimeout));
+    } catch (const Error&) {
+    }
     settle();
   }
 
