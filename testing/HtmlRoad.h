@@ -102,9 +102,12 @@ struct RecordingPivotFetcher {
   std::vector<std::string> requests;
 };
 
-/// What a piece of work cost: its wall-clock time and how far it raised the process's peak resident
-/// memory. Bounded loosely, this catches a pass whose cost grows with the square of the page (no
-/// performance figure: those come from bench/).
+/// What a piece of work cost: the processor time the process spent on it (every thread's, user
+/// and system) and how far it raised the process's peak resident memory. Bounded loosely, this
+/// catches a pass whose cost grows with the square of the page (no performance figure: those come
+/// from bench/). Processor time, not the wall clock: on a machine loaded by other builds and test
+/// runs the same work takes several times as long by the clock, and a bound on that fails
+/// without any fault.
 struct WorkCost {
   double seconds = 0;
   std::size_t peakGrowthBytes = 0;
@@ -116,13 +119,20 @@ inline std::size_t peakResidentBytes() {
   return static_cast<std::size_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
 }
 
+inline double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 template <class Work>
 WorkCost measureWork(Work&& work) {
   const std::size_t peakBefore = peakResidentBytes();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = processorSeconds();
   work();
   WorkCost cost;
-  cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  cost.seconds = processorSeconds() - start;
   cost.peakGrowthBytes = peakResidentBytes() - peakBefore;
   return cost;
 }
