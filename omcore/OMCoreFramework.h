@@ -93,6 +93,7 @@
 #include "omcore/storage/OfflineComponentRecord.h"
 #include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/storage/SQLExpression.h"
+#include "omcore/storage/SQLNumber.h"
 #include "omcore/storage/SQLValue.h"
 #include "omcore/storage/SQLiteConnection.h"
 #include "omcore/storage/SQLiteDatabase.h"

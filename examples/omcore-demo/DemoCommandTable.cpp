@@ -286,6 +286,30 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runOfflineLookup(*s, d, o); }});
+  table.push_back({"lookup-search", "W APP FORM FIELD TEXT", {},
+                   "open form FORM to add a record (its on-load script keeps the rows of the values it selects "
+                   "in the advanced-lookup field FIELD on the device), search those rows for the ones whose first "
+                   "display column contains TEXT (any case; \"%\" and \"_\" match only themselves) and print "
+                   "each as its display line; the rows are dropped afterwards. A field that is no advanced-lookup "
+                   "field of the form exits 4",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 5) {
+                       return "lookup-search wants a workspace, an app, a form, a field and a text: lookup-search W "
+                              "APP FORM FIELD TEXT";
+                     }
+                     for (const auto& name : {p[0], p[1], p[2], p[3]}) {
+                       if (!isPlainLinkName(name)) {
+                         return "lookup-search wants link names (letters, digits, _ and -), not \"" + name + "\"";
+                       }
+                     }
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.formLinkName = p[2];
+                     d.fieldLinkName = p[3];
+                     d.choiceSearch = p[4];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runLookupSearch(*s, d, o); }});
   table.push_back({"report-push", "W APP REPORT on|off", {},
                    "switch the report's push notifications on or off; says whether the platform did",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {

@@ -63,6 +63,11 @@ int runTourForm(const DemoSession& session, const DemoOptions& options, const st
 int runOfflineForms(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runOfflineLookup(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 
+/// `lookup-search W APP FORM FIELD TEXT` (DemoLookupSearch.cpp): the rows the form's scripts kept
+/// for its advanced-lookup field FIELD, searched on the device for TEXT; a field that is no
+/// advanced-lookup field of the form exits 4.
+int runLookupSearch(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+
 // The report subcommands (DemoReportCommands.cpp).
 int runReport(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runReportCount(const DemoSession& session, const DemoOptions& options, DemoOutput& output);

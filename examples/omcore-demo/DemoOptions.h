@@ -129,7 +129,8 @@ struct DemoOptions {
     friend bool operator==(const Search&, const Search&) = default;
   };
   std::vector<Search> searches;
-  /// `choices --search TEXT`: the text the options must contain (the --search given last).
+  /// `choices --search TEXT`: the text the options must contain (the --search given last);
+  /// `lookup-search ... TEXT`: the text the first display column must contain.
   std::optional<std::string> choiceSearch;
   /// A --search that is no COLUMN=TEXT: why, for the subcommands that search columns.
   std::optional<std::string> columnSearchProblem;

@@ -7,6 +7,7 @@
 #include "omcore/core/SDKManager.h"
 #include "omcore/facade/Mintara.h"
 #include "omcore/facade/internal/MintaraWiring.h"
+#include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/lookup/LookupWorkFlowInstallation.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/report/services/ReportPageInstallation.h"
@@ -131,6 +132,8 @@ std::optional<Error> Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate>
   if (!std::dynamic_pointer_cast<AIWorkFlowFollowUps>(installedWorkFlowFollowUps())) installScriptsIntoWorkFlow();
   installLookupsIntoWorkFlow();
   installAIIntoWorkFlow();
+  // The advanced-lookup rows of script replies and submit replies go to the device's tables.
+  installAdvancedLookupTables();
   return detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
 }
 

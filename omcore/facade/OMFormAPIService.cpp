@@ -9,6 +9,8 @@
 #include "omcore/formservices/EditFormMetaAPIService.h"
 #include "omcore/formservices/FormSubmitV2APIService.h"
 #include "omcore/formservices/ViewAddFormMetaAPIService.h"
+#include "omcore/form/model/DynamicLookupTableName.h"
+#include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/lookup/CRMChoicesAPIService.h"
 #include "omcore/lookup/ChoicesV2APIService.h"
 #include "omcore/lookup/DynamicPickListService.h"
@@ -566,6 +568,51 @@ void OMFormAPIService::executeDynamicPickList(const FieldAccessPath& for_, const
   // The service lives on in the work its flow queues.
   (void)DynamicPickListService::make(std::nullopt, std::nullopt, in, for_, std::move(delegate))
       ->executeDynamicPickListFlow(for_);
+}
+
+// --- Advanced-lookup data kept on the device ---------------------------------------------------
+
+void OMFormAPIService::localSearchChoice(const ComponentProtocol& component, const FieldAccessPath& fieldAccessPath,
+                                         const std::vector<IntegrationSearchCriteria>& criteria,
+                                         const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                         const std::string& formUniqueIdentifier,
+                                         ResultCompletion<std::vector<Choice>> completionHandler) {
+  detail::deliverOutcome(fetchChoicesFromSearchCriteria(DBManager::shared(), component, fieldAccessPath, criteria,
+                                                displayCriteria, formUniqueIdentifier),
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::offlineAdvanceLookupSearch(const Form& form, const FieldAccessPath& fieldAccessPath,
+                                                  const std::vector<IntegrationSearchCriteria>& criteria,
+                                                  const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                                  ResultCompletion<std::vector<Choice>> completionHandler) {
+  const auto tableName = DynamicLookupTableName::forField(form, fieldAccessPath);
+  if (!tableName) {
+    detail::deliverResult(completionHandler,
+                  Result<std::vector<Choice>>::failure(Error(FormError::offlineError("Invalid Table Name"))));
+    return;
+  }
+  detail::deliverOutcome(fetchChoicesFromSearchCriteriaOffline(DBManager::shared(), FormComponent(form), fieldAccessPath,
+                                                       criteria, displayCriteria, *tableName),
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::offlineAdvanceLookupDisplayFields(
+    const FieldAccessPath& for_, const Form& form,
+    ResultCompletion<std::vector<AdvancedLookupDisplayField>> completionHandler) {
+  detail::deliverOutcome(getDisplayCriteriafromDB(DBManager::shared(), FormComponent(form), for_, "").map([](const Data& data) {
+    return LookUpDisplayFieldAPIService::getAdvancedLookupDisplayFields(data);
+  }),
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::deleteAdvancedLookupLocalSearchDB(const FieldAccessPath& for_, const Form& form,
+                                                         ResultCompletion<bool> completionHandler) {
+  detail::deliverOutcome(
+      deleteStoredAdvanceLookUptable(DBManager::shared(), FormComponent(form), for_, form.getUniqueID()).map([] {
+        return true;
+      }),
+      std::move(completionHandler));
 }
 
 }  // namespace omcore

@@ -231,8 +231,9 @@ class OMCORE_API OMFormAPIService {
                            const std::string& inReportLinkName, const Form& form,
                            ResultCompletion<SubmitResponse> completionHandler);
 
-  /// Drops the tables advanced-lookup searches left on the device (`dropAdvancedLookupTables`).
-  /// Returns at once and reports nothing; what is not dropped now is found again by a later call.
+  /// Drops the advanced-lookup tables left on the device: those the library made and recorded
+  /// (`dropAdvancedLookupTables`), never another table whatever its name. Returns at once and
+  /// reports nothing; what is not dropped now is found again by a later call.
   static void deleteAdvancedLookupLocalSearchDanglingTables();
 
   // --- Choices, lookups and CRM fields ---------------------------------------------------------
@@ -339,6 +340,34 @@ class OMCORE_API OMFormAPIService {
   /// changed field's run finished and chain complete, on the main queue. Returns at once.
   static void executeDynamicPickList(const FieldAccessPath& for_, const Form& in,
                                      std::shared_ptr<FormOnUserInputResponseProtocol> delegate);
+
+  // --- Advanced-lookup data kept on the device ---------------------------------------------------
+  // Searches and clean-up of the rows kept for a form's advanced-lookup fields (omcore/lookup,
+  // AdvancedLookupLocalSearch.h) in the shared database. A search that cannot run answers [].
+
+  /// Searches the rows kept for `fieldAccessPath` of the form instance `formUniqueIdentifier`
+  /// (`fetchChoicesFromSearchCriteria`), one display line per row.
+  static void localSearchChoice(const ComponentProtocol& component, const FieldAccessPath& fieldAccessPath,
+                                const std::vector<IntegrationSearchCriteria>& criteria,
+                                const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                const std::string& formUniqueIdentifier,
+                                ResultCompletion<std::vector<Choice>> completionHandler);
+  /// Searches the field's lookup-data table of a form kept offline
+  /// (`fetchChoicesFromSearchCriteriaOffline`). A field without such a table
+  /// (`DynamicLookupTableName::forField`) fails with `FormError::offlineError("Invalid Table
+  /// Name")` at once, inside this call and on the caller's thread; no database is touched.
+  static void offlineAdvanceLookupSearch(const Form& form, const FieldAccessPath& fieldAccessPath,
+                                         const std::vector<IntegrationSearchCriteria>& criteria,
+                                         const std::vector<AdvancedLookupDisplayField>& displayCriteria,
+                                         ResultCompletion<std::vector<Choice>> completionHandler);
+  /// The display fields the offline download kept for the field (read under the empty identifier);
+  /// `FormError::parsingError("Invalid Data")` when none were kept.
+  static void offlineAdvanceLookupDisplayFields(const FieldAccessPath& for_, const Form& form,
+                                                ResultCompletion<std::vector<AdvancedLookupDisplayField>> completionHandler);
+  /// Drops the rows kept for the field of this form instance (`Form::getUniqueID()`); true once
+  /// done, a failure otherwise (never false).
+  static void deleteAdvancedLookupLocalSearchDB(const FieldAccessPath& for_, const Form& form,
+                                                ResultCompletion<bool> completionHandler);
 };
 
 }  // namespace omcore

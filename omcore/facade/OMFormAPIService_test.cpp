@@ -14,6 +14,7 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/rules/RuleParser.h"
+#include "omcore/storage/AdvancedLookupTables.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/SQLiteConnection.h"
 #include "omcore/storage/SQLiteDatabase.h"
@@ -440,9 +441,12 @@ TEST_F(OMFormAPIServiceSubmitting, TransportFailuresAndRefusedIdsAreFailures) {
 
 TEST_F(OMFormAPIServiceSubmitting, TheLookupTableCleanUpDropsOnlyTheLeftOverTables) {
   const auto manager = DBManager::shared();
-  for (const char* name : {"AL_x", "AL_y-1", "ALx", "kept"}) {
+  testing::await(manager->createTables());
+  // "AL_x" looks like an advanced-lookup table but was not made as one: it stays.
+  for (const char* name : {"AL_x", "ALx", "kept"}) {
     manager->db().execute(std::string("CREATE TABLE \"") + name + "\" (value TEXT)");
   }
+  createRecordedAdvancedLookupTable(manager->db(), TableDefinition{"AL_y-1", {ColumnSpec{"om_id"}}});
   OMFormAPIService::deleteAdvancedLookupLocalSearchDanglingTables();
   // The clean-up is queued on the database's queue when the call returns: a later job sees its end.
   const auto left = testing::await(manager->database().perform([](SQLiteConnection& connection) {
@@ -452,7 +456,7 @@ TEST_F(OMFormAPIServiceSubmitting, TheLookupTableCleanUpDropsOnlyTheLeftOverTabl
     }
     return names;
   }));
-  EXPECT_EQ(std::count(left.begin(), left.end(), "AL_x"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "AL_x"), 1);
   EXPECT_EQ(std::count(left.begin(), left.end(), "AL_y-1"), 0);
   EXPECT_EQ(std::count(left.begin(), left.end(), "ALx"), 1);
   EXPECT_EQ(std::count(left.begin(), left.end(), "kept"), 1);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "omcore/core/OfflineError.h"
+#include "omcore/storage/AdvancedLookupTables.h"
 #include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/FileLocations.h"
@@ -161,6 +162,7 @@ Promise<void> DBManager::createTablesReportingFailure() {
     MintaraMetaTable().createTable(*db_);
     OfflineComponentMetaTable().createTable(*db_);
     OfflineRecordActionTable().createTable(*db_);
+    AdvancedLookupTableRecord::createTable(*db_);
   } catch (const Error& error) {
     reportFailure("table creation failed", error);
     first->keep(error);

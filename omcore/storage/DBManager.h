@@ -105,7 +105,8 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   const SQLiteDatabase& database() const noexcept { return *database_; }
 
   /// Creates every table that does not exist yet, in this order: "om_mintara_meta",
-  /// "om_offline_component_meta" and "om_offline_record_action" on `db()`, synchronously (the first
+  /// "om_offline_component_meta", "om_offline_record_action" and "om_advanced_lookup_tables" on
+  /// `db()`, synchronously (the first
   /// failure ends this step); then, through `database()`, "image_cache_table",
   /// "om_application_tables", "om_offline_component" and, once that one is there,
   /// "offline_app_tables". Existing tables and rows are kept. Throws nothing; failures are printed.

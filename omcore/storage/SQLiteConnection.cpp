@@ -5,8 +5,11 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 
+#include "omcore/storage/SQLNumber.h"
+
 #include <climits>
 #include <list>
+#include <string>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -25,6 +28,33 @@ struct SQLiteStatementReset {
 };
 
 constexpr std::size_t statementCacheCapacity = 64;
+
+/// `om_number(x)`: a cell read as a number (`sqlNumberFromText` for a text), NULL when it is none.
+void sqlNumberFunction(sqlite3_context* context, int /*count*/, sqlite3_value** values) {
+  sqlite3_value* value = values[0];
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      sqlite3_result_int64(context, sqlite3_value_int64(value));
+      return;
+    case SQLITE_FLOAT:
+      sqlite3_result_double(context, sqlite3_value_double(value));
+      return;
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      const int size = sqlite3_value_bytes(value);
+      if (text != nullptr) {
+        if (const auto number = sqlNumberFromText(std::string_view(text, static_cast<std::size_t>(size)))) {
+          sqlite3_result_double(context, *number);
+          return;
+        }
+      }
+      sqlite3_result_null(context);
+      return;
+    }
+    default:
+      sqlite3_result_null(context);
+  }
+}
 
 [[noreturn]] void throwStatementFailed(int code, const std::string& message) {
   throw Error(SQLiteError::statementFailed(code, message));
@@ -221,6 +251,11 @@ SQLiteConnection::SQLiteConnection(const std::filesystem::path& path) : impl_(st
     throw Error(SQLiteError::cannotOpen(code < 0 ? SQLITE_CANTOPEN : code, exception.what()));
   }
   try {
+    const std::string numberFunction(sqlNumberFunctionName);
+    const int rc = sqlite3_create_function_v2(impl_->handle(), numberFunction.c_str(), 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                              &sqlNumberFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throwStatementFailed(rc, sqlite3_errmsg(impl_->handle()));
     impl_->query("PRAGMA journal_mode = WAL", {});
     impl_->execute("PRAGMA synchronous = NORMAL", {});
     impl_->query("SELECT count(*) FROM sqlite_master", {});
