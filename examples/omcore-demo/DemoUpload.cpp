@@ -30,7 +30,8 @@ class DemoUploadProgress final : public FormUploadResponseProtocol {
   DemoUploadProgress(DemoOutput& output, bool inPlace, std::size_t size)
       : output_(output), inPlace_(inPlace), size_(size) {}
 
-  void uploadProgress(const FieldAccessPath&, const Data&, const std::string& fileName, const std::optional<JSON>&,
+  void uploadProgress(const FieldAccessPath&, const Data&, const std::string& fileName,
+                      const std::optional<JSONDictionary>&,
                       float progress) override {
     const int percent = std::clamp(static_cast<int>(progress * 100.0f + 0.5f), 0, 100);
     const auto sent = static_cast<std::size_t>(static_cast<double>(size_) * std::clamp(progress, 0.0f, 1.0f));

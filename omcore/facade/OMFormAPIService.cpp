@@ -44,7 +44,7 @@ void runMapsService(Service service, ResultCompletion<typename Service::ResultTy
 
 /// One upload of a field's file with the runner, in the form's own access type.
 void runMediaUpload(const Form& form, const FieldAccessPath& path, const Data& bytes, const std::string& fileName,
-                    std::optional<JSON> annotation, std::optional<std::string> viewLinkName,
+                    std::optional<JSONDictionary> annotation, std::optional<std::string> viewLinkName,
                     std::optional<std::string> recordId, const std::optional<LookUpAPIConfiguration>& lookup,
                     const std::shared_ptr<FormUploadResponseProtocol>& delegate,
                     ResultCompletion<FileUploadResponse> completionHandler) {
@@ -611,14 +611,14 @@ void OMFormAPIService::upload(const std::string& withRecordID, const std::string
 }
 
 void OMFormAPIService::upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
-                              const JSON& with, const Form& form,
+                              const JSONDictionary& with, const Form& form,
                               ResultCompletion<FileUploadResponse> completionHandler) {
   runMediaUpload(form, for_, image, withFileName, with, std::nullopt, std::nullopt, std::nullopt, nullptr,
                  std::move(completionHandler));
 }
 
 void OMFormAPIService::upload(const std::string& forReportLinkName, const Data& image, const std::string& withFileName,
-                              const FieldAccessPath& for_, const JSON& with, const Form& form,
+                              const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
                               ResultCompletion<FileUploadResponse> completionHandler) {
   runMediaUpload(form, for_, image, withFileName, with, forReportLinkName, std::nullopt, std::nullopt, nullptr,
                  std::move(completionHandler));
@@ -626,7 +626,7 @@ void OMFormAPIService::upload(const std::string& forReportLinkName, const Data& 
 
 void OMFormAPIService::upload(const std::string& withRecordID, const std::string& forReportLinkName,
                               const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
-                              const JSON& with, const Form& form,
+                              const JSONDictionary& with, const Form& form,
                               ResultCompletion<FileUploadResponse> completionHandler) {
   runMediaUpload(form, for_, image, withFileName, with, forReportLinkName, withRecordID, std::nullopt, nullptr,
                  std::move(completionHandler));
@@ -664,14 +664,14 @@ void OMFormAPIService::upload(const std::string& withRecordID, const std::string
 }
 
 void OMFormAPIService::upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
-                              const JSON& with, const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
+                              const JSONDictionary& with, const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
                               ResultCompletion<FileUploadResponse> completionHandler) {
   runMediaUpload(form, for_, image, withFileName, with, std::nullopt, std::nullopt, std::nullopt, delegate,
                  std::move(completionHandler));
 }
 
 void OMFormAPIService::upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
-                              const JSON& with, const Form& form, const LookUpAPIConfiguration& lookUpAssistant,
+                              const JSONDictionary& with, const Form& form, const LookUpAPIConfiguration& lookUpAssistant,
                               std::shared_ptr<FormUploadResponseProtocol> delegate,
                               ResultCompletion<FileUploadResponse> completionHandler) {
   runMediaUpload(form, for_, image, withFileName, with, std::nullopt, std::nullopt, lookUpAssistant, delegate,
@@ -679,7 +679,7 @@ void OMFormAPIService::upload(const Data& image, const std::string& withFileName
 }
 
 void OMFormAPIService::upload(const std::string& forReportLinkName, const Data& image, const std::string& withFileName,
-                              const FieldAccessPath& for_, const JSON& with, const Form& form,
+                              const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
                               std::shared_ptr<FormUploadResponseProtocol> delegate,
                               ResultCompletion<FileUploadResponse> completionHandler) {
   runMediaUpload(form, for_, image, withFileName, with, forReportLinkName, std::nullopt, std::nullopt, delegate,
@@ -688,7 +688,7 @@ void OMFormAPIService::upload(const std::string& forReportLinkName, const Data& 
 
 void OMFormAPIService::upload(const std::string& withRecordID, const std::string& forReportLinkName,
                               const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
-                              const JSON& with, const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
+                              const JSONDictionary& with, const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
                               ResultCompletion<FileUploadResponse> completionHandler) {
   runMediaUpload(form, for_, image, withFileName, with, forReportLinkName, withRecordID, std::nullopt, delegate,
                  std::move(completionHandler));

@@ -23,7 +23,7 @@
 #include "omcore/form/request/IntegrationSearchCriteria.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Export.h"
-#include "omcore/platform/JSON.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/reference/AddressElements.h"
 #include "omcore/reference/Choice.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
@@ -365,12 +365,12 @@ class OMCORE_API OMFormAPIService {
                      const std::string& withFileName, const FieldAccessPath& for_, const Form& form,
                      ResultCompletion<FileUploadResponse> completionHandler);
   static void upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
-                     const JSON& with, const Form& form, ResultCompletion<FileUploadResponse> completionHandler);
+                     const JSONDictionary& with, const Form& form, ResultCompletion<FileUploadResponse> completionHandler);
   static void upload(const std::string& forReportLinkName, const Data& image, const std::string& withFileName,
-                     const FieldAccessPath& for_, const JSON& with, const Form& form,
+                     const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
                      ResultCompletion<FileUploadResponse> completionHandler);
   static void upload(const std::string& withRecordID, const std::string& forReportLinkName, const Data& image,
-                     const std::string& withFileName, const FieldAccessPath& for_, const JSON& with, const Form& form,
+                     const std::string& withFileName, const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
                      ResultCompletion<FileUploadResponse> completionHandler);
   static void upload(const Data& media, const std::string& withFileName, const FieldAccessPath& for_,
                      const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
@@ -388,18 +388,18 @@ class OMCORE_API OMFormAPIService {
                      std::shared_ptr<FormUploadResponseProtocol> delegate,
                      ResultCompletion<FileUploadResponse> completionHandler);
   static void upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
-                     const JSON& with, const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
+                     const JSONDictionary& with, const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
                      ResultCompletion<FileUploadResponse> completionHandler);
   static void upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
-                     const JSON& with, const Form& form, const LookUpAPIConfiguration& lookUpAssistant,
+                     const JSONDictionary& with, const Form& form, const LookUpAPIConfiguration& lookUpAssistant,
                      std::shared_ptr<FormUploadResponseProtocol> delegate,
                      ResultCompletion<FileUploadResponse> completionHandler);
   static void upload(const std::string& forReportLinkName, const Data& image, const std::string& withFileName,
-                     const FieldAccessPath& for_, const JSON& with, const Form& form,
+                     const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
                      std::shared_ptr<FormUploadResponseProtocol> delegate,
                      ResultCompletion<FileUploadResponse> completionHandler);
   static void upload(const std::string& withRecordID, const std::string& forReportLinkName, const Data& image,
-                     const std::string& withFileName, const FieldAccessPath& for_, const JSON& with, const Form& form,
+                     const std::string& withFileName, const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
                      std::shared_ptr<FormUploadResponseProtocol> delegate,
                      ResultCompletion<FileUploadResponse> completionHandler);
 

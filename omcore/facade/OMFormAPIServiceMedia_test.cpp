@@ -25,7 +25,7 @@ using testing::QueryList;
 /// Hears nothing over the canned session; passed to show the delegate entries take one.
 class SilentUploadDelegate final : public FormUploadResponseProtocol {
  public:
-  void uploadProgress(const FieldAccessPath&, const Data&, const std::string&, const std::optional<JSON>&,
+  void uploadProgress(const FieldAccessPath&, const Data&, const std::string&, const std::optional<JSONDictionary>&,
                       float) override {}
 };
 
@@ -57,7 +57,7 @@ TEST_F(OMFormAPIServiceMediaTest, EachUploadSendsItsContextInTheFormsMode) {
   reply("POST", path, R"({"code":3000,"data":{"filepath":"/d/x.png","filetype":"image/png"}})");
   const Data bytes = dataFromString("abc");
   const FieldAccessPath pic = FieldAccessPath::field("pic");
-  const JSON none = JSON::object();  // an empty annotation is still sent
+  const JSONDictionary none;  // an empty annotation is still sent
   auto delegate = std::make_shared<SilentUploadDelegate>();
   using S = OMFormAPIService;
   using Done = ResultCompletion<FileUploadResponse>;

@@ -7,7 +7,7 @@
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Export.h"
-#include "omcore/platform/JSON.h"
+#include "omcore/core/JSONDictionary.h"
 
 namespace omcore {
 
@@ -37,7 +37,7 @@ class OMCORE_API FormUploadResponseProtocol {
   /// `fileName` into the field `for_`, with the image's annotations when it has them. There is no
   /// call after the last bytes: the upload's completion says it ended.
   virtual void uploadProgress(const FieldAccessPath& for_, const Data& data, const std::string& fileName,
-                              const std::optional<JSON>& annotationInfo, float progress) = 0;
+                              const std::optional<JSONDictionary>& annotationInfo, float progress) = 0;
 };
 
 }  // namespace omcore

@@ -74,6 +74,11 @@ Promise<Data> sendDownload(Request request) {
 
 }  // namespace
 
+bool operator==(const AnnotatedResponse& a, const AnnotatedResponse& b) {
+  if (a.imageData != b.imageData || a.annotationInfo.has_value() != b.annotationInfo.has_value()) return false;
+  return !a.annotationInfo || a.annotationInfo->jsonDict() == b.annotationInfo->jsonDict();
+}
+
 MediaDownloadAPIServiceV2::MediaDownloadAPIServiceV2(std::string forReportLinkName, std::string recordId,
                                                      FieldAccessPath with, Form form)
     : customUrlRequest(downloadRequest(form, forReportLinkName, recordId, with, Parameters())),
@@ -164,9 +169,8 @@ Promise<AnnotatedResponse> MediaDownloadAPIServiceV2::executeAnnotation() const 
     if (decoded.is_discarded()) {
       return Promise<AnnotatedResponse>::rejected(Error(FormError::parsingError("An error occurred.")));
     }
-    std::optional<JSON> annotation;
-    if (decoded.is_object()) annotation = decoded;
-    return sendDownload(*second).map([annotation = std::move(annotation)](const Data& bytes) {
+    const std::optional<JSONDictionary> annotation = JSONDictionary::ifObject(decoded);
+    return sendDownload(*second).map([annotation](const Data& bytes) {
           return AnnotatedResponse{bytes, annotation};
         });
   });

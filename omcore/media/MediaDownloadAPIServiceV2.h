@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/Request.h"
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
@@ -17,10 +18,11 @@ namespace omcore {
 struct OMCORE_API AnnotatedResponse {
   Data imageData;
   /// Absent when the server's description is no JSON object.
-  std::optional<JSON> annotationInfo;
-
-  friend bool operator==(const AnnotatedResponse&, const AnnotatedResponse&) = default;
+  std::optional<JSONDictionary> annotationInfo;
 };
+
+/// The same bytes and the same annotations (compared as JSON values).
+OMCORE_API bool operator==(const AnnotatedResponse& a, const AnnotatedResponse& b);
 
 /// Fetches the file behind a media or image field of a record opened in a form: GET
 /// "/api/v2/<workspace>/<app>/report/<report>/<record>/<field>/downloadfile" (a subform's field as

@@ -29,12 +29,12 @@ const std::string kE2EUploadPath = "/api/v2/W/APP/form/FORM/pic/uploadfile";
 class RecordingUploadDelegate final : public FormUploadResponseProtocol {
  public:
   void uploadProgress(const FieldAccessPath& for_, const Data& data, const std::string& fileName,
-                      const std::optional<JSON>& annotationInfo, float progress) override {
+                      const std::optional<JSONDictionary>& annotationInfo, float progress) override {
     std::lock_guard lock(mutex_);
     fractions_.push_back(progress);
     if (DispatchQueue::main().isCurrent()) ++onMain_;
     if (!(for_ == FieldAccessPath::field("pic")) || fileName != "big.bin" || data.size() != 1024 * 1024 ||
-        annotationInfo != std::optional<JSON>(JSON{{"a", 1}})) {
+        !annotationInfo || annotationInfo->jsonDict() != JSON{{"a", 1}}) {
       ++wrongDetails_;
     }
   }
@@ -65,7 +65,7 @@ class MediaEndToEndTest : public EndToEndTest {
     form.formType = FormAccessType::liveForm;
     return form;
   }
-  static MediaUploadAPIServiceV2 upload(Data bytes, std::string fileName, std::optional<JSON> annotation,
+  static MediaUploadAPIServiceV2 upload(Data bytes, std::string fileName, std::optional<JSONDictionary> annotation,
                                         std::weak_ptr<FormUploadResponseProtocol> delegate) {
     const Form f = form();
     return MediaUploadAPIServiceV2(f.component(), f.formType, FieldAccessPath::field("pic"), std::move(bytes),
@@ -118,7 +118,7 @@ TEST_P(MediaEndToEndTest, AMegabyteShowsRisingProgressOffTheMainQueue) {
   Data bytes(1024 * 1024);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
   auto delegate = std::make_shared<RecordingUploadDelegate>();
-  const auto result = settle(upload(bytes, "big.bin", JSON{{"a", 1}}, delegate).execute());
+  const auto result = settle(upload(bytes, "big.bin", JSONDictionary(JSON{{"a", 1}}), delegate).execute());
   ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
   EXPECT_EQ(result.value().fileName, "/d/big");
 
@@ -142,7 +142,7 @@ TEST_P(MediaEndToEndTest, AReleasedDelegateHearsNothingAndTheUploadCompletes) {
   server->on("POST", kE2EUploadPath, Reply::json(200, R"({"code":3000,"data":{"filepath":"/d/r"}})"));
   auto delegate = std::make_shared<RecordingUploadDelegate>();
   const std::weak_ptr<RecordingUploadDelegate> watch = delegate;
-  auto service = upload(Data(256 * 1024, 1), "big.bin", JSON{{"a", 1}}, delegate);
+  auto service = upload(Data(256 * 1024, 1), "big.bin", JSONDictionary(JSON{{"a", 1}}), delegate);
   delegate.reset();
   EXPECT_TRUE(watch.expired());
   const auto result = settle(service.execute());

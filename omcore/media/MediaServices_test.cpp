@@ -45,7 +45,7 @@ LookUpAPIConfiguration mediaLookup() {
 }
 
 MediaUploadAPIServiceV2 uploadService(const Form& form, FieldAccessPath path, std::string fileName,
-                                      std::optional<JSON> annotation = std::nullopt,
+                                      std::optional<JSONDictionary> annotation = std::nullopt,
                                       std::optional<std::string> view = std::nullopt,
                                       std::optional<std::string> record = std::nullopt,
                                       std::optional<LookUpAPIConfiguration> lookup = std::nullopt) {
@@ -83,8 +83,8 @@ class MediaServiceTest : public ServiceTest {
 class MediaUploadTest : public MediaServiceTest {};
 
 TEST_F(MediaUploadTest, TheQueryFollowsTheAccessMode) {
-  const JSON annotation = {{"lines", JSON::array({1, 2})}};
-  const std::string annotationText = annotation.dump();
+  const JSONDictionary annotation(JSON{{"lines", JSON::array({1, 2})}});
+  const std::string annotationText = annotation.jsonDict().dump();
   QueryList lookupItems;
   const Parameters lookupParameters = LookupParameterBuilder::getParameters(mediaLookup(), false);
   for (const auto& item : lookupParameters.queryItems()) {
@@ -132,16 +132,15 @@ TEST_F(MediaUploadTest, TheQueryFollowsTheAccessMode) {
 TEST_F(MediaUploadTest, WithoutAnnotationsNoAnnotationItemsAndASubformFieldIsNamedWithItsSubform) {
   struct Case {
     FieldAccessPath path;
-    std::optional<JSON> annotation;
+    std::optional<JSONDictionary> annotation;
     std::string target;
     QueryList expected;
   };
   const std::vector<Case> cases = {
       {FieldAccessPath::field("pic"), std::nullopt, kUploadPath, {{"formAccessType", "1"}}},
-      // Not an object, or text that is not UTF-8: no JSON text can be written, so neither item.
-      {FieldAccessPath::field("pic"), JSON::array({1}), kUploadPath, {{"formAccessType", "1"}}},
-      {FieldAccessPath::field("pic"), JSON{{"k", "\xff"}}, kUploadPath, {{"formAccessType", "1"}}},
-      {FieldAccessPath::subFormField("items", "row-7", "pic"), JSON::object(),
+      // Text that is not UTF-8: no JSON text can be written, so neither item.
+      {FieldAccessPath::field("pic"), JSONDictionary(JSON{{"k", "\xff"}}), kUploadPath, {{"formAccessType", "1"}}},
+      {FieldAccessPath::subFormField("items", "row-7", "pic"), JSONDictionary(),
        "/api/v2/W/APP/form/FORM/items.pic/uploadfile",
        {{"formAccessType", "1"}, {"annotatejson", "{}"}, {"fieldname", "items.pic"}}},
       {FieldAccessPath::compositeField("name", "first"), std::nullopt, "/api/v2/W/APP/form/FORM//uploadfile",
@@ -378,7 +377,7 @@ TEST_F(MediaDownloadTest, AnAnnotatedImageIsTheDrawingThenTheImage) {
   const std::string target = "/api/v2/W/APP/report/r1/42/pic/downloadfile";
   struct Case {
     std::string drawing;
-    std::optional<JSON> annotation;
+    std::optional<JSON> annotation;  // the annotations' object
     bool fails;  // "An error occurred.", the image not asked for
   };
   const std::vector<Case> cases = {
@@ -405,7 +404,8 @@ TEST_F(MediaDownloadTest, AnAnnotatedImageIsTheDrawingThenTheImage) {
     }
     ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
     EXPECT_EQ(result.value().imageData, dataFromString("PNGBYTES"));
-    EXPECT_EQ(result.value().annotationInfo, c.annotation);
+    EXPECT_EQ(result.value().annotationInfo ? std::optional(result.value().annotationInfo->jsonDict()) : std::nullopt,
+              c.annotation);
     ASSERT_EQ(server->requestCount(), before + 2);
     const auto& requests = server->requests();
     EXPECT_EQ(requests[before].path, target);

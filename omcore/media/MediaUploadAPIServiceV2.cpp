@@ -104,7 +104,7 @@ Error uploadReplyError() { return Error(FormError::parsingError("An error occurr
 class UploadProgressRelay final : public NetworkServiceDelegate {
  public:
   UploadProgressRelay(FieldAccessPath path, std::shared_ptr<const Data> data, std::string fileName,
-                      std::optional<JSON> annotationInfo, std::weak_ptr<FormUploadResponseProtocol> delegate)
+                      std::optional<JSONDictionary> annotationInfo, std::weak_ptr<FormUploadResponseProtocol> delegate)
       : path_(std::move(path)),
         data_(std::move(data)),
         fileName_(std::move(fileName)),
@@ -120,16 +120,16 @@ class UploadProgressRelay final : public NetworkServiceDelegate {
   const FieldAccessPath path_;
   const std::shared_ptr<const Data> data_;
   const std::string fileName_;
-  const std::optional<JSON> annotationInfo_;
+  const std::optional<JSONDictionary> annotationInfo_;
   const std::weak_ptr<FormUploadResponseProtocol> delegate_;
 };
 
-// The annotations as compact JSON text; nothing for a value that is no object or holds text that
-// is not UTF-8, and the upload then goes without them.
-std::optional<std::string> annotationText(const std::optional<JSON>& annotationInfo) {
-  if (!annotationInfo || !annotationInfo->is_object()) return std::nullopt;
+// The annotations as compact JSON text; nothing when they hold text that is not UTF-8, and the
+// upload then goes without them.
+std::optional<std::string> annotationText(const std::optional<JSONDictionary>& annotationInfo) {
+  if (!annotationInfo) return std::nullopt;
   try {
-    return annotationInfo->dump();
+    return annotationInfo->jsonDict().dump();
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
@@ -224,7 +224,7 @@ FileUploadResponse MediaUploadAPIServiceV2::readReply(const Data& body) {
 
 MediaUploadAPIServiceV2::MediaUploadAPIServiceV2(const ComponentProtocol& component, FormAccessType formType,
                                                  FieldAccessPath fieldAccessPath, Data data, std::string fileName,
-                                                 std::optional<JSON> annotationInfo,
+                                                 std::optional<JSONDictionary> annotationInfo,
                                                  std::optional<std::string> viewLinkName,
                                                  std::optional<std::string> recordId,
                                                  const std::optional<LookUpAPIConfiguration>& lookUpAssistant,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "omcore/app/Component.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MediaUploadAPIServiceWrapper.h"
 #include "omcore/core/MultipartFormData.h"
 #include "omcore/core/Request.h"
@@ -26,7 +27,7 @@ namespace omcore {
 /// ".." sends nothing) with the query items, in order:
 ///
 /// - "formAccessType" = the access type's number;
-/// - with annotations that write as JSON text: "annotatejson" = that text, then "fieldname" = the
+/// - with annotations that write as JSON text (UTF-8 throughout): "annotatejson" = that text, then "fieldname" = the
 ///   field name;
 /// - for a view-add or bulk-edit form "viewLinkName"; for an edit form "viewLinkName" then "ID"
 ///   (each left out when not given); other modes add nothing;
@@ -52,7 +53,7 @@ class OMCORE_API MediaUploadAPIServiceV2 {
   /// `component` names the form (the form itself, as every caller passes it); the delegate is held
   /// weakly.
   MediaUploadAPIServiceV2(const ComponentProtocol& component, FormAccessType formType, FieldAccessPath fieldAccessPath,
-                          Data data, std::string fileName, std::optional<JSON> annotationInfo,
+                          Data data, std::string fileName, std::optional<JSONDictionary> annotationInfo,
                           std::optional<std::string> viewLinkName, std::optional<std::string> recordId,
                           const std::optional<LookUpAPIConfiguration>& lookUpAssistant,
                           std::weak_ptr<FormUploadResponseProtocol> delegate);
@@ -78,14 +79,14 @@ class OMCORE_API MediaUploadAPIServiceV2 {
   const Data& data() const noexcept { return *data_; }
   const std::string& fileName() const noexcept { return fileName_; }
   const FieldAccessPath& fieldAccessPath() const noexcept { return fieldAccessPath_; }
-  const std::optional<JSON>& annotationInfo() const noexcept { return annotationInfo_; }
+  const std::optional<JSONDictionary>& annotationInfo() const noexcept { return annotationInfo_; }
   std::shared_ptr<FormUploadResponseProtocol> delegate() const { return delegate_.lock(); }
 
  private:
   std::shared_ptr<const Data> data_;
   std::string fileName_;
   FieldAccessPath fieldAccessPath_;
-  std::optional<JSON> annotationInfo_;
+  std::optional<JSONDictionary> annotationInfo_;
   std::weak_ptr<FormUploadResponseProtocol> delegate_;
 };
 
