@@ -4,7 +4,8 @@
 // query state and summaries, record counts, pivot page addresses, automatic-filter options,
 // report views, the report's location search, record actions, decrypted values and downloaded
 // documents, page element data, refreshed page markup and page-function replies, submit replies,
-// a lookup's choices (plain and joined through display columns), its display columns and CRM records),
+// a lookup's choices (plain and joined through display columns), its display columns and CRM records,
+// a form field's upload reply),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
 
 #include <cstdint>
@@ -35,6 +36,7 @@
 #include "omcore/form/definition/FieldParser.h"
 #include "omcore/lookup/ChoicesV2APIService.h"
 #include "omcore/lookup/LookUpDisplayFieldAPIService.h"
+#include "omcore/media/MediaUploadAPIServiceV2.h"
 #include "omcore/page/services/PageFunctionAPIService.h"
 #include "omcore/page/services/PageServices.h"
 #include "omcore/platform/Error.h"
@@ -125,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         omcore::LookUpDisplayFieldAPIService::checkedFields(json));
   });
   (void)omcore::LookUpDisplayFieldAPIService::getAdvancedLookupDisplayFields(bytes);
+  // A form field's upload reply: the stored path and the kind of file, or the reply error.
+  tryParse([&] { (void)omcore::MediaUploadAPIServiceV2::readReply(bytes); });
   auto dictionary = omcore::JSONParserUtil::jsonDictionary(bytes);
   if (!dictionary) return 0;
   try {

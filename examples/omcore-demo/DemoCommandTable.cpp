@@ -211,6 +211,27 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runChoices(*s, d, o); }});
+  table.push_back({"upload", "W APP FORM FIELD FILE", {},
+                   "open form FORM of an app to add a record as form does and upload FILE into its file or image "
+                   "field FIELD, with a progress line (rewritten in place on a terminal, one line per quarter "
+                   "otherwise), then the path the platform keeps the file under and its file type. A field the "
+                   "form does not have as a file field exits 4",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 5) {
+                       return "upload wants a workspace, an app, a form, a field and a file: upload W APP FORM FIELD FILE";
+                     }
+                     for (std::size_t i = 0; i < 4; ++i) {
+                       if (p[i].empty()) return "upload wants link names, not \"\"";
+                     }
+                     if (p[4].empty()) return "upload wants a file, not \"\"";
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.formLinkName = p[2];
+                     d.fieldLinkName = p[3];
+                     d.uploadFile = p[4];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runUpload(*s, d, o); }});
   table.push_back({"tour", "", {},
                    "workspaces, the default workspace's apps, the first app's sections and two of its components, "
                    "the user, the unread notifications, one image and one page of the app's first list report",

@@ -54,6 +54,10 @@ int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutp
 /// `choices W APP FORM FIELD` (DemoChoices.cpp): a page of the field's options and whether more
 /// follow; a field that is no choice field of the form exits 4.
 int runChoices(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// `upload W APP FORM FIELD FILE` (DemoUpload.cpp): FILE uploaded into the field of the form opened
+/// to add a record, with its progress, then the platform's path and file type; a field that is no
+/// file field of the form exits 4.
+int runUpload(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// The tour's step: the first form among `components` opened to add a record, its fields counted
 /// and its opening changes listed, under "form" of `tour`. Nothing without a form.
 int runTourForm(const DemoSession& session, const DemoOptions& options, const std::vector<Component>& components,

@@ -118,6 +118,8 @@ struct DemoOptions {
   std::string reportLinkName;
   std::string recordID;
   std::string fieldLinkName;
+  /// `upload W APP FORM FIELD FILE`: the file to upload (the form and field as above).
+  std::optional<std::filesystem::path> uploadFile;
   /// `report --page N`: the page to show, from 1 (absent: the first).
   std::optional<int> page;
   /// `report`, `report-count` `--search COLUMN=TEXT` (the column contains the text) or

@@ -27,6 +27,22 @@ void DemoOutput::value(const JSON& json) {
 
 void DemoOutput::usage(const std::string& text) { out_ << text; }
 
+void DemoOutput::progress(const std::string& text, bool inPlace) {
+  if (json_) return;
+  std::lock_guard lock(mutex_);
+  if (inPlace) {
+    out_ << '\r' << text << std::flush;
+  } else {
+    out_ << text << '\n' << std::flush;
+  }
+}
+
+void DemoOutput::endProgress() {
+  if (json_) return;
+  std::lock_guard lock(mutex_);
+  out_ << '\n' << std::flush;
+}
+
 void DemoOutput::writeError(const JSON& error, const std::string& text) {
   std::lock_guard lock(mutex_);
   if (json_) {

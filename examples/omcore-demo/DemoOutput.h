@@ -44,6 +44,12 @@ class DemoOutput {
   void heading(const std::string& text);
   /// A value as JSON (pretty-printed, in JSON mode only).
   void value(const JSON& json);
+  /// A progress line (nothing in JSON mode): with `inPlace` the line is written over the one before
+  /// (a carriage return, no line feed; `endProgress` ends it), otherwise as a line of its own. Safe
+  /// from any thread.
+  void progress(const std::string& text, bool inPlace);
+  /// Ends a progress line written in place.
+  void endProgress();
   /// Text that is printed in either mode (the usage).
   void usage(const std::string& text);
 

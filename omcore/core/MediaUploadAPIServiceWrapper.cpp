@@ -10,32 +10,6 @@
 
 namespace omcore {
 
-namespace detail {
-
-std::string multipartQuotedFileName(std::string_view fileName) {
-  std::string quoted;
-  quoted.reserve(fileName.size());
-  for (char c : fileName) {
-    switch (c) {
-      case '"': quoted += "%22"; break;
-      case '\r': quoted += "%0D"; break;
-      case '\n': quoted += "%0A"; break;
-      // Escaped too, so that a name already holding "%22" reads back as that text.
-      case '%': quoted += "%25"; break;
-      default: quoted += c; break;
-    }
-  }
-  return quoted;
-}
-
-}  // namespace detail
-
-namespace {
-
-void append(Data& data, std::string_view text) { data.insert(data.end(), text.begin(), text.end()); }
-
-}  // namespace
-
 MediaUploadAPIServiceWrapper::MediaUploadAPIServiceWrapper(const std::string& pathString, Data fileData,
                                                            std::string fileName, bool allowDeviceLocale,
                                                            bool allowOmLanguage)
@@ -60,26 +34,9 @@ void MediaUploadAPIServiceWrapper::setCustomUrlRequest(Request request) {
   customUrlRequest_ = std::move(request);
 }
 
-std::string MediaUploadAPIServiceWrapper::contentType() {
-  return "multipart/form-data; boundary=" + std::string(boundary);
-}
-
-Data MediaUploadAPIServiceWrapper::multipartBody() const {
-  const std::string quotedName = detail::multipartQuotedFileName(fileName_);
-  Data body;
-  body.reserve(fileData_.size() + quotedName.size() + 3 * boundary.size() + 160);
-  append(body, "\r\n--");
-  append(body, boundary);
-  append(body, "\r\n");
-  append(body, "Content-Disposition: form-data; name=\"file\"; filename=\"");
-  append(body, quotedName);
-  append(body, "\"\r\n");
-  append(body, "Content-Type: application/octet-stream\r\n\r\n");
-  body.insert(body.end(), fileData_.begin(), fileData_.end());
-  append(body, "\r\n--");
-  append(body, boundary);
-  append(body, "--\r\n");
-  return body;
+MultipartFormData MediaUploadAPIServiceWrapper::multipartBody() const {
+  // Whatever the file is, the part says "application/octet-stream": the host names no type.
+  return detail::singleFileMultipart(boundary, fileName_, "application/octet-stream", fileData_);
 }
 
 Promise<HTTPRawDataResponse> MediaUploadAPIServiceWrapper::execute() const {
@@ -87,7 +44,10 @@ Promise<HTTPRawDataResponse> MediaUploadAPIServiceWrapper::execute() const {
       .request = customUrlRequest(),
       .reader = detail::ReplyReader<HTTPRawDataResponse>::raw(),
       .sending = detail::Sending::unmappedUpload,
-      .upload = detail::UploadBody{multipartBody(), contentType()},
+      .upload = [&] {
+        MultipartFormData multipart = multipartBody();
+        return detail::UploadBody{std::move(multipart.body), multipart.contentType()};
+      }(),
   }.execute();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "omcore/core/MultipartFormData.h"
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Data.h"
@@ -27,7 +28,8 @@ namespace omcore {
 ///
 /// In the file name, a double quote, CR, LF and "%" are percent-encoded (RFC 7578), so no file
 /// name can end the quoted string, add header lines or start another part; every other byte goes
-/// as it is.
+/// as it is. The boundary is `boundary` unless the file's bytes contain it; then the body takes a
+/// random one they do not contain (`detail::singleFileMultipart`).
 ///
 /// No HTTP status is turned into an error: a 401 or a 500 fulfils like a 200, with its body (which
 /// may be absent) and its response. `execute()` rejects only when the request cannot be built or
@@ -39,7 +41,7 @@ class OMCORE_API MediaUploadAPIServiceWrapper {
  public:
   using ResultType = HTTPRawDataResponse;
 
-  /// The same for every upload: 27 hyphens and 29 digits.
+  /// The boundary of every upload whose file does not contain it: 27 hyphens and 29 digits.
   static constexpr std::string_view boundary = "---------------------------14737809831466499882746641449";
 
   /// Builds the POST request from the host delegate of `SDKManager::shared()` (its server URL and
@@ -61,12 +63,10 @@ class OMCORE_API MediaUploadAPIServiceWrapper {
   Request customUrlRequest() const;
   void setCustomUrlRequest(Request request);
 
-  /// "multipart/form-data; boundary=" followed by `boundary`.
-  static std::string contentType();
-  /// The body described above, for `fileData()` and `fileName()`.
-  Data multipartBody() const;
+  /// The body described above, for `fileData()` and `fileName()`, with its boundary.
+  MultipartFormData multipartBody() const;
 
-  /// Sends `multipartBody()` as the body of `customUrlRequest` with "Content-Type" =
+  /// Sends `multipartBody()` as the body of `customUrlRequest` with "Content-Type" = its
   /// `contentType()` and "Content-Length" = its size, on a transport of its own, unmapped
   /// (`NetworkService::uploadDataWithRawResponse`).
   Promise<HTTPRawDataResponse> execute() const;
@@ -77,13 +77,5 @@ class OMCORE_API MediaUploadAPIServiceWrapper {
   mutable std::mutex mutex_;
   Request customUrlRequest_;
 };
-
-namespace detail {
-
-/// `fileName` made safe inside a quoted filename parameter: '"', CR, LF and '%' become "%22",
-/// "%0D", "%0A" and "%25"; every other byte is kept.
-std::string multipartQuotedFileName(std::string_view fileName);
-
-}  // namespace detail
 
 }  // namespace omcore

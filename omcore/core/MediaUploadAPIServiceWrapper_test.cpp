@@ -8,6 +8,8 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
+#include "omcore/core/MultipartFormData.h"
+#include "testing/MultipartReader.h"
 #include "testing/ServiceTest.h"
 
 namespace omcore {
@@ -18,78 +20,11 @@ using testing::ServiceTest;
 using testing::RecordedRequest;
 using testing::Reply;
 using testing::settle;
+using testing::parseMultipart;
+using testing::fileNameParameter;
+using testing::percentDecoded;
 
 const std::string B(MediaUploadAPIServiceWrapper::boundary);
-
-/// One body part as a receiver reads it.
-struct Part {
-  std::vector<std::string> headerLines;
-  std::string content;
-};
-
-/// Splits a multipart body the way a receiver does (RFC 2046): a part starts after each line
-/// "--boundary" (a delimiter is CR LF "--" boundary; the body may start with it) and ends at the
-/// next delimiter; "--boundary--" closes. Returns nothing when the body is not well formed.
-std::optional<std::vector<Part>> parseMultipart(const std::string& body, const std::string& boundary) {
-  const std::string delimiter = "\r\n--" + boundary;
-  std::string text = body;
-  // A body starting right with "--boundary" has no CR LF before it; give it one.
-  if (text.rfind("--" + boundary, 0) == 0) text = "\r\n" + text;
-  auto at = text.find(delimiter);
-  if (at == std::string::npos) return std::nullopt;
-  std::vector<Part> parts;
-  while (true) {
-    at += delimiter.size();
-    if (text.compare(at, 2, "--") == 0) return parts;  // the close delimiter
-    if (text.compare(at, 2, "\r\n") != 0) return std::nullopt;
-    at += 2;
-    const auto next = text.find(delimiter, at);
-    if (next == std::string::npos) return std::nullopt;
-    const std::string whole = text.substr(at, next - at);
-    const auto split = whole.find("\r\n\r\n");
-    if (split == std::string::npos) return std::nullopt;
-    Part part;
-    std::string headers = whole.substr(0, split);
-    std::size_t start = 0;
-    while (true) {
-      const auto end = headers.find("\r\n", start);
-      part.headerLines.push_back(headers.substr(start, end == std::string::npos ? std::string::npos : end - start));
-      if (end == std::string::npos) break;
-      start = end + 2;
-    }
-    part.content = whole.substr(split + 4);
-    parts.push_back(std::move(part));
-    at = next;
-  }
-}
-
-/// The filename parameter of a Content-Disposition line: the quoted text after `filename="` up
-/// to the next quote, with what follows that quote.
-struct FileNameParameter {
-  std::string quoted;
-  std::string rest;
-};
-std::optional<FileNameParameter> fileNameParameter(const std::string& line) {
-  const std::string marker = "filename=\"";
-  const auto start = line.find(marker);
-  if (start == std::string::npos) return std::nullopt;
-  const auto end = line.find('"', start + marker.size());
-  if (end == std::string::npos) return std::nullopt;
-  return FileNameParameter{line.substr(start + marker.size(), end - start - marker.size()), line.substr(end + 1)};
-}
-
-std::string percentDecoded(const std::string& text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
 
 /// The body as it was built before file names were escaped: the name inserted unchanged.
 std::string unescapedBody(const std::string& fileName, const std::string& content) {
@@ -103,11 +38,11 @@ std::string unescapedBody(const std::string& fileName, const std::string& conten
 TEST(MediaUploadAPIServiceWrapperBody, HoldsOnePartWithTheFileBytesUnchanged) {
   EXPECT_EQ(B.size(), 56u);
   EXPECT_EQ(B.find_first_not_of('-'), 27u);
-  EXPECT_EQ(MediaUploadAPIServiceWrapper::contentType(), "multipart/form-data; boundary=" + B);
 
   const std::string content("PK\x03\x04\0\r\n--x\xff", 11);
   MediaUploadAPIServiceWrapper service("up", dataFromString(content), "report 1.zip", true, true);
-  EXPECT_EQ(stringFromData(service.multipartBody()), "\r\n--" + B +
+  EXPECT_EQ(service.multipartBody().contentType(), "multipart/form-data; boundary=" + B);
+  EXPECT_EQ(stringFromData(service.multipartBody().body), "\r\n--" + B +
                                                          "\r\n"
                                                          "Content-Disposition: form-data; name=\"file\"; "
                                                          "filename=\"report 1.zip\"\r\n"
@@ -118,8 +53,8 @@ TEST(MediaUploadAPIServiceWrapperBody, HoldsOnePartWithTheFileBytesUnchanged) {
 
 TEST(MediaUploadAPIServiceWrapperBody, AnEmptyFileSendsTheHeadersAndTheClosingLineOnly) {
   MediaUploadAPIServiceWrapper service("up", Data{}, "empty.txt", false, false);
-  EXPECT_EQ(stringFromData(service.multipartBody()), unescapedBody("empty.txt", ""));
-  auto parts = parseMultipart(stringFromData(service.multipartBody()), B);
+  EXPECT_EQ(stringFromData(service.multipartBody().body), unescapedBody("empty.txt", ""));
+  auto parts = parseMultipart(stringFromData(service.multipartBody().body), B);
   ASSERT_TRUE(parts);
   ASSERT_EQ(parts->size(), 1u);
   EXPECT_EQ((*parts)[0].content, "");
@@ -138,7 +73,7 @@ TEST(MediaUploadAPIServiceWrapperBody, AFileNameCannotAddHeaderLinesOrParts) {
   for (const auto& name : hostile) {
     SCOPED_TRACE(name);
     MediaUploadAPIServiceWrapper service("up", dataFromString("content"), name, false, false);
-    auto parts = parseMultipart(stringFromData(service.multipartBody()), B);
+    auto parts = parseMultipart(stringFromData(service.multipartBody().body), B);
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 1u);
     const auto& part = (*parts)[0];
@@ -164,6 +99,35 @@ TEST(MediaUploadAPIServiceWrapperBody, AFileNameCannotAddHeaderLinesOrParts) {
   EXPECT_NE((*lines)[0].headerLines[1], "Content-Type: application/octet-stream");
 }
 
+TEST(MediaUploadAPIServiceWrapperBody, AFileHoldingTheBoundaryGetsAnotherAndReadsBackWhole) {
+  // With the fixed boundary the receiver would end the part at the delimiter inside the file.
+  const std::vector<std::string> contents = {
+      "before\r\n--" + B + "\r\nafter",
+      "--" + B + "--",
+      B,
+      "x\r\n--" + B + "--\r\n",
+  };
+  for (const auto& content : contents) {
+    SCOPED_TRACE(content);
+    MediaUploadAPIServiceWrapper service("up", dataFromString(content), "f.bin", false, false);
+    const MultipartFormData multipart = service.multipartBody();
+    EXPECT_NE(multipart.boundary, B);
+    EXPECT_EQ(multipart.boundary.size(), B.size());
+    EXPECT_EQ(content.find(multipart.boundary), std::string::npos);
+    EXPECT_EQ(multipart.contentType(), "multipart/form-data; boundary=" + multipart.boundary);
+    auto parts = parseMultipart(stringFromData(multipart.body), multipart.boundary);
+    ASSERT_TRUE(parts);
+    ASSERT_EQ(parts->size(), 1u);
+    EXPECT_EQ((*parts)[0].content, content);
+  }
+  // The fault it mends: the same file under the fixed boundary does not read back as it was.
+  const auto cut = parseMultipart(unescapedBody("f.bin", contents[0]), B);
+  EXPECT_TRUE(!cut || cut->size() != 1u || (*cut)[0].content != contents[0]);
+  // A file that merely comes close keeps the fixed boundary.
+  MediaUploadAPIServiceWrapper close("up", dataFromString(B.substr(0, B.size() - 1)), "f", false, false);
+  EXPECT_EQ(close.multipartBody().boundary, B);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Against the loopback server
 
@@ -183,10 +147,10 @@ TEST_F(MediaUploadAPIServiceWrapperTest, PostsTheMultipartBodyWithItsTypeAndLeng
   const auto request = onlyRequest();
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.target, "/api/upload");
-  EXPECT_EQ(request.body, service.multipartBody());
+  EXPECT_EQ(request.body, service.multipartBody().body);
   EXPECT_EQ(request.headerCount("Content-Type"), 1u);
   EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=" + B);
-  EXPECT_EQ(request.header("Content-Length"), std::to_string(service.multipartBody().size()));
+  EXPECT_EQ(request.header("Content-Length"), std::to_string(service.multipartBody().body.size()));
   EXPECT_EQ(request.header("Authorization"), "Orvo-oauthtoken test-token");
   EXPECT_EQ(request.header("environment"), "development");
   EXPECT_EQ(request.headerCount("demo_user_id"), 0u);
@@ -195,6 +159,22 @@ TEST_F(MediaUploadAPIServiceWrapperTest, PostsTheMultipartBodyWithItsTypeAndLeng
   ASSERT_TRUE(parts);
   ASSERT_EQ(parts->size(), 1u);
   EXPECT_EQ((*parts)[0].content, content);
+}
+
+TEST_F(MediaUploadAPIServiceWrapperTest, AFileHoldingTheBoundaryTravelsUnderTheBoundaryItsTypeNames) {
+  server->onAnyRequest([](const RecordedRequest&) { return Reply::text(200); });
+  const std::string content = "a\r\n--" + B + "--\r\nb";
+  ASSERT_TRUE(settle(MediaUploadAPIServiceWrapper("up", dataFromString(content), "f", false, false).execute())
+                  .isSuccess());
+  const auto request = onlyRequest();
+  const auto boundary = testing::multipartBoundary(request.header("Content-Type").value_or(""));
+  ASSERT_TRUE(boundary);
+  EXPECT_NE(*boundary, B);
+  auto parts = parseMultipart(request.bodyString(), *boundary);
+  ASSERT_TRUE(parts);
+  ASSERT_EQ(parts->size(), 1u);
+  EXPECT_EQ((*parts)[0].content, content);
+  EXPECT_EQ(request.header("Content-Length"), std::to_string(request.body.size()));
 }
 
 TEST_F(MediaUploadAPIServiceWrapperTest, AQueryInThePathStaysInThePath) {

@@ -299,6 +299,25 @@ URLPathConstants URLPathConstants::formButtonScript(std::string workspaceName, s
                                                    std::move(formLinkName), std::move(buttonLinkName)});
 }
 
+URLPathConstants URLPathConstants::mediaUpload(std::string workspaceName, std::string appLinkName,
+                                              std::string formLinkName, std::string fieldLinkName,
+                                              std::optional<std::string> subFormLinkName) {
+  std::vector<std::string> names{std::move(workspaceName), std::move(appLinkName), std::move(formLinkName),
+                                 std::move(fieldLinkName)};
+  if (subFormLinkName) names.push_back(std::move(*subFormLinkName));
+  return URLPathConstants(Case::mediaUpload, std::move(names));
+}
+
+URLPathConstants URLPathConstants::mediaDownload(std::string workspaceName, std::string appLinkName,
+                                                std::string reportLinkName, std::string recordID,
+                                                std::string fieldLinkName,
+                                                std::optional<std::string> subFormLinkName) {
+  std::vector<std::string> names{std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName),
+                                 std::move(recordID), std::move(fieldLinkName)};
+  if (subFormLinkName) names.push_back(std::move(*subFormLinkName));
+  return URLPathConstants(Case::mediaDownload, std::move(names));
+}
+
 Result<EncodedPath> URLPathConstants::encodedPath() const {
   auto path = pathText();
   if (!path) return Result<EncodedPath>::failure(Error(RequestError::invalidURL));
@@ -441,6 +460,20 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::formButtonScript:
       return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/button/"),
                    name(n[3]), lit("/"), lit(APIPathKeys::execute)});
+    case Case::mediaUpload:
+      if (n.size() > 4) {
+        return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/"),
+                     name(n[4]), lit("."), name(n[3]), lit("/uploadfile")});
+      }
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/"),
+                   name(n[3]), lit("/uploadfile")});
+    case Case::mediaDownload:
+      if (n.size() > 5) {
+        return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]), lit("/"),
+                     name(n[3]), lit("/"), name(n[5]), lit("."), name(n[4]), lit("/downloadfile")});
+      }
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]), lit("/"),
+                   name(n[3]), lit("/"), name(n[4]), lit("/downloadfile")});
   }
   return std::nullopt;
 }

@@ -123,6 +123,8 @@ class OMCORE_API URLPathConstants {
     crmValues,
     crmSummary,
     formButtonScript,
+    mediaUpload,
+    mediaDownload,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -257,6 +259,21 @@ class OMCORE_API URLPathConstants {
   /// "/" + `APIPathKeys::execute`.
   static URLPathConstants formButtonScript(std::string workspaceName, std::string appLinkName,
                                            std::string formLinkName, std::string buttonLinkName);
+
+  // Media of form fields and records.
+
+  /// A file for a form's field: "/api/v2/" + workspace + "/" + app + "/form/" + form + "/" + the
+  /// field's segment + "/uploadfile". A field inside a subform is named by the subform's link name
+  /// and the field's, each encoded, joined by "." (the row never appears); either being "." or ".."
+  /// makes no path.
+  static URLPathConstants mediaUpload(std::string workspaceName, std::string appLinkName, std::string formLinkName,
+                                      std::string fieldLinkName,
+                                      std::optional<std::string> subFormLinkName = std::nullopt);
+  /// The file a record's field holds: "/api/v2/" + workspace + "/" + app + "/report/" + report + "/" +
+  /// record + "/" + the field's segment (as for `mediaUpload`) + "/downloadfile".
+  static URLPathConstants mediaDownload(std::string workspaceName, std::string appLinkName,
+                                        std::string reportLinkName, std::string recordID, std::string fieldLinkName,
+                                        std::optional<std::string> subFormLinkName = std::nullopt);
 
   Case kind() const noexcept { return kind_; }
 

@@ -16,6 +16,8 @@
 #include "omcore/lookup/DynamicPickListService.h"
 #include "omcore/lookup/LookUpDisplayFieldAPIService.h"
 #include "omcore/lookup/LookupAPIServiceV2.h"
+#include "omcore/media/MediaDownloadAPIServiceV2.h"
+#include "omcore/media/MediaUploadAPIServiceV2.h"
 #include "omcore/workflow/ButtonOnClickV2APIService.h"
 #include "omcore/workflow/FormOnLoadAPIService.h"
 #include "omcore/workflow/FormOnUserInputAPIServiceWrapper.h"
@@ -41,6 +43,24 @@ void runMapsService(Service service, ResultCompletion<typename Service::ResultTy
   }
   loadAPI(std::move(service), std::move(completionHandler));
 }
+
+/// One upload of a field's file with the runner, in the form's own access type.
+void runMediaUpload(const Form& form, const FieldAccessPath& path, const Data& bytes, const std::string& fileName,
+                    std::optional<JSONDictionary> annotation, std::optional<std::string> viewLinkName,
+                    std::optional<std::string> recordId, const std::optional<LookUpAPIConfiguration>& lookup,
+                    const std::shared_ptr<FormUploadResponseProtocol>& delegate,
+                    ResultCompletion<FileUploadResponse> completionHandler) {
+  loadAPI(MediaUploadAPIServiceV2(form.component(), form.formType, path, bytes, fileName, std::move(annotation),
+                                  std::move(viewLinkName), std::move(recordId), lookup, delegate),
+          std::move(completionHandler));
+}
+
+/// The annotated-image download as the runner runs a service.
+struct AnnotatedImageDownload {
+  using ResultType = AnnotatedResponse;
+  MediaDownloadAPIServiceV2 service;
+  Promise<AnnotatedResponse> execute() const { return service.executeAnnotation(); }
+};
 
 }  // namespace
 
@@ -613,6 +633,124 @@ void OMFormAPIService::deleteAdvancedLookupLocalSearchDB(const FieldAccessPath& 
         return true;
       }),
       std::move(completionHandler));
+
+// --- Files of form fields and records ---------------------------------------------------------
+
+void OMFormAPIService::upload(const Data& media, const std::string& withFileName, const FieldAccessPath& for_,
+                              const Form& form, ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, media, withFileName, std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr,
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const std::string& forReportLinkName, const Data& media, const std::string& withFileName,
+                              const FieldAccessPath& for_, const Form& form,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, media, withFileName, std::nullopt, forReportLinkName, std::nullopt, std::nullopt,
+                 nullptr, std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const std::string& withRecordID, const std::string& forReportLinkName,
+                              const Data& media, const std::string& withFileName, const FieldAccessPath& for_,
+                              const Form& form, ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, media, withFileName, std::nullopt, forReportLinkName, withRecordID, std::nullopt,
+                 nullptr, std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
+                              const JSONDictionary& with, const Form& form,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, image, withFileName, with, std::nullopt, std::nullopt, std::nullopt, nullptr,
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const std::string& forReportLinkName, const Data& image, const std::string& withFileName,
+                              const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, image, withFileName, with, forReportLinkName, std::nullopt, std::nullopt, nullptr,
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const std::string& withRecordID, const std::string& forReportLinkName,
+                              const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
+                              const JSONDictionary& with, const Form& form,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, image, withFileName, with, forReportLinkName, withRecordID, std::nullopt, nullptr,
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const Data& media, const std::string& withFileName, const FieldAccessPath& for_,
+                              const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, media, withFileName, std::nullopt, std::nullopt, std::nullopt, std::nullopt, delegate,
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const Data& media, const std::string& withFileName, const FieldAccessPath& for_,
+                              const Form& form, const LookUpAPIConfiguration& lookUpAssistant,
+                              std::shared_ptr<FormUploadResponseProtocol> delegate,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, media, withFileName, std::nullopt, std::nullopt, std::nullopt, lookUpAssistant, delegate,
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const std::string& forReportLinkName, const Data& media, const std::string& withFileName,
+                              const FieldAccessPath& for_, const Form& form,
+                              std::shared_ptr<FormUploadResponseProtocol> delegate,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, media, withFileName, std::nullopt, forReportLinkName, std::nullopt, std::nullopt,
+                 delegate, std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const std::string& withRecordID, const std::string& forReportLinkName,
+                              const Data& media, const std::string& withFileName, const FieldAccessPath& for_,
+                              const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, media, withFileName, std::nullopt, forReportLinkName, withRecordID, std::nullopt,
+                 delegate, std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
+                              const JSONDictionary& with, const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, image, withFileName, with, std::nullopt, std::nullopt, std::nullopt, delegate,
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
+                              const JSONDictionary& with, const Form& form, const LookUpAPIConfiguration& lookUpAssistant,
+                              std::shared_ptr<FormUploadResponseProtocol> delegate,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, image, withFileName, with, std::nullopt, std::nullopt, lookUpAssistant, delegate,
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const std::string& forReportLinkName, const Data& image, const std::string& withFileName,
+                              const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
+                              std::shared_ptr<FormUploadResponseProtocol> delegate,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, image, withFileName, with, forReportLinkName, std::nullopt, std::nullopt, delegate,
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::upload(const std::string& withRecordID, const std::string& forReportLinkName,
+                              const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
+                              const JSONDictionary& with, const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
+                              ResultCompletion<FileUploadResponse> completionHandler) {
+  runMediaUpload(form, for_, image, withFileName, with, forReportLinkName, withRecordID, std::nullopt, delegate,
+                 std::move(completionHandler));
+}
+
+void OMFormAPIService::download(const std::string& forReportLinkName, const std::string& recordId,
+                                const FieldAccessPath& with, const Form& form,
+                                ResultCompletion<Data> completionHandler) {
+  loadAPI(MediaDownloadAPIServiceV2(forReportLinkName, recordId, with, form), std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadAnnotatedImage(const std::string& forReportLinkName, const std::string& recordId,
+                                              const FieldAccessPath& with, const Form& form,
+                                              ResultCompletion<AnnotatedResponse> completionHandler) {
+  loadAPI(AnnotatedImageDownload{MediaDownloadAPIServiceV2(forReportLinkName, recordId, with, form)},
+          std::move(completionHandler));
 }
 
 }  // namespace omcore

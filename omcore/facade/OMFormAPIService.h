@@ -17,9 +17,13 @@
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/LookUpAPIConfiguration.h"
 #include "omcore/formservices/SubmitResponse.h"
+#include "omcore/media/FileUploadResponse.h"
+#include "omcore/media/MediaDownloadAPIServiceV2.h"
 
 #include "omcore/form/request/IntegrationSearchCriteria.h"
+#include "omcore/platform/Data.h"
 #include "omcore/platform/Export.h"
+#include "omcore/core/JSONDictionary.h"
 #include "omcore/reference/AddressElements.h"
 #include "omcore/reference/Choice.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
@@ -368,6 +372,74 @@ class OMCORE_API OMFormAPIService {
   /// done, a failure otherwise (never false).
   static void deleteAdvancedLookupLocalSearchDB(const FieldAccessPath& for_, const Form& form,
                                                 ResultCompletion<bool> completionHandler);
+
+  // --- Files of form fields and records ---------------------------------------------------------
+  // Each runs one media service with the runner. An upload sends `media` or `image` as it is, named
+  // `withFileName`, into the field `for_` of `form`, in the form's own access type
+  // (`MediaUploadAPIServiceV2`): a report link name goes as "viewLinkName" and a record id as "ID"
+  // only where that mode sends them; an image's annotations (`with`, a JSON object; an empty one
+  // still goes) are sent with the field's name. `delegate` (held weakly) hears the fraction sent
+  // while the bytes go out, on the transport's queue, not the main queue. A reply that is no
+  // stored file fails with `FormError::parsingError("An error occurred.")`; transport failures
+  // come as the transport maps them. A download reads the file's path from the field's value in
+  // `form` (`MediaDownloadAPIServiceV2`): none fails with `FormError::mediaError("", "No source Path
+  // found")`, nothing sent; any failed transfer or error page with `FormError::mediaError("",
+  // "Invalid response")`.
+
+  static void upload(const Data& media, const std::string& withFileName, const FieldAccessPath& for_,
+                     const Form& form, ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const std::string& forReportLinkName, const Data& media, const std::string& withFileName,
+                     const FieldAccessPath& for_, const Form& form,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const std::string& withRecordID, const std::string& forReportLinkName, const Data& media,
+                     const std::string& withFileName, const FieldAccessPath& for_, const Form& form,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
+                     const JSONDictionary& with, const Form& form, ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const std::string& forReportLinkName, const Data& image, const std::string& withFileName,
+                     const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const std::string& withRecordID, const std::string& forReportLinkName, const Data& image,
+                     const std::string& withFileName, const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const Data& media, const std::string& withFileName, const FieldAccessPath& for_,
+                     const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const Data& media, const std::string& withFileName, const FieldAccessPath& for_,
+                     const Form& form, const LookUpAPIConfiguration& lookUpAssistant,
+                     std::shared_ptr<FormUploadResponseProtocol> delegate,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const std::string& forReportLinkName, const Data& media, const std::string& withFileName,
+                     const FieldAccessPath& for_, const Form& form,
+                     std::shared_ptr<FormUploadResponseProtocol> delegate,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const std::string& withRecordID, const std::string& forReportLinkName, const Data& media,
+                     const std::string& withFileName, const FieldAccessPath& for_, const Form& form,
+                     std::shared_ptr<FormUploadResponseProtocol> delegate,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
+                     const JSONDictionary& with, const Form& form, std::shared_ptr<FormUploadResponseProtocol> delegate,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const Data& image, const std::string& withFileName, const FieldAccessPath& for_,
+                     const JSONDictionary& with, const Form& form, const LookUpAPIConfiguration& lookUpAssistant,
+                     std::shared_ptr<FormUploadResponseProtocol> delegate,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const std::string& forReportLinkName, const Data& image, const std::string& withFileName,
+                     const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
+                     std::shared_ptr<FormUploadResponseProtocol> delegate,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+  static void upload(const std::string& withRecordID, const std::string& forReportLinkName, const Data& image,
+                     const std::string& withFileName, const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
+                     std::shared_ptr<FormUploadResponseProtocol> delegate,
+                     ResultCompletion<FileUploadResponse> completionHandler);
+
+  /// The file the field `with` of the record `recordId` of report `forReportLinkName` holds.
+  static void download(const std::string& forReportLinkName, const std::string& recordId, const FieldAccessPath& with,
+                       const Form& form, ResultCompletion<Data> completionHandler);
+  /// An annotated image: its drawing, then the image without it.
+  static void downloadAnnotatedImage(const std::string& forReportLinkName, const std::string& recordId,
+                                     const FieldAccessPath& with, const Form& form,
+                                     ResultCompletion<AnnotatedResponse> completionHandler);
 };
 
 }  // namespace omcore

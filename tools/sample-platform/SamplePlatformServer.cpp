@@ -29,6 +29,7 @@
 #include "tools/sample-platform/SamplePages.h"
 #include "tools/sample-platform/SampleLookups.h"
 #include "tools/sample-platform/SampleSubmits.h"
+#include "tools/sample-platform/SampleUploads.h"
 #include "tools/sample-platform/SampleText.h"
 
 #ifndef OMCORE_SAMPLE_PLATFORM_DATA_DIR
@@ -550,6 +551,7 @@ struct SamplePlatformServer::Impl {
   std::unique_ptr<SamplePages> pageRoutes;
   /// Submits and updates of records, answered from each form's submit.json.
   std::unique_ptr<SampleSubmits> submitRoutes;
+  std::unique_ptr<SampleUploads> uploadRoutes;
   /// Choices of lookup fields, advanced-lookup columns and CRM records, from the forms' options/.
   std::unique_ptr<SampleLookups> lookupRoutes;
   std::string defaultWorkspace;
@@ -577,6 +579,7 @@ struct SamplePlatformServer::Impl {
     collaboration = std::make_unique<SampleCollaboration>(appFolders);
     pageRoutes = std::make_unique<SamplePages>(options.dataDirectory, appFolders);
     submitRoutes = std::make_unique<SampleSubmits>(appFolders);
+    uploadRoutes = std::make_unique<SampleUploads>(appFolders);
     lookupRoutes = std::make_unique<SampleLookups>(options.dataDirectory, appFolders);
     std::string pattern = (std::filesystem::temp_directory_path() / "omcore-sample-platform-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -659,7 +662,9 @@ struct SamplePlatformServer::Impl {
       int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    s.set_payload_max_length(1 << 20);
+    // Room for an upload of a form field's file with its multipart lines; the other bodies are
+    // far smaller.
+    s.set_payload_max_length(SampleUploads::kUploadFileLimit + 64 * 1024);
     // One request per connection: a worker waiting on an idle kept-alive connection only notices a
     // stop after its keep-alive timeout, which would make every stop take seconds.
     s.set_keep_alive_max_count(1);
@@ -669,6 +674,7 @@ struct SamplePlatformServer::Impl {
         return httplib::Server::HandlerResponse::Unhandled;
       }
       if (req.get_header_value("Authorization") == "Orvo-oauthtoken " + options.token) {
+        SampleUploads::keepUploadBody(req);
         return httplib::Server::HandlerResponse::Unhandled;
       }
       sendJSON(res, 401, JSON{{"code", kInvalidToken}, {"message", "Invalid OAuth token"}});
@@ -692,6 +698,7 @@ struct SamplePlatformServer::Impl {
     collaboration->installRoutes(s, [this] { return serverURL(); });
     pageRoutes->installRoutes(s);
     submitRoutes->installRoutes(s);
+    uploadRoutes->installRoutes(s);
     lookupRoutes->installRoutes(s);
     s.Get("/api/v2/myworkspaces", [this](const auto& req, auto& res) { workspaces(res); });
     s.Post(R"(/api/v2/([^/]+)/makedefault)", [this](const auto& req, auto& res) { makeDefault(req.matches[1], res); });

@@ -71,6 +71,8 @@ enum class Sending {
   unmappedFetch,
   /// `uploadDataWithRawResponse` of `upload`: any status fulfils, the body may be absent.
   unmappedUpload,
+  /// `uploadData` of `upload`: the fetches' status mapping and "code" 4590 check; no response.
+  upload,
 };
 
 /// A body sent as an upload task's body.
@@ -96,12 +98,15 @@ struct RequestService {
   ReplyReader<T> reader;
   ReplyCache cache{};
   Sending sending = Sending::fetch;
-  /// `Sending::unmappedUpload` only.
+  /// `Sending::unmappedUpload` and `Sending::upload` only.
   std::optional<UploadBody> upload{};
   /// The transport to send on. None given: a new `NetworkService` for this call. A service that
   /// keeps a replaceable transport passes it as it is; a null one rejects with
   /// `RequestError::invalidRequest` (after a build error), nothing sent.
   std::optional<std::shared_ptr<NetworkServiceProtocol>> transport{};
+  /// Given to the new transport made for this call (held weakly there): it hears the upload's
+  /// progress. Not used with a `transport` of the caller's, whose delegate is the caller's own.
+  std::weak_ptr<NetworkServiceDelegate> progressDelegate{};
 
   Promise<T> execute() const& { return run(upload); }
   /// The same; an upload body moves into the transport instead of being copied.
@@ -110,8 +115,11 @@ struct RequestService {
  private:
   Promise<T> run(std::optional<UploadBody> body) const {
     if (const auto& error = request.buildError()) return Promise<T>::rejected(*error);
-    std::shared_ptr<NetworkServiceProtocol> via =
-        transport ? *transport : std::make_shared<NetworkService>(nullptr, false);
+    std::shared_ptr<NetworkServiceProtocol> via = transport ? *transport : [this] {
+      auto made = std::make_shared<NetworkService>(nullptr, false);
+      made->setDelegate(progressDelegate);
+      return std::shared_ptr<NetworkServiceProtocol>(std::move(made));
+    }();
     if (!via) return Promise<T>::rejected(CommonError::requestError(RequestError::invalidRequest));
     // Read first, stored only once read.
     auto finish = [reader = reader, cache = cache](const Data* body, const HTTPURLResponse& response) {
@@ -139,6 +147,11 @@ struct RequestService {
             .map(queue, [finish](const HTTPRawDataResponse& reply) {
               return finish(reply.data ? &*reply.data : nullptr, reply.response);
             });
+      case Sending::upload:
+        return via
+            ->uploadData(request, body ? std::move(body->data) : Data(),
+                         body ? std::move(body->contentType) : std::string())
+            .map(queue, [finish](const Data& reply) { return finish(&reply, HTTPURLResponse{}); });
     }
     return Promise<T>::rejected(CommonError::requestError(RequestError::invalidRequest));
   }

@@ -1,0 +1,49 @@
+#pragma once
+
+// The one builder of multipart/form-data bodies. Both file uploads of the library, the
+// pass-through `MediaUploadAPIServiceWrapper` and the form-field upload of omcore/media, send their
+// file through it.
+
+#include <string>
+#include <string_view>
+
+#include "omcore/platform/Data.h"
+#include "omcore/platform/Export.h"
+
+namespace omcore {
+
+/// A multipart/form-data body and the boundary it was built with.
+struct OMCORE_API MultipartFormData {
+  Data body;
+  std::string boundary;
+
+  /// "multipart/form-data; boundary=" followed by `boundary`.
+  std::string contentType() const;
+
+  friend bool operator==(const MultipartFormData&, const MultipartFormData&) = default;
+};
+
+namespace detail {
+
+/// `fileName` made safe inside a quoted filename parameter: '"', CR, LF and '%' become "%22",
+/// "%0D", "%0A" and "%25"; every other byte is kept.
+std::string multipartQuotedFileName(std::string_view fileName);
+
+/// One part named "file", the whole body:
+///
+///     \r\n--<boundary>\r\n
+///     Content-Disposition: form-data; name="file"; filename="<quoted file name>"\r\n
+///     Content-Type: <partContentType>\r\n
+///     \r\n
+///     <file bytes>\r\n--<boundary>--\r\n
+///
+/// The boundary is `preferredBoundary` unless the file's bytes contain it; then it is a fresh
+/// random one that they do not contain, since a receiver ends the part at the first delimiter line
+/// and would cut the file short there. The file name goes through `multipartQuotedFileName`, so no
+/// name can end the quoted text, add a header line or start another part.
+MultipartFormData singleFileMultipart(std::string_view preferredBoundary, std::string_view fileName,
+                                      std::string_view partContentType, const Data& bytes);
+
+}  // namespace detail
+
+}  // namespace omcore
