@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -324,31 +325,53 @@ TEST(DispatchQueue, BlocksWaitingInSyncDoNotStarveThePool) {
 
 TEST(DispatchQueue, AsyncAfterRunsBlocksInDelayOrderAndNotBeforeTheirDelay) {
   auto queue = DispatchQueue::serial("test.after");
+  using Clock = std::chrono::steady_clock;
   struct Run {
     std::string name;
-    std::chrono::steady_clock::duration elapsed;
+    Clock::time_point at;
   };
   std::vector<Run> runs;
   Latch done(3);
-  auto start = std::chrono::steady_clock::now();
   auto record = [&](std::string name) {
     return [&, name] {
-      runs.push_back({name, std::chrono::steady_clock::now() - start});
+      runs.push_back({name, Clock::now()});
       done.countDown();
     };
   };
-  queue.asyncAfter(90ms, record("late"));
-  queue.asyncAfter(30ms, record("early"));
-  queue.asyncAfter(60ms, record("middle"));
+  // Each block's deadline lies between the clock read just before its call and the one just
+  // after, plus its delay. A loaded machine can hold the test thread between two calls; two
+  // blocks whose deadline spans overlap then have no order to check, the others must keep theirs.
+  struct Scheduled {
+    std::string name;
+    Clock::time_point earliest;
+    Clock::time_point latest;
+  };
+  std::vector<Scheduled> scheduled;
+  for (const auto& [name, delay] : {std::pair{"late", 90ms}, std::pair{"early", 30ms}, std::pair{"middle", 60ms}}) {
+    const auto before = Clock::now();
+    queue.asyncAfter(delay, record(name));
+    scheduled.push_back({name, before + delay, Clock::now() + delay});
+  }
   ASSERT_TRUE(done.waitFor(kSettleTimeout));
   auto seen = queue.sync([&] { return runs; });
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0].name, "early");
-  EXPECT_EQ(seen[1].name, "middle");
-  EXPECT_EQ(seen[2].name, "late");
-  EXPECT_GE(seen[0].elapsed, 30ms);
-  EXPECT_GE(seen[1].elapsed, 60ms);
-  EXPECT_GE(seen[2].elapsed, 90ms);
+  auto position = [&](const std::string& name) {
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i].name == name) return i;
+    }
+    ADD_FAILURE() << name << " never ran";
+    return seen.size();
+  };
+  for (const Scheduled& a : scheduled) {
+    const std::size_t at = position(a.name);
+    ASSERT_LT(at, seen.size());
+    EXPECT_GE(seen[at].at, a.earliest) << a.name << " ran before its delay";
+    for (const Scheduled& b : scheduled) {
+      if (a.latest < b.earliest) {
+        EXPECT_LT(at, position(b.name)) << a.name << " is due before " << b.name;
+      }
+    }
+  }
 }
 
 TEST(DispatchQueue, AsyncAfterDoesNotHoldTheQueueDuringTheDelay) {
