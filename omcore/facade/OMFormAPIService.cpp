@@ -633,6 +633,7 @@ void OMFormAPIService::deleteAdvancedLookupLocalSearchDB(const FieldAccessPath& 
         return true;
       }),
       std::move(completionHandler));
+}
 
 // --- Files of form fields and records ---------------------------------------------------------
 
