@@ -111,7 +111,7 @@ Field setCRMSelection(const Field& given, const Choice& choice) {
   return changed ? std::move(*changed) : given;
 }
 
-Field setCompositePart(const Field& given, const std::vector<Choice>& choices, const Choice& choice,
+Field setCompositeSubField(const Field& given, const std::vector<Choice>& choices, const Choice& choice,
                        const std::string& text, const std::string& subFieldLinkName, bool withPreviousValues) {
   const auto* composite = given.typeCast<CompositeFieldProtocol>();
   const std::vector<std::size_t> positions =
@@ -315,7 +315,7 @@ FieldSetValueAdapter FormWorkFlowController::setValue(const Field& for_, const s
   if (auto picked = detail::setPickedSelection(for_, choiceValues, choiceValue)) return setValueChanged(std::move(*picked));
   if (for_.typeCast<CRMField>()) return setValueChanged(detail::setCRMSelection(for_, choiceValue));
   if (for_.typeCast<CompositeFieldProtocol>() && !subFieldLinkName.empty()) {
-    return setValueChanged(detail::setCompositePart(for_, choiceValues, choiceValue, value, subFieldLinkName, false));
+    return setValueChanged(detail::setCompositeSubField(for_, choiceValues, choiceValue, value, subFieldLinkName, false));
   }
   if (for_.typeCast<PhoneNumberField>()) return setValueChanged(setPhoneValue(for_, task));
   if (for_.typeCast<UrlField>()) return setValueChanged(detail::setUrlText(for_, value));

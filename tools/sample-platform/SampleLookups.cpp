@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
 namespace omcore::tools {
@@ -20,13 +21,8 @@ namespace {
 
 using JSON = nlohmann::ordered_json;
 
-void lookupReply(httplib::Response& res, int status, const JSON& body) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json;charset=UTF-8");
-}
-
 void lookupRefused(httplib::Response& res, int status, int code, const std::string& message) {
-  lookupReply(res, status, JSON{{"code", code}, {"message", message}});
+  sendJSON(res, status, JSON{{"code", code}, {"message", message}});
 }
 
 std::optional<JSON> lookupFileObject(const std::filesystem::path& file) {
@@ -157,7 +153,7 @@ void SampleLookups::installRoutes(httplib::Server& server) {
                  sent.erase("when");
                  page.push_back(std::move(sent));
                }
-               lookupReply(res, 200, JSON{{"code", 3000}, {"options", std::move(page)}});
+               sendJSON(res, 200, JSON{{"code", 3000}, {"options", std::move(page)}});
              });
 
   server.Get(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/displayfields)",
@@ -168,7 +164,7 @@ void SampleLookups::installRoutes(httplib::Server& server) {
                const auto file = isPlainName(field) ? lookupFileObject(*folder / (field + ".displayfields.json"))
                                                     : std::nullopt;
                if (!file) return lookupRefused(res, 404, 2900, "The field has no display fields");
-               lookupReply(res, 200, *file);
+               sendJSON(res, 200, *file);
              });
 
   server.Post(R"(/mobileapi/v2/([^/]+)/([^/]+)/form/([^/]+)/getcrmvalues)",
@@ -196,7 +192,7 @@ void SampleLookups::installRoutes(httplib::Server& server) {
                   if (matched++ < skip || static_cast<std::int64_t>(records.size()) >= *perPage) continue;
                   records.push_back(record);
                 }
-                lookupReply(res, 200, JSON{{"code", 3000}, {listName, std::move(records)}});
+                sendJSON(res, 200, JSON{{"code", 3000}, {listName, std::move(records)}});
               });
 
   server.Get(R"(/crm/v2/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -204,7 +200,7 @@ void SampleLookups::installRoutes(httplib::Server& server) {
     const auto file = isPlainName(module) ? lookupFileObject(dataDirectory_ / "crm" / (module + ".json")) : std::nullopt;
     if (file && file->contains("data") && (*file)["data"].is_array()) {
       for (const JSON& record : (*file)["data"]) {
-        if (record.is_object() && recordId(record) == id) return lookupReply(res, 200, JSON{{"data", JSON::array({record})}});
+        if (record.is_object() && recordId(record) == id) return sendJSON(res, 200, JSON{{"data", JSON::array({record})}});
       }
     }
     lookupRefused(res, 404, 2900, "No such record");

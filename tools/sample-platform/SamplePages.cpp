@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
 namespace omcore::tools {
@@ -24,13 +25,8 @@ std::optional<std::string> pageFileText(const std::filesystem::path& file) {
   return text.str();
 }
 
-void pageReply(httplib::Response& res, int status, const JSON& body) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json;charset=UTF-8");
-}
-
 void pageMissing(httplib::Response& res, const char* what) {
-  pageReply(res, 404, JSON{{"code", 2892}, {"message", std::string("No such ") + what}});
+  sendJSON(res, 404, JSON{{"code", 2892}, {"message", std::string("No such ") + what}});
 }
 
 /// "[a,b]" as the client writes element lists: the ids between the brackets, split at ",".
@@ -87,7 +83,7 @@ void SamplePages::installRoutes(httplib::Server& s) const {
     for (const auto& id : elementIds(req.get_param_value("listOfIds"))) {
       if (data.contains(id)) reply[id] = data[id];
     }
-    pageReply(res, 200, reply);
+    sendJSON(res, 200, reply);
   });
   s.Get(R"(/api/v2/([^/]+)/([^/]+)/([^/]+)/updatedoml)", [pagesOf, pageData](const auto& req, auto& res) {
     auto pages = pagesOf(req.matches[1], req.matches[2], req.matches[3]);
@@ -97,7 +93,7 @@ void SamplePages::installRoutes(httplib::Server& s) const {
     for (const auto& id : elementIds(req.get_param_value("elementIds"))) {
       if (markup.contains(id)) reply[id] = markup[id];
     }
-    pageReply(res, 200, reply);
+    sendJSON(res, 200, reply);
   });
   s.Get(R"(/mobileapi/v2/([^/]+)/([^/]+)/([^/]+)/pageImage)", [this, pagesOf](const auto& req, auto& res) {
     const std::string name = req.get_param_value("fileName");
@@ -115,12 +111,12 @@ void SamplePages::installRoutes(httplib::Server& s) const {
     const JSON functions = pageData(*pages, req.matches[3]).value("functions", JSON::object());
     const std::string element = req.get_param_value("elementId");
     if (!functions.contains(element)) {
-      return pageReply(res, 200, JSON{{"errorMsg", "No function behind element " + element}});
+      return sendJSON(res, 200, JSON{{"errorMsg", "No function behind element " + element}});
     }
     JSON reply = functions[element];
     // The arguments the function ran with, for the person trying the button.
     if (reply.is_object() && !reply.contains("infoMsg")) reply["infoMsg"] = "args " + req.get_param_value("args");
-    pageReply(res, 200, reply);
+    sendJSON(res, 200, reply);
   });
   s.Get("/showHtmlViewApi.do", [pagesOf](const auto& req, auto& res) {
     auto pages = pagesOf(req.get_param_value("sharedBy"), req.get_param_value("appLinkName"),

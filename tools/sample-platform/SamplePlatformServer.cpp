@@ -30,6 +30,7 @@
 #include "tools/sample-platform/SampleLookups.h"
 #include "tools/sample-platform/SampleSubmits.h"
 #include "tools/sample-platform/SampleUploads.h"
+#include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
 #ifndef OMCORE_SAMPLE_PLATFORM_DATA_DIR
@@ -226,11 +227,6 @@ struct NotificationState {
   bool isRead = false;
   bool counted = false;  // already included in a count the client reset
 };
-
-void sendJSON(httplib::Response& res, int status, const JSON& body) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json;charset=UTF-8");
-}
 
 void sendError(httplib::Response& res, int status, int code, const std::string& message) {
   sendJSON(res, status, JSON{{"code", code}, {"message", message}});

@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
 namespace omcore::tools {
@@ -16,13 +17,8 @@ namespace {
 
 using JSON = nlohmann::ordered_json;
 
-void submitReply(httplib::Response& res, int status, const JSON& body) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json;charset=UTF-8");
-}
-
 void submitRefused(httplib::Response& res, int status, const std::string& message) {
-  submitReply(res, status, JSON{{"code", status == 404 ? 2892 : 2400}, {"message", message}});
+  sendJSON(res, status, JSON{{"code", status == 404 ? 2892 : 2400}, {"message", message}});
 }
 
 std::optional<JSON> submitFileObject(const std::filesystem::path& file) {
@@ -94,12 +90,12 @@ void SampleSubmits::installRoutes(httplib::Server& server) {
     if (!errors.empty()) {
       JSON failure = submit->value("failure", JSON{{"code", 2001}, {"message", "Invalid entries"}});
       failure["error"] = std::move(errors);
-      return submitReply(res, 200, failure);
+      return sendJSON(res, 200, failure);
     }
     JSON success = submit->value("success", JSON{{"code", 3000}, {"message", "Data Added Successfully"}});
     if (!success["data"].is_object()) success["data"] = JSON::object();
     success["data"]["ID"] = recordId ? *recordId : std::to_string(nextRecordId_++);
-    submitReply(res, 200, success);
+    sendJSON(res, 200, success);
   };
   auto appFolder = [this](const std::string& workspace, const std::string& app) -> std::optional<std::filesystem::path> {
     if (!isPlainName(workspace) || !isPlainName(app)) return std::nullopt;

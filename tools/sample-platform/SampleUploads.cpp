@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/MultipartReader.h"
+#include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
 namespace omcore::tools {
@@ -15,13 +16,8 @@ namespace {
 
 using JSON = nlohmann::ordered_json;
 
-void uploadReply(httplib::Response& res, int status, const JSON& body) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json;charset=UTF-8");
-}
-
 void uploadRefused(httplib::Response& res, int status, const std::string& message) {
-  uploadReply(res, status, JSON{{"code", status == 404 ? 2892 : 2400}, {"message", message}});
+  sendJSON(res, status, JSON{{"code", status == 404 ? 2892 : 2400}, {"message", message}});
 }
 
 constexpr const char* kUploadTypeHeader = "X-Sample-Upload-Content-Type";
@@ -126,7 +122,7 @@ void SampleUploads::installRoutes(httplib::Server& server) {
       kept_.emplace_back(filepath, part.content);
       while (kept_.size() > kKeptUploads) kept_.pop_front();
     }
-    uploadReply(res, 200, JSON{{"code", 3000}, {"data", {{"filepath", filepath}, {"filetype", *type}}}});
+    sendJSON(res, 200, JSON{{"code", 3000}, {"data", {{"filepath", filepath}, {"filetype", *type}}}});
   });
 }
 

@@ -182,7 +182,7 @@ FieldSetValueAdapter DraftParser::setValue(const Field& for_, const std::vector<
   }
   if (for_.typeCast<CRMField>()) return draftSetValueChanged(detail::setCRMSelection(for_, choiceValue));
   if (for_.typeCast<CompositeFieldProtocol>() && !subFieldLinkName.empty()) {
-    return draftSetValueChanged(detail::setCompositePart(for_, choiceValues, choiceValue, value, subFieldLinkName, true));
+    return draftSetValueChanged(detail::setCompositeSubField(for_, choiceValues, choiceValue, value, subFieldLinkName, true));
   }
   if (for_.typeCast<PhoneNumberField>()) return draftPhone(for_, value);
   if (const auto* url = for_.typeCast<UrlField>()) {

@@ -37,7 +37,7 @@ Field setCRMSelection(const Field& field, const Choice& choice);
 /// offered choice); otherwise it stays. An address name that is no sub-field (latitude, longitude)
 /// goes to the address's own setter. With `withPreviousValues`, a sub-field that takes a value
 /// takes it as its previous value too (a restored draft starts from what it stored).
-Field setCompositePart(const Field& field, const std::vector<Choice>& choices, const Choice& choice,
+Field setCompositeSubField(const Field& field, const std::vector<Choice>& choices, const Choice& choice,
                        const std::string& text, const std::string& subFieldLinkName, bool withPreviousValues);
 
 /// A URL field: an anchor's address, title and link text, else the text as the address with an
