@@ -13,7 +13,7 @@ find_package(SQLiteCpp REQUIRED)
 # the sanitizers' type checks, their type information) needs the protobuf library named as well.
 set(OMCORE_PKG_CONFIG_DEPENDENCIES
   "CURL libcurl" "URIPARSER liburiparser" "ICU icu-uc icu-i18n" "PLIST libplist-2.0" "LIBXML2 libxml-2.0"
-  "GUMBO gumbo" "UUID uuid" "TURBOJPEG libturbojpeg" "PROTOBUF protobuf")
+  "GUMBO gumbo" "UUID uuid" "TURBOJPEG libturbojpeg" "PROTOBUF protobuf" "ARCHIVE libarchive")
 set(OMCORE_PKG_CONFIG_TARGETS "")
 foreach(dependency IN LISTS OMCORE_PKG_CONFIG_DEPENDENCIES)
   separate_arguments(dependency)

@@ -33,5 +33,20 @@ TEST(Crypto, MD5CoversEveryByteIncludingNul) {
   EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
 }
 
+TEST(Crypto, SHA256MatchesThePublishedExamples) {
+  // The examples published with the algorithm (FIPS 180-2, appendix B) and the empty input.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+  };
+  for (const auto& [input, digest] : cases) {
+    EXPECT_EQ(sha256Hex(input), digest) << input;
+    EXPECT_EQ(sha256Hex(dataFromString(input)), digest) << input;
+  }
+  EXPECT_NE(sha256Hex(std::string_view("a\0b", 3)), sha256Hex(std::string_view("a\0c", 3)));
+}
+
 }  // namespace
 }  // namespace omcore

@@ -1,0 +1,153 @@
+#include "omcore/platform/ArchiveUnpacker.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "omcore/platform/ContainedPaths.h"
+#include "omcore/platform/TaggedUnion.h"
+
+namespace omcore {
+
+namespace fs = std::filesystem;
+
+std::string errorDescription(const ArchiveError& error) {
+  std::string text = std::string("ArchiveError.") + caseName(error.kind) + "(" + error.path;
+  if (!error.reason.empty()) text += (error.path.empty() ? "" : ": ") + error.reason;
+  return text + ")";
+}
+
+namespace {
+
+[[noreturn]] void fail(ArchiveError::Case kind, std::string path, std::string reason) {
+  throw Error(ArchiveError{kind, std::move(path), std::move(reason)});
+}
+
+std::string archiveText(struct archive* handle) {
+  const char* text = archive_error_string(handle);
+  return text != nullptr ? text : "unknown libarchive error";
+}
+
+using ReadHandle = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
+using WriteHandle = std::unique_ptr<struct archive, decltype(&archive_write_free)>;
+
+// Entries come as "dir/", "dir/file"; a name of only "./" segments names the destination itself.
+bool namesTheDestination(std::string_view name) {
+  while (name.starts_with("./")) name.remove_prefix(2);
+  return name.empty() || name == ".";
+}
+
+}  // namespace
+
+void unpackZipArchive(const fs::path& archive, const fs::path& givenDestination, const ArchiveLimits& limits) {
+  // libarchive refuses to write through a link anywhere on an entry's path, the folders above the
+  // destination included; the destination's real path has none.
+  std::error_code resolving;
+  const fs::path destination = fs::canonical(givenDestination, resolving);
+  if (resolving) fail(ArchiveError::Case::unreadable, givenDestination.string(), resolving.message());
+  ReadHandle reader(archive_read_new(), &archive_read_free);
+  WriteHandle writer(archive_write_disk_new(), &archive_write_free);
+  if (!reader || !writer) throw std::bad_alloc();
+  archive_read_support_format_zip(reader.get());
+  // Entries are written below the destination's absolute path, so the check for absolute names is
+  // made on the entry's own name before that (below); libarchive keeps refusing ".." and writing
+  // through a link. No owner, mode, time or extended attribute of the archive is applied.
+  archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                   ARCHIVE_EXTRACT_UNLINK);
+  if (archive_read_open_filename(reader.get(), archive.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    fail(ArchiveError::Case::unreadable, "", archiveText(reader.get()));
+  }
+
+  std::uint64_t entries = 0;
+  std::uint64_t unpacked = 0;
+  for (;;) {
+    struct archive_entry* entry = nullptr;
+    const int header = archive_read_next_header(reader.get(), &entry);
+    if (header == ARCHIVE_EOF) break;
+    if (header != ARCHIVE_OK && header != ARCHIVE_WARN) fail(ArchiveError::Case::unreadable, "", archiveText(reader.get()));
+    if (++entries > limits.maximumEntries) {
+      fail(ArchiveError::Case::tooManyEntries, "", "more than " + std::to_string(limits.maximumEntries) + " entries");
+    }
+    const char* rawName = archive_entry_pathname(entry);
+    const std::string name = rawName != nullptr ? rawName : "";
+    const auto type = archive_entry_filetype(entry);
+    if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr ||
+        (type != AE_IFREG && type != AE_IFDIR)) {
+      fail(ArchiveError::Case::unsupportedEntry, name, "neither a file nor a folder");
+    }
+    if (type == AE_IFDIR && namesTheDestination(name)) continue;
+    const auto target = containedPath(destination, name);
+    if (!target) fail(ArchiveError::Case::unsafeEntry, name, "the name leaves the destination");
+
+    // What the archive declares is refused before anything of the entry is written; what it really
+    // unpacks is counted as it comes.
+    if (type == AE_IFREG && archive_entry_size_is_set(entry) != 0) {
+      const auto declared = static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry)));
+      if (declared > limits.maximumUnpackedBytes - std::min(unpacked, limits.maximumUnpackedBytes)) {
+        fail(ArchiveError::Case::tooLarge, name,
+             "more than " + std::to_string(limits.maximumUnpackedBytes) + " unpacked bytes");
+      }
+    }
+    archive_entry_set_pathname(entry, target->c_str());
+    archive_entry_set_perm(entry, type == AE_IFDIR ? 0700 : 0600);
+    if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
+      fail(ArchiveError::Case::unsafeEntry, name, archiveText(writer.get()));
+    }
+    if (type == AE_IFREG) {
+      for (;;) {
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+        if (read == ARCHIVE_EOF) break;
+        if (read != ARCHIVE_OK && read != ARCHIVE_WARN) fail(ArchiveError::Case::unreadable, name, archiveText(reader.get()));
+        // Holes count as written bytes: the file would occupy them.
+        const auto end = static_cast<std::uint64_t>(offset < 0 ? 0 : offset) + size;
+        unpacked += size;
+        if (unpacked > limits.maximumUnpackedBytes || end > limits.maximumUnpackedBytes) {
+          fail(ArchiveError::Case::tooLarge, name,
+               "more than " + std::to_string(limits.maximumUnpackedBytes) + " unpacked bytes");
+        }
+        if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK) {
+          fail(ArchiveError::Case::unreadable, name, archiveText(writer.get()));
+        }
+      }
+    }
+    if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
+      fail(ArchiveError::Case::unreadable, name, archiveText(writer.get()));
+    }
+  }
+  if (archive_write_close(writer.get()) != ARCHIVE_OK) fail(ArchiveError::Case::unreadable, "", archiveText(writer.get()));
+}
+
+std::optional<Error> checkUnpackedFolder(const fs::path& folder) {
+  auto unexpected = [](const fs::path& path, std::string reason) {
+    return Error(ArchiveError{ArchiveError::Case::unexpectedItem, path.string(), std::move(reason)});
+  };
+  struct stat top {};
+  if (::lstat(folder.c_str(), &top) != 0 || !S_ISDIR(top.st_mode)) return unexpected(folder, "no folder");
+  const fs::path base = folder.lexically_normal();
+  std::error_code error;
+  fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    const fs::path& path = walk->path();
+    const fs::path inside = path.lexically_normal().lexically_relative(base);
+    if (inside.empty() || *inside.begin() == "." || *inside.begin() == "..") return unexpected(path, "outside the folder");
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return unexpected(path, std::strerror(errno));
+    if (S_ISLNK(info.st_mode)) return unexpected(path, "a symbolic link");
+    if (S_ISDIR(info.st_mode)) continue;
+    if (!S_ISREG(info.st_mode)) return unexpected(path, "neither a file nor a folder");
+    if (info.st_nlink != 1) return unexpected(path, "a file with another name elsewhere");
+  }
+  if (error) return unexpected(folder, error.message());
+  return std::nullopt;
+}
+
+}  // namespace omcore
