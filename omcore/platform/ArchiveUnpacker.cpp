@@ -94,6 +94,11 @@ void unpackZipArchive(const fs::path& archive, const fs::path& givenDestination,
              "more than " + std::to_string(limits.maximumUnpackedBytes) + " unpacked bytes");
       }
     }
+    // Folders the archive only implies would be made 0755 by libarchive; they are made private here.
+    if (auto link = checkNoSymbolicLinks(destination, target->parent_path())) {
+      fail(ArchiveError::Case::unsafeEntry, name, errorDescription(*link));
+    }
+    createPrivateDirectories(target->parent_path());
     archive_entry_set_pathname(entry, target->c_str());
     archive_entry_set_perm(entry, type == AE_IFDIR ? 0700 : 0600);
     if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {

@@ -107,7 +107,9 @@ TEST_F(Unpacking, FilesAndFoldersKeepTheirPathsAndArePrivate) {
   EXPECT_EQ(testing::readText(destination() / "set/model/deep/b.png"), "B");
   EXPECT_TRUE(fs::is_regular_file(destination() / "scene.glb"));
   EXPECT_EQ(fs::status(destination() / "set/model/a.png").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(fs::status(destination() / "set").permissions(), fs::perms::owner_all);
+  for (const char* folder : {"set", "set/model", "set/model/deep"}) {  // given, and only implied
+    EXPECT_EQ(fs::status(destination() / folder).permissions(), fs::perms::owner_all) << folder;
+  }
   EXPECT_EQ(checkUnpackedFolder(destination()), std::nullopt);
 }
 
