@@ -29,6 +29,7 @@
 #include "tools/sample-platform/SamplePages.h"
 #include "tools/sample-platform/SampleLookups.h"
 #include "tools/sample-platform/SampleSubmits.h"
+#include "tools/sample-platform/SampleAR.h"
 #include "tools/sample-platform/SampleUploads.h"
 #include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
@@ -548,6 +549,8 @@ struct SamplePlatformServer::Impl {
   /// Submits and updates of records, answered from each form's submit.json.
   std::unique_ptr<SampleSubmits> submitRoutes;
   std::unique_ptr<SampleUploads> uploadRoutes;
+  /// AR sets and marker archives of forms' AR fields, from the forms' ar/.
+  std::unique_ptr<SampleAR> arRoutes;
   /// Choices of lookup fields, advanced-lookup columns and CRM records, from the forms' options/.
   std::unique_ptr<SampleLookups> lookupRoutes;
   std::string defaultWorkspace;
@@ -576,6 +579,7 @@ struct SamplePlatformServer::Impl {
     pageRoutes = std::make_unique<SamplePages>(options.dataDirectory, appFolders);
     submitRoutes = std::make_unique<SampleSubmits>(appFolders);
     uploadRoutes = std::make_unique<SampleUploads>(appFolders);
+    arRoutes = std::make_unique<SampleAR>(appFolders);
     lookupRoutes = std::make_unique<SampleLookups>(options.dataDirectory, appFolders);
     std::string pattern = (std::filesystem::temp_directory_path() / "omcore-sample-platform-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -695,6 +699,7 @@ struct SamplePlatformServer::Impl {
     pageRoutes->installRoutes(s);
     submitRoutes->installRoutes(s);
     uploadRoutes->installRoutes(s);
+    arRoutes->installRoutes(s);
     lookupRoutes->installRoutes(s);
     s.Get("/api/v2/myworkspaces", [this](const auto& req, auto& res) { workspaces(res); });
     s.Post(R"(/api/v2/([^/]+)/makedefault)", [this](const auto& req, auto& res) { makeDefault(req.matches[1], res); });
