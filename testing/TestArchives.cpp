@@ -22,6 +22,17 @@ void check(struct archive* writer, int status) {
   }
 }
 
+// A deflating zip writer into `bytes`, which must stay put while it writes; `used` says how much
+// of them it took once it is closed.
+Writer openZipWriter(std::vector<std::uint8_t>& bytes, std::size_t& used) {
+  Writer writer(archive_write_new(), &archive_write_free);
+  check(writer.get(), archive_write_set_format_zip(writer.get()));
+  check(writer.get(), archive_write_set_options(writer.get(), "zip:compression=deflate"));
+  check(writer.get(), archive_write_set_bytes_in_last_block(writer.get(), 1));
+  check(writer.get(), archive_write_open_memory(writer.get(), bytes.data(), bytes.size(), &used));
+  return writer;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> zipArchive(const std::vector<ZipEntry>& entries) {
@@ -29,11 +40,7 @@ std::vector<std::uint8_t> zipArchive(const std::vector<ZipEntry>& entries) {
   for (const auto& entry : entries) room += entry.contents.size() + entry.name.size() + 512;
   std::vector<std::uint8_t> bytes(room);
   std::size_t used = 0;
-  Writer writer(archive_write_new(), &archive_write_free);
-  check(writer.get(), archive_write_set_format_zip(writer.get()));
-  check(writer.get(), archive_write_set_options(writer.get(), "zip:compression=deflate"));
-  check(writer.get(), archive_write_set_bytes_in_last_block(writer.get(), 1));
-  check(writer.get(), archive_write_open_memory(writer.get(), bytes.data(), bytes.size(), &used));
+  Writer writer = openZipWriter(bytes, used);
   for (const auto& item : entries) {
     Entry entry(archive_entry_new(), &archive_entry_free);
     archive_entry_set_pathname(entry.get(), item.name.c_str());
@@ -68,11 +75,7 @@ std::vector<std::uint8_t> zipOfZeros(const std::string& name, std::uint64_t size
   // Deflate shrinks zeros about a thousandfold.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size / 500) + (1 << 16));
   std::size_t used = 0;
-  Writer writer(archive_write_new(), &archive_write_free);
-  check(writer.get(), archive_write_set_format_zip(writer.get()));
-  check(writer.get(), archive_write_set_options(writer.get(), "zip:compression=deflate"));
-  check(writer.get(), archive_write_set_bytes_in_last_block(writer.get(), 1));
-  check(writer.get(), archive_write_open_memory(writer.get(), bytes.data(), bytes.size(), &used));
+  Writer writer = openZipWriter(bytes, used);
   Entry entry(archive_entry_new(), &archive_entry_free);
   archive_entry_set_pathname(entry.get(), name.c_str());
   archive_entry_set_filetype(entry.get(), AE_IFREG);

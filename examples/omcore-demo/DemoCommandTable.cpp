@@ -232,6 +232,23 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runUpload(*s, d, o); }});
+  table.push_back({"ar", "W APP FORM FIELD", {},
+                   "the AR sets of the AR field FIELD of a form (asked of the platform once, then kept in the "
+                   "data folder) and their marker images from the library's AR cache, downloaded as one archive "
+                   "and stored only when the cache lacks one; then the cached files. A second run with the same "
+                   "--data-dir sends nothing and says so. A field without AR sets exits 4",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 4) return "ar wants a workspace, an app, a form and a field: ar W APP FORM FIELD";
+                     for (const auto& name : p) {
+                       if (name.empty()) return "ar wants link names, not \"\"";
+                     }
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.formLinkName = p[2];
+                     d.fieldLinkName = p[3];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runAR(*s, d, o); }});
   table.push_back({"tour", "", {},
                    "workspaces, the default workspace's apps, the first app's sections and two of its components, "
                    "the user, the unread notifications, one image and one page of the app's first list report",

@@ -58,6 +58,10 @@ int runChoices(const DemoSession& session, const DemoOptions& options, DemoOutpu
 /// to add a record, with its progress, then the platform's path and file type; a field that is no
 /// file field of the form exits 4.
 int runUpload(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// `ar W APP FORM FIELD` (DemoAR.cpp): the AR sets of the field (asked once, then kept in the data
+/// folder) and their markers from the library's AR cache, downloaded as one archive only when the
+/// cache lacks one; then the cached files. A field without AR sets exits 4.
+int runAR(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// The tour's step: the first form among `components` opened to add a record, its fields counted
 /// and its opening changes listed, under "form" of `tour`. Nothing without a form.
 int runTourForm(const DemoSession& session, const DemoOptions& options, const std::vector<Component>& components,

@@ -111,6 +111,20 @@ bool readsAsURL(const std::string& key) { return URLComponents::fromString(key).
 
 Error failureOf(const FileError& error) { return Error(error); }
 
+// The promise form of a store: started on the global background queue, settled by its completion.
+template <class T>
+Promise<T> promiseOfStore(std::function<void(std::function<void(Result<T>)>)> start) {
+  return Promise<T>(DispatchQueue::global(DispatchQueue::QoS::background), [start](auto resolve, auto reject) {
+    start([resolve, reject](Result<T> result) {
+      if (result.isSuccess()) {
+        resolve(std::move(result).resolve().value());
+      } else {
+        reject(std::move(result).error().value());
+      }
+    });
+  });
+}
+
 }  // namespace
 
 std::shared_ptr<ARCacher> ARCacher::shared() {
@@ -279,16 +293,9 @@ void ARCacher::saveMarkers(const Data& archive, const std::vector<ARSet>& sets,
 Promise<ARMarkerMap> ARCacher::saveMarkers(const Data& archive, const std::vector<ARSet>& sets,
                                            std::shared_ptr<ARCacherDelegate> delegate) {
   auto self = shared_from_this();
-  return Promise<ARMarkerMap>(DispatchQueue::global(DispatchQueue::QoS::background),
-                              [self, archive, sets, delegate](auto resolve, auto reject) {
-                                self->saveMarkers(archive, sets, delegate, [resolve, reject](Result<ARMarkerMap> result) {
-                                  if (auto value = result.resolve()) {
-                                    resolve(std::move(*value));
-                                  } else {
-                                    reject(*result.error());
-                                  }
-                                });
-                              });
+  return promiseOfStore<ARMarkerMap>([self, archive, sets, delegate](MarkersCompletion completion) {
+    self->saveMarkers(archive, sets, delegate, std::move(completion));
+  });
 }
 
 void ARCacher::saveModelData(const Data& archive, const std::string& path, std::shared_ptr<ARCacherDelegate> delegate,
@@ -309,16 +316,9 @@ void ARCacher::saveModelData(const Data& archive, const std::string& path, std::
 Promise<Data> ARCacher::saveModelData(const Data& archive, const std::string& path,
                                       std::shared_ptr<ARCacherDelegate> delegate) {
   auto self = shared_from_this();
-  return Promise<Data>(DispatchQueue::global(DispatchQueue::QoS::background),
-                       [self, archive, path, delegate](auto resolve, auto reject) {
-                         self->saveModelData(archive, path, delegate, [resolve, reject](Result<Data> result) {
-                           if (auto value = result.resolve()) {
-                             resolve(std::move(*value));
-                           } else {
-                             reject(*result.error());
-                           }
-                         });
-                       });
+  return promiseOfStore<Data>([self, archive, path, delegate](ModelCompletion completion) {
+    self->saveModelData(archive, path, delegate, std::move(completion));
+  });
 }
 
 ARMarkerMap ARCacher::readMarkers(const std::vector<ARSet>& sets) const {
