@@ -3,12 +3,47 @@
 #include <mutex>
 #include <utility>
 
+#include "omcore/core/MintaraError.h"
 #include "omcore/workflow/FormWorkFlowController.h"
 
 namespace omcore {
 
 WorkFlowFollowUps::~WorkFlowFollowUps() = default;
 AdvancedLookupStore::~AdvancedLookupStore() = default;
+
+Error workFlowFollowUpRefused() { return CommonError::requestError(RequestError::invalidRequest); }
+
+Promise<WorkFlowChangeSet> ChainedWorkFlowFollowUps::userInputChain(const FormWorkFlowController& controller,
+                                                                    const Form& form,
+                                                                    const std::optional<std::string>& recordLinkID,
+                                                                    const FieldAccessPath& field, bool isFormula,
+                                                                    int depth) {
+  if (!next_) return Promise<WorkFlowChangeSet>::rejected(workFlowFollowUpRefused());
+  return next_->userInputChain(controller, form, recordLinkID, field, isFormula, depth);
+}
+
+Promise<WorkFlowChangeSet> ChainedWorkFlowFollowUps::selectAll(const FormWorkFlowController& controller,
+                                                               const FieldAccessPath& field, const Form& form,
+                                                               int depth) {
+  if (!next_) return Promise<WorkFlowChangeSet>::rejected(workFlowFollowUpRefused());
+  return next_->selectAll(controller, field, form, depth);
+}
+
+std::optional<WorkFlowChangeSet> ChainedWorkFlowFollowUps::clearDependentLookups(
+    const FormWorkFlowController& controller, const Form& form, const std::optional<std::string>& recordLinkID,
+    const FieldAccessPath& origin) {
+  if (!next_) return std::nullopt;
+  return next_->clearDependentLookups(controller, form, recordLinkID, origin);
+}
+
+Promise<WorkFlowChangeSet> ChainedWorkFlowFollowUps::aiRun(const FormWorkFlowController& controller,
+                                                           const Form& form,
+                                                           const std::optional<std::string>& recordLinkID,
+                                                           const FieldAccessPath& field, FieldTaskType taskType,
+                                                           WorkFlowType workFlowType, bool awaited, int depth) {
+  if (!next_) return Promise<WorkFlowChangeSet>::rejected(workFlowFollowUpRefused());
+  return next_->aiRun(controller, form, recordLinkID, field, taskType, workFlowType, awaited, depth);
+}
 
 namespace {
 
