@@ -1,9 +1,9 @@
 #include "omcore/workflow/WorkFlowFollowUps.h"
 
-#include <mutex>
 #include <utility>
 
 #include "omcore/core/MintaraError.h"
+#include "omcore/platform/internal/GuardedSetting.h"
 #include "omcore/workflow/FormWorkFlowController.h"
 
 namespace omcore {
@@ -48,42 +48,29 @@ Promise<WorkFlowChangeSet> ChainedWorkFlowFollowUps::aiRun(const FormWorkFlowCon
 namespace {
 
 // Installed at start-up and read by every run on any thread.
-struct WorkFlowInstallations {
-  std::mutex mutex;
-  std::shared_ptr<WorkFlowFollowUps> followUps;
-  std::shared_ptr<AdvancedLookupStore> lookupStore;
-};
+detail::GuardedSetting<std::shared_ptr<WorkFlowFollowUps>>& followUpsSetting() {
+  static detail::GuardedSetting<std::shared_ptr<WorkFlowFollowUps>> setting;
+  return setting;
+}
 
-WorkFlowInstallations& workFlowInstallations() {
-  static WorkFlowInstallations installations;
-  return installations;
+detail::GuardedSetting<std::shared_ptr<AdvancedLookupStore>>& lookupStoreSetting() {
+  static detail::GuardedSetting<std::shared_ptr<AdvancedLookupStore>> setting;
+  return setting;
 }
 
 }  // namespace
 
 void installWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> followUps) {
-  auto& installations = workFlowInstallations();
-  std::lock_guard lock(installations.mutex);
-  installations.followUps = std::move(followUps);
+  followUpsSetting().set(std::move(followUps));
 }
 
-std::shared_ptr<WorkFlowFollowUps> installedWorkFlowFollowUps() {
-  auto& installations = workFlowInstallations();
-  std::lock_guard lock(installations.mutex);
-  return installations.followUps;
-}
+std::shared_ptr<WorkFlowFollowUps> installedWorkFlowFollowUps() { return followUpsSetting().get(); }
 
 void installAdvancedLookupStore(std::shared_ptr<AdvancedLookupStore> store) {
-  auto& installations = workFlowInstallations();
-  std::lock_guard lock(installations.mutex);
-  installations.lookupStore = std::move(store);
+  lookupStoreSetting().set(std::move(store));
 }
 
-std::shared_ptr<AdvancedLookupStore> installedAdvancedLookupStore() {
-  auto& installations = workFlowInstallations();
-  std::lock_guard lock(installations.mutex);
-  return installations.lookupStore;
-}
+std::shared_ptr<AdvancedLookupStore> installedAdvancedLookupStore() { return lookupStoreSetting().get(); }
 
 Promise<std::vector<FollowUpOutcome>> settleFollowUps(const std::vector<Promise<WorkFlowChangeSet>>& runs) {
   std::vector<Promise<FollowUpOutcome>> settled;
