@@ -10,8 +10,6 @@
 namespace omcore {
 namespace {
 
-Error aiFollowUpNotInstalled() { return CommonError::requestError(RequestError::invalidRequest); }
-
 // The task kinds after which a main-form field's on-user-input script follows its AI fields.
 bool aiChainsUserInput(FieldTaskType type) {
   return type == FieldTaskType::fieldSetValue || type == FieldTaskType::choiceSelect ||
@@ -21,29 +19,8 @@ bool aiChainsUserInput(FieldTaskType type) {
 
 }  // namespace
 
-AIWorkFlowFollowUps::AIWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next) : next_(std::move(next)) {}
-
-Promise<WorkFlowChangeSet> AIWorkFlowFollowUps::userInputChain(const FormWorkFlowController& controller,
-                                                               const Form& form,
-                                                               const std::optional<std::string>& recordLinkID,
-                                                               const FieldAccessPath& field, bool isFormula,
-                                                               int depth) {
-  if (!next_) return Promise<WorkFlowChangeSet>::rejected(aiFollowUpNotInstalled());
-  return next_->userInputChain(controller, form, recordLinkID, field, isFormula, depth);
-}
-
-Promise<WorkFlowChangeSet> AIWorkFlowFollowUps::selectAll(const FormWorkFlowController& controller,
-                                                          const FieldAccessPath& field, const Form& form, int depth) {
-  if (!next_) return Promise<WorkFlowChangeSet>::rejected(aiFollowUpNotInstalled());
-  return next_->selectAll(controller, field, form, depth);
-}
-
-std::optional<WorkFlowChangeSet> AIWorkFlowFollowUps::clearDependentLookups(
-    const FormWorkFlowController& controller, const Form& form, const std::optional<std::string>& recordLinkID,
-    const FieldAccessPath& origin) {
-  if (!next_) return std::nullopt;
-  return next_->clearDependentLookups(controller, form, recordLinkID, origin);
-}
+AIWorkFlowFollowUps::AIWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next)
+    : ChainedWorkFlowFollowUps(std::move(next)) {}
 
 Promise<WorkFlowChangeSet> AIWorkFlowFollowUps::aiRun(const FormWorkFlowController& controller, const Form& form,
                                                       const std::optional<std::string>& recordLinkID,
@@ -61,10 +38,10 @@ Promise<WorkFlowChangeSet> AIWorkFlowFollowUps::aiRun(const FormWorkFlowControll
 
   // The field's own script runs on the form that holds the AI values, one level deeper.
   const auto queue = Promises::defaultQueue();
-  return computed.then(queue, [next = next_, controller, recordLinkID, field, depth, queue](const WorkFlowChangeSet& ai) {
+  return computed.then(queue, [next = next(), controller, recordLinkID, field, depth, queue](const WorkFlowChangeSet& ai) {
     Promise<WorkFlowChangeSet> script =
         !next || depth + 1 > kMaxWorkFlowFollowUpDepth
-            ? Promise<WorkFlowChangeSet>::rejected(aiFollowUpNotInstalled())
+            ? Promise<WorkFlowChangeSet>::rejected(workFlowFollowUpRefused())
             : next->userInputChain(controller, ai.alteredForm, recordLinkID, field, false, depth + 1);
     return script
         .map(queue,

@@ -22,28 +22,14 @@ namespace omcore {
 /// `followUpErrors`). A subform row's cell runs the AI fields alone. The promise is never rejected.
 /// A detached run (`awaited` false) only starts `QuvaUtils::checkQuvaReturnChangeSet`; its results
 /// reach the host's screen alone.
-class OMCORE_API AIWorkFlowFollowUps final : public WorkFlowFollowUps {
+class OMCORE_API AIWorkFlowFollowUps final : public ChainedWorkFlowFollowUps {
  public:
   explicit AIWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next = nullptr);
 
-  /// The follow-ups the non-AI runs go to.
-  const std::shared_ptr<WorkFlowFollowUps>& next() const noexcept { return next_; }
-
-  Promise<WorkFlowChangeSet> userInputChain(const FormWorkFlowController& controller, const Form& form,
-                                            const std::optional<std::string>& recordLinkID,
-                                            const FieldAccessPath& field, bool isFormula, int depth) override;
-  Promise<WorkFlowChangeSet> selectAll(const FormWorkFlowController& controller, const FieldAccessPath& field,
-                                       const Form& form, int depth) override;
-  std::optional<WorkFlowChangeSet> clearDependentLookups(const FormWorkFlowController& controller, const Form& form,
-                                                         const std::optional<std::string>& recordLinkID,
-                                                         const FieldAccessPath& origin) override;
   Promise<WorkFlowChangeSet> aiRun(const FormWorkFlowController& controller, const Form& form,
                                    const std::optional<std::string>& recordLinkID, const FieldAccessPath& field,
                                    FieldTaskType taskType, WorkFlowType workFlowType, bool awaited,
                                    int depth) override;
-
- private:
-  std::shared_ptr<WorkFlowFollowUps> next_;
 };
 
 /// Installs the AI runs into the script-reply interpreter's follow-ups, in front of the follow-ups

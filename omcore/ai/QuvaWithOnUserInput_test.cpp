@@ -102,7 +102,9 @@ TEST_F(QuvaWithOnUserInputTest, TheScreenHearsTheAIRunThenTheScriptOrTheContextF
       if (requests[i].path == kQtyScript) script = requests[i];
     }
     ASSERT_EQ(script.has_value(), c.scriptSent);
-    if (script) EXPECT_EQ(testing::bodyJSON(*script)["data"]["total"], JSON(c.totalSent));
+    if (script) {
+      EXPECT_EQ(testing::bodyJSON(*script)["data"]["total"], JSON(c.totalSent));
+    }
     if (c.type == FormAccessType::editForm) {
       const WorkFlowChangeSet report = screen->applied().back();
       EXPECT_EQ(report.formChangeSet, std::vector{FieldTaskType::error});

@@ -123,7 +123,9 @@ TEST(LookupPassParamCapture, EachKindOfSourceIsPassedInItsShape) {
       EXPECT_EQ(query.count(receiver), 0U);
     }
     EXPECT_EQ(configuration.getParamValuesDict().count(receiver), row.fieldValue ? 1U : 0U);
-    if (row.text) EXPECT_EQ(capturedText(configuration, receiver), row.text);
+    if (row.text) {
+      EXPECT_EQ(capturedText(configuration, receiver), row.text);
+    }
   }
 }
 

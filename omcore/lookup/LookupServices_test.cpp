@@ -200,7 +200,9 @@ TEST_F(LookupServicesTest, SearchesSendTheirCriteriaAfterTheLanguage) {
                              .execute());
     query = splitAtLanguage(lastRequest());
     EXPECT_EQ(query.after.size(), withCriteria ? 1U : 0U);
-    if (withCriteria) EXPECT_EQ(JSON::parse(query.after[0].second), JSON::parse(R"([{"labelName":"A","value":"n"}])"));
+    if (withCriteria) {
+      EXPECT_EQ(JSON::parse(query.after[0].second), JSON::parse(R"([{"labelName":"A","value":"n"}])"));
+    }
   }
 }
 

@@ -15,8 +15,6 @@
 namespace omcore {
 namespace {
 
-Error lookupFollowUpNotInstalled() { return CommonError::requestError(RequestError::invalidRequest); }
-
 WorkFlowChangeSet unchangedSelectAll(const Form& form) { return WorkFlowChangeSet({}, {}, {}, form); }
 
 // The fetched list as the whole choices and selection of a multiple-choice value.
@@ -44,16 +42,8 @@ struct PendingCRMRecord {
 
 }  // namespace
 
-LookupWorkFlowFollowUps::LookupWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next) : next_(std::move(next)) {}
-
-Promise<WorkFlowChangeSet> LookupWorkFlowFollowUps::userInputChain(const FormWorkFlowController& controller,
-                                                                   const Form& form,
-                                                                   const std::optional<std::string>& recordLinkID,
-                                                                   const FieldAccessPath& field, bool isFormula,
-                                                                   int depth) {
-  if (!next_) return Promise<WorkFlowChangeSet>::rejected(lookupFollowUpNotInstalled());
-  return next_->userInputChain(controller, form, recordLinkID, field, isFormula, depth);
-}
+LookupWorkFlowFollowUps::LookupWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next)
+    : ChainedWorkFlowFollowUps(std::move(next)) {}
 
 Promise<WorkFlowChangeSet> LookupWorkFlowFollowUps::selectAll(const FormWorkFlowController& controller,
                                                               const FieldAccessPath& field, const Form& form,
@@ -69,14 +59,6 @@ std::optional<WorkFlowChangeSet> LookupWorkFlowFollowUps::clearDependentLookups(
   WorkFlowChangeSet cleared = service->executeWorkFlow();
   if (cleared.fieldAccessPathArray.empty()) return std::nullopt;
   return cleared;
-}
-
-Promise<WorkFlowChangeSet> LookupWorkFlowFollowUps::aiRun(const FormWorkFlowController& controller, const Form& form,
-                                                          const std::optional<std::string>& recordLinkID,
-                                                          const FieldAccessPath& field, FieldTaskType taskType,
-                                                          WorkFlowType workFlowType, bool awaited, int depth) {
-  if (!next_) return Promise<WorkFlowChangeSet>::rejected(lookupFollowUpNotInstalled());
-  return next_->aiRun(controller, form, recordLinkID, field, taskType, workFlowType, awaited, depth);
 }
 
 WorkFlowChangeSet selectAllChoices(const Form& form, const FieldAccessPath& fieldAccessPath,

@@ -19,13 +19,10 @@ namespace omcore {
 /// What the lookup layer gives the script interpreter: the select-all fetch and the clearing of
 /// dependent lookups. Every other follow-up goes to the runs installed before it (`next`), and is
 /// rejected with `RequestError::invalidRequest` (or, for the clearing, nothing) without them.
-class OMCORE_API LookupWorkFlowFollowUps final : public WorkFlowFollowUps {
+class OMCORE_API LookupWorkFlowFollowUps final : public ChainedWorkFlowFollowUps {
  public:
   explicit LookupWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next);
 
-  Promise<WorkFlowChangeSet> userInputChain(const FormWorkFlowController& controller, const Form& form,
-                                            const std::optional<std::string>& recordLinkID,
-                                            const FieldAccessPath& field, bool isFormula, int depth) override;
   /// `selectAllSorlaExecute`.
   Promise<WorkFlowChangeSet> selectAll(const FormWorkFlowController& controller, const FieldAccessPath& field,
                                        const Form& form, int depth) override;
@@ -34,16 +31,6 @@ class OMCORE_API LookupWorkFlowFollowUps final : public WorkFlowFollowUps {
   std::optional<WorkFlowChangeSet> clearDependentLookups(const FormWorkFlowController& controller, const Form& form,
                                                          const std::optional<std::string>& recordLinkID,
                                                          const FieldAccessPath& origin) override;
-  Promise<WorkFlowChangeSet> aiRun(const FormWorkFlowController& controller, const Form& form,
-                                   const std::optional<std::string>& recordLinkID, const FieldAccessPath& field,
-                                   FieldTaskType taskType, WorkFlowType workFlowType, bool awaited,
-                                   int depth) override;
-
-  /// The runs this one hands on to.
-  const std::shared_ptr<WorkFlowFollowUps>& next() const noexcept { return next_; }
-
- private:
-  std::shared_ptr<WorkFlowFollowUps> next_;
 };
 
 /// A script's select-all task on a field whose choices were not loaded: one page of its choices

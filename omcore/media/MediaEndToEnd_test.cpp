@@ -128,7 +128,9 @@ TEST_P(MediaEndToEndTest, AMegabyteShowsRisingProgressOffTheMainQueue) {
   for (std::size_t i = 0; i < fractions.size(); ++i) {
     EXPECT_GT(fractions[i], 0.0f);
     EXPECT_LE(fractions[i], 1.0f);
-    if (i > 0) EXPECT_GE(fractions[i], fractions[i - 1]);
+    if (i > 0) {
+      EXPECT_GE(fractions[i], fractions[i - 1]);
+    }
   }
   EXPECT_EQ(delegate->onMain(), 0);
   EXPECT_EQ(delegate->wrongDetails(), 0);

@@ -64,19 +64,16 @@ Request userInputRequest(Request::Path path, Parameters parameters, const std::s
 }  // namespace
 
 FormOnUserInputAPIService::FormOnUserInputAPIService(
-    Form form_, std::shared_ptr<const ComponentProtocol> component_, const std::string& executingFieldName,
-    FormAccessType formAccessType, bool isFormula, std::string recordLinkID_, std::string reportLinkName_,
-    std::optional<LookUpAPIConfiguration> lookupAssistant_, std::weak_ptr<FormOnUserInputResponseProtocol> delegate,
-    std::optional<std::string> tagId_, std::optional<WorkFlowType> workFlowType_, int depth_)
-    : customUrlRequest(userInputRequest(
-          userInputPath(component_.get(), form_, executingFieldName, std::nullopt, isFormula),
-          detail::scriptAccessParameters(formAccessType, recordLinkID_, reportLinkName_, lookupAssistant_, true),
-          recordLinkID_, form_, component_.get())),
+    Request request, Form&& form_, std::shared_ptr<const ComponentProtocol>&& component_,
+    FieldAccessPath fieldAccessPath_, WorkFlowType workFlowType_, std::string&& recordLinkID_,
+    std::string&& reportLinkName_, std::optional<LookUpAPIConfiguration>&& lookupAssistant_,
+    std::weak_ptr<FormOnUserInputResponseProtocol>&& delegate, std::optional<std::string>&& tagId_, int depth_)
+    : customUrlRequest(std::move(request)),
       form(std::move(form_)),
       interactorDelegate(std::move(delegate)),
       component(std::move(component_)),
-      fieldAccessPath(FieldAccessPath::field(executingFieldName)),
-      workFlowType(runType(isFormula, workFlowType_)),
+      fieldAccessPath(std::move(fieldAccessPath_)),
+      workFlowType(workFlowType_),
       recordLinkID(std::move(recordLinkID_)),
       reportLinkName(std::move(reportLinkName_)),
       lookupAssistant(std::move(lookupAssistant_)),
@@ -84,30 +81,39 @@ FormOnUserInputAPIService::FormOnUserInputAPIService(
       depth(depth_) {}
 
 FormOnUserInputAPIService::FormOnUserInputAPIService(
+    Form form_, std::shared_ptr<const ComponentProtocol> component_, const std::string& executingFieldName,
+    FormAccessType formAccessType, bool isFormula, std::string recordLinkID_, std::string reportLinkName_,
+    std::optional<LookUpAPIConfiguration> lookupAssistant_, std::weak_ptr<FormOnUserInputResponseProtocol> delegate,
+    std::optional<std::string> tagId_, std::optional<WorkFlowType> workFlowType_, int depth_)
+    : FormOnUserInputAPIService(
+          userInputRequest(
+              userInputPath(component_.get(), form_, executingFieldName, std::nullopt, isFormula),
+              detail::scriptAccessParameters(formAccessType, recordLinkID_, reportLinkName_, lookupAssistant_, true),
+              recordLinkID_, form_, component_.get()),
+          std::move(form_), std::move(component_), FieldAccessPath::field(executingFieldName),
+          runType(isFormula, workFlowType_), std::move(recordLinkID_), std::move(reportLinkName_),
+          std::move(lookupAssistant_), std::move(delegate), std::move(tagId_), depth_) {}
+
+FormOnUserInputAPIService::FormOnUserInputAPIService(
     Form form_, std::shared_ptr<const ComponentProtocol> component_, const std::string& subFormFieldName,
     const std::string& executingFieldName, const std::string& entryId, FormAccessType formAccessType, bool isFormula,
     std::string recordLinkID_, std::string reportLinkName_, std::optional<LookUpAPIConfiguration> lookupAssistant_,
     std::weak_ptr<FormOnUserInputResponseProtocol> delegate, std::optional<std::string> tagId_,
     std::optional<WorkFlowType> workFlowType_, int depth_)
-    : customUrlRequest(userInputRequest(
-          userInputPath(component_.get(), form_, executingFieldName, subFormFieldName, isFormula),
-          [&] {
-            Parameters parameters = rowParameters(form_, subFormFieldName, entryId);
-            parameters.appendParameters(detail::scriptAccessParameters(formAccessType, recordLinkID_, reportLinkName_,
-                                                                       lookupAssistant_, true));
-            return parameters;
-          }(),
-          recordLinkID_, form_, component_.get())),
-      form(std::move(form_)),
-      interactorDelegate(std::move(delegate)),
-      component(std::move(component_)),
-      fieldAccessPath(FieldAccessPath::subFormField(subFormFieldName, entryId, executingFieldName)),
-      workFlowType(runType(isFormula, workFlowType_)),
-      recordLinkID(std::move(recordLinkID_)),
-      reportLinkName(std::move(reportLinkName_)),
-      lookupAssistant(std::move(lookupAssistant_)),
-      tagId(std::move(tagId_)),
-      depth(depth_) {}
+    : FormOnUserInputAPIService(
+          userInputRequest(
+              userInputPath(component_.get(), form_, executingFieldName, subFormFieldName, isFormula),
+              [&] {
+                Parameters parameters = rowParameters(form_, subFormFieldName, entryId);
+                parameters.appendParameters(detail::scriptAccessParameters(formAccessType, recordLinkID_,
+                                                                           reportLinkName_, lookupAssistant_, true));
+                return parameters;
+              }(),
+              recordLinkID_, form_, component_.get()),
+          std::move(form_), std::move(component_),
+          FieldAccessPath::subFormField(subFormFieldName, entryId, executingFieldName),
+          runType(isFormula, workFlowType_), std::move(recordLinkID_), std::move(reportLinkName_),
+          std::move(lookupAssistant_), std::move(delegate), std::move(tagId_), depth_) {}
 
 Promise<WorkFlowChangeSet> FormOnUserInputAPIService::executeChain() const {
   const Promise<Data> reply = detail::sendScriptRequest(customUrlRequest);

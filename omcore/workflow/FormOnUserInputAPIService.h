@@ -31,7 +31,7 @@ namespace omcore {
 /// row the server holds, "t::row_<n>" otherwise), neither when the row is not found.
 ///
 /// The host's screen hears, each on the main queue from a work item of its own, never inside the
-/// call: `sorlaStarted` once the request is under way, the run's own calls (Part of the script
+/// call: `sorlaStarted` once the request is under way, the run's own calls (those of the script
 /// adapter and interpreter), then `sorlaFinished` with the run's failure (none on success), all
 /// with the service's path and tag. A service object runs once.
 class OMCORE_API FormOnUserInputAPIService {
@@ -77,6 +77,15 @@ class OMCORE_API FormOnUserInputAPIService {
   std::optional<LookUpAPIConfiguration> lookupAssistant;
   std::optional<std::string> tagId;
   int depth = 0;
+
+ private:
+  // Both public constructors build their request from their arguments and then come here. The
+  // values arrive as references, so nothing is moved from until every argument has been read.
+  FormOnUserInputAPIService(Request request, Form&& form, std::shared_ptr<const ComponentProtocol>&& component,
+                            FieldAccessPath fieldAccessPath, WorkFlowType workFlowType, std::string&& recordLinkID,
+                            std::string&& reportLinkName, std::optional<LookUpAPIConfiguration>&& lookupAssistant,
+                            std::weak_ptr<FormOnUserInputResponseProtocol>&& delegate,
+                            std::optional<std::string>&& tagId, int depth);
 };
 
 }  // namespace omcore

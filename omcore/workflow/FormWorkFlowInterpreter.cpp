@@ -116,7 +116,7 @@ bool isValueKind(FieldTaskType type) {
          type == FieldTaskType::choiceDeSelectAll;
 }
 
-Error followUpRefused() { return CommonError::requestError(RequestError::invalidRequest); }
+Error followUpRefused() { return workFlowFollowUpRefused(); }
 
 // One run of the interpreter: the controller's context and the run state.
 class TaskListRun : public std::enable_shared_from_this<TaskListRun> {

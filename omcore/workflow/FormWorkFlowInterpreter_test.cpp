@@ -469,5 +469,46 @@ TEST(HostScreen, RunsWaitingForTheMainQueueLeaveThePoolFree) {
   }
 }
 
+// A layer that owns none of the runs: every call reaches the runs behind it, and with nothing
+// behind it each is refused as with nothing installed.
+class PassThroughFollowUps final : public ChainedWorkFlowFollowUps {
+ public:
+  using ChainedWorkFlowFollowUps::ChainedWorkFlowFollowUps;
+};
+
+TEST(ChainedWorkFlowFollowUpsTest, ACallTheLayerDoesNotOwnGoesToTheRunsBehindItOrIsRefused) {
+  const Form form = testing::workFlowForm();
+  const FormWorkFlowController controller = testing::workFlowController(form);
+  const auto behind = std::make_shared<testing::FakeFollowUps>();
+  PassThroughFollowUps layer(behind);
+  EXPECT_EQ(layer.next(), behind);
+
+  (void)await(layer.userInputChain(controller, form, std::nullopt, P::field("Title"), true, 2));
+  (void)await(layer.selectAll(controller, P::field("Status"), form, 3));
+  (void)await(layer.aiRun(controller, form, std::nullopt, P::field("Title"), K::fieldSetValue,
+                          WorkFlowType::onUserInput, true, 4));
+  EXPECT_FALSE(layer.clearDependentLookups(controller, form, std::nullopt, P::field("Title")));
+  const auto calls = behind->calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].kind, "script");
+  EXPECT_TRUE(calls[0].isFormula);
+  EXPECT_EQ(calls[0].depth, 2);
+  EXPECT_EQ(calls[1].kind, "selectAll");
+  EXPECT_EQ(calls[1].path, P::field("Status"));
+  EXPECT_EQ(calls[2].kind, "ai");
+  EXPECT_EQ(calls[2].depth, 4);
+
+  PassThroughFollowUps alone(nullptr);
+  const Error refused = workFlowFollowUpRefused();
+  EXPECT_EQ(refused, Error(CommonError::requestError(RequestError::invalidRequest)));
+  EXPECT_EQ(testing::awaitError(alone.userInputChain(controller, form, std::nullopt, P::field("Title"), false, 1)),
+            refused);
+  EXPECT_EQ(testing::awaitError(alone.selectAll(controller, P::field("Status"), form, 1)), refused);
+  EXPECT_EQ(testing::awaitError(alone.aiRun(controller, form, std::nullopt, P::field("Title"),
+                                            K::fieldSetValue, WorkFlowType::onUserInput, true, 1)),
+            refused);
+  EXPECT_FALSE(alone.clearDependentLookups(controller, form, std::nullopt, P::field("Title")));
+}
+
 }  // namespace
 }  // namespace omcore

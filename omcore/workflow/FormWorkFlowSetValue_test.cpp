@@ -380,7 +380,7 @@ std::vector<SetValueCase> setValueCases() {
              EXPECT_EQ(testing::fieldAs<SingleLineField>(f).fieldValue.value(), "new");
              EXPECT_EQ(testing::fieldAs<SingleLineField>(f).fieldValue.previousValue(), "old");
            }});
-  for (const std::string& text : {"14:30:15", "14:30", "02:30:15 PM", "02:30 PM"}) {
+  for (const std::string text : {"14:30:15", "14:30", "02:30:15 PM", "02:30 PM"}) {
     add({.label = "time " + text,
          .field = timeField(false, "hh:mm a"),
          .text = text,

@@ -10,12 +10,10 @@
 namespace omcore {
 namespace {
 
-Error scriptFollowUpRefused() { return CommonError::requestError(RequestError::invalidRequest); }
-
 // One request of the form reader's initial formula pass; its answer carries into a form as any
 // change set does.
 Promise<std::function<Form(const Form&)>> runInitialFormula(const InitialFormulaRequest& request) {
-  if (!request.form) return Promise<std::function<Form(const Form&)>>::rejected(scriptFollowUpRefused());
+  if (!request.form) return Promise<std::function<Form(const Form&)>>::rejected(workFlowFollowUpRefused());
   const Promise<WorkFlowChangeSet> run =
       request.subFormFieldName
           ? FormOnUserInputAPIService(*request.form, request.component, *request.subFormFieldName,
@@ -35,7 +33,8 @@ Promise<std::function<Form(const Form&)>> runInitialFormula(const InitialFormula
 
 }  // namespace
 
-ScriptWorkFlowFollowUps::ScriptWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next) : next_(std::move(next)) {}
+ScriptWorkFlowFollowUps::ScriptWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next)
+    : ChainedWorkFlowFollowUps(std::move(next)) {}
 
 Promise<WorkFlowChangeSet> ScriptWorkFlowFollowUps::userInputChain(const FormWorkFlowController& controller,
                                                                    const Form& form,
@@ -52,29 +51,7 @@ Promise<WorkFlowChangeSet> ScriptWorkFlowFollowUps::userInputChain(const FormWor
     case FieldAccessPath::Case::subFormCompositeField:
       break;
   }
-  return Promise<WorkFlowChangeSet>::rejected(scriptFollowUpRefused());
-}
-
-Promise<WorkFlowChangeSet> ScriptWorkFlowFollowUps::selectAll(const FormWorkFlowController& controller,
-                                                              const FieldAccessPath& field, const Form& form,
-                                                              int depth) {
-  if (!next_) return Promise<WorkFlowChangeSet>::rejected(scriptFollowUpRefused());
-  return next_->selectAll(controller, field, form, depth);
-}
-
-std::optional<WorkFlowChangeSet> ScriptWorkFlowFollowUps::clearDependentLookups(
-    const FormWorkFlowController& controller, const Form& form, const std::optional<std::string>& recordLinkID,
-    const FieldAccessPath& origin) {
-  if (!next_) return std::nullopt;
-  return next_->clearDependentLookups(controller, form, recordLinkID, origin);
-}
-
-Promise<WorkFlowChangeSet> ScriptWorkFlowFollowUps::aiRun(const FormWorkFlowController& controller, const Form& form,
-                                                          const std::optional<std::string>& recordLinkID,
-                                                          const FieldAccessPath& field, FieldTaskType taskType,
-                                                          WorkFlowType workFlowType, bool awaited, int depth) {
-  if (!next_) return Promise<WorkFlowChangeSet>::rejected(scriptFollowUpRefused());
-  return next_->aiRun(controller, form, recordLinkID, field, taskType, workFlowType, awaited, depth);
+  return Promise<WorkFlowChangeSet>::rejected(workFlowFollowUpRefused());
 }
 
 void installScriptsIntoWorkFlow() {

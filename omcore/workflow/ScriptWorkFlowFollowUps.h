@@ -15,27 +15,13 @@ namespace omcore {
 /// deeper. Composite paths are refused with `RequestError::invalidRequest`, nothing sent. The
 /// other follow-ups go to the ones installed before (`next`); without those they are refused as
 /// with nothing installed.
-class OMCORE_API ScriptWorkFlowFollowUps final : public WorkFlowFollowUps {
+class OMCORE_API ScriptWorkFlowFollowUps final : public ChainedWorkFlowFollowUps {
  public:
   explicit ScriptWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next = nullptr);
-
-  const std::shared_ptr<WorkFlowFollowUps>& next() const noexcept { return next_; }
 
   Promise<WorkFlowChangeSet> userInputChain(const FormWorkFlowController& controller, const Form& form,
                                             const std::optional<std::string>& recordLinkID,
                                             const FieldAccessPath& field, bool isFormula, int depth) override;
-  Promise<WorkFlowChangeSet> selectAll(const FormWorkFlowController& controller, const FieldAccessPath& field,
-                                       const Form& form, int depth) override;
-  std::optional<WorkFlowChangeSet> clearDependentLookups(const FormWorkFlowController& controller, const Form& form,
-                                                         const std::optional<std::string>& recordLinkID,
-                                                         const FieldAccessPath& origin) override;
-  Promise<WorkFlowChangeSet> aiRun(const FormWorkFlowController& controller, const Form& form,
-                                   const std::optional<std::string>& recordLinkID, const FieldAccessPath& field,
-                                   FieldTaskType taskType, WorkFlowType workFlowType, bool awaited,
-                                   int depth) override;
-
- private:
-  std::shared_ptr<WorkFlowFollowUps> next_;
 };
 
 /// Installs the script runs of this layer: the chained runs into the interpreter's follow-ups (in

@@ -1,8 +1,9 @@
 #include "omcore/workflow/WorkFlowFollowUps.h"
 
-#include <mutex>
 #include <utility>
 
+#include "omcore/core/MintaraError.h"
+#include "omcore/platform/internal/GuardedSetting.h"
 #include "omcore/workflow/FormWorkFlowController.h"
 
 namespace omcore {
@@ -10,45 +11,66 @@ namespace omcore {
 WorkFlowFollowUps::~WorkFlowFollowUps() = default;
 AdvancedLookupStore::~AdvancedLookupStore() = default;
 
+Error workFlowFollowUpRefused() { return CommonError::requestError(RequestError::invalidRequest); }
+
+Promise<WorkFlowChangeSet> ChainedWorkFlowFollowUps::userInputChain(const FormWorkFlowController& controller,
+                                                                    const Form& form,
+                                                                    const std::optional<std::string>& recordLinkID,
+                                                                    const FieldAccessPath& field, bool isFormula,
+                                                                    int depth) {
+  if (!next_) return Promise<WorkFlowChangeSet>::rejected(workFlowFollowUpRefused());
+  return next_->userInputChain(controller, form, recordLinkID, field, isFormula, depth);
+}
+
+Promise<WorkFlowChangeSet> ChainedWorkFlowFollowUps::selectAll(const FormWorkFlowController& controller,
+                                                               const FieldAccessPath& field, const Form& form,
+                                                               int depth) {
+  if (!next_) return Promise<WorkFlowChangeSet>::rejected(workFlowFollowUpRefused());
+  return next_->selectAll(controller, field, form, depth);
+}
+
+std::optional<WorkFlowChangeSet> ChainedWorkFlowFollowUps::clearDependentLookups(
+    const FormWorkFlowController& controller, const Form& form, const std::optional<std::string>& recordLinkID,
+    const FieldAccessPath& origin) {
+  if (!next_) return std::nullopt;
+  return next_->clearDependentLookups(controller, form, recordLinkID, origin);
+}
+
+Promise<WorkFlowChangeSet> ChainedWorkFlowFollowUps::aiRun(const FormWorkFlowController& controller,
+                                                           const Form& form,
+                                                           const std::optional<std::string>& recordLinkID,
+                                                           const FieldAccessPath& field, FieldTaskType taskType,
+                                                           WorkFlowType workFlowType, bool awaited, int depth) {
+  if (!next_) return Promise<WorkFlowChangeSet>::rejected(workFlowFollowUpRefused());
+  return next_->aiRun(controller, form, recordLinkID, field, taskType, workFlowType, awaited, depth);
+}
+
 namespace {
 
 // Installed at start-up and read by every run on any thread.
-struct WorkFlowInstallations {
-  std::mutex mutex;
-  std::shared_ptr<WorkFlowFollowUps> followUps;
-  std::shared_ptr<AdvancedLookupStore> lookupStore;
-};
+detail::GuardedSetting<std::shared_ptr<WorkFlowFollowUps>>& followUpsSetting() {
+  static detail::GuardedSetting<std::shared_ptr<WorkFlowFollowUps>> setting;
+  return setting;
+}
 
-WorkFlowInstallations& workFlowInstallations() {
-  static WorkFlowInstallations installations;
-  return installations;
+detail::GuardedSetting<std::shared_ptr<AdvancedLookupStore>>& lookupStoreSetting() {
+  static detail::GuardedSetting<std::shared_ptr<AdvancedLookupStore>> setting;
+  return setting;
 }
 
 }  // namespace
 
 void installWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> followUps) {
-  auto& installations = workFlowInstallations();
-  std::lock_guard lock(installations.mutex);
-  installations.followUps = std::move(followUps);
+  followUpsSetting().set(std::move(followUps));
 }
 
-std::shared_ptr<WorkFlowFollowUps> installedWorkFlowFollowUps() {
-  auto& installations = workFlowInstallations();
-  std::lock_guard lock(installations.mutex);
-  return installations.followUps;
-}
+std::shared_ptr<WorkFlowFollowUps> installedWorkFlowFollowUps() { return followUpsSetting().get(); }
 
 void installAdvancedLookupStore(std::shared_ptr<AdvancedLookupStore> store) {
-  auto& installations = workFlowInstallations();
-  std::lock_guard lock(installations.mutex);
-  installations.lookupStore = std::move(store);
+  lookupStoreSetting().set(std::move(store));
 }
 
-std::shared_ptr<AdvancedLookupStore> installedAdvancedLookupStore() {
-  auto& installations = workFlowInstallations();
-  std::lock_guard lock(installations.mutex);
-  return installations.lookupStore;
-}
+std::shared_ptr<AdvancedLookupStore> installedAdvancedLookupStore() { return lookupStoreSetting().get(); }
 
 Promise<std::vector<FollowUpOutcome>> settleFollowUps(const std::vector<Promise<WorkFlowChangeSet>>& runs) {
   std::vector<Promise<FollowUpOutcome>> settled;

@@ -3,12 +3,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "omcore/app/FormInfo.h"
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
@@ -55,6 +57,36 @@ class OMCORE_API WorkFlowFollowUps {
                                            const std::optional<std::string>& recordLinkID,
                                            const FieldAccessPath& field, FieldTaskType taskType,
                                            WorkFlowType workFlowType, bool awaited, int depth) = 0;
+};
+
+/// The refusal of a follow-up that nothing installed can start: `RequestError::invalidRequest`.
+OMCORE_API Error workFlowFollowUpRefused();
+
+/// A layer of follow-ups in front of the ones installed before it (`next`): each call it does not
+/// override goes to `next`, and without one is refused (`workFlowFollowUpRefused()`, or no change
+/// set for the dependent-lookup clearing) as with nothing installed. The script, lookup and AI
+/// layers each override only the runs they own.
+class OMCORE_API ChainedWorkFlowFollowUps : public WorkFlowFollowUps {
+ public:
+  explicit ChainedWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next) : next_(std::move(next)) {}
+
+  const std::shared_ptr<WorkFlowFollowUps>& next() const noexcept { return next_; }
+
+  Promise<WorkFlowChangeSet> userInputChain(const FormWorkFlowController& controller, const Form& form,
+                                            const std::optional<std::string>& recordLinkID,
+                                            const FieldAccessPath& field, bool isFormula, int depth) override;
+  Promise<WorkFlowChangeSet> selectAll(const FormWorkFlowController& controller, const FieldAccessPath& field,
+                                       const Form& form, int depth) override;
+  std::optional<WorkFlowChangeSet> clearDependentLookups(const FormWorkFlowController& controller, const Form& form,
+                                                         const std::optional<std::string>& recordLinkID,
+                                                         const FieldAccessPath& origin) override;
+  Promise<WorkFlowChangeSet> aiRun(const FormWorkFlowController& controller, const Form& form,
+                                   const std::optional<std::string>& recordLinkID, const FieldAccessPath& field,
+                                   FieldTaskType taskType, WorkFlowType workFlowType, bool awaited,
+                                   int depth) override;
+
+ private:
+  std::shared_ptr<WorkFlowFollowUps> next_;
 };
 
 /// One follow-up run's outcome: its change set, or the error it failed with.

@@ -1,33 +1,21 @@
 #include "omcore/form/definition/FormLayerParsers.h"
 
-#include <mutex>
 #include <utility>
+
+#include "omcore/platform/internal/GuardedSetting.h"
 
 namespace omcore {
 namespace {
 
-struct InstalledFormLayerParsers {
-  std::mutex mutex;
-  FormLayerParsers parsers;
-};
-
-InstalledFormLayerParsers& installedFormLayerParsersRecord() {
-  static InstalledFormLayerParsers record;
-  return record;
+detail::GuardedSetting<FormLayerParsers>& installedParsers() {
+  static detail::GuardedSetting<FormLayerParsers> setting;
+  return setting;
 }
 
 }  // namespace
 
-void installFormLayerParsers(FormLayerParsers parsers) {
-  auto& record = installedFormLayerParsersRecord();
-  std::lock_guard lock(record.mutex);
-  record.parsers = std::move(parsers);
-}
+void installFormLayerParsers(FormLayerParsers parsers) { installedParsers().set(std::move(parsers)); }
 
-FormLayerParsers installedFormLayerParsers() {
-  auto& record = installedFormLayerParsersRecord();
-  std::lock_guard lock(record.mutex);
-  return record.parsers;
-}
+FormLayerParsers installedFormLayerParsers() { return installedParsers().get(); }
 
 }  // namespace omcore

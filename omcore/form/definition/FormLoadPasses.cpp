@@ -1,35 +1,22 @@
 #include "omcore/form/definition/FormLoadPasses.h"
 
-#include <mutex>
 #include <utility>
 
 #include "omcore/form/model/Form.h"
+#include "omcore/platform/internal/GuardedSetting.h"
 
 namespace omcore {
 namespace {
 
-struct InstalledCRMFetch {
-  std::mutex mutex;
-  InitialCRMFieldChoiceFetch fetch;
-};
-
-InstalledCRMFetch& installedCRMFetchRecord() {
-  static InstalledCRMFetch record;
-  return record;
+detail::GuardedSetting<InitialCRMFieldChoiceFetch>& installedCRMFetch() {
+  static detail::GuardedSetting<InitialCRMFieldChoiceFetch> setting;
+  return setting;
 }
 
 }  // namespace
 
-void installInitialCRMFieldChoiceFetch(InitialCRMFieldChoiceFetch fetch) {
-  auto& record = installedCRMFetchRecord();
-  std::lock_guard lock(record.mutex);
-  record.fetch = std::move(fetch);
-}
+void installInitialCRMFieldChoiceFetch(InitialCRMFieldChoiceFetch fetch) { installedCRMFetch().set(std::move(fetch)); }
 
-InitialCRMFieldChoiceFetch installedInitialCRMFieldChoiceFetch() {
-  auto& record = installedCRMFetchRecord();
-  std::lock_guard lock(record.mutex);
-  return record.fetch;
-}
+InitialCRMFieldChoiceFetch installedInitialCRMFieldChoiceFetch() { return installedCRMFetch().get(); }
 
 }  // namespace omcore

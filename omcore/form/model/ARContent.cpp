@@ -1,7 +1,6 @@
 #include "omcore/form/model/ARContent.h"
 
 #include <cmath>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -10,19 +9,15 @@
 #include "omcore/form/internal/StoredJSON.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/UUID.h"
+#include "omcore/platform/internal/GuardedSetting.h"
 
 namespace omcore {
 
 namespace {
 
-struct ARPositionZeroSlot {
-  std::mutex mutex;
-  ARPosition position;
-};
-
-ARPositionZeroSlot& arPositionZeroSlot() {
-  static ARPositionZeroSlot slot;
-  return slot;
+detail::GuardedSetting<ARPosition>& arPositionZero() {
+  static detail::GuardedSetting<ARPosition> setting;
+  return setting;
 }
 
 // The same mixing as boost's hash_combine, widened to 64 bits.
@@ -61,17 +56,9 @@ std::vector<T> storedObjectList(const JSON& object, const std::string& key) {
 // ---------------------------------------------------------------------------------------------
 // ARPosition
 
-ARPosition ARPosition::zero() {
-  auto& slot = arPositionZeroSlot();
-  std::lock_guard lock(slot.mutex);
-  return slot.position;
-}
+ARPosition ARPosition::zero() { return arPositionZero().get(); }
 
-void ARPosition::setZero(ARPosition position) {
-  auto& slot = arPositionZeroSlot();
-  std::lock_guard lock(slot.mutex);
-  slot.position = position;
-}
+void ARPosition::setZero(ARPosition position) { arPositionZero().set(position); }
 
 ARPosition ARPosition::fromJSON(const JSONDictionary& json) {
   return ARPosition{arCoordinate(json, "x"), arCoordinate(json, "y"), arCoordinate(json, "z")};

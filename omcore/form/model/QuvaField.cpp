@@ -1,24 +1,19 @@
 #include "omcore/form/model/QuvaField.h"
 
-#include <mutex>
 #include <type_traits>
 
 #include "omcore/core/StringExtensions.h"
 #include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/MediaFieldKinds.h"
+#include "omcore/platform/internal/GuardedSetting.h"
 
 namespace omcore {
 
 namespace {
 
-struct QuvaEmptyValueSlot {
-  std::mutex mutex;
-  std::string value = "-NA-";
-};
-
-QuvaEmptyValueSlot& quvaEmptyValueSlot() {
-  static QuvaEmptyValueSlot slot;
-  return slot;
+detail::GuardedSetting<std::string>& quvaEmptyValue() {
+  static detail::GuardedSetting<std::string> setting{"-NA-"};
+  return setting;
 }
 
 // The kind of inner field each base kind is shown through, for the kinds whose value is one text.
@@ -117,17 +112,9 @@ std::optional<QuvaFileTypes> quvaFileTypesFromRawValue(std::int64_t rawValue) no
   return std::nullopt;
 }
 
-std::string QuvaField::quvaFieldEmptyDefaulValue() {
-  auto& slot = quvaEmptyValueSlot();
-  std::lock_guard lock(slot.mutex);
-  return slot.value;
-}
+std::string QuvaField::quvaFieldEmptyDefaulValue() { return quvaEmptyValue().get(); }
 
-void QuvaField::setQuvaFieldEmptyDefaulValue(std::string value) {
-  auto& slot = quvaEmptyValueSlot();
-  std::lock_guard lock(slot.mutex);
-  slot.value = std::move(value);
-}
+void QuvaField::setQuvaFieldEmptyDefaulValue(std::string value) { quvaEmptyValue().set(std::move(value)); }
 
 void QuvaField::createCustomQuvaField() {
   if (!isCustomQuvaField) return;

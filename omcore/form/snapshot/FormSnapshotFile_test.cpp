@@ -98,14 +98,14 @@ class FormSnapshotFileTest : public testing::StorageTest {
 TEST_F(FormSnapshotFileTest, AWrittenSnapshotIsRestoredOnceAndThenRemoved) {
   cacheFixtureDefinition();
   const Form filled = snapshotFilledForm();
-  FormEncoder(FormEncoderItem(filled, "view", "9", dataFromString("host\x01data"))).encode();
+  FormEncoder(FormEncoderItem(filled, "view", "9", dataFromString("host\x01" "data"))).encode();
   struct stat status {};
   ASSERT_EQ(::stat(snapshotPath().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
 
   const auto item = testing::await(FormDecoder().decode());
   EXPECT_FALSE(fs::exists(snapshotPath()));
-  EXPECT_EQ(item.clientData, dataFromString("host\x01data"));
+  EXPECT_EQ(item.clientData, dataFromString("host\x01" "data"));
   EXPECT_EQ(fieldAs<SingleLineField>(*item.form.getField("Title")).fieldValue.value(), "Pump repair");
   EXPECT_EQ(fieldAs<SingleLineField>(*item.unModifiedForm.getField("Title")).fieldValue.value(), "Untitled");
   EXPECT_TRUE((*item.form.getField("Title"))->isHidden());
