@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/TestArchives.h"
+#include "tools/sample-platform/SampleAppFolders.h"
 #include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
@@ -51,12 +52,11 @@ void SampleAR::installRoutes(httplib::Server& server) {
                const std::string app = req.matches[2];
                const std::string form = req.matches[3];
                const std::string field = req.matches[4];
-               const auto folder = isPlainName(workspace) && isPlainName(app) ? appFolders_.find({workspace, app})
-                                                                               : appFolders_.end();
-               if (folder == appFolders_.end() || !isPlainName(form) || !isPlainName(field)) {
+               const auto folder = appFolderOf(appFolders_, workspace, app);
+               if (!folder || !isPlainName(form) || !isPlainName(field)) {
                  return arMissing(res, "No such form");
                }
-               const auto arFolder = folder->second / "forms" / form / "ar";
+               const auto arFolder = *folder / "forms" / form / "ar";
                const auto text = fileText(arFolder / (field + ".sets.json"));
                if (!text) return arMissing(res, "No AR sets for this field");
                const JSON sets = JSON::parse(*text);

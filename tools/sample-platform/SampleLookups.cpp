@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/sample-platform/SampleAppFolders.h"
 #include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
@@ -114,10 +115,9 @@ void SampleLookups::installRoutes(httplib::Server& server) {
   // such application or form.
   auto optionsFolder = [this](const httplib::Request& req) -> std::optional<std::filesystem::path> {
     const std::string workspace = req.matches[1], app = req.matches[2], form = req.matches[3];
-    if (!isPlainName(workspace) || !isPlainName(app) || !isPlainName(form)) return std::nullopt;
-    const auto found = appFolders_.find({workspace, app});
-    if (found == appFolders_.end()) return std::nullopt;
-    const auto formFolder = found->second / "forms" / form;
+    const auto appFolder = appFolderOf(appFolders_, workspace, app);
+    if (!appFolder || !isPlainName(form)) return std::nullopt;
+    const auto formFolder = *appFolder / "forms" / form;
     if (!std::filesystem::is_regular_file(formFolder / "meta.json")) return std::nullopt;
     return formFolder / "options";
   };

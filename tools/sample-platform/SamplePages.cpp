@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/sample-platform/SampleAppFolders.h"
 #include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
@@ -55,10 +56,9 @@ void SamplePages::installRoutes(httplib::Server& s) const {
   // The page's folder, or nothing for names that are not plain or name no sample app.
   auto pagesOf = [this](const std::string& workspace, const std::string& app,
                         const std::string& page) -> std::optional<std::filesystem::path> {
-    if (!isPlainName(workspace) || !isPlainName(app) || !isPlainName(page)) return std::nullopt;
-    auto folder = appFolders_.find({workspace, app});
-    if (folder == appFolders_.end()) return std::nullopt;
-    return folder->second / "pages";
+    const auto folder = appFolderOf(appFolders_, workspace, app);
+    if (!folder || !isPlainName(page)) return std::nullopt;
+    return *folder / "pages";
   };
   // A page's element data and functions (an empty object when it has none).
   auto pageData = [](const std::filesystem::path& pages, const std::string& page) {

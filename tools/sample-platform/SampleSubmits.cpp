@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/sample-platform/SampleAppFolders.h"
 #include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
@@ -97,11 +98,8 @@ void SampleSubmits::installRoutes(httplib::Server& server) {
     success["data"]["ID"] = recordId ? *recordId : std::to_string(nextRecordId_++);
     sendJSON(res, 200, success);
   };
-  auto appFolder = [this](const std::string& workspace, const std::string& app) -> std::optional<std::filesystem::path> {
-    if (!isPlainName(workspace) || !isPlainName(app)) return std::nullopt;
-    const auto found = appFolders_.find({workspace, app});
-    if (found == appFolders_.end()) return std::nullopt;
-    return found->second;
+  auto appFolder = [this](const std::string& workspace, const std::string& app) {
+    return appFolderOf(appFolders_, workspace, app);
   };
   server.Post(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+))", [answer, appFolder](const httplib::Request& req, httplib::Response& res) {
     const auto folder = appFolder(req.matches[1], req.matches[2]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/MultipartReader.h"
+#include "tools/sample-platform/SampleAppFolders.h"
 #include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
@@ -92,11 +93,10 @@ void SampleUploads::installRoutes(httplib::Server& server) {
     const std::string app = req.matches[2];
     const std::string form = req.matches[3];
     const std::string field = req.matches[4];
-    const auto folder = isPlainName(workspace) && isPlainName(app) ? appFolders_.find({workspace, app})
-                                                                    : appFolders_.end();
+    const auto folder = appFolderOf(appFolders_, workspace, app);
     std::error_code error;
-    if (folder == appFolders_.end() || !isPlainName(form) || !isPlainName(field) ||
-        !std::filesystem::is_directory(folder->second / "forms" / form, error)) {
+    if (!folder || !isPlainName(form) || !isPlainName(field) ||
+        !std::filesystem::is_directory(*folder / "forms" / form, error)) {
       return uploadRefused(res, 404, "No such form");
     }
     const auto boundary = omcore::testing::multipartBoundary(req.get_header_value(kUploadTypeHeader));
