@@ -15,6 +15,7 @@
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/UUID.h"
+#include "omcore/platform/internal/GuardedSetting.h"
 #include "omcore/storage/Cacher.h"
 
 namespace omcore {
@@ -34,14 +35,10 @@ void DefaultARCacherDelegate::unpackArchive(const fs::path& at, const fs::path& 
 
 namespace {
 
-struct SharedARCacher {
-  std::mutex mutex;
-  std::shared_ptr<ARCacher> cacher;
-};
-
-SharedARCacher& sharedARCacher() {
-  static SharedARCacher* state = new SharedARCacher();  // never destroyed: usable while the process exits
-  return *state;
+detail::GuardedSetting<std::shared_ptr<ARCacher>>& sharedARCacher() {
+  // Never destroyed: usable while the process exits.
+  static auto* setting = new detail::GuardedSetting<std::shared_ptr<ARCacher>>();
+  return *setting;
 }
 
 [[noreturn]] void throwFileError(FileError error) { throw Error(std::move(error)); }
@@ -128,16 +125,10 @@ Promise<T> promiseOfStore(std::function<void(std::function<void(Result<T>)>)> st
 }  // namespace
 
 std::shared_ptr<ARCacher> ARCacher::shared() {
-  std::lock_guard lock(sharedARCacher().mutex);
-  auto& cacher = sharedARCacher().cacher;
-  if (!cacher) cacher = std::make_shared<ARCacher>();
-  return cacher;
+  return sharedARCacher().getOrMake([] { return std::make_shared<ARCacher>(); });
 }
 
-void ARCacher::setShared(std::shared_ptr<ARCacher> cacher) {
-  std::lock_guard lock(sharedARCacher().mutex);
-  sharedARCacher().cacher = std::move(cacher);
-}
+void ARCacher::setShared(std::shared_ptr<ARCacher> cacher) { sharedARCacher().set(std::move(cacher)); }
 
 ARCacher::ARCacher() : queue_(DispatchQueue::serial("omcore.ar-cache", DispatchQueue::QoS::background)) {}
 

@@ -13,6 +13,7 @@
 #include "omcore/platform/FileLocations.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/UUID.h"
+#include "omcore/platform/internal/GuardedSetting.h"
 #include "omcore/storage/DBManager.h"
 
 namespace omcore {
@@ -23,14 +24,10 @@ namespace {
 
 constexpr std::size_t maximumExtensionLength = 16;
 
-struct SharedCacher {
-  std::mutex mutex;
-  std::shared_ptr<Cacher> cacher;
-};
-
-SharedCacher& sharedCacher() {
-  static SharedCacher* state = new SharedCacher();  // never destroyed: usable while the process exits
-  return *state;
+detail::GuardedSetting<std::shared_ptr<Cacher>>& sharedCacher() {
+  // Never destroyed: usable while the process exits.
+  static auto* setting = new detail::GuardedSetting<std::shared_ptr<Cacher>>();
+  return *setting;
 }
 
 bool isAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -114,16 +111,10 @@ std::string cacheFileExtension(const std::string& sourceUrl) {
 }  // namespace detail
 
 std::shared_ptr<Cacher> Cacher::shared() {
-  std::lock_guard lock(sharedCacher().mutex);
-  auto& cacher = sharedCacher().cacher;
-  if (!cacher) cacher = std::make_shared<Cacher>();
-  return cacher;
+  return sharedCacher().getOrMake([] { return std::make_shared<Cacher>(); });
 }
 
-void Cacher::setShared(std::shared_ptr<Cacher> cacher) {
-  std::lock_guard lock(sharedCacher().mutex);
-  sharedCacher().cacher = std::move(cacher);
-}
+void Cacher::setShared(std::shared_ptr<Cacher> cacher) { sharedCacher().set(std::move(cacher)); }
 
 fs::path Cacher::destination() const { return FileLocations::cachesDirectory(); }
 

@@ -22,6 +22,15 @@ class GuardedSetting {
     return value_;
   }
 
+  /// The value, first made by `make` when it is empty (a null pointer, say): one instance made on
+  /// first use, however many threads ask at once.
+  template <class Make>
+  T getOrMake(Make&& make) {
+    std::lock_guard lock(mutex_);
+    if (!value_) value_ = make();
+    return value_;
+  }
+
   void set(T value) {
     std::lock_guard lock(mutex_);
     value_ = std::move(value);
