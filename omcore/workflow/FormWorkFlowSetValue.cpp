@@ -18,7 +18,7 @@
 #include "omcore/reference/PhoneCodeAssetHelper.h"
 #include "omcore/workflow/FormWorkFlowController.h"
 #include "omcore/workflow/TaskMatching.h"
-#include "omcore/workflow/internal/SetValuePieces.h"
+#include "omcore/workflow/internal/SharedSetters.h"
 
 namespace omcore {
 namespace detail {
@@ -112,7 +112,7 @@ Field setCRMSelection(const Field& given, const Choice& choice) {
 }
 
 Field setCompositeSubField(const Field& given, const std::vector<Choice>& choices, const Choice& choice,
-                       const std::string& text, const std::string& subFieldLinkName, bool withPreviousValues) {
+                           const std::string& text, const std::string& subFieldLinkName, bool withPreviousValues) {
   const auto* composite = given.typeCast<CompositeFieldProtocol>();
   const std::vector<std::size_t> positions =
       TaskMatching::subFieldPositionsWithLinkName(composite->subFields, subFieldLinkName);

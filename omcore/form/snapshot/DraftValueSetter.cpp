@@ -13,7 +13,7 @@
 #include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/form/snapshot/DraftParser.h"
 #include "omcore/reference/PhoneCodeAssetHelper.h"
-#include "omcore/workflow/internal/SetValuePieces.h"
+#include "omcore/workflow/internal/SharedSetters.h"
 
 namespace omcore {
 namespace {

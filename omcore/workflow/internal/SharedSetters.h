@@ -7,7 +7,7 @@
 #include "omcore/form/model/Field.h"
 #include "omcore/reference/Choice.h"
 
-// The pieces of writing one value into a field that the script runs' setter
+// The steps of writing one value into a field that the script runs' setter
 // (`FormWorkFlowController::setValue`) and the draft restorer's setter (`DraftParser::setValue`)
 // share. Each takes the field as given and answers a changed copy (or the field itself where
 // nothing applies); the caller has checked the kind.
@@ -38,7 +38,7 @@ Field setCRMSelection(const Field& field, const Choice& choice);
 /// goes to the address's own setter. With `withPreviousValues`, a sub-field that takes a value
 /// takes it as its previous value too (a restored draft starts from what it stored).
 Field setCompositeSubField(const Field& field, const std::vector<Choice>& choices, const Choice& choice,
-                       const std::string& text, const std::string& subFieldLinkName, bool withPreviousValues);
+                           const std::string& text, const std::string& subFieldLinkName, bool withPreviousValues);
 
 /// A URL field: an anchor's address, title and link text, else the text as the address with an
 /// empty title and link text.
