@@ -23,6 +23,7 @@
 #include "omcore/platform/Reachability.h"
 #include "omcore/platform/URLError.h"
 #include "testing/FakePlatformServer.h"
+#include "testing/ProgressChecks.h"
 
 namespace omcore {
 namespace {
@@ -525,16 +526,7 @@ TEST_P(NetworkServiceTest, UploadSendsTheBodyAndReportsProgressUpToOne) {
   // Added to the value the request already had, not replacing it.
   EXPECT_EQ(requests[0].header("Content-Type"), "multipart/form-data,image/png");
 
-  auto fractions = progress->fractions();
-  ASSERT_FALSE(fractions.empty());
-  EXPECT_FLOAT_EQ(fractions.back(), 1.0f);
-  for (std::size_t i = 0; i < fractions.size(); ++i) {
-    EXPECT_GT(fractions[i], 0.0f);
-    EXPECT_LE(fractions[i], 1.0f);
-    if (i > 0) {
-      EXPECT_GE(fractions[i], fractions[i - 1]);
-    }
-  }
+  testing::expectRisingProgressToOne(progress->fractions());
   // Upload tasks are not kept as the last data task.
   EXPECT_EQ(service->lastRequestDataTask(), nullptr);
 }

@@ -14,6 +14,7 @@
 #include "omcore/media/MediaUploadAPIServiceV2.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "testing/MultipartReader.h"
+#include "testing/ProgressChecks.h"
 #include "testing/ServiceTest.h"
 
 namespace omcore {
@@ -122,16 +123,7 @@ TEST_P(MediaEndToEndTest, AMegabyteShowsRisingProgressOffTheMainQueue) {
   ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
   EXPECT_EQ(result.value().fileName, "/d/big");
 
-  const auto fractions = delegate->fractions();
-  ASSERT_FALSE(fractions.empty());
-  EXPECT_FLOAT_EQ(fractions.back(), 1.0f);
-  for (std::size_t i = 0; i < fractions.size(); ++i) {
-    EXPECT_GT(fractions[i], 0.0f);
-    EXPECT_LE(fractions[i], 1.0f);
-    if (i > 0) {
-      EXPECT_GE(fractions[i], fractions[i - 1]);
-    }
-  }
+  testing::expectRisingProgressToOne(delegate->fractions());
   EXPECT_EQ(delegate->onMain(), 0);
   EXPECT_EQ(delegate->wrongDetails(), 0);
   const auto parts = testing::parseMultipart(onlyRequest().bodyString(), std::string(MediaUploadAPIServiceV2::boundary));
