@@ -263,6 +263,18 @@ URLPathConstants URLPathConstants::recordUpdate(std::string workspaceName, std::
   return URLPathConstants(Case::recordUpdate, std::move(names));
 }
 
+// Server drafts of a form.
+URLPathConstants URLPathConstants::formDrafts(std::string workspaceName, std::string appLinkName,
+                                              std::string formLinkName) {
+  return URLPathConstants(Case::formDrafts, {std::move(workspaceName), std::move(appLinkName), std::move(formLinkName)});
+}
+
+URLPathConstants URLPathConstants::formDraft(std::string workspaceName, std::string appLinkName,
+                                             std::string formLinkName, std::string draftId) {
+  return URLPathConstants(Case::formDraft, {std::move(workspaceName), std::move(appLinkName), std::move(formLinkName),
+                                            std::move(draftId)});
+}
+
 URLPathConstants URLPathConstants::formFieldEndpoint(std::string workspaceName, std::string appLinkName,
                                                     std::string formLinkName, std::string fieldLinkName,
                                                     std::optional<std::string> subFormLinkName,
@@ -439,6 +451,12 @@ std::optional<std::string> URLPathConstants::pathText() const {
                    lit(APIPathKeys::onload)});
     case Case::formSubmit:
       return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2])});
+    // Server drafts of a form.
+    case Case::formDrafts:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/drafts")});
+    case Case::formDraft:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/form/"), name(n[2]), lit("/drafts/"),
+                   name(n[3])});
     case Case::recordUpdate:
       if (n.size() > 3) {
         return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]), lit("/"),

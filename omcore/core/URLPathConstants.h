@@ -119,6 +119,9 @@ class OMCORE_API URLPathConstants {
     formOnLoad,
     formSubmit,
     recordUpdate,
+    // Server drafts of a form.
+    formDrafts,
+    formDraft,
     formFieldEndpoint,
     crmValues,
     crmSummary,
@@ -235,6 +238,13 @@ class OMCORE_API URLPathConstants {
   /// "/" + the record when one is given (the record id one segment like every other name).
   static URLPathConstants recordUpdate(std::string workspaceName, std::string appLinkName, std::string reportLinkName,
                                        std::optional<std::string> recordID = std::nullopt);
+  // Server drafts of a form.
+  /// A form's drafts (listed, or added to): "api/v2/" + workspace + "/" + app + "/form/" + form +
+  /// "/drafts".
+  static URLPathConstants formDrafts(std::string workspaceName, std::string appLinkName, std::string formLinkName);
+  /// One draft of a form: the drafts' path + "/" + the draft id.
+  static URLPathConstants formDraft(std::string workspaceName, std::string appLinkName, std::string formLinkName,
+                                    std::string draftId);
 
   // Lookups and CRM fields.
 

@@ -10,6 +10,7 @@
 #include "omcore/formservices/FormSubmitV2APIService.h"
 #include "omcore/formservices/ViewAddFormMetaAPIService.h"
 #include "omcore/form/model/DynamicLookupTableName.h"
+#include "omcore/form/snapshot/DraftAPIServices.h"
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/lookup/CRMChoicesAPIService.h"
 #include "omcore/lookup/ChoicesV2APIService.h"
@@ -340,6 +341,26 @@ void OMFormAPIService::fetchAddresses(const std::string& forSearchString, const 
                                       const std::optional<std::string>& countryCode,
                                       ResultCompletion<std::vector<AddressMapInfo>> completionHandler) {
   runMapsService(FormMapsSearchAPIService(limit, forSearchString, countryCode), std::move(completionHandler));
+}
+
+// --- Server drafts
+
+void OMFormAPIService::fetchSavedDrafts(const Form& for_, ResultCompletion<DraftPreview> completion) {
+  loadAPI(DraftPreviewAPIService(for_), std::move(completion));
+}
+
+void OMFormAPIService::saveInDrafts(const Form& for_, ResultCompletion<SaveDraftResponse> completion) {
+  loadAPI(SaveFormInDraftAPIService(for_), std::move(completion));
+}
+
+void OMFormAPIService::fetchDraft(std::int64_t withID, const Form& for_,
+                                  ResultCompletion<WorkFlowChangeSet> completion) {
+  loadAPI(FetchSavedDraftAPIService(for_, withID), std::move(completion));
+}
+
+void OMFormAPIService::deleteDraft(std::int64_t withID, const Form& for_,
+                                   ResultCompletion<SingleDraftDeletionResponse> completion) {
+  loadAPI(DeleteSingleDraftAPIService(for_, withID), std::move(completion));
 }
 
 // --- Submitting and updating records

@@ -16,6 +16,7 @@
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/LookUpAPIConfiguration.h"
+#include "omcore/form/snapshot/DraftReplies.h"
 #include "omcore/formservices/SubmitResponse.h"
 #include "omcore/media/FileUploadResponse.h"
 #include "omcore/media/MediaDownloadAPIServiceV2.h"
@@ -207,6 +208,21 @@ class OMCORE_API OMFormAPIService {
   static void fetchAddresses(const std::string& forSearchString, const std::string& limit,
                              const std::optional<std::string>& countryCode,
                              ResultCompletion<std::vector<AddressMapInfo>> completionHandler);
+
+  // --- Server drafts ------------------------------------------------------------------------------
+  // Each runs one draft service (omcore/form/snapshot/DraftAPIServices.h) over a copy of the form
+  // with the runner.
+
+  /// The form's saved drafts.
+  static void fetchSavedDrafts(const Form& for_, ResultCompletion<DraftPreview> completion);
+  /// Saves the form as a new draft, or over the draft its `draftInfo` names.
+  static void saveInDrafts(const Form& for_, ResultCompletion<SaveDraftResponse> completion);
+  /// Fetches the draft `withID` and restores it onto the form: the change set whose `alteredForm`
+  /// carries the restored values.
+  static void fetchDraft(std::int64_t withID, const Form& for_, ResultCompletion<WorkFlowChangeSet> completion);
+  /// Deletes the draft `withID`.
+  static void deleteDraft(std::int64_t withID, const Form& for_,
+                          ResultCompletion<SingleDraftDeletionResponse> completion);
 
   // --- Submitting and updating records -----------------------------------------------------------
   // Each runs one `FormSubmitV2APIService` with the runner. A reply the server sends, saved or

@@ -85,6 +85,10 @@ struct OMCORE_API ParameterBuilder {
   /// "result". Throws as `constructSubmitJSON` does for the record id.
   JSON constructKanbanSubmitJson(std::string_view fieldLinkName) const;
 
+  /// The draft-save body: {"data": {"draft_content": the form's draft content}} (see
+  /// `DraftParamBuilder::constructFieldJSONForDraft`).
+  JSON constructNewDraftJSON() const;
+
   /// The script body: {"data": field JSON, "ID": the record id (only when not empty)}.
   JSON constructSorlaJSON() const;
 

@@ -8,6 +8,7 @@
 #include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/form/model/SubFormField.h"
+#include "omcore/form/request/DraftParamBuilder.h"
 #include "omcore/form/request/LookupParameterBuilder.h"
 #include "omcore/form/request/ParameterBuilder.h"
 #include "omcore/platform/Error.h"
@@ -61,6 +62,10 @@ JSON ParameterBuilder::constructSubmitJSON() const {
   body["result"] = submitResultFlags();
   if (form.draftInfo.isDraftsEnabled() && form.draftInfo.draftId()) body["om_draft_id"] = *form.draftInfo.draftId();
   return body;
+}
+
+JSON ParameterBuilder::constructNewDraftJSON() const {
+  return JSON{{"data", JSON{{"draft_content", DraftParamBuilder::constructFieldJSONForDraft(form)}}}};
 }
 
 JSON ParameterBuilder::constructKanbanSubmitJson(std::string_view fieldLinkName) const {

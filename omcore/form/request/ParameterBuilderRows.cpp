@@ -7,6 +7,7 @@
 #include "omcore/form/model/CompositeFields.h"
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/URLUtil.h"
+#include "omcore/form/internal/SubFormRowCells.h"
 #include "omcore/form/request/ParameterBuilder.h"
 
 // Subform rows in the field JSON: one object per row, the cells under the template fields' plain
@@ -16,21 +17,16 @@ namespace omcore {
 
 namespace {
 
-const FieldValue* rowCell(const SubFormEntry& row, const FieldAccessPath& path) {
-  const auto found = row.entry.find(path);
-  return found == row.entry.end() ? nullptr : &found->second;
-}
+using detail::cellText;
+using detail::rowCell;
 
-/// The text of a text cell; nothing for another cell or none.
-const std::string* cellText(const FieldValue* cell) {
-  if (cell == nullptr) return nullptr;
-  const auto* text = std::get_if<TextFieldValue>(cell);
-  return text ? &text->value() : nullptr;
-}
+}  // namespace
+
+namespace detail {
 
 /// A name or address column: every part under its link name ("" without a cell), and an
 /// address's coordinates when the row holds both as texts.
-JSON compositeCell(const Field& column, const std::string& subFormLinkName, const SubFormEntry& row) {
+JSON compositeCellParts(const Field& column, const std::string& subFormLinkName, const SubFormEntry& row) {
   JSON object = JSON::object();
   const auto* composite = column.typeCast<CompositeFieldProtocol>();
   if (composite != nullptr) {
@@ -57,7 +53,7 @@ JSON compositeCell(const Field& column, const std::string& subFormLinkName, cons
   return object;
 }
 
-}  // namespace
+}  // namespace detail
 
 std::optional<JSON> ParameterBuilder::constructSubFormFieldValueData(FieldType fieldType, const FieldValue* value) {
   if (fieldType == FieldType::url) {
@@ -124,7 +120,7 @@ JSON ParameterBuilder::constructFieldData(const SubFormField& subForm) const {
       const auto& linkName = column->linkName();
       if (type == FieldType::externalLink || type == FieldType::autoNumber) continue;
       if (column.typeCast<CompositeFieldProtocol>() != nullptr) {
-        object[linkName] = compositeCell(column, subFormLinkName, row);
+        object[linkName] = detail::compositeCellParts(column, subFormLinkName, row);
         continue;
       }
       const auto* cell = rowCell(row, FieldAccessPath::subFormField(subFormLinkName, row.entryId, linkName));

@@ -12,7 +12,7 @@
 #include "omcore/form/model/MediaFieldValues.h"
 #include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/form/snapshot/DraftParser.h"
-#include "omcore/form/snapshot/FormDraftKeys.h"
+#include "omcore/form/request/FormDraftKeys.h"
 #include "omcore/form/snapshot/internal/DraftRestoring.h"
 #include "omcore/page/html/HTMLUtil.h"
 #include "omcore/workflow/FormWorkFlowController.h"

@@ -8,7 +8,7 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/StringExtensions.h"
-#include "omcore/form/snapshot/FormDraftKeys.h"
+#include "omcore/form/request/FormDraftKeys.h"
 #include "omcore/form/snapshot/internal/DraftRestoring.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Error.h"
