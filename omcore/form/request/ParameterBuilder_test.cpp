@@ -17,11 +17,16 @@
 #include "omcore/form/model/SectionField.h"
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/TextFieldKinds.h"
+#include "testing/FieldFillFixture.h"
 #include "testing/RuleFixture.h"
 
 namespace omcore {
 namespace {
 
+using testing::filledWith;
+using testing::made;
+using testing::picked;
+using testing::pickedMany;
 using testing::ruleFixtureBase;
 using testing::ruleFixtureChoicePart;
 using testing::ruleFixtureTextPart;
@@ -31,17 +36,6 @@ JSON parsed(const char* text) { return JSON::parse(text); }
 JSON fieldJSONOf(const Field& field, bool script) {
   const ParameterBuilder builder{std::nullopt, {}, Form("acme", "shop", "orders", {field}), script};
   return builder.constructFieldJSON();
-}
-
-template <class Kind>
-Field made(FieldType type) {
-  return Field(Kind(ruleFixtureBase(type, "f")));
-}
-
-Field filledWith(const Field& field, const InputValues& value) {
-  auto filled = setValueFor(field, value);
-  EXPECT_TRUE(filled) << "the value does not apply to the field";
-  return filled ? *filled : field;
 }
 
 FileNimbraValue storedFile(std::string source) {
@@ -98,20 +92,6 @@ Field arField(bool filled) {
   ARModel model;
   model.name = "Chair";
   return filledWith(field, InputValues::arFieldValue(ARFieldValue(model, {}, {})));
-}
-
-SingleSelectChoiceFieldValue picked(std::optional<Choice> choice) {
-  SingleSelectChoiceFieldValue value;
-  value.choices = {Choice("k1", "One"), Choice("k2", "Two")};
-  value.selectedChoice = std::move(choice);
-  return value;
-}
-
-MultiSelectChoiceFieldValue pickedMany(std::vector<Choice> choices) {
-  MultiSelectChoiceFieldValue value;
-  value.choices = {Choice("k1", "One"), Choice("k2", "Two")};
-  value.selectedChoices = std::move(choices);
-  return value;
 }
 
 TEST(FieldJSON, EveryFieldKindFilledAndEmpty) {
