@@ -26,6 +26,7 @@
 
 #include "testing/TestCertificates.h"
 #include "tools/sample-platform/SampleCollaboration.h"
+#include "tools/sample-platform/SampleDrafts.h"
 #include "tools/sample-platform/SamplePages.h"
 #include "tools/sample-platform/SampleLookups.h"
 #include "tools/sample-platform/SampleSubmits.h"
@@ -553,6 +554,8 @@ struct SamplePlatformServer::Impl {
   std::unique_ptr<SampleAR> arRoutes;
   /// Choices of lookup fields, advanced-lookup columns and CRM records, from the forms' options/.
   std::unique_ptr<SampleLookups> lookupRoutes;
+  /// Server drafts of forms, kept in memory.
+  std::unique_ptr<SampleDrafts> draftRoutes;
   std::string defaultWorkspace;
   std::vector<NotificationState> notifications;
 
@@ -581,6 +584,7 @@ struct SamplePlatformServer::Impl {
     uploadRoutes = std::make_unique<SampleUploads>(appFolders);
     arRoutes = std::make_unique<SampleAR>(appFolders);
     lookupRoutes = std::make_unique<SampleLookups>(options.dataDirectory, appFolders);
+    draftRoutes = std::make_unique<SampleDrafts>(appFolders);
     std::string pattern = (std::filesystem::temp_directory_path() / "omcore-sample-platform-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -701,6 +705,7 @@ struct SamplePlatformServer::Impl {
     uploadRoutes->installRoutes(s);
     arRoutes->installRoutes(s);
     lookupRoutes->installRoutes(s);
+    draftRoutes->installRoutes(s);
     s.Get("/api/v2/myworkspaces", [this](const auto& req, auto& res) { workspaces(res); });
     s.Post(R"(/api/v2/([^/]+)/makedefault)", [this](const auto& req, auto& res) { makeDefault(req.matches[1], res); });
     s.Get("/api/v2/applications", [this](const auto& req, auto& res) { applications(std::nullopt, res); });

@@ -1129,3 +1129,41 @@ TEST(SamplePlatformServerData, UnusableDataIsReportedByFileNotServed) {
 
 }  // namespace
 }  // namespace omcore::tools
+
+// --- Server drafts -------------------------------------------------------------------------------
+
+namespace omcore::tools {
+namespace {
+
+TEST_F(SamplePlatformServerTest, DraftsAreKeptPerFormWithTheirLimitAndRefusals) {
+  const std::string drafts = "/api/v2/northwind/field-service/form/New_Job/drafts";
+  const std::string body = R"({"data":{"draft_content":{"Hours":{"field_value":"3"}}}})";
+  EXPECT_EQ(getJSON(drafts), JSON::parse(R"({"code":3000,"drafts":[]})"));
+  for (const char* shape : {R"({"draft_content":{}})", R"({"data":{"draft_content":{}},"x":1})",
+                            R"({"data":{"draft_content":[]}})", "not json"}) {
+    SCOPED_TRACE(shape);
+    EXPECT_EQ(sendJSON("POST", drafts, shape, 400)["code"], 2400);
+  }
+  EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/Nothing/drafts", body, 404)["code"], 2892);
+  for (int id = 1; id <= 5; ++id) {
+    EXPECT_EQ(sendJSON("POST", drafts, body), (JSON{{"code", 3000}, {"status", "success"}, {"draft_id", id}}));
+  }
+  EXPECT_EQ(sendJSON("POST", drafts, body), JSON::parse(R"({"code":9130,"message":"Draft limit reached"})"));
+  const JSON listed = getJSON(drafts);
+  ASSERT_EQ(listed["drafts"].size(), 5U);
+  EXPECT_EQ(listed["drafts"][0]["content"], JSON::parse(R"([{"Hours":"3"}])"));
+  EXPECT_TRUE(listed["drafts"][0]["modified_date"].is_string());
+
+  EXPECT_EQ(sendJSON("PATCH", drafts + "/2", R"({"data":{"draft_content":{"Rate":{"field_value":"40"}}}})"),
+            JSON::parse(R"({"code":3000,"status":"success"})"));
+  EXPECT_EQ(getJSON(drafts + "/2"), JSON::parse(R"({"code":3000,"draft":{"Rate":{"field_value":"40"}}})"));
+  EXPECT_EQ(sendJSON("DELETE", drafts + "/2", ""), JSON::parse(R"({"code":3000,"status":"success"})"));
+  const JSON notFound = JSON::parse(R"({"code":2900,"message":"Draft not found"})");
+  EXPECT_EQ(getJSON(drafts + "/2"), notFound);
+  EXPECT_EQ(sendJSON("DELETE", drafts + "/999", ""), notFound);
+  EXPECT_EQ(sendJSON("PATCH", drafts + "/x", body), notFound);
+  EXPECT_EQ(getJSON(drafts)["drafts"].size(), 4U);
+}
+
+}  // namespace
+}  // namespace omcore::tools
