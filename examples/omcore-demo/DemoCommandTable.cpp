@@ -192,6 +192,24 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runSnapshot(*s, d, o); }});
+  table.push_back({"draft", "W APP FORM", {{"--set"}, {"--open"}},
+                   "open form FORM of an app to add a record as snapshot does, enter each --set LINK=VALUE, save "
+                   "it as a server draft, list the form's drafts, open the draft onto a fresh form (the change set "
+                   "and the restored values), delete it and list again, then keep the restored form in the "
+                   "snapshot file and read it back as snapshot does. --open ID only opens the draft ID onto the "
+                   "form",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 3) return "draft wants a workspace, an app and a form: draft W APP FORM";
+                     for (const auto& name : p) {
+                       if (name.empty()) return "draft wants link names, not \"\"";
+                     }
+                     if (d.draftOpenID && !d.formSetValues.empty()) return "--open opens a saved draft: drop --set";
+                     d.appWorkspace = p[0];
+                     d.appLinkName = p[1];
+                     d.formLinkName = p[2];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runDraft(*s, d, o); }});
   table.push_back({"choices", "W APP FORM FIELD", {{"--search"}, {"--page"}, {"--record"}, {"--report"}},
                    "a page of the options of a choice or lookup field of form FORM (opened to add a record, from "
                    "report R with --report R, or for the record ID of R with --report R --record ID) and whether more "

@@ -51,6 +51,7 @@ int runFormSubmit(const DemoSession& session, const DemoOptions& options, const 
 /// A field's path as the form commands print it: "Link", "Link.part", "Sub.row.Link", "Sub.row.Link.part".
 std::string formFilePathText(const FieldAccessPath& path);
 int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runDraft(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// `choices W APP FORM FIELD` (DemoChoices.cpp): a page of the field's options and whether more
 /// follow; a field that is no choice field of the form exits 4.
 int runChoices(const DemoSession& session, const DemoOptions& options, DemoOutput& output);

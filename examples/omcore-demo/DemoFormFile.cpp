@@ -31,6 +31,7 @@
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/request/ParameterBuilder.h"
 #include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/form/snapshot/DraftReplies.h"
 #include "omcore/form/snapshot/FormSnapshotFile.h"
 #include "omcore/formservices/AddFormMetaAPIService.h"
 #include "omcore/platform/FileLocations.h"
@@ -948,25 +949,13 @@ int runTourForm(const DemoSession& session, const DemoOptions& options, const st
   return exitSuccess;
 }
 
-// Keeping a form in progress on the device and reading it back: the form opened as `form` opens it
-// to add a record, with its definition cached (the snapshot reader restores onto that copy).
-int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  const std::string name = demoFormName(options.appWorkspace, options.appLinkName, options.formLinkName);
-  const auto info = std::make_shared<FormInfo>(options.formLinkName, options.formLinkName, options.appLinkName,
-                                               options.appWorkspace, std::nullopt, options.environmentInfo());
-  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
-  output.heading("Opening " + name + " to add a record");
-  AddFormMetaAPIService service(info, true, false, screen);
-  service.shouldCacheResponse = true;
-  auto opened = awaitPromise<WorkFlowChangeSet>(session, [&] { return service.execute(); });
-  if (const auto& error = opened.error()) return output.error("snapshot " + name, *error);
-  Form form = opened.value().alteredForm;
-  for (const auto& [link, text] : options.formSetValues) {
-    const auto entered = formFileEnter(form, link, text, output);
-    if (const int* status = std::get_if<int>(&entered)) return *status;
-    form = std::get<WorkFlowChangeSet>(entered).alteredForm;
-  }
+namespace {
 
+// The form kept in the snapshot file (with the options' client data; halved first with --damage)
+// and read back onto the cached definition of `name`: the path, size, mode and the fields that
+// differ go into `result`. A failure is printed (and its status returned).
+int keepAndReadSnapshot(const DemoSession& session, const Form& form, const DemoOptions& options,
+                        const std::string& name, DemoOutput& output, JSON& result) {
   std::optional<Data> clientData;
   if (options.snapshotClientData) clientData = dataFromString(*options.snapshotClientData);
   try {
@@ -980,7 +969,7 @@ int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutp
   const auto permissions = std::filesystem::status(path, failure).permissions();
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(permissions) & 07777u);
-  JSON result{{"path", path.string()}, {"size", size}, {"mode", mode}};
+  result = JSON{{"path", path.string()}, {"size", size}, {"mode", mode}};
   output.line("Wrote " + path.string() + ": " + std::to_string(size) + " bytes, mode " + mode);
   if (options.snapshotDamage) {
     std::filesystem::resize_file(path, size / 2, failure);
@@ -1027,6 +1016,139 @@ int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutp
   result["differences"] = std::move(differences);
   result["clientData"] = item.clientData ? JSON(client) : JSON(nullptr);
   result["fileRemoved"] = !kept;
+  return exitSuccess;
+}
+
+}  // namespace
+
+// Keeping a form in progress on the device and reading it back: the form opened as `form` opens it
+// to add a record, with its definition cached (the snapshot reader restores onto that copy).
+int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const std::string name = demoFormName(options.appWorkspace, options.appLinkName, options.formLinkName);
+  const auto info = std::make_shared<FormInfo>(options.formLinkName, options.formLinkName, options.appLinkName,
+                                               options.appWorkspace, std::nullopt, options.environmentInfo());
+  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+  output.heading("Opening " + name + " to add a record");
+  AddFormMetaAPIService service(info, true, false, screen);
+  service.shouldCacheResponse = true;
+  auto opened = awaitPromise<WorkFlowChangeSet>(session, [&] { return service.execute(); });
+  if (const auto& error = opened.error()) return output.error("snapshot " + name, *error);
+  Form form = opened.value().alteredForm;
+  for (const auto& [link, text] : options.formSetValues) {
+    const auto entered = formFileEnter(form, link, text, output);
+    if (const int* status = std::get_if<int>(&entered)) return *status;
+    form = std::get<WorkFlowChangeSet>(entered).alteredForm;
+  }
+
+  JSON result;
+  if (const int status = keepAndReadSnapshot(session, form, options, name, output, result); status != exitSuccess) {
+    return status;
+  }
+  output.value(result);
+  return exitSuccess;
+}
+
+// Server drafts: the form opened as snapshot opens it, saved as a draft with its values, listed,
+// reopened onto a fresh form, deleted and listed again; the reopened form then goes through the
+// snapshot file. With --open ID only that draft is opened onto the form.
+int runDraft(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const std::string name = demoFormName(options.appWorkspace, options.appLinkName, options.formLinkName);
+  const auto info = std::make_shared<FormInfo>(options.formLinkName, options.formLinkName, options.appLinkName,
+                                               options.appWorkspace, std::nullopt, options.environmentInfo());
+  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+  output.heading("Opening " + name + " to add a record");
+  AddFormMetaAPIService service(info, true, false, screen);
+  service.shouldCacheResponse = true;
+  auto opened = awaitPromise<WorkFlowChangeSet>(session, [&] { return service.execute(); });
+  if (const auto& error = opened.error()) return output.error("draft " + name, *error);
+  const Form fresh = opened.value().alteredForm;
+  JSON result = JSON::object();
+
+  // The draft restored onto the fresh form: its change set and the values that differ.
+  const auto reopen = [&](std::int64_t id, JSON& into) -> std::variant<Form, int> {
+    output.heading("Opening draft " + std::to_string(id) + " onto a fresh " + name);
+    auto restored = session.await<WorkFlowChangeSet>(
+        [&](ResultCompletion<WorkFlowChangeSet> done) { OMFormAPIService::fetchDraft(id, fresh, std::move(done)); });
+    if (const auto& error = restored.error()) return output.error("draft: opening draft " + std::to_string(id), *error);
+    JSON changes = JSON::array();
+    formFileChanges(restored.value(), "draft", changes);
+    output.line("  " + std::to_string(changes.size()) + " changes");
+    JSON values = JSON::array();
+    for (const Field& field : restored.value().alteredForm.fields()) {
+      const auto before = fresh.getField(field->linkName());
+      if (!before || getValue(field) == getValue(*before)) continue;
+      output.line("  " + field->linkName() + ": " + formFileValue(getValue(*before)).dump() + " -> " +
+                  formFileValue(getValue(field)).dump());
+      values.push_back(JSON{{"field", field->linkName()}, {"value", formFileValue(getValue(field))}});
+    }
+    into = JSON{{"id", id}, {"changes", changes}, {"values", values}};
+    return restored.value().alteredForm;
+  };
+
+  if (options.draftOpenID) {
+    const auto reopened = reopen(*options.draftOpenID, result["opened"]);
+    if (const int* status = std::get_if<int>(&reopened)) return *status;
+    output.value(result);
+    return exitSuccess;
+  }
+
+  Form form = fresh;
+  for (const auto& [link, text] : options.formSetValues) {
+    const auto entered = formFileEnter(form, link, text, output);
+    if (const int* status = std::get_if<int>(&entered)) return *status;
+    form = std::get<WorkFlowChangeSet>(entered).alteredForm;
+  }
+  output.heading("Saving " + name + " as a draft");
+  auto saved = session.await<SaveDraftResponse>(
+      [&](ResultCompletion<SaveDraftResponse> done) { OMFormAPIService::saveInDrafts(form, std::move(done)); });
+  if (const auto& error = saved.error()) return output.error("draft: saving", *error);
+  if (const auto* refused = saved.value().limitExceededResponse()) {
+    output.line("Not saved: " + refused->message);
+    if (output.isJSON()) output.value(JSON{{"saved", refused->encodedJSON()}});
+    return exitUnexpectedAnswer;
+  }
+  output.line("Saved: " + saved.value().successResponse()->status);
+  result["saved"] = saved.value().successResponse()->status;
+
+  const auto list = [&](const char* key) -> std::variant<DraftPreview, int> {
+    output.heading("Drafts of " + name);
+    auto listed = session.await<DraftPreview>(
+        [&](ResultCompletion<DraftPreview> done) { OMFormAPIService::fetchSavedDrafts(form, std::move(done)); });
+    if (const auto& error = listed.error()) return output.error("draft: listing", *error);
+    if (listed.value().drafts.empty()) output.line("  none");
+    for (const auto& draft : listed.value().drafts) {
+      output.line("  draft " + std::to_string(draft.draftId) + ", modified " + draft.modifiedDate);
+    }
+    result[key] = listed.value().encodedJSON()["drafts"];
+    return listed.value();
+  };
+  const auto listed = list("drafts");
+  if (const int* status = std::get_if<int>(&listed)) return *status;
+  const auto& drafts = std::get<DraftPreview>(listed).drafts;
+  if (drafts.empty()) return output.fail(exitUnexpectedAnswer, "draft: the saved draft is not listed");
+  std::int64_t id = drafts.front().draftId;
+  for (const auto& draft : drafts) id = std::max(id, draft.draftId);
+
+  const auto reopened = reopen(id, result["opened"]);
+  if (const int* status = std::get_if<int>(&reopened)) return *status;
+
+  output.heading("Deleting draft " + std::to_string(id));
+  auto deleted = session.await<SingleDraftDeletionResponse>([&](ResultCompletion<SingleDraftDeletionResponse> done) {
+    OMFormAPIService::deleteDraft(id, form, std::move(done));
+  });
+  if (const auto& error = deleted.error()) return output.error("draft: deleting", *error);
+  output.line("Deleted: " + std::to_string(deleted.value().code) + " " + deleted.value().status);
+  result["deleted"] = deleted.value().encodedJSON();
+  const auto relisted = list("draftsAfter");
+  if (const int* status = std::get_if<int>(&relisted)) return *status;
+
+  output.heading("Keeping the reopened form in the snapshot file");
+  JSON snapshot;
+  if (const int status = keepAndReadSnapshot(session, std::get<Form>(reopened), options, name, output, snapshot);
+      status != exitSuccess) {
+    return status;
+  }
+  result["snapshot"] = std::move(snapshot);
   output.value(result);
   return exitSuccess;
 }

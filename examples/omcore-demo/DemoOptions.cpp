@@ -228,6 +228,13 @@ std::vector<DemoOption> subcommandOptions() {
                      options.snapshotDamage = true;
                      return std::nullopt;
                    }});
+  table.push_back({"--open", "ID", "", false, false,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     const auto id = positiveNumber(value);
+                     if (!id) return "--open wants a draft id (a positive number), not " + value;
+                     options.draftOpenID = *id;
+                     return std::nullopt;
+                   }});
   table.push_back(textOption("--lookup", "FIELD", "", false,
                              [](DemoOptions& o, const std::string& v) { o.formLookupField = v; }));
   table.push_back({"--submit", "", "", false, false,

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -104,6 +105,10 @@ struct DemoOptions {
   /// back; `snapshotClientData` is kept with it, `snapshotDamage` halves the file before it is read.
   std::optional<std::string> snapshotClientData;
   bool snapshotDamage = false;
+
+  /// `draft W APP FORM [--set LINK=VALUE]... [--open ID]`: with `draftOpenID` only that server
+  /// draft is opened onto the form.
+  std::optional<std::int64_t> draftOpenID;
 
   /// `form ... --click BUTTON`, `--add-row SUB`, `--delete-row SUB:N` (N counts rows from 1): after
   /// the values, the button's script, the subform's add-row script for a new last row, or its
