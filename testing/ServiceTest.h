@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,16 @@ RecordedRequest expectSentOnce(const FakePlatformServer& server, std::size_t bef
 
 /// The body of a recorded request as JSON (discarded when it is not JSON).
 inline JSON bodyJSON(const RecordedRequest& request) { return JSON::parse(request.bodyString(), nullptr, false); }
+
+/// A canned handler whose first request loses its connection (URL error -1005) and whose later
+/// ones get `reply`: a request the transport retries arrives twice, one it does not once.
+inline CannedSession::Handler losingTheFirstConnection(Reply reply) {
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  return [calls, reply = std::move(reply)](const CannedRequest&) -> CannedReply {
+    if ((*calls)++ == 0) return CannedReply::failure(-1005);
+    return reply;
+  };
+}
 
 inline const char* schemeName(FakePlatformServer::Scheme scheme) {
   return scheme == FakePlatformServer::Scheme::http ? "http" : "https";

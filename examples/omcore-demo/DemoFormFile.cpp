@@ -951,6 +951,22 @@ int runTourForm(const DemoSession& session, const DemoOptions& options, const st
 
 namespace {
 
+// The form of the options opened as `form` opens it to add a record, with its definition kept in
+// the metadata cache (the snapshot reader restores onto that copy); a failure is printed under
+// `command` and its status returned.
+std::variant<Form, int> openToAddCached(const DemoSession& session, const DemoOptions& options, const std::string& name,
+                                        const std::string& command, DemoOutput& output) {
+  const auto info = std::make_shared<FormInfo>(options.formLinkName, options.formLinkName, options.appLinkName,
+                                               options.appWorkspace, std::nullopt, options.environmentInfo());
+  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+  output.heading("Opening " + name + " to add a record");
+  AddFormMetaAPIService service(info, true, false, screen);
+  service.shouldCacheResponse = true;
+  auto opened = awaitPromise<WorkFlowChangeSet>(session, [&] { return service.execute(); });
+  if (const auto& error = opened.error()) return output.error(command + " " + name, *error);
+  return opened.value().alteredForm;
+}
+
 // The form kept in the snapshot file (with the options' client data; halved first with --damage)
 // and read back onto the cached definition of `name`: the path, size, mode and the fields that
 // differ go into `result`. A failure is printed (and its status returned).
@@ -1025,15 +1041,9 @@ int keepAndReadSnapshot(const DemoSession& session, const Form& form, const Demo
 // to add a record, with its definition cached (the snapshot reader restores onto that copy).
 int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const std::string name = demoFormName(options.appWorkspace, options.appLinkName, options.formLinkName);
-  const auto info = std::make_shared<FormInfo>(options.formLinkName, options.formLinkName, options.appLinkName,
-                                               options.appWorkspace, std::nullopt, options.environmentInfo());
-  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
-  output.heading("Opening " + name + " to add a record");
-  AddFormMetaAPIService service(info, true, false, screen);
-  service.shouldCacheResponse = true;
-  auto opened = awaitPromise<WorkFlowChangeSet>(session, [&] { return service.execute(); });
-  if (const auto& error = opened.error()) return output.error("snapshot " + name, *error);
-  Form form = opened.value().alteredForm;
+  auto opened = openToAddCached(session, options, name, "snapshot", output);
+  if (const int* status = std::get_if<int>(&opened)) return *status;
+  Form form = std::get<Form>(opened);
   for (const auto& [link, text] : options.formSetValues) {
     const auto entered = formFileEnter(form, link, text, output);
     if (const int* status = std::get_if<int>(&entered)) return *status;
@@ -1053,15 +1063,9 @@ int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutp
 // snapshot file. With --open ID only that draft is opened onto the form.
 int runDraft(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const std::string name = demoFormName(options.appWorkspace, options.appLinkName, options.formLinkName);
-  const auto info = std::make_shared<FormInfo>(options.formLinkName, options.formLinkName, options.appLinkName,
-                                               options.appWorkspace, std::nullopt, options.environmentInfo());
-  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
-  output.heading("Opening " + name + " to add a record");
-  AddFormMetaAPIService service(info, true, false, screen);
-  service.shouldCacheResponse = true;
-  auto opened = awaitPromise<WorkFlowChangeSet>(session, [&] { return service.execute(); });
-  if (const auto& error = opened.error()) return output.error("draft " + name, *error);
-  const Form fresh = opened.value().alteredForm;
+  auto opened = openToAddCached(session, options, name, "draft", output);
+  if (const int* status = std::get_if<int>(&opened)) return *status;
+  const Form fresh = std::get<Form>(opened);
   JSON result = JSON::object();
 
   // The draft restored onto the fresh form: its change set and the values that differ.

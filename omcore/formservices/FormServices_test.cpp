@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -176,12 +175,9 @@ TEST_F(FormServicesTest, EachRequestGoesOutWithItsPathQueryAndRetry) {
     SCOPED_TRACE(row.name);
     server = testing::CannedSession::make();
     server->install();
-    std::atomic<int> calls = 0;
-    // The first attempt loses its connection; only a retried request is sent a second time.
-    server->on(row.method, row.path, [&calls](const testing::CannedRequest&) -> testing::CannedReply {
-      if (calls++ == 0) return testing::CannedReply::failure(-1005);
-      return testing::Reply::json(200, R"({"code":2942,"message":"closed"})");
-    });
+    // Only a retried request is sent a second time.
+    server->on(row.method, row.path,
+               testing::losingTheFirstConnection(testing::Reply::json(200, R"({"code":2942,"message":"closed"})")));
     row.send();
     ASSERT_EQ(server->requestCount(), row.retried ? 2U : 1U);
     const testing::CannedRequest request = server->requests().front();

@@ -18,18 +18,8 @@
 namespace omcore::tools {
 namespace {
 
-class SamplePlatformDrafts : public SamplePlatformLibraryTest {
+class SamplePlatformDrafts : public SamplePlatformFormTest {
  protected:
-  void SetUp() override {
-    SamplePlatformLibraryTest::SetUp();
-    installRulesIntoFormLayer();
-  }
-
-  Form newJob() {
-    const FormInfo info("New_Job", "New Job", "field-service", "northwind", std::nullopt, std::nullopt);
-    return delivered<WorkFlowChangeSet>([&](auto done) { OMFormAPIService::fetch(info, std::move(done)); })
-        .alteredForm;
-  }
   static void set(Form& form, const char* name, const std::string& value) {
     form.setField(setValue(*form.getField(name), value, false));
   }

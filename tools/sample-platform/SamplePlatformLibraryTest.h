@@ -10,7 +10,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "omcore/app/FormInfo.h"
+#include "omcore/facade/OMFormAPIService.h"
 #include "omcore/platform/URLSession.h"
+#include "omcore/rules/FormLayerInstallation.h"
 #include "testing/Await.h"
 #include "testing/ServiceTest.h"
 #include "tools/sample-platform/SamplePlatformServer.h"
@@ -46,6 +49,23 @@ class SamplePlatformLibraryTest : public ::testing::Test, public ::omcore::testi
   }
 
   std::unique_ptr<SamplePlatformServer> server;
+};
+
+/// The same with the form layer's rule readers installed, as a configured host has them, for tests
+/// that open the sample forms.
+class SamplePlatformFormTest : public SamplePlatformLibraryTest {
+ protected:
+  void SetUp() override {
+    SamplePlatformLibraryTest::SetUp();
+    installRulesIntoFormLayer();
+  }
+
+  /// New_Job of northwind/field-service opened to add a record.
+  Form newJob() {
+    const FormInfo info("New_Job", "New Job", "field-service", "northwind", std::nullopt, std::nullopt);
+    return delivered<WorkFlowChangeSet>([&](auto done) { OMFormAPIService::fetch(info, std::move(done)); })
+        .alteredForm;
+  }
 };
 
 }  // namespace omcore::tools

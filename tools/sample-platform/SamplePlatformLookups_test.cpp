@@ -24,18 +24,8 @@
 namespace omcore::tools {
 namespace {
 
-class SamplePlatformLookups : public SamplePlatformLibraryTest {
+class SamplePlatformLookups : public SamplePlatformFormTest {
  protected:
-  void SetUp() override {
-    SamplePlatformLibraryTest::SetUp();
-    installRulesIntoFormLayer();
-  }
-
-  Form newJob() {
-    const FormInfo info("New_Job", "New Job", "field-service", "northwind", std::nullopt, std::nullopt);
-    return delivered<WorkFlowChangeSet>([&](auto done) { OMFormAPIService::fetch(info, std::move(done)); })
-        .alteredForm;
-  }
   static std::vector<std::string> texts(const std::vector<Choice>& choices) {
     std::vector<std::string> shown;
     for (const Choice& choice : choices) shown.push_back(choice.value);

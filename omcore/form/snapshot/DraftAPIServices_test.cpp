@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,12 +69,9 @@ TEST_F(DraftServicesTest, EachRequestGoesOutWithItsMethodPathBodyAndRetry) {
     SCOPED_TRACE(row.name);
     server = testing::CannedSession::make();
     server->install();
-    std::atomic<int> calls = 0;
-    // The first attempt loses its connection; only the list is sent a second time.
-    server->on(row.method, row.path, [&calls](const testing::CannedRequest&) -> testing::CannedReply {
-      if (calls++ == 0) return testing::CannedReply::failure(-1005);
-      return testing::Reply::json(200, R"({"code":3000,"drafts":[]})");
-    });
+    // Only the list is sent a second time.
+    server->on(row.method, row.path,
+               testing::losingTheFirstConnection(testing::Reply::json(200, R"({"code":3000,"drafts":[]})")));
     row.send();
     ASSERT_EQ(server->requestCount(), row.retried ? 2U : 1U);
     const testing::CannedRequest request = server->requests().front();
