@@ -208,5 +208,35 @@ TEST_F(DraftServicesTest, AFetchedDraftIsRestoredOntoTheForm) {
             std::optional<Error>(FormError::errorMessage("Draft not found")));
 }
 
+// Over the wire: what really travels to a server on 127.0.0.1, over HTTP and HTTPS.
+class DraftServicesOnTheWire : public testing::EndToEndTest {};
+OMCORE_END_TO_END_SCHEMES(DraftServicesOnTheWire);
+
+TEST_P(DraftServicesOnTheWire, SaveUpdateAndDeleteReachTheirDrafts) {
+  reply("POST", kDraftsPath, R"({"code":3000,"status":"success"})");
+  reply("PATCH", std::string(kDraftsPath) + "/7", R"({"code":9130,"message":"Draft limit reached"})");
+  reply("DELETE", std::string(kDraftsPath) + "/42", R"({"code":3000,"status":"success"})");
+
+  EXPECT_EQ(testing::settle(SaveFormInDraftAPIService(draftsForm()).execute()).resolve(),
+            SaveDraftResponse::success({DraftResponseStatusCode::savedSuccessfully, "success"}));
+  EXPECT_EQ(testing::settle(SaveFormInDraftAPIService(draftsForm("7")).execute()).resolve(),
+            SaveDraftResponse::limitExceeded({DraftResponseStatusCode::limitExceeded, "Draft limit reached"}));
+  EXPECT_EQ(testing::settle(DeleteSingleDraftAPIService(draftsForm(), 42).execute()).resolve(),
+            (SingleDraftDeletionResponse{3000, "success"}));
+
+  const auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 3U);
+  for (const auto& request : requests) {
+    EXPECT_FALSE(request.rawQuery.has_value()) << request.target;
+    EXPECT_EQ(request.header("environment"), "stage");
+  }
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(testing::bodyJSON(requests[0]), JSON::parse(R"({"data":{"draft_content":{"Title":{"field_value":"Pump"}}}})"));
+  EXPECT_EQ(requests[1].method, "PATCH");
+  EXPECT_EQ(requests[1].path, std::string(kDraftsPath) + "/7");
+  EXPECT_EQ(requests[2].method, "DELETE");
+  EXPECT_TRUE(requests[2].bodyString().empty());
+}
+
 }  // namespace
 }  // namespace omcore
