@@ -333,7 +333,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--form", "F"},      {"--from", "0"},        {"--comment", "c"},      {"--reply", "r.json"},
       {"--run", "button"},      {"--query", "a=1"},    {"--report", "R"},       {"--bulk-edit", "1,2"},
       {"--lookup", "Customer"}, {"--draft", "d.json"}, {"--click", "Estimate"}, {"--add-row", "Parts"},
-      {"--delete-row", "Parts:1"}, {"--client-data", "host"},
+      {"--delete-row", "Parts:1"}, {"--client-data", "host"}, {"--open", "7"},
   };
   return values;
 }
