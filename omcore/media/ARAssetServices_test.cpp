@@ -483,6 +483,19 @@ TEST_F(ARAssetServicesTest, CachedMarkersSendNothingAndOneMissingMarkerFetchesTh
   EXPECT_FALSE(std::filesystem::exists(folder / "stale.png")) << "the other markers are flushed";
 }
 
+TEST_F(ARAssetServicesTest, PageMarkersAreAskedWithTheGivenIdsAndThenAnsweredFromTheCache) {
+  server->on("GET", "/api/v2/W/APP/page/Tour/ARmarkers", Reply::text(200, lobbyMarkers()));
+  const auto markers = [&] {
+    return testing::settle(PageARMarkerFetchingAPIService(page, "12", {lobbySet()}, unpacker).execute());
+  };
+  const auto first = markers();
+  ASSERT_TRUE(first.resolve()) << testing::describe(first.error());
+  EXPECT_EQ(first.resolve()->size(), 2u);
+  EXPECT_EQ(testing::queryItems(onlyRequest()), (QueryList{{"ar_set_ids", "12"}, {"om_language", "fr"}}));
+  EXPECT_EQ(markers().resolve(), first.resolve());
+  EXPECT_EQ(sent(), 1u);
+}
+
 TEST_F(ARAssetServicesTest, ASecondModelRequestForARecordSendsNothing) {
   RecordARData value;
   value.modelKey = "https://platform.test/files/chair.glb";
