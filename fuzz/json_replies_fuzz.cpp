@@ -36,7 +36,9 @@
 #include "omcore/form/definition/FieldParser.h"
 #include "omcore/lookup/ChoicesV2APIService.h"
 #include "omcore/lookup/LookUpDisplayFieldAPIService.h"
+#include "omcore/media/ARReportServices.h"
 #include "omcore/media/MediaUploadAPIServiceV2.h"
+#include "omcore/media/internal/ARDownloads.h"
 #include "omcore/page/services/PageFunctionAPIService.h"
 #include "omcore/page/services/PageServices.h"
 #include "omcore/platform/Error.h"
@@ -155,6 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   attempt([&] { (void)omcore::AddressMapInfoParser::parseAddress(json); });
   attempt([&] { (void)omcore::FieldParser::parseValuesForCRMField(*dictionary, omcore::ModuleType::contacts); });
   attempt([&] { (void)omcore::FieldParser::parseValuesForCRMField(*dictionary, omcore::ModuleType::users); });
+  // AR replies: the sets of a form's field or a page, the tags and render details of a record's model.
+  attempt([&] { (void)omcore::detail::arSetsFromReply(json); });
+  attempt([&] { (void)omcore::ARDetailsAPIService::readReply(json); });
   // A page function's reply, whose open-URL task goes through the open-URL parser.
   static const omcore::PageInfo page(std::string("owner"), std::string("app"), "page");
   attempt([&] { (void)omcore::ExecuteFuctionResult(*dictionary, page); });

@@ -3,6 +3,7 @@
 // keeps a record's AR value), the markers come from the library's AR cache, and only what the
 // cache lacks is downloaded, as one archive, and stored through the default unpacker.
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,8 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/NetworkServiceWrapper.h"
 #include "omcore/facade/OMAPIService.h"
+#include "omcore/facade/OMReportAPIService.h"
+#include "omcore/report/model/Record.h"
 #include "omcore/media/ARCacher.h"
 
 namespace omcore::demo {
@@ -170,6 +173,94 @@ int runAR(const DemoSession& session, const DemoOptions& options, DemoOutput& ou
   if (!setsSent && !markersSent) output.line("nothing was sent");
   output.line("cached files (under " + cache->arCachePathURL().string() + "):");
   for (const auto& line : lines) output.line("  " + line);
+  return exitSuccess;
+}
+
+// --- ar-model W APP REPORT RECORD FIELD ----------------------------------------------------------
+// A report record's AR value: the model's scene (kept in the AR cache, unpacked by the default
+// unpacker) and its thumbnail (kept in the file cache), through the report façade.
+
+namespace {
+
+/// The AR value of FIELD in RECORD, as the library's record reader reads it from the report's
+/// records with FIELD as an AR column; nothing when the report does not hold one there.
+std::optional<RecordARData> recordARValue(const DemoSession& session, const DemoOptions& options,
+                                          std::string& problem) {
+  auto reply = get(session, "mobileapi/v2/" + options.appWorkspace + "/" + options.appLinkName + "/view/" +
+                                options.reportLinkName + "/viewrecords");
+  if (const auto& error = reply.error()) {
+    problem = error->description();
+    return std::nullopt;
+  }
+  const auto& answer = reply.value();
+  const JSON json = answer.data ? JSON::parse(answer.data->begin(), answer.data->end(), nullptr, false) : JSON();
+  if (!json.is_object() || !json.contains("data") || !json["data"].is_array()) {
+    problem = "the platform has no records of " + options.reportLinkName + " (HTTP " +
+              std::to_string(answer.response.statusCode) + ")";
+    return std::nullopt;
+  }
+  RecordParser parser;
+  parser.component = std::make_shared<ReportInfo>(std::nullopt, options.appWorkspace, options.appLinkName,
+                                                  options.reportLinkName, ComponentType::report, std::nullopt,
+                                                  std::nullopt, false, std::nullopt);
+  const Column column(options.fieldLinkName, options.fieldLinkName, ColumnType::ar, ColumnProperty::none(), true, true,
+                      ColumnAccessType::report);
+  for (const auto& row : json["data"]) {
+    if (!row.is_object() || RecordParser::recordID(JSONDictionary(row)) != options.recordID) continue;
+    const RecordValue value = parser.recordValue(JSONDictionary(row), column, options.recordID);
+    if (const auto* ar = value.value.getIf<RecordARData>()) return *ar;
+    problem = "record " + options.recordID + " holds no AR value in " + options.fieldLinkName;
+    return std::nullopt;
+  }
+  problem = "no record " + options.recordID + " in " + options.reportLinkName;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int runARModel(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  std::string problem;
+  const auto value = recordARValue(session, options, problem);
+  if (!value) return output.fail(exitUnexpectedAnswer, "ar-model: " + problem);
+
+  auto cache = ARCacher::shared();
+  const bool modelKept = cache->readModelData(value->modelKey).has_value();
+  // The façade holds the unpacker weakly, as the host's own object: it lives while the model comes.
+  const auto unpacker = std::make_shared<DefaultARCacherDelegate>();
+  auto scene = session.await<Data>([&](ResultCompletion<Data> done) {
+    OMReportAPIService::downloadARModel(*value, unpacker, std::move(done));
+  });
+  if (const auto& error = scene.error()) return output.error("ar-model (model)", *error);
+
+  // A kept thumbnail is answered inside the call, before it returns.
+  auto returned = std::make_shared<std::atomic<bool>>(false);
+  auto atOnce = std::make_shared<std::atomic<bool>>(false);
+  auto thumbnail = session.await<Data>([&](ResultCompletion<Data> done) {
+    OMReportAPIService::downloadARThumbnail(*value, [done, returned, atOnce](Result<Data> result) {
+      if (!returned->load()) atOnce->store(true);
+      done(std::move(result));
+    });
+    returned->store(true);
+  });
+  if (const auto& error = thumbnail.error()) return output.error("ar-model (thumbnail)", *error);
+
+  const std::string where = options.appWorkspace + "/" + options.appLinkName + "/" + options.reportLinkName +
+                            ", record " + options.recordID + ", " + options.fieldLinkName;
+  if (output.isJSON()) {
+    output.value(JSON{{"model", value->value},
+                      {"modelKey", value->modelKey},
+                      {"modelBytes", scene.value().size()},
+                      {"modelFrom", modelKept ? "cache" : "platform"},
+                      {"thumbnailKey", value->thumbnailKey},
+                      {"thumbnailBytes", thumbnail.value().size()},
+                      {"thumbnailFrom", atOnce->load() ? "cache" : "platform"}});
+    return exitSuccess;
+  }
+  output.heading("AR model of " + where);
+  output.line("model " + value->value + " (" + value->modelKey + "): " + std::to_string(scene.value().size()) +
+              " bytes, " + (modelKept ? "answered from the AR cache" : "downloaded and kept in the AR cache"));
+  output.line("thumbnail (" + value->thumbnailKey + "): " + std::to_string(thumbnail.value().size()) + " bytes, " +
+              (atOnce->load() ? "answered from the file cache" : "downloaded and kept in the file cache"));
   return exitSuccess;
 }
 

@@ -267,6 +267,13 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runAR(*s, d, o); }});
+  // --- AR values of report records ---
+  table.push_back({"ar-model", "W APP REPORT RECORD FIELD", {},
+                   "the AR model of a record's AR field FIELD through the report façade: its scene (kept in the "
+                   "AR cache) and its thumbnail (kept in the file cache), with their sizes; a second run with the "
+                   "same --data-dir answers both from the caches",
+                   [](const Arguments& p, DemoOptions& d) { return takeReportArguments("ar-model", 5, p, d); }, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runARModel(*s, d, o); }});
   table.push_back({"tour", "", {},
                    "workspaces, the default workspace's apps, the first app's sections and two of its components, "
                    "the user, the unread notifications, one image and one page of the app's first list report",

@@ -63,6 +63,7 @@ int runUpload(const DemoSession& session, const DemoOptions& options, DemoOutput
 /// folder) and their markers from the library's AR cache, downloaded as one archive only when the
 /// cache lacks one; then the cached files. A field without AR sets exits 4.
 int runAR(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runARModel(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// The tour's step: the first form among `components` opened to add a record, its fields counted
 /// and its opening changes listed, under "form" of `tour`. Nothing without a form.
 int runTourForm(const DemoSession& session, const DemoOptions& options, const std::vector<Component>& components,

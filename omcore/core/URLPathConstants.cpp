@@ -330,6 +330,20 @@ URLPathConstants URLPathConstants::mediaDownload(std::string workspaceName, std:
   return URLPathConstants(Case::mediaDownload, std::move(names));
 }
 
+URLPathConstants URLPathConstants::pageAREndpoint(std::string workSpaceName, std::string appLinkName,
+                                                 std::string pageLinkName, std::string_view endpoint) {
+  return URLPathConstants(Case::pageAREndpoint, {std::move(workSpaceName), std::move(appLinkName),
+                                                 std::move(pageLinkName), std::string(endpoint)});
+}
+
+URLPathConstants URLPathConstants::reportFieldAREndpoint(std::string workspaceName, std::string appLinkName,
+                                                        std::string reportLinkName, std::string recordID,
+                                                        std::string fieldLinkName, std::string_view endpoint) {
+  return URLPathConstants(Case::reportFieldAREndpoint,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName),
+                           std::move(recordID), std::move(fieldLinkName), std::string(endpoint)});
+}
+
 Result<EncodedPath> URLPathConstants::encodedPath() const {
   auto path = pathText();
   if (!path) return Result<EncodedPath>::failure(Error(RequestError::invalidURL));
@@ -492,6 +506,11 @@ std::optional<std::string> URLPathConstants::pathText() const {
       }
       return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]), lit("/"),
                    name(n[3]), lit("/"), name(n[4]), lit("/downloadfile")});
+    case Case::pageAREndpoint:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/page/"), name(n[2]), lit("/"), lit(n[3])});
+    case Case::reportFieldAREndpoint:
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]), lit("/"),
+                   name(n[3]), lit("/"), name(n[4]), lit("/"), lit(n[5])});
   }
   return std::nullopt;
 }

@@ -128,6 +128,9 @@ class OMCORE_API URLPathConstants {
     formButtonScript,
     mediaUpload,
     mediaDownload,
+    // AR assets of pages and report records.
+    pageAREndpoint,
+    reportFieldAREndpoint,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -285,6 +288,20 @@ class OMCORE_API URLPathConstants {
                                         std::string reportLinkName, std::string recordID, std::string fieldLinkName,
                                         std::optional<std::string> subFormLinkName = std::nullopt);
 
+  // AR assets of pages and report records.
+
+  /// An AR asset of a page: "api/v2/" + workspace + "/" + app + "/page/" + page + "/" + `endpoint`
+  /// (`APIPathKeys::arSets`, `arMarkers` or `arDownload`; never a name).
+  static URLPathConstants pageAREndpoint(std::string workSpaceName, std::string appLinkName, std::string pageLinkName,
+                                         std::string_view endpoint);
+  /// An AR asset of a record's field: "/api/v2/" + workspace + "/" + app + "/report/" + report +
+  /// "/" + record + "/" + field + "/" + `endpoint` (`APIPathKeys::arDownload` or `arDetails`;
+  /// never a name). The record id is one segment like every other name, so a "/" or "?" in it
+  /// cannot retarget the request.
+  static URLPathConstants reportFieldAREndpoint(std::string workspaceName, std::string appLinkName,
+                                                std::string reportLinkName, std::string recordID,
+                                                std::string fieldLinkName, std::string_view endpoint);
+
   Case kind() const noexcept { return kind_; }
 
   /// The path of the case, or `RequestError::invalidURL` for a name that is "." or ".." or not
@@ -352,6 +369,7 @@ inline constexpr std::string_view choiceFetch = "options";
 inline constexpr std::string_view arSets = "ARsets";
 inline constexpr std::string_view arMarkers = "ARmarkers";
 inline constexpr std::string_view arDownload = "ARdownload";
+inline constexpr std::string_view arDetails = "ARdetails";
 inline constexpr std::string_view lookupDispalyFields = "displayfields";
 }  // namespace APIPathKeys
 

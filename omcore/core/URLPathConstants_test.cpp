@@ -103,6 +103,12 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::mediaDownload("W", "APP", "r1", "42", "pic"), "/api/v2/W/APP/report/r1/42/pic/downloadfile"},
       {P::mediaDownload("W", "APP", "r1", "42", "pic", "items"), "/api/v2/W/APP/report/r1/42/items.pic/downloadfile"},
       {P::mediaDownload("W", "APP", "r/1", "4 2", "pic"), "/api/v2/W/APP/report/r%2F1/4%202/pic/downloadfile"},
+      {P::pageAREndpoint("W", "APP", "Tour", APIPathKeys::arSets), "api/v2/W/APP/page/Tour/ARsets"},
+      {P::pageAREndpoint("W", "a?b", "T/x", APIPathKeys::arDownload), "api/v2/W/a%3Fb/page/T%2Fx/ARdownload"},
+      {P::reportFieldAREndpoint("W", "APP", "r1", "42", "model", APIPathKeys::arDetails),
+       "/api/v2/W/APP/report/r1/42/model/ARdetails"},
+      {P::reportFieldAREndpoint("W", "APP", "r1", "4/2?x=1", "model", APIPathKeys::arDownload),
+       "/api/v2/W/APP/report/r1/4%2F2%3Fx=1/model/ARdownload"},
       {P::formFieldEndpoint("w", "a", "F", "product", std::nullopt, "options"), "api/v2/w/a/form/F/field/product/options"},
       {P::formFieldEndpoint("w", "a", "F", "product", "items", "options"),
        "api/v2/w/a/form/F/field/items.product/options"},
@@ -212,6 +218,9 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::mediaDownload("W", "APP", "r1", ".", "pic"),
       P::mediaDownload("W", "APP", "r1", "42", ".."),
       P::mediaDownload("W", "APP", "r1", "42", "pic", "."),
+      P::pageAREndpoint("W", "APP", "..", APIPathKeys::arSets),
+      P::reportFieldAREndpoint("W", "APP", "r1", "..", "model", APIPathKeys::arDownload),
+      P::reportFieldAREndpoint("W", "APP", "r1", "42", ".", APIPathKeys::arDetails),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());

@@ -17,6 +17,7 @@
 #include "omcore/lookup/DynamicPickListService.h"
 #include "omcore/lookup/LookUpDisplayFieldAPIService.h"
 #include "omcore/lookup/LookupAPIServiceV2.h"
+#include "omcore/media/ARFormAssetServices.h"
 #include "omcore/media/MediaDownloadAPIServiceV2.h"
 #include "omcore/media/MediaUploadAPIServiceV2.h"
 #include "omcore/workflow/ButtonOnClickV2APIService.h"
@@ -772,6 +773,131 @@ void OMFormAPIService::downloadAnnotatedImage(const std::string& forReportLinkNa
                                               const FieldAccessPath& with, const Form& form,
                                               ResultCompletion<AnnotatedResponse> completionHandler) {
   loadAPI(AnnotatedImageDownload{MediaDownloadAPIServiceV2(forReportLinkName, recordId, with, form)},
+          std::move(completionHandler));
+}
+
+// --- AR assets of an AR field ---------------------------------------------------------------------
+
+namespace {
+
+using OptionalText = std::optional<std::string>;
+using OptionalLookup = std::optional<LookUpAPIConfiguration>;
+
+}  // namespace
+
+void OMFormAPIService::fetchARSets(const Form& form, const FieldAccessPath& with,
+                                   ResultCompletion<std::vector<ARSet>> completionHandler) {
+  loadAPI(ARSetAPIService(with, form, std::nullopt, std::nullopt, std::nullopt), std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchARSets(const std::string& forReportLinkName, const FieldAccessPath& with, const Form& form,
+                                   ResultCompletion<std::vector<ARSet>> completionHandler) {
+  loadAPI(ARSetAPIService(with, form, std::nullopt, forReportLinkName, std::nullopt), std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchARSets(const std::string& forReportLinkName, const std::string& recordId,
+                                   const FieldAccessPath& with, const Form& form,
+                                   ResultCompletion<std::vector<ARSet>> completionHandler) {
+  loadAPI(ARSetAPIService(with, form, recordId, forReportLinkName, std::nullopt), std::move(completionHandler));
+}
+
+void OMFormAPIService::fetchARSets(const Form& form, const FieldAccessPath& with,
+                                   const LookUpAPIConfiguration& lookupAssistant,
+                                   ResultCompletion<std::vector<ARSet>> completionHandler) {
+  loadAPI(ARSetAPIService(with, form, std::nullopt, std::nullopt, lookupAssistant), std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARMarkers(const Form& form, const FieldAccessPath& with,
+                                         std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                         ResultCompletion<ARMarkerMap> completionHandler) {
+  loadAPI(ARMarkerDownloadAPIService(with, form, std::nullopt, std::nullopt, std::nullopt, std::move(cacherDelegate)),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARMarkers(const std::string& forReportLinkName, const FieldAccessPath& with,
+                                         const Form& form, std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                         ResultCompletion<ARMarkerMap> completionHandler) {
+  loadAPI(ARMarkerDownloadAPIService(with, form, std::nullopt, forReportLinkName, std::nullopt,
+                                     std::move(cacherDelegate)),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARMarkers(const std::string& forReportLinkName, const std::string& recordId,
+                                         const FieldAccessPath& with, const Form& form,
+                                         std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                         ResultCompletion<ARMarkerMap> completionHandler) {
+  loadAPI(ARMarkerDownloadAPIService(with, form, recordId, forReportLinkName, std::nullopt, std::move(cacherDelegate)),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARMarkers(const Form& form, const FieldAccessPath& with,
+                                         const LookUpAPIConfiguration& lookupAssistant,
+                                         std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                         ResultCompletion<ARMarkerMap> completionHandler) {
+  loadAPI(ARMarkerDownloadAPIService(with, form, std::nullopt, std::nullopt, lookupAssistant,
+                                     std::move(cacherDelegate)),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARModelThumbnail(const std::string& forFilePath, const FieldAccessPath& with,
+                                                const Form& form, ResultCompletion<Data> completionHandler) {
+  loadAPI(ARFileDownloadAPIService(with, forFilePath, form, std::nullopt, std::nullopt, std::nullopt),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARModelThumbnail(const std::string& forFilePath, const std::string& reportLinkName,
+                                                const FieldAccessPath& with, const Form& form,
+                                                ResultCompletion<Data> completionHandler) {
+  loadAPI(ARFileDownloadAPIService(with, forFilePath, form, std::nullopt, reportLinkName, std::nullopt),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARModelThumbnail(const std::string& forFilePath, const std::string& reportLinkName,
+                                                const std::string& recordId, const FieldAccessPath& with,
+                                                const Form& form, ResultCompletion<Data> completionHandler) {
+  loadAPI(ARFileDownloadAPIService(with, forFilePath, form, recordId, reportLinkName, std::nullopt),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARModelThumbnail(const std::string& forFilePath, const FieldAccessPath& with,
+                                                const Form& form, const LookUpAPIConfiguration& lookupAssistant,
+                                                ResultCompletion<Data> completionHandler) {
+  loadAPI(ARFileDownloadAPIService(with, forFilePath, form, std::nullopt, std::nullopt, lookupAssistant),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARModelAsset(const ARModel& forModel, const FieldAccessPath& with, const Form& form,
+                                            std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                            ResultCompletion<Data> completionHandler) {
+  loadAPI(ARModelAssetDownloadAPIService(with, forModel, form, OptionalText(), OptionalText(), OptionalLookup(),
+                                         std::move(cacherDelegate)),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARModelAsset(const ARModel& forModel, const std::string& reportLinkName,
+                                            const FieldAccessPath& with, const Form& form,
+                                            std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                            ResultCompletion<Data> completionHandler) {
+  loadAPI(ARModelAssetDownloadAPIService(with, forModel, form, OptionalText(), reportLinkName, OptionalLookup(),
+                                         std::move(cacherDelegate)),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARModelAsset(const ARModel& forModel, const std::string& reportLinkName,
+                                            const std::string& recordId, const FieldAccessPath& with,
+                                            const Form& form, std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                            ResultCompletion<Data> completionHandler) {
+  loadAPI(ARModelAssetDownloadAPIService(with, forModel, form, recordId, reportLinkName, OptionalLookup(),
+                                         std::move(cacherDelegate)),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::downloadARModelAsset(const ARModel& forModel, const FieldAccessPath& with, const Form& form,
+                                            const LookUpAPIConfiguration& lookupAssistant,
+                                            std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                            ResultCompletion<Data> completionHandler) {
+  loadAPI(ARModelAssetDownloadAPIService(with, forModel, form, OptionalText(), OptionalText(), lookupAssistant,
+                                         std::move(cacherDelegate)),
           std::move(completionHandler));
 }
 

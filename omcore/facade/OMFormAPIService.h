@@ -18,6 +18,8 @@
 #include "omcore/form/model/LookUpAPIConfiguration.h"
 #include "omcore/form/snapshot/DraftReplies.h"
 #include "omcore/formservices/SubmitResponse.h"
+#include "omcore/media/ARCacher.h"
+#include "omcore/form/model/ARContent.h"
 #include "omcore/media/FileUploadResponse.h"
 #include "omcore/media/MediaDownloadAPIServiceV2.h"
 
@@ -456,6 +458,68 @@ class OMCORE_API OMFormAPIService {
   static void downloadAnnotatedImage(const std::string& forReportLinkName, const std::string& recordId,
                                      const FieldAccessPath& with, const Form& form,
                                      ResultCompletion<AnnotatedResponse> completionHandler);
+
+  // --- AR assets of an AR field ------------------------------------------------------------------
+  // Each runs one AR service (omcore/media, ARFormAssetServices.h) for the field `with` of `form`,
+  // in the context the form was opened in: on its own, from a report (`forReportLinkName`,
+  // `reportLinkName`), for a record of one (and `recordId`) or from a lookup field
+  // (`lookupAssistant`); the form's access type decides which of them are sent. `cacherDelegate`
+  // (held weakly) unpacks the downloaded archives for the AR cache. Sets, markers and files
+  // already on the device answer without a request; transport, status and reply failures come
+  // as the service reports them.
+
+  static void fetchARSets(const Form& form, const FieldAccessPath& with,
+                          ResultCompletion<std::vector<ARSet>> completionHandler);
+  static void fetchARSets(const std::string& forReportLinkName, const FieldAccessPath& with, const Form& form,
+                          ResultCompletion<std::vector<ARSet>> completionHandler);
+  static void fetchARSets(const std::string& forReportLinkName, const std::string& recordId,
+                          const FieldAccessPath& with, const Form& form,
+                          ResultCompletion<std::vector<ARSet>> completionHandler);
+  static void fetchARSets(const Form& form, const FieldAccessPath& with, const LookUpAPIConfiguration& lookupAssistant,
+                          ResultCompletion<std::vector<ARSet>> completionHandler);
+
+  static void downloadARMarkers(const Form& form, const FieldAccessPath& with,
+                                std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                ResultCompletion<ARMarkerMap> completionHandler);
+  static void downloadARMarkers(const std::string& forReportLinkName, const FieldAccessPath& with, const Form& form,
+                                std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                ResultCompletion<ARMarkerMap> completionHandler);
+  static void downloadARMarkers(const std::string& forReportLinkName, const std::string& recordId,
+                                const FieldAccessPath& with, const Form& form,
+                                std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                ResultCompletion<ARMarkerMap> completionHandler);
+  static void downloadARMarkers(const Form& form, const FieldAccessPath& with,
+                                const LookUpAPIConfiguration& lookupAssistant,
+                                std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                ResultCompletion<ARMarkerMap> completionHandler);
+
+  static void downloadARModelThumbnail(const std::string& forFilePath, const FieldAccessPath& with, const Form& form,
+                                       ResultCompletion<Data> completionHandler);
+  static void downloadARModelThumbnail(const std::string& forFilePath, const std::string& reportLinkName,
+                                       const FieldAccessPath& with, const Form& form,
+                                       ResultCompletion<Data> completionHandler);
+  static void downloadARModelThumbnail(const std::string& forFilePath, const std::string& reportLinkName,
+                                       const std::string& recordId, const FieldAccessPath& with, const Form& form,
+                                       ResultCompletion<Data> completionHandler);
+  static void downloadARModelThumbnail(const std::string& forFilePath, const FieldAccessPath& with, const Form& form,
+                                       const LookUpAPIConfiguration& lookupAssistant,
+                                       ResultCompletion<Data> completionHandler);
+
+  static void downloadARModelAsset(const ARModel& forModel, const FieldAccessPath& with, const Form& form,
+                                   std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                   ResultCompletion<Data> completionHandler);
+  static void downloadARModelAsset(const ARModel& forModel, const std::string& reportLinkName,
+                                   const FieldAccessPath& with, const Form& form,
+                                   std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                   ResultCompletion<Data> completionHandler);
+  static void downloadARModelAsset(const ARModel& forModel, const std::string& reportLinkName,
+                                   const std::string& recordId, const FieldAccessPath& with, const Form& form,
+                                   std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                   ResultCompletion<Data> completionHandler);
+  static void downloadARModelAsset(const ARModel& forModel, const FieldAccessPath& with, const Form& form,
+                                   const LookUpAPIConfiguration& lookupAssistant,
+                                   std::shared_ptr<ARCacherDelegate> cacherDelegate,
+                                   ResultCompletion<Data> completionHandler);
 };
 
 }  // namespace omcore

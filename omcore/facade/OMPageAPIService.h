@@ -8,7 +8,9 @@
 
 #include "omcore/app/ReportInfo.h"
 #include "omcore/core/Result.h"
+#include "omcore/form/model/ARContent.h"
 #include "omcore/markup/XMLNode.h"
+#include "omcore/media/ARCacher.h"
 #include "omcore/page/services/MarkupKit.h"
 #include "omcore/page/services/PageFunctionAPIService.h"
 #include "omcore/platform/Data.h"
@@ -84,6 +86,24 @@ class OMCORE_API OMPageAPIService {
   /// The configured platform URL (`mintaraURL`), read afresh; nothing before configuration or when
   /// the host's configuration fails.
   static std::optional<std::string> getDomainURLString();
+
+  // --- AR assets of a page (OMPageAPIServiceAR.cpp) ----------------------------------------------
+  // Each runs one page AR service (omcore/media, PageARServices.h); `cacherDelegate` (held weakly)
+  // unpacks the downloaded archives for the AR cache.
+
+  /// The page's AR sets with the ids `forSetIds` (one text, sent as it is).
+  static void fetchARSetDetails(const std::string& forSetIds, const PageInfo& for_,
+                                ResultCompletion<std::vector<ARSet>> completionHandler);
+  /// The markers of `forARSets`: none for no sets and those kept in the AR cache without a
+  /// request, else downloaded as one archive and kept.
+  static void fetchARMarkerDetails(const std::string& forSetIds, const std::vector<ARSet>& forARSets,
+                                   std::shared_ptr<ARCacherDelegate> cacherDelegate, const PageInfo& for_,
+                                   ResultCompletion<ARMarkerMap> completionHandler);
+  /// A model's scene, kept in the AR cache under `forFilePath`: through the page without a
+  /// `modelAssetUrl` (empty), else from that URL (the token only to the platform over https).
+  static void fetchARModelAssets(const std::string& forFilePath, const std::string& modelAssetUrl,
+                                 std::shared_ptr<ARCacherDelegate> cacherDelegate, const PageInfo& for_,
+                                 ResultCompletion<Data> completionHandler);
 };
 
 }  // namespace omcore

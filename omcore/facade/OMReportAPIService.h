@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "omcore/collaboration/BlueprintInfo.h"
+#include "omcore/form/model/ARContent.h"
+#include "omcore/media/ARCacher.h"
+#include "omcore/media/ARReportServices.h"
 #include "omcore/platform/Data.h"
 #include "omcore/report/model/AggregateSummary.h"
 #include "omcore/report/model/Layout.h"
@@ -126,6 +129,22 @@ class OMCORE_API OMReportAPIService {
   /// A subform image: as `downloadMedia`, the URL's path and query going to the configured
   /// platform server with the token (a path without host is taken too).
   static void downloadSubFormImage(const std::string& from, ResultCompletion<Data> completionHandler);
+
+  // --- AR values of records (OMReportAPIServiceAR.cpp) -------------------------------------------
+
+  /// The model's scene of a record's AR value (`ARDownloadAPIService` in model mode): from the AR
+  /// cache without a request when it holds it, else downloaded and stored through `using_` (held
+  /// weakly), which unpacks the archive.
+  static void downloadARModel(const RecordARData& for_, std::shared_ptr<ARCacherDelegate> using_,
+                              ResultCompletion<Data> completionHandler);
+  /// The thumbnail of a record's AR value. A kept one answers `success` at once, inside this call,
+  /// nothing sent; otherwise it is downloaded (`ARDownloadAPIService` in thumbnail mode) and kept
+  /// under the SHA-256 of its key, never the key as a path. A status outside 200-299 fails with
+  /// `HTTPStatusError` and keeps nothing; bytes that cannot be kept still answer `success`.
+  static void downloadARThumbnail(const RecordARData& for_, ResultCompletion<Data> completionHandler);
+  /// The tags placed on the model of a record's AR value and its render details
+  /// (`ARDetailsAPIService`).
+  static void fetchARDetails(const RecordARData& arData, ResultCompletion<ARModelAnnotations> completionHandler);
   /// `RecordCustomActionAPIService` for the report, the records and the action's workflow.
   static void performCustomAction(const std::string& workFlowLinkName, const std::vector<std::string>& onRecordIDs,
                                   const ReportInfo& in, ResultCompletion<CustomActionResponse> completionHandler);

@@ -5,6 +5,7 @@
 
 #include "omcore/app/Application.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/HostEnvironment.h"
 #include "omcore/page/internal/OpenUrlClassifiers.h"
 #include "omcore/page/internal/OpenUrlRegex.h"
 #include "omcore/page/PlatformHosts.h"
@@ -36,18 +37,6 @@ std::string platformURLFromConfiguration() {
   }
 }
 
-std::optional<Environment> selectedEnvironment() {
-  try {
-    auto manager = SDKManager::shared();
-    if (!manager) return std::nullopt;
-    auto delegate = manager->sdkDelegate();
-    if (!delegate) return std::nullopt;
-    return delegate->selectedEnvironment();
-  } catch (...) {
-    detail::rethrowIfNotAFailure();
-    return std::nullopt;
-  }
-}
 
 }  // namespace
 
@@ -127,7 +116,7 @@ std::string OpenUrlParser::getNormalizedShortUrl(const std::string& from) const 
   auto m = openUrlFirstMatch(R"(^(?:\w+:\/\/)?(?:[^\/#]*?)(?:\/)?#(.*)$)", from, true);
   if (!m) return from;
   std::string segment;
-  if (auto environment = selectedEnvironment()) {
+  if (auto environment = detail::hostSelectedEnvironment()) {
     if (*environment == Environment::stage) segment = "/environment/stage";
     if (*environment == Environment::development) segment = "/environment/development";
   }

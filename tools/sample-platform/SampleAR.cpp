@@ -77,6 +77,43 @@ void SampleAR::installRoutes(httplib::Server& server) {
                const auto archive = omcore::testing::zipArchive(entries);
                res.set_content(std::string(archive.begin(), archive.end()), "application/zip");
              });
+
+  // The AR value of a report record: the record's object under the field's name in
+  // reports/<report>.json, its files in the app's ar-files/.
+  server.Get(R"(/api/v2/([^/]+)/([^/]+)/report/([^/]+)/([^/]+)/([^/]+)/(ARdownload|ARdetails))",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               const std::string report = req.matches[3];
+               const std::string record = req.matches[4];
+               const std::string field = req.matches[5];
+               const auto folder = appFolderOf(appFolders_, req.matches[1], req.matches[2]);
+               if (!folder || !isPlainName(report) || !isPlainName(field)) return arMissing(res, "No such report");
+               const auto text = fileText(*folder / "reports" / (report + ".json"));
+               if (!text) return arMissing(res, "No such report");
+               const JSON reply = JSON::parse(*text);
+               std::optional<JSON> value;
+               const auto rows = reply.find("data");
+               for (const auto& row : rows != reply.end() && rows->is_array() ? *rows : JSON::array()) {
+                 const auto id = row.is_object() ? row.find("ID") : row.end();
+                 if (id == row.end() || !id->is_string() || id->get<std::string>() != record) continue;
+                 if (const auto found = row.find(field); found != row.end() && found->is_object()) value = *found;
+               }
+               if (!value) return arMissing(res, "The record holds no AR value in this field");
+               if (req.matches[6] == "ARdetails") {
+                 JSON details{{"code", 3000}, {"annotation", value->value("annotation", JSON::array())}};
+                 if (value->contains("render_details")) details["render_details"] = (*value)["render_details"];
+                 return sendJSON(res, 200, details);
+               }
+               const std::string file = req.has_param("filepath") ? req.get_param_value("filepath") : "";
+               const auto key = [&](const char* name) { return value->value(name, std::string()); };
+               const auto bytes = isPlainName(file) ? fileText(*folder / "ar-files" / file) : std::nullopt;
+               if (!bytes || (file != key("thumbnail_file_key") && file != key("model_file_key"))) {
+                 return arMissing(res, "No such AR file");
+               }
+               if (file == key("thumbnail_file_key")) return res.set_content(*bytes, "image/png");
+               // A model travels as an archive holding its scene.
+               const auto archive = omcore::testing::zipArchive({omcore::testing::ZipEntry::file("scene.glb", *bytes)});
+               res.set_content(std::string(archive.begin(), archive.end()), "application/zip");
+             });
 }
 
 }  // namespace omcore::tools

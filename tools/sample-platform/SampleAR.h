@@ -17,7 +17,12 @@ namespace omcore::tools {
 ///   ar/<field>.sets.json};
 /// - GET ".../ARmarkers": a zip archive of every marker those sets name, at <set>/<model>/<marker
 ///   path>, read from ar/markers/ and packed on each request.
-/// A form, field or marker that is not there is a 404 with code 2892.
+/// - GET "/api/v2/<w>/<a>/report/<report>/<record>/<field>/ARdetails": the "annotation" and
+///   "render_details" of the record's AR value (the object under the field's name in the record of
+///   reports/<report>.json);
+/// - GET ".../ARdownload" with "filepath" = the value's "thumbnail_file_key" (the image) or
+///   "model_file_key" (a zip archive holding it as "scene.glb"), read from the app's ar-files/.
+/// A form, field, marker, record value or file that is not there is a 404 with code 2892.
 class SampleAR {
  public:
   explicit SampleAR(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders);

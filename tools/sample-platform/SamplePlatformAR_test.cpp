@@ -13,6 +13,8 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/NetworkServiceWrapper.h"
 #include "omcore/facade/OMAPIService.h"
+#include "omcore/facade/OMReportAPIService.h"
+#include "omcore/report/model/Record.h"
 #include "omcore/media/ARCacher.h"
 #include "testing/TestData.h"
 #include "tools/sample-platform/SamplePlatformLibraryTest.h"
@@ -56,6 +58,53 @@ TEST_F(SamplePlatformAR, TheMarkersOfAFieldsSetsArriveAsOneArchiveTheCacheStores
   EXPECT_EQ(cache->readMarkers(sets), markers.value());
 
   EXPECT_EQ(get(kShowroom.substr(0, kShowroom.size() - 9) + "Nope/ARsets").response.statusCode, 404);
+}
+
+// What a host reads from a record of All_Jobs with an AR column "Site_Model".
+RecordARData pumpValue() {
+  const auto data = SamplePlatformServer::defaultDataDirectory() / "apps/northwind/field-service/reports/All_Jobs.json";
+  const JSON reply = JSON::parse(::omcore::testing::readText(data));
+  JSON row;
+  for (const auto& candidate : reply.at("data")) {
+    if (candidate.value("ID", std::string()) == "4100001") row = candidate;
+  }
+  RecordParser parser;
+  parser.component = std::make_shared<ReportInfo>(std::nullopt, "northwind", "field-service", "All_Jobs",
+                                                  ComponentType::report, std::nullopt, std::nullopt, false,
+                                                  std::nullopt);
+  const Column column("Site_Model", "Site Model", ColumnType::ar, ColumnProperty::none(), true, true,
+                      ColumnAccessType::report);
+  const auto value = parser.recordValue(JSONDictionary(row), column, std::string("4100001"));
+  const auto* ar = value.value.getIf<RecordARData>();
+  return ar ? *ar : RecordARData{};
+}
+
+TEST_F(SamplePlatformAR, ARecordsModelThumbnailAndTagsComeThroughTheReportFacade) {
+  ARCacher::setShared(std::make_shared<ARCacher>());
+  const RecordARData value = pumpValue();
+  ASSERT_EQ(value.modelKey, "pump.glb");
+  const auto files = SamplePlatformServer::defaultDataDirectory() / "apps/northwind/field-service/ar-files";
+
+  // The façade holds the unpacker weakly: the host keeps it while the model comes.
+  const auto unpacker = std::make_shared<DefaultARCacherDelegate>();
+  const auto scene = delivered<Data>([&](auto done) { OMReportAPIService::downloadARModel(value, unpacker, done); });
+  EXPECT_EQ(scene, ::omcore::testing::dataOf(::omcore::testing::readText(files / "pump.glb")));
+  const auto thumbnail = delivered<Data>([&](auto done) { OMReportAPIService::downloadARThumbnail(value, done); });
+  EXPECT_EQ(thumbnail, ::omcore::testing::dataOf(::omcore::testing::readText(files / "pump-thumbnail.png")));
+
+  const auto details =
+      delivered<ARModelAnnotations>([&](auto done) { OMReportAPIService::fetchARDetails(value, done); });
+  ASSERT_EQ(details.tags.size(), 1u);
+  EXPECT_EQ(details.tags[0].title, "Inlet");
+  ASSERT_TRUE(details.modelDetails);
+  EXPECT_EQ(details.modelDetails->cameraPosition, (ARPosition{0, 1.5, 3}));
+
+  RecordARData other = value;
+  other.modelKey = "nope.glb";
+  const auto refused = ::omcore::testing::deliver<Data>(
+      [&](auto done) { OMReportAPIService::downloadARModel(other, unpacker, done); });
+  EXPECT_FALSE(refused.result.isSuccess()) << "a 404 is no model";
+  ARCacher::setShared(nullptr);
 }
 
 }  // namespace

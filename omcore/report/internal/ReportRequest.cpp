@@ -18,6 +18,28 @@ std::optional<std::string> linkedViewInfo(const ReportHierarchy& hierarchy) {
   }
 }
 
+RecordFileRoad recordFileRoad(const FileDownloadAPIServiceProperties& properties) {
+  const ReportHierarchy* hierarchy = properties.hierarchy.get();
+  RecordFileRoad road;
+  road.report = hierarchy ? hierarchy->parentReport() : properties.component;
+  road.recordID = hierarchy                 ? hierarchy->parentRecord().recordID
+                  : properties.baseRecordID ? *properties.baseRecordID
+                                            : properties.recordID;
+  bool recLinkIDSet = false;
+  if (properties.datablock && properties.baseRecordID) {
+    road.items.push_back({"relatedblockinfo", properties.datablock->datablockParamInfo(properties.recordID)});
+    road.items.push_back({"recLinkID", *properties.baseRecordID});
+    recLinkIDSet = true;
+  }
+  if (hierarchy) {
+    if (auto info = linkedViewInfo(*hierarchy)) {
+      road.items.push_back({"linkedviewinfo", std::move(*info)});
+      if (!recLinkIDSet) road.items.push_back({"recLinkID", road.recordID});
+    }
+  }
+  return road;
+}
+
 void throwIfServerError(const JSON& reply) {
   if (!reply.is_object()) return;
   std::optional<ServerError> serverError;

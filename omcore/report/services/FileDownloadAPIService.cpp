@@ -1,7 +1,5 @@
 #include "omcore/report/services/FileDownloadAPIService.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/URLSession.h"
 #include "omcore/report/internal/FileReply.h"
+#include "omcore/report/internal/ReportRequest.h"
 #include "omcore/report/model/ReportHierarchy.h"
 #include "omcore/core/internal/NotConfigured.h"
 
@@ -76,32 +75,15 @@ std::string FileDownloadAPIService::fileName(std::string_view fileUrl) {
 FileDownloadAPIService::FileDownloadAPIService(std::string_view fileUrl,
                                                const FileDownloadAPIServiceProperties& properties)
     : customUrlRequest([&] {
-        const ReportHierarchy* hierarchy = properties.hierarchy.get();
-        const ComponentProtocol* report = hierarchy ? hierarchy->parentReport().get() : properties.component.get();
-        const std::string pathRecord = hierarchy                 ? hierarchy->parentRecord().recordID
-                                       : properties.baseRecordID ? *properties.baseRecordID
-                                                                 : properties.recordID;
-        if (!report) {
+        detail::RecordFileRoad road = detail::recordFileRoad(properties);
+        if (!road.report) {
           // No report to address: the request carries the reason and sends nothing.
           return Request(Request::WithPath{.path = Request::Path(Result<EncodedPath>::failure(Error(UsageError{
                                                "a file download needs the report the file belongs to"})))});
         }
-        Request request = fileDownloadBaseRequest(fileName(fileUrl), *report, pathRecord, properties.fieldLinkName);
-        std::vector<URLQueryItem> items;
-        bool recLinkIDSet = false;
-        if (properties.datablock && properties.baseRecordID) {
-          items.push_back({std::string(ParamKeys::relatedBlockInfo),
-                           properties.datablock->datablockParamInfo(properties.recordID)});
-          items.push_back({std::string(ParamKeys::recLinkID), *properties.baseRecordID});
-          recLinkIDSet = true;
-        }
-        if (hierarchy) {
-          if (auto model = hierarchy->linkedViewModel()) {
-            items.push_back({std::string(ParamKeys::linkedViewInfo),
-                             model->dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)});
-            if (!recLinkIDSet) items.push_back({std::string(ParamKeys::recLinkID), pathRecord});
-          }
-        }
+        Request request =
+            fileDownloadBaseRequest(fileName(fileUrl), *road.report, road.recordID, properties.fieldLinkName);
+        std::vector<URLQueryItem> items = std::move(road.items);
         for (const auto& [name, value] : properties.supplementaryParameters) items.push_back({name, value});
         appendQueryItems(request, items);
         return request;

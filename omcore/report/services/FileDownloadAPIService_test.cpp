@@ -8,6 +8,7 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/DeviceInfo.h"
 #include "omcore/report/model/ReportHierarchy.h"
+#include "testing/RecordFileFixture.h"
 #include "testing/ServiceTest.h"
 
 namespace omcore {
@@ -19,30 +20,11 @@ using testing::Reply;
 class FileDownloadAPIServiceTest : public testing::EndToEndTest {
  protected:
   static std::shared_ptr<const ComponentProtocol> report(const char* linkName) {
-    return std::make_shared<const ReportInfo>(std::nullopt, "acme", "orders", linkName, ComponentType::report,
-                                              std::nullopt, std::nullopt, false, std::nullopt);
+    return testing::recordFileReport(linkName);
   }
-  static FileDownloadAPIServiceProperties properties() {
-    FileDownloadAPIServiceProperties p;
-    p.component = report("All_Orders");
-    p.recordID = "42";
-    p.fieldLinkName = "Photo";
-    return p;
-  }
-  static std::shared_ptr<const ReportHierarchy> road() {
-    Record parent;
-    parent.recordID = "p9";
-    auto hierarchy = std::make_shared<ReportHierarchy>(report("Parents"), parent);
-    Column column("Lines", "Lines", ColumnType::subForm, ColumnProperty::none(), true, true, ColumnAccessType::report);
-    column.linkedView = "Line_View";
-    hierarchy->childReports.emplace_back("r1", column);
-    return hierarchy;
-  }
-  static DataBlock block() {
-    DataBlock b;
-    b.baseidentifier = "b7";
-    return b;
-  }
+  static FileDownloadAPIServiceProperties properties() { return testing::recordFileProperties(); }
+  static std::shared_ptr<const ReportHierarchy> road() { return testing::recordFileRoad(); }
+  static DataBlock block() { return testing::recordFileBlock(); }
   /// The query without the language items the transport adds.
   static QueryList withoutLanguage(const testing::RecordedRequest& request) {
     QueryList items;
@@ -55,9 +37,8 @@ class FileDownloadAPIServiceTest : public testing::EndToEndTest {
 OMCORE_END_TO_END_SCHEMES(FileDownloadAPIServiceTest);
 
 TEST_P(FileDownloadAPIServiceTest, RequestsByWhereTheFileSits) {
-  const std::string linkedView =
-      R"({"linklevelcount":1,"basefieldlinkname":"Lines","destapplinkname":"orders","destviewlinkname":"Line_View","destrecordid":"r1"})";
-  const std::string blockInfo = R"({"relatedrecordid":"42","blockidentifier":"b7","devicetype":2})";
+  const std::string linkedView = testing::kRecordFileLinkedView;
+  const std::string blockInfo = testing::kRecordFileBlockInfo;
   struct Case {
     const char* name;
     std::string url;
