@@ -14,7 +14,10 @@
 
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/form/model/CompositeFieldValues.h"
 #include "omcore/form/model/CompositeFields.h"
+#include "omcore/form/model/FieldValueSetters.h"
+#include "omcore/platform/Image.h"
 #include "omcore/form/model/DynamicLookupTableName.h"
 #include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/form/model/Form.h"
@@ -877,6 +880,342 @@ std::optional<SQLRow> FormOfflineTable::getRow(const std::string& ofRecordID, co
     detail::warn("offline", std::string("error ") + error.what());
     return std::nullopt;
   }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Restoring
+
+namespace {
+
+const std::vector<std::pair<SubFieldType, const char*>>& compositeKeys(FieldType type) {
+  static const std::vector<std::pair<SubFieldType, const char*>> name{{SubFieldType::prefix, "prefix"},
+                                                                      {SubFieldType::firstName, "first_name"},
+                                                                      {SubFieldType::lastName, "last_name"},
+                                                                      {SubFieldType::suffix, "suffix"}};
+  static const std::vector<std::pair<SubFieldType, const char*>> address{
+      {SubFieldType::addressLine1, "address_line_1"}, {SubFieldType::addressLine2, "address_line_2"},
+      {SubFieldType::districtCity, "district_city"},  {SubFieldType::state, "state_province"},
+      {SubFieldType::postal_code, "postal_code"},     {SubFieldType::country, "country"}};
+  static const std::vector<std::pair<SubFieldType, const char*>> none;
+  return type == FieldType::name ? name : type == FieldType::address ? address : none;
+}
+
+/// The stored text of each sub-field type of the kind: the object's text, "" for a missing key.
+std::map<SubFieldType, std::string> compositeTexts(FieldType type, const std::map<std::string, std::string>& object) {
+  std::map<SubFieldType, std::string> texts;
+  for (const auto& [subFieldType, key] : compositeKeys(type)) {
+    const auto found = object.find(key);
+    texts[subFieldType] = found == object.end() ? std::string() : found->second;
+  }
+  return texts;
+}
+
+/// A stored media file of the entry's folder: its name and, when it can be read, its bytes.
+std::pair<std::string, std::optional<Data>> storedFile(const std::string& mainTableName, const std::string& text) {
+  const auto slash = text.rfind('/');
+  std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+  const auto stored = storedFileName(mainTableName, text);
+  if (!stored) return {std::move(name), std::nullopt};
+  auto read = readFileWithoutFollowing(mediaFolder(mainTableName) / *stored);
+  if (auto* data = std::get_if<Data>(&read)) return {std::move(name), std::move(*data)};
+  return {std::move(name), std::nullopt};
+}
+
+bool isRestoredTextKind(FieldType type) {
+  return isTextField(type) && type != FieldType::notes;
+}
+
+/// The field given its stored text, or nothing when the text does not apply (the field then stays
+/// as it was). `rowVariant` false is the host's record: decisions, files and choice parts stay.
+std::optional<Field> restoredField(const Field& field, const std::optional<std::string>& text, bool rowVariant,
+                                   const std::string& mainTableName) {
+  const FieldType type = field->fieldType();
+  try {
+    if (isRestoredTextKind(type) || (!rowVariant && (type == FieldType::autoNumber || type == FieldType::notes))) {
+      return setValue(field, text.value_or(""), false);
+    }
+    if (!text) return std::nullopt;
+    switch (type) {
+      case FieldType::decisionBox:
+        if (!rowVariant) return std::nullopt;
+        return setValueFor(field, InputValues::decisionFieldValue(*text == "true"));
+      case FieldType::dropdown:
+      case FieldType::radio:
+      case FieldType::crm:
+      case FieldType::usersSingleSelect:
+      case FieldType::integration:
+      case FieldType::picklist:
+      case FieldType::newRadio: {
+        auto choice = FormOfflineTable::getChoiceFrom(*text);
+        const InputValues current = getValue(field);
+        const auto* single = std::get_if<InputValues::SingleSelectChoiceFieldValueCase>(&current.value);
+        if (!choice || single == nullptr) return std::nullopt;
+        SingleSelectChoiceFieldValue value = single->fieldValue;
+        value.selectedChoice = std::move(*choice);
+        return setValue(field, std::move(value));
+      }
+      case FieldType::multiselect:
+      case FieldType::checkbox:
+      case FieldType::usersMultiSelect: {
+        auto choices = FormOfflineTable::getChoicesFrom(*text);
+        const InputValues current = getValue(field);
+        const auto* multi = std::get_if<InputValues::MultiSelectChoiceFieldValueCase>(&current.value);
+        if (!choices || multi == nullptr) return std::nullopt;
+        MultiSelectChoiceFieldValue value = multi->fieldValue;
+        value.selectedChoices = std::move(*choices);
+        return setValue(field, std::move(value));
+      }
+      case FieldType::url: {
+        const auto url = FormOfflineTable::getUrlFieldTuple(*text);
+        if (!url) return std::nullopt;
+        return setValueFor(field, InputValues::urlFieldValue(std::get<0>(*url), std::get<1>(*url), std::get<2>(*url)));
+      }
+      case FieldType::phoneNumber: {
+        const auto object = FormOfflineTable::getJsonDict(*text);
+        if (!object || !object->count("countryCode") || !object->count("number")) return std::nullopt;
+        return setValueFor(field, InputValues::phoneNumberFieldValue(object->at("countryCode"), object->at("number")));
+      }
+      case FieldType::name:
+      case FieldType::address: {
+        const auto object = FormOfflineTable::getJsonDict(*text);
+        const InputValues current = getValue(field);
+        const auto* composite = std::get_if<InputValues::CompositeFieldValueCase>(&current.value);
+        if (!object || composite == nullptr) return std::nullopt;
+        const auto texts = compositeTexts(type, *object);
+        std::vector<SubField> parts = composite->fieldValue;
+        for (SubField& part : parts) {
+          const auto found = texts.find(subFieldProtocol(part).type);
+          if (found == texts.end()) continue;
+          if (auto* textPart = std::get_if<TextSubField>(&part)) {
+            textPart->fieldValue = TextFieldValue(found->second);
+          } else if (auto* choicePart = std::get_if<SingleSelectChoiceSubField>(&part); choicePart && rowVariant) {
+            for (const Choice& choice : choicePart->fieldValue.choices) {
+              if (choice.value != found->second) continue;
+              choicePart->fieldValue.selectedChoice = choice;
+              break;
+            }
+          }
+        }
+        return setValue(field, std::move(parts));
+      }
+      case FieldType::fileUpload:
+      case FieldType::signature:
+      case FieldType::audio:
+      case FieldType::video: {
+        if (!rowVariant || text->empty()) return std::nullopt;
+        auto [name, data] = storedFile(mainTableName, *text);
+        return setValue(field, MediaFieldValue(std::move(data), name));
+      }
+      case FieldType::image: {
+        if (!rowVariant || text->empty()) return std::nullopt;
+        auto [name, data] = storedFile(mainTableName, *text);
+        std::optional<Data> thumbnail;
+        if (data) {
+          const auto image = Image::fromData(*data);
+          auto jpeg = image ? image->jpegData(0.0) : std::nullopt;
+          // Bytes that are no image are their own thumbnail.
+          thumbnail = jpeg ? std::move(jpeg) : data;
+        }
+        return setValue(field, ImageFieldValue(std::move(data), std::move(thumbnail), std::nullopt, name, std::nullopt,
+                                               std::nullopt, std::nullopt));
+      }
+      default:
+        return std::nullopt;
+    }
+  } catch (const Error&) {
+    // The field model refused the value: the field stays as it was.
+    return std::nullopt;
+  }
+}
+
+bool isRowRestoredKind(FieldType type) {
+  return type != FieldType::autoNumber && type != FieldType::subForm && type != FieldType::notes &&
+         type != FieldType::section;
+}
+
+TextFieldValue emptyTextValue() { return TextFieldValue(std::string()); }
+
+}  // namespace
+
+std::vector<Field> FormOfflineTable::fillFieldsWithInputValues(const std::vector<Field>& fields, const SQLRow& from,
+                                                               const std::string& mainTableName) const {
+  std::vector<Field> restored;
+  restored.reserve(fields.size());
+  for (const Field& field : fields) {
+    if (!isRowRestoredKind(field->fieldType())) {
+      restored.push_back(field);
+      continue;
+    }
+    try {
+      const auto text = from.get<std::optional<std::string>>(getColumnName(*field));
+      auto changed = restoredField(field, text, true, mainTableName);
+      restored.push_back(changed ? std::move(*changed) : field);
+    } catch (const Error& error) {
+      detail::warn("offline", "stored value of \"" + field->linkName() + "\" not restored: " + error.what());
+      restored.push_back(field);
+    }
+  }
+  return restored;
+}
+
+std::vector<Field> FormOfflineTable::fillFieldsWithInputValues(const std::vector<Field>& fields, const JSON& from) {
+  std::vector<Field> restored;
+  restored.reserve(fields.size());
+  for (const Field& field : fields) {
+    std::optional<std::string> text;
+    if (from.is_object()) {
+      const auto found = from.find(field->linkName());
+      if (found != from.end() && found->is_string()) text = found->get<std::string>();
+    }
+    const FieldType type = field->fieldType();
+    const bool handled = type != FieldType::subForm && type != FieldType::section;
+    auto changed = handled ? restoredField(field, text, false, std::string()) : std::nullopt;
+    restored.push_back(changed ? std::move(*changed) : field);
+  }
+  return restored;
+}
+
+Form FormOfflineTable::fillForm(const Form& form, const OfflineRecord& record) const {
+  Form copy = form;
+  std::string mainTableName;
+  try {
+    mainTableName = getTableName(form);
+  } catch (const Error&) {
+    return copy;
+  }
+  const auto row = getRow(record.recordID, form);
+  if (!row) return copy;
+  const std::vector<Field> restored = fillFieldsWithInputValues(form.fields().toVector(), *row, mainTableName);
+  for (std::size_t i = 0; i < restored.size(); ++i) copy.setField(restored[i], static_cast<std::int64_t>(i));
+  for (const Field& subForm : subformFields(form.fields().toVector())) {
+    try {
+      copy.setField(fillEntries(mainTableName, subForm, record.recordID, true));
+    } catch (const Error& error) {
+      detail::warn("offline", "rows of \"" + subForm->linkName() + "\" not restored: " + error.what());
+    }
+  }
+  return copy;
+}
+
+Form FormOfflineTable::fillForm(const Form& form, const JSON& record) {
+  Form copy = form;
+  const std::vector<Field> restored = fillFieldsWithInputValues(form.fields().toVector(), record);
+  for (std::size_t i = 0; i < restored.size(); ++i) copy.setField(restored[i], static_cast<std::int64_t>(i));
+  return copy;
+}
+
+std::optional<FieldValue> FormOfflineTable::fieldValueOf(const Field& field, const SQLRow& from,
+                                                         const std::string& mainTableName) {
+  const FieldType type = field->fieldType();
+  if (!isRowRestoredKind(type)) return std::nullopt;
+  const auto text = from.get<std::optional<std::string>>(getColumnName(*field));
+  std::optional<Field> changed;
+  try {
+    if (type == FieldType::image || type == FieldType::fileUpload || type == FieldType::signature ||
+        type == FieldType::audio || type == FieldType::video) {
+      if (text) {
+        auto [name, data] = text->empty() ? std::pair<std::string, std::optional<Data>>{}
+                                          : storedFile(mainTableName, *text);
+        if (type == FieldType::image) {
+          ImageFieldValue value(std::move(data), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt);
+          value.fileName = name;
+          changed = setValue(field, std::move(value));
+        } else {
+          MediaFieldValue value(std::move(data), std::nullopt);
+          value.fileName = name;
+          changed = setValue(field, std::move(value));
+        }
+      }
+    } else if (type == FieldType::phoneNumber && text && !FormOfflineTable::getJsonDict(*text)) {
+      if (!text->empty() && text->front() == '+') {
+        const ParsedPhoneNumber parts = PhoneCodeAssetHelper::parse(*text);
+        changed = setValueFor(field, InputValues::phoneNumberFieldValue(
+                                         parts.callingCode ? parts.callingCode->value : std::string(), parts.phoneNumber));
+      } else {
+        changed = setValue(field, *text, false);
+      }
+    } else if (type != FieldType::name && type != FieldType::address) {
+      changed = restoredField(field, text, true, mainTableName);
+    }
+  } catch (const Error&) {
+    changed = std::nullopt;
+  }
+  if (changed) {
+    if (auto value = InputValues::getFieldValue(getValue(*changed))) return value;
+  }
+  return FieldValue(emptyTextValue());
+}
+
+FieldValue FormOfflineTable::fillSourceAccessPathForMediaField(FieldValue fieldValue) {
+  if (auto* image = std::get_if<ImageFieldValue>(&fieldValue)) {
+    if (image->fileName && !image->fileName->empty()) {
+      image->setSourcePath(std::string(sharedImageSourcePathPrefix) + *image->fileName);
+    }
+  } else if (auto* media = std::get_if<MediaFieldValue>(&fieldValue)) {
+    if (media->fileName && !media->fileName->empty()) media->setSourcePath(*media->fileName);
+  }
+  return fieldValue;
+}
+
+Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Field& subformField,
+                                    const std::string& mainRecordID, bool isFailedEntryCase) const {
+  Field filled = subformField;
+  auto* subForm = filled.edit<SubFormField>();
+  if (subForm == nullptr) return filled;
+  const std::string childTable = getSubformTableName(mainTableName, *subForm);
+  const auto rows = manager_->db().select(
+      childTable, SQLSelect{.where = SQLColumn<std::string>(std::string(mainRecordIDColumn)) == mainRecordID});
+  const std::string subFormLinkName = subForm->linkName();
+  for (const SQLRow& row : rows) {
+    SubFormEntry entry;
+    entry.entryType = SubFormEntryType::add;
+    entry.entryId = SubFormField::generateRandomId();
+    const auto put = [&entry](const FieldAccessPath& path, FieldValue value) {
+      entry.entryFieldsHiddenInfo[path] = false;
+      entry.entryFieldsDisabledInfo[path] = false;
+      entry.entry.insert_or_assign(path, std::move(value));
+    };
+    for (const Field& column : subForm->fields) {
+      if (!isStoredKind(column->fieldType())) continue;
+      if (const auto* composite = column.typeCast<CompositeFieldProtocol>()) {
+        const auto text = row.get<std::optional<std::string>>(getColumnName(*column));
+        const auto object = text ? getJsonDict(*text) : std::nullopt;
+        const auto texts = compositeTexts(column->fieldType(), object.value_or(std::map<std::string, std::string>{}));
+        for (const SubField& part : composite->subFields) {
+          const auto& protocol = subFieldProtocol(part);
+          const auto found = texts.find(protocol.type);
+          const std::string stored = found == texts.end() ? std::string() : found->second;
+          const auto path =
+              FieldAccessPath::subFormCompositeField(column->linkName(), subFormLinkName, entry.entryId, protocol.linkName);
+          if (protocol.type == SubFieldType::prefix || protocol.type == SubFieldType::country) {
+            const std::string decoded = String::decodingHTMLEntities(stored);
+            SingleSelectChoiceFieldValue choice;
+            choice.selectedChoice = Choice::undecoded(decoded, decoded);
+            choice.allChoicesLoaded = true;
+            put(path, std::move(choice));
+          } else {
+            put(path, TextFieldValue(stored));
+          }
+        }
+        continue;
+      }
+      std::optional<FieldValue> value;
+      try {
+        value = fieldValueOf(column, row, mainTableName);
+      } catch (const Error&) {
+        value = std::nullopt;
+      }
+      const auto path = FieldAccessPath::subFormField(subFormLinkName, entry.entryId, column->linkName());
+      if (value) {
+        put(path, isFailedEntryCase ? fillSourceAccessPathForMediaField(std::move(*value)) : std::move(*value));
+      } else {
+        put(path, emptyTextValue());
+      }
+    }
+    subForm->appendEntry(std::move(entry));
+  }
+  return filled;
 }
 
 }  // namespace omcore

@@ -15,6 +15,7 @@
 #include "omcore/reference/Choice.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Export.h"
+#include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/storage/SQLiteConnection.h"
 
@@ -167,6 +168,37 @@ class OMCORE_API FormOfflineTable {
   static std::optional<std::tuple<std::string, std::string, std::string>> getUrlFieldTuple(std::string_view from);
   /// The Documents folder, "/", the stored relative path.
   static std::string getMediaPathForRead(const std::string& filePath);
+
+  // ------------------------------------------------------------------------------------------
+  // Restoring a stored entry into a form. Only files named "OMCoreFramework/<the main table>/
+  // <one file name>" are read; another path reads as a file that is gone.
+
+  /// The source path a restored subform image is given before its file name.
+  static constexpr std::string_view sharedImageSourcePathPrefix = "/sharedBy/appLinkName/viewLinkName/fieldName/image/";
+
+  /// The form with the entry's stored values and subform rows: a copy, the argument unchanged.
+  /// No row: the form as given. A column that cannot be read leaves only its field as it was
+  /// (reported to the diagnostics); a subform whose rows cannot be read keeps its rows.
+  Form fillForm(const Form& form, const OfflineRecord& record) const;
+  /// The form filled from a host's record: a JSON object keyed by field link name whose values
+  /// are texts in the stored encodings (any other value counts as absent). Decision, media and
+  /// image fields and subforms are not filled; nothing is read or written.
+  static Form fillForm(const Form& form, const JSON& record);
+  /// The row variant for top-level fields: one field per field given, restored or as it was.
+  std::vector<Field> fillFieldsWithInputValues(const std::vector<Field>& fields, const SQLRow& from,
+                                               const std::string& mainTableName) const;
+  static std::vector<Field> fillFieldsWithInputValues(const std::vector<Field>& fields, const JSON& from);
+  /// The subform field with the entry's child rows appended as new rows (new ids each time).
+  /// Throws the database's errors.
+  Field fillEntries(const std::string& mainTableName, const Field& subformField, const std::string& mainRecordID,
+                    bool isFailedEntryCase) const;
+  /// A subform cell's stored value: nothing for auto-number, subform, notes and section; at worst
+  /// the empty text value. Throws when the column cannot be read.
+  static std::optional<FieldValue> fieldValueOf(const Field& field, const SQLRow& from,
+                                                const std::string& mainTableName);
+  /// An image value with a file name gets the shared prefix and the name as its source path,
+  /// another media value the name itself; anything else is returned as it is.
+  static FieldValue fillSourceAccessPathForMediaField(FieldValue fieldValue);
 
  private:
   std::shared_ptr<DBManager> manager_;
