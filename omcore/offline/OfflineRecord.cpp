@@ -12,8 +12,23 @@ bool operator==(const OfflineRecordValue::Value::Array& a, const OfflineRecordVa
   return a.values == b.values;
 }
 
+bool operator==(const OfflineRecordValue::Value& a, const OfflineRecordValue::Value& b) { return a.value == b.value; }
+
+bool operator==(const OfflineRecordValue& a, const OfflineRecordValue& b) {
+  return a.fieldLinkname == b.fieldLinkname && a.value == b.value;
+}
+
+OfflineRecordValue::Value OfflineRecordValue::Value::link(std::string url, std::string title, std::string linkname) {
+  return {Link{std::move(url), std::move(title), std::move(linkname)}};
+}
+OfflineRecordValue::Value OfflineRecordValue::Value::text(std::string text) { return {Text{std::move(text)}}; }
+OfflineRecordValue::Value OfflineRecordValue::Value::image(std::string filePath) { return {Image{std::move(filePath)}}; }
+OfflineRecordValue::Value OfflineRecordValue::Value::file(std::string filePath) { return {File{std::move(filePath)}}; }
 OfflineRecordValue::Value OfflineRecordValue::Value::subform(std::vector<OfflineRecord> records) {
   return {Subform{std::move(records)}};
+}
+OfflineRecordValue::Value OfflineRecordValue::Value::array(std::vector<Value> values) {
+  return {Array{std::move(values)}};
 }
 
 std::optional<OfflineRecordValue> OfflineRecord::getValue(const std::string& forLinkname) const {

@@ -43,22 +43,21 @@ struct OMCORE_API OfflineRecordValue {
 
     std::variant<Link, Text, Image, File, Subform, Array> value;
 
-    static Value link(std::string url, std::string title, std::string linkname) {
-      return {Link{std::move(url), std::move(title), std::move(linkname)}};
-    }
-    static Value text(std::string text) { return {Text{std::move(text)}}; }
-    static Value image(std::string filePath) { return {Image{std::move(filePath)}}; }
-    static Value file(std::string filePath) { return {File{std::move(filePath)}}; }
+    // Out of line: a subform value holds records, whose type is complete only below.
+    static Value link(std::string url, std::string title, std::string linkname);
+    static Value text(std::string text);
+    static Value image(std::string filePath);
+    static Value file(std::string filePath);
     static Value subform(std::vector<OfflineRecord> records);
-    static Value array(std::vector<Value> values) { return {Array{std::move(values)}}; }
+    static Value array(std::vector<Value> values);
 
-    friend bool operator==(const Value&, const Value&) = default;
+    friend bool operator==(const Value&, const Value&);
   };
 
   std::string fieldLinkname;
   Value value;
 
-  friend bool operator==(const OfflineRecordValue&, const OfflineRecordValue&) = default;
+  friend bool operator==(const OfflineRecordValue&, const OfflineRecordValue&);
 };
 
 /// A stored entry as the host lists it: its id, one value per shown field in field order, and the
@@ -89,5 +88,11 @@ struct OMCORE_API OfflineReport {
   /// Removes the first record with the same id; nothing when there is none.
   void deleteRecord(const OfflineRecord& record);
 };
+
+// The friends above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const OfflineRecordValue::Value::Subform& a, const OfflineRecordValue::Value::Subform& b);
+OMCORE_API bool operator==(const OfflineRecordValue::Value::Array& a, const OfflineRecordValue::Value::Array& b);
+OMCORE_API bool operator==(const OfflineRecordValue::Value& a, const OfflineRecordValue::Value& b);
+OMCORE_API bool operator==(const OfflineRecordValue& a, const OfflineRecordValue& b);
 
 }  // namespace omcore
