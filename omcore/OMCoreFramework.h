@@ -273,6 +273,11 @@
 #include "omcore/media/MediaDownloadAPIServiceV2.h"
 #include "omcore/media/MediaUploadAPIServiceV2.h"
 #include "omcore/media/PageARServices.h"
+// Offline entries
+#include "omcore/offline/FormOfflineTable.h"
+#include "omcore/offline/OfflineFormErrorResponse.h"
+#include "omcore/offline/OfflineRecord.h"
+#include "omcore/offline/OfflineRecordActions.h"
 #include "omcore/collaboration/APNSGetCountAPIService.h"
 #include "omcore/collaboration/APNSNotificationOperationAPIService.h"
 #include "omcore/collaboration/APNSOMNotificationAppListAPIService.h"

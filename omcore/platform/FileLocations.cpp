@@ -223,7 +223,10 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
 
 }  // namespace
 
-std::optional<FileError> atomicWrite(const std::filesystem::path& path, const Data& contents) {
+namespace {
+
+std::optional<FileError> writeThroughTemporaryFile(const std::filesystem::path& path, const Data& contents,
+                                                   bool replace) {
   const std::string target = path.string();
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   if (path.filename().empty()) return FileError{EISDIR, "open", target};
@@ -251,7 +254,13 @@ std::optional<FileError> atomicWrite(const std::filesystem::path& path, const Da
   const int closing = fd;
   fd = -1;
   if (::close(closing) != 0) return fail("close");
-  if (::rename(temporary.data(), target.c_str()) != 0) return fail("rename");
+  if (replace) {
+    if (::rename(temporary.data(), target.c_str()) != 0) return fail("rename");
+  } else {
+    // link() refuses an existing name, so a file of that name is never replaced.
+    if (::link(temporary.data(), target.c_str()) != 0) return fail("link");
+    ::unlink(temporary.data());
+  }
 
   // Make the rename itself durable. The new file is in place by now, so a failure here is not
   // reported as a failed write: the old contents are already gone.
@@ -261,6 +270,16 @@ std::optional<FileError> atomicWrite(const std::filesystem::path& path, const Da
     ::close(folderFd);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileError> atomicWrite(const std::filesystem::path& path, const Data& contents) {
+  return writeThroughTemporaryFile(path, contents, true);
+}
+
+std::optional<FileError> atomicCreate(const std::filesystem::path& path, const Data& contents) {
+  return writeThroughTemporaryFile(path, contents, false);
 }
 
 }  // namespace omcore

@@ -80,4 +80,10 @@ OMCORE_API std::string errorDescription(const FileError& error);
 /// keeps its mode. The folder must exist. Returns the error, or nothing on success.
 [[nodiscard]] OMCORE_API std::optional<FileError> atomicWrite(const std::filesystem::path& path, const Data& contents);
 
+/// Writes a new file at `path` whole, as `atomicWrite` does, but never replaces one: when a file
+/// (or anything else) of that name exists the answer is EEXIST ("link") and nothing changes. A
+/// reader, or the folder after a crash, sees no file or the whole new one (and at worst a
+/// temporary ".…tmp-…" file beside it). The new file gets mode 0600.
+[[nodiscard]] OMCORE_API std::optional<FileError> atomicCreate(const std::filesystem::path& path, const Data& contents);
+
 }  // namespace omcore

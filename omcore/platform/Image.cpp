@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <cmath>
+
+#include <turbojpeg.h>
 
 namespace omcore::detail {
 namespace {
@@ -231,6 +234,22 @@ Image::Format Image::format() const noexcept { return storage_->format; }
 int Image::width() const noexcept { return storage_->width; }
 int Image::height() const noexcept { return storage_->height; }
 const std::vector<std::uint8_t>& Image::rgbaPixels() const noexcept { return storage_->rgba; }
+
+std::optional<Data> Image::jpegData(double quality) const {
+  const double clamped = std::isnan(quality) ? 0.0 : std::clamp(quality, 0.0, 1.0);
+  const int jpegQuality = std::max(1, static_cast<int>(std::lround(clamped * 100)));
+  tjhandle encoder = tjInitCompress();
+  if (encoder == nullptr) return std::nullopt;
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  const int status = tjCompress2(encoder, storage_->rgba.data(), width(), 0, height(), TJPF_RGBA, &bytes, &size,
+                                 TJSAMP_420, jpegQuality, 0);
+  std::optional<Data> encoded;
+  if (status == 0 && bytes != nullptr) encoded = Data(bytes, bytes + size);
+  tjFree(bytes);
+  tjDestroy(encoder);
+  return encoded;
+}
 
 bool operator==(const Image& a, const Image& b) noexcept {
   return a.storage_ == b.storage_ || a.storage_->bytes == b.storage_->bytes;

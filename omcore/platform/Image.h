@@ -42,6 +42,10 @@ class OMCORE_API Image {
   /// width() * height() * 4 bytes: red, green, blue, alpha per pixel, row after row.
   const std::vector<std::uint8_t>& rgbaPixels() const noexcept;
 
+  /// The image encoded as baseline JPEG at `quality` (0 smallest … 1 best; outside values are
+  /// clamped), alpha dropped; nothing when the encoder fails.
+  std::optional<Data> jpegData(double quality) const;
+
   /// Same bytes, same image.
   friend bool operator==(const Image& a, const Image& b) noexcept;
 

@@ -210,3 +210,24 @@ TEST(Image, EqualityFollowsTheBytes) {
 
 }  // namespace
 }  // namespace omcore
+
+namespace omcore {
+namespace {
+
+TEST(ImageJpeg, AnImageEncodesAsAJpegOfItsSize) {
+  const auto image = Image::fromData(png());
+  ASSERT_TRUE(image);
+  for (double quality : {0.0, 0.5, 1.0, -3.0}) {
+    SCOPED_TRACE(quality);
+    const auto jpeg = image->jpegData(quality);
+    ASSERT_TRUE(jpeg);
+    const auto decoded = Image::fromData(*jpeg);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->format(), Image::Format::jpeg);
+    EXPECT_EQ(decoded->width(), 3);
+    EXPECT_EQ(decoded->height(), 2);
+  }
+}
+
+}  // namespace
+}  // namespace omcore

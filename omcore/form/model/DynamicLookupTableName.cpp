@@ -5,10 +5,7 @@
 
 namespace omcore {
 
-namespace {
-
-/// The part escaped for the name, or nothing when it holds a character outside the allowed set.
-std::optional<std::string> lookupTablePart(std::string_view part) {
+std::optional<std::string> DynamicLookupTableName::escapedPart(std::string_view part) {
   if (part.empty()) return std::nullopt;
   std::string escaped;
   escaped.reserve(part.size() + 4);
@@ -26,11 +23,13 @@ std::optional<std::string> lookupTablePart(std::string_view part) {
   return escaped;
 }
 
+namespace {
+
 std::optional<std::string> lookupTableJoin(std::string prefix, std::initializer_list<std::string_view> parts) {
   std::string name = std::move(prefix);
   bool first = true;
   for (std::string_view part : parts) {
-    const auto escaped = lookupTablePart(part);
+    const auto escaped = DynamicLookupTableName::escapedPart(part);
     if (!escaped) return std::nullopt;
     if (!first) name.push_back('_');
     name += *escaped;

@@ -39,6 +39,10 @@ struct OMCORE_API DynamicLookupTableName {
   /// the subform and the field; no name when the form has no such field, and for every other kind
   /// of path (sub-fields of name and address fields have no table).
   static std::optional<std::string> forField(const Form& form, const FieldAccessPath& path);
+  /// One name part escaped as above ("-" → "--", "_" → "-_"), or nothing when it is empty or
+  /// holds a character outside ASCII letters, digits, "_" and "-". The offline entry tables name
+  /// their tables and columns with the same rule.
+  static std::optional<std::string> escapedPart(std::string_view part);
   /// The name as a quoted SQL identifier.
   static std::string quotedIdentifier(std::string_view name);
 };

@@ -30,12 +30,17 @@ bool isOfflineCapable(const FieldProtocol& field) {
     case FieldType::usersMultiSelect:
     case FieldType::ar:
       return false;
+    // A stored entry would keep the password in the clear.
+    case FieldType::password:
+      return false;
     case FieldType::subForm: {
       const auto* subForm = dynamic_cast<const SubFormField*>(&field);
       if (subForm == nullptr) return false;
       if (subForm->onAddRowExists() || subForm->onDeleteRowExists()) return false;
-      return std::all_of(subForm->fields.begin(), subForm->fields.end(),
-                         [](const Field& templateField) { return isOfflineCapable(templateField); });
+      // The rows of a subform inside a row have no table to be stored in.
+      return std::all_of(subForm->fields.begin(), subForm->fields.end(), [](const Field& templateField) {
+        return templateField->fieldType() != FieldType::subForm && isOfflineCapable(templateField);
+      });
     }
     default:
       return true;

@@ -50,7 +50,7 @@ TEST(FieldCapability, OfflineCapabilityFollowsTheFirstRuleThatApplies) {
   };
   const std::vector<OfflineCase> cases{
       {"plain single line", SingleLineField(single), true},
-      {"password", SingleLineField(capabilityBase(FieldType::password, "p")), true},
+      {"password", SingleLineField(capabilityBase(FieldType::password, "p")), false},
       {"with a formula", SingleLineField(with(single, [](FieldBase& b) { b.formulaExists = true; })), false},
       {"with an input script", SingleLineField(with(single, [](FieldBase& b) { b.onUserInputExists = true; })),
        false},
@@ -78,6 +78,9 @@ TEST(FieldCapability, OfflineCapabilityFollowsTheFirstRuleThatApplies) {
        false},
       {"subform holding a crm field", capabilitySubForm({CRMField(capabilityBase(FieldType::crm, "c"))}), false},
       {"subform holding a subform with a script", capabilitySubForm({capabilitySubForm({}, true)}), false},
+      {"subform holding a subform", capabilitySubForm({SingleLineField(single), capabilitySubForm({})}), false},
+      {"subform holding a password", capabilitySubForm({SingleLineField(capabilityBase(FieldType::password, "p"))}),
+       false},
       {"subform with a formula", SubFormField(with(capabilityBase(FieldType::subForm, "f"),
                                                    [](FieldBase& b) { b.formulaExists = true; })),
        false},

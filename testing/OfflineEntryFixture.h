@@ -1,0 +1,146 @@
+#pragma once
+
+// A form kept offline, for the tests of the offline entry store: workspace "acme", application
+// "crm", form "lead", with a field of each stored encoding, the kinds that get no column, and a
+// subform "Items" (component id 4711) whose rows hold text, choice, decision, image and address
+// cells. The app is flagged offline in the user defaults, so the form is offline capable.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "omcore/app/Application.h"
+#include "omcore/core/JSONDictionary.h"
+#include "omcore/form/definition/FormParser.h"
+#include "omcore/form/model/FieldValueSetters.h"
+#include "omcore/form/model/Form.h"
+#include "omcore/form/model/FormAccessType.h"
+#include "omcore/form/model/MediaFieldValues.h"
+#include "omcore/form/model/SubFormField.h"
+#include "omcore/offline/FormOfflineTable.h"
+#include "omcore/offline/internal/OfflineEntryHooks.h"
+#include "omcore/platform/FileLocations.h"
+#include "omcore/storage/DBManager.h"
+#include "testing/Await.h"
+#include "testing/FilesTest.h"
+#include "testing/TestData.h"
+#include "omcore/platform/JSON.h"
+#include "omcore/platform/UserDefaults.h"
+#include "testing/FormReaderFixture.h"
+#include "testing/OfflineEntryMeta.h"
+
+namespace omcore::testing {
+
+/// The form read from the meta, with its application flagged offline.
+inline Form offlineEntryForm(std::string_view extra = {}, std::string workSpace = "acme", std::string app = "crm",
+                             std::string link = "lead") {
+  UserDefaults::standard().set(ApplicationProtocol::offlineFlagKey(app, workSpace), PropertyValue(true));
+  return FormParser()
+      .readFormDefinition(std::nullopt, JSONDictionary(JSON::parse(offlineEntryMeta(extra))),
+                          FormAccessType::liveForm, FormReaderComponent(workSpace, app, link), std::nullopt, true)
+      .form;
+}
+
+/// The form with `value` set into its top-level field `linkName`; a value that does not apply
+/// leaves the field and fails the test.
+inline Form offlineEntryWith(Form form, const std::string& linkName, const InputValues& value) {
+  auto field = form.getField(linkName);
+  EXPECT_TRUE(field) << linkName;
+  if (!field) return form;
+  auto filled = setValueFor(*field, value);
+  EXPECT_TRUE(filled) << linkName;
+  if (filled) form.setField(*filled);
+  return form;
+}
+
+namespace fs = std::filesystem;
+
+/// Each test with its own database, media folder and no store seams left over.
+inline std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline constexpr const char* kMain = "acme_crm_lead";
+inline constexpr const char* kChild = "acme_crm_lead_4711";
+
+class OfflineEntryStoreTest : public StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    manager = openSharedDatabase();
+    detail::forgetCleanedOfflineMediaFolders();
+  }
+  void TearDown() override {
+    detail::setOfflineMediaClock(nullptr);
+    detail::setOfflineStoreStepHook(nullptr);
+    StorageTest::TearDown();
+  }
+
+  Form savedForm(std::string_view extra = {}) {
+    Form form = offlineEntryForm(extra);
+    EXPECT_TRUE(await(store().saveFormMetaForOffline(dataOf("{\"meta\":{}}"), form)));
+    return form;
+  }
+  FormOfflineTable store() const { return FormOfflineTable(manager); }
+
+  struct ColumnInfo {
+    std::string name, type;
+    std::int64_t notNull, primaryKey;
+    friend bool operator==(const ColumnInfo&, const ColumnInfo&) = default;
+  };
+  std::vector<ColumnInfo> columns(const std::string& table) {
+    std::vector<ColumnInfo> result;
+    for (const SQLRow& row : manager->db().query("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)",
+                                                 {SQLValue(table)})) {
+      result.push_back({row.get<std::string>("name"), row.get<std::string>("type"), row.get<std::int64_t>("notnull"),
+                        row.get<std::int64_t>("pk")});
+    }
+    return result;
+  }
+  std::vector<SQLRow> rows(const std::string& table) { return manager->db().query("SELECT * FROM \"" + table + "\""); }
+  std::vector<SQLRow> statusRows() { return rows("om_offline_record_action"); }
+  fs::path mediaFolder() const { return FileLocations::documentsDirectory() / "OMCoreFramework" / kMain; }
+  std::vector<std::string> mediaFiles() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(mediaFolder(), ignored)) names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+
+ public:
+  static ImageFieldValue image(std::string bytes, std::optional<std::string> name) {
+    return ImageFieldValue(dataOf(bytes), std::nullopt, std::nullopt, std::move(name), std::nullopt, std::nullopt,
+                           std::nullopt);
+  }
+  /// The form with one subform row per text given, each with an image cell when `withPicture`.
+  static Form withRows(Form form, const std::vector<std::string>& items, bool withPicture = false) {
+    Field field = *form.getField("Items");
+    auto* subForm = field.edit<SubFormField>();
+    for (const auto& item : items) {
+      SubFormEntry row = subForm->createEmptyEntry();
+      row.entry[FieldAccessPath::subFormField("Items", row.entryId, "Item")] = TextFieldValue(item);
+      if (withPicture) {
+        row.entry[FieldAccessPath::subFormField("Items", row.entryId, "Pic")] = image("row-bytes", "a.png");
+      }
+      subForm->appendEntry(row);
+    }
+    form.setField(field);
+    return form;
+  }
+
+
+ protected:
+  std::shared_ptr<DBManager> manager;
+};
+
+}  // namespace omcore::testing
