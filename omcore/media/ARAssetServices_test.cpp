@@ -286,9 +286,13 @@ TEST_F(ARAssetServicesTest, DetailsRepliesGiveTagsAndOptionalRenderDetails) {
     }
     ASSERT_TRUE(result.resolve()) << testing::describe(result.error());
     EXPECT_EQ(result.resolve()->tags.size(), *c.tags);
-    if (*c.tags == 1) EXPECT_EQ(result.resolve()->tags[0].title, "Seat");
+    if (*c.tags == 1) {
+      EXPECT_EQ(result.resolve()->tags[0].title, "Seat");
+    }
     EXPECT_EQ(result.resolve()->modelDetails.has_value(), c.details);
-    if (c.details) EXPECT_EQ(result.resolve()->modelDetails->cameraPosition, (ARPosition{0, 1, 9}));
+    if (c.details) {
+      EXPECT_EQ(result.resolve()->modelDetails->cameraPosition, (ARPosition{0, 1, 9}));
+    }
   }
 }
 
