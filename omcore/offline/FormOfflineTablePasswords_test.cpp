@@ -172,40 +172,40 @@ TEST_F(FormOfflineTablePasswordsTest, NoByteOfAPasswordReachesTheFiles) {
 }
 
 TEST_F(FormOfflineTablePasswordsTest, TheRightKeyRestoresThePasswordsAnyOtherLeavesOnlyThemAsTheyWere) {
-  testing::DiagnosticsCapture diagnostics;
   const std::string id = await(store().insertRecord(filledForm()));
-  Form start = secretForm();
-  start = offlineEntryWith(start, "Secret", InputValues::textFieldValue("as it was"));
-
-  const Form restored = store().fillForm(start, recordOf(id));
-  EXPECT_EQ(textOf(restored, "Secret"), kPassword);
-  EXPECT_EQ(textOf(restored, "Title"), "Visible");
-  const auto* keys = restored.getField("Keys")->typeCast<SubFormField>();
-  ASSERT_EQ(keys->getEntries().size(), 1u);
-  const SubFormEntry& row = keys->getEntries()[0];
-  EXPECT_EQ(getValue(row.entry.at(FieldAccessPath::subFormField("Keys", row.entryId, "Pin"))),
-            InputValues::textFieldValue("4711-pin-secret"));
-  EXPECT_TRUE(diagnostics.messages("offline").empty());
-
+  const Form start = offlineEntryWith(secretForm(), "Secret", InputValues::textFieldValue("as it was"));
   struct Case {
     const char* name;
     std::optional<Data> key;
+    std::string secret, pin;
+    bool reported;
   };
-  for (const Case& c : {Case{"another key", keyOf(0x22)}, Case{"no key", std::nullopt}}) {
+  const std::vector<Case> cases{
+      {"the key that sealed them", keyOf(0x11), kPassword, "4711-pin-secret", false},
+      // The new row's cell has no earlier value: it gets the empty text.
+      {"another key", keyOf(0x22), "as it was", "", true},
+      {"no key", std::nullopt, "as it was", "", true},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     useKey(c.key);
     testing::DiagnosticsCapture told;
-    const Form unread = store().fillForm(start, recordOf(id));
-    EXPECT_EQ(textOf(unread, "Secret"), "as it was");
-    EXPECT_EQ(textOf(unread, "Title"), "Visible");
-    const auto* unreadKeys = unread.getField("Keys")->typeCast<SubFormField>();
-    ASSERT_EQ(unreadKeys->getEntries().size(), 1u);
-    const SubFormEntry& unreadRow = unreadKeys->getEntries()[0];
-    EXPECT_EQ(getValue(unreadRow.entry.at(FieldAccessPath::subFormField("Keys", unreadRow.entryId, "Label"))),
-              InputValues::textFieldValue("front door"));
-    EXPECT_EQ(getValue(unreadRow.entry.at(FieldAccessPath::subFormField("Keys", unreadRow.entryId, "Pin"))),
-              InputValues::textFieldValue(""));
+    const Form restored = store().fillForm(start, recordOf(id));
+    EXPECT_EQ(textOf(restored, "Secret"), c.secret);
+    EXPECT_EQ(textOf(restored, "Title"), "Visible");
+    const auto* keys = restored.getField("Keys")->typeCast<SubFormField>();
+    ASSERT_EQ(keys->getEntries().size(), 1u);
+    const SubFormEntry& row = keys->getEntries()[0];
+    const auto cell = [&](const char* linkName) {
+      return getValue(row.entry.at(FieldAccessPath::subFormField("Keys", row.entryId, linkName)));
+    };
+    EXPECT_EQ(cell("Label"), InputValues::textFieldValue("front door"));
+    EXPECT_EQ(cell("Pin"), InputValues::textFieldValue(c.pin));
     const auto messages = told.messages("offline");
+    if (!c.reported) {
+      EXPECT_TRUE(messages.empty());
+      continue;
+    }
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[0].find("\"Secret\""), std::string::npos) << messages[0];
     EXPECT_NE(messages[1].find("\"Pin\""), std::string::npos) << messages[1];
