@@ -14,6 +14,7 @@
 #include "omcore/platform/Base64.h"
 #include "omcore/platform/Crypto.h"
 #include "omcore/platform/SettingError.h"
+#include "omcore/platform/internal/SealNonceSource.h"
 #include "testing/DiagnosticsCapture.h"
 #include "testing/OfflineEntryFixture.h"
 #include "testing/TestFrameworkDelegate.h"
@@ -53,6 +54,10 @@ class FormOfflineTablePasswordsTest : public testing::OfflineEntryStoreTest {
     host = std::make_shared<testing::TestFrameworkDelegate>();
     SDKManager::setShared(std::make_shared<SDKManager>(host));
     useKey(keyOf(0x11));
+  }
+  void TearDown() override {
+    detail::setSealNonceSource(nullptr);
+    OfflineEntryStoreTest::TearDown();
   }
 
   void useKey(std::optional<Data> key) {
@@ -128,6 +133,10 @@ TEST_F(FormOfflineTablePasswordsTest, AFormWithAPasswordIsKeptOfflineOnlyWithAUs
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     useKey(c.key);
+    // Configuring names a key of another length, and installs the host all the same.
+    const auto problem = SDKManager::configure(host);
+    EXPECT_EQ(problem.has_value(), c.key && c.key->size() != 32);
+    if (problem) EXPECT_EQ(problem->as<SettingError>().kind, SettingError::Case::unusableKey);
     const Form form = secretForm();
     EXPECT_EQ(form.isOfflineCapable(), c.offline);
     EXPECT_EQ(await(store().saveFormMetaForOffline(dataOf("{}"), form)), c.offline);
@@ -250,16 +259,38 @@ TEST_F(FormOfflineTablePasswordsTest, AStoredPasswordTextThatDoesNotOpenIsAnUnre
   }
 }
 
-TEST_F(FormOfflineTablePasswordsTest, StoringAPasswordWithoutAKeyFailsAndWritesNothing) {
-  const Form form = filledForm();
+TEST_F(FormOfflineTablePasswordsTest, APasswordThatCannotBeSealedFailsTheStoreWhichWritesNothing) {
+  // The photo comes before the password: its file is written when the password fails.
+  const Form form = offlineEntryWith(filledForm(), "Photo", InputValues::imageFieldValue(image("png-bytes", "p.png")));
+  struct Case {
+    const char* name;
+    std::optional<Data> key;
+    bool randomFails;
+    Error expected;
+  };
+  const std::vector<Case> cases{
+      {"no key", std::nullopt, false, SettingError{SettingError::Case::unusableKey, "offline password key", "", ""}},
+      {"a 31-byte key", keyOf(1, 31), false,
+       SettingError{SettingError::Case::unusableKey, "offline password key", "", ""}},
+      {"no random nonce", keyOf(1), true, SealError{SealError::Case::noRandom, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    useKey(c.key);
+    detail::setSealNonceSource(c.randomFails ? std::function<bool(unsigned char*, std::size_t)>(
+                                                   [](unsigned char*, std::size_t) { return false; })
+                                             : nullptr);
+    const std::optional<Error> error = awaitError(store().insertRecord(form));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, c.expected) << error->what();
+    EXPECT_EQ(std::string(error->what()).find(kPassword), std::string::npos);
+    EXPECT_TRUE(rows(kMain).empty());
+    EXPECT_TRUE(rows("acme_crm_lead_4800").empty());
+    EXPECT_TRUE(statusRows().empty());
+    EXPECT_TRUE(mediaFiles().empty());
+  }
+  detail::setSealNonceSource(nullptr);
   useKey(std::nullopt);
-  const std::optional<Error> error = awaitError(store().insertRecord(form));
-  ASSERT_TRUE(error.has_value());
-  ASSERT_TRUE(error->is<SettingError>()) << error->what();
-  EXPECT_EQ(error->as<SettingError>().kind, SettingError::Case::unusableKey);
-  EXPECT_EQ(std::string(error->what()).find(kPassword), std::string::npos);
-  EXPECT_TRUE(rows(kMain).empty());
-  EXPECT_TRUE(statusRows().empty());
   // An empty password needs no key.
   const Form empty = offlineEntryWith(secretForm(), "Secret", InputValues::textFieldValue(""));
   const std::string id = await(store().insertRecord(empty));

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 
 #include "omcore/platform/Error.h"
 #include "omcore/platform/TaggedUnion.h"
+#include "omcore/platform/internal/GuardedSetting.h"
+#include "omcore/platform/internal/SealNonceSource.h"
 
 namespace omcore {
 
@@ -62,6 +65,28 @@ std::string errorDescription(const SealError& error) {
   return std::string("SealError.") + caseName(error.kind) + "(" + error.reason + ")";
 }
 
+namespace detail {
+
+namespace {
+
+GuardedSetting<std::function<bool(unsigned char*, std::size_t)>>& nonceSource() {
+  static GuardedSetting<std::function<bool(unsigned char*, std::size_t)>> source;
+  return source;
+}
+
+bool freshNonce(unsigned char* bytes, std::size_t size) {
+  if (auto source = nonceSource().get()) return source(bytes, size);
+  return RAND_bytes(bytes, static_cast<int>(size)) == 1;
+}
+
+}  // namespace
+
+void setSealNonceSource(std::function<bool(unsigned char* bytes, std::size_t size)> source) {
+  nonceSource().set(std::move(source));
+}
+
+}  // namespace detail
+
 namespace {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
@@ -88,7 +113,7 @@ Data sealAES256GCM(const Data& key, std::string_view plaintext, std::string_view
     throwSeal(SealError::Case::sealFailed, "value too long");
   }
   Data sealed(sealNonceSize + plaintext.size() + sealTagSize);
-  if (RAND_bytes(sealed.data(), static_cast<int>(sealNonceSize)) != 1) {
+  if (!detail::freshNonce(sealed.data(), sealNonceSize)) {
     throwSeal(SealError::Case::noRandom, "no random nonce");
   }
   CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);

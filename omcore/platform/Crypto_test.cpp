@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "omcore/platform/internal/SealNonceSource.h"
+
 namespace omcore {
 namespace {
 
@@ -122,6 +124,21 @@ TEST(Seal, RefusesKeysOfAnyOtherLength) {
     }
     EXPECT_THROW((void)openAES256GCM(key, Data(40, 0), "c"), Error) << size;
   }
+}
+
+TEST(Seal, AFailingRandomSourceSealsNothing) {
+  struct Restore {
+    ~Restore() { detail::setSealNonceSource(nullptr); }
+  } restore;
+  detail::setSealNonceSource([](unsigned char*, std::size_t) { return false; });
+  try {
+    (void)sealAES256GCM(testKey(1), "s3cret", "c");
+    ADD_FAILURE() << "sealed without a nonce";
+  } catch (const Error& error) {
+    EXPECT_EQ(error, Error(SealError{SealError::Case::noRandom, ""}));
+  }
+  detail::setSealNonceSource(nullptr);
+  EXPECT_EQ(openAES256GCM(testKey(1), sealAES256GCM(testKey(1), "s3cret", "c"), "c"), "s3cret");
 }
 
 TEST(Seal, WipeEmptiesTheBuffers) {
