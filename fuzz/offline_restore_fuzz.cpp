@@ -4,7 +4,9 @@
 // the form's fields in their places.
 //
 // Input: one text. It is tried as the host's record (when it is a JSON object), as the host's
-// value of every field, as the stored column of every subform cell, and through the decoders.
+// value of every field, as the stored column of every subform cell, through the decoders, and as
+// a stored password column: it must fail to open (only a sealed text made for its column opens),
+// and sealed itself it must open to itself.
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +19,9 @@
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/FormAccessType.h"
 #include "omcore/form/model/SubFormField.h"
+#include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/offline/FormOfflineTable.h"
+#include "omcore/platform/Crypto.h"
 #include "omcore/platform/JSON.h"
 #include "testing/FormReaderFixture.h"
 #include "testing/OfflineEntryMeta.h"
@@ -73,5 +77,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FormOfflineTable::getChoiceFrom(text);
   FormOfflineTable::getUrlFieldTuple(text);
   FormOfflineTable::getPhoneNumber(text);
+
+  static const Data key(sealKeySize, 0x42);
+  const std::string column = "Secret_31";
+  try {
+    (void)FormOfflineTable::openPassword(key, text, column);
+    if (!text.empty()) std::abort();  // no text opens unless sealed for the column with the key
+  } catch (const Error& error) {
+    if (!error.is<SealError>()) std::abort();
+  }
+  if (FormOfflineTable::openPassword(key, FormOfflineTable::sealPassword(key, text, column), column) != text) {
+    std::abort();
+  }
+  // The row reader of a password cell, with no key configured: unreadable, never a crash.
+  const Field password = SingleLineField(FieldBase{.fieldType = FieldType::password, .linkName = "Secret", .formCompId = 31});
+  SQLRow row;
+  row.set(column, text);
+  try {
+    (void)FormOfflineTable::fieldValueOf(password, row, "acme_crm_lead");
+    if (!text.empty()) std::abort();
+  } catch (const Error& error) {
+    if (!error.is<SealError>()) std::abort();
+  }
   return 0;
 }

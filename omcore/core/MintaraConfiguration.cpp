@@ -5,6 +5,8 @@
 
 #include "omcore/core/PlatformDefaults.h"
 #include "omcore/core/internal/ServerAddress.h"
+#include "omcore/platform/Crypto.h"
+#include "omcore/platform/SettingError.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/Error.h"
 
@@ -30,6 +32,11 @@ std::string MintaraConfiguration::getContactsServerUrl() const {
 std::optional<Error> MintaraConfiguration::check() const {
   auto parsed = detail::parseServerAddress(mintaraURL);
   if (auto* why = std::get_if<std::string>(&parsed)) return detail::unusableServerAddress(mintaraURL, std::move(*why));
+  if (offlinePasswordKey && offlinePasswordKey->size() != sealKeySize) {
+    return Error(SettingError{SettingError::Case::unusableKey, "offline password key", "",
+                              std::to_string(sealKeySize) + " bytes needed, " +
+                                  std::to_string(offlinePasswordKey->size()) + " given"});
+  }
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
 
@@ -23,6 +24,12 @@ struct OMCORE_API MintaraConfiguration {
   /// https address is used (plain http for a loopback host, which only tests use); without a usable
   /// one a feedback submit fails before anything is sent.
   std::optional<std::string> feedbackURL{};
+  /// The key that seals the password values of entries stored offline (AES-256-GCM), exactly 32
+  /// bytes; the host keeps it where its platform keeps secrets and gives the same key each time.
+  /// Without a key a form holding a password field is not kept offline; a stored password that does
+  /// not open with the key given (another key, none) is an unreadable value. Never logged, never
+  /// named in an error.
+  std::optional<Data> offlinePasswordKey{};
 
   /// The contacts server (user profile images): `mintaraURL` with the first label of its host
   /// replaced by "contacts" ("https://eu.platform.test" gives "https://contacts.platform.test", a
@@ -32,9 +39,10 @@ struct OMCORE_API MintaraConfiguration {
 
   /// Whether requests can go to `mintaraURL`: nothing when they can, else a
   /// `SettingError::unusableServerAddress` that says why ("a path after the host", "the port "8a" is
-  /// not a number from 1 to 65535", ...). `SDKManager::configure` (and so `Mintara::configure`)
-  /// checks the host's configuration with it; a host that takes the address from its user may
-  /// check it there.
+  /// not a number from 1 to 65535", ...); then whether `offlinePasswordKey`, when given, is 32 bytes
+  /// long, else a `SettingError::unusableKey` that gives the lengths (never the key).
+  /// `SDKManager::configure` (and so `Mintara::configure`) checks the host's configuration with it;
+  /// a host that takes the address from its user may check it there.
   std::optional<Error> check() const;
 
   friend bool operator==(const MintaraConfiguration&, const MintaraConfiguration&) = default;

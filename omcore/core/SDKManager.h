@@ -29,9 +29,11 @@ class OMCORE_API SDKManager {
   /// Makes a new instance holding `delegate` (count 0) the shared one. Only the first step of
   /// `Mintara::configure`.
   ///
-  /// Then asks the delegate for its configuration once, to check the server address it gives
-  /// (`MintaraConfiguration::check()`): an address requests cannot go to is answered here, as a
-  /// `SettingError::unusableServerAddress` that says why, and told to the diagnostics ("settings").
+  /// Then asks the delegate for its configuration once, to check the server address and the
+  /// offline password key it gives (`MintaraConfiguration::check()`): an address requests cannot go
+  /// to is answered here, as a `SettingError::unusableServerAddress` that says why, and told to the
+  /// diagnostics ("settings"); a key of another length than 32 bytes likewise, as a
+  /// `SettingError::unusableKey` (the stores then count it as no key).
   /// The delegate is installed all the same, as a setting that fails its check stays the setting:
   /// every request built while the address stays unusable fails with that error, unsent. A
   /// configuration that throws is left to the requests, which fail with what it throws.

@@ -26,11 +26,15 @@
 #include "omcore/form/model/FieldCapability.h"
 #include "omcore/form/model/URLUtil.h"
 #include "omcore/core/StringExtensions.h"
+#include "omcore/core/internal/OfflinePasswordKey.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/form/internal/SubFormRowCells.h"
 #include "omcore/offline/internal/OfflineEntryHooks.h"
+#include "omcore/platform/Base64.h"
 #include "omcore/platform/ContainedPaths.h"
+#include "omcore/platform/Crypto.h"
 #include "omcore/platform/FileLocations.h"
+#include "omcore/platform/SettingError.h"
 #include "omcore/platform/UUID.h"
 #include "omcore/platform/internal/GuardedSetting.h"
 #include "omcore/reference/PhoneCodeAssetHelper.h"
@@ -83,6 +87,8 @@ void forgetCleanedOfflineMediaFolders() {
 namespace {
 
 constexpr std::string_view kMediaRoot = "OMCoreFramework";
+/// Leads every sealed password text; a later format gets another version.
+constexpr std::string_view kSealedPrefix = "sealed1:";
 
 void step(std::string_view name) {
   if (auto hook = detail::stepHook().get()) hook(name);
@@ -174,6 +180,25 @@ struct MediaWrites {
   }
 };
 
+/// The key a store seals passwords with, wiped when the store has made its rows.
+struct PasswordKey {
+  std::optional<Data> key;
+  PasswordKey() = default;
+  PasswordKey(const PasswordKey&) = delete;
+  PasswordKey& operator=(const PasswordKey&) = delete;
+  ~PasswordKey() {
+    if (key) wipeSecret(*key);
+  }
+};
+
+bool holdsPassword(const std::vector<Field>& fields) {
+  return std::any_of(fields.begin(), fields.end(), [](const Field& field) {
+    if (field->fieldType() == FieldType::password) return true;
+    const auto* subForm = field.typeCast<SubFormField>();
+    return subForm != nullptr && holdsPassword(subForm->fields);
+  });
+}
+
 /// The column text of a value; media and image values write their file through `media`.
 std::string encodeValue(const InputValues& value, MediaWrites& media) {
   if (const auto* mediaValue = std::get_if<InputValues::MediaFieldValueCase>(&value.value)) {
@@ -188,6 +213,28 @@ std::string encodeValue(const InputValues& value, MediaWrites& media) {
                        file.fileName && !file.fileName->empty() ? *file.fileName : "default_name.png");
   }
   return FormOfflineTable::sqlValueFrom(value);
+}
+
+/// The column text of the field's value: a password sealed with `passwordKey` for `column` (a
+/// store that has no key fails), any other value as `encodeValue` gives it.
+std::string encodeColumn(const FieldProtocol& field, const std::string& column, const InputValues& value,
+                         MediaWrites& media, const PasswordKey& passwordKey) {
+  if (field.fieldType() != FieldType::password) return encodeValue(value, media);
+  std::string password = FormOfflineTable::sqlValueFrom(value);
+  if (password.empty()) return {};
+  if (!passwordKey.key) {
+    wipeSecret(password);
+    throw Error(SettingError{SettingError::Case::unusableKey, "offline password key", "",
+                             "none configured: a password is never stored in the clear"});
+  }
+  try {
+    std::string sealed = FormOfflineTable::sealPassword(*passwordKey.key, password, column);
+    wipeSecret(password);
+    return sealed;
+  } catch (...) {
+    wipeSecret(password);
+    throw;
+  }
 }
 
 JSON compositeObject(const std::vector<SubField>& subFields) {
@@ -213,7 +260,8 @@ std::optional<std::string> locationText(const std::optional<Location>& location)
 }
 
 /// The child rows of one subform field for the entry `mainRecordID`.
-std::vector<SQLRow> childRows(const SubFormField& subForm, const std::string& mainRecordID, MediaWrites& media) {
+std::vector<SQLRow> childRows(const SubFormField& subForm, const std::string& mainRecordID, MediaWrites& media,
+                              const PasswordKey& passwordKey) {
   std::vector<SQLRow> rows;
   for (const SubFormEntry& row : subForm.getEntries()) {
     if (row.entryType == SubFormEntryType::delete_) continue;
@@ -242,7 +290,7 @@ std::vector<SQLRow> childRows(const SubFormField& subForm, const std::string& ma
       }
       const FieldValue* cell =
           detail::rowCell(row, FieldAccessPath::subFormField(subForm.linkName(), row.entryId, column->linkName()));
-      stored.set(name, cell == nullptr ? std::string() : encodeValue(getValue(*cell), media));
+      stored.set(name, cell == nullptr ? std::string() : encodeColumn(*column, name, getValue(*cell), media, passwordKey));
     }
     stored.set(std::string(FormOfflineTable::recordIDColumn), UUID::make().uuidString());
     stored.set(std::string(FormOfflineTable::mainRecordIDColumn), mainRecordID);
@@ -259,15 +307,19 @@ struct EntryRows {
 
 EntryRows entryRows(const std::string& tableName, const std::vector<Field>& fields, const std::string& recordID,
                     MediaWrites& media) {
+  PasswordKey passwordKey;
+  // Asked only of forms holding a password: no other store needs the host's configuration.
+  if (holdsPassword(fields)) passwordKey.key = detail::offlinePasswordKey();
   EntryRows rows;
   for (const Field& field : FormOfflineTable::mainFormFields(fields)) {
-    rows.main.set(FormOfflineTable::getColumnName(*field), encodeValue(getValue(field), media));
+    const std::string column = FormOfflineTable::getColumnName(*field);
+    rows.main.set(column, encodeColumn(*field, column, getValue(field), media, passwordKey));
   }
   for (const Field& field : FormOfflineTable::subformFields(fields)) {
     const auto* subForm = field.typeCast<SubFormField>();
     if (subForm == nullptr) continue;
     rows.children.emplace_back(FormOfflineTable::getSubformTableName(tableName, *subForm),
-                               childRows(*subForm, recordID, media));
+                               childRows(*subForm, recordID, media, passwordKey));
   }
   return rows;
 }
@@ -661,6 +713,33 @@ std::optional<std::string> FormOfflineTable::getPhoneNumber(std::string_view fro
 // ------------------------------------------------------------------------------------------------
 // Decoders
 
+std::string FormOfflineTable::sealPassword(const Data& key, std::string_view password, const std::string& column) {
+  if (password.empty()) return {};
+  Data sealed = sealAES256GCM(key, password, column);
+  return std::string(kSealedPrefix) + base64Encode(sealed);
+}
+
+std::string FormOfflineTable::openPassword(const std::optional<Data>& key, std::string_view stored,
+                                           const std::string& column) {
+  if (stored.empty()) return {};
+  if (stored.substr(0, kSealedPrefix.size()) != kSealedPrefix) {
+    throw Error(SealError{SealError::Case::doesNotOpen, "not a sealed text"});
+  }
+  const auto sealed = base64Decode(stored.substr(kSealedPrefix.size()));
+  if (!sealed) throw Error(SealError{SealError::Case::doesNotOpen, "not a sealed text"});
+  if (!key) throw Error(SealError{SealError::Case::doesNotOpen, "no key configured"});
+  return openAES256GCM(*key, *sealed, column);
+}
+
+std::optional<std::string> FormOfflineTable::columnText(const SQLRow& from, const FieldProtocol& field) {
+  const std::string column = getColumnName(field);
+  auto text = from.get<std::optional<std::string>>(column);
+  if (!text || field.fieldType() != FieldType::password || text->empty()) return text;
+  PasswordKey passwordKey;
+  passwordKey.key = detail::offlinePasswordKey();
+  return openPassword(passwordKey.key, *text, column);
+}
+
 std::optional<std::map<std::string, std::string>> FormOfflineTable::getJsonDict(std::string_view from) {
   const JSON json = JSON::parse(from, nullptr, false);
   if (!json.is_object()) return std::nullopt;
@@ -836,7 +915,7 @@ OfflineRecord FormOfflineTable::offlineRecord(const std::optional<std::string>& 
       value = RecordValue::subform(fetchOfflineSubformRecords(record.recordID, field->formCompId(),
                                                               tableName.value_or(""), field->linkName(), subForms));
     } else {
-      const auto text = from.get<std::optional<std::string>>(getColumnName(*field));
+      const auto text = columnText(from, *field);
       if (text) value = displayValue(field->fieldType(), *text);
     }
     OfflineRecordValue shown{field->displayName(), std::move(value)};
@@ -1047,7 +1126,7 @@ std::vector<Field> FormOfflineTable::fillFieldsWithInputValues(const std::vector
       continue;
     }
     try {
-      const auto text = from.get<std::optional<std::string>>(getColumnName(*field));
+      const auto text = columnText(from, *field);
       auto changed = restoredField(field, text, true, mainTableName);
       restored.push_back(changed ? std::move(*changed) : field);
     } catch (const Error& error) {
@@ -1108,7 +1187,7 @@ std::optional<FieldValue> FormOfflineTable::fieldValueOf(const Field& field, con
                                                          const std::string& mainTableName) {
   const FieldType type = field->fieldType();
   if (!isRowRestoredKind(type)) return std::nullopt;
-  const auto text = from.get<std::optional<std::string>>(getColumnName(*field));
+  const auto text = columnText(from, *field);
   std::optional<Field> changed;
   try {
     if (type == FieldType::image || type == FieldType::fileUpload || type == FieldType::signature ||
@@ -1179,8 +1258,14 @@ Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Fiel
     for (const Field& column : subForm->fields) {
       if (!isStoredKind(column->fieldType())) continue;
       if (const auto* composite = column.typeCast<CompositeFieldProtocol>()) {
-        const auto text = row.get<std::optional<std::string>>(getColumnName(*column));
-        const auto object = text ? getJsonDict(*text) : std::nullopt;
+        std::optional<std::map<std::string, std::string>> object;
+        try {
+          const auto text = columnText(row, *column);
+          if (text) object = getJsonDict(*text);
+        } catch (const Error& error) {
+          detail::warn("offline", "stored value of \"" + column->linkName() + "\" in a row of \"" + subFormLinkName +
+                                      "\" not restored: " + error.what());
+        }
         const auto texts = compositeTexts(column->fieldType(), object.value_or(std::map<std::string, std::string>{}));
         for (const SubField& part : composite->subFields) {
           const auto& protocol = subFieldProtocol(part);
@@ -1203,7 +1288,9 @@ Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Fiel
       std::optional<FieldValue> value;
       try {
         value = fieldValueOf(column, row, mainTableName);
-      } catch (const Error&) {
+      } catch (const Error& error) {
+        detail::warn("offline", "stored value of \"" + column->linkName() + "\" in a row of \"" + subFormLinkName +
+                                    "\" not restored: " + error.what());
         value = std::nullopt;
       }
       const auto path = FieldAccessPath::subFormField(subFormLinkName, entry.entryId, column->linkName());

@@ -38,7 +38,9 @@ class Form;
 ///
 /// Every column is TEXT: plain text, "true"/"false", compact JSON for choices, name and address,
 /// URL and phone values, the path below Documents for media, and the empty text (never NULL) for
-/// no value.
+/// no value. A password is never stored in the clear: it is sealed with the host's
+/// `MintaraConfiguration::offlinePasswordKey` (see `sealPassword`) and opened by the one reader of
+/// stored columns, `columnText`; a password that does not open is an unreadable column.
 ///
 /// Writes (saving a form's meta with its tables, storing, updating and deleting an entry, dropping
 /// a form's tables) are each one exclusive transaction on the manager's promise-based database,
@@ -104,7 +106,8 @@ class OMCORE_API FormOfflineTable {
   /// Stores the form's current values as a new pending entry: media files first, then the main
   /// row, the child rows (rows to be deleted are not stored) and the status row in one exclusive
   /// transaction. Fulfils with the entry's id; rejects, leaving no row and no file of the entry,
-  /// when a file cannot be written or a statement fails.
+  /// when a file cannot be written or a statement fails, or a password cannot be sealed (no usable
+  /// key: `SettingError::unusableKey`; `SealError`).
   Promise<std::string> insertRecord(const Form& for_) const;
   /// Rewrites a stored entry from `fields` (the form's top-level fields): its field columns and
   /// its child rows, in one exclusive transaction; the status row and the stored location stay.
@@ -155,6 +158,19 @@ class OMCORE_API FormOfflineTable {
 
   // Decoders of stored texts, shared by reading, restoring and sending. A text that is not the
   // expected JSON gives nothing; objects must hold texts only.
+
+  /// The text of the field's column in a stored row (nothing for NULL), a password opened with the
+  /// host's key: every reader of stored columns goes through it. Throws the row's error for a
+  /// column it lacks and `SealError::doesNotOpen` for a password that does not open (another key,
+  /// no key, changed bytes, not sealed); the error never holds the stored text or the key.
+  static std::optional<std::string> columnText(const SQLRow& from, const FieldProtocol& field);
+  /// The stored text of a password: "" for "", else "sealed1:" and the Base64 of the 12-byte nonce,
+  /// the ciphertext and the 16-byte tag of AES-256-GCM under `key`, with the column name as
+  /// associated data (a text copied into another column does not open). Throws `SealError`.
+  static std::string sealPassword(const Data& key, std::string_view password, const std::string& column);
+  /// The password of a stored text `sealPassword` made for `column`: "" for "". Throws
+  /// `SealError::doesNotOpen` for any other text or key (none included).
+  static std::string openPassword(const std::optional<Data>& key, std::string_view stored, const std::string& column);
 
   static std::optional<std::vector<std::map<std::string, std::string>>> getJsonDictArray(std::string_view frmo);
   static std::optional<std::map<std::string, std::string>> getJsonDict(std::string_view from);

@@ -17,7 +17,8 @@
 namespace omcore {
 
 std::string errorDescription(const SettingError& error) {
-  std::string text = std::string("SettingError.") + caseName(error.kind) + "(" + error.setting + " " + error.path;
+  std::string text = std::string("SettingError.") + caseName(error.kind) + "(" + error.setting;
+  if (!error.path.empty()) text += " " + error.path;
   if (!error.reason.empty()) text += ": " + error.reason;
   return text + ")";
 }

@@ -29,12 +29,16 @@ struct OMCORE_API SettingError {
     /// scheme, no host, a port outside 1 to 65535, a path, query or fragment after the host, a
     /// user name or password, characters a URL cannot hold).
     unusableServerAddress,
+    /// A key the host configured is not of the length its cipher needs.
+    unusableKey,
   };
 
   Case kind = Case::fileNotFound;
-  /// Which setting: "trusted CA file", "documents folder", "caches folder" or "server address".
+  /// Which setting: "trusted CA file", "documents folder", "caches folder", "server address" or
+  /// "offline password key".
   std::string setting;
-  /// The path or the address given; an address without its user name and password ("***").
+  /// The path or the address given; an address without its user name and password ("***"); empty
+  /// for a key (nothing of a key is ever put in an error).
   std::string path;
   /// What the system said, when it said anything ("Permission denied").
   std::string reason;
@@ -46,7 +50,8 @@ struct OMCORE_API SettingError {
 };
 
 /// "SettingError.noCertificate(trusted CA file /etc/x.pem: no PEM certificate in it)",
-/// "SettingError.unusableServerAddress(server address https://h.test/base: a path after the host ...)".
+/// "SettingError.unusableServerAddress(server address https://h.test/base: a path after the host ...)",
+/// "SettingError.unusableKey(offline password key: 32 bytes needed, 31 given)".
 OMCORE_API std::string errorDescription(const SettingError& error);
 
 namespace detail {

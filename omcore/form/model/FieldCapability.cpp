@@ -20,7 +20,7 @@ bool isDisplayableOnReport(const FieldProtocol& field) noexcept {
 
 bool isDisplayableOnReport(const Field& field) noexcept { return isDisplayableOnReport(*field); }
 
-bool isOfflineCapable(const FieldProtocol& field) {
+bool isOfflineCapable(const FieldProtocol& field, bool passwordsSealed) {
   if (field.onUserInputExists() || field.formulaExists()) return false;
   if (field.isConnectedToQuva()) return false;
   switch (field.fieldType()) {
@@ -30,16 +30,16 @@ bool isOfflineCapable(const FieldProtocol& field) {
     case FieldType::usersMultiSelect:
     case FieldType::ar:
       return false;
-    // A stored entry would keep the password in the clear.
+    // A stored entry keeps a password only sealed, with the host's key.
     case FieldType::password:
-      return false;
+      return passwordsSealed;
     case FieldType::subForm: {
       const auto* subForm = dynamic_cast<const SubFormField*>(&field);
       if (subForm == nullptr) return false;
       if (subForm->onAddRowExists() || subForm->onDeleteRowExists()) return false;
       // The rows of a subform inside a row have no table to be stored in.
-      return std::all_of(subForm->fields.begin(), subForm->fields.end(), [](const Field& templateField) {
-        return templateField->fieldType() != FieldType::subForm && isOfflineCapable(templateField);
+      return std::all_of(subForm->fields.begin(), subForm->fields.end(), [passwordsSealed](const Field& templateField) {
+        return templateField->fieldType() != FieldType::subForm && isOfflineCapable(templateField, passwordsSealed);
       });
     }
     default:
@@ -47,6 +47,6 @@ bool isOfflineCapable(const FieldProtocol& field) {
   }
 }
 
-bool isOfflineCapable(const Field& field) { return isOfflineCapable(*field); }
+bool isOfflineCapable(const Field& field, bool passwordsSealed) { return isOfflineCapable(*field, passwordsSealed); }
 
 }  // namespace omcore

@@ -47,10 +47,15 @@ TEST(FieldCapability, OfflineCapabilityFollowsTheFirstRuleThatApplies) {
     const char* name;
     Field field;
     bool offline;
+    // Offline capable once passwords can be sealed (a key is configured).
+    bool whenSealed = false;
   };
   const std::vector<OfflineCase> cases{
       {"plain single line", SingleLineField(single), true},
-      {"password", SingleLineField(capabilityBase(FieldType::password, "p")), false},
+      {"password", SingleLineField(capabilityBase(FieldType::password, "p")), false, true},
+      {"password with an input script",
+       SingleLineField(with(capabilityBase(FieldType::password, "p"), [](FieldBase& b) { b.onUserInputExists = true; })),
+       false},
       {"with a formula", SingleLineField(with(single, [](FieldBase& b) { b.formulaExists = true; })), false},
       {"with an input script", SingleLineField(with(single, [](FieldBase& b) { b.onUserInputExists = true; })),
        false},
@@ -80,6 +85,10 @@ TEST(FieldCapability, OfflineCapabilityFollowsTheFirstRuleThatApplies) {
       {"subform holding a subform with a script", capabilitySubForm({capabilitySubForm({}, true)}), false},
       {"subform holding a subform", capabilitySubForm({SingleLineField(single), capabilitySubForm({})}), false},
       {"subform holding a password", capabilitySubForm({SingleLineField(capabilityBase(FieldType::password, "p"))}),
+       false, true},
+      {"subform holding a password and a crm field",
+       capabilitySubForm({SingleLineField(capabilityBase(FieldType::password, "p")),
+                          CRMField(capabilityBase(FieldType::crm, "c"))}),
        false},
       {"subform with a formula", SubFormField(with(capabilityBase(FieldType::subForm, "f"),
                                                    [](FieldBase& b) { b.formulaExists = true; })),
@@ -90,6 +99,8 @@ TEST(FieldCapability, OfflineCapabilityFollowsTheFirstRuleThatApplies) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(isOfflineCapable(c.field), c.offline);
     EXPECT_EQ(isOfflineCapable(*c.field), c.offline);
+    EXPECT_EQ(isOfflineCapable(c.field, true), c.offline || c.whenSealed);
+    EXPECT_EQ(isOfflineCapable(*c.field, true), c.offline || c.whenSealed);
   }
   EXPECT_FALSE(isDisplayableOnReport(Field(SingleLineField(capabilityBase(FieldType::password, "p")))));
 }

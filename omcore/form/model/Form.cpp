@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "omcore/core/StringExtensions.h"
+#include "omcore/core/internal/OfflinePasswordKey.h"
 #include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/CompositeFields.h"
 #include "omcore/form/model/FieldCapability.h"
 #include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/form/model/SubFormField.h"
+#include "omcore/platform/Crypto.h"
 #include "omcore/platform/UUID.h"
 
 namespace omcore {
@@ -258,8 +260,11 @@ bool Form::isOfflineCapable() const {
   for (const Button& button : buttons) {
     if (button.buttonType() == ButtonType::button) return false;
   }
+  std::optional<Data> key = detail::offlinePasswordKey();
+  const bool passwordsSealed = key.has_value();
+  if (key) wipeSecret(*key);
   for (const Field& field : fields_) {
-    if (!omcore::isOfflineCapable(field)) return false;
+    if (!omcore::isOfflineCapable(field, passwordsSealed)) return false;
   }
   return true;
 }

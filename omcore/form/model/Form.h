@@ -304,7 +304,8 @@ class OMCORE_API Form {
   bool hasRule(const FieldAccessPath& for_) const;
   /// Whether the form can be kept and filled offline: its application is kept offline, it has no
   /// on-load script, it is not stateless, it has no custom action button (type `button`), and every
-  /// top-level field is offline capable.
+  /// top-level field is offline capable. A password field is, only while the host's configuration
+  /// holds a usable `offlinePasswordKey` (asked afresh on each call).
   bool isOfflineCapable() const;
 
   // --- Input values (the host's).
