@@ -136,7 +136,9 @@ TEST_F(FormOfflineTablePasswordsTest, AFormWithAPasswordIsKeptOfflineOnlyWithAUs
     // Configuring names a key of another length, and installs the host all the same.
     const auto problem = SDKManager::configure(host);
     EXPECT_EQ(problem.has_value(), c.key && c.key->size() != 32);
-    if (problem) EXPECT_EQ(problem->as<SettingError>().kind, SettingError::Case::unusableKey);
+    if (problem) {
+      EXPECT_EQ(problem->as<SettingError>().kind, SettingError::Case::unusableKey);
+    }
     const Form form = secretForm();
     EXPECT_EQ(form.isOfflineCapable(), c.offline);
     EXPECT_EQ(await(store().saveFormMetaForOffline(dataOf("{}"), form)), c.offline);

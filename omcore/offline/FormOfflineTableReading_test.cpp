@@ -127,11 +127,11 @@ TEST(OfflineRecord, TitlesAndRemoval) {
   EXPECT_EQ(OfflineRecord{}.getPrimaryTitle(), std::nullopt);
   EXPECT_EQ(OfflineRecord{}.getSecondaryTitle(), "");
 
-  OfflineReport report{Form(), {OfflineRecord{"A"}, OfflineRecord{"B"}, OfflineRecord{"A"}}};
-  report.deleteRecord(OfflineRecord{"A"});
+  OfflineReport report{Form(), {OfflineRecord{"A", {}, {}}, OfflineRecord{"B", {}, {}}, OfflineRecord{"A", {}, {}}}};
+  report.deleteRecord(OfflineRecord{"A", {}, {}});
   ASSERT_EQ(report.records.size(), 2u);
   EXPECT_EQ(report.records[0].recordID, "B");
-  report.deleteRecord(OfflineRecord{"Z"});
+  report.deleteRecord(OfflineRecord{"Z", {}, {}});
   EXPECT_EQ(report.records.size(), 2u);
 }
 

@@ -66,7 +66,7 @@ TEST_F(FormOfflineTableRestoreTest, StoredTextsComeBackIntoTheFields) {
   std::get<TextSubField>(homeParts[1]).fieldValue = TextFieldValue("Flat 2");
   start.setField(setValue(home, homeParts));
 
-  const Form restored = store().fillForm(start, OfflineRecord{"E1"});
+  const Form restored = store().fillForm(start, OfflineRecord{"E1", {}, {}});
   EXPECT_EQ(getValue(*restored.getField("Title")), InputValues::textFieldValue("Back"));
   EXPECT_EQ(getValue(*restored.getField("Email")), InputValues::textFieldValue(""));  // NULL column
   EXPECT_EQ(getValue(*restored.getField("Agree")), InputValues::decisionFieldValue(false));
@@ -101,12 +101,12 @@ TEST_F(FormOfflineTableRestoreTest, AnUnreadableColumnLeavesOnlyItsField) {
   const Form wider = offlineEntryForm(R"({"type": 2, "link_name": "Remarks", "form_component_id": 30})");
   const Form start = testing::offlineEntryWith(wider, "Remarks", InputValues::textFieldValue("kept"));
   testing::DiagnosticsCapture diagnostics;
-  const Form restored = store().fillForm(start, OfflineRecord{"E1"});
+  const Form restored = store().fillForm(start, OfflineRecord{"E1", {}, {}});
   EXPECT_EQ(getValue(*restored.getField("Title")), InputValues::textFieldValue("Back"));
   EXPECT_EQ(getValue(*restored.getField("Remarks")), InputValues::textFieldValue("kept"));
   EXPECT_EQ(diagnostics.messages("offline").size(), 1u);
   // No row: the form as given.
-  EXPECT_EQ(getValue(*store().fillForm(start, OfflineRecord{"NONE"}).getField("Remarks")),
+  EXPECT_EQ(getValue(*store().fillForm(start, OfflineRecord{"NONE", {}, {}}).getField("Remarks")),
             InputValues::textFieldValue("kept"));
 }
 
@@ -133,8 +133,8 @@ TEST_F(FormOfflineTableRestoreTest, SubformRowsComeBackAsNewRows) {
                                       {"Done_53", "true"}});
   manager->db().insert(kChild, SQLRow{{"om_record_id", "C2"}, {"om_main_record_id", "E1"}, {"Item_51", "two"}});
 
-  const Form first = store().fillForm(form, OfflineRecord{"E1"});
-  const Form second = store().fillForm(form, OfflineRecord{"E1"});
+  const Form first = store().fillForm(form, OfflineRecord{"E1", {}, {}});
+  const Form second = store().fillForm(form, OfflineRecord{"E1", {}, {}});
   const auto* rows = first.getField("Items")->typeCast<SubFormField>();
   ASSERT_EQ(rows->getEntriesCount(), 3);
   const SubFormEntry& row = rows->getEntries()[1];
