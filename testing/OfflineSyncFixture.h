@@ -25,6 +25,14 @@
 namespace omcore::testing {
 
 inline constexpr const char* kLeadSubmitPath = "/api/v2/acme/crm/form/lead";
+inline constexpr const char* kPhotoUpload = "/api/v2/acme/crm/form/lead/Photo/uploadfile";
+inline constexpr const char* kFileUpload = "/api/v2/acme/crm/form/lead/Upload/uploadfile";
+inline constexpr const char* kCellUpload = "/api/v2/acme/crm/form/lead/Items.Pic/uploadfile";
+
+/// A form field upload's reply naming the stored file `path`.
+inline Reply uploaded(const std::string& path) {
+  return Reply::json(200, JSON{{"code", 3000}, {"data", JSON{{"filepath", path}}}}.dump());
+}
 
 /// The reply of a bulk submit: one "result" element per "data" object, a new ID for each, or a
 /// refusal with a field error for an entry whose "Title" begins with "bad".

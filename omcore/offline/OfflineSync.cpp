@@ -23,6 +23,7 @@
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"
 #include "omcore/offline/internal/OfflineEntryFiles.h"
+#include "omcore/offline/internal/OfflineMediaUpload.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/URLError.h"
 #include "omcore/storage/DBManager.h"
@@ -65,11 +66,6 @@ std::shared_ptr<DBManager> syncManagerOrShared(std::shared_ptr<DBManager> manage
   return manager ? std::move(manager) : DBManager::shared();
 }
 
-bool isMediaKind(FieldType type) {
-  return type == FieldType::image || type == FieldType::fileUpload || type == FieldType::signature ||
-         type == FieldType::audio || type == FieldType::video;
-}
-
 std::vector<std::string> syncChildTables(const std::string& tableName, const std::vector<Field>& fields) {
   std::vector<std::string> names;
   for (const Field& field : FormOfflineTable::subformFields(fields)) {
@@ -100,47 +96,12 @@ UploadLane& uploadLane() {
   return *lane;
 }
 
-/// A time-out, as the fetches report it (`NetworkError::timeout`) or as an upload task does (the
-/// URL error of a timed-out request, which uploads do not map).
-bool isTimeout(const Error& error) {
-  if (error == CommonError::networkError(NetworkError::timeout)) return true;
-  return error.is<URLError>() && error.as<URLError>().code == URLError::timedOut;
-}
-
-/// One upload of the entry's media, tried again only after a time-out.
+/// One upload of the entry's media, in the process-wide lane.
 Promise<FileUploadResponse> uploadStoredFile(const Form& form, const FieldAccessPath& path, const Data& data,
                                              const std::string& fileName) {
   return uploadLane().run([form, path, data, fileName]() -> Promise<FileUploadResponse> {
-    return retry(OfflineSyncQueue::mediaUploadSerialQueue(), kUploadRetries, kRetryDelay, isTimeout,
-                 [form, path, data, fileName]() -> Promise<FileUploadResponse> {
-                   detail::offlineStoreStep("upload");
-                   return MediaUploadAPIServiceV2(form.component(), FormAccessType::liveForm, path, data, fileName, std::nullopt,
-                                                  std::nullopt, std::nullopt, std::nullopt,
-                                                  std::weak_ptr<FormUploadResponseProtocol>())
-                       .execute();
-                 });
+    return detail::uploadOfflineFile(OfflineSyncQueue::mediaUploadSerialQueue(), form, path, data, fileName);
   });
-}
-
-/// The image rule: a reply path that already holds the prefix (any letter case) stays as it is.
-std::string imageSourcePath(const std::string& fileName) {
-  const std::string prefix(FormOfflineTable::sharedImageSourcePathPrefix);
-  std::string lowered = fileName;
-  std::string loweredPrefix = prefix;
-  const auto lower = [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower);
-  std::transform(loweredPrefix.begin(), loweredPrefix.end(), loweredPrefix.begin(), lower);
-  return lowered.find(loweredPrefix) != std::string::npos ? fileName : prefix + fileName;
-}
-
-/// A cell's own value pointing at the uploaded file.
-FieldValue uploadedCell(FieldValue cell, const FileUploadResponse& response) {
-  if (auto* image = std::get_if<ImageFieldValue>(&cell)) {
-    image->setSourcePath(imageSourcePath(response.fileName));
-  } else if (auto* media = std::get_if<MediaFieldValue>(&cell)) {
-    media->setSourcePath(response.fileName);
-  }
-  return cell;
 }
 
 /// One file to upload: a top-level field (no cell path) or a subform cell.
@@ -210,7 +171,7 @@ Restored restoreEntry(const FormOfflineTable& table, const FormOfflineRecordSync
       const auto& rows = subForm->getEntries();
       for (std::size_t row = existing; row < rows.size(); ++row) {
         for (const Field& column : subForm->fields) {
-          if (!isMediaKind(column->fieldType())) continue;
+          if (!detail::isOfflineMediaKind(column->fieldType())) continue;
           const auto path = FieldAccessPath::subFormField(subForm->linkName(), rows[row].entryId, column->linkName());
           const FieldValue* cell = detail::rowCell(rows[row], path);
           if (cell == nullptr) continue;
@@ -222,7 +183,7 @@ Restored restoreEntry(const FormOfflineTable& table, const FormOfflineRecordSync
       }
       continue;
     }
-    if (!isMediaKind(type)) continue;
+    if (!detail::isOfflineMediaKind(type)) continue;
     const auto text = sync.row.get<std::optional<std::string>>(FormOfflineTable::getColumnName(*field));
     const bool stored = text && !text->empty();
     if (!stored) continue;
@@ -286,12 +247,12 @@ Field FormOfflineRecordSync::applyFileUploadResponse(const Field& toField, const
   if (toField->fieldType() == FieldType::image) {
     if (const auto* image = std::get_if<InputValues::ImageFieldValueCase>(&value.value)) {
       ImageFieldValue changed = image->fieldValue;
-      changed.setSourcePath(imageSourcePath(fileResponse.fileName));
+      changed.setSourcePath(detail::uploadedImageSourcePath(fileResponse.fileName));
       return setValue(toField, std::move(changed));
     }
     return toField;
   }
-  if (!isMediaKind(toField->fieldType())) return toField;
+  if (!detail::isOfflineMediaKind(toField->fieldType())) return toField;
   if (const auto* media = std::get_if<InputValues::MediaFieldValueCase>(&value.value)) {
     MediaFieldValue changed = media->fieldValue;
     changed.setSourcePath(fileResponse.fileName);
@@ -323,7 +284,7 @@ Promise<Prepared> FormOfflineRecordSync::start() const {
               } else if (auto* subForm = field.edit<SubFormField>()) {
                 const auto row = subForm->getEntry(*done.entryId);
                 const FieldValue* cell = row ? detail::rowCell(*row, *done.cellPath) : nullptr;
-                if (cell != nullptr) subForm->updateEntry(*done.entryId, *done.cellPath, uploadedCell(*cell, response));
+                if (cell != nullptr) subForm->updateEntry(*done.entryId, *done.cellPath, detail::uploadedCellValue(*cell, response));
               }
               return current;
             });
@@ -546,6 +507,51 @@ void FormOfflineHandler::syncOfflineRecords(std::function<void()> completion) co
                 if (completion) completion();
               })
       .discardResult();
+}
+
+// ------------------------------------------------------------------------------------------------
+// Uploads shared with the failed entry's resubmission
+
+bool detail::isOfflineMediaKind(FieldType type) {
+  return type == FieldType::image || type == FieldType::fileUpload || type == FieldType::signature ||
+         type == FieldType::audio || type == FieldType::video;
+}
+
+bool detail::isUploadTimeout(const Error& error) {
+  if (error == CommonError::networkError(NetworkError::timeout)) return true;
+  return error.is<URLError>() && error.as<URLError>().code == URLError::timedOut;
+}
+
+Promise<FileUploadResponse> detail::uploadOfflineFile(const DispatchQueue& queue, const Form& form,
+                                                      const FieldAccessPath& path, const Data& data,
+                                                      const std::string& fileName) {
+  return retry(queue, kUploadRetries, kRetryDelay, isUploadTimeout,
+               [component = form.component(), path, data, fileName]() -> Promise<FileUploadResponse> {
+                 detail::offlineStoreStep("upload");
+                 return MediaUploadAPIServiceV2(component, FormAccessType::liveForm, path, data, fileName, std::nullopt,
+                                                std::nullopt, std::nullopt, std::nullopt,
+                                                std::weak_ptr<FormUploadResponseProtocol>())
+                     .execute();
+               });
+}
+
+std::string detail::uploadedImageSourcePath(const std::string& fileName) {
+  const std::string prefix(FormOfflineTable::sharedImageSourcePathPrefix);
+  const auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return text;
+  };
+  return lower(fileName).find(lower(prefix)) != std::string::npos ? fileName : prefix + fileName;
+}
+
+FieldValue detail::uploadedCellValue(FieldValue cell, const FileUploadResponse& response) {
+  if (auto* image = std::get_if<ImageFieldValue>(&cell)) {
+    image->setSourcePath(uploadedImageSourcePath(response.fileName));
+  } else if (auto* media = std::get_if<MediaFieldValue>(&cell)) {
+    media->setSourcePath(response.fileName);
+  }
+  return cell;
 }
 
 }  // namespace omcore

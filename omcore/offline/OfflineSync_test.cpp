@@ -29,13 +29,11 @@ using testing::kLeadSubmitPath;
 using testing::kMain;
 using testing::Reply;
 
-constexpr const char* kPhotoUpload = "/api/v2/acme/crm/form/lead/Photo/uploadfile";
-constexpr const char* kFileUpload = "/api/v2/acme/crm/form/lead/Upload/uploadfile";
-constexpr const char* kCellUpload = "/api/v2/acme/crm/form/lead/Items.Pic/uploadfile";
+using testing::kCellUpload;
+using testing::kFileUpload;
+using testing::kPhotoUpload;
 
-Reply uploaded(const std::string& path) {
-  return Reply::json(200, nlohmann::json{{"code", 3000}, {"data", {{"filepath", path}}}}.dump());
-}
+using testing::uploaded;
 
 class OfflineSyncTest : public testing::ServiceTest {
  protected:
