@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <optional>
 #include <stdexcept>
 
@@ -25,6 +28,10 @@ class SamplePlatformLibraryTest : public ::testing::Test, public ::omcore::testi
   void SetUp() override {
     SamplePlatformServer::Options options;
     options.token = "test-token";  // the test host's token
+    options.log = [this](const std::string& line) {
+      std::lock_guard guard(logLock_);
+      answered_.push_back(line);
+    };
     server = std::make_unique<SamplePlatformServer>(options);
     server->start();
     URLSession::setAdditionalTrustedCAFile(server->caCertificatePath());
@@ -48,7 +55,17 @@ class SamplePlatformLibraryTest : public ::testing::Test, public ::omcore::testi
     return delivery.result.value();
   }
 
+  /// The requests answered so far, as "METHOD path -> status".
+  std::vector<std::string> answered() {
+    std::lock_guard guard(logLock_);
+    return answered_;
+  }
+
   std::unique_ptr<SamplePlatformServer> server;
+
+ private:
+  std::mutex logLock_;
+  std::vector<std::string> answered_;
 };
 
 /// The same with the form layer's rule readers installed, as a configured host has them, for tests

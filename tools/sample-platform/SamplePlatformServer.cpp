@@ -1871,6 +1871,12 @@ const std::filesystem::path& SamplePlatformServer::caCertificatePath() const { r
 
 std::string SamplePlatformServer::caCertificatePEM() const { return impl_->certificates.caCertificatePEM(); }
 
+std::vector<nlohmann::ordered_json> SamplePlatformServer::savedRecords(const std::string& workspace,
+                                                                      const std::string& app,
+                                                                      const std::string& form) const {
+  return impl_->submitRoutes->savedRecords(workspace, app, form);
+}
+
 std::filesystem::path SamplePlatformServer::defaultDataDirectory() { return OMCORE_SAMPLE_PLATFORM_DATA_DIR; }
 
 }  // namespace omcore::tools

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -81,6 +85,11 @@ class SamplePlatformServer {
   /// A PEM file holding the CA that signed the server certificate.
   const std::filesystem::path& caCertificatePath() const;
   std::string caCertificatePEM() const;
+
+  /// The records that bulk submits of the form saved (the "data" objects, each with its new "ID"),
+  /// in arrival order.
+  std::vector<nlohmann::ordered_json> savedRecords(const std::string& workspace, const std::string& app,
+                                                   const std::string& form) const;
 
   /// The data folder of the source tree this program was built from.
   static std::filesystem::path defaultDataDirectory();
