@@ -518,3 +518,51 @@ TEST_F(OfflineSyncTest, TwentyEntriesWithMediaSyncWhileTheGlobalPoolStaysFree) {
 
 }  // namespace
 }  // namespace omcore
+
+namespace omcore {
+namespace {
+
+// Over the wire: the fake platform server on 127.0.0.1, HTTP and HTTPS.
+class OfflineSyncEndToEnd : public testing::EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    manager = DBManager::shared();
+    detail::forgetCleanedOfflineMediaFolders();
+    form = testing::saveOfflineEntryForm(manager);
+  }
+
+  std::shared_ptr<DBManager> manager;
+  Form form;
+};
+
+TEST_P(OfflineSyncEndToEnd, TwentyFiveEntriesGoAsTenTenAndFiveAfterTheirMedia) {
+  server->on("POST", testing::kLeadSubmitPath,
+             [](const testing::RecordedRequest& request) { return testing::bulkReplyFor(request.bodyString()); });
+  for (const char* path : {testing::kPhotoUpload, testing::kFileUpload, testing::kCellUpload}) {
+    server->on("POST", path, testing::uploaded("up/x.bin"));
+  }
+  for (int i = 0; i < 25; ++i) {
+    await(FormOfflineTable(manager).insertRecord(testing::offlineEntry(form, "entry " + std::to_string(i), i == 7)));
+  }
+  testing::runSync(manager);
+  std::multiset<std::size_t> sizes;
+  std::size_t uploads = 0;
+  for (const auto& request : server->requests()) {
+    if (request.path == testing::kLeadSubmitPath) {
+      EXPECT_EQ(testing::queryItems(request).front(), (std::pair<std::string, std::string>{"formAccessType", "1"}));
+      EXPECT_EQ(testing::bodyJSON(request)["result"], (JSON{{"message", true}, {"tasks", true}}));
+      sizes.insert(testing::bulkEntries(request));
+    } else {
+      ++uploads;
+    }
+  }
+  EXPECT_EQ(sizes, (std::multiset<std::size_t>{10, 10, 5}));
+  EXPECT_EQ(uploads, 3u);
+  EXPECT_EQ(manager->db().count(kMain), 0);
+}
+
+OMCORE_END_TO_END_SCHEMES(OfflineSyncEndToEnd);
+
+}  // namespace
+}  // namespace omcore
