@@ -20,10 +20,9 @@ extern char** environ;
 
 namespace omcore::testing {
 
-/// Runs the test `childTest` ("Suite.Name") of this program in a new process, with `variables`
-/// ("NAME=value") added to the environment, and waits for it. True when SIGKILL ended it; a child
-/// that exits must exit 0 (its test passed), else the calling test fails.
-inline bool runChildTest(const std::string& childTest, const std::vector<std::string>& variables) {
+/// Starts the test `childTest` ("Suite.Name") of this program in a new process, with `variables`
+/// ("NAME=value") added to the environment; its process id (0 when it could not start).
+inline pid_t startChildTest(const std::string& childTest, const std::vector<std::string>& variables) {
   std::vector<std::string> environment = variables;
   for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
   std::vector<char*> envp;
@@ -34,6 +33,12 @@ inline bool runChildTest(const std::string& childTest, const std::vector<std::st
   char* argv[] = {program.data(), filter.data(), nullptr};
   pid_t child = 0;
   EXPECT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  return child;
+}
+
+/// Waits for a child started by `startChildTest`. True when SIGKILL ended it; a child that exits
+/// must exit 0 (its test passed), else the calling test fails.
+inline bool waitForChildTest(pid_t child) {
   int status = 0;
   EXPECT_EQ(::waitpid(child, &status, 0), child);
   if (WIFSIGNALED(status)) {
@@ -42,6 +47,12 @@ inline bool runChildTest(const std::string& childTest, const std::vector<std::st
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's test failed";
   return false;
+}
+
+/// Runs the child test to its end: `startChildTest`, then `waitForChildTest`.
+inline bool runChildTest(const std::string& childTest, const std::vector<std::string>& variables) {
+  const pid_t child = startChildTest(childTest, variables);
+  return child != 0 && waitForChildTest(child);
 }
 
 /// Ends this process at once, as a crash or the system would.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,14 @@ class SamplePlatformLibraryTest : public ::testing::Test, public ::omcore::testi
     options.log = [this](const std::string& line) {
       std::lock_guard guard(logLock_);
       answered_.push_back(line);
+    };
+    options.bulkSubmitSaved = [this](const std::string& form) {
+      std::function<void(const std::string&)> heard;
+      {
+        std::lock_guard guard(logLock_);
+        heard = bulkSubmitSaved_;
+      }
+      if (heard) heard(form);
     };
     server = std::make_unique<SamplePlatformServer>(options);
     server->start();
@@ -61,9 +70,16 @@ class SamplePlatformLibraryTest : public ::testing::Test, public ::omcore::testi
     return answered_;
   }
 
+  /// Hears each bulk submit the server saved, before its reply goes out (empty: none).
+  void onBulkSubmitSaved(std::function<void(const std::string& form)> heard) {
+    std::lock_guard guard(logLock_);
+    bulkSubmitSaved_ = std::move(heard);
+  }
+
   std::unique_ptr<SamplePlatformServer> server;
 
  private:
+  std::function<void(const std::string& form)> bulkSubmitSaved_;
   std::mutex logLock_;
   std::vector<std::string> answered_;
 };

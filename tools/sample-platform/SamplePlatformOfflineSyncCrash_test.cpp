@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "omcore/storage/DBManager.h"
 #include "testing/Await.h"
 #include "testing/ChildProcess.h"
+#include "testing/Latch.h"
 #include "testing/OfflineSyncFixture.h"
 #include "testing/TestFrameworkDelegate.h"
 #include "tools/sample-platform/SamplePlatformLibraryTest.h"
@@ -120,13 +122,56 @@ class SamplePlatformOfflineSyncCrash : public SamplePlatformFormTest {
     return titles;
   }
 
-  bool runChild(int killAt) {
-    return ::omcore::testing::runChildTest(
+  /// The child that syncs and kills itself at step `killAt` (0: never); the database is handed
+  /// over to it first.
+  pid_t startChild(int killAt) {
+    {
+      auto manager = DBManager::shared();
+      if (manager->isOpen()) manager->database().perform([](SQLiteConnection&) {}).wait(::omcore::testing::kSettleTimeout);
+    }
+    DBManager::setShared(nullptr);
+    return ::omcore::testing::startChildTest(
         "SamplePlatformOfflineSyncCrashChild.SynchronisesUntilKilled",
         {std::string(kRootVariable) + "=" + root.path().string(),
          std::string(kKillAtVariable) + "=" + std::to_string(killAt),
          std::string(kURLVariable) + "=" + server->baseURL(),
          std::string(kCAVariable) + "=" + server->caCertificatePath().string()});
+  }
+  bool runChild(int killAt) {
+    const pid_t child = startChild(killAt);
+    return child != 0 && ::omcore::testing::waitForChildTest(child);
+  }
+
+  /// After a kill: the database intact, every entry gone from the store held by the platform; then
+  /// runs until nothing is stored, no row or file left; each entry saved once or twice. Answers how
+  /// many were saved twice.
+  std::size_t checkAfterKill(const std::map<std::string, std::string>& titles) {
+    auto manager = DBManager::shared();
+    EXPECT_EQ(manager->db().query("PRAGMA integrity_check").at(0).get<std::string>("integrity_check"), "ok");
+    const auto saved = savedTitles();
+    const auto stored = storedIDs(*manager);
+    for (const auto& [id, title] : titles) {
+      if (stored.count(id) == 0) EXPECT_GE(saved.count(title), 1u) << title << " left the store unsent";
+    }
+    // The next runs (a new process each time, as far as the media folder's clean goes) send the rest.
+    for (int run = 0; run < 5 && !storedIDs(*manager).empty(); ++run) {
+      detail::forgetCleanedOfflineMediaFolders();
+      ::omcore::testing::runSync(manager);
+    }
+    EXPECT_TRUE(storedIDs(*manager).empty());
+    EXPECT_EQ(manager->db().count(kChildTable), 0);
+    EXPECT_EQ(manager->db().count("om_offline_record_action"), 0);
+    EXPECT_EQ(mediaFiles(), 0u) << "a file outlived its entry";
+    const auto after = savedTitles();
+    std::size_t twice = 0;
+    for (const auto& [id, title] : titles) {
+      const auto found = after.find(title);
+      EXPECT_NE(found, after.end()) << title << " never reached the platform";
+      if (found == after.end()) continue;
+      EXPECT_LE(found->second, 2) << title;
+      if (found->second == 2) ++twice;
+    }
+    return twice;
   }
 
   /// How many times the platform saved each title.
@@ -164,43 +209,10 @@ TEST_F(SamplePlatformOfflineSyncCrash, NoEntryIsLostOrHalfAppliedWhereverTheSync
     SCOPED_TRACE(round);
     const auto titles = storeRound(round);
     fs::remove(root.path() / "killed.step");
-    // The child writes; this process opens the database again between rounds.
-    {
-      auto manager = DBManager::shared();
-      if (manager->isOpen()) manager->database().perform([](SQLiteConnection&) {}).wait(::omcore::testing::kSettleTimeout);
-    }
-    DBManager::setShared(nullptr);
     killed = runChild(round);
-    auto manager = DBManager::shared();
-    EXPECT_EQ(manager->db().query("PRAGMA integrity_check").at(0).get<std::string>("integrity_check"), "ok");
-
-    // An entry gone from the store is one the platform holds.
-    const auto saved = savedTitles();
-    const auto stored = storedIDs(*manager);
-    for (const auto& [id, title] : titles) {
-      if (stored.count(id) == 0) EXPECT_GE(saved.count(title), 1u) << title << " left the store unsent";
-    }
-
-    // The next runs (a new process each time, as far as the media folder's clean goes) send the rest.
-    for (int run = 0; run < 5 && !storedIDs(*manager).empty(); ++run) {
-      detail::forgetCleanedOfflineMediaFolders();
-      ::omcore::testing::runSync(manager);
-    }
-    EXPECT_TRUE(storedIDs(*manager).empty());
-    EXPECT_EQ(manager->db().count(kChildTable), 0);
-    EXPECT_EQ(manager->db().count("om_offline_record_action"), 0);
-    EXPECT_EQ(mediaFiles(), 0u) << "a file outlived its entry";
-
-    const auto after = savedTitles();
+    const std::size_t twice = checkAfterKill(titles);
     std::ifstream killedStep(root.path() / "killed.step");
     const std::string step((std::istreambuf_iterator<char>(killedStep)), {});
-    std::size_t twice = 0;
-    for (const auto& [id, title] : titles) {
-      const auto found = after.find(title);
-      ASSERT_NE(found, after.end()) << title << " never reached the platform";
-      EXPECT_LE(found->second, 2) << title;
-      if (found->second == 2) ++twice;
-    }
     if (!killed) {
       EXPECT_EQ(twice, 0u) << "a run without a kill sent an entry twice";
     } else if (twice > 0) {
@@ -214,6 +226,28 @@ TEST_F(SamplePlatformOfflineSyncCrash, NoEntryIsLostOrHalfAppliedWhereverTheSync
   // entry; the round after the last of them ends unkilled.
   EXPECT_EQ(round - 1, 3 + 2 + 2 + 3 * kEntries + 1) << "the rounds did not reach every step once";
   EXPECT_TRUE(fs::exists(root.path() / "round.done"));
+}
+
+TEST_F(SamplePlatformOfflineSyncCrash, AKillWhileThePlatformHoldsAReplySendsThatGroupAgain) {
+  const auto titles = storeRound(0);
+  ::omcore::testing::Latch held, release;
+  auto holds = std::make_shared<std::atomic<int>>(0);
+  onBulkSubmitSaved([&held, &release, holds](const std::string&) {
+    if ((*holds)++ != 0) return;
+    held.countDown();
+    release.waitFor(::omcore::testing::kSettleTimeout);
+  });
+  const pid_t child = startChild(0);
+  ASSERT_NE(child, 0);
+  EXPECT_TRUE(held.waitFor(::omcore::testing::kSettleTimeout));
+  ::kill(child, SIGKILL);
+  EXPECT_TRUE(::omcore::testing::waitForChildTest(child));
+  release.countDown();
+  onBulkSubmitSaved(nullptr);
+  const std::size_t twice = checkAfterKill(titles);
+  // The held group was saved and its reply lost: it came again, and only a group came twice.
+  EXPECT_GE(twice, 1u);
+  EXPECT_LE(twice, static_cast<std::size_t>(kEntries));
 }
 
 }  // namespace

@@ -580,7 +580,7 @@ struct SamplePlatformServer::Impl {
     }
     collaboration = std::make_unique<SampleCollaboration>(appFolders);
     pageRoutes = std::make_unique<SamplePages>(options.dataDirectory, appFolders);
-    submitRoutes = std::make_unique<SampleSubmits>(appFolders);
+    submitRoutes = std::make_unique<SampleSubmits>(appFolders, options.bulkSubmitSaved);
     uploadRoutes = std::make_unique<SampleUploads>(appFolders);
     arRoutes = std::make_unique<SampleAR>(appFolders);
     lookupRoutes = std::make_unique<SampleLookups>(options.dataDirectory, appFolders);

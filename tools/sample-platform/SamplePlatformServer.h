@@ -61,6 +61,9 @@ class SamplePlatformServer {
     /// Called once per answered request with "METHOD path -> status" (no header, no query, no
     /// body, so no token ever reaches it); from the serving threads.
     std::function<void(const std::string& line)> log;
+    /// Called with the form's link name once a bulk submit's records are saved, before its reply
+    /// goes out; from the serving thread, which waits for it (a test holds the reply there).
+    std::function<void(const std::string& form)> bulkSubmitSaved;
   };
 
   /// Reads and checks the sample data; throws `SampleDataError` when it is unusable.

@@ -65,8 +65,9 @@ std::string withField(std::string text, const std::string& field) {
 
 }  // namespace
 
-SampleSubmits::SampleSubmits(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders)
-    : appFolders_(std::move(appFolders)) {}
+SampleSubmits::SampleSubmits(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders,
+                             std::function<void(const std::string& form)> bulkSubmitSaved)
+    : appFolders_(std::move(appFolders)), bulkSubmitSaved_(std::move(bulkSubmitSaved)) {}
 
 void SampleSubmits::installRoutes(httplib::Server& server) {
   // Answers a submit of `form` of the app folder, for the record `recordId` when one is named.
@@ -118,6 +119,7 @@ void SampleSubmits::installRoutes(httplib::Server& server) {
       auto& list = saved_[formFolder.string()];
       list.insert(list.end(), kept.begin(), kept.end());
     }
+    if (bulkSubmitSaved_) bulkSubmitSaved_(formFolder.filename().string());
     sendJSON(res, 200, JSON{{"code", 3000}, {"result", std::move(results)}});
   };
   auto appFolder = [this](const std::string& workspace, const std::string& app) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -33,7 +34,10 @@ namespace omcore::tools {
 /// objects saved are kept, in the order they arrived, for `savedRecords`.
 class SampleSubmits {
  public:
-  explicit SampleSubmits(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders);
+  /// `bulkSubmitSaved` (may be empty) hears each bulk submit once its records are saved, before the
+  /// reply goes out.
+  SampleSubmits(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders,
+                std::function<void(const std::string& form)> bulkSubmitSaved = {});
 
   void installRoutes(httplib::Server& server);
 
@@ -44,6 +48,7 @@ class SampleSubmits {
  private:
   std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders_;
   std::atomic<std::int64_t> nextRecordId_{4200001};
+  std::function<void(const std::string& form)> bulkSubmitSaved_;
   mutable std::mutex savedLock_;
   std::map<std::string, std::vector<nlohmann::ordered_json>> saved_;
 };
