@@ -22,7 +22,6 @@
 #include "omcore/core/SDKManager.h"
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/OfflineSync.h"
-#include "omcore/offline/internal/OfflineEntryHooks.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/platform/Reachability.h"
 #include "omcore/platform/URLSession.h"
