@@ -493,14 +493,17 @@ void FormOfflineHandler::syncOfflineRecords(std::function<void()> completion) co
               std::vector<Promise<void>> chains;
               chains.reserve(forms.size());
               for (const FormInfo& form : forms) {
-                chains.push_back(submitRecordsAdded(manager, form).catchError(
+                chains.push_back(submitRecordsAdded(manager, form).recover(
                     OfflineSyncQueue::customQueue(), [link = form.linkName()](const Error& error) {
                       detail::warn("offline", "entries of \"" + link + "\" not synchronised: " + error.what());
                     }));
               }
               return allSettled(chains);
             })
-      .recover(queue, [](const Error&) {})
+      .recover(queue,
+               [](const Error& error) {
+                 detail::warn("offline", std::string("entries not synchronised: ") + error.what());
+               })
       .always(Promises::defaultQueue(),
               [completion = std::move(completion)] {
                 submissionInProgress().store(false);
