@@ -275,9 +275,11 @@
 #include "omcore/media/PageARServices.h"
 // Offline entries
 #include "omcore/offline/FormOfflineTable.h"
+#include "omcore/offline/OfflineFailedEntryMediaUpload.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"
 #include "omcore/offline/OfflineRecord.h"
 #include "omcore/offline/OfflineRecordActions.h"
+#include "omcore/offline/OfflineSync.h"
 #include "omcore/collaboration/APNSGetCountAPIService.h"
 #include "omcore/collaboration/APNSNotificationOperationAPIService.h"
 #include "omcore/collaboration/APNSOMNotificationAppListAPIService.h"

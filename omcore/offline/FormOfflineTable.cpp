@@ -29,6 +29,7 @@
 #include "omcore/core/internal/OfflinePasswordKey.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/form/internal/SubFormRowCells.h"
+#include "omcore/offline/internal/OfflineEntryFiles.h"
 #include "omcore/offline/internal/OfflineEntryHooks.h"
 #include "omcore/platform/Base64.h"
 #include "omcore/platform/ContainedPaths.h"
@@ -1306,3 +1307,23 @@ Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Fiel
 }
 
 }  // namespace omcore
+
+namespace omcore::detail {
+
+std::set<std::string> offlineEntryFiles(SQLiteConnection& db, const std::string& tableName,
+                                        const std::vector<std::string>& childTables, const std::string& recordID) {
+  return entryFiles(db, tableName, childTables, recordID);
+}
+
+void removeOfflineMediaFiles(const std::string& tableName, const std::vector<std::string>& names) {
+  MediaWrites::removeFiles(tableName, names);
+}
+
+void cleanOfflineMediaFolderOnce(DBManager& manager, const std::string& tableName,
+                                 const std::vector<std::string>& childTables) {
+  cleanMediaFolderOnce(manager, tableName, childTables);
+}
+
+void offlineStoreStep(std::string_view name) { step(name); }
+
+}  // namespace omcore::detail

@@ -23,6 +23,8 @@ namespace omcore {
 
 class DBManager;
 class Form;
+class SubmitResponse;
+struct OfflineSubmitModel;
 
 /// The tables that keep the entries a user submits while a form is offline, until they are sent:
 /// one main table per form (one row per entry), one child table per subform field (one row per
@@ -118,6 +120,21 @@ class OMCORE_API FormOfflineTable {
   /// Deletes the entry: child rows, main row and status row in one exclusive transaction, then
   /// its files.
   Promise<void> deleteRecord(const std::string& recordID, const Form& in) const;
+
+  // ------------------------------------------------------------------------------------------
+  // Sending stored entries (OfflineSync.cpp).
+
+  /// Reads the form's stored entries once, prepares them one after another
+  /// (`FormOfflineRecordSync`) and sends them in groups of at most ten, each group as soon as its
+  /// entries are prepared, each reply applied with `updateEntriesFrom`. Settles when every group
+  /// has: fulfilled, or rejected with the first group's error in order. Throws when the entry
+  /// table cannot be read.
+  Promise<void> offlineSubmitModel(const Form& forForm) const;
+  /// Applies a bulk reply to its group in one exclusive transaction, by position: a success deletes
+  /// the entry (child rows, main row, status row; its files after the commit), a failure sets
+  /// status 2 with its failure record; an entry without an answer stays as it was. One failure
+  /// answering a group of several fails them all; an empty reply changes nothing.
+  Promise<void> updateEntriesFrom(const OfflineSubmitModel& model, const std::vector<SubmitResponse>& responses) const;
 
   // ------------------------------------------------------------------------------------------
   // Stored texts.

@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +13,8 @@
 
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/internal/OfflineEntryHooks.h"
+#include "testing/ChildProcess.h"
 #include "testing/OfflineEntryFixture.h"
-
-extern char** environ;
 
 namespace omcore {
 namespace {
@@ -43,7 +37,7 @@ TEST(FormOfflineTableCrashChild, StoresEntriesUntilKilled) {
   const int stepToDie = std::atoi(killAt);
   int steps = 0;
   detail::setOfflineStoreStepHook([&steps, stepToDie](std::string_view) {
-    if (++steps == stepToDie) ::kill(::getpid(), SIGKILL);
+    if (++steps == stepToDie) testing::killThisProcess();
   });
   const Form base = testing::offlineEntryForm();
   std::ofstream log(fs::path(root) / "stored.log", std::ios::app);
@@ -61,26 +55,9 @@ class FormOfflineTableCrash : public testing::OfflineEntryStoreTest {
  protected:
   /// Runs the child part in a new process; true when it was killed.
   bool runChild(int killAt) {
-    const std::string filter = "--gtest_filter=FormOfflineTableCrashChild.StoresEntriesUntilKilled";
-    std::vector<std::string> environment{std::string(kRootVariable) + "=" + root.path().string(),
-                                         std::string(kKillAtVariable) + "=" + std::to_string(killAt)};
-    for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = fs::read_symlink("/proc/self/exe").string();
-    std::string filterArgument = filter;
-    char* argv[] = {program.data(), filterArgument.data(), nullptr};
-    pid_t child = 0;
-    EXPECT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFSIGNALED(status)) {
-      EXPECT_EQ(WTERMSIG(status), SIGKILL);
-      return true;
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's store failed";
-    return false;
+    return testing::runChildTest("FormOfflineTableCrashChild.StoresEntriesUntilKilled",
+                                 {std::string(kRootVariable) + "=" + root.path().string(),
+                                  std::string(kKillAtVariable) + "=" + std::to_string(killAt)});
   }
 
   std::set<std::string> reported() const {

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <optional>
 #include <stdexcept>
 
@@ -25,6 +29,18 @@ class SamplePlatformLibraryTest : public ::testing::Test, public ::omcore::testi
   void SetUp() override {
     SamplePlatformServer::Options options;
     options.token = "test-token";  // the test host's token
+    options.log = [this](const std::string& line) {
+      std::lock_guard guard(logLock_);
+      answered_.push_back(line);
+    };
+    options.bulkSubmitSaved = [this](const std::string& form) {
+      std::function<void(const std::string&)> heard;
+      {
+        std::lock_guard guard(logLock_);
+        heard = bulkSubmitSaved_;
+      }
+      if (heard) heard(form);
+    };
     server = std::make_unique<SamplePlatformServer>(options);
     server->start();
     URLSession::setAdditionalTrustedCAFile(server->caCertificatePath());
@@ -48,7 +64,24 @@ class SamplePlatformLibraryTest : public ::testing::Test, public ::omcore::testi
     return delivery.result.value();
   }
 
+  /// The requests answered so far, as "METHOD path -> status".
+  std::vector<std::string> answered() {
+    std::lock_guard guard(logLock_);
+    return answered_;
+  }
+
+  /// Hears each bulk submit the server saved, before its reply goes out (empty: none).
+  void onBulkSubmitSaved(std::function<void(const std::string& form)> heard) {
+    std::lock_guard guard(logLock_);
+    bulkSubmitSaved_ = std::move(heard);
+  }
+
   std::unique_ptr<SamplePlatformServer> server;
+
+ private:
+  std::function<void(const std::string& form)> bulkSubmitSaved_;
+  std::mutex logLock_;
+  std::vector<std::string> answered_;
 };
 
 /// The same with the form layer's rule readers installed, as a configured host has them, for tests

@@ -580,7 +580,7 @@ struct SamplePlatformServer::Impl {
     }
     collaboration = std::make_unique<SampleCollaboration>(appFolders);
     pageRoutes = std::make_unique<SamplePages>(options.dataDirectory, appFolders);
-    submitRoutes = std::make_unique<SampleSubmits>(appFolders);
+    submitRoutes = std::make_unique<SampleSubmits>(appFolders, options.bulkSubmitSaved);
     uploadRoutes = std::make_unique<SampleUploads>(appFolders);
     arRoutes = std::make_unique<SampleAR>(appFolders);
     lookupRoutes = std::make_unique<SampleLookups>(options.dataDirectory, appFolders);
@@ -1870,6 +1870,12 @@ std::string SamplePlatformServer::baseURL() const { return "https://127.0.0.1:" 
 const std::filesystem::path& SamplePlatformServer::caCertificatePath() const { return impl_->caPath; }
 
 std::string SamplePlatformServer::caCertificatePEM() const { return impl_->certificates.caCertificatePEM(); }
+
+std::vector<nlohmann::ordered_json> SamplePlatformServer::savedRecords(const std::string& workspace,
+                                                                      const std::string& app,
+                                                                      const std::string& form) const {
+  return impl_->submitRoutes->savedRecords(workspace, app, form);
+}
 
 std::filesystem::path SamplePlatformServer::defaultDataDirectory() { return OMCORE_SAMPLE_PLATFORM_DATA_DIR; }
 

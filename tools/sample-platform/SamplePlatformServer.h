@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,6 +61,9 @@ class SamplePlatformServer {
     /// Called once per answered request with "METHOD path -> status" (no header, no query, no
     /// body, so no token ever reaches it); from the serving threads.
     std::function<void(const std::string& line)> log;
+    /// Called with the form's link name once a bulk submit's records are saved, before its reply
+    /// goes out; from the serving thread, which waits for it (a test holds the reply there).
+    std::function<void(const std::string& form)> bulkSubmitSaved;
   };
 
   /// Reads and checks the sample data; throws `SampleDataError` when it is unusable.
@@ -81,6 +88,11 @@ class SamplePlatformServer {
   /// A PEM file holding the CA that signed the server certificate.
   const std::filesystem::path& caCertificatePath() const;
   std::string caCertificatePEM() const;
+
+  /// The records that bulk submits of the form saved (the "data" objects, each with its new "ID"),
+  /// in arrival order.
+  std::vector<nlohmann::ordered_json> savedRecords(const std::string& workspace, const std::string& app,
+                                                   const std::string& form) const;
 
   /// The data folder of the source tree this program was built from.
   static std::filesystem::path defaultDataDirectory();

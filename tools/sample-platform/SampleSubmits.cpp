@@ -65,8 +65,9 @@ std::string withField(std::string text, const std::string& field) {
 
 }  // namespace
 
-SampleSubmits::SampleSubmits(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders)
-    : appFolders_(std::move(appFolders)) {}
+SampleSubmits::SampleSubmits(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders,
+                             std::function<void(const std::string& form)> bulkSubmitSaved)
+    : appFolders_(std::move(appFolders)), bulkSubmitSaved_(std::move(bulkSubmitSaved)) {}
 
 void SampleSubmits::installRoutes(httplib::Server& server) {
   // Answers a submit of `form` of the app folder, for the record `recordId` when one is named.
@@ -76,27 +77,50 @@ void SampleSubmits::installRoutes(httplib::Server& server) {
     const auto submit = submitFileObject(formFolder / "submit.json");
     if (!meta || !submit) return submitRefused(res, 404, "The form takes no submits");
     const JSON body = JSON::parse(req.body, nullptr, false);
-    if (!body.is_object() || !body.contains("data") || !body["data"].is_object()) {
+    const bool bulk = !recordId && body.is_object() && body.contains("data") && body["data"].is_array();
+    if (!body.is_object() || !body.contains("data") || (!body["data"].is_object() && !bulk)) {
       return submitRefused(res, 400, "The body has no data");
     }
-    const JSON& data = body["data"];
     std::vector<std::pair<std::string, std::string>> mandatory;
     mandatoryFields(meta->value("meta", JSON::object()).value("field_layout", JSON::array()), mandatory);
-    JSON errors = JSON::object();
-    for (const auto& [linkName, display] : mandatory) {
-      if (!data.contains(linkName) || isEmptyValue(data[linkName])) {
-        errors[linkName] = withField(submit->value("required", std::string("Enter a value for {{field}}")), display);
+    // The reply to one record's data, and its new id when it was saved.
+    auto reply = [&](const JSON& data, const std::optional<std::string>& id) {
+      JSON errors = JSON::object();
+      for (const auto& [linkName, display] : mandatory) {
+        if (!data.is_object() || !data.contains(linkName) || isEmptyValue(data[linkName])) {
+          errors[linkName] = withField(submit->value("required", std::string("Enter a value for {{field}}")), display);
+        }
       }
+      if (!errors.empty()) {
+        JSON failure = submit->value("failure", JSON{{"code", 2001}, {"message", "Invalid entries"}});
+        failure["error"] = std::move(errors);
+        return std::make_pair(failure, std::optional<std::string>());
+      }
+      JSON success = submit->value("success", JSON{{"code", 3000}, {"message", "Data Added Successfully"}});
+      if (!success["data"].is_object()) success["data"] = JSON::object();
+      const std::string saved = id ? *id : std::to_string(nextRecordId_++);
+      success["data"]["ID"] = saved;
+      return std::make_pair(success, std::optional<std::string>(saved));
+    };
+    if (!bulk) return sendJSON(res, 200, reply(body["data"], recordId).first);
+    JSON results = JSON::array();
+    std::vector<JSON> kept;
+    for (const JSON& data : body["data"]) {
+      auto [answer, saved] = reply(data, std::nullopt);
+      if (saved) {
+        JSON record = data;
+        record["ID"] = *saved;
+        kept.push_back(std::move(record));
+      }
+      results.push_back(std::move(answer));
     }
-    if (!errors.empty()) {
-      JSON failure = submit->value("failure", JSON{{"code", 2001}, {"message", "Invalid entries"}});
-      failure["error"] = std::move(errors);
-      return sendJSON(res, 200, failure);
+    {
+      std::lock_guard guard(savedLock_);
+      auto& list = saved_[formFolder.string()];
+      list.insert(list.end(), kept.begin(), kept.end());
     }
-    JSON success = submit->value("success", JSON{{"code", 3000}, {"message", "Data Added Successfully"}});
-    if (!success["data"].is_object()) success["data"] = JSON::object();
-    success["data"]["ID"] = recordId ? *recordId : std::to_string(nextRecordId_++);
-    sendJSON(res, 200, success);
+    if (bulkSubmitSaved_) bulkSubmitSaved_(formFolder.filename().string());
+    sendJSON(res, 200, JSON{{"code", 3000}, {"result", std::move(results)}});
   };
   auto appFolder = [this](const std::string& workspace, const std::string& app) {
     return appFolderOf(appFolders_, workspace, app);
@@ -128,6 +152,15 @@ void SampleSubmits::installRoutes(httplib::Server& server) {
   };
   server.Patch(R"(/api/v2/([^/]+)/([^/]+)/view/([^/]+))", update);
   server.Patch(R"(/api/v2/([^/]+)/([^/]+)/view/([^/]+)/([^/]+))", update);
+}
+
+std::vector<nlohmann::ordered_json> SampleSubmits::savedRecords(const std::string& workspace, const std::string& app,
+                                                                const std::string& form) const {
+  const auto folder = appFolderOf(appFolders_, workspace, app);
+  if (!folder) return {};
+  std::lock_guard guard(savedLock_);
+  const auto found = saved_.find((*folder / "forms" / form).string());
+  return found == saved_.end() ? std::vector<nlohmann::ordered_json>{} : found->second;
 }
 
 }  // namespace omcore::tools

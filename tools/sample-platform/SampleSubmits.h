@@ -3,9 +3,14 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <vector>
 #include <string>
 #include <utility>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace httplib {
 class Server;
@@ -22,15 +27,30 @@ namespace omcore::tools {
 /// marks "is_mandatory" is missing or empty there, the "failure" reply with one field error per
 /// such field (in meta order); otherwise the "success" reply with "data"."ID" the record of the
 /// path, or a new id for a new record or several records. Bodies without "data" are refused (400).
+///
+/// A bulk submit (a POST whose "data" is a list of objects, the entries a device stored offline) is
+/// answered with one "result" element per object, in order: the "success" reply with a new "ID",
+/// or the "failure" reply with the field errors of that object's missing mandatory fields. The
+/// objects saved are kept, in the order they arrived, for `savedRecords`.
 class SampleSubmits {
  public:
-  explicit SampleSubmits(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders);
+  /// `bulkSubmitSaved` (may be empty) hears each bulk submit once its records are saved, before the
+  /// reply goes out.
+  SampleSubmits(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders,
+                std::function<void(const std::string& form)> bulkSubmitSaved = {});
 
   void installRoutes(httplib::Server& server);
+
+  /// The "data" objects a bulk submit of the form saved, each with its new "ID", in arrival order.
+  std::vector<nlohmann::ordered_json> savedRecords(const std::string& workspace, const std::string& app,
+                                                   const std::string& form) const;
 
  private:
   std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders_;
   std::atomic<std::int64_t> nextRecordId_{4200001};
+  std::function<void(const std::string& form)> bulkSubmitSaved_;
+  mutable std::mutex savedLock_;
+  std::map<std::string, std::vector<nlohmann::ordered_json>> saved_;
 };
 
 }  // namespace omcore::tools

@@ -12,9 +12,10 @@
 
 namespace omcore {
 
-/// The entries of one form stored on the device while offline, sent together in one request.
-/// `formRecords`, `recordIDs` and `addedLocations` hold one element per stored entry, in the same
-/// order; an entry stored without a location has none.
+/// One group of at most ten entries of one form stored on the device while offline, sent together
+/// in one bulk submit. `formRecords`, `recordIDs` and `addedLocations` hold one element per stored
+/// entry, in the same order (the order the entries were read); an entry stored without a location
+/// has none. The i-th element of the reply answers `recordIDs[i]`.
 struct OMCORE_API OfflineSubmitModel {
   /// The mode every entry is encoded in.
   FormAccessType formAccessType = FormAccessType::liveForm;

@@ -15,8 +15,10 @@ void setOfflineMediaClock(std::function<std::int64_t()> clock);
 
 /// Called with the step's name after each step of storing, updating or deleting an entry:
 /// "media file" after each file, "main row", "child row" after each one, "status row", and
-/// "removed" after a statement that deletes. Whatever it throws fails the operation there (inside
-/// the transaction it rolls back). Null removes it.
+/// "removed" after a statement that deletes; and at the steps of sending entries: "upload" before
+/// each try of a file's upload, "request sent" before a group goes out, "reply read" before its
+/// reply is applied, then "removed" and "status row" for the apply's statements. Whatever it
+/// throws fails the operation there (inside the transaction it rolls back). Null removes it.
 void setOfflineStoreStepHook(std::function<void(std::string_view step)> hook);
 
 /// Forgets which tables' media folders this process has cleaned of unreferenced files, as a new

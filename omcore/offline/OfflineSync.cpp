@@ -1,0 +1,560 @@
+#include "omcore/offline/OfflineSync.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "omcore/app/OfflineComponentStore.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/core/PlatformExtensions.h"
+#include "omcore/core/StringExtensions.h"
+#include "omcore/form/definition/FormParser.h"
+#include "omcore/form/internal/SubFormRowCells.h"
+#include "omcore/form/model/FieldValueAccess.h"
+#include "omcore/form/model/FieldValueSetters.h"
+#include "omcore/form/model/MediaFieldValues.h"
+#include "omcore/form/model/SubFormField.h"
+#include "omcore/formservices/FormSubmitV2APIService.h"
+#include "omcore/formservices/SubmitResponse.h"
+#include "omcore/media/MediaUploadAPIServiceV2.h"
+#include "omcore/offline/FormOfflineTable.h"
+#include "omcore/offline/OfflineFormErrorResponse.h"
+#include "omcore/offline/internal/OfflineEntryFiles.h"
+#include "omcore/offline/internal/OfflineMediaUpload.h"
+#include "omcore/platform/Diagnostics.h"
+#include "omcore/platform/URLError.h"
+#include "omcore/storage/DBManager.h"
+#include "omcore/storage/OfflineRecordActionTable.h"
+
+namespace omcore {
+
+// ------------------------------------------------------------------------------------------------
+// Queues
+
+DispatchQueue OfflineSyncQueue::customQueue() {
+  static const DispatchQueue queue = DispatchQueue::concurrent("com.orvo.mintara.customQueue");
+  return queue;
+}
+
+DispatchQueue OfflineSyncQueue::mediaUploadSerialQueue() {
+  static const DispatchQueue queue = DispatchQueue::serial("com.orvo.mintara.mediaUploadSerialQueue");
+  return queue;
+}
+
+DispatchQueue OfflineSyncQueue::uploadResponseProcessQueue() {
+  static const DispatchQueue queue = DispatchQueue::serial("com.orvo.mintara.uploadResponseProcessQueue");
+  return queue;
+}
+
+DispatchQueue OfflineSyncQueue::mediaUploadConcurrentQueue() {
+  static const DispatchQueue queue = DispatchQueue::concurrent("com.orvo.mintara.mediaUploadConcurrentQueue");
+  return queue;
+}
+
+namespace {
+
+using Prepared = std::optional<OfflineFormRecordModel>;
+
+constexpr auto kRetryDelay = std::chrono::milliseconds(500);
+/// Retries after the first try: three tries in all.
+constexpr int kUploadRetries = 2;
+
+std::shared_ptr<DBManager> syncManagerOrShared(std::shared_ptr<DBManager> manager) {
+  return manager ? std::move(manager) : DBManager::shared();
+}
+
+std::vector<std::string> syncChildTables(const std::string& tableName, const std::vector<Field>& fields) {
+  std::vector<std::string> names;
+  for (const Field& field : FormOfflineTable::subformFields(fields)) {
+    names.push_back(FormOfflineTable::getSubformTableName(tableName, *field));
+  }
+  return names;
+}
+
+/// Uploads of the whole process go out one after another: each starts when the one before it has
+/// settled, without a thread waiting in between.
+class UploadLane {
+ public:
+  Promise<FileUploadResponse> run(std::function<Promise<FileUploadResponse>()> work) {
+    std::lock_guard guard(lock_);
+    Promise<FileUploadResponse> next = tail_.then(OfflineSyncQueue::mediaUploadSerialQueue(), std::move(work));
+    tail_ = next.map(OfflineSyncQueue::mediaUploadSerialQueue(), [](const FileUploadResponse&) {})
+                .recover(OfflineSyncQueue::mediaUploadSerialQueue(), [](const Error&) {});
+    return next;
+  }
+
+ private:
+  std::mutex lock_;
+  Promise<void> tail_ = Promise<void>::fulfilled();
+};
+
+UploadLane& uploadLane() {
+  static auto* lane = new UploadLane();  // never destroyed: uploads may settle while the process exits
+  return *lane;
+}
+
+/// One upload of the entry's media, in the process-wide lane.
+Promise<FileUploadResponse> uploadStoredFile(const Form& form, const FieldAccessPath& path, const Data& data,
+                                             const std::string& fileName) {
+  return uploadLane().run([form, path, data, fileName]() -> Promise<FileUploadResponse> {
+    return detail::uploadOfflineFile(OfflineSyncQueue::mediaUploadSerialQueue(), form, path, data, fileName);
+  });
+}
+
+/// One file to upload: a top-level field (no cell path) or a subform cell.
+struct PendingUpload {
+  std::size_t fieldIndex = 0;
+  std::optional<FieldAccessPath> cellPath;
+  std::optional<std::string> entryId;
+  Data data;
+  std::string fileName;
+};
+
+struct Restored {
+  std::vector<Field> fields;
+  std::vector<PendingUpload> uploads;
+};
+
+[[noreturn]] void throwUnreadableMedia(const std::string& fieldLinkName) {
+  throw Error(FormError::offlineError("The file of \"" + fieldLinkName + "\" cannot be read"));
+}
+
+/// The media bytes and name of a restored value; throws when the entry named a file that is gone
+/// or cannot be read.
+std::optional<std::pair<Data, std::string>> mediaToUpload(const InputValues& value, const std::string& linkName,
+                                                          bool stored) {
+  const MediaFieldValueProtocol* media = nullptr;
+  if (const auto* file = std::get_if<InputValues::MediaFieldValueCase>(&value.value)) media = &file->fieldValue;
+  if (const auto* image = std::get_if<InputValues::ImageFieldValueCase>(&value.value)) media = &image->fieldValue;
+  if (media == nullptr) {
+    if (stored) throwUnreadableMedia(linkName);
+    return std::nullopt;
+  }
+  if (!media->fileData) {
+    if (stored) throwUnreadableMedia(linkName);
+    return std::nullopt;
+  }
+  const std::string name = media->fileName && !media->fileName->empty() ? *media->fileName : "default";
+  return std::make_pair(*media->fileData, name);
+}
+
+std::optional<std::pair<Data, std::string>> cellToUpload(const FieldValue& cell, const std::string& linkName) {
+  const MediaFieldValueProtocol* media = nullptr;
+  if (const auto* file = std::get_if<MediaFieldValue>(&cell)) media = file;
+  if (const auto* image = std::get_if<ImageFieldValue>(&cell)) media = image;
+  if (media == nullptr) return std::nullopt;
+  const bool named = media->fileName && !media->fileName->empty();
+  if (!media->fileData) {
+    // A cell restored with a name but no bytes named a file that is gone.
+    if (named) throwUnreadableMedia(linkName);
+    return std::nullopt;
+  }
+  return std::make_pair(*media->fileData, named ? *media->fileName : std::string("default"));
+}
+
+Restored restoreEntry(const FormOfflineTable& table, const FormOfflineRecordSync& sync) {
+  Restored restored;
+  const std::vector<Field> definition = sync.form.fields().toVector();
+  restored.fields = table.fillFieldsWithInputValues(definition, sync.row, sync.mainTableName);
+  for (std::size_t index = 0; index < restored.fields.size(); ++index) {
+    Field& field = restored.fields[index];
+    const FieldType type = field->fieldType();
+    if (type == FieldType::subForm) {
+      const auto* before = definition[index].typeCast<SubFormField>();
+      const std::size_t existing = before == nullptr ? 0 : before->getEntries().size();
+      field = table.fillEntries(sync.mainTableName, field, sync.mainRecordID, false);
+      const auto* subForm = field.typeCast<SubFormField>();
+      if (subForm == nullptr) continue;
+      const auto& rows = subForm->getEntries();
+      for (std::size_t row = existing; row < rows.size(); ++row) {
+        for (const Field& column : subForm->fields) {
+          if (!detail::isOfflineMediaKind(column->fieldType())) continue;
+          const auto path = FieldAccessPath::subFormField(subForm->linkName(), rows[row].entryId, column->linkName());
+          const FieldValue* cell = detail::rowCell(rows[row], path);
+          if (cell == nullptr) continue;
+          if (auto upload = cellToUpload(*cell, column->linkName())) {
+            restored.uploads.push_back(
+                {index, path, rows[row].entryId, std::move(upload->first), std::move(upload->second)});
+          }
+        }
+      }
+      continue;
+    }
+    if (!detail::isOfflineMediaKind(type)) continue;
+    const auto text = sync.row.get<std::optional<std::string>>(FormOfflineTable::getColumnName(*field));
+    const bool stored = text && !text->empty();
+    if (!stored) continue;
+    if (auto upload = mediaToUpload(getValue(field), field->linkName(), true)) {
+      restored.uploads.push_back({index, std::nullopt, std::nullopt, std::move(upload->first),
+                                  std::move(upload->second)});
+    }
+  }
+  return restored;
+}
+
+/// Marks the entry failed with the failure record of "An Error Occurred", in one transaction.
+Promise<void> markFailed(const std::shared_ptr<DBManager>& manager, const std::string& recordID) {
+  const std::string text =
+      OfflineFormErrorResponse::jsonStringFrom(FailureResponse(std::string("An Error Occurred"), {}, {}))
+          .value_or(std::string());
+  return manager->database().transaction(TransactionMode::exclusive, [text, recordID](SQLiteConnection& db) {
+    OfflineRecordActionTable().updateStatus(db, OfflineRecordStatus::failed, text, recordID);
+    detail::offlineStoreStep("status row");
+  });
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// Groups
+
+std::vector<OfflineSubmitModel> offlineSubmitModels(const Form& form, const std::vector<Prepared>& prepared) {
+  std::vector<OfflineSubmitModel> groups;
+  for (std::size_t start = 0; start < prepared.size(); start += kOfflineBulkSubmitLimit) {
+    OfflineSubmitModel model;
+    model.formAccessType = FormAccessType::liveForm;
+    model.form = form;
+    const std::size_t end = std::min(prepared.size(), start + kOfflineBulkSubmitLimit);
+    for (std::size_t i = start; i < end; ++i) {
+      if (!prepared[i]) continue;
+      model.formRecords.push_back(prepared[i]->form.fields().toVector());
+      model.recordIDs.push_back(prepared[i]->recordID);
+      model.addedLocations.push_back(prepared[i]->addedLocation);
+    }
+    groups.push_back(std::move(model));
+  }
+  return groups;
+}
+
+// ------------------------------------------------------------------------------------------------
+// One entry
+
+FormOfflineRecordSync::FormOfflineRecordSync(std::shared_ptr<DBManager> manager, Form form_, SQLRow row_,
+                                             std::string tableName, std::string mainId,
+                                             std::optional<Location> addedLocation_)
+    : form(std::move(form_)),
+      row(std::move(row_)),
+      mainTableName(std::move(tableName)),
+      mainRecordID(std::move(mainId)),
+      addedLocation(std::move(addedLocation_)),
+      manager_(syncManagerOrShared(std::move(manager))) {}
+
+Field FormOfflineRecordSync::applyFileUploadResponse(const Field& toField, const FileUploadResponse& fileResponse) {
+  const InputValues value = getValue(toField);
+  if (toField->fieldType() == FieldType::image) {
+    if (const auto* image = std::get_if<InputValues::ImageFieldValueCase>(&value.value)) {
+      ImageFieldValue changed = image->fieldValue;
+      changed.setSourcePath(detail::uploadedImageSourcePath(fileResponse.fileName));
+      return setValue(toField, std::move(changed));
+    }
+    return toField;
+  }
+  if (!detail::isOfflineMediaKind(toField->fieldType())) return toField;
+  if (const auto* media = std::get_if<InputValues::MediaFieldValueCase>(&value.value)) {
+    MediaFieldValue changed = media->fieldValue;
+    changed.setSourcePath(fileResponse.fileName);
+    return setValue(toField, std::move(changed));
+  }
+  return toField;
+}
+
+Promise<Prepared> FormOfflineRecordSync::start() const {
+  const FormOfflineRecordSync self = *this;
+  const auto queue = OfflineSyncQueue::customQueue();
+  Promise<std::shared_ptr<Restored>> restored(queue, [self](auto resolve, auto) {
+    resolve(std::make_shared<Restored>(restoreEntry(FormOfflineTable(self.manager_), self)));
+  });
+  // Uploads one after another, in field order, each result put into the restored fields.
+  Promise<std::shared_ptr<Restored>> uploaded = restored.then(queue, [self, queue](const std::shared_ptr<Restored>& state) {
+    Promise<std::shared_ptr<Restored>> chain = Promise<std::shared_ptr<Restored>>::fulfilled(state);
+    for (std::size_t i = 0; i < state->uploads.size(); ++i) {
+      chain = chain.then(queue, [self, i, queue](const std::shared_ptr<Restored>& current) {
+        const PendingUpload& upload = current->uploads[i];
+        const FieldAccessPath path = upload.cellPath ? *upload.cellPath
+                                                     : FieldAccessPath::field(current->fields[upload.fieldIndex]->linkName());
+        return uploadStoredFile(self.form, path, upload.data, upload.fileName)
+            .map(queue, [current, i](const FileUploadResponse& response) {
+              const PendingUpload& done = current->uploads[i];
+              Field& field = current->fields[done.fieldIndex];
+              if (!done.cellPath) {
+                field = applyFileUploadResponse(field, response);
+              } else if (auto* subForm = field.edit<SubFormField>()) {
+                const auto row = subForm->getEntry(*done.entryId);
+                const FieldValue* cell = row ? detail::rowCell(*row, *done.cellPath) : nullptr;
+                if (cell != nullptr) subForm->updateEntry(*done.entryId, *done.cellPath, detail::uploadedCellValue(*cell, response));
+              }
+              return current;
+            });
+      });
+    }
+    return chain;
+  });
+  const auto manager = manager_;
+  return uploaded
+      .map(queue,
+           [self](const std::shared_ptr<Restored>& state) -> Prepared {
+             Form copy = self.form;
+             for (std::size_t i = 0; i < state->fields.size(); ++i) {
+               copy.setField(state->fields[i], static_cast<std::int64_t>(i));
+             }
+             return OfflineFormRecordModel{std::move(copy), self.mainRecordID, self.addedLocation};
+           })
+      .recover(queue, [manager, id = mainRecordID](const Error& error) -> Promise<Prepared> {
+        detail::warn("offline", "entry " + id + " not prepared for sending: " + error.what());
+        return markFailed(manager, id)
+            .map(OfflineSyncQueue::customQueue(), []() -> Prepared { return std::nullopt; })
+            .recover(OfflineSyncQueue::customQueue(), [](const Error&) -> Prepared { return std::nullopt; });
+      });
+}
+
+// ------------------------------------------------------------------------------------------------
+// One form
+
+namespace {
+
+/// Settles when every promise has settled: fulfilled when all were, else rejected with the first
+/// rejection in list order.
+Promise<void> allSettled(const std::vector<Promise<void>>& promises) {
+  std::vector<Promise<std::optional<Error>>> outcomes;
+  outcomes.reserve(promises.size());
+  for (const auto& promise : promises) {
+    outcomes.push_back(promise.map(OfflineSyncQueue::customQueue(), []() -> std::optional<Error> { return std::nullopt; })
+                           .recover(OfflineSyncQueue::customQueue(),
+                                    [](const Error& error) -> std::optional<Error> { return error; }));
+  }
+  return all(std::move(outcomes)).map(OfflineSyncQueue::customQueue(), [](const std::vector<std::optional<Error>>& all) {
+    for (const auto& error : all) {
+      if (error) throw *error;
+    }
+  });
+}
+
+Promise<void> submitOfflineSubmitModel(const std::shared_ptr<DBManager>& manager, const OfflineSubmitModel& model) {
+  if (model.recordIDs.empty()) return Promise<void>::fulfilled();
+  detail::offlineStoreStep("request sent");
+  return FormSubmitV2APIService(model).executeBulkSubmit().then(
+      OfflineSyncQueue::customQueue(), [manager, model](const std::vector<SubmitResponse>& responses) {
+        detail::offlineStoreStep("reply read");
+        return FormOfflineTable(manager).updateEntriesFrom(model, responses);
+      });
+}
+
+}  // namespace
+
+Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
+  const auto queue = OfflineSyncQueue::customQueue();
+  const std::string tableName = getTableName(forForm);
+  detail::cleanOfflineMediaFolderOnce(*manager_, tableName, syncChildTables(tableName, forForm.fields().toVector()));
+  // The rows are read once: the entries are sent as read.
+  const std::vector<SQLRow> rows = manager_->db().select(tableName);
+  std::vector<Promise<Prepared>> preparations;
+  preparations.reserve(rows.size());
+  Promise<void> previous = Promise<void>::fulfilled();
+  for (const SQLRow& row : rows) {
+    const std::string recordID = row.get<std::string>(recordIDColumn);
+    std::optional<Location> location;
+    try {
+      if (auto text = row.get<std::optional<std::string>>(addedLocationColumn)) location = locationFromJsonString(*text);
+    } catch (const Error&) {
+      location = std::nullopt;  // an unreadable location is no location
+    }
+    FormOfflineRecordSync sync(manager_, forForm, row, tableName, recordID, location);
+    // Entries are prepared one after another, so their uploads keep field and entry order.
+    Promise<Prepared> prepared = previous.then(queue, [sync] { return sync.start(); });
+    previous = prepared.map(queue, [](const Prepared&) {});
+    preparations.push_back(std::move(prepared));
+  }
+  std::vector<Promise<void>> groups;
+  const auto manager = manager_;
+  for (std::size_t start = 0; start < preparations.size(); start += kOfflineBulkSubmitLimit) {
+    const std::size_t end = std::min(preparations.size(), start + kOfflineBulkSubmitLimit);
+    std::vector<Promise<Prepared>> group(preparations.begin() + static_cast<std::ptrdiff_t>(start),
+                                         preparations.begin() + static_cast<std::ptrdiff_t>(end));
+    groups.push_back(all(std::move(group)).then(queue, [manager, forForm](const std::vector<Prepared>& prepared) {
+      return submitOfflineSubmitModel(manager, offlineSubmitModels(forForm, prepared).front());
+    }));
+  }
+  return allSettled(groups);
+}
+
+Promise<void> FormOfflineTable::updateEntriesFrom(const OfflineSubmitModel& model,
+                                                  const std::vector<SubmitResponse>& responses) const {
+  std::string tableName;
+  std::vector<std::string> children;
+  try {
+    tableName = getTableName(model.form);
+    children = syncChildTables(tableName, model.form.fields().toVector());
+  } catch (const Error& error) {
+    return Promise<void>::rejected(error);
+  }
+  // What each entry's answer says: deleted (a success), failed with a record, or nothing (no
+  // answer at its position). One failure answering a group of several (a top-level error) fails
+  // them all.
+  struct Outcome {
+    std::string recordID;
+    bool success = false;
+    std::optional<std::string> failure;
+  };
+  std::vector<Outcome> outcomes;
+  const bool oneFailureForAll = responses.size() == 1 && !responses.front().isSuccess() && model.recordIDs.size() > 1;
+  for (std::size_t i = 0; i < model.recordIDs.size(); ++i) {
+    const SubmitResponse* answer =
+        oneFailureForAll ? &responses.front() : (i < responses.size() ? &responses[i] : nullptr);
+    if (answer == nullptr) continue;
+    Outcome outcome{model.recordIDs[i], answer->isSuccess(), std::nullopt};
+    if (const auto* failure = answer->failureResponse()) {
+      outcome.failure = OfflineFormErrorResponse::jsonStringFrom(*failure).value_or(std::string());
+    }
+    outcomes.push_back(std::move(outcome));
+  }
+  if (outcomes.empty()) return Promise<void>::fulfilled();
+  auto files = std::make_shared<std::vector<std::string>>();
+  return manager_->database()
+      .transaction(TransactionMode::exclusive,
+                   [tableName, children, outcomes, files](SQLiteConnection& db) {
+                     const OfflineRecordActionTable status;
+                     const SQLColumn<std::string> mainID{std::string(mainRecordIDColumn)};
+                     const SQLColumn<std::string> id{std::string(recordIDColumn)};
+                     for (const Outcome& outcome : outcomes) {
+                       if (outcome.success) {
+                         for (auto& name : detail::offlineEntryFiles(db, tableName, children, outcome.recordID)) {
+                           files->push_back(name);
+                         }
+                         for (const auto& child : children) {
+                           if (db.tableExists(child)) db.remove(child, mainID == outcome.recordID);
+                           detail::offlineStoreStep("removed");
+                         }
+                         db.remove(tableName, id == outcome.recordID);
+                         detail::offlineStoreStep("removed");
+                         status.remove(db, outcome.recordID);
+                         detail::offlineStoreStep("removed");
+                       } else if (outcome.failure) {
+                         status.updateStatus(db, OfflineRecordStatus::failed, *outcome.failure, outcome.recordID);
+                         detail::offlineStoreStep("status row");
+                       }
+                     }
+                   })
+      .then([tableName, files] { detail::removeOfflineMediaFiles(tableName, *files); });
+}
+
+// ------------------------------------------------------------------------------------------------
+// A run
+
+namespace {
+
+std::atomic<bool>& submissionInProgress() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+/// One form's chain: nothing for a form without stored entries; else the form rebuilt from its
+/// stored meta and its entries sent.
+Promise<void> submitRecordsAdded(const std::shared_ptr<DBManager>& manager, const FormInfo& in) {
+  const auto queue = OfflineSyncQueue::customQueue();
+  return Promise<bool>(queue,
+                       [manager, in](auto resolve, auto) {
+                         const std::string table =
+                             FormOfflineTable::getTableName(in.workSpaceName(), in.appLinkName(), in.linkName());
+                         SQLiteConnection& db = manager->db();
+                         resolve(db.tableExists(table) && db.count(table) > 0);
+                       })
+      .then(queue, [manager, in, queue](bool hasEntries) -> Promise<void> {
+        if (!hasEntries) return Promise<void>::fulfilled();
+        return fetchComponentMeta(manager, in)
+            .then(queue,
+                  [in](const std::pair<Data, Component>& meta) -> Promise<Form> {
+                    const std::string text(meta.first.begin(), meta.first.end());
+                    auto parsed = FormParser().parseForm(text, in);
+                    if (!parsed) throw Error(CommonError::responseError(ResponseError::invalidJSON));
+                    return *parsed;
+                  })
+            .then(queue, [manager](const Form& form) { return FormOfflineTable(manager).offlineSubmitModel(form); });
+      });
+}
+
+}  // namespace
+
+FormOfflineHandler::FormOfflineHandler(std::shared_ptr<DBManager> dbManager_)
+    : dbManager(syncManagerOrShared(std::move(dbManager_))) {}
+
+bool FormOfflineHandler::isRecordSubmissionInProgress() { return submissionInProgress().load(); }
+
+void FormOfflineHandler::syncOfflineRecords(std::function<void()> completion) const {
+  bool expected = false;
+  if (!submissionInProgress().compare_exchange_strong(expected, true)) return;
+  const auto manager = dbManager;
+  const auto queue = OfflineSyncQueue::customQueue();
+  fetchAvailableFormsInOffline(manager)
+      .then(queue,
+            [manager](const std::vector<FormInfo>& forms) {
+              std::vector<Promise<void>> chains;
+              chains.reserve(forms.size());
+              for (const FormInfo& form : forms) {
+                chains.push_back(submitRecordsAdded(manager, form).recover(
+                    OfflineSyncQueue::customQueue(), [link = form.linkName()](const Error& error) {
+                      detail::warn("offline", "entries of \"" + link + "\" not synchronised: " + error.what());
+                    }));
+              }
+              return allSettled(chains);
+            })
+      .recover(queue,
+               [](const Error& error) {
+                 detail::warn("offline", std::string("entries not synchronised: ") + error.what());
+               })
+      .always(Promises::defaultQueue(),
+              [completion = std::move(completion)] {
+                submissionInProgress().store(false);
+                if (completion) completion();
+              })
+      .discardResult();
+}
+
+// ------------------------------------------------------------------------------------------------
+// Uploads shared with the failed entry's resubmission
+
+bool detail::isOfflineMediaKind(FieldType type) {
+  return type == FieldType::image || type == FieldType::fileUpload || type == FieldType::signature ||
+         type == FieldType::audio || type == FieldType::video;
+}
+
+bool detail::isUploadTimeout(const Error& error) {
+  if (error == CommonError::networkError(NetworkError::timeout)) return true;
+  return error.is<URLError>() && error.as<URLError>().code == URLError::timedOut;
+}
+
+Promise<FileUploadResponse> detail::uploadOfflineFile(const DispatchQueue& queue, const Form& form,
+                                                      const FieldAccessPath& path, const Data& data,
+                                                      const std::string& fileName) {
+  return retry(queue, kUploadRetries, kRetryDelay, isUploadTimeout,
+               [component = form.component(), path, data, fileName]() -> Promise<FileUploadResponse> {
+                 detail::offlineStoreStep("upload");
+                 return MediaUploadAPIServiceV2(component, FormAccessType::liveForm, path, data, fileName, std::nullopt,
+                                                std::nullopt, std::nullopt, std::nullopt,
+                                                std::weak_ptr<FormUploadResponseProtocol>())
+                     .execute();
+               });
+}
+
+std::string detail::uploadedImageSourcePath(const std::string& fileName) {
+  const std::string prefix(FormOfflineTable::sharedImageSourcePathPrefix);
+  const auto lower = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return text;
+  };
+  return lower(fileName).find(lower(prefix)) != std::string::npos ? fileName : prefix + fileName;
+}
+
+FieldValue detail::uploadedCellValue(FieldValue cell, const FileUploadResponse& response) {
+  if (auto* image = std::get_if<ImageFieldValue>(&cell)) {
+    image->setSourcePath(uploadedImageSourcePath(response.fileName));
+  } else if (auto* media = std::get_if<MediaFieldValue>(&cell)) {
+    media->setSourcePath(response.fileName);
+  }
+  return cell;
+}
+
+}  // namespace omcore

@@ -1,0 +1,568 @@
+// Sending stored entries: groups of ten, replies applied by position in one transaction each, one
+// run at a time, media uploaded one after another before an entry is sent.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "omcore/core/MintaraError.h"
+#include "omcore/formservices/SubmitResponse.h"
+#include "omcore/offline/OfflineFormErrorResponse.h"
+#include "omcore/offline/OfflineRecordActions.h"
+#include "omcore/offline/OfflineSync.h"
+#include "omcore/platform/DispatchQueue.h"
+#include "testing/Latch.h"
+#include "testing/OfflineSyncFixture.h"
+#include "testing/ServiceTest.h"
+
+namespace omcore {
+namespace {
+
+using testing::await;
+using testing::CannedReply;
+using testing::CannedRequest;
+using testing::kChild;
+using testing::kLeadSubmitPath;
+using testing::kMain;
+using testing::Reply;
+
+using testing::kCellUpload;
+using testing::kFileUpload;
+using testing::kPhotoUpload;
+
+using testing::uploaded;
+
+class OfflineSyncTest : public testing::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    manager = DBManager::shared();
+    detail::forgetCleanedOfflineMediaFolders();
+    form = testing::saveOfflineEntryForm(manager);
+  }
+  void TearDown() override {
+    detail::setOfflineStoreStepHook(nullptr);
+    ServiceTest::TearDown();
+  }
+
+  std::string store(const std::string& title, bool withMedia = false, std::optional<Location> location = {}) {
+    Form entry = testing::offlineEntry(form, title, withMedia);
+    entry.geoLocation = location;
+    return await(FormOfflineTable(manager).insertRecord(entry));
+  }
+  void answerBulk() {
+    server->on("POST", kLeadSubmitPath,
+               [](const CannedRequest& request) -> CannedReply { return testing::bulkReplyFor(request.bodyString()); });
+  }
+  void answerUploads() {
+    for (const char* path : {kPhotoUpload, kFileUpload, kCellUpload}) server->on("POST", path, uploaded("up/x.jpg"));
+  }
+
+  std::vector<SQLRow> rows(const std::string& table) { return manager->db().query("SELECT * FROM \"" + table + "\""); }
+  std::set<std::string> storedIDs() {
+    std::set<std::string> ids;
+    for (const SQLRow& row : rows(kMain)) ids.insert(row.get<std::string>("om_record_id"));
+    return ids;
+  }
+  std::optional<std::int64_t> status(const std::string& id) {
+    auto row = manager->db().selectFirst("om_offline_record_action",
+                                         SQLSelect{.where = SQLColumn<std::string>("record_id") == id});
+    if (!row) return std::nullopt;
+    return row->get<std::int64_t>("status");
+  }
+  std::optional<FailureResponse> failure(const std::string& id) {
+    return fetchErrorMessage(OfflineRecordActionTable(), manager->db(), id);
+  }
+  std::size_t mediaFileCount() {
+    std::error_code ignored;
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(FileLocations::documentsDirectory() / "OMCoreFramework" / kMain, ignored)) {
+      ++count;
+    }
+    return count;
+  }
+  std::vector<CannedRequest> requestsTo(const std::string& path) {
+    std::vector<CannedRequest> found;
+    for (const auto& request : server->requests()) {
+      if (request.path == path) found.push_back(request);
+    }
+    return found;
+  }
+  OfflineSubmitModel modelOf(const std::vector<std::string>& ids) {
+    OfflineSubmitModel model;
+    model.form = form;
+    for (const auto& id : ids) {
+      model.formRecords.push_back(form.fields().toVector());
+      model.recordIDs.push_back(id);
+      model.addedLocations.push_back(std::nullopt);
+    }
+    return model;
+  }
+
+  std::shared_ptr<DBManager> manager;
+  Form form;
+};
+
+// ------------------------------------------------------------------------------------------------
+// Groups
+
+TEST(OfflineSubmitModels, GroupsOfTenInReadOrderLeaveOutEntriesNotPrepared) {
+  const Form form = testing::offlineEntryForm();
+  std::vector<std::optional<OfflineFormRecordModel>> prepared;
+  for (int i = 0; i < 25; ++i) {
+    if (i == 3 || i == 12) {
+      prepared.emplace_back(std::nullopt);
+      continue;
+    }
+    std::optional<Location> location;
+    if (i == 4) location = Location{12.5, 7.25};
+    prepared.emplace_back(OfflineFormRecordModel{form, "id" + std::to_string(i), location});
+  }
+  const auto groups = offlineSubmitModels(form, prepared);
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0].recordIDs.size(), 9u);
+  EXPECT_EQ(groups[1].recordIDs.size(), 9u);
+  EXPECT_EQ(groups[2].recordIDs.size(), 5u);
+  EXPECT_EQ(groups[0].recordIDs[3], "id4");
+  EXPECT_EQ(groups[1].recordIDs.front(), "id10");
+  EXPECT_EQ(groups[2].recordIDs.back(), "id24");
+  for (const auto& group : groups) {
+    EXPECT_EQ(group.formAccessType, FormAccessType::liveForm);
+    EXPECT_EQ(group.formRecords.size(), group.recordIDs.size());
+    EXPECT_EQ(group.addedLocations.size(), group.recordIDs.size());
+  }
+  EXPECT_EQ(groups[0].addedLocations[3], (Location{12.5, 7.25}));
+  EXPECT_EQ(groups[0].addedLocations[0], std::nullopt);
+  EXPECT_TRUE(offlineSubmitModels(form, {}).empty());
+  EXPECT_TRUE(offlineSubmitModels(form, {std::nullopt, std::nullopt}).front().recordIDs.empty());
+}
+
+TEST_F(OfflineSyncTest, AStoredEntryIsRestoredWithItsSubformRowsAndSentAsStored) {
+  answerBulk();
+  answerUploads();
+  const std::string id = store("first", true, Location{1.5, 2.5});
+  SingleSelectChoiceFieldValue blue;
+  blue.selectedChoice = Choice::undecoded("k2", "Blue");
+  Form named = testing::offlineEntryWith(testing::offlineEntry(form, "second"), "Color",
+                                         InputValues::singleSelectChoiceFieldValue(blue));
+  await(FormOfflineTable(manager).insertRecord(named));
+  testing::runSync(manager);
+
+  const auto submits = requestsTo(kLeadSubmitPath);
+  ASSERT_EQ(submits.size(), 1u);
+  EXPECT_EQ(testing::queryItems(submits[0]).front(), (std::pair<std::string, std::string>{"formAccessType", "1"}));
+  const JSON body = testing::bodyJSON(submits[0]);
+  EXPECT_EQ(body["result"], (JSON{{"message", true}, {"tasks", true}}));
+  ASSERT_EQ(body["data"].size(), 2u);
+  std::map<std::string, JSON> byTitle;
+  for (const JSON& entry : body["data"]) byTitle[entry["Title"].get<std::string>()] = entry;
+  // The form does not ask for locations: a stored one is not sent.
+  EXPECT_FALSE(byTitle["first"].contains("omgeo_location"));
+  EXPECT_EQ(byTitle["second"]["Color"], "k2");
+  // The photo and the file point at their uploads, the row's picture too.
+  EXPECT_NE(byTitle["first"].dump().find("/sharedBy/appLinkName/viewLinkName/fieldName/image/up/x.jpg"),
+            std::string::npos)
+      << byTitle["first"].dump();
+  EXPECT_NE(byTitle["first"]["Items"].dump().find("row"), std::string::npos) << byTitle["first"].dump();
+  EXPECT_TRUE(storedIDs().empty());
+  EXPECT_EQ(status(id), std::nullopt);
+  EXPECT_TRUE(rows(kChild).empty());
+  EXPECT_EQ(mediaFileCount(), 0u);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Replies by position
+
+TEST_F(OfflineSyncTest, RepliesApplyByPositionInOneTransaction) {
+  const auto saved = SubmitResponse::success(SuccessResponse({}, {}, {}, {}, std::string("9")));
+  const auto refused = SubmitResponse::failure(
+      FailureResponse(std::string("Bad"), {FieldError{FieldAccessPath::field("Title"), "Bad title"}}, {}));
+  enum class Then { gone, failed, unchanged };
+  struct Case {
+    const char* name;
+    int entries;
+    std::vector<SubmitResponse> responses;
+    std::vector<Then> expected;
+  };
+  const std::vector<Case> cases{
+      {"success then failure", 2, {saved, refused}, {Then::gone, Then::failed}},
+      {"one success for two", 2, {saved}, {Then::gone, Then::unchanged}},
+      {"nothing confirmed", 2, {}, {Then::unchanged, Then::unchanged}},
+      {"one failure for three", 3, {refused}, {Then::failed, Then::failed, Then::failed}},
+      {"one failure for one", 1, {refused}, {Then::failed}},
+      {"more answers than entries", 1, {saved, refused}, {Then::gone}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<std::string> ids;
+    for (int i = 0; i < test.entries; ++i) ids.push_back(store("e" + std::to_string(i), true));
+    const std::size_t filesBefore = mediaFileCount();
+    await(FormOfflineTable(manager).updateEntriesFrom(modelOf(ids), test.responses));
+    std::size_t gone = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      SCOPED_TRACE(i);
+      const bool stored = storedIDs().count(ids[i]) != 0;
+      switch (test.expected[i]) {
+        case Then::gone:
+          ++gone;
+          EXPECT_FALSE(stored);
+          EXPECT_EQ(status(ids[i]), std::nullopt);
+          break;
+        case Then::failed: {
+          EXPECT_TRUE(stored);
+          EXPECT_EQ(status(ids[i]), 2);
+          const auto record = failure(ids[i]);
+          ASSERT_TRUE(record);
+          EXPECT_EQ(record->message(), "Bad");
+          ASSERT_EQ(record->fieldErrors().size(), 1u);
+          EXPECT_EQ(record->fieldErrors()[0].errorMessage, "Bad title");
+          break;
+        }
+        case Then::unchanged:
+          EXPECT_TRUE(stored);
+          EXPECT_EQ(status(ids[i]), 0);
+          EXPECT_EQ(failure(ids[i]), std::nullopt);
+          break;
+      }
+    }
+    // Each entry has three files (photo, file, the row's picture); a deleted entry's files go.
+    EXPECT_EQ(mediaFileCount(), filesBefore - 3 * gone);
+    std::size_t childRows = 0;
+    for (const SQLRow& row : rows(kChild)) childRows += storedIDs().count(row.get<std::string>("om_main_record_id"));
+    EXPECT_EQ(childRows, rows(kChild).size()) << "no child row outlives its entry";
+    for (const auto& id : ids) await(FormOfflineTable(manager).deleteRecord(id, form));
+  }
+}
+
+TEST_F(OfflineSyncTest, AFailingStatementLeavesTheWholeGroupAsItWas) {
+  const std::string first = store("a", true), second = store("b", true);
+  int removed = 0;
+  detail::setOfflineStoreStepHook([&removed](std::string_view step) {
+    if (step == "removed" && ++removed == 4) throw Error(GenericError{"disk full"});
+  });
+  const auto saved = SubmitResponse::success(SuccessResponse());
+  EXPECT_TRUE(testing::awaitError(FormOfflineTable(manager).updateEntriesFrom(modelOf({first, second}), {saved, saved})));
+  detail::setOfflineStoreStepHook(nullptr);
+  EXPECT_EQ(storedIDs(), (std::set<std::string>{first, second}));
+  EXPECT_EQ(status(first), 0);
+  EXPECT_EQ(mediaFileCount(), 6u);
+}
+
+TEST_F(OfflineSyncTest, AFailedEntryIsSentAgainByTheNextRunAndGoesWhenAccepted) {
+  answerBulk();
+  const std::string good = store("good"), bad = store("bad one");
+  testing::runSync(manager);
+  EXPECT_EQ(storedIDs(), std::set<std::string>{bad});
+  EXPECT_EQ(status(bad), 2);
+  // Corrected, it is accepted on the next run.
+  Form corrected = testing::offlineEntry(form, "fixed");
+  await(FormOfflineTable(manager).updateRecord(bad, kMain, corrected.fields().toVector()));
+  testing::runSync(manager);
+  const auto submits = requestsTo(kLeadSubmitPath);
+  ASSERT_EQ(submits.size(), 2u);
+  EXPECT_EQ(testing::bulkTitles(submits[1]), std::vector<std::string>{"fixed"});
+  EXPECT_TRUE(storedIDs().empty());
+  EXPECT_EQ(status(bad), std::nullopt);
+}
+
+TEST_F(OfflineSyncTest, TwentyFiveEntriesGoInThreeBulkSubmitsOfTenTenAndFive) {
+  answerBulk();
+  for (int i = 0; i < 25; ++i) store("entry " + std::to_string(i));
+  testing::runSync(manager);
+  const auto submits = requestsTo(kLeadSubmitPath);
+  ASSERT_EQ(submits.size(), 3u);
+  std::multiset<std::size_t> sizes;
+  std::set<std::string> titles;
+  for (const auto& submit : submits) {
+    sizes.insert(testing::bulkEntries(submit));
+    for (const auto& title : testing::bulkTitles(submit)) titles.insert(title);
+  }
+  EXPECT_EQ(sizes, (std::multiset<std::size_t>{10, 10, 5}));
+  EXPECT_EQ(titles.size(), 25u);
+  EXPECT_TRUE(storedIDs().empty());
+}
+
+TEST_F(OfflineSyncTest, FailuresOfTheRequestLeaveEveryEntryAsItWas) {
+  struct Case {
+    const char* name;
+    CannedReply reply;
+  };
+  const std::vector<Case> cases{
+      {"server error after sending", Reply::text(500, "<html>busy</html>")},
+      {"connection lost after sending", Reply::drop()},
+      {"connection refused", CannedReply::failure(-1004)},
+      {"reply is no JSON", Reply::text(200, "<html>")},
+      {"top-level success without results", Reply::json(200, R"({"code":3000})")},
+  };
+  const std::string first = store("one"), second = store("two");
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    server->on("POST", kLeadSubmitPath, test.reply);
+    testing::runSync(manager);
+    EXPECT_EQ(storedIDs(), (std::set<std::string>{first, second}));
+    EXPECT_EQ(status(first), 0);
+    EXPECT_EQ(status(second), 0);
+  }
+  // The next run sends them again.
+  answerBulk();
+  testing::runSync(manager);
+  EXPECT_TRUE(storedIDs().empty());
+}
+
+TEST_F(OfflineSyncTest, NothingStoredOrNothingPreparedSendsNothing) {
+  answerBulk();
+  testing::runSync(manager);
+  EXPECT_TRUE(server->requests().empty());
+  // Every entry's file is gone: each fails preparation, none is sent.
+  const std::string id = store("with a photo", true);
+  std::filesystem::remove_all(FileLocations::documentsDirectory() / "OMCoreFramework" / kMain);
+  answerUploads();
+  testing::runSync(manager);
+  EXPECT_TRUE(requestsTo(kLeadSubmitPath).empty());
+  EXPECT_EQ(status(id), 2);
+  const auto record = failure(id);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->message(), "An Error Occurred");
+  EXPECT_TRUE(record->fieldErrors().empty());
+}
+
+// ------------------------------------------------------------------------------------------------
+// One run at a time
+
+TEST_F(OfflineSyncTest, CallsDuringARunAreDroppedAndTheRunCompletesOnce) {
+  testing::Latch held;
+  server->on("POST", kLeadSubmitPath, [&held](const CannedRequest& request) -> CannedReply {
+    EXPECT_TRUE(held.waitFor(testing::kSettleTimeout));
+    return testing::bulkReplyFor(request.bodyString());
+  });
+  store("one");
+  std::atomic<int> completions{0};
+  testing::Latch completed;
+  std::vector<std::thread> callers;
+  testing::Latch together(8);
+  for (int i = 0; i < 8; ++i) {
+    callers.emplace_back([&] {
+      together.arriveAndWaitFor(testing::kSettleTimeout);
+      FormOfflineHandler(manager).syncOfflineRecords([&] {
+        ++completions;
+        completed.countDown();
+      });
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  ASSERT_TRUE(server->waitForRequests(1, testing::kSettleTimeout));
+  EXPECT_TRUE(FormOfflineHandler::isRecordSubmissionInProgress());
+  held.countDown();
+  ASSERT_TRUE(completed.waitFor(testing::kSettleTimeout));
+  // A run after the end is a new run; when it completes, a second completion of the first would
+  // have come before it on the default queue.
+  testing::runSync(manager);
+  EXPECT_EQ(completions.load(), 1);
+  EXPECT_EQ(requestsTo(kLeadSubmitPath).size(), 1u);
+  EXPECT_FALSE(FormOfflineHandler::isRecordSubmissionInProgress());
+}
+
+TEST_F(OfflineSyncTest, ARunWithoutFormsCompletesOnce) {
+  await(FormOfflineTable(manager).deleteFormRecordTable(form));
+  manager->db().execute("DELETE FROM om_offline_component_meta");
+  std::atomic<int> completions{0};
+  testing::Latch completed;
+  FormOfflineHandler(manager).syncOfflineRecords([&] {
+    ++completions;
+    completed.countDown();
+  });
+  ASSERT_TRUE(completed.waitFor(testing::kSettleTimeout));
+  testing::runSync(manager);
+  EXPECT_EQ(completions.load(), 1);
+  EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(OfflineSyncTest, ARunEndsOnlyWhenTheSlowFormsReplyIsApplied) {
+  const Form other = testing::saveOfflineEntryForm(manager, "deal");
+  const std::string slow = store("slow");
+  await(FormOfflineTable(manager).insertRecord(testing::offlineEntry(other, "failing")));
+  testing::Latch held;
+  server->on("POST", kLeadSubmitPath, [&held](const CannedRequest& request) -> CannedReply {
+    EXPECT_TRUE(held.waitFor(testing::kSettleTimeout));
+    return testing::bulkReplyFor(request.bodyString());
+  });
+  server->on("POST", "/api/v2/acme/crm/form/deal", CannedReply::failure(-1004));
+  testing::Latch completed;
+  std::atomic<bool> appliedAtCompletion{false};
+  FormOfflineHandler(manager).syncOfflineRecords([&] {
+    appliedAtCompletion = storedIDs().count(slow) == 0;
+    completed.countDown();
+  });
+  ASSERT_TRUE(server->waitForRequests(2, testing::kSettleTimeout));
+  // The failing form has failed; the run is still on.
+  EXPECT_FALSE(completed.waitFor(std::chrono::milliseconds(200)));
+  held.countDown();
+  ASSERT_TRUE(completed.waitFor(testing::kSettleTimeout));
+  EXPECT_TRUE(appliedAtCompletion.load());
+  EXPECT_EQ(manager->db().count("acme_crm_deal"), 1);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Media
+
+TEST_F(OfflineSyncTest, UploadsGoOneAtATimeInFieldOrderUnderTheirPaths) {
+  std::atomic<int> inFlight{0};
+  std::atomic<bool> overlapped{false};
+  std::mutex lock;
+  std::vector<std::string> order;
+  for (const char* path : {kPhotoUpload, kFileUpload, kCellUpload}) {
+    server->on("POST", path, [&, path = std::string(path)](const CannedRequest&) -> CannedReply {
+      if (++inFlight > 1) overlapped = true;
+      {
+        std::lock_guard guard(lock);
+        order.push_back(path);
+      }
+      std::this_thread::yield();
+      --inFlight;
+      return uploaded("server/" + path.substr(path.find("lead/") + 5, 4) + ".bin");
+    });
+  }
+  answerBulk();
+  store("a", true);
+  store("b", true);
+  testing::runSync(manager);
+  EXPECT_FALSE(overlapped.load());
+  const std::vector<std::string> one{kPhotoUpload, kFileUpload, kCellUpload};
+  std::vector<std::string> both = one;
+  both.insert(both.end(), one.begin(), one.end());
+  EXPECT_EQ(order, both);
+  EXPECT_TRUE(storedIDs().empty());
+}
+
+TEST_F(OfflineSyncTest, ImageRepliesGetThePrefixUnlessTheyHoldItInAnyCase) {
+  const FileUploadResponse bare{1, "x.jpg", FileUploadResponse::FileType::image};
+  const FileUploadResponse prefixed{1, "/SHAREDBY/APPLINKNAME/VIEWLINKNAME/FIELDNAME/IMAGE/y.jpg",
+                                    FileUploadResponse::FileType::image};
+  const Field photo = *testing::offlineEntryWith(form, "Photo",
+                                                 InputValues::imageFieldValue(testing::OfflineEntryStoreTest::image("b", "p.jpg")))
+                           .getField("Photo");
+  const auto sourceOf = [](const Field& field) {
+    const InputValues value = getValue(field);
+    if (const auto* image = std::get_if<InputValues::ImageFieldValueCase>(&value.value)) return image->fieldValue.sourcePath();
+    if (const auto* media = std::get_if<InputValues::MediaFieldValueCase>(&value.value)) return media->fieldValue.sourcePath();
+    return std::optional<std::string>();
+  };
+  EXPECT_EQ(sourceOf(FormOfflineRecordSync::applyFileUploadResponse(photo, bare)),
+            "/sharedBy/appLinkName/viewLinkName/fieldName/image/x.jpg");
+  EXPECT_EQ(sourceOf(FormOfflineRecordSync::applyFileUploadResponse(photo, prefixed)), prefixed.fileName);
+  const Field file = *testing::offlineEntryWith(form, "Upload",
+                                                InputValues::mediaFieldValue(MediaFieldValue(dataOf("d"), std::string("a.pdf"))))
+                          .getField("Upload");
+  EXPECT_EQ(sourceOf(FormOfflineRecordSync::applyFileUploadResponse(file, bare)), "x.jpg");
+  const Field title = *form.getField("Title");
+  EXPECT_EQ(getValue(FormOfflineRecordSync::applyFileUploadResponse(title, bare)), getValue(title));
+}
+
+TEST_F(OfflineSyncTest, UploadsAreTriedAgainOnlyAfterATimeOut) {
+  struct Case {
+    const char* name;
+    std::vector<CannedReply> replies;
+    int tries;
+    bool sent;
+  };
+  const std::vector<Case> cases{
+      {"time-out then success", {CannedReply::failure(-1001), uploaded("p.jpg")}, 2, true},
+      {"three time-outs", {CannedReply::failure(-1001), CannedReply::failure(-1001), CannedReply::failure(-1001)}, 3, false},
+      {"connection refused", {CannedReply::failure(-1004), uploaded("p.jpg")}, 1, false},
+      {"refused by the server", {Reply::json(200, R"({"code":2001,"message":"no"})"), uploaded("p.jpg")}, 1, false},
+  };
+  answerBulk();
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    auto tries = std::make_shared<std::atomic<int>>(0);
+    server->on("POST", kPhotoUpload, [tries, replies = test.replies](const CannedRequest&) -> CannedReply {
+      const int index = (*tries)++;
+      return replies[std::min<std::size_t>(index, replies.size() - 1)];
+    });
+    Form entry = testing::offlineEntryWith(
+        testing::offlineEntry(form, test.name), "Photo",
+        InputValues::imageFieldValue(testing::OfflineEntryStoreTest::image("bytes", "p.jpg")));
+    const std::string id = await(FormOfflineTable(manager).insertRecord(entry));
+    const std::size_t submitsBefore = requestsTo(kLeadSubmitPath).size();
+    testing::runSync(manager);
+    EXPECT_EQ(tries->load(), test.tries);
+    EXPECT_EQ(requestsTo(kLeadSubmitPath).size(), submitsBefore + (test.sent ? 1 : 0));
+    if (test.sent) {
+      EXPECT_EQ(status(id), std::nullopt);
+    } else {
+      EXPECT_EQ(status(id), 2);
+      await(FormOfflineTable(manager).deleteRecord(id, form));
+    }
+  }
+}
+
+TEST_F(OfflineSyncTest, TwentyEntriesWithMediaSyncWhileTheGlobalPoolStaysFree) {
+  answerBulk();
+  answerUploads();
+  for (int i = 0; i < 20; ++i) store("e" + std::to_string(i), true);
+  auto [done, resolver] = Promise<void>::pending();
+  FormOfflineHandler(manager).syncOfflineRecords([resolver = resolver] { resolver.fulfill(); });
+  // A block on the global pool runs at once, while the run is going on.
+  testing::Latch probe;
+  DispatchQueue::global().async([&probe] { probe.countDown(); });
+  EXPECT_TRUE(probe.waitFor(std::chrono::seconds(2)));
+  await(done, testing::kWorkTimeout);
+  EXPECT_TRUE(storedIDs().empty());
+  EXPECT_EQ(requestsTo(kLeadSubmitPath).size(), 2u);
+  EXPECT_EQ(requestsTo(kCellUpload).size(), 20u);
+}
+
+}  // namespace
+}  // namespace omcore
+
+namespace omcore {
+namespace {
+
+// Over the wire: the fake platform server on 127.0.0.1, HTTP and HTTPS.
+class OfflineSyncEndToEnd : public testing::EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    manager = DBManager::shared();
+    detail::forgetCleanedOfflineMediaFolders();
+    form = testing::saveOfflineEntryForm(manager);
+  }
+
+  std::shared_ptr<DBManager> manager;
+  Form form;
+};
+
+TEST_P(OfflineSyncEndToEnd, TwentyFiveEntriesGoAsTenTenAndFiveAfterTheirMedia) {
+  server->on("POST", testing::kLeadSubmitPath,
+             [](const testing::RecordedRequest& request) { return testing::bulkReplyFor(request.bodyString()); });
+  for (const char* path : {testing::kPhotoUpload, testing::kFileUpload, testing::kCellUpload}) {
+    server->on("POST", path, testing::uploaded("up/x.bin"));
+  }
+  for (int i = 0; i < 25; ++i) {
+    await(FormOfflineTable(manager).insertRecord(testing::offlineEntry(form, "entry " + std::to_string(i), i == 7)));
+  }
+  testing::runSync(manager);
+  std::multiset<std::size_t> sizes;
+  std::size_t uploads = 0;
+  for (const auto& request : server->requests()) {
+    if (request.path == testing::kLeadSubmitPath) {
+      EXPECT_EQ(testing::queryItems(request).front(), (std::pair<std::string, std::string>{"formAccessType", "1"}));
+      EXPECT_EQ(testing::bodyJSON(request)["result"], (JSON{{"message", true}, {"tasks", true}}));
+      sizes.insert(testing::bulkEntries(request));
+    } else {
+      ++uploads;
+    }
+  }
+  EXPECT_EQ(sizes, (std::multiset<std::size_t>{10, 10, 5}));
+  EXPECT_EQ(uploads, 3u);
+  EXPECT_EQ(manager->db().count(kMain), 0);
+}
+
+OMCORE_END_TO_END_SCHEMES(OfflineSyncEndToEnd);
+
+}  // namespace
+}  // namespace omcore
