@@ -293,6 +293,7 @@
 #include "omcore/collaboration/ApprovalSummaryAPIService.h"
 #include "omcore/collaboration/BlueprintInfo.h"
 #include "omcore/collaboration/BlueprintInfoAPIService.h"
+#include "omcore/collaboration/Comment.h"
 #include "omcore/collaboration/DemoUser.h"
 #include "omcore/collaboration/DemoUsersAPIService.h"
 #include "omcore/collaboration/MobileNotificationAPI.h"
