@@ -31,11 +31,11 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
   return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-void prepend(std::vector<Comment>& to, std::vector<Comment> items) {
+void prependComments(std::vector<Comment>& to, std::vector<Comment> items) {
   to.insert(to.begin(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
-void append(std::vector<Comment>& to, std::vector<Comment> items) {
+void appendAllComments(std::vector<Comment>& to, std::vector<Comment> items) {
   to.insert(to.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
@@ -73,9 +73,9 @@ Comment::Comment(const JSONDictionary& jsonDict) {
   }
 }
 
-void Comment::insertComments(std::vector<Comment> replies) { prepend(comments, std::move(replies)); }
+void Comment::insertComments(std::vector<Comment> replies) { prependComments(comments, std::move(replies)); }
 
-void Comment::appendComments(std::vector<Comment> replies) { append(comments, std::move(replies)); }
+void Comment::appendComments(std::vector<Comment> replies) { appendAllComments(comments, std::move(replies)); }
 
 void Comment::appendComment(Comment reply) {
   comments.push_back(std::move(reply));
@@ -112,16 +112,16 @@ const char* caseName(CommentsDisplay::Format format) noexcept {
 }
 
 void CommentsList::appendCommentsHaspreviousComment(std::vector<Comment> page, bool haspreviousComment) {
-  prepend(comments, std::move(page));
+  prependComments(comments, std::move(page));
   commentsDisplay.haspreviouscomments = haspreviousComment;
 }
 
 void CommentsList::appendCommentsHasmoreComment(std::vector<Comment> page, bool hasmoreComment) {
-  append(comments, std::move(page));
+  appendAllComments(comments, std::move(page));
   commentsDisplay.hasMoreComments = hasmoreComment;
 }
 
-void CommentsList::appendComments(std::vector<Comment> page) { append(comments, std::move(page)); }
+void CommentsList::appendComments(std::vector<Comment> page) { appendAllComments(comments, std::move(page)); }
 
 namespace {
 

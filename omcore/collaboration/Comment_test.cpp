@@ -9,11 +9,11 @@
 namespace omcore {
 namespace {
 
-JSONDictionary object(const std::string& text) { return JSONDictionary(JSON::parse(text)); }
+JSONDictionary commentObject(const std::string& text) { return JSONDictionary(JSON::parse(text)); }
 
 /// A comment object whose members are those of a complete comment, with `extra` members merged in
 /// over them (a null removes one).
-JSON commentJSON(const std::string& id, const JSON& extra = JSON::object()) {
+JSON commentFixtureJSON(const std::string& id, const JSON& extra = JSON::object()) {
   JSON comment = {
       {"createddate", "2026-01-05 10:00"},
       {"commentid", id},
@@ -31,22 +31,22 @@ JSON commentJSON(const std::string& id, const JSON& extra = JSON::object()) {
   return comment;
 }
 
-Comment comment(const std::string& id, const JSON& extra = JSON::object()) {
-  return Comment(JSONDictionary(commentJSON(id, extra)));
+Comment readComment(const std::string& id, const JSON& extra = JSON::object()) {
+  return Comment(JSONDictionary(commentFixtureJSON(id, extra)));
 }
 
-std::vector<std::string> ids(const std::vector<Comment>& comments) {
+std::vector<std::string> commentIDs(const std::vector<Comment>& comments) {
   std::vector<std::string> result;
   for (const auto& c : comments) result.push_back(c.commentID);
   return result;
 }
 
 TEST(Comment, ReadsACompleteCommentAndKeepsItsTextsAsReceived) {
-  auto c = comment("5", {{"parentcommentid", "2"},
+  auto c = readComment("5", {{"parentcommentid", "2"},
                          {"isdeleteallowed", true},
                          {"replycount", "3"},
                          {"hasmorereplies", "true"},
-                         {"replies", JSON::array({commentJSON("6"), commentJSON("7")})}});
+                         {"replies", JSON::array({commentFixtureJSON("6"), commentFixtureJSON("7")})}});
   EXPECT_EQ(c.createdDate, "2026-01-05 10:00");
   EXPECT_EQ(c.commentID, "5");
   EXPECT_EQ(c.parentCommentID, std::optional<std::string>("2"));
@@ -58,7 +58,7 @@ TEST(Comment, ReadsACompleteCommentAndKeepsItsTextsAsReceived) {
   EXPECT_TRUE(c.isDeleteAllowed);
   EXPECT_EQ(c.hasmorereplies, std::optional<bool>(true));
   EXPECT_EQ(c.haspreviousreplies, std::nullopt);
-  EXPECT_EQ(ids(c.getReplies()), (std::vector<std::string>{"6", "7"}));
+  EXPECT_EQ(commentIDs(c.getReplies()), (std::vector<std::string>{"6", "7"}));
 }
 
 TEST(Comment, OptionalMembersTable) {
@@ -82,7 +82,7 @@ TEST(Comment, OptionalMembersTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    auto read = comment("1", c.extra);
+    auto read = readComment("1", c.extra);
     EXPECT_EQ(read.parentCommentID, c.parent);
     EXPECT_EQ(read.isDeleteAllowed, c.deleteAllowed);
     EXPECT_EQ(read.hasmorereplies, c.hasMore);
@@ -106,33 +106,33 @@ TEST(Comment, MissingOrIllTypedRequiredKeysFailWithTheFirstKey) {
       {{{"replycount", "many"}}, "replycount"},
       {{{"authordetails", JSON::array()}}, "authordetails"},
       // One reply that does not read fails its parent with the reply's own error.
-      {{{"replies", JSON::array({commentJSON("2"), commentJSON("3", {{"replycount", nullptr}})})}}, "replycount"},
+      {{{"replies", JSON::array({commentFixtureJSON("2"), commentFixtureJSON("3", {{"replycount", nullptr}})})}}, "replycount"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extra.dump());
-    const auto json = commentJSON("1", c.extra);
+    const auto json = commentFixtureJSON("1", c.extra);
     EXPECT_EQ(testing::thrownError([&] { (void)Comment(JSONDictionary(json)); }),
               std::optional<Error>(ParsingError::valueNotFound(c.key)));
   }
 }
 
 TEST(Comment, IllFormedMentionsAreDroppedOneByOne) {
-  Comment::Content content(object(
+  Comment::Content content(commentObject(
       R"({"text":"Ann, Bob","mentions":[{"offset":0,"length":5,"userid":42},{"offset":6},)"
       R"({"offset":"6","length":3,"userid":"9007199254740993"},{"offset":1,"length":2,"userid":"x"}]})"));
   EXPECT_EQ(content.mentions, (std::vector<Comment::Mention>{{0, 5, 42}, {6, 3, 9007199254740993}}));
 }
 
 TEST(Comment, ReplyOperations) {
-  auto parent = comment("1", {{"replycount", 5}, {"replies", JSON::array({commentJSON("b")})}});
-  parent.insertComments({comment("a")});
-  parent.appendComments({comment("c")});
-  EXPECT_EQ(ids(parent.getReplies()), (std::vector<std::string>{"a", "b", "c"}));
+  auto parent = readComment("1", {{"replycount", 5}, {"replies", JSON::array({commentFixtureJSON("b")})}});
+  parent.insertComments({readComment("a")});
+  parent.appendComments({readComment("c")});
+  EXPECT_EQ(commentIDs(parent.getReplies()), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(parent.replyCount, 5);
-  parent.appendComment(comment("d"));
+  parent.appendComment(readComment("d"));
   EXPECT_EQ(parent.replyCount, 6);
   parent.removeComment(1);
-  EXPECT_EQ(ids(parent.getReplies()), (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(commentIDs(parent.getReplies()), (std::vector<std::string>{"a", "c", "d"}));
   EXPECT_EQ(parent.replyCount, 5);
   // A position outside the loaded replies changes nothing.
   const auto before = parent;
@@ -160,7 +160,7 @@ TEST(CommentsDisplay, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    CommentsDisplay display(object(c.json));
+    CommentsDisplay display(commentObject(c.json));
     EXPECT_EQ(display.format, c.format);
     EXPECT_EQ(display.hasMoreComments, c.more);
     EXPECT_EQ(display.haspreviouscomments, c.previous);
@@ -175,8 +175,8 @@ class CommentsListTest : public ::testing::Test {
   /// [1 (replyCount 3, one reply "1a" loaded), 2, 3]; count 10.
   CommentsList list() const {
     CommentsList l;
-    l.comments = {comment("1", {{"replycount", 3}, {"replies", JSON::array({commentJSON("1a")})}}), comment("2"),
-                  comment("3")};
+    l.comments = {readComment("1", {{"replycount", 3}, {"replies", JSON::array({commentFixtureJSON("1a")})}}), readComment("2"),
+                  readComment("3")};
     l.commentsCount = 10;
     l.commentsDisplay.startIndex = 4;
     l.commentsDisplay.endIndex = 6;
@@ -186,10 +186,10 @@ class CommentsListTest : public ::testing::Test {
 
 TEST_F(CommentsListTest, PagesGoBeforeOrAfterAndSetTheirFlags) {
   auto l = list();
-  l.appendCommentsHaspreviousComment({comment("a"), comment("b")}, true);
-  l.appendCommentsHasmoreComment({comment("y")}, true);
-  l.appendComments({comment("z")});
-  EXPECT_EQ(ids(l.comments), (std::vector<std::string>{"a", "b", "1", "2", "3", "y", "z"}));
+  l.appendCommentsHaspreviousComment({readComment("a"), readComment("b")}, true);
+  l.appendCommentsHasmoreComment({readComment("y")}, true);
+  l.appendComments({readComment("z")});
+  EXPECT_EQ(commentIDs(l.comments), (std::vector<std::string>{"a", "b", "1", "2", "3", "y", "z"}));
   EXPECT_TRUE(l.commentsDisplay.haspreviouscomments);
   EXPECT_TRUE(l.commentsDisplay.hasMoreComments);
   EXPECT_EQ(l.commentsCount, 10);
@@ -199,16 +199,16 @@ TEST_F(CommentsListTest, PagesGoBeforeOrAfterAndSetTheirFlags) {
 
 TEST_F(CommentsListTest, RepliesGoUnderTheTopLevelCommentOnly) {
   auto l = list();
-  l.appendCommentsHaspreviousreplies({comment("0a")}, "1", true);
-  l.appendCommentsHasmorereplies({comment("1b")}, "1", std::nullopt);
-  EXPECT_EQ(ids(l.comments[0].getReplies()), (std::vector<std::string>{"0a", "1a", "1b"}));
+  l.appendCommentsHaspreviousreplies({readComment("0a")}, "1", true);
+  l.appendCommentsHasmorereplies({readComment("1b")}, "1", std::nullopt);
+  EXPECT_EQ(commentIDs(l.comments[0].getReplies()), (std::vector<std::string>{"0a", "1a", "1b"}));
   EXPECT_EQ(l.comments[0].haspreviousreplies, std::optional<bool>(true));
   EXPECT_EQ(l.comments[0].hasmorereplies, std::nullopt);
   EXPECT_EQ(l.comments[0].replyCount, 3);
   // A reply's id, or an id that differs in case, finds no top-level comment.
   const auto before = l;
-  l.appendCommentsHasmorereplies({comment("x")}, "1a", true);
-  l.appendCommentsHaspreviousreplies({comment("x")}, "1A", true);
+  l.appendCommentsHasmorereplies({readComment("x")}, "1a", true);
+  l.appendCommentsHaspreviousreplies({readComment("x")}, "1A", true);
   EXPECT_EQ(l, before);
 }
 
@@ -231,7 +231,7 @@ TEST_F(CommentsListTest, DeletingTable) {
     SCOPED_TRACE(c.id);
     auto l = list();
     l.deleteComment(c.id);
-    EXPECT_EQ(ids(l.comments), c.topLevel);
+    EXPECT_EQ(commentIDs(l.comments), c.topLevel);
     EXPECT_EQ(l.commentsCount, c.count);
     if (l.comments.front().commentID == "1") {
       EXPECT_EQ(l.comments.front().replyCount, c.firstReplyCount);
@@ -242,21 +242,21 @@ TEST_F(CommentsListTest, DeletingTable) {
 
 TEST_F(CommentsListTest, AddingNewCommentsAndReplies) {
   auto l = list();
-  l.addNewComment(std::nullopt, comment("4"));
-  l.addNewComment("2", comment("2a"));
-  EXPECT_EQ(ids(l.comments), (std::vector<std::string>{"1", "2", "3", "4"}));
-  EXPECT_EQ(ids(l.comments[1].getReplies()), (std::vector<std::string>{"2a"}));
+  l.addNewComment(std::nullopt, readComment("4"));
+  l.addNewComment("2", readComment("2a"));
+  EXPECT_EQ(commentIDs(l.comments), (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(commentIDs(l.comments[1].getReplies()), (std::vector<std::string>{"2a"}));
   EXPECT_EQ(l.comments[1].replyCount, 1);
   EXPECT_EQ(l.commentsCount, 10);
   // The id of a reply adds nothing.
   const auto before = l;
-  l.addNewComment("1a", comment("x"));
+  l.addNewComment("1a", readComment("x"));
   EXPECT_EQ(l, before);
 }
 
 TEST_F(CommentsListTest, CountsFromTheServerNeverOverflow) {
   CommentsList l;
-  l.comments = {comment("1", {{"replycount", INT64_MAX}})};
+  l.comments = {readComment("1", {{"replycount", INT64_MAX}})};
   l.commentsCount = INT64_MIN + 1;
   l.deleteComment("1");
   EXPECT_EQ(l.commentsCount, INT64_MIN);

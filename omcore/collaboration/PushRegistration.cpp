@@ -7,6 +7,7 @@
 #include "omcore/collaboration/APNSGetCountAPIService.h"
 #include "omcore/collaboration/APNSUpdateCountAPIService.h"
 #include "omcore/collaboration/internal/CachedUserInfo.h"
+#include "omcore/collaboration/internal/PushReplies.h"
 #include "omcore/core/AppConstants.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
@@ -89,6 +90,29 @@ Error invalidReply() { return Error(CommonError::responseError(ResponseError::in
 
 }  // namespace
 
+namespace detail {
+
+std::string installIdReply(const JSON& reply) {
+  auto object = JSONDictionary::ifObject(reply);
+  auto result = object ? object->object("result") : std::nullopt;
+  auto installId = result ? result->text("installId") : std::nullopt;
+  if (!installId) throw invalidReply();
+  return std::move(*installId);
+}
+
+std::string registrationReply(const JSON& json) {
+  auto reply = JSONDictionary::ifObject(json);
+  auto message = reply ? reply->text("message") : std::nullopt;
+  if (!message) throw invalidReply();
+  // The message of a refusal is no confirmation: the device is not registered.
+  if (auto code = reply->integer("code"); code && *code != 3000) {
+    throw Error(NotificationError::serverError(std::move(*message)));
+  }
+  return std::move(*message);
+}
+
+}  // namespace detail
+
 APNSinstallidAPIService::APNSinstallidAPIService()
     : customUrlRequest(pushRequest(URLPathConstants::apnsWithAction("installid"),
                                    AppConstants::isForCustomers() ? portalParameters() : Parameters(),
@@ -97,12 +121,7 @@ APNSinstallidAPIService::APNSinstallidAPIService()
 Promise<std::string> APNSinstallidAPIService::execute() const {
   return detail::RequestService<std::string>{
       .request = customUrlRequest,
-      .reader = detail::ReplyReader<std::string>::jsonObject([](const JSON& reply) {
-        auto result = JSONDictionary(reply).object("result");
-        auto installId = result ? result->text("installId") : std::nullopt;
-        if (!installId) throw invalidReply();
-        return std::move(*installId);
-      }),
+      .reader = detail::ReplyReader<std::string>::jsonObject(detail::installIdReply),
   }.execute();
 }
 
@@ -114,16 +133,7 @@ APNSAPIService::APNSAPIService(APNSAction apnsAction, const APNSActionInfo& apns
 Promise<std::string> APNSAPIService::execute() const {
   return detail::RequestService<std::string>{
       .request = customUrlRequest,
-      .reader = detail::ReplyReader<std::string>::jsonObject([](const JSON& json) {
-        const JSONDictionary reply(json);
-        auto message = reply.text("message");
-        if (!message) throw invalidReply();
-        // The message of a refusal is no confirmation: the device is not registered.
-        if (auto code = reply.integer("code"); code && *code != 3000) {
-          throw Error(NotificationError::serverError(std::move(*message)));
-        }
-        return std::move(*message);
-      }),
+      .reader = detail::ReplyReader<std::string>::jsonObject(detail::registrationReply),
   }.execute();
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using testing::Reply;
 
-APNSActionInfo info() { return APNSActionInfo("17.2", "iPhone", "com.acme.app", APNSMode::development, "42", "tok"); }
+APNSActionInfo pushInfo() { return APNSActionInfo("17.2", "iPhone", "com.acme.app", APNSMode::development, "42", "tok"); }
 
 const char* kRegistrationBody =
     R"({"data":{"nfchannel":"CNS","sinfo":"17.2","dinfo":"iPhone","appid":"com.acme.app","apnsmode":"SBX",)"
@@ -49,8 +49,8 @@ TEST(APNSKinds, RawValuesAndTheInitialiser) {
   EXPECT_STREQ(rawValue(APNSAction::unRegister), "unregister");
   EXPECT_EQ(apnsActionFromRawValue("register"), APNSAction::register_);
   EXPECT_EQ(apnsActionFromRawValue("Register"), std::nullopt);
-  EXPECT_EQ(info().nfChannel, "CNS");
-  EXPECT_EQ(info().operatingSystem, "IOS");
+  EXPECT_EQ(pushInfo().nfChannel, "CNS");
+  EXPECT_EQ(pushInfo().operatingSystem, "IOS");
 }
 
 TEST_F(PushRegistrationTest, RegisterAndUnregisterSendOneBodyWithTheirMethods) {
@@ -59,8 +59,8 @@ TEST_F(PushRegistrationTest, RegisterAndUnregisterSendOneBodyWithTheirMethods) {
     const char* method;
   };
   const std::vector<Case> cases = {
-      {[](auto done) { OMNotificationServiceUtil::registerAPNS(info(), done); }, "POST"},
-      {[](auto done) { OMNotificationServiceUtil::unRegisterAPNS(info(), done); }, "DELETE"},
+      {[](auto done) { OMNotificationServiceUtil::registerAPNS(pushInfo(), done); }, "POST"},
+      {[](auto done) { OMNotificationServiceUtil::unRegisterAPNS(pushInfo(), done); }, "DELETE"},
   };
   server->onAnyRequest([](const testing::CannedRequest&) {
     return testing::CannedReply(Reply::json(200, R"({"code":3000,"message":"done"})"));
@@ -82,11 +82,11 @@ TEST_F(PushRegistrationTest, RegisterAndUnregisterSendOneBodyWithTheirMethods) {
 TEST_F(PushRegistrationTest, TheQueryNamesThePortalAppOrTheCachedUser) {
   server->on("POST", "/api/v2/pushnotification", Reply::json(200, R"({"message":"ok"})"));
   cacheUser("u-77");
-  ASSERT_TRUE(run<std::string>([](auto done) { OMNotificationServiceUtil::registerAPNS(info(), done); }).isSuccess());
+  ASSERT_TRUE(run<std::string>([](auto done) { OMNotificationServiceUtil::registerAPNS(pushInfo(), done); }).isSuccess());
   EXPECT_EQ(server->requests().back().target, "/api/v2/pushnotification?sharedBy=u-77&om_language=fr");
 
   writeAppInfo({{"PortalURL", "https://portal.test"}, {"AppOwnerName", "acme"}, {"AppLinkName", "sales"}});
-  ASSERT_TRUE(run<std::string>([](auto done) { OMNotificationServiceUtil::registerAPNS(info(), done); }).isSuccess());
+  ASSERT_TRUE(run<std::string>([](auto done) { OMNotificationServiceUtil::registerAPNS(pushInfo(), done); }).isSuccess());
   EXPECT_EQ(server->requests().back().target, "/api/v2/pushnotification?appLinkName=sales&om_language=fr");
 }
 
@@ -107,7 +107,7 @@ TEST_F(PushRegistrationTest, RegistrationReplies) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     server->on("POST", "/api/v2/pushnotification", Reply::json(200, c.body));
-    EXPECT_EQ(run<std::string>([](auto done) { OMNotificationServiceUtil::registerAPNS(info(), done); }), c.expected);
+    EXPECT_EQ(run<std::string>([](auto done) { OMNotificationServiceUtil::registerAPNS(pushInfo(), done); }), c.expected);
   }
 }
 

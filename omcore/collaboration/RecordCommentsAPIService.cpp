@@ -13,11 +13,11 @@ namespace omcore {
 
 namespace {
 
-namespace Keys {
+namespace CommentKeys {
 constexpr const char* fromIndex = "from";
 constexpr const char* limit = "limit";
 constexpr const char* searchKey = "searchkey";
-}  // namespace Keys
+}  // namespace CommentKeys
 
 /// The request of one operation: the report's platform, token, language items and environment.
 Request commentsRequest(const std::shared_ptr<const ComponentProtocol>& report,
@@ -46,7 +46,7 @@ std::function<URLPathConstants(const ComponentProtocol&)> commentsPath(std::stri
   };
 }
 
-Parameters listParameters(const std::optional<std::string>& commentID, std::optional<std::int64_t> fetchType) {
+Parameters commentListParameters(const std::optional<std::string>& commentID, std::optional<std::int64_t> fetchType) {
   Parameters parameters;
   if (commentID) parameters.set("comment_id", *commentID);
   if (fetchType) parameters.set("fetch_type", std::to_string(*fetchType));
@@ -54,7 +54,7 @@ Parameters listParameters(const std::optional<std::string>& commentID, std::opti
 }
 
 template <class T, class Read>
-Promise<T> send(Request request, Read read) {
+Promise<T> sendComments(Request request, Read read) {
   return detail::RequestService<T>{
       .request = std::move(request),
       .reader = detail::ReplyReader<T>::jsonObject(
@@ -63,7 +63,7 @@ Promise<T> send(Request request, Read read) {
 }
 
 Promise<CommentsList> sendList(Request request) {
-  return send<CommentsList>(std::move(request), [](const detail::CommentsParser& parser) { return parser.parseJsonDict(); });
+  return sendComments<CommentsList>(std::move(request), [](const detail::CommentsParser& parser) { return parser.parseJsonDict(); });
 }
 
 }  // namespace
@@ -73,36 +73,36 @@ RecordCommentsAPIService::RecordCommentsAPIService(std::shared_ptr<const Compone
 
 Promise<std::vector<User>> RecordCommentsAPIService::getUsers(const std::string& query) const {
   Parameters parameters;
-  parameters.set(Keys::searchKey, query);
+  parameters.set(CommentKeys::searchKey, query);
   auto request = commentsRequest(
       report,
       [](const ComponentProtocol& r) {
         return URLPathConstants::commentUsers(r.workSpaceName(), r.appLinkName(), r.linkName());
       },
       std::move(parameters));
-  return send<std::vector<User>>(std::move(request),
+  return sendComments<std::vector<User>>(std::move(request),
                                  [](const detail::CommentsParser& parser) { return parser.parseUsersResponse(); });
 }
 
 Promise<CommentsList> RecordCommentsAPIService::getComments(const std::string& forRecordID,
                                                             const std::optional<std::string>& commentID,
                                                             std::optional<std::int64_t> fetchType) const {
-  return sendList(commentsRequest(report, commentsPath(forRecordID, std::nullopt), listParameters(commentID, fetchType)));
+  return sendList(commentsRequest(report, commentsPath(forRecordID, std::nullopt), commentListParameters(commentID, fetchType)));
 }
 
 Promise<CommentsList> RecordCommentsAPIService::getCommentsForReplies(const std::string& forRecordID,
                                                                       const std::string& parentId,
                                                                       const std::optional<std::string>& commentID,
                                                                       std::optional<std::int64_t> fetchType) const {
-  return sendList(commentsRequest(report, commentsPath(forRecordID, parentId), listParameters(commentID, fetchType)));
+  return sendList(commentsRequest(report, commentsPath(forRecordID, parentId), commentListParameters(commentID, fetchType)));
 }
 
 Promise<CommentsList> RecordCommentsAPIService::getComments(const std::string& forRecordID,
                                                             const std::optional<std::string>&, std::int64_t fromIndex,
                                                             std::int64_t toIndex) const {
   Parameters parameters;
-  parameters.set(Keys::fromIndex, std::to_string(fromIndex));
-  parameters.set(Keys::limit, std::to_string(toIndex));
+  parameters.set(CommentKeys::fromIndex, std::to_string(fromIndex));
+  parameters.set(CommentKeys::limit, std::to_string(toIndex));
   return sendList(commentsRequest(report, commentsPath(forRecordID, std::nullopt), std::move(parameters)));
 }
 
@@ -111,14 +111,14 @@ Promise<CommentSuccessResponse> RecordCommentsAPIService::addComment(
   JSON body = {{"data", {{"comment", comment}}}};
   auto request = commentsRequest(report, commentsPath(recordID, parentCommentID), {}, HTTPMethod::post,
                                  HTTPBody::dictionary(std::move(body)));
-  return send<CommentSuccessResponse>(std::move(request),
+  return sendComments<CommentSuccessResponse>(std::move(request),
                                       [](const detail::CommentsParser& parser) { return parser.parseAddCommentResponse(); });
 }
 
 Promise<std::int64_t> RecordCommentsAPIService::deleteComment(const std::string& recordID,
                                                               const std::string& commentID) const {
   auto request = commentsRequest(report, commentsPath(recordID, commentID), {}, HTTPMethod::delete_);
-  return send<std::int64_t>(std::move(request),
+  return sendComments<std::int64_t>(std::move(request),
                             [](const detail::CommentsParser& parser) { return parser.parseDeleteCommentResponse(); });
 }
 

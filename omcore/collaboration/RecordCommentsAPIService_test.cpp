@@ -14,11 +14,11 @@ namespace {
 
 using testing::Reply;
 
-constexpr const char* kComment =
+constexpr const char* kCommentReply =
     R"({"createddate":"today","commentid":"5","content":{"text":"hi","mentions":[]},"replycount":0,)"
     R"("authordetails":{"useremail":"ann@example.test"}})";
 
-std::shared_ptr<const ComponentProtocol> report(std::optional<EnvironmentInfo> environment = std::nullopt,
+std::shared_ptr<const ComponentProtocol> commentedReport(std::optional<EnvironmentInfo> environment = std::nullopt,
                                                 std::string name = "R") {
   return std::make_shared<const ReportInfo>(std::nullopt, "W", "APP", std::move(name), ComponentType::report,
                                             std::nullopt, std::nullopt, false, std::move(environment));
@@ -31,7 +31,7 @@ class RecordCommentsTest : public testing::ServiceTest {
     host->setLanguage(LanguageCode::userChoiceLanguage("en"));
   }
 
-  RecordCommentsAPIService service{report()};
+  RecordCommentsAPIService service{commentedReport()};
 };
 
 TEST_F(RecordCommentsTest, EachOperationSendsItsRequest) {
@@ -86,7 +86,7 @@ TEST_F(RecordCommentsTest, EachOperationSendsItsRequest) {
 }
 
 TEST_F(RecordCommentsTest, TheReportsEnvironmentGoesWithEveryRequestAndNothingIsRetried) {
-  RecordCommentsAPIService staged(report(EnvironmentInfo{Environment::stage, "u1"}));
+  RecordCommentsAPIService staged(commentedReport(EnvironmentInfo{Environment::stage, "u1"}));
   server->on("GET", "/api/v2/W/APP/view/R/9/comments", testing::CannedReply::failure(-1005));
   auto result = testing::settle(staged.getComments("9", std::nullopt, std::nullopt));
   ASSERT_TRUE(result.error());
@@ -101,7 +101,7 @@ TEST_F(RecordCommentsTest, NamesThatAreDotSegmentsOrNoReportSendNothing) {
     std::function<Result<CommentsList>()> call;
     Error expected;
   };
-  RecordCommentsAPIService dotted(report(std::nullopt, ".."));
+  RecordCommentsAPIService dotted(commentedReport(std::nullopt, ".."));
   RecordCommentsAPIService none(nullptr);
   const std::vector<Case> cases = {
       {[&] { return testing::settle(service.getComments("..", std::nullopt, std::nullopt)); }, RequestError::invalidURL},
@@ -121,7 +121,7 @@ TEST_F(RecordCommentsTest, NamesThatAreDotSegmentsOrNoReportSendNothing) {
 TEST_F(RecordCommentsTest, RepliesAreReadIntoTheirValues) {
   reply("GET", "/api/v2/W/APP/view/R/9/comments",
         std::string(R"({"commentsdisplay":{"format":"combinedview"},"post":{"commentscount":12},"comments":[)") +
-            kComment + "]}");
+            kCommentReply + "]}");
   auto list = testing::settle(service.getComments("9", std::nullopt, std::nullopt));
   ASSERT_TRUE(list.isSuccess()) << testing::describe(list.error());
   EXPECT_EQ(list.value().commentsCount, 12);
@@ -129,7 +129,7 @@ TEST_F(RecordCommentsTest, RepliesAreReadIntoTheirValues) {
   ASSERT_EQ(list.value().comments.size(), 1u);
   EXPECT_EQ(list.value().comments[0].commentID, "5");
 
-  reply("POST", "/api/v2/W/APP/view/R/9/comments", std::string(R"({"comment":)") + kComment + "}");
+  reply("POST", "/api/v2/W/APP/view/R/9/comments", std::string(R"({"comment":)") + kCommentReply + "}");
   auto added = testing::settle(service.addComment("9", "hi", std::nullopt));
   ASSERT_TRUE(added.isSuccess()) << testing::describe(added.error());
   EXPECT_EQ(added.value().commentsCount, -1);
@@ -152,7 +152,7 @@ TEST_F(RecordCommentsTest, RepliesAreReadIntoTheirValues) {
 
 TEST(CommentsParser, ListReplies) {
   const auto comment = [](const char* id) {
-    JSON value = JSON::parse(kComment);
+    JSON value = JSON::parse(kCommentReply);
     value["commentid"] = id;
     return value;
   };
@@ -198,7 +198,7 @@ TEST(CommentsParser, ListReplies) {
 }
 
 TEST(CommentsParser, AddDeleteAndUserReplies) {
-  const JSON comment = JSON::parse(kComment);
+  const JSON comment = JSON::parse(kCommentReply);
   JSON withoutAuthor = comment;
   withoutAuthor.erase("authordetails");
   struct AddCase {

@@ -23,6 +23,15 @@ struct OMCORE_API MintaraConfiguration {
   /// https address is used (plain http for a loopback host, which only tests use); without a usable
   /// one a feedback submit fails before anything is sent.
   std::optional<std::string> feedbackURL{};
+  /// The platform operator's translation service (`OMTranslationAPIService`). Only https is used,
+  /// and only on the platform's own host or, when that name has three labels or more, a host that
+  /// shares all but its first label ("gadgets.mintara.example" beside "app.mintara.example"): the
+  /// request carries the user's token, which no other server may see.
+  std::optional<std::string> translationURL{};
+  /// The mailbox that `OMFeedbackAPIService::enableEditAccess` adds as a developer of one of the
+  /// user's applications: whoever reads it gets full edit rights to that app (its forms, reports,
+  /// scripts and data). No built-in value: without one the request fails before anything is sent.
+  std::optional<std::string> editAccessMailbox{};
 
   /// The contacts server (user profile images): `mintaraURL` with the first label of its host
   /// replaced by "contacts" ("https://eu.platform.test" gives "https://contacts.platform.test", a
