@@ -28,6 +28,10 @@
 #include "omcore/collaboration/ApprovalAction.h"
 #include "omcore/collaboration/ApprovalSummary.h"
 #include "omcore/collaboration/BlueprintInfo.h"
+#include "omcore/collaboration/Comment.h"
+#include "omcore/collaboration/internal/CommentsParser.h"
+#include "omcore/collaboration/internal/FeedbackReplies.h"
+#include "omcore/collaboration/internal/PushReplies.h"
 #include "omcore/collaboration/MobileNotificationAPI.h"
 #include "omcore/collaboration/NotificationListParser.h"
 #include "omcore/collaboration/UserInfo.h"
@@ -99,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)parser.infoMessage();
   });
   tryParse([&] { (void)omcore::MobileNotificationAPI::parseResponse(bytes); });
+  // Push registration, the feedback upload and the per-app feedback (which take any bytes).
+  tryParse([&] { (void)omcore::detail::installIdReply(json); });
+  tryParse([&] { (void)omcore::detail::registrationReply(json); });
+  tryParse([&] { (void)omcore::detail::feedbackUploadReply(bytes); });
+  tryParse([&] { (void)omcore::detail::individualAppFeedbackReply(bytes, 200); });
   // Page replies: element data and refreshed markup (each text parsed as markup).
   tryParse([&] { (void)omcore::pageExternalDataFromReply(json); });
   tryParse([&] { (void)omcore::pageUpdatedMarkupFromReply(json); });
@@ -154,6 +163,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   attempt([&] { (void)omcore::BlueprintInfoParser(*dictionary).parse(); });
   attempt([&] { (void)omcore::PortalInfoParser(json).parse(); });
   attempt([&] { (void)omcore::UserInfoParser().parse(json); });
+  // Record comments: the four replies, and the whole object as one comment and as a display.
+  const omcore::detail::CommentsParser comments{*dictionary};
+  attempt([&] { (void)comments.parseUsersResponse(); });
+  attempt([&] {
+    auto list = comments.parseJsonDict();
+    // The thread operations on what was read: counts from the server must not overflow.
+    for (const auto& comment : list.comments) list.deleteComment(comment.commentID);
+  });
+  attempt([&] { (void)comments.parseAddCommentResponse(); });
+  attempt([&] { (void)comments.parseDeleteCommentResponse(); });
+  attempt([&] { (void)omcore::Comment(*dictionary); });
+  attempt([&] { (void)omcore::CommentsDisplay(*dictionary); });
   attempt([&] { (void)omcore::AddressMapInfoParser::parseAddress(json); });
   attempt([&] { (void)omcore::FieldParser::parseValuesForCRMField(*dictionary, omcore::ModuleType::contacts); });
   attempt([&] { (void)omcore::FieldParser::parseValuesForCRMField(*dictionary, omcore::ModuleType::users); });

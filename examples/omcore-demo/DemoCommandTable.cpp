@@ -428,6 +428,63 @@ std::vector<DemoSubcommand> subcommandTable() {
                        return runApprovalDecision(*s, d, action, o);
                      }});
   }
+  table.push_back({"comments", "W APP REPORT RECORD", {{"--replies"}, {"--from"}, {"--limit"}},
+                   "a record's comments with their loaded replies (the replies under comment ID; a page of M from "
+                   "comment N)",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (d.approvalFrom.has_value() != d.commentLimit.has_value()) {
+                       return "a page of comments wants both --from N and --limit M";
+                     }
+                     if (d.approvalFrom && d.commentReplies) return "--replies lists all replies: no --from or --limit";
+                     return takeReportArguments("comments", 4, p, d);
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runComments(*s, d, o); }});
+  table.push_back({"comment-add", "W APP REPORT RECORD TEXT", {{"--reply-to"}},
+                   "comment on a record as the signed-in user (a reply under comment ID), then show the count",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 5 || p[4].empty()) {
+                       return "comment-add wants a record and a text: comment-add W APP REPORT RECORD TEXT";
+                     }
+                     d.commentText = p[4];
+                     return takeReportArguments("comment-add", 4, {p[0], p[1], p[2], p[3]}, d);
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runCommentAdd(*s, d, o); }});
+  table.push_back({"comment-delete", "W APP REPORT RECORD ID", {},
+                   "delete one of the signed-in user's comments or replies (another's is refused)",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 5 || p[4].empty()) {
+                       return "comment-delete wants a record and a comment's id: comment-delete W APP REPORT RECORD ID";
+                     }
+                     d.commentID = p[4];
+                     return takeReportArguments("comment-delete", 4, {p[0], p[1], p[2], p[3]}, d);
+                   },
+                   true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runCommentDelete(*s, d, o); }});
+  table.push_back({"push-register", "TOKEN", {{"--unregister"}},
+                   "register this device's push token with the platform (or unregister it), after asking for an "
+                   "install id",
+                   oneArgument("push-register wants one device token: push-register TOKEN [--unregister]",
+                               [](DemoOptions& d, const std::string& v) { d.pushToken = v; }),
+                   true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runPushRegister(*s, d, o); }});
+  table.push_back({"translate", "TEXT", {{"--to", true}},
+                   "machine-translate English text into language CODE on the platform's translation service",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 1) return "translate wants one text (quote it if it has blanks): translate TEXT --to CODE";
+                     if (d.translateTo.empty()) return "translate needs --to CODE";
+                     d.translateText = p[0];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runTranslate(*s, d, o); }});
+  table.push_back({"feedback", "TITLE MESSAGE", {},
+                   "send feedback about the app to the platform, and show its answer",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() != 2) return "feedback wants a title and a message: feedback TITLE MESSAGE";
+                     d.feedbackTitle = p[0];
+                     d.feedbackMessage = p[1];
+                     return std::nullopt;
+                   },
+                   true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runFeedback(*s, d, o); }});
   table.push_back({"help", "", {}, "this text",
                    [](const Arguments& p, DemoOptions&) { return noArguments("help", p); }, false,
                    [](const DemoSession*, const DemoOptions&, DemoOutput& o) {

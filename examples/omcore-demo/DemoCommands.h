@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "examples/omcore-demo/DemoOptions.h"
@@ -94,6 +95,16 @@ int runReportPush(const DemoSession& session, const DemoOptions& options, DemoOu
 std::optional<std::string> takeApprovalArguments(const std::string& command, const std::vector<std::string>& positional,
                                                  DemoOptions& options);
 int runApprovals(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// The comment, push, translation and feedback subcommands (DemoCommentCommands.cpp).
+int runComments(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runCommentAdd(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runCommentDelete(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runPushRegister(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runTranslate(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+int runFeedback(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// `text` with its control characters written as escapes ("\n", "\t", "\x1b"), for printing
+/// texts the platform sent: a comment cannot move the cursor or clear the terminal.
+std::string printableText(std::string_view text);
 int runApproval(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// Sends `action` through the summary's own button (none: exit 4), then shows where the task
 /// stands in the completed list.

@@ -633,5 +633,17 @@ TEST(DemoCommands, HelpPrintsTheUsage) {
   EXPECT_THAT(run.out, HasSubstr("usage: omcore-demo"));
 }
 
+TEST(PrintableText, PlatformTextsCannotDriveTheTerminal) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain <b>text</b> & more", "plain <b>text</b> & more"},
+      {"line\nbreak\ttab\rreturn", "line\\nbreak\\ttab\\rreturn"},
+      {"\x1b[2Jcleared", "\\x1b[2Jcleared"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"back\\slash\x7f", "back\\\\slash\\x7f"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(printableText(text), shown) << shown;
+}
+
 }  // namespace
 }  // namespace omcore::demo

@@ -9,7 +9,11 @@ LanguageCode DemoDelegate::languageCode() {
 void DemoDelegate::fetchAccessToken(AccessTokenCompletion completion) { completion(settings_.token, std::nullopt); }
 
 MintaraConfiguration DemoDelegate::configuration() {
-  return MintaraConfiguration{settings_.serverURL, std::nullopt, std::nullopt};
+  MintaraConfiguration configuration{settings_.serverURL, std::nullopt, std::nullopt};
+  // The demo's platform plays the operator's servers too: feedback forms and translation.
+  configuration.feedbackURL = settings_.serverURL;
+  configuration.translationURL = settings_.serverURL;
+  return configuration;
 }
 
 }  // namespace omcore::demo

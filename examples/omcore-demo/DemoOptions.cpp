@@ -364,6 +364,7 @@ const std::vector<DemoOption>& demoOptionTable() {
     for (auto& option : subcommandOptions()) all.push_back(std::move(option));
     for (auto& option : reportOptionTable()) all.push_back(std::move(option));
     for (auto& option : approvalOptionTable()) all.push_back(std::move(option));
+    for (auto& option : commentOptionTable()) all.push_back(std::move(option));
     return all;
   }();
   return table;

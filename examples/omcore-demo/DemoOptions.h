@@ -170,6 +170,25 @@ struct DemoOptions {
   /// `report-push W APP REPORT on|off`.
   bool pushOn = false;
 
+  /// `comments W APP REPORT RECORD [--replies ID] [--from N --limit M]`: the replies under comment
+  /// ID instead of the record's comments; a page by position (`--from` in `approvalFrom`).
+  /// `comment-add ... RECORD TEXT [--reply-to ID]`, `comment-delete ... RECORD ID` (in
+  /// `commentID`); the report in `reportLinkName`, the record in `recordID`.
+  std::optional<std::string> commentReplies;
+  std::optional<int> commentLimit;
+  std::optional<std::string> commentReplyTo;
+  std::string commentText;
+  std::string commentID;
+  /// `push-register TOKEN [--unregister]`.
+  std::string pushToken;
+  bool pushUnregister = false;
+  /// `translate TEXT --to CODE`.
+  std::string translateText;
+  std::string translateTo;
+  /// `feedback TITLE MESSAGE`.
+  std::string feedbackTitle;
+  std::string feedbackMessage;
+
   /// `offline-forms --save W APP NAME`: components saved for offline use before the registry is
   /// listed, in the order given.
   struct OfflineSave {
@@ -238,6 +257,9 @@ std::vector<DemoOption> reportOptionTable();
 /// The options of the approval subcommands (--completed, --form, --from, --comment), read in
 /// DemoApprovalCommands.cpp.
 std::vector<DemoOption> approvalOptionTable();
+/// The options of the comment, push and translation subcommands (--replies, --limit, --reply-to,
+/// --unregister, --to), read in DemoCommentCommands.cpp.
+std::vector<DemoOption> commentOptionTable();
 /// The positional arguments of a report subcommand: workspace, app, report and, for `names` 4
 /// and 5, the record and the field, none empty.
 std::optional<std::string> takeReportArguments(const std::string& command, std::size_t names,

@@ -334,6 +334,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--run", "button"},      {"--query", "a=1"},    {"--report", "R"},       {"--bulk-edit", "1,2"},
       {"--lookup", "Customer"}, {"--draft", "d.json"}, {"--click", "Estimate"}, {"--add-row", "Parts"},
       {"--delete-row", "Parts:1"}, {"--client-data", "host"}, {"--open", "7"},
+      {"--replies", "9001"}, {"--limit", "5"}, {"--reply-to", "9001"}, {"--to", "de"},
   };
   return values;
 }

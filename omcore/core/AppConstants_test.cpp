@@ -150,6 +150,8 @@ TEST_P(DefaultConfiguration, BuildsTheServerURLFromTheFile) {
   EXPECT_EQ(configuration.crmURL, PlatformDefaults::crmURL());
   EXPECT_EQ(configuration.mapsURL, PlatformDefaults::mapsURL());
   EXPECT_EQ(configuration.feedbackURL, PlatformDefaults::feedbackURL());
+  EXPECT_EQ(configuration.translationURL, PlatformDefaults::translationURL());
+  EXPECT_EQ(configuration.editAccessMailbox, std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,6 +24,15 @@ struct OMCORE_API MintaraConfiguration {
   /// https address is used (plain http for a loopback host, which only tests use); without a usable
   /// one a feedback submit fails before anything is sent.
   std::optional<std::string> feedbackURL{};
+  /// The platform operator's translation service (`OMTranslationAPIService`). Only https is used,
+  /// and only on the platform's own host or, when that name has three labels or more, a host that
+  /// shares all but its first label ("gadgets.mintara.example" beside "app.mintara.example"): the
+  /// request carries the user's token, which no other server may see.
+  std::optional<std::string> translationURL{};
+  /// The mailbox that `OMFeedbackAPIService::enableEditAccess` adds as a developer of one of the
+  /// user's applications: whoever reads it gets full edit rights to that app (its forms, reports,
+  /// scripts and data). No built-in value: without one the request fails before anything is sent.
+  std::optional<std::string> editAccessMailbox{};
   /// The key that seals the password values of entries stored offline (AES-256-GCM), exactly 32
   /// bytes; the host keeps it where its platform keeps secrets and gives the same key each time.
   /// Without a key a form holding a password field is not kept offline; a stored password that does

@@ -38,10 +38,12 @@ TEST(PlatformDefaults, ServiceURLsLiveUnderOneSettableDomain) {
   EXPECT_EQ(PlatformDefaults::contactsURL(), "https://contacts.mintara.example");
   EXPECT_EQ(PlatformDefaults::crmURL(), "https://crm.mintara.example");
   EXPECT_EQ(PlatformDefaults::mapsURL(), "https://maps.mintara.example");
-  EXPECT_EQ(PlatformDefaults::feedbackURL(), "https://feedback.mintara.example");
+  EXPECT_EQ(PlatformDefaults::feedbackURL(), "https://app.mintara.example");
+  EXPECT_EQ(PlatformDefaults::translationURL(), "https://gadgets.mintara.example");
   PlatformDefaults::setPlatformDomain("corp.test");
   EXPECT_EQ(PlatformDefaults::mapsURL(), "https://maps.corp.test");
-  EXPECT_EQ(PlatformDefaults::feedbackURL(), "https://feedback.corp.test");
+  EXPECT_EQ(PlatformDefaults::feedbackURL(), "https://app.corp.test");
+  EXPECT_EQ(PlatformDefaults::translationURL(), "https://gadgets.corp.test");
   EXPECT_EQ(MintaraConfiguration{"::"}.getContactsServerUrl(), "https://contacts.corp.test");
   PlatformDefaults::setPlatformDomain("");
   EXPECT_EQ(PlatformDefaults::platformDomain(), "mintara.example");

@@ -50,16 +50,25 @@ std::string multipartQuotedFileName(std::string_view fileName) {
 
 MultipartFormData singleFileMultipart(std::string_view preferredBoundary, std::string_view fileName,
                                       std::string_view partContentType, const Data& bytes) {
+  return singleFileMultipartNamed(preferredBoundary, "file", fileName, partContentType, bytes);
+}
+
+MultipartFormData singleFileMultipartNamed(std::string_view preferredBoundary, std::string_view partName,
+                                           std::string_view fileName, std::string_view partContentType,
+                                           const Data& bytes) {
   std::string boundary(preferredBoundary);
   // A random boundary of 32 hex digits is all but never in the file; the loop makes sure.
   while (boundary.empty() || holds(bytes, boundary)) boundary = randomBoundary();
   const std::string quotedName = multipartQuotedFileName(fileName);
+  const std::string quotedPartName = multipartQuotedFileName(partName);
   MultipartFormData result;
   Data& body = result.body;
-  body.reserve(bytes.size() + quotedName.size() + partContentType.size() + 2 * boundary.size() + 96);
+  body.reserve(bytes.size() + quotedName.size() + quotedPartName.size() + partContentType.size() + 2 * boundary.size() + 96);
   appendText(body, "\r\n--");
   appendText(body, boundary);
-  appendText(body, "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"");
+  appendText(body, "\r\nContent-Disposition: form-data; name=\"");
+  appendText(body, quotedPartName);
+  appendText(body, "\"; filename=\"");
   appendText(body, quotedName);
   appendText(body, "\"\r\nContent-Type: ");
   appendText(body, partContentType);

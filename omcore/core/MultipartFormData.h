@@ -1,8 +1,8 @@
 #pragma once
 
-// The one builder of multipart/form-data bodies. Both file uploads of the library, the
-// pass-through `MediaUploadAPIServiceWrapper` and the form-field upload of omcore/media, send their
-// file through it.
+// The one builder of multipart/form-data bodies. Every file upload of the library (the
+// pass-through `MediaUploadAPIServiceWrapper`, the form-field upload of omcore/media and the
+// feedback form's upload) sends its file through it.
 
 #include <string>
 #include <string_view>
@@ -43,6 +43,12 @@ std::string multipartQuotedFileName(std::string_view fileName);
 /// name can end the quoted text, add a header line or start another part.
 MultipartFormData singleFileMultipart(std::string_view preferredBoundary, std::string_view fileName,
                                       std::string_view partContentType, const Data& bytes);
+
+/// The same body with the part named `partName` instead of "file" (the feedback form's uploads
+/// name the part after the field). The part name is escaped as the file name is.
+MultipartFormData singleFileMultipartNamed(std::string_view preferredBoundary, std::string_view partName,
+                                           std::string_view fileName, std::string_view partContentType,
+                                           const Data& bytes);
 
 }  // namespace detail
 

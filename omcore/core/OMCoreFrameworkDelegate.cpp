@@ -30,6 +30,7 @@ MintaraConfiguration OMCoreFrameworkDelegate::defaultConfiguration() {
   }
   MintaraConfiguration configuration{"https://" + host, PlatformDefaults::crmURL(), PlatformDefaults::mapsURL()};
   configuration.feedbackURL = PlatformDefaults::feedbackURL();
+  configuration.translationURL = PlatformDefaults::translationURL();
   return configuration;
 }
 

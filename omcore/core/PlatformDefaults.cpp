@@ -33,6 +33,7 @@ void PlatformDefaults::setPlatformDomain(std::string domain) {
 std::string PlatformDefaults::contactsURL() { return "https://contacts." + platformDomain(); }
 std::string PlatformDefaults::crmURL() { return "https://crm." + platformDomain(); }
 std::string PlatformDefaults::mapsURL() { return "https://maps." + platformDomain(); }
-std::string PlatformDefaults::feedbackURL() { return "https://feedback." + platformDomain(); }
+std::string PlatformDefaults::feedbackURL() { return "https://app." + platformDomain(); }
+std::string PlatformDefaults::translationURL() { return "https://gadgets." + platformDomain(); }
 
 }  // namespace omcore

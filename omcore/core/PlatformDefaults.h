@@ -7,7 +7,7 @@
 namespace omcore {
 
 /// The fixed service URLs the framework uses when nothing else names them: the contacts service
-/// (user profile images) and the CRM, maps and feedback services of the default configuration. All of them
+/// (user profile images) and the CRM, maps, feedback and translation services of the default configuration. All of them
 /// live under one platform domain, a host setting with a neutral placeholder as its default.
 /// Safe to use from any thread.
 class OMCORE_API PlatformDefaults {
@@ -23,8 +23,11 @@ class OMCORE_API PlatformDefaults {
   static std::string crmURL();
   /// "https://maps." + platformDomain()
   static std::string mapsURL();
-  /// "https://feedback." + platformDomain()
+  /// "https://app." + platformDomain(): the public server of feedback forms, their uploads and
+  /// the edit-access request.
   static std::string feedbackURL();
+  /// "https://gadgets." + platformDomain(): the translation service.
+  static std::string translationURL();
 };
 
 }  // namespace omcore

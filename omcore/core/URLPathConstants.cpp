@@ -344,6 +344,44 @@ URLPathConstants URLPathConstants::reportFieldAREndpoint(std::string workspaceNa
                            std::move(recordID), std::move(fieldLinkName), std::string(endpoint)});
 }
 
+URLPathConstants URLPathConstants::commentUsers(std::string workspaceName, std::string appLinkName,
+                                                std::string reportLinkName) {
+  return URLPathConstants(Case::commentUsers,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName)});
+}
+
+URLPathConstants URLPathConstants::recordComments(std::string workspaceName, std::string appLinkName,
+                                                  std::string reportLinkName, std::string recordID,
+                                                  std::optional<std::string> commentID) {
+  std::vector<std::string> names{std::move(workspaceName), std::move(appLinkName), std::move(reportLinkName),
+                                 std::move(recordID)};
+  if (commentID) names.push_back(std::move(*commentID));
+  return URLPathConstants(Case::recordComments, std::move(names));
+}
+
+URLPathConstants URLPathConstants::connectionList(std::string workspaceName, std::string appLinkName) {
+  return URLPathConstants(Case::connectionList, {std::move(workspaceName), std::move(appLinkName)});
+}
+
+URLPathConstants URLPathConstants::connectionComponents(std::string workspaceName, std::string appLinkName,
+                                                        std::string connectionLinkName) {
+  return URLPathConstants(Case::connectionComponents,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(connectionLinkName)});
+}
+
+URLPathConstants URLPathConstants::connectionMatchedAuthorization(std::string workspaceName,
+                                                                  std::string appLinkName,
+                                                                  std::string connectionLinkName) {
+  return URLPathConstants(Case::connectionMatchedAuthorization,
+                          {std::move(workspaceName), std::move(appLinkName), std::move(connectionLinkName)});
+}
+
+URLPathConstants URLPathConstants::resuseConnection(std::string workspaceName, std::string appLinkName,
+                                                    std::string connectionLinkName, std::string authID) {
+  return URLPathConstants(Case::resuseConnection, {std::move(workspaceName), std::move(appLinkName),
+                                                   std::move(connectionLinkName), std::move(authID)});
+}
+
 Result<EncodedPath> URLPathConstants::encodedPath() const {
   auto path = pathText();
   if (!path) return Result<EncodedPath>::failure(Error(RequestError::invalidURL));
@@ -433,6 +471,26 @@ std::optional<std::string> URLPathConstants::pathText() const {
     case Case::allAutofilterOptions:
       return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/report/"), name(n[2]),
                    lit("/allautofilteroptions")});
+    case Case::commentUsers:
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]), lit("/users")});
+    case Case::recordComments:
+      if (n.size() > 4) {
+        return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]), lit("/"),
+                     name(n[3]), lit("/comments/"), name(n[4])});
+      }
+      return join({lit("/api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/view/"), name(n[2]), lit("/"),
+                   name(n[3]), lit("/comments")});
+    case Case::connectionList:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/connection/references")});
+    case Case::connectionComponents:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/connection/"), name(n[2]),
+                   lit("/references")});
+    case Case::connectionMatchedAuthorization:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/connection/"), name(n[2]),
+                   lit("/authorisation")});
+    case Case::resuseConnection:
+      return join({lit("api/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/connection/"), name(n[2]),
+                   lit("/authorisation/"), name(n[3])});
     case Case::approvals:
       return join({lit("/mobileapi/v2/"), name(n[0]), lit("/"), name(n[1]), lit("/approvals")});
     case Case::approvalAction:

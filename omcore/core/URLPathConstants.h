@@ -131,6 +131,14 @@ class OMCORE_API URLPathConstants {
     // AR assets of pages and report records.
     pageAREndpoint,
     reportFieldAREndpoint,
+    // Record comments.
+    commentUsers,
+    recordComments,
+    // Connections of an app.
+    connectionList,
+    connectionComponents,
+    connectionMatchedAuthorization,
+    resuseConnection,
   };
 
   static URLPathConstants demoUsers(std::string scopeName, std::string productionApplinkName);
@@ -301,6 +309,34 @@ class OMCORE_API URLPathConstants {
   static URLPathConstants reportFieldAREndpoint(std::string workspaceName, std::string appLinkName,
                                                 std::string reportLinkName, std::string recordID,
                                                 std::string fieldLinkName, std::string_view endpoint);
+
+  // Record comments.
+
+  /// The users a comment on a report's records can mention: "/api/v2/" + workspace + "/" + app +
+  /// "/view/" + report + "/users".
+  static URLPathConstants commentUsers(std::string workspaceName, std::string appLinkName,
+                                       std::string reportLinkName);
+  /// A record's comments: "/api/v2/" + workspace + "/" + app + "/view/" + report + "/" + record +
+  /// "/comments", and "/" + the comment id when one is given (its replies, a reply to it, or the
+  /// comment itself to delete). Record and comment ids are single segments like every other name.
+  static URLPathConstants recordComments(std::string workspaceName, std::string appLinkName,
+                                         std::string reportLinkName, std::string recordID,
+                                         std::optional<std::string> commentID = std::nullopt);
+
+  // Connections of an app (outside services the app is authorised to use).
+
+  /// "api/v2/" + workspace + "/" + app + "/connection/references".
+  static URLPathConstants connectionList(std::string workspaceName, std::string appLinkName);
+  /// "api/v2/" + workspace + "/" + app + "/connection/" + connection + "/references".
+  static URLPathConstants connectionComponents(std::string workspaceName, std::string appLinkName,
+                                               std::string connectionLinkName);
+  /// "api/v2/" + workspace + "/" + app + "/connection/" + connection + "/authorisation".
+  static URLPathConstants connectionMatchedAuthorization(std::string workspaceName, std::string appLinkName,
+                                                         std::string connectionLinkName);
+  /// "api/v2/" + workspace + "/" + app + "/connection/" + connection + "/authorisation/" + the
+  /// authorisation's id.
+  static URLPathConstants resuseConnection(std::string workspaceName, std::string appLinkName,
+                                           std::string connectionLinkName, std::string authID);
 
   Case kind() const noexcept { return kind_; }
 

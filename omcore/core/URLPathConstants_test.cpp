@@ -117,6 +117,15 @@ TEST(URLPathConstants, EveryCaseHasItsPath) {
       {P::crmValues("w", "a", "F"), "mobileapi/v2/w/a/form/F/getcrmvalues"},
       {P::crmSummary("Contacts", "X"), "crm/v2/Contacts/X"},
       {P::crmSummary("Contacts", "a/b?c"), "crm/v2/Contacts/a%2Fb%3Fc"},
+      {P::commentUsers("W", "APP", "R"), "/api/v2/W/APP/view/R/users"},
+      {P::recordComments("W", "APP", "R", "9"), "/api/v2/W/APP/view/R/9/comments"},
+      {P::recordComments("W", "APP", "R", "9", "77"), "/api/v2/W/APP/view/R/9/comments/77"},
+      {P::recordComments("W", "APP", "R", "9/..", "5?x#y"), "/api/v2/W/APP/view/R/9%2F../comments/5%3Fx%23y"},
+      {P::connectionList("w1", "a1"), "api/v2/w1/a1/connection/references"},
+      {P::connectionComponents("w1", "a1", "c1"), "api/v2/w1/a1/connection/c1/references"},
+      {P::connectionMatchedAuthorization("w1", "a1", "c1"), "api/v2/w1/a1/connection/c1/authorisation"},
+      {P::resuseConnection("w1", "a1", "c1", "55"), "api/v2/w1/a1/connection/c1/authorisation/55"},
+      {P::resuseConnection("w1", "a1", "c/1", "5 5"), "api/v2/w1/a1/connection/c%2F1/authorisation/5%205"},
   };
   for (const auto& [path, expected] : cases) {
     EXPECT_EQ(path.getPath(), expected) << static_cast<int>(path.kind());
@@ -221,6 +230,14 @@ TEST(URLPathConstants, DotSegmentsAndBrokenTextAreRefused) {
       P::pageAREndpoint("W", "APP", "..", APIPathKeys::arSets),
       P::reportFieldAREndpoint("W", "APP", "r1", "..", "model", APIPathKeys::arDownload),
       P::reportFieldAREndpoint("W", "APP", "r1", "42", ".", APIPathKeys::arDetails),
+      P::commentUsers("W", "APP", ".."),
+      P::recordComments("W", "APP", "R", ".."),
+      P::recordComments("W", "APP", "R", "9", "."),
+      P::recordComments(".", "APP", "R", "9", "5"),
+      P::connectionList("..", "a1"),
+      P::connectionComponents("w1", "a1", "."),
+      P::connectionMatchedAuthorization("w1", "..", "c1"),
+      P::resuseConnection("w1", "a1", "c1", ".."),
   };
   for (const auto& path : refused) {
     EXPECT_EQ(path.encodedPath().error(), Error(RequestError::invalidURL)) << static_cast<int>(path.kind());

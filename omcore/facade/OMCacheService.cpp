@@ -8,6 +8,7 @@
 #include "omcore/app/AppListParser.h"
 #include "omcore/app/WorkSpaceParser.h"
 #include "omcore/app/internal/AppCache.h"
+#include "omcore/collaboration/internal/CachedUserInfo.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/PlatformExtensions.h"
@@ -73,9 +74,6 @@ std::optional<AppList> appListFrom(const std::optional<Data>& bytes) {
   return parsed<AppList>(bytes, [](const Data& data) { return AppListParser{jsonDictionary(data)}.parse(); });
 }
 
-std::optional<UserInfo> userInfoFrom(const std::optional<Data>& bytes) {
-  return parsed<UserInfo>(bytes, [](const Data& data) { return UserInfoParser().parse(toJsonDict(data)); });
-}
 
 }  // namespace
 
@@ -145,11 +143,12 @@ void OMCacheService::fetchDemoUsersFrom(const std::string& applinkName, const st
       std::move(completionHandler));
 }
 
-std::optional<UserInfo> OMCacheService::fetchUserInfoFromCache() { return userInfoFrom(detail::readCachedRow(MetaTableKeys::userInfo())); }
+std::optional<UserInfo> OMCacheService::fetchUserInfoFromCache() { return detail::cachedUserInfo(); }
 
 void OMCacheService::fetchUserInfoFromCache(CacheCompletion<UserInfo> completionHandler) {
   readAsync<UserInfo>(
-      MetaTableKeys::userInfo(), [](const Data& bytes) { return userInfoFrom(bytes); }, std::move(completionHandler));
+      MetaTableKeys::userInfo(), [](const Data& bytes) { return detail::userInfoFromCachedBytes(bytes); },
+      std::move(completionHandler));
 }
 
 std::optional<PortalDetails> OMCacheService::fetchPortalInfoFromCache() { return detail::portalInfoFromCache(); }

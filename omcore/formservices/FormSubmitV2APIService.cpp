@@ -100,18 +100,7 @@ Request submitRequest(SubmitPlan plan, const std::optional<EnvironmentInfo>& env
 }
 
 /// The feedback server of the host's configuration, or why there is none to send to.
-std::variant<std::string, Error> feedbackServer() {
-  const auto manager = SDKManager::shared();
-  const auto delegate = manager ? manager->sdkDelegate() : nullptr;
-  if (!delegate) return detail::notConfigured();
-  try {
-    const auto configured = delegate->configuration().feedbackURL;
-    if (auto server = configured ? detail::mapsServerURL(*configured) : std::nullopt) return std::move(*server);
-    return Error(SubmitCommonError::requestError(SubmitRequestError::invalidURL));
-  } catch (...) {
-    return exported::errorFromCurrentException();
-  }
-}
+std::variant<std::string, Error> feedbackServer() { return detail::configuredServer(&MintaraConfiguration::feedbackURL); }
 
 SubmitPlan viewAddPlan(const Form& form, const std::string& reportLinkName) {
   SubmitPlan plan = addPlan(form);

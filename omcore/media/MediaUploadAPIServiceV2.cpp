@@ -1,4 +1,5 @@
 #include "omcore/media/MediaUploadAPIServiceV2.h"
+#include "omcore/media/internal/UploadAnnotations.h"
 
 #include <nlohmann/json.hpp>
 
@@ -126,14 +127,6 @@ class UploadProgressRelay final : public NetworkServiceDelegate {
 
 // The annotations as compact JSON text; nothing when they hold text that is not UTF-8, and the
 // upload then goes without them.
-std::optional<std::string> annotationText(const std::optional<JSONDictionary>& annotationInfo) {
-  if (!annotationInfo) return std::nullopt;
-  try {
-    return annotationInfo->jsonDict().dump();
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
-}
 
 URLPathConstants uploadPath(const ComponentProtocol& component, const FieldAccessPath& path) {
   switch (path.kind()) {
@@ -232,7 +225,7 @@ MediaUploadAPIServiceV2::MediaUploadAPIServiceV2(const ComponentProtocol& compon
     : customUrlRequest([&] {
         Parameters parameters;
         parameters.set(std::string(FormAPIParameterKeys::formAccessType), std::to_string(rawValue(formType)));
-        if (const auto text = annotationText(annotationInfo)) {
+        if (const auto text = detail::annotationText(annotationInfo)) {
           parameters.set("annotatejson", *text);
           parameters.set("fieldname", fieldName(fieldAccessPath));
         }
@@ -283,5 +276,18 @@ Promise<FileUploadResponse> MediaUploadAPIServiceV2::execute() const {
       .progressDelegate = relay,
   }.execute();
 }
+
+namespace detail {
+
+std::optional<std::string> annotationText(const std::optional<JSONDictionary>& annotationInfo) {
+  if (!annotationInfo) return std::nullopt;
+  try {
+    return annotationInfo->jsonDict().dump();
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace detail
 
 }  // namespace omcore

@@ -820,7 +820,7 @@ std::string FormOfflineTable::getMediaPathForRead(const std::string& filePath) {
 
 namespace {
 
-using RecordValue = OfflineRecordValue::Value;
+using ShownValue = OfflineRecordValue::Value;
 
 std::string joinedParts(const std::optional<std::map<std::string, std::string>>& object,
                         std::initializer_list<const char*> keys, const char* separator) {
@@ -845,7 +845,7 @@ std::optional<std::string> displayedMediaPath(const std::string& text) {
   return FormOfflineTable::getMediaPathForRead(text);
 }
 
-RecordValue displayValue(FieldType type, const std::string& text) {
+ShownValue displayValue(FieldType type, const std::string& text) {
   switch (type) {
     case FieldType::dropdown:
     case FieldType::radio:
@@ -855,7 +855,7 @@ RecordValue displayValue(FieldType type, const std::string& text) {
     case FieldType::picklist:
     case FieldType::newRadio: {
       const auto choice = FormOfflineTable::getChoiceFrom(text);
-      return RecordValue::text(choice ? choice->value : std::string());
+      return ShownValue::text(choice ? choice->value : std::string());
     }
     case FieldType::multiselect:
     case FieldType::checkbox:
@@ -869,36 +869,36 @@ RecordValue displayValue(FieldType type, const std::string& text) {
           first = false;
         }
       }
-      return RecordValue::text(joined);
+      return ShownValue::text(joined);
     }
     case FieldType::name:
-      return RecordValue::text(
+      return ShownValue::text(
           joinedParts(FormOfflineTable::getJsonDict(text), {"prefix", "first_name", "last_name", "suffix"}, " "));
     case FieldType::address:
-      return RecordValue::text(joinedParts(FormOfflineTable::getJsonDict(text),
+      return ShownValue::text(joinedParts(FormOfflineTable::getJsonDict(text),
                                            {"address_line_1", "address_line_2", "district_city", "state_province",
                                             "postal_code", "country"},
                                            ","));
     case FieldType::url: {
       const auto url = FormOfflineTable::getUrlFieldTuple(text);
-      if (!url) return RecordValue::text("");
-      return RecordValue::link(std::get<0>(*url), std::get<1>(*url), std::get<2>(*url));
+      if (!url) return ShownValue::text("");
+      return ShownValue::link(std::get<0>(*url), std::get<1>(*url), std::get<2>(*url));
     }
     case FieldType::phoneNumber:
-      return RecordValue::text(FormOfflineTable::getPhoneNumber(text).value_or(""));
+      return ShownValue::text(FormOfflineTable::getPhoneNumber(text).value_or(""));
     case FieldType::image:
     case FieldType::signature: {
       const auto path = text.empty() ? std::nullopt : displayedMediaPath(text);
-      return path ? RecordValue::image(*path) : RecordValue::text("");
+      return path ? ShownValue::image(*path) : ShownValue::text("");
     }
     case FieldType::fileUpload:
     case FieldType::audio:
     case FieldType::video: {
       const auto path = text.empty() ? std::nullopt : displayedMediaPath(text);
-      return path ? RecordValue::file(*path) : RecordValue::text("");
+      return path ? ShownValue::file(*path) : ShownValue::text("");
     }
     default:
-      return RecordValue::text(text);
+      return ShownValue::text(text);
   }
 }
 
@@ -911,9 +911,9 @@ OfflineRecord FormOfflineTable::offlineRecord(const std::optional<std::string>& 
   const std::vector<Field> subForms = subformFields(fields);
   for (const Field& field : fields) {
     if (!isDisplayableOnReport(field)) continue;
-    RecordValue value = RecordValue::text("");
+    ShownValue value = ShownValue::text("");
     if (field->fieldType() == FieldType::subForm) {
-      value = RecordValue::subform(fetchOfflineSubformRecords(record.recordID, field->formCompId(),
+      value = ShownValue::subform(fetchOfflineSubformRecords(record.recordID, field->formCompId(),
                                                               tableName.value_or(""), field->linkName(), subForms));
     } else {
       const auto text = columnText(from, *field);

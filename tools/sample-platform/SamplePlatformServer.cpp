@@ -26,6 +26,7 @@
 
 #include "testing/TestCertificates.h"
 #include "tools/sample-platform/SampleCollaboration.h"
+#include "tools/sample-platform/SampleComments.h"
 #include "tools/sample-platform/SampleDrafts.h"
 #include "tools/sample-platform/SamplePages.h"
 #include "tools/sample-platform/SampleLookups.h"
@@ -545,6 +546,8 @@ struct SamplePlatformServer::Impl {
   mutable std::mutex stateMutex;
   /// Approvals, blueprint stages and push switches, with their own lock.
   std::unique_ptr<SampleCollaboration> collaboration;
+  /// Record comments per record, push registration, translation and per-app feedback.
+  std::unique_ptr<SampleComments> commentRoutes;
   /// Pages and HTML views, read from the app folders on each request.
   std::unique_ptr<SamplePages> pageRoutes;
   /// Submits and updates of records, answered from each form's submit.json.
@@ -563,6 +566,11 @@ struct SamplePlatformServer::Impl {
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
   std::atomic<int> port{0};
+  /// The operator's public server on a second port: feedback form submits and their uploads,
+  /// refused with any "Authorization".
+  std::unique_ptr<httplib::SSLServer> publicServer;
+  std::thread publicThread;
+  std::atomic<int> publicPort{0};
 
   explicit Impl(Options opts)
       : options(std::move(opts)),
@@ -579,6 +587,7 @@ struct SamplePlatformServer::Impl {
       appFolders[{key.workspace, key.app}] = options.dataDirectory / "apps" / key.workspace / key.app;
     }
     collaboration = std::make_unique<SampleCollaboration>(appFolders);
+    commentRoutes = std::make_unique<SampleComments>(appFolders, data.user);
     pageRoutes = std::make_unique<SamplePages>(options.dataDirectory, appFolders);
     submitRoutes = std::make_unique<SampleSubmits>(appFolders, options.bulkSubmitSaved);
     uploadRoutes = std::make_unique<SampleUploads>(appFolders);
@@ -609,10 +618,9 @@ struct SamplePlatformServer::Impl {
   // ---------------------------------------------------------------------------------------------
   // Lifecycle
 
-  void start() {
-    std::lock_guard lock(lifecycleMutex);
-    if (server) throw std::runtime_error("the sample platform server is already running");
-    auto next = std::make_unique<httplib::SSLServer>([this](SSL_CTX& context) {
+  /// An HTTPS server with the sample CA's certificate, TLS 1.2 or later.
+  std::unique_ptr<httplib::SSLServer> makeTLSServer(const std::string& name) {
+    auto made = std::make_unique<httplib::SSLServer>([this](SSL_CTX& context) {
       SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
       try {
         certificates.configureServerContext(&context);
@@ -621,21 +629,45 @@ struct SamplePlatformServer::Impl {
         return false;
       }
     });
-    if (!next->is_valid()) throw std::runtime_error("the TLS context of the sample platform server is unusable");
+    if (!made->is_valid()) throw std::runtime_error("the TLS context of " + name + " is unusable");
+    return made;
+  }
+
+  /// stop() only takes effect once the accept loop runs; wait for it so a stop right after a
+  /// start cannot be lost. The socket already listens, so no client waits on this.
+  static void waitUntilRunning(httplib::SSLServer& running) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!running.is_running() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  void start() {
+    std::lock_guard lock(lifecycleMutex);
+    if (server) throw std::runtime_error("the sample platform server is already running");
+    auto next = makeTLSServer("the sample platform server");
     installRoutes(*next);
+    auto nextPublic = makeTLSServer("the public server");
+    installPublicRoutes(*nextPublic);
+    const int publicBound = nextPublic->bind_to_any_port("127.0.0.1");
+    if (publicBound <= 0) throw std::runtime_error("cannot listen on a port of 127.0.0.1 for the public server");
+    publicPort = publicBound;
+    httplib::SSLServer* rawPublic = nextPublic.get();
+    publicThread = std::thread([rawPublic] { rawPublic->listen_after_bind(); });
+    waitUntilRunning(*rawPublic);
+    publicServer = std::move(nextPublic);
     int bound = options.port == 0 ? next->bind_to_any_port("127.0.0.1")
                                   : (next->bind_to_port("127.0.0.1", options.port) ? options.port : -1);
-    if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+    if (bound <= 0) {
+      stopPublic();
+      throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+    }
     port = bound;
     httplib::SSLServer* raw = next.get();
     thread = std::thread([raw] { raw->listen_after_bind(); });
-    // stop() only takes effect once the accept loop runs; wait for it so a stop right after a
-    // start cannot be lost. The socket already listens, so no client waits on this.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!raw->is_running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waitUntilRunning(*raw);
     if (!raw->is_running()) {
+      stopPublic();
       raw->stop();
       thread.detach();  // never expected: the loop did not start; do not block the caller forever
       throw std::runtime_error("the sample platform server did not start");
@@ -643,8 +675,17 @@ struct SamplePlatformServer::Impl {
     server = std::move(next);
   }
 
+  /// With `lifecycleMutex` held.
+  void stopPublic() {
+    if (!publicServer) return;
+    publicServer->stop();
+    if (publicThread.joinable()) publicThread.join();
+    publicServer.reset();
+  }
+
   void stop() {
     std::lock_guard lock(lifecycleMutex);
+    stopPublic();
     if (!server) return;
     server->stop();
     if (thread.joinable()) thread.join();
@@ -658,6 +699,42 @@ struct SamplePlatformServer::Impl {
 
   // ---------------------------------------------------------------------------------------------
   // Routes
+
+  /// The public server: only POST of a form's new record and of "mfileupload.do", and never with
+  /// an "Authorization" header (a user's token must not reach it).
+  void installPublicRoutes(httplib::Server& s) {
+    s.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    s.set_payload_max_length(SampleUploads::kUploadFileLimit + 64 * 1024);
+    s.set_keep_alive_max_count(1);
+    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      if (req.has_header("Authorization")) {
+        sendJSON(res, 400, JSON{{"code", kBadRequest}, {"message", "The public server takes no Authorization"}});
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (req.method != "POST") {
+        sendError(res, 404, kUnknownEndpoint, "No such endpoint");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      SampleUploads::keepUploadBody(req);
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+      if (res.body.empty()) sendError(res, res.status, res.status == 404 ? kUnknownEndpoint : kBadRequest, "No such endpoint");
+    });
+    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+      sendError(res, 500, kBadRequest, "The sample server failed on this request");
+    });
+    if (options.log) {
+      s.set_logger([log = options.log](const httplib::Request& req, const httplib::Response& res) {
+        log("public " + req.method + " " + req.path + " -> " + std::to_string(res.status));
+      });
+    }
+    submitRoutes->installRoutes(s);
+    uploadRoutes->installPublicRoutes(s);
+  }
 
   void installRoutes(httplib::Server& s) {
     // SO_REUSEADDR alone: a port another server listens on (cpp-httplib's default also sets
@@ -700,6 +777,7 @@ struct SamplePlatformServer::Impl {
     }
 
     collaboration->installRoutes(s, [this] { return serverURL(); });
+    commentRoutes->installRoutes(s);
     pageRoutes->installRoutes(s);
     submitRoutes->installRoutes(s);
     uploadRoutes->installRoutes(s);
@@ -1864,6 +1942,10 @@ void SamplePlatformServer::stop() { impl_->stop(); }
 bool SamplePlatformServer::isRunning() const { return impl_->isRunning(); }
 
 int SamplePlatformServer::port() const { return impl_->port; }
+
+int SamplePlatformServer::publicPort() const { return impl_->publicPort; }
+
+std::string SamplePlatformServer::publicBaseURL() const { return "https://127.0.0.1:" + std::to_string(publicPort()); }
 
 std::string SamplePlatformServer::baseURL() const { return "https://127.0.0.1:" + std::to_string(port()); }
 

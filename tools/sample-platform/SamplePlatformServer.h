@@ -85,6 +85,13 @@ class SamplePlatformServer {
   int port() const;
   /// "https://127.0.0.1:<port>".
   std::string baseURL() const;
+  /// The operator's public server, on a second port with the same CA (valid after `start()`): it
+  /// takes only a form's new record (POST "/api/v2/<w>/<a>/form/<form>", answered as on the
+  /// platform) and the feedback upload (POST "/mfileupload.do"), and refuses any request that
+  /// carries "Authorization" (400): the user's token is the platform's, never the public server's.
+  int publicPort() const;
+  /// "https://127.0.0.1:<publicPort>".
+  std::string publicBaseURL() const;
   /// A PEM file holding the CA that signed the server certificate.
   const std::filesystem::path& caCertificatePath() const;
   std::string caCertificatePEM() const;

@@ -58,6 +58,21 @@ std::string storedName(const std::string& fileName) {
   return name;
 }
 
+/// The one part of an upload's body, read strictly; nothing (and the refusal sent) otherwise.
+std::optional<omcore::testing::MultipartPart> onePart(const httplib::Request& req, httplib::Response& res) {
+  const auto boundary = omcore::testing::multipartBoundary(req.get_header_value(kUploadTypeHeader));
+  if (!boundary) {
+    uploadRefused(res, 400, "The body is not multipart/form-data with a boundary");
+    return std::nullopt;
+  }
+  auto parts = omcore::testing::parseMultipart(req.body, *boundary);
+  if (!parts || parts->size() != 1 || (*parts)[0].headerLines.size() != 2) {
+    uploadRefused(res, 400, "The body must hold exactly one file part");
+    return std::nullopt;
+  }
+  return std::move((*parts)[0]);
+}
+
 }  // namespace
 
 SampleUploads::SampleUploads(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders)
@@ -73,10 +88,9 @@ std::optional<std::string> SampleUploads::upload(const std::string& filepath) co
 
 void SampleUploads::keepUploadBody(const httplib::Request& request) {
   constexpr std::string_view suffix = "/uploadfile";
-  if (request.method != "POST" || request.path.size() < suffix.size() ||
-      request.path.compare(request.path.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return;
-  }
+  const bool fieldUpload = request.path.size() >= suffix.size() &&
+                           request.path.compare(request.path.size() - suffix.size(), suffix.size(), suffix) == 0;
+  if (request.method != "POST" || (!fieldUpload && request.path != "/mfileupload.do")) return;
   // The request is the server's own object, handed to the handlers as const; only its headers
   // change, before its body is read.
   auto& headers = const_cast<httplib::Request&>(request).headers;
@@ -99,13 +113,9 @@ void SampleUploads::installRoutes(httplib::Server& server) {
         !std::filesystem::is_directory(*folder / "forms" / form, error)) {
       return uploadRefused(res, 404, "No such form");
     }
-    const auto boundary = omcore::testing::multipartBoundary(req.get_header_value(kUploadTypeHeader));
-    if (!boundary) return uploadRefused(res, 400, "The body is not multipart/form-data with a boundary");
-    const auto parts = omcore::testing::parseMultipart(req.body, *boundary);
-    if (!parts || parts->size() != 1 || (*parts)[0].headerLines.size() != 2) {
-      return uploadRefused(res, 400, "The body must hold exactly one file part");
-    }
-    const auto& part = (*parts)[0];
+    const auto read = onePart(req, res);
+    if (!read) return;
+    const auto& part = *read;
     const auto disposition = part.header("Content-Disposition");
     const auto type = part.header("Content-Type");
     const auto fileName = disposition ? uploadedFileName(*disposition) : std::nullopt;
@@ -123,6 +133,44 @@ void SampleUploads::installRoutes(httplib::Server& server) {
       while (kept_.size() > kKeptUploads) kept_.pop_front();
     }
     sendJSON(res, 200, JSON{{"code", 3000}, {"data", {{"filepath", filepath}, {"filetype", *type}}}});
+  });
+}
+
+void SampleUploads::installPublicRoutes(httplib::Server& server) {
+  server.Post("/mfileupload.do", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string workspace = req.get_param_value("sharedBy");
+    const std::string app = req.get_param_value("appLinkName");
+    const std::string form = req.get_param_value("formLinkName");
+    const auto folder = appFolderOf(appFolders_, workspace, app);
+    std::error_code error;
+    if (!folder || !isPlainName(form) || !std::filesystem::is_directory(*folder / "forms" / form, error)) {
+      return uploadRefused(res, 404, "No such form");
+    }
+    const auto read = onePart(req, res);
+    if (!read) return;
+    const auto& part = *read;
+    const auto disposition = part.header("Content-Disposition").value_or("");
+    // form-data; name="<field>"; filename="<name>": the part is named after the field.
+    constexpr std::string_view prefix = "form-data; name=\"";
+    const auto nameEnd = disposition.find('"', prefix.size());
+    const std::string field =
+        disposition.rfind(prefix, 0) == 0 && nameEnd != std::string::npos ? disposition.substr(prefix.size(), nameEnd - prefix.size()) : "";
+    const auto parameter = omcore::testing::fileNameParameter(disposition);
+    const bool fieldNamed = !field.empty() && disposition.compare(nameEnd, 13, "\"; filename=\"") == 0;
+    if (!fieldNamed || !parameter || !parameter->rest.empty() || part.header("Content-Type") != "application/octet-stream") {
+      return uploadRefused(res, 400, "The part must be named after its field and name its file");
+    }
+    if (part.content.size() > kUploadFileLimit) return uploadRefused(res, 413, "The file is too large");
+    const std::string fileName = omcore::testing::percentDecoded(parameter->quoted);
+    std::string filepath;
+    {
+      std::lock_guard lock(mutex_);
+      filepath = "/feedback/" + workspace + "/" + app + "/" + form + "/" + std::to_string(nextUpload_++) + "_" +
+                 storedName(fileName);
+      kept_.emplace_back(filepath, part.content);
+      while (kept_.size() > kKeptUploads) kept_.pop_front();
+    }
+    sendJSON(res, 200, JSON{{"status", 1}, {"values", {{field, filepath}}}});
   });
 }
 

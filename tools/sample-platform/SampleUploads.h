@@ -33,8 +33,14 @@ class SampleUploads {
   explicit SampleUploads(std::map<std::pair<std::string, std::string>, std::filesystem::path> appFolders);
 
   void installRoutes(httplib::Server& server);
+  /// The public server's feedback upload, POST "/mfileupload.do" ("sharedBy", "appLinkName" and
+  /// "formLinkName" name a form of an app folder): one part named after its field, of type
+  /// "application/octet-stream", answered {"status": 1, "values": {"<field>": "/feedback/<w>/<a>/
+  /// <form>/<n>_<name>"}}; refusals as for the field uploads.
+  void installPublicRoutes(httplib::Server& server);
 
-  /// Called before routing, once the token is checked: for an upload, moves the request's
+  /// Called before routing, once the token is checked (the public server: once it is sure there
+  /// is none): for an upload, moves the request's
   /// "Content-Type" aside so that the HTTP library keeps the body's bytes for the strict reading
   /// here (it would otherwise split a multipart body itself, leniently, and keep no bytes).
   static void keepUploadBody(const httplib::Request& request);

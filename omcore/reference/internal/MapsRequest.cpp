@@ -45,6 +45,19 @@ std::optional<std::string> mapsServerURL(std::string_view mapsURL) {
   return server;
 }
 
+std::variant<std::string, Error> configuredServer(std::optional<std::string> MintaraConfiguration::*setting) {
+  const auto manager = SDKManager::shared();
+  const auto delegate = manager ? manager->sdkDelegate() : nullptr;
+  if (!delegate) return notConfigured();
+  try {
+    const auto configured = delegate->configuration().*setting;
+    if (auto server = configured ? mapsServerURL(*configured) : std::nullopt) return std::move(*server);
+    return Error(CommonError::requestError(RequestError::invalidURL));
+  } catch (...) {
+    return exported::errorFromCurrentException();
+  }
+}
+
 Request mapsRequest(std::string_view path, Parameters parameters, std::optional<Error> paramsError) {
   std::optional<Error> reason = std::move(paramsError);
   std::shared_ptr<OMCoreFrameworkDelegate> delegate;

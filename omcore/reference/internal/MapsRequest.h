@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include <variant>
+
+#include "omcore/core/MintaraConfiguration.h"
 #include "omcore/core/Parameters.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Data.h"
@@ -35,6 +38,12 @@ Request mapsRequest(std::string_view path, Parameters parameters, std::optional<
 /// The scheme "://" host [":" port] of a maps URL the requests may go to, or nothing (see
 /// `mapsRequest`).
 std::optional<std::string> mapsServerURL(std::string_view mapsURL);
+
+/// The server of one of the host's service settings (`&MintaraConfiguration::feedbackURL`, ...), as
+/// `mapsServerURL` reads it; or why there is none to send to: not configured
+/// (`CommonError::authError(invalidAuthorization)`), the host's configuration threw (that error),
+/// or the setting is absent or unusable (`CommonError::requestError(RequestError::invalidURL)`).
+std::variant<std::string, Error> configuredServer(std::optional<std::string> MintaraConfiguration::*setting);
 
 /// The text as one JSON string, quotes included, written by the JSON writer. Throws
 /// `Error(CommonError::requestError(RequestError::invalidRequest))` for text that is not UTF-8.

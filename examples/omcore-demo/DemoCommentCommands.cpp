@@ -1,0 +1,239 @@
+// The record comment, push registration, translation and feedback subcommands.
+
+#include <charconv>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "examples/omcore-demo/DemoCommands.h"
+#include "omcore/app/ReportInfo.h"
+#include "omcore/collaboration/Feedback.h"
+#include "omcore/collaboration/PushRegistration.h"
+#include "omcore/collaboration/RecordCommentsAPIService.h"
+#include "omcore/collaboration/Translation.h"
+#include "omcore/platform/DeviceInfo.h"
+#include "omcore/platform/TaggedUnion.h"
+
+namespace omcore::demo {
+
+std::string printableText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (unsigned char c : text) {
+    switch (c) {
+      case '\n': shown += "\\n"; break;
+      case '\r': shown += "\\r"; break;
+      case '\t': shown += "\\t"; break;
+      case '\\': shown += "\\\\"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char escaped[5];
+          std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+          shown += escaped;
+        } else {
+          shown += static_cast<char>(c);
+        }
+    }
+  }
+  return shown;
+}
+
+namespace {
+
+RecordCommentsAPIService commentsService(const DemoOptions& options) {
+  return RecordCommentsAPIService(std::make_shared<const ReportInfo>(
+      std::nullopt, options.appWorkspace, options.appLinkName, options.reportLinkName, ComponentType::report,
+      std::nullopt, std::nullopt, false, options.environmentInfo()));
+}
+
+JSON userJSON(const User& user) { return JSON{{"email", user.email}, {"userID", user.userID}, {"ouid", user.ouid}}; }
+
+JSON commentJSON(const Comment& comment) {
+  JSON mentions = JSON::array();
+  for (const auto& m : comment.content.mentions) {
+    mentions.push_back(JSON{{"offset", m.offset}, {"length", m.length}, {"userID", m.userID}});
+  }
+  JSON replies = JSON::array();
+  for (const auto& reply : comment.getReplies()) replies.push_back(commentJSON(reply));
+  return JSON{{"commentID", comment.commentID},
+              {"parentCommentID", comment.parentCommentID ? JSON(*comment.parentCommentID) : JSON()},
+              {"createdDate", comment.createdDate},
+              {"content", {{"text", comment.content.text}, {"mentions", mentions}}},
+              {"replyCount", comment.replyCount},
+              {"author", userJSON(comment.author)},
+              {"isDeleteAllowed", comment.isDeleteAllowed},
+              {"hasmorereplies", comment.hasmorereplies ? JSON(*comment.hasmorereplies) : JSON()},
+              {"haspreviousreplies", comment.haspreviousreplies ? JSON(*comment.haspreviousreplies) : JSON()},
+              {"replies", replies}};
+}
+
+void printComment(const Comment& comment, const std::string& indent, DemoOutput& output) {
+  output.line(indent + comment.commentID + "  " + printableText(comment.author.email) + ", " +
+              printableText(comment.createdDate) + (comment.isDeleteAllowed ? " (yours)" : ""));
+  output.line(indent + "  " + printableText(comment.content.text));
+  if (comment.replyCount > static_cast<std::int64_t>(comment.getReplies().size())) {
+    output.line(indent + "  " + std::to_string(comment.replyCount) + " replies, " +
+                std::to_string(comment.getReplies().size()) + " shown");
+  }
+  for (const auto& reply : comment.getReplies()) printComment(reply, indent + "    ", output);
+}
+
+std::optional<std::string> readCount(const std::string& name, const std::string& text, int& into) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 || value > 1000000) {
+    return name + " wants a number from 0 to 1000000, not " + text;
+  }
+  into = value;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<DemoOption> commentOptionTable() {
+  std::vector<DemoOption> table;
+  table.push_back({"--replies", "ID", "", false, false, [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     if (value.empty()) return "--replies needs a comment's id";
+                     options.commentReplies = value;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--limit", "M", "", false, false, [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     int limit = 0;
+                     if (auto reason = readCount("--limit", value, limit)) return reason;
+                     options.commentLimit = limit;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--reply-to", "ID", "", false, false, [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     if (value.empty()) return "--reply-to needs a comment's id";
+                     options.commentReplyTo = value;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--unregister", "", "", false, false, [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
+                     options.pushUnregister = true;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--to", "CODE", "", false, false, [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     if (value.empty()) return "--to needs a language code such as de";
+                     options.translateTo = value;
+                     return std::nullopt;
+                   }});
+  return table;
+}
+
+int runComments(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const auto service = commentsService(options);
+  auto list = awaitPromise<CommentsList>(session, [&] {
+    if (options.commentReplies) {
+      return service.getCommentsForReplies(options.recordID, *options.commentReplies, std::nullopt, std::nullopt);
+    }
+    if (options.approvalFrom) {
+      return service.getComments(options.recordID, std::nullopt, *options.approvalFrom, *options.commentLimit);
+    }
+    return service.getComments(options.recordID, std::nullopt, std::nullopt);
+  });
+  if (auto error = list.error()) return output.error("comments", *error);
+  const auto& value = list.value();
+  output.heading((options.commentReplies ? "Replies to comment " + *options.commentReplies + " on " : "Comments on ") +
+                 options.reportLinkName + " " + options.recordID + " (" + std::to_string(value.commentsCount) +
+                 " in all)");
+  for (const auto& comment : value.comments) printComment(comment, "  ", output);
+  if (value.comments.empty()) output.line("  none");
+  if (value.commentsDisplay.hasMoreComments) output.line("  more follow");
+  JSON comments = JSON::array();
+  for (const auto& comment : value.comments) comments.push_back(commentJSON(comment));
+  output.value(JSON{{"commentsCount", value.commentsCount},
+                    {"commentsDisplay",
+                     {{"format", caseName(value.commentsDisplay.format)},
+                      {"hasMoreComments", value.commentsDisplay.hasMoreComments},
+                      {"haspreviouscomments", value.commentsDisplay.haspreviouscomments},
+                      {"isReplyList", value.commentsDisplay.isReplyList},
+                      {"startIndex", value.commentsDisplay.startIndex},
+                      {"endIndex", value.commentsDisplay.endIndex}}},
+                    {"comments", comments}});
+  return exitSuccess;
+}
+
+int runCommentAdd(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const auto service = commentsService(options);
+  auto added = awaitPromise<CommentSuccessResponse>(
+      session, [&] { return service.addComment(options.recordID, options.commentText, options.commentReplyTo); });
+  if (auto error = added.error()) return output.error("comment-add", *error);
+  const auto& value = added.value();
+  output.heading(std::string(options.commentReplyTo ? "Replied to comment " + *options.commentReplyTo : "Commented") +
+                 " on " + options.reportLinkName + " " + options.recordID);
+  printComment(value.comment, "  ", output);
+  output.line("  The record has " + std::to_string(value.commentsCount) + " comments now");
+  output.value(JSON{{"commentsCount", value.commentsCount}, {"comment", commentJSON(value.comment)}});
+  return exitSuccess;
+}
+
+int runCommentDelete(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  const auto service = commentsService(options);
+  auto count = awaitPromise<std::int64_t>(session, [&] { return service.deleteComment(options.recordID, options.commentID); });
+  if (auto error = count.error()) return output.error("comment-delete", *error);
+  output.heading("Deleted comment " + options.commentID + " of " + options.reportLinkName + " " + options.recordID);
+  output.line("  The record has " + std::to_string(count.value()) + " comments now");
+  output.value(JSON{{"deleted", options.commentID}, {"commentsCount", count.value()}});
+  return exitSuccess;
+}
+
+int runPushRegister(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  auto installID = session.await<std::string>([](ResultCompletion<std::string> done) {
+    OMNotificationServiceUtil::fetchINSId(std::move(done));
+  });
+  if (auto error = installID.error()) return output.error("push-register (install id)", *error);
+  const APNSActionInfo info(DeviceInfo::systemVersion(), DeviceInfo::model(), "org.omcore.demo", APNSMode::development,
+                            installID.value(), options.pushToken);
+  auto message = session.await<std::string>([&](ResultCompletion<std::string> done) {
+    if (options.pushUnregister) {
+      OMNotificationServiceUtil::unRegisterAPNS(info, std::move(done));
+    } else {
+      OMNotificationServiceUtil::registerAPNS(info, std::move(done));
+    }
+  });
+  if (auto error = message.error()) return output.error("push-register", *error);
+  output.heading(options.pushUnregister ? "Push unregistration" : "Push registration");
+  output.line("  Install id: " + printableText(installID.value()));
+  output.line("  The platform says: " + printableText(message.value()));
+  output.value(JSON{{"installID", installID.value()},
+                    {"action", rawValue(options.pushUnregister ? APNSAction::unRegister : APNSAction::register_)},
+                    {"message", message.value()}});
+  return exitSuccess;
+}
+
+int runTranslate(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  auto reply = session.await<JSON>([&](ResultCompletion<JSON> done) {
+    OMTranslationAPIService::fetchTranslationStrings(options.translateText, options.translateTo, std::move(done));
+  });
+  if (auto error = reply.error()) return output.error("translate", *error);
+  output.heading("Translation into " + options.translateTo);
+  // The reply is the translation service's own object; the sample platform's holds
+  // "data"."translations"[]."translatedText".
+  bool shown = false;
+  const JSON& value = reply.value();
+  if (value.contains("data") && value["data"].is_object() && value["data"].contains("translations") &&
+      value["data"]["translations"].is_array()) {
+    for (const auto& item : value["data"]["translations"]) {
+      if (item.is_object() && item.contains("translatedText") && item["translatedText"].is_string()) {
+        output.line("  " + printableText(item["translatedText"].get<std::string>()));
+        shown = true;
+      }
+    }
+  }
+  if (!shown) output.line("  " + printableText(value.dump()));
+  output.value(value);
+  return exitSuccess;
+}
+
+int runFeedback(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  auto reply = session.await<std::string>([&](ResultCompletion<std::string> done) {
+    OMFeedbackAPIService::submitIndividualAppFeedback(options.feedbackTitle, options.feedbackMessage, std::move(done));
+  });
+  if (auto error = reply.error()) return output.error("feedback", *error);
+  output.heading("Feedback sent");
+  output.line("  The platform says: " + printableText(reply.value()));
+  output.value(JSON{{"reply", reply.value()}});
+  return exitSuccess;
+}
+
+}  // namespace omcore::demo
