@@ -583,7 +583,7 @@ int formFilePrint(const Form& form, const JSON& changes, const std::optional<For
   if (script) {
     output.line("Form-level tasks: " + (script->formChanges.empty() ? std::string("none") : script->formChanges.dump()));
     for (const JSON& opened : script->openURLs) output.line("  open " + opened.dump());
-    for (const JSON& alert : form.alertMessages) output.line("  alert " + alert.dump());
+    for (const std::string& alert : form.alertMessages) output.line("  alert " + JSON(alert).dump());
     result["delegateCalls"] = script->delegateCalls;
     result["formChanges"] = script->formChanges;
     result["openURL"] = script->openURLs;

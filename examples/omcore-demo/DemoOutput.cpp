@@ -177,6 +177,9 @@ std::optional<std::string> whatYouCanDo(const Error& error) {
       case SettingError::Case::folderNotCreatable:
       case SettingError::Case::folderNotWritable:
         return "name a folder you can write with --data-dir DIR";
+      case SettingError::Case::unusableServerAddress:
+      case SettingError::Case::unusableKey:
+        break;  // their description already says what to change
     }
   }
   if (error.is<SQLiteError>()) {

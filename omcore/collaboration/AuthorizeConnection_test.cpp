@@ -18,7 +18,9 @@ TEST(AuthorizeConnectionType, RawValues) {
   };
   for (const auto& [raw, expected] : cases) {
     EXPECT_EQ(authorizeConnectionTypeFromRawValue(raw), expected) << raw;
-    if (expected) EXPECT_EQ(rawValue(*expected), raw);
+    if (expected) {
+      EXPECT_EQ(rawValue(*expected), raw);
+    }
   }
 }
 

@@ -236,7 +236,7 @@ TEST_F(FormOfflineTableTest, StoringWritesTheRowsTheStatusRowAndTheMedia) {
 
 TEST_F(FormOfflineTableTest, ALocationIsStoredAsPrettyJSON) {
   Form form = savedForm();
-  form.geoLocation = Location{12.5, 77.25};
+  form.geoLocation = Location{12.5, 77.25, {}, {}, {}};
   await(store().insertRecord(form));
   const auto text = rows(kMain).at(0).get<std::string>("om_added_location");
   EXPECT_NE(text.find('\n'), std::string::npos);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "omcore/core/MintaraError.h"
+#include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/formservices/SubmitResponse.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"
 #include "omcore/offline/OfflineRecordActions.h"
@@ -24,6 +25,7 @@ namespace {
 using testing::await;
 using testing::CannedReply;
 using testing::CannedRequest;
+using testing::dataOf;
 using testing::kChild;
 using testing::kLeadSubmitPath;
 using testing::kMain;
@@ -119,7 +121,7 @@ TEST(OfflineSubmitModels, GroupsOfTenInReadOrderLeaveOutEntriesNotPrepared) {
       continue;
     }
     std::optional<Location> location;
-    if (i == 4) location = Location{12.5, 7.25};
+    if (i == 4) location = Location{12.5, 7.25, {}, {}, {}};
     prepared.emplace_back(OfflineFormRecordModel{form, "id" + std::to_string(i), location});
   }
   const auto groups = offlineSubmitModels(form, prepared);
@@ -135,7 +137,7 @@ TEST(OfflineSubmitModels, GroupsOfTenInReadOrderLeaveOutEntriesNotPrepared) {
     EXPECT_EQ(group.formRecords.size(), group.recordIDs.size());
     EXPECT_EQ(group.addedLocations.size(), group.recordIDs.size());
   }
-  EXPECT_EQ(groups[0].addedLocations[3], (Location{12.5, 7.25}));
+  EXPECT_EQ(groups[0].addedLocations[3], (Location{12.5, 7.25, {}, {}, {}}));
   EXPECT_EQ(groups[0].addedLocations[0], std::nullopt);
   EXPECT_TRUE(offlineSubmitModels(form, {}).empty());
   EXPECT_TRUE(offlineSubmitModels(form, {std::nullopt, std::nullopt}).front().recordIDs.empty());
@@ -144,7 +146,7 @@ TEST(OfflineSubmitModels, GroupsOfTenInReadOrderLeaveOutEntriesNotPrepared) {
 TEST_F(OfflineSyncTest, AStoredEntryIsRestoredWithItsSubformRowsAndSentAsStored) {
   answerBulk();
   answerUploads();
-  const std::string id = store("first", true, Location{1.5, 2.5});
+  const std::string id = store("first", true, Location{1.5, 2.5, {}, {}, {}});
   SingleSelectChoiceFieldValue blue;
   blue.selectedChoice = Choice::undecoded("k2", "Blue");
   Form named = testing::offlineEntryWith(testing::offlineEntry(form, "second"), "Color",

@@ -48,7 +48,7 @@ StoredComment readComment(const JSON& value, const std::filesystem::path& file, 
   for (const char* key : {"commentid", "author", "createddate", "text"}) {
     need(value.value(key, JSON()).is_string(), file, std::string("a comment needs the text \"") + key + "\"");
   }
-  StoredComment comment{value["commentid"], value["author"], value["createddate"], value["text"]};
+  StoredComment comment{value["commentid"], value["author"], value["createddate"], value["text"], JSON::array(), {}};
   need(emails.count(comment.author) == 1, file, "a comment's author is not among the \"users\"");
   if (value.contains("mentions")) {
     need(value["mentions"].is_array(), file, "\"mentions\" is not a list");
@@ -160,7 +160,7 @@ struct SampleComments::State {
     if (!r) return sendJSON(res, 404, JSON{{"code", kUnknown}, {"message", "This report has no comments"}});
     auto& comments = r->records[req.matches[4]];
     StoredComment comment{std::to_string(nextID++), signedInUser.value("email_id", ""), "2026-03-10 12:00",
-                          body["data"]["comment"].get<std::string>()};
+                          body["data"]["comment"].get<std::string>(), JSON::array(), {}};
     std::optional<std::string> parent;
     if (reply) {
       parent = req.matches[5].str();

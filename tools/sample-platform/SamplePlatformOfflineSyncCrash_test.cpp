@@ -150,7 +150,9 @@ class SamplePlatformOfflineSyncCrash : public SamplePlatformFormTest {
     const auto saved = savedTitles();
     const auto stored = storedIDs(*manager);
     for (const auto& [id, title] : titles) {
-      if (stored.count(id) == 0) EXPECT_GE(saved.count(title), 1u) << title << " left the store unsent";
+      if (stored.count(id) == 0) {
+        EXPECT_GE(saved.count(title), 1u) << title << " left the store unsent";
+      }
     }
     // The next runs (a new process each time, as far as the media folder's clean goes) send the rest.
     for (int run = 0; run < 5 && !storedIDs(*manager).empty(); ++run) {

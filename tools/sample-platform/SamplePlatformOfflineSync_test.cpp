@@ -82,7 +82,7 @@ class SamplePlatformOfflineSyncTest : public SamplePlatformFormTest {
 };
 
 TEST_F(SamplePlatformOfflineSyncTest, TwentyFiveEntriesGoInSubmitsOfTenTenAndFive) {
-  for (int i = 0; i < 25; ++i) store("Sam", "visit " + std::to_string(i), false, i == 0 ? std::optional(Location{51.5, -0.1}) : std::nullopt);
+  for (int i = 0; i < 25; ++i) store("Sam", "visit " + std::to_string(i), false, i == 0 ? std::optional(Location{51.5, -0.1, {}, {}, {}}) : std::nullopt);
   ::omcore::testing::runSync(manager);
   EXPECT_EQ(submits(), 3u);
   const auto records = saved();
