@@ -92,6 +92,24 @@ inline Form offlineEntry(const Form& form, const std::string& title, bool withMe
   return entry;
 }
 
+/// `entry` of the sample platform's Site_Visit_Offline with its media: the photo and report given,
+/// and one Checks row ("Door") with a picture.
+inline Form siteVisitWithMedia(Form entry, const std::string& photo, const std::string& photoName,
+                               const std::string& report, const std::string& reportName) {
+  entry = offlineEntryWith(entry, "Photo", InputValues::imageFieldValue(OfflineEntryStoreTest::image(photo, photoName)));
+  entry = offlineEntryWith(entry, "Report",
+                           InputValues::mediaFieldValue(MediaFieldValue(dataOf(report), std::string(reportName))));
+  Field checks = *entry.getField("Checks");
+  auto* rows = checks.edit<SubFormField>();
+  SubFormEntry row = rows->createEmptyEntry();
+  row.entry[FieldAccessPath::subFormField("Checks", row.entryId, "Item")] = TextFieldValue("Door");
+  row.entry[FieldAccessPath::subFormField("Checks", row.entryId, "Evidence")] =
+      OfflineEntryStoreTest::image("evidence", "door.png");
+  rows->appendEntry(row);
+  entry.setField(checks);
+  return entry;
+}
+
 /// Runs one synchronisation and waits for its completion.
 inline void runSync(const std::shared_ptr<DBManager>& manager) {
   auto [done, resolver] = Promise<void>::pending();

@@ -101,21 +101,7 @@ class SamplePlatformOfflineSyncCrash : public SamplePlatformFormTest {
       const std::string title = "r" + std::to_string(round) + "-" + std::to_string(i);
       Form entry = ::omcore::testing::offlineEntryWith(form, "Title", InputValues::textFieldValue(title));
       entry = ::omcore::testing::offlineEntryWith(entry, "Technician", InputValues::textFieldValue("Sam"));
-      if (i == 0) {
-        entry = ::omcore::testing::offlineEntryWith(
-            entry, "Photo", InputValues::imageFieldValue(::omcore::testing::OfflineEntryStoreTest::image("jpeg", "s.jpg")));
-        entry = ::omcore::testing::offlineEntryWith(
-            entry, "Report",
-            InputValues::mediaFieldValue(MediaFieldValue(::omcore::testing::dataOf("pdf"), std::string("r.pdf"))));
-        Field checks = *entry.getField("Checks");
-        auto* rows = checks.edit<SubFormField>();
-        SubFormEntry row = rows->createEmptyEntry();
-        row.entry[FieldAccessPath::subFormField("Checks", row.entryId, "Item")] = TextFieldValue("Door");
-        row.entry[FieldAccessPath::subFormField("Checks", row.entryId, "Evidence")] =
-            ::omcore::testing::OfflineEntryStoreTest::image("evidence", "door.png");
-        rows->appendEntry(row);
-        entry.setField(checks);
-      }
+      if (i == 0) entry = ::omcore::testing::siteVisitWithMedia(entry, "jpeg", "s.jpg", "pdf", "r.pdf");
       titles[await(FormOfflineTable(DBManager::shared()).insertRecord(entry))] = title;
     }
     return titles;

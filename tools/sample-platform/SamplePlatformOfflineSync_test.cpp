@@ -53,20 +53,7 @@ class SamplePlatformOfflineSyncTest : public SamplePlatformFormTest {
                     std::optional<Location> location = {}) {
     Form entry = with(form, "Title", InputValues::textFieldValue(title));
     if (!technician.empty()) entry = with(entry, "Technician", InputValues::textFieldValue(technician));
-    if (withMedia) {
-      entry = with(entry, "Photo",
-                   InputValues::imageFieldValue(::omcore::testing::OfflineEntryStoreTest::image("jpeg-bytes", "site.jpg")));
-      entry = with(entry, "Report",
-                   InputValues::mediaFieldValue(MediaFieldValue(::omcore::testing::dataOf("pdf-bytes"), std::string("report.pdf"))));
-      Field checks = *entry.getField("Checks");
-      auto* rows = checks.edit<SubFormField>();
-      SubFormEntry row = rows->createEmptyEntry();
-      row.entry[FieldAccessPath::subFormField("Checks", row.entryId, "Item")] = TextFieldValue("Door");
-      row.entry[FieldAccessPath::subFormField("Checks", row.entryId, "Evidence")] =
-          ::omcore::testing::OfflineEntryStoreTest::image("evidence", "door.png");
-      rows->appendEntry(row);
-      entry.setField(checks);
-    }
+    if (withMedia) entry = ::omcore::testing::siteVisitWithMedia(entry, "jpeg-bytes", "site.jpg", "pdf-bytes", "report.pdf");
     entry.geoLocation = location;
     return await(FormOfflineTable(manager).insertRecord(entry));
   }
