@@ -1005,6 +1005,18 @@ bool isRestoredTextKind(FieldType type) {
   return isTextField(type) && type != FieldType::notes;
 }
 
+/// The choice field with its selection replaced by `chosen`, keeping its options and the rest of
+/// its value; nothing when the text held no selection or the field holds another kind of value.
+template <class Case, class Value, class Chosen, class Member>
+std::optional<Field> withChosen(const Field& field, std::optional<Chosen> chosen, Member Value::*member) {
+  const InputValues current = getValue(field);
+  const auto* held = std::get_if<Case>(&current.value);
+  if (!chosen || held == nullptr) return std::nullopt;
+  Value value = held->fieldValue;
+  value.*member = std::move(*chosen);
+  return setValue(field, std::move(value));
+}
+
 /// The field given its stored text, or nothing when the text does not apply (the field then stays
 /// as it was). `rowVariant` false is the host's record: decisions, files and choice parts stay.
 std::optional<Field> restoredField(const Field& field, const std::optional<std::string>& text, bool rowVariant,
@@ -1026,24 +1038,14 @@ std::optional<Field> restoredField(const Field& field, const std::optional<std::
       case FieldType::integration:
       case FieldType::picklist:
       case FieldType::newRadio: {
-        auto choice = FormOfflineTable::getChoiceFrom(*text);
-        const InputValues current = getValue(field);
-        const auto* single = std::get_if<InputValues::SingleSelectChoiceFieldValueCase>(&current.value);
-        if (!choice || single == nullptr) return std::nullopt;
-        SingleSelectChoiceFieldValue value = single->fieldValue;
-        value.selectedChoice = std::move(*choice);
-        return setValue(field, std::move(value));
+        return withChosen<InputValues::SingleSelectChoiceFieldValueCase>(
+            field, FormOfflineTable::getChoiceFrom(*text), &SingleSelectChoiceFieldValue::selectedChoice);
       }
       case FieldType::multiselect:
       case FieldType::checkbox:
       case FieldType::usersMultiSelect: {
-        auto choices = FormOfflineTable::getChoicesFrom(*text);
-        const InputValues current = getValue(field);
-        const auto* multi = std::get_if<InputValues::MultiSelectChoiceFieldValueCase>(&current.value);
-        if (!choices || multi == nullptr) return std::nullopt;
-        MultiSelectChoiceFieldValue value = multi->fieldValue;
-        value.selectedChoices = std::move(*choices);
-        return setValue(field, std::move(value));
+        return withChosen<InputValues::MultiSelectChoiceFieldValueCase>(
+            field, FormOfflineTable::getChoicesFrom(*text), &MultiSelectChoiceFieldValue::selectedChoices);
       }
       case FieldType::url: {
         const auto url = FormOfflineTable::getUrlFieldTuple(*text);

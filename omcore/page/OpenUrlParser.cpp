@@ -37,7 +37,6 @@ std::string platformURLFromConfiguration() {
   }
 }
 
-
 }  // namespace
 
 // MARK: construction
