@@ -204,8 +204,12 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
 
   void requestPage(const ListReportAPIConfiguration& configuration) {
     auto self = shared_from_this();
-    detail::downloadReportForOffline(component, configuration,
-                                     [self](Result<ListReport> page) { self->pageArrived(std::move(page)); });
+    try {
+      detail::downloadReportForOffline(component, configuration,
+                                       [self](Result<ListReport> page) { self->pageArrived(std::move(page)); });
+    } catch (const Error& error) {
+      Promises::defaultQueue().async([self, error] { self->pageArrived(Result<ListReport>::failure(error)); });
+    }
   }
 
   void pageArrived(Result<ListReport> page) {
@@ -222,6 +226,9 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
         step = Step::dropping;
         return [self = shared_from_this()] { self->dropRecordsTable(); };
       }
+      // The saved report goes, so the merged pages go too: going on would fill an empty table from
+      // the middle of the report, with no registration (only the first page registers it).
+      report.reset();
       return [self = shared_from_this(), block = errorBlock, error = *page.error()] {
         self->removeOfflineCopies();
         callLater(block, error);

@@ -48,7 +48,8 @@ class OMCORE_API Downloader {
 ///
 /// Answers: a server error 7110 or 7170 (the report changed on the server) starts the download
 /// over as `start()` does, without a block; any other report server error removes the registration
-/// and the saved report, then calls the error block; any other failure (transport, reading, a page
+/// and the saved report, forgets the merged pages (a later `resume()` begins at the first page),
+/// then calls the error block; any other failure (transport, reading, a page
 /// that cannot be stored) stops without a block and keeps what was stored, so `resume()` asks for
 /// the same page again.
 ///

@@ -439,6 +439,16 @@ TEST_F(OfflineReportDownloaderTest, AnotherServerErrorRemovesTheReportFromOfflin
   EXPECT_TRUE(blocks->completions.empty());
   EXPECT_TRUE(removedFromOffline());
   EXPECT_EQ(server->requestCount(), 2u);
+  EXPECT_FALSE(made->report().has_value());
+
+  // Going on begins again at the first page, which registers the report again.
+  serveIndexedOrders(450);
+  made->resume();
+  ASSERT_TRUE(blocks->waitForEnds(2));
+  ASSERT_EQ(blocks->completions.size(), 1u);
+  EXPECT_EQ(requestedFroms(), (std::vector<std::string>{"1", "201", "1", "201", "401"}));
+  EXPECT_EQ(storedIDs(), positions(1, 450));
+  EXPECT_EQ(testing::await(getAllOfflineComponents(manager)).size(), 1u);
 }
 
 TEST_F(OfflineReportDownloaderTest, AFailureThatIsNoServerErrorStopsSilentlyAndResumeAsksForTheSamePage) {
