@@ -318,3 +318,4 @@
 #include "omcore/facade/OMCacheService.h"
 #include "omcore/facade/OMFormAPIService.h"
 #include "omcore/facade/OMReportAPIService.h"
+#include "omcore/facade/OfflineReportDownloader.h"

@@ -1372,6 +1372,11 @@ struct SamplePlatformServer::Impl {
     return reply;
   }
 
+  static std::size_t cursorPageSize(const JSON& report) {
+    const auto size = report.value("cursor_page_size", static_cast<std::int64_t>(kDefaultPageSize));
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(size, 1, static_cast<std::int64_t>(kMaxPageSize)));
+  }
+
   void reportPage(const httplib::Request& req, const AppKey& key, const std::string& name, httplib::Response& res) {
     auto report = loadReportFile(key, name, res);
     if (!report) return;
@@ -1404,7 +1409,10 @@ struct SamplePlatformServer::Impl {
     std::size_t limit = kDefaultPageSize;
     const bool byCursor = param(req, "is_cursor_fetch") == "true";
     if (byCursor) {
-      // The cursor is the position of the next record, handed out with the previous page.
+      // The cursor is the position of the next record, handed out with the previous page. The
+      // platform chooses the size of a cursor page; a report file may choose a small one
+      // ("cursor_page_size", never served) so that a few records come in several pages.
+      limit = cursorPageSize(*report);
       if (auto cursor = param(req, "record_cursor")) from = wholeNumberParameter("record_cursor", *cursor, 1, kMaxIndex);
     } else {
       if (auto text = param(req, "fromIDX")) from = wholeNumberParameter("fromIDX", *text, 1, kMaxIndex);

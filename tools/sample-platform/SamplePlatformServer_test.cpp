@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace omcore::tools {
@@ -689,6 +690,7 @@ TEST_F(SamplePlatformServerTest, AWholeReportPageWithMetaIsTheReportFileItself) 
   for (const auto& c : cases) {
     JSON stored = sampleReportFile(c.appFolder, c.report);
     stored.erase("related_blocks");  // the sample server's own link of a block to its report
+    stored.erase("cursor_page_size");  // the sample server's own size of a cursor page
     // File links are served as addresses on the server.
     std::string text = stored.dump();
     for (auto at = text.find("\"/api/v2/"); at != std::string::npos; at = text.find("\"/api/v2/", at + 1)) {
@@ -732,6 +734,31 @@ TEST_F(SamplePlatformServerTest, ListPagesFollowFromAndToSearchTextColumnsAndSen
     EXPECT_EQ(reply.contains("meta"), c.meta) << c.name;
     EXPECT_EQ(reply.contains("layouts"), c.meta) << c.name;
     EXPECT_FALSE(reply.contains("record_cursor")) << c.name;
+  }
+}
+
+TEST_F(SamplePlatformServerTest, CursorPagesOfAllJobsHoldTwoRecordsAndHandOutTheNextPosition) {
+  struct Case {
+    const char* name;
+    std::string query;
+    std::vector<std::string> ids;
+    std::optional<std::string> cursor;
+  };
+  const Case cases[] = {
+      {"first page", "is_cursor_fetch=true", {"4100001", "4100002"}, "3"},
+      {"the cursor's page", "is_cursor_fetch=true&record_cursor=3", {"4100003", "4100004"}, std::nullopt},
+      {"a page size is no cursor's", "is_cursor_fetch=true&toIDX=4", {"4100001", "4100002"}, "3"},
+  };
+  for (const auto& c : cases) {
+    JSON reply = sendJSON("POST", kFieldService + "All_Jobs/viewrecords?deviceType=2&omversion=2.4&" + c.query, "");
+    EXPECT_EQ(reply["code"], 3000) << c.name;
+    EXPECT_EQ(reportRecordIDs(reply), c.ids) << c.name;
+    EXPECT_EQ(reply["submeta"]["recordcount"], 4) << c.name;
+    if (c.cursor) {
+      EXPECT_EQ(reply.value("record_cursor", JSON()), JSON(*c.cursor)) << c.name;
+    } else {
+      EXPECT_FALSE(reply.contains("record_cursor")) << c.name;
+    }
   }
 }
 

@@ -1,0 +1,101 @@
+#pragma once
+
+// Downloading a whole list report for offline use, page after page, with progress, pause, resume
+// and cancel.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "omcore/app/Component.h"
+#include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
+#include "omcore/report/model/Report.h"
+
+namespace omcore {
+
+/// A download the host can start over, pause, resume and cancel.
+class OMCORE_API Downloader {
+ public:
+  virtual ~Downloader() = default;
+  virtual void start() = 0;
+  virtual void pause() = 0;
+  virtual void resume() = 0;
+  virtual void cancel() = 0;
+};
+
+/// Downloads one list report for offline use. Each page is fetched through the report façade's
+/// offline download (which keeps the report's metadata and registers it for offline use), its
+/// records are added to the report's records table (`saveReport`), and only then is it merged into
+/// `report()`; when the report has nothing more to load, the completion block receives the whole
+/// report. Pages come by record cursor while `ReportVersionManager::supportsOfflineCursorFetch()`,
+/// otherwise 200 records at a time by index.
+///
+/// One step runs at a time: a page request, its store, or the drop of the records table that starts
+/// a download. `start()` and `resume()` while a step runs send nothing more; the running step goes
+/// on as they ask when it ends. Pages are therefore requested and stored in order, never twice.
+///
+/// - `start()` drops the records table, forgets the pages merged so far and downloads from the
+///   first page; a drop that fails starts nothing.
+/// - `pause()` holds the download: a page that arrives paused is neither stored nor merged (it is
+///   asked for again on `resume()`), and a page being stored when the pause came is the last one
+///   until `resume()`.
+/// - `resume()` goes on from the last stored page; on a finished download it calls the completion
+///   block again and sends nothing.
+/// - `cancel()` removes the report's offline registration and its saved report (meta and records
+///   table) at once, and again when a page or a store still in progress ends; nothing that arrives
+///   later is stored and no block is called. A cancelled downloader stays cancelled.
+///
+/// Answers: a server error 7110 or 7170 (the report changed on the server) starts the download
+/// over as `start()` does, without a block; any other report server error removes the registration
+/// and the saved report, forgets the merged pages (a later `resume()` begins at the first page),
+/// then calls the error block; any other failure (transport, reading, a page
+/// that cannot be stored) stops without a block and keeps what was stored, so `resume()` asks for
+/// the same page again.
+///
+/// Blocks are called on the promise library's default queue, in the order the events happened; an
+/// exception escaping one is reported to the diagnostics. Every operation may be called from any
+/// thread: the downloader's state is kept under its own lock. The work in progress keeps what it
+/// needs alive, so a download goes on when the host lets go of its downloader.
+class OMCORE_API OfflineReportDownloader final : public Downloader {
+ public:
+  using ProgressBlock = std::function<void(int downloaded, int totalRecords)>;
+  using CompletionBlock = std::function<void(const ListReport& report)>;
+  using ErrorBlock = std::function<void(const Error& error)>;
+
+  /// The report to download, and its number of records as the host knows it (used only as the
+  /// second number of the progress block). A null component is a `UsageError`, thrown here.
+  OfflineReportDownloader(std::shared_ptr<const ComponentProtocol> component, int totalRecords);
+  ~OfflineReportDownloader() override;
+
+  OfflineReportDownloader(const OfflineReportDownloader&) = delete;
+  OfflineReportDownloader& operator=(const OfflineReportDownloader&) = delete;
+
+  const std::shared_ptr<const ComponentProtocol>& component() const noexcept;
+  int totalRecords() const noexcept;
+  /// Every page stored so far, merged; nothing before the first.
+  std::optional<ListReport> report() const;
+
+  /// Replaces the progress block, called with (the number of records stored so far, `totalRecords`)
+  /// after each stored page.
+  void onProgress(ProgressBlock block);
+  /// Replaces the completion block, called with the whole report when the download ends.
+  void onCompleted(CompletionBlock block);
+  /// Replaces the error block, called with a report server error other than 7110 and 7170.
+  void onError(ErrorBlock block);
+
+  void start() override;
+  void pause() override;
+  void resume() override;
+  void cancel() override;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+/// Equal when both components belong to equal applications and have the same link name.
+OMCORE_API bool operator==(const OfflineReportDownloader& a, const OfflineReportDownloader& b);
+
+}  // namespace omcore

@@ -1,0 +1,539 @@
+// The offline report downloader on the canned session: pages by index and by cursor, pause,
+// cancel, the answers that start over or fail, one step at a time, and what ends up stored.
+
+#include "omcore/facade/OfflineReportDownloader.h"
+#include "omcore/facade/internal/OfflineReportDownloaderSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "omcore/app/OfflineComponentStore.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/report/offline/OfflineReportHandler.h"
+#include "omcore/report/offline/SavedListReports.h"
+#include "omcore/storage/DBManager.h"
+#include "testing/Await.h"
+#include "testing/Latch.h"
+#include "testing/ReportReplyFixtures.h"
+#include "testing/ReportRequestRoutes.h"
+
+namespace omcore {
+namespace {
+
+namespace routes = testing::reportRoutes;
+using namespace std::chrono_literals;
+
+const std::string kRecordsTable = "acme_sales_orders";
+
+/// A page of the orders report holding the records `first` ... `first + count - 1` of `total`
+/// (ids are their positions), with a cursor to the next page when given.
+std::string ordersPage(int first, int count, int total, std::optional<std::string> cursor) {
+  JSON reply = JSON::parse(testing::kListReportReply);
+  reply["meta"]["totalrecords"] = total;
+  reply["submeta"]["recordcount"] = total;
+  reply.erase("record_cursor");
+  if (cursor) reply["record_cursor"] = *cursor;
+  JSON data = JSON::array();
+  for (int id = first; id < first + count && id <= total; ++id) {
+    data.push_back({{"ID", std::to_string(id)},
+                    {"Order_No", "SO-" + std::to_string(id)},
+                    {"Customer", "Customer " + std::to_string(id)},
+                    {"Amount", std::to_string(id * 10)},
+                    {"Status", "Open"}});
+  }
+  reply["data"] = std::move(data);
+  return reply.dump();
+}
+
+std::optional<std::string> queryValue(const testing::CannedRequest& request, const std::string& name) {
+  for (const auto& [key, value] : testing::queryItems(request)) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+/// The platform paging `total` orders by index: "fromIDX" the first, "toIDX" the page size.
+testing::CannedReply indexedOrders(const testing::CannedRequest& request, int total) {
+  const int from = std::stoi(queryValue(request, "fromIDX").value_or("1"));
+  const int limit = std::stoi(queryValue(request, "toIDX").value_or("50"));
+  return testing::Reply::json(200, ordersPage(from, limit, total, std::nullopt));
+}
+
+/// What the blocks of a downloader received, and a wait for its end (completion or error).
+struct HostBlocks : std::enable_shared_from_this<HostBlocks> {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::pair<int, int>> progress;
+  std::vector<ListReport> completions;
+  std::vector<Error> errors;
+
+  /// The blocks stay alive as long as the downloader's work needs them.
+  void attach(OfflineReportDownloader& downloader) {
+    auto self = shared_from_this();
+    downloader.onProgress([self](int done, int total) { self->record([&] { self->progress.emplace_back(done, total); }); });
+    downloader.onCompleted(
+        [self](const ListReport& report) { self->record([&] { self->completions.push_back(report); }); });
+    downloader.onError([self](const Error& error) { self->record([&] { self->errors.push_back(error); }); });
+  }
+
+  template <class F>
+  void record(F f) {
+    std::lock_guard guard(lock);
+    f();
+    changed.notify_all();
+  }
+
+  bool waitForEnds(std::size_t count) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, testing::kSettleTimeout,
+                            [&] { return completions.size() + errors.size() >= count; });
+  }
+
+  std::vector<std::pair<int, int>> progressSoFar() {
+    std::lock_guard guard(lock);
+    return progress;
+  }
+  std::size_t ends() {
+    std::lock_guard guard(lock);
+    return completions.size() + errors.size();
+  }
+};
+
+/// The steps every downloader reports through the step hook, and a wait for the n-th of a kind.
+struct StepLog {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::string> steps;
+
+  void record(std::string_view step) {
+    std::lock_guard guard(lock);
+    steps.emplace_back(step);
+    changed.notify_all();
+  }
+
+  std::size_t count(const std::string& step) {
+    std::lock_guard guard(lock);
+    return static_cast<std::size_t>(std::count(steps.begin(), steps.end(), step));
+  }
+
+  bool waitFor(const std::string& step, std::size_t count) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, testing::kSettleTimeout,
+                            [&] { return std::count(steps.begin(), steps.end(), step) >= static_cast<long>(count); });
+  }
+};
+
+class OfflineReportDownloaderTest : public testing::ReportServiceTest {
+ public:
+  void SetUp() override {
+    ReportServiceTest::SetUp();
+    manager = DBManager::shared();
+    testing::await(manager->createTablesReportingFailure());
+    detail::setOfflineReportDownloadStepHook([log = stepLog](std::string_view step) { log->record(step); });
+  }
+
+  void TearDown() override {
+    // Gates a failing test left closed would hold the canned handlers.
+    releaseAll();
+    detail::setOfflineReportDownloadStepHook(nullptr);
+    detail::setOfflineCursorFetchOverride(std::nullopt);
+    ReportServiceTest::TearDown();
+  }
+
+  testing::CannedSession& session() { return *server; }
+
+  /// A gate a canned handler waits at (never longer than a test waits).
+  std::shared_ptr<testing::Latch> gate() {
+    auto made = std::make_shared<testing::Latch>(1);
+    gates.push_back(made);
+    return made;
+  }
+  void releaseAll() {
+    for (auto& open : gates) open->countDown();
+  }
+
+  /// Answers the orders by index; the first request for `heldFrom` waits at `held` first.
+  void serveIndexedOrders(int total, int heldFrom = 0, std::shared_ptr<testing::Latch> held = nullptr) {
+    auto waited = std::make_shared<std::atomic<bool>>(false);
+    server->on("POST", routes::viewRecords, [=](const testing::CannedRequest& request) {
+      if (held && queryValue(request, "fromIDX") == std::to_string(heldFrom) && !waited->exchange(true)) {
+        held->waitFor(testing::kSettleTimeout);
+      }
+      return indexedOrders(request, total);
+    });
+  }
+
+  /// A downloader of 450 orders paged by index, `blocks` attached, started.
+  OfflineReportDownloader& startIndexed() {
+    detail::setOfflineCursorFetchOverride(false);
+    made = std::make_unique<OfflineReportDownloader>(component, 450);
+    blocks->attach(*made);
+    made->start();
+    return *made;
+  }
+
+  /// The same, served by index with the first request for the second page held at `held`; answers
+  /// once that request waits there (the first page is stored by then).
+  OfflineReportDownloader& startHoldingSecondPage(std::shared_ptr<testing::Latch> held) {
+    serveIndexedOrders(450, 201, std::move(held));
+    auto& started = startIndexed();
+    EXPECT_TRUE(server->waitForRequests(2));
+    return started;
+  }
+
+  /// The "fromIDX" of every page request so far.
+  std::vector<std::string> requestedFroms() const {
+    std::vector<std::string> froms;
+    for (const auto& request : server->requests()) froms.push_back(queryValue(request, "fromIDX").value_or("-"));
+    return froms;
+  }
+
+  /// Every record stored for the report, in stored order (none when nothing is stored).
+  std::vector<std::string> storedIDs() {
+    std::vector<std::string> ids;
+    if (!manager->db().tableExists(kRecordsTable)) return ids;
+    const auto stored = testing::await(
+        fetchListReportFromOffline(manager, component, OfflineReportQueryItem{std::nullopt, 1, 10000}));
+    for (const auto& record : stored.records) ids.push_back(record.recordID);
+    return ids;
+  }
+
+  /// Whether anything of the report is kept offline: registered, its meta stored or its records
+  /// table there.
+  bool keptOffline() {
+    const auto registered = testing::await(getAllOfflineComponents(manager));
+    return !registered.empty() || isComponentSavedInOffline(OfflineComponentMetaTable(), manager->db(), *component) ||
+           manager->db().tableExists(kRecordsTable);
+  }
+
+  /// Whether the removals started so far leave nothing of the report offline. They hop between
+  /// the database's queue and the default queue, so each round lets both move on once.
+  bool removedFromOffline() {
+    for (int round = 0; round < 20; ++round) {
+      testing::await(Promise<bool>(Promises::defaultQueue(), [](auto resolve, auto) { resolve(true); }));
+      if (!keptOffline()) return true;
+    }
+    return false;
+  }
+
+  static std::vector<std::string> positions(int first, int last) {
+    std::vector<std::string> ids;
+    for (int id = first; id <= last; ++id) ids.push_back(std::to_string(id));
+    return ids;
+  }
+
+  std::shared_ptr<DBManager> manager;
+  std::shared_ptr<const ComponentProtocol> component = testing::reportRoutesInfo();
+  std::shared_ptr<StepLog> stepLog = std::make_shared<StepLog>();
+  std::vector<std::shared_ptr<testing::Latch>> gates;
+  std::shared_ptr<HostBlocks> blocks = std::make_shared<HostBlocks>();
+  std::unique_ptr<OfflineReportDownloader> made;
+};
+
+TEST_F(OfflineReportDownloaderTest, ByIndexPagesOf200AreRequestedStoredAndReportedUntilTheLastPage) {
+  serveIndexedOrders(450);
+  auto& downloader = startIndexed();
+  ASSERT_TRUE(blocks->waitForEnds(1));
+
+  EXPECT_EQ(requestedFroms(), (std::vector<std::string>{"1", "201", "401"}));
+  for (const auto& request : server->requests()) {
+    EXPECT_EQ(queryValue(request, "toIDX"), std::optional<std::string>("200"));
+    EXPECT_EQ(queryValue(request, "is_cursor_fetch"), std::nullopt);
+  }
+  EXPECT_EQ(blocks->progressSoFar(), (std::vector<std::pair<int, int>>{{200, 450}, {400, 450}, {450, 450}}));
+  ASSERT_EQ(blocks->completions.size(), 1u);
+  EXPECT_TRUE(blocks->errors.empty());
+  EXPECT_EQ(blocks->completions[0].records.size(), 450u);
+  EXPECT_FALSE(blocks->completions[0].shouldLoadMore());
+  ASSERT_TRUE(downloader.report().has_value());
+  EXPECT_EQ(downloader.report()->records.size(), 450u);
+
+  // Every record stored once, in order, and the report registered for offline use.
+  EXPECT_EQ(storedIDs(), positions(1, 450));
+  const auto registered = testing::await(getAllOfflineComponents(manager));
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(registered[0].linkName(), "orders");
+
+  // A finished download answers again without sending anything.
+  downloader.resume();
+  ASSERT_TRUE(blocks->waitForEnds(2));
+  EXPECT_EQ(blocks->completions[1].records.size(), 450u);
+  EXPECT_EQ(server->requestCount(), 3u);
+}
+
+TEST_F(OfflineReportDownloaderTest, ByCursorTheFirstRequestHasNoCursorAndEachFurtherOneThePreviousPagesCursor) {
+  // The library's report interface version pages offline downloads by cursor.
+  server->on("POST", routes::viewRecords, [](const testing::CannedRequest& request) -> testing::CannedReply {
+    const auto cursor = queryValue(request, "record_cursor");
+    if (!cursor) return testing::Reply::json(200, ordersPage(1, 2, 5, "after-2"));
+    if (*cursor == "after-2") return testing::Reply::json(200, ordersPage(3, 2, 5, "after-4"));
+    return testing::Reply::json(200, ordersPage(5, 2, 5, std::nullopt));
+  });
+  OfflineReportDownloader downloader(component, 5);
+  blocks->attach(downloader);
+  downloader.start();
+  ASSERT_TRUE(blocks->waitForEnds(1));
+
+  const auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const std::optional<std::string> cursors[] = {std::nullopt, "after-2", "after-4"};
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(queryValue(requests[i], "is_cursor_fetch"), std::optional<std::string>("true")) << i;
+    EXPECT_EQ(queryValue(requests[i], "record_cursor"), cursors[i]) << i;
+    EXPECT_EQ(queryValue(requests[i], "fromIDX"), std::nullopt) << i;
+  }
+  // Only the first page asks for the metadata; the others reuse it.
+  EXPECT_EQ(queryValue(requests[0], "viewmeta"), std::optional<std::string>("true"));
+  EXPECT_EQ(queryValue(requests[1], "viewmeta"), std::nullopt);
+  EXPECT_EQ(blocks->progressSoFar(), (std::vector<std::pair<int, int>>{{2, 5}, {4, 5}, {5, 5}}));
+  ASSERT_EQ(blocks->completions.size(), 1u);
+  EXPECT_EQ(blocks->completions[0].records.size(), 5u);
+  EXPECT_EQ(storedIDs(), positions(1, 5));
+}
+
+TEST_F(OfflineReportDownloaderTest, APageArrivingPausedIsNotStoredAndResumeAsksForItAgain) {
+  auto held = gate();
+  auto& downloader = startHoldingSecondPage(held);
+  ASSERT_FALSE(HasFailure());
+  downloader.pause();
+  held->countDown();
+  ASSERT_TRUE(stepLog->waitFor("page", 2));
+
+  EXPECT_EQ(storedIDs(), positions(1, 200));
+  EXPECT_EQ(downloader.report()->records.size(), 200u);
+  EXPECT_EQ(blocks->progressSoFar(), (std::vector<std::pair<int, int>>{{200, 450}}));
+  EXPECT_EQ(server->requestCount(), 2u);
+
+  downloader.resume();
+  ASSERT_TRUE(blocks->waitForEnds(1));
+  EXPECT_EQ(requestedFroms(), (std::vector<std::string>{"1", "201", "201", "401"}));
+  EXPECT_EQ(storedIDs(), positions(1, 450));
+  EXPECT_EQ(blocks->completions.at(0).records.size(), 450u);
+}
+
+TEST_F(OfflineReportDownloaderTest, APauseDuringAStoreHoldsAfterThatPageIsStored) {
+  auto held = gate();
+  auto& downloader = startHoldingSecondPage(held);
+  ASSERT_FALSE(HasFailure());
+  // The database's queue is held, so the second page's store waits behind it.
+  auto storeHeld = gate();
+  auto holding = manager->database().perform([storeHeld](SQLiteConnection&) {
+    storeHeld->waitFor(testing::kSettleTimeout);
+    return true;
+  });
+  held->countDown();
+  ASSERT_TRUE(stepLog->waitFor("page", 2));  // the page went on to its store
+  downloader.pause();
+  storeHeld->countDown();
+  EXPECT_TRUE(testing::await(holding));
+  ASSERT_TRUE(stepLog->waitFor("store", 2));
+
+  EXPECT_EQ(storedIDs(), positions(1, 400));
+  EXPECT_EQ(blocks->progressSoFar(), (std::vector<std::pair<int, int>>{{200, 450}, {400, 450}}));
+  EXPECT_EQ(server->requestCount(), 2u);
+  EXPECT_EQ(blocks->ends(), 0u);
+
+  downloader.resume();
+  ASSERT_TRUE(blocks->waitForEnds(1));
+  EXPECT_EQ(requestedFroms(), (std::vector<std::string>{"1", "201", "401"}));
+  EXPECT_EQ(storedIDs(), positions(1, 450));
+}
+
+TEST_F(OfflineReportDownloaderTest, ResumeOrStartWhileAPageIsOnItsWaySendNoSecondRequest) {
+  auto held = gate();
+  auto& downloader = startHoldingSecondPage(held);
+  ASSERT_FALSE(HasFailure());
+  downloader.pause();
+  downloader.resume();
+  downloader.resume();
+  held->countDown();
+  ASSERT_TRUE(blocks->waitForEnds(1));
+  // The page on its way was stored once, as the resume came before it arrived.
+  EXPECT_EQ(requestedFroms(), (std::vector<std::string>{"1", "201", "401"}));
+  EXPECT_EQ(storedIDs(), positions(1, 450));
+
+  // A start while a page is on its way drops that page and starts over once it has arrived.
+  auto heldAgain = gate();
+  serveIndexedOrders(450, 201, heldAgain);
+  const auto before = server->requestCount();
+  downloader.start();
+  ASSERT_TRUE(server->waitForRequests(before + 2));
+  downloader.start();
+  heldAgain->countDown();
+  ASSERT_TRUE(blocks->waitForEnds(2));
+  EXPECT_EQ(requestedFroms(),
+            (std::vector<std::string>{"1", "201", "401", "1", "201", "1", "201", "401"}));
+  EXPECT_EQ(storedIDs(), positions(1, 450));
+  EXPECT_EQ(blocks->completions.at(1).records.size(), 450u);
+}
+
+TEST_F(OfflineReportDownloaderTest, CancelRemovesTheRegistrationAndTheSavedReportAtOnceAndWhenThePageArrives) {
+  auto held = gate();
+  auto& downloader = startHoldingSecondPage(held);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(keptOffline());
+
+  downloader.cancel();
+  EXPECT_TRUE(removedFromOffline());
+
+  held->countDown();
+  ASSERT_TRUE(stepLog->waitFor("page", 2));
+  EXPECT_TRUE(removedFromOffline());
+  EXPECT_EQ(server->requestCount(), 2u);
+  EXPECT_EQ(blocks->progressSoFar(), (std::vector<std::pair<int, int>>{{200, 450}}));
+  EXPECT_EQ(blocks->ends(), 0u);
+}
+
+class OfflineReportDownloaderStartOverTest : public OfflineReportDownloaderTest,
+                                             public ::testing::WithParamInterface<int> {};
+
+TEST_P(OfflineReportDownloaderStartOverTest, TheReportChangedOnTheServerStartsOverWithAnEmptyTableAndReport) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  const int code = GetParam();
+  server->on("POST", routes::viewRecords, [answered, code](const testing::CannedRequest& request) {
+    if (queryValue(request, "fromIDX") == "201" && !answered->exchange(true)) {
+      return testing::CannedReply(
+          testing::Reply::json(200, R"({"code": )" + std::to_string(code) + R"(, "description": "Report changed"})"));
+    }
+    return indexedOrders(request, 450);
+  });
+  startIndexed();
+  ASSERT_TRUE(blocks->waitForEnds(1));
+
+  EXPECT_EQ(requestedFroms(), (std::vector<std::string>{"1", "201", "1", "201", "401"}));
+  EXPECT_TRUE(blocks->errors.empty());
+  ASSERT_EQ(blocks->completions.size(), 1u);
+  EXPECT_EQ(blocks->completions[0].records.size(), 450u);
+  EXPECT_EQ(blocks->progressSoFar(),
+            (std::vector<std::pair<int, int>>{{200, 450}, {200, 450}, {400, 450}, {450, 450}}));
+  EXPECT_EQ(storedIDs(), positions(1, 450));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, OfflineReportDownloaderStartOverTest, ::testing::Values(7110, 7170));
+
+TEST_F(OfflineReportDownloaderTest, AnotherServerErrorRemovesTheReportFromOfflineUseAndCallsTheErrorBlock) {
+  server->on("POST", routes::viewRecords, [](const testing::CannedRequest& request) {
+    if (queryValue(request, "fromIDX") == "201") {
+      return testing::CannedReply(testing::Reply::json(200, R"({"code": 2945, "description": "No access"})"));
+    }
+    return indexedOrders(request, 450);
+  });
+  startIndexed();
+  ASSERT_TRUE(blocks->waitForEnds(1));
+
+  ASSERT_EQ(blocks->errors.size(), 1u);
+  EXPECT_EQ(blocks->errors[0], Error(ReportError::serverError(2945, "No access")));
+  EXPECT_TRUE(blocks->completions.empty());
+  EXPECT_TRUE(removedFromOffline());
+  EXPECT_EQ(server->requestCount(), 2u);
+  EXPECT_FALSE(made->report().has_value());
+
+  // Going on begins again at the first page, which registers the report again.
+  serveIndexedOrders(450);
+  made->resume();
+  ASSERT_TRUE(blocks->waitForEnds(2));
+  ASSERT_EQ(blocks->completions.size(), 1u);
+  EXPECT_EQ(requestedFroms(), (std::vector<std::string>{"1", "201", "1", "201", "401"}));
+  EXPECT_EQ(storedIDs(), positions(1, 450));
+  EXPECT_EQ(testing::await(getAllOfflineComponents(manager)).size(), 1u);
+}
+
+TEST_F(OfflineReportDownloaderTest, AFailureThatIsNoServerErrorStopsSilentlyAndResumeAsksForTheSamePage) {
+  struct Case {
+    const char* name;
+    /// The page whose request is held while `breakSecondPage` runs.
+    int heldFrom;
+    /// Makes the second page fail: its request, or its store.
+    std::function<void(OfflineReportDownloaderTest&)> breakSecondPage;
+    std::function<void(OfflineReportDownloaderTest&)> repair;
+    /// Stores ended when the download stops.
+    std::size_t stores;
+    /// The records stored when the download has ended.
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {"the connection is lost", 1,
+       [](OfflineReportDownloaderTest& test) {
+         test.session().on("POST", routes::viewRecords, [](const testing::CannedRequest& request) {
+           if (queryValue(request, "fromIDX") == "201") return testing::CannedReply::failure(-1009);
+           return indexedOrders(request, 450);
+         });
+       },
+       [](OfflineReportDownloaderTest& test) { test.serveIndexedOrders(450); }, 1, positions(1, 450)},
+      // The first page's rows go with the table they were in.
+      {"the page cannot be stored", 201,
+       [](OfflineReportDownloaderTest& test) {
+         // A table of the same name that has none of the report's columns refuses the rows.
+         test.manager->db().dropTable(kRecordsTable);
+         test.manager->db().execute("CREATE TABLE " + kRecordsTable + " (other TEXT)");
+       },
+       [](OfflineReportDownloaderTest& test) { test.manager->db().dropTable(kRecordsTable); }, 2,
+       positions(201, 450)},
+  };
+  detail::setOfflineCursorFetchOverride(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto held = gate();
+    serveIndexedOrders(450, c.heldFrom, held);
+    auto seen = std::make_shared<HostBlocks>();
+    OfflineReportDownloader downloader(component, 450);
+    seen->attach(downloader);
+    const auto before = server->requestCount();
+    const auto pagesBefore = stepLog->count("page");
+    const auto storesBefore = stepLog->count("store");
+    downloader.start();
+    ASSERT_TRUE(server->waitForRequests(before + (c.heldFrom == 1 ? 1 : 2)));
+    c.breakSecondPage(*this);
+    held->countDown();
+    ASSERT_TRUE(stepLog->waitFor("page", pagesBefore + 2));
+    ASSERT_TRUE(stepLog->waitFor("store", storesBefore + c.stores));
+
+    ASSERT_TRUE(downloader.report().has_value());
+    EXPECT_EQ(downloader.report()->records.size(), 200u);
+    EXPECT_EQ(seen->progressSoFar(), (std::vector<std::pair<int, int>>{{200, 450}}));
+    EXPECT_EQ(seen->ends(), 0u);
+    EXPECT_EQ(server->requestCount(), before + 2);
+
+    c.repair(*this);
+    downloader.resume();
+    ASSERT_TRUE(seen->waitForEnds(1));
+    ASSERT_EQ(seen->completions.size(), 1u);
+    EXPECT_EQ(seen->completions[0].records.size(), 450u);
+    const auto froms = requestedFroms();
+    EXPECT_EQ(std::vector<std::string>(froms.begin() + static_cast<long>(before), froms.end()),
+              (std::vector<std::string>{"1", "201", "201", "401"}));
+    EXPECT_EQ(storedIDs(), c.stored);
+  }
+}
+
+TEST(OfflineReportDownloaderValue, DownloadersOfTheSameReportOfTheSameAppAreEqual) {
+  auto report = [](const std::string& owner, const std::string& app, const std::string& link) {
+    return std::make_shared<const ReportInfo>(std::nullopt, owner, app, link, ComponentType::report,
+                                              std::string("App"), std::string("Report"), false, std::nullopt);
+  };
+  const OfflineReportDownloader orders(report("acme", "sales", "orders"), 10);
+  EXPECT_TRUE(orders == OfflineReportDownloader(report("acme", "sales", "orders"), 99));
+  EXPECT_FALSE(orders == OfflineReportDownloader(report("acme", "sales", "invoices"), 10));
+  EXPECT_FALSE(orders == OfflineReportDownloader(report("acme", "stock", "orders"), 10));
+  EXPECT_FALSE(orders == OfflineReportDownloader(report("other", "sales", "orders"), 10));
+
+  const auto refused = testing::thrownError([] { OfflineReportDownloader none(nullptr, 1); });
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_TRUE(refused->is<UsageError>());
+}
+
+}  // namespace
+}  // namespace omcore
