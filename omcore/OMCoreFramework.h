@@ -318,3 +318,5 @@
 #include "omcore/facade/OMCacheService.h"
 #include "omcore/facade/OMFormAPIService.h"
 #include "omcore/facade/OMReportAPIService.h"
+#include "omcore/facade/OfflineEntiresNotification.h"
+#include "omcore/facade/OfflineServices.h"
