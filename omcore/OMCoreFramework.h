@@ -277,6 +277,7 @@
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/OfflineFailedEntryMediaUpload.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"
+#include "omcore/offline/OfflineFormService.h"
 #include "omcore/offline/OfflineRecord.h"
 #include "omcore/offline/OfflineRecordActions.h"
 #include "omcore/offline/OfflineSync.h"
