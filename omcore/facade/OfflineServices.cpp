@@ -19,6 +19,7 @@
 #include "omcore/formservices/FormSubmitV2APIService.h"
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/OfflineFailedEntryMediaUpload.h"
+#include "omcore/offline/OfflineFormService.h"
 #include "omcore/offline/OfflineRecordActions.h"
 #include "omcore/offline/OfflineSync.h"
 #include "omcore/report/offline/SavedListReports.h"
@@ -77,6 +78,10 @@ Promise<T> fulfilThenPost(const Promise<T>& promise, OfflineEntiresNotification 
 template <class F>
 auto onDefaultQueue(F work) {
   return Promise<void>::fulfilled().then(defaultQueue(), std::move(work));
+}
+
+bool isNoRecordFound(const Error& error) {
+  return error.is<OfflineError>() && error.as<OfflineError>() == OfflineError::noRecordFound;
 }
 
 /// A component's place among those kept offline: the workspace and app of its application and its
@@ -393,6 +398,36 @@ Promise<void> OfflineServices::migrateAllOfflineComponents() {
   added.reserve(components.size());
   for (const Component& component : components) added.push_back(omcore::addComponentForOffline(manager, component, "", ""));
   return all(std::move(added)).then(defaultQueue(), [] {});
+}
+
+Promise<void> OfflineServices::deleteComponentFromOffline(const OfflineComponent& offlineComponent) {
+  if (offlineComponent.type() != ComponentType::report) return deleteFormComponentFromOffline(offlineComponent);
+  const auto manager = DBManager::shared();
+  const auto report = std::make_shared<const OfflineComponent>(offlineComponent);
+  // One after another, so the promise tells of every part of the report: its registration by
+  // names (none left is no failure), its saved data and meta, and the registration of its id.
+  return omcore::deleteComponent(manager, *report)
+      .recover(defaultQueue(),
+               [](const Error& error) {
+                 if (!isNoRecordFound(error)) throw error;
+               })
+      .then(defaultQueue(), [manager, report] { return removeSavedReport(manager, report); })
+      .then(defaultQueue(), [manager, id = report->id()](bool) { return manager->deleteComponentFromOffline(id); });
+}
+
+Promise<void> OfflineServices::deleteFormComponentFromOffline(const OfflineComponent& offlineComponent) {
+  const auto manager = DBManager::shared();
+  return onDefaultQueue([offlineComponent] {
+           return fetchOfflineForm(FormInfo(offlineComponent.linkName(), offlineComponent.displayName(),
+                                            offlineComponent.appLinkName(), offlineComponent.workSpaceName(),
+                                            std::nullopt, offlineComponent.environmentInfo()));
+         })
+      .then(defaultQueue(),
+            [](const Form& form) {
+              const auto service = std::make_shared<OfflineFormService>(form, std::weak_ptr<OfflineFormServiceProtocol>());
+              return service->deleteFormRelatedTables().then(defaultQueue(), [service] {});
+            })
+      .then(defaultQueue(), [manager, id = offlineComponent.id()] { return manager->deleteComponentFromOffline(id); });
 }
 
 Promise<void> OfflineServices::deleteComponent(const ComponentProtocol& component) {

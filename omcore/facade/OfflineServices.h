@@ -168,6 +168,15 @@ struct OMCORE_API OfflineServices {
   /// Registers every component of the older component metadata table (empty UI and meta texts);
   /// fulfils at once when that table cannot be read, rejects with the first failing registration.
   static Promise<void> migrateAllOfflineComponents();
+  /// Removes a component kept offline. A report: the registration of its names, its saved data
+  /// and meta, then the registration itself, one after another; the promise settles when all have
+  /// gone, or rejects with the first failure. Any other kind: `deleteFormComponentFromOffline`.
+  static Promise<void> deleteComponentFromOffline(const OfflineComponent& offlineComponent);
+  /// Removes a form kept offline: opens its stored definition (`fetchOfflineForm`), drops its
+  /// lookup-data, display-field and entry tables (`OfflineFormService::deleteFormRelatedTables`),
+  /// then deletes its registration. The first failure rejects and stops: a form whose definition
+  /// cannot be opened keeps its tables and its registration.
+  static Promise<void> deleteFormComponentFromOffline(const OfflineComponent& offlineComponent);
   /// Deletes the registration of the component's names.
   static Promise<void> deleteComponent(const ComponentProtocol& component);
   /// Starts the removal of registrations that a more recent one repeats; returns at once.

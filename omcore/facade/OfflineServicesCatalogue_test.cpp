@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "omcore/app/OfflineComponentStore.h"
+#include "omcore/app/ReportInfo.h"
+#include "omcore/core/OfflineError.h"
 #include "omcore/facade/OMCacheService.h"
 #include "omcore/facade/OfflineServices.h"
 #include "omcore/storage/DBManager.h"
@@ -15,6 +17,7 @@
 #include "omcore/storage/OfflineComponentMetaTable.h"
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
+#include "testing/OfflineSyncFixture.h"
 #include "testing/TestData.h"
 
 namespace omcore {
@@ -170,6 +173,72 @@ TEST_F(OfflineCatalogueTest, MigrationRegistersTheComponentsOfTheOlderTable) {
   EXPECT_TRUE(OfflineServices::isReportSavedInOffline(lead));
   EXPECT_FALSE(OfflineServices::isReportSavedInOffline(
       FormInfo("never", "Never", std::string("crm"), std::string("acme"), {}, {})));
+}
+
+// ------------------------------------------------------------------------------------------------
+// Removing what is kept offline
+
+class OfflineRemovalTest : public OfflineCatalogueTest {
+ protected:
+  OfflineComponent registered(const std::string& link) {
+    for (const OfflineComponent& component : await(OfflineServices::getAllOfflineComponents())) {
+      if (component.linkName() == link) return component;
+    }
+    ADD_FAILURE() << "not registered: " << link;
+    return await(OfflineServices::getAllOfflineComponents()).front();
+  }
+  bool isRegistered(const std::string& link) {
+    for (const OfflineComponent& component : await(OfflineServices::getAllOfflineComponents())) {
+      if (component.linkName() == link) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(OfflineRemovalTest, AFormWithoutStoredMetaIsNotRemovedAndNothingOfItIsDeleted) {
+  keep("acme", "crm", "ghost");
+  manager->db().execute("CREATE TABLE acme_crm_ghost (om_record_id TEXT PRIMARY KEY NOT NULL)");
+  const auto error = awaitError(OfflineServices::deleteComponentFromOffline(registered("ghost")));
+  ASSERT_TRUE(error && error->is<OfflineError>()) << testing::describe(error);
+  EXPECT_EQ(error->as<OfflineError>(), OfflineError::noRecordFound);
+  EXPECT_TRUE(isRegistered("ghost"));
+  EXPECT_TRUE(manager->db().tableExists("acme_crm_ghost"));
+}
+
+TEST_F(OfflineRemovalTest, AFormGoesWithItsEntriesAndRegistrationOnceTheTablesAreDropped) {
+  const Form form = testing::saveOfflineEntryForm(manager);
+  await(FormOfflineTable(manager).insertRecord(testing::offlineEntry(form, "kept")));
+  keep("acme", "crm", "lead");
+  keep("acme", "crm", "deal");
+  await(OfflineServices::deleteComponentFromOffline(registered("lead")));
+  EXPECT_FALSE(isRegistered("lead"));
+  EXPECT_TRUE(isRegistered("deal"));
+  EXPECT_FALSE(manager->db().tableExists(testing::kMain));
+  EXPECT_FALSE(manager->db().tableExists(testing::kChild));
+  EXPECT_EQ(manager->db().count("om_offline_record_action"), 0);
+}
+
+TEST_F(OfflineRemovalTest, AReportIsRemovedWhenItsDataMetaAndRegistrationHaveAllGone) {
+  const ReportInfo report(std::nullopt, std::string("acme"), std::string("crm"), "orders", ComponentType::report,
+                          std::nullopt, std::nullopt, false, std::nullopt);
+  keep("acme", "crm", "lead");
+  await(OfflineServices::addComponentForOffline(report, "{}", "{}"));
+  insert(OfflineComponentMetaTable(), manager->db(), testing::dataOf(R"({"meta":{}})"), report);
+  const std::string records = OfflineReportHandler::tableName(report);
+  manager->db().execute("CREATE TABLE \"" + records + "\" (om_recordID TEXT NOT NULL)");
+  ASSERT_TRUE(OfflineServices::isReportSavedInOffline(report));
+
+  const OfflineComponent kept = registered("orders");
+  ASSERT_EQ(kept.type(), ComponentType::report);
+  await(OfflineServices::deleteComponentFromOffline(kept));
+  // Everything is gone when the promise fulfils.
+  EXPECT_FALSE(isRegistered("orders"));
+  EXPECT_FALSE(OfflineServices::isReportSavedInOffline(report));
+  EXPECT_FALSE(manager->db().tableExists(records));
+  EXPECT_TRUE(isRegistered("lead"));
+
+  // Removing it again finds nothing left to remove, which is no failure.
+  EXPECT_NO_THROW(await(OfflineServices::deleteComponentFromOffline(kept)));
 }
 
 }  // namespace
