@@ -23,6 +23,7 @@
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/storage/SQLiteError.h"
+#include "testing/ChangeSetChecks.h"
 #include "testing/Latch.h"
 #include "testing/OfflineSyncFixture.h"
 #include "testing/ServiceTest.h"
@@ -81,19 +82,8 @@ class HeardNotifications {
   std::vector<std::string> names_;
 };
 
-class OfflineServicesTest : public testing::ServiceTest {
+class OfflineServicesTest : public testing::KeptOfflineFormTest {
  protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    manager = DBManager::shared();
-    detail::forgetCleanedOfflineMediaFolders();
-    form = testing::saveOfflineEntryForm(manager);
-  }
-  void TearDown() override {
-    detail::setOfflineStoreStepHook(nullptr);
-    ServiceTest::TearDown();
-  }
-
   static FormInfo leadInfo() { return FormInfo("lead", "Lead", std::string("crm"), std::string("acme"), {}, {}); }
 
   /// Stores an entry titled `title` through the façade and answers its display record.
@@ -118,16 +108,7 @@ class OfflineServicesTest : public testing::ServiceTest {
     EXPECT_TRUE(delivery.result.isSuccess()) << testing::describe(delivery.result.error());
     return delivery.result.isSuccess() ? delivery.result.value().first : Form();
   }
-  std::optional<std::int64_t> status(const std::string& id) {
-    auto row = manager->db().selectFirst("om_offline_record_action",
-                                         SQLSelect{.where = SQLColumn<std::string>("record_id") == id});
-    if (!row) return std::nullopt;
-    return row->get<std::int64_t>("status");
-  }
   std::size_t entryRows() { return manager->db().query(std::string("SELECT * FROM \"") + kMain + "\"").size(); }
-
-  std::shared_ptr<DBManager> manager;
-  Form form;
 };
 
 // ------------------------------------------------------------------------------------------------
@@ -206,13 +187,7 @@ TEST_F(OfflineServicesTest, FetchWithoutANetworkWrapsTheStoredFormInAnEmptyChang
   const WorkFlowChangeSet& changeSet = delivery.result.value();
   EXPECT_EQ(changeSet.alteredForm.linkName(), "lead");
   EXPECT_TRUE(changeSet.alteredForm.getField("Items").has_value());
-  EXPECT_TRUE(changeSet.fieldAccessPathArray.empty());
-  EXPECT_TRUE(changeSet.taskType.empty());
-  EXPECT_TRUE(changeSet.formChangeSet.empty());
-  EXPECT_TRUE(changeSet.tasksPriority().empty());
-  EXPECT_TRUE(changeSet.taskIdentifiers().empty());
-  EXPECT_TRUE(changeSet.ruleTasks().empty());
-  EXPECT_TRUE(changeSet.setValueTaskStrings().empty());
+  testing::expectNoTasks(changeSet);
   EXPECT_TRUE(server->requests().empty());
 }
 
