@@ -21,6 +21,7 @@
 #include "testing/Await.h"
 #include "testing/FakePlatformServer.h"
 #include "testing/OfflineEntryFixture.h"
+#include "testing/ServiceTest.h"
 
 namespace omcore::testing {
 
@@ -109,6 +110,32 @@ inline Form siteVisitWithMedia(Form entry, const std::string& photo, const std::
   entry.setField(checks);
   return entry;
 }
+
+/// A service test whose shared database keeps the fixture form offline, saved with its whole meta.
+class KeptOfflineFormTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    manager = DBManager::shared();
+    detail::forgetCleanedOfflineMediaFolders();
+    form = saveOfflineEntryForm(manager);
+  }
+  void TearDown() override {
+    detail::setOfflineStoreStepHook(nullptr);
+    ServiceTest::TearDown();
+  }
+
+  /// The status of the entry's row; nothing without one.
+  std::optional<std::int64_t> status(const std::string& id) {
+    auto row = manager->db().selectFirst("om_offline_record_action",
+                                         SQLSelect{.where = SQLColumn<std::string>("record_id") == id});
+    if (!row) return std::nullopt;
+    return row->get<std::int64_t>("status");
+  }
+
+  std::shared_ptr<DBManager> manager;
+  Form form;
+};
 
 /// Runs one synchronisation and waits for its completion.
 inline void runSync(const std::shared_ptr<DBManager>& manager) {

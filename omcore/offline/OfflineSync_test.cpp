@@ -37,19 +37,8 @@ using testing::kPhotoUpload;
 
 using testing::uploaded;
 
-class OfflineSyncTest : public testing::ServiceTest {
+class OfflineSyncTest : public testing::KeptOfflineFormTest {
  protected:
-  void SetUp() override {
-    ServiceTest::SetUp();
-    manager = DBManager::shared();
-    detail::forgetCleanedOfflineMediaFolders();
-    form = testing::saveOfflineEntryForm(manager);
-  }
-  void TearDown() override {
-    detail::setOfflineStoreStepHook(nullptr);
-    ServiceTest::TearDown();
-  }
-
   std::string store(const std::string& title, bool withMedia = false, std::optional<Location> location = {}) {
     Form entry = testing::offlineEntry(form, title, withMedia);
     entry.geoLocation = location;
@@ -68,12 +57,6 @@ class OfflineSyncTest : public testing::ServiceTest {
     std::set<std::string> ids;
     for (const SQLRow& row : rows(kMain)) ids.insert(row.get<std::string>("om_record_id"));
     return ids;
-  }
-  std::optional<std::int64_t> status(const std::string& id) {
-    auto row = manager->db().selectFirst("om_offline_record_action",
-                                         SQLSelect{.where = SQLColumn<std::string>("record_id") == id});
-    if (!row) return std::nullopt;
-    return row->get<std::int64_t>("status");
   }
   std::optional<FailureResponse> failure(const std::string& id) {
     return fetchErrorMessage(OfflineRecordActionTable(), manager->db(), id);
@@ -104,9 +87,6 @@ class OfflineSyncTest : public testing::ServiceTest {
     }
     return model;
   }
-
-  std::shared_ptr<DBManager> manager;
-  Form form;
 };
 
 // ------------------------------------------------------------------------------------------------

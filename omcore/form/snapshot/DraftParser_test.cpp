@@ -16,6 +16,7 @@
 #include "omcore/form/model/MediaFieldKinds.h"
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/TextFieldKinds.h"
+#include "testing/ChangeSetChecks.h"
 #include "testing/DiagnosticsCapture.h"
 #include "testing/DraftReplyFixture.h"
 
@@ -96,12 +97,7 @@ TEST_F(DraftRestoreTest, AnEmptyDraftGivesNoTasksOverTheGivenForm) {
     const Promise<WorkFlowChangeSet> promise = DraftParser(form).parseFrom(JSON::parse(reply));
     ASSERT_TRUE(promise.isFulfilled()) << reply;
     const WorkFlowChangeSet changeSet = *promise.value();
-    EXPECT_TRUE(changeSet.fieldAccessPathArray.empty());
-    EXPECT_TRUE(changeSet.taskType.empty());
-    EXPECT_TRUE(changeSet.formChangeSet.empty());
-    EXPECT_TRUE(changeSet.tasksPriority().empty());
-    EXPECT_TRUE(changeSet.taskIdentifiers().empty());
-    EXPECT_TRUE(changeSet.ruleTasks().empty());
+    testing::expectNoTasks(changeSet);
     ASSERT_EQ(changeSet.alteredForm.fields().size(), form.fields().size());
     for (std::size_t i = 0; i < form.fields().size(); ++i) {
       EXPECT_TRUE(changeSet.alteredForm.fields()[i].sharesStorageWith(form.fields()[i])) << i;

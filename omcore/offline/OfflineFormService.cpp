@@ -1,0 +1,242 @@
+#include "omcore/offline/OfflineFormService.h"
+
+#include <utility>
+
+#include "omcore/app/OfflineComponentStore.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/DynamicLookupTableName.h"
+#include "omcore/form/model/FormAccessType.h"
+#include "omcore/form/model/OfflineLookupData.h"
+#include "omcore/form/model/SubFormField.h"
+#include "omcore/form/request/OfflineDynamicLookupAPIService.h"
+#include "omcore/lookup/AdvancedLookupLocalSearch.h"
+#include "omcore/lookup/LookUpDisplayFieldAPIService.h"
+#include "omcore/offline/FormOfflineTable.h"
+#include "omcore/platform/URLError.h"
+#include "omcore/storage/DBManager.h"
+
+namespace omcore {
+namespace {
+
+// What a step answers once the download has stopped: nothing was cancelled on the wire, the step
+// just did not start.
+Error downloadStoppedError() { return Error(URLError{URLError::cancelled, "The offline download has stopped", ""}); }
+
+}  // namespace
+
+DispatchQueue CustomQueue::dispatchQueue() {
+  static const DispatchQueue queue = DispatchQueue::serial("OfflineDownloadQueue", DispatchQueue::QoS::utility);
+  return queue;
+}
+
+OfflineFormServiceProtocol::~OfflineFormServiceProtocol() = default;
+
+OfflineFormService::OfflineFormService(Form form, std::weak_ptr<OfflineFormServiceProtocol> delegate)
+    : form_(std::move(form)),
+      componentLinkName_(form_.linkName()),
+      appLinkName_(form_.appLinkName),
+      delegate_(std::move(delegate)) {}
+
+std::shared_ptr<OfflineFormServiceProtocol> OfflineFormService::delegate() const {
+  std::lock_guard lock(delegateMutex_);
+  return delegate_.lock();
+}
+
+void OfflineFormService::setDelegate(std::weak_ptr<OfflineFormServiceProtocol> delegate) {
+  std::lock_guard lock(delegateMutex_);
+  delegate_ = std::move(delegate);
+}
+
+void OfflineFormService::terminate() noexcept { state_.store(OfflineFormAPIState::terminate); }
+
+bool OfflineFormService::checkDynamicLookupField(const FieldProtocol& field) {
+  const auto* choice = dynamic_cast<const ChoiceFieldProtocol*>(&field);
+  return choice != nullptr && choice->isLookupField;
+}
+
+bool OfflineFormService::checkDynamicLookupField(const Field& field) { return checkDynamicLookupField(*field); }
+
+std::pair<std::vector<FieldAccessPath>, std::vector<FieldAccessPath>> OfflineFormService::getLookupFields() const {
+  std::vector<FieldAccessPath> lookups;
+  std::vector<FieldAccessPath> advanced;
+  for (const Field& field : form_.fields()) {
+    if (const auto* choice = field.typeCast<ChoiceFieldProtocol>()) {
+      if (!choice->isLookupField) continue;
+      lookups.push_back(FieldAccessPath::field(field->linkName()));
+      if (choice->enableAdvancedLookupSearch) advanced.push_back(lookups.back());
+    } else if (const auto* subform = field.typeCast<SubFormField>()) {
+      for (const Field& templateField : subform->fields) {
+        if (!checkDynamicLookupField(templateField)) continue;
+        lookups.push_back(FieldAccessPath::subFormField(field->linkName(), "", templateField->linkName()));
+        if (templateField.typeCast<ChoiceFieldProtocol>()->enableAdvancedLookupSearch) {
+          advanced.push_back(lookups.back());
+        }
+      }
+    }
+  }
+  return {std::move(lookups), std::move(advanced)};
+}
+
+// ------------------------------------------------------------------------------------------------
+// Removing the form's tables
+
+Promise<void> OfflineFormService::deleteDynamicLookupTable(const FieldAccessPath& fieldAccessPath) const {
+  const auto table = DynamicLookupTableName::forField(form_, fieldAccessPath);
+  if (!table) return Promise<void>::rejected(Error(FormError::offlineError("Invalid Table Name")));
+  return DBManager::shared()->database().dropTable(*table).map([](bool) {});
+}
+
+Promise<void> OfflineFormService::deleteFormRelatedTables() const {
+  const auto [lookups, advanced] = getLookupFields();
+  const auto manager = DBManager::shared();
+  std::vector<Promise<void>> deletions;
+  for (const auto& path : lookups) deletions.push_back(deleteDynamicLookupTable(path));
+  const FormComponent component = form_.component();
+  for (const auto& path : advanced) deletions.push_back(deleteStoredAdvanceLookUptable(manager, component, path, ""));
+  deletions.push_back(FormOfflineTable(manager).deleteFormRecordTable(form_));
+  return all(std::move(deletions)).map(CustomQueue::dispatchQueue(), [] {});
+}
+
+// ------------------------------------------------------------------------------------------------
+// The download
+
+void OfflineFormService::report(
+    std::function<void(OfflineFormServiceProtocol&, const Application&, const std::string&)> report) const {
+  // The delegate is looked up when the report runs: one released meanwhile hears nothing.
+  DispatchQueue::main().async(
+      [self = shared_from_this(), report = std::move(report)] {
+        const auto delegate = self->delegate();
+        if (!delegate) return;
+        const Application application(self->form_.workSpaceName, self->appLinkName_);
+        report(*delegate, application, self->componentLinkName_);
+      });
+}
+
+bool OfflineFormService::claimOutcome(Outcome outcome) noexcept {
+  Outcome expected = Outcome::none;
+  return outcome_.compare_exchange_strong(expected, outcome);
+}
+
+bool OfflineFormService::noticeStop() {
+  if (state() == OfflineFormAPIState::terminate) {
+    sendTerminationDelegate();
+    return true;
+  }
+  return outcome_.load() != Outcome::none;
+}
+
+void OfflineFormService::getDynamicLookupFields() {
+  if (started_.exchange(true)) return;
+  auto self = shared_from_this();
+  const auto [lookups, advanced] = getLookupFields();
+  const auto count = static_cast<std::int64_t>(lookups.size() + advanced.size());
+  report([count](OfflineFormServiceProtocol& delegate, const Application& application, const std::string& form) {
+    delegate.offlineDownloadStarted(application, form, count);
+  });
+  std::vector<Promise<void>> fields;
+  for (const auto& path : lookups) {
+    if (noticeStop()) break;
+    fields.push_back(makeOfflineChoiceFetch(form_, path, 0));
+  }
+  for (const auto& path : advanced) {
+    if (noticeStop()) break;
+    fields.push_back(fetchOfflineAdvanceLookupDisplayFields(form_, path));
+  }
+  // A failure or a termination has been reported where it happened.
+  all(std::move(fields)).map(CustomQueue::dispatchQueue(), [self] { self->downloadEnded(); }).discardResult();
+}
+
+void OfflineFormService::downloadEnded() {
+  if (noticeStop()) return;
+  if (!claimOutcome(Outcome::completed)) return;
+  report([](OfflineFormServiceProtocol& delegate, const Application& application, const std::string& form) {
+    delegate.offlineDownloadCompleted(application, form);
+  });
+}
+
+Promise<void> OfflineFormService::makeOfflineChoiceFetch(const Form& form, const FieldAccessPath& fieldAccessPath,
+                                                         std::int64_t startIndex) {
+  if (noticeStop()) return Promise<void>::rejected(downloadStoppedError());
+  auto self = shared_from_this();
+  return OfflineDynamicLookupAPIService(form, startIndex, FormAccessType::liveForm, fieldAccessPath)
+      .execute()
+      .catchError([self, form](const Error& error) {
+        if (!self->noticeStop()) self->errorWhileStoring(form, error);
+      })
+      .then(CustomQueue::dispatchQueue(),
+            [self, form, fieldAccessPath, startIndex](const CSVModel& page) -> Promise<void> {
+              if (self->noticeStop()) return Promise<void>::rejected(downloadStoppedError());
+              const bool last = static_cast<std::int64_t>(page.values.size()) < OfflineDynamicLookupAPIService::pageSize;
+              LookupFieldDetails details;
+              if (const auto field = form.getField(fieldAccessPath)) {
+                if (const auto* choice = field->typeCast<ChoiceFieldProtocol>()) details = choice->criteriaFieldDetails;
+              }
+              return save(DBManager::shared(), form, fieldAccessPath, page, details, startIndex)
+                  .catchError([self, form](const Error& error) {
+                    if (!self->noticeStop()) self->errorWhileStoring(form, error);
+                  })
+                  .then(CustomQueue::dispatchQueue(), [self, form, fieldAccessPath, startIndex, last]() -> Promise<void> {
+                    if (!last) {
+                      return self->makeOfflineChoiceFetch(form, fieldAccessPath,
+                                                          OfflineDynamicLookupAPIService::nextStartIndex(startIndex));
+                    }
+                    self->report([](OfflineFormServiceProtocol& delegate, const Application& application,
+                                    const std::string& formLinkName) {
+                      delegate.offlineLookupFieldDownloaded(application, formLinkName);
+                    });
+                    return Promise<void>::fulfilled();
+                  });
+            });
+}
+
+Promise<void> OfflineFormService::fetchOfflineAdvanceLookupDisplayFields(const Form& form,
+                                                                          const FieldAccessPath& fieldAccessPath) {
+  if (noticeStop()) return Promise<void>::rejected(downloadStoppedError());
+  auto self = shared_from_this();
+  const FormComponent component = form.component();
+  return LookUpDisplayFieldAPIService(std::nullopt, std::nullopt, component, FormAccessType::liveForm, fieldAccessPath,
+                                      std::nullopt)
+      .executeData()
+      .then(CustomQueue::dispatchQueue(),
+            [self, component, fieldAccessPath](const Data& data) -> Promise<bool> {
+              if (self->noticeStop()) return Promise<bool>::rejected(downloadStoppedError());
+              return storeDisplayCriteriaJsonOffline(DBManager::shared(), component, fieldAccessPath, data, "");
+            })
+      .map([](bool stored) {
+        if (!stored) throw Error(FormError::invalidData());
+      })
+      .catchError([self, form](const Error& error) {
+        if (!self->noticeStop()) self->errorWhileStoring(form, error);
+      });
+}
+
+void OfflineFormService::errorWhileStoring(const Form& form, const Error& error) {
+  if (!claimOutcome(Outcome::failed)) return;
+  auto self = shared_from_this();
+  // Reported once the registration is gone (or could not be removed): a host that looks at the
+  // registry on the report sees the form no longer kept offline.
+  deleteComponent(DBManager::shared(), form.component())
+      .always([self, error] {
+        self->report([error](OfflineFormServiceProtocol& delegate, const Application& application,
+                             const std::string& formLinkName) {
+          delegate.offlineDownloadFailed(application, formLinkName, error);
+        });
+      })
+      .discardResult();
+}
+
+void OfflineFormService::sendTerminationDelegate() {
+  if (!claimOutcome(Outcome::terminated)) return;
+  auto self = shared_from_this();
+  deleteComponent(DBManager::shared(), form_.component())
+      .always([self] {
+        self->report([](OfflineFormServiceProtocol& delegate, const Application& application,
+                        const std::string& formLinkName) {
+          delegate.offlineDownloadTerminated(application, formLinkName);
+        });
+      })
+      .discardResult();
+}
+
+}  // namespace omcore

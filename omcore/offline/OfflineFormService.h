@@ -1,0 +1,157 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "omcore/app/Application.h"
+#include "omcore/form/model/Field.h"
+#include "omcore/form/model/FieldAccessPath.h"
+#include "omcore/form/model/Form.h"
+#include "omcore/platform/DispatchQueue.h"
+#include "omcore/platform/Error.h"
+#include "omcore/platform/Export.h"
+#include "omcore/platform/Promise.h"
+
+namespace omcore {
+
+/// The queue the download of a form kept offline goes on between its steps.
+struct OMCORE_API CustomQueue {
+  CustomQueue() = delete;
+  /// "OfflineDownloadQueue", serial, utility; made on first use, kept for the process.
+  static DispatchQueue dispatchQueue();
+};
+
+enum class OfflineFormAPIState { downloading, terminate };
+
+/// What the host hears of the download of a form's lookup data. Every requirement is called on the
+/// main queue from a work item of its own, never inside the call that started the download; the
+/// service holds the delegate weakly and loads it afresh in each work item, skipping the call when
+/// it is gone. `application` carries the form's workspace (as the owner) and app link name only.
+///
+/// A download reports `offlineDownloadStarted` once, then `offlineLookupFieldDownloaded` once per
+/// lookup field whose options are all stored, then exactly one of `offlineDownloadCompleted`,
+/// `offlineDownloadFailed` or `offlineDownloadTerminated`.
+class OMCORE_API OfflineFormServiceProtocol {
+ public:
+  virtual ~OfflineFormServiceProtocol();
+
+  /// `lookupFieldCount`: the lookup fields plus the advanced-lookup ones (counted again for their
+  /// display fields).
+  virtual void offlineDownloadStarted(const ApplicationProtocol& application, const std::string& formLinkName,
+                                      std::int64_t lookupFieldCount) = 0;
+  /// Every page of one lookup field's options is stored.
+  virtual void offlineLookupFieldDownloaded(const ApplicationProtocol& application,
+                                            const std::string& formLinkName) = 0;
+  /// Everything is stored: every page of every lookup field and every display-field definition.
+  virtual void offlineDownloadCompleted(const ApplicationProtocol& application, const std::string& formLinkName) = 0;
+  /// The download stopped after `OfflineFormService::terminate()`; the form is no longer
+  /// registered as kept offline.
+  virtual void offlineDownloadTerminated(const ApplicationProtocol& application,
+                                         const std::string& formLinkName) = 0;
+  /// Fetching or storing failed with `error`; the form is no longer registered as kept offline.
+  virtual void offlineDownloadFailed(const ApplicationProtocol& application, const std::string& formLinkName,
+                                     const Error& error) = 0;
+
+ protected:
+  OfflineFormServiceProtocol() = default;
+  OfflineFormServiceProtocol(const OfflineFormServiceProtocol&) = default;
+  OfflineFormServiceProtocol& operator=(const OfflineFormServiceProtocol&) = default;
+};
+
+/// The lookup data of a form kept offline: downloads, for every lookup field of the form (and of
+/// its subforms' row templates), every option into the field's lookup-data table, page by page, and
+/// for every field with advanced lookup search its display-field definition; or removes those
+/// tables and the form's entry tables again (`deleteFormRelatedTables`).
+///
+/// Download. Fields run side by side; one field's pages run in turn: a page is requested, stored
+/// (the first one makes the table), and only then is the next one requested (`pageSize` options
+/// from `OfflineDynamicLookupAPIService::nextStartIndex`), until a page comes back shorter than a
+/// full one. That holds with or without a delegate. The first failure (a request, a reply that is no
+/// CSV, a store, a display-field fetch or store) goes through `errorWhileStoring`: it ends the
+/// download (no further request or store is started), removes the form's registration as kept
+/// offline and reports `offlineDownloadFailed` once. `terminate()` is noticed before each request
+/// and each store and at the end: the download stops the same way and reports
+/// `offlineDownloadTerminated` once. Otherwise `offlineDownloadCompleted` comes once, after the
+/// last store. What was stored before a failure or termination stays.
+///
+/// Work runs on the promise library's default queue and on `CustomQueue::dispatchQueue()`, against
+/// `DBManager::shared()` as it is at each step. The service is made with `std::make_shared` (the
+/// running steps keep it alive); `terminate()` may be called from any thread.
+class OMCORE_API OfflineFormService : public std::enable_shared_from_this<OfflineFormService> {
+ public:
+  OfflineFormService(Form form, std::weak_ptr<OfflineFormServiceProtocol> delegate);
+  OfflineFormService(const OfflineFormService&) = delete;
+  OfflineFormService& operator=(const OfflineFormService&) = delete;
+
+  OfflineFormAPIState state() const noexcept { return state_.load(); }
+  std::shared_ptr<OfflineFormServiceProtocol> delegate() const;
+  void setDelegate(std::weak_ptr<OfflineFormServiceProtocol> delegate);
+  const Form& form() const noexcept { return form_; }
+  const std::string& componentLinkName() const noexcept { return componentLinkName_; }
+  const std::string& appLinkName() const noexcept { return appLinkName_; }
+
+  /// Drops every lookup-data table of the form's lookup fields, the display-field tables of its
+  /// advanced-lookup fields and its entry tables (with their status rows and media), side by side.
+  /// Fulfils on `CustomQueue::dispatchQueue()` when all are gone; rejects with the first failure
+  /// (those finished before it stay done). Needs no delegate and no download.
+  Promise<void> deleteFormRelatedTables() const;
+  /// Drops the field's lookup-data table if it exists; `FormError::offlineError("Invalid Table
+  /// Name")` when the field has none (no such field, or a name that cannot be a table's).
+  Promise<void> deleteDynamicLookupTable(const FieldAccessPath& fieldAccessPath) const;
+
+  /// Asks the download to stop; returns at once.
+  void terminate() noexcept;
+
+  /// The lookup fields to download, in form order (a subform's template fields as
+  /// `FieldAccessPath::subFormField(subform, "", field)`), and, second, those of them with advanced
+  /// lookup search.
+  std::pair<std::vector<FieldAccessPath>, std::vector<FieldAccessPath>> getLookupFields() const;
+  /// Starts the download: queues `offlineDownloadStarted`, then starts every field. Once per
+  /// service; a second call does nothing.
+  void getDynamicLookupFields();
+  /// Ends the download as terminated (once): removes the form's registration, then reports.
+  void sendTerminationDelegate();
+  /// Whether the field is a choice field that is a lookup.
+  static bool checkDynamicLookupField(const FieldProtocol& field);
+  static bool checkDynamicLookupField(const Field& field);
+  /// Fetches and stores the field's display-field definition; a failure (the store answering false
+  /// is `FormError::invalidData`) goes through `errorWhileStoring` and rejects.
+  Promise<void> fetchOfflineAdvanceLookupDisplayFields(const Form& form, const FieldAccessPath& fieldAccessPath);
+  /// Fetches and stores the field's options from `startIndex` on: this page, then each following
+  /// one in turn; fulfils when the field's last page is stored (after reporting
+  /// `offlineLookupFieldDownloaded`). A failure goes through `errorWhileStoring` and rejects; a
+  /// noticed termination or an earlier failure rejects with `URLError::cancelled`.
+  Promise<void> makeOfflineChoiceFetch(const Form& form, const FieldAccessPath& fieldAccessPath,
+                                       std::int64_t startIndex);
+  /// Ends the download as failed (once): removes the form's registration, then reports `error`.
+  void errorWhileStoring(const Form& form, const Error& error);
+
+ private:
+  enum class Outcome { none, completed, failed, terminated };
+
+  /// Whether the download must stop now: after terminate() (which it then ends as terminated) or
+  /// once it has ended.
+  bool noticeStop();
+  /// Claims the download's one outcome; false when it has one already.
+  bool claimOutcome(Outcome outcome) noexcept;
+  /// Queues `report` with the delegate as loaded on the main queue (skipped when it is gone).
+  void report(std::function<void(OfflineFormServiceProtocol&, const Application&, const std::string&)> report) const;
+  void downloadEnded();
+
+  const Form form_;
+  const std::string componentLinkName_;
+  const std::string appLinkName_;
+  std::atomic<OfflineFormAPIState> state_{OfflineFormAPIState::downloading};
+  std::atomic<Outcome> outcome_{Outcome::none};
+  std::atomic<bool> started_{false};
+  mutable std::mutex delegateMutex_;
+  std::weak_ptr<OfflineFormServiceProtocol> delegate_;
+};
+
+}  // namespace omcore
