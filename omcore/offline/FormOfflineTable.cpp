@@ -31,6 +31,8 @@
 #include "omcore/form/internal/SubFormRowCells.h"
 #include "omcore/offline/internal/OfflineEntryFiles.h"
 #include "omcore/offline/internal/OfflineEntryHooks.h"
+#include "omcore/offline/internal/OfflineEntryRows.h"
+#include "omcore/offline/internal/OfflineMediaUpload.h"
 #include "omcore/platform/Base64.h"
 #include "omcore/platform/ContainedPaths.h"
 #include "omcore/platform/Crypto.h"
@@ -334,14 +336,6 @@ void insertChildren(SQLiteConnection& db, const EntryRows& rows) {
   }
 }
 
-std::vector<std::string> childTableNames(const std::string& tableName, const std::vector<Field>& fields) {
-  std::vector<std::string> names;
-  for (const Field& field : FormOfflineTable::subformFields(fields)) {
-    names.push_back(FormOfflineTable::getSubformTableName(tableName, *field));
-  }
-  return names;
-}
-
 /// The stored file names that the rows name.
 void collectFiles(const std::string& tableName, const std::vector<SQLRow>& rows, std::set<std::string>& into) {
   for (const SQLRow& row : rows) {
@@ -396,13 +390,9 @@ void cleanMediaFolderOnce(DBManager& manager, const std::string& tableName, cons
   cleaned.tables.insert(tableName);
 }
 
-std::shared_ptr<DBManager> sharedIfNull(std::shared_ptr<DBManager> manager) {
-  return manager ? std::move(manager) : DBManager::shared();
-}
-
 }  // namespace
 
-FormOfflineTable::FormOfflineTable(std::shared_ptr<DBManager> manager) : manager_(sharedIfNull(std::move(manager))) {}
+FormOfflineTable::FormOfflineTable(std::shared_ptr<DBManager> manager) : manager_(detail::offlineManagerOrShared(std::move(manager))) {}
 
 // ------------------------------------------------------------------------------------------------
 // Names
@@ -508,7 +498,7 @@ Promise<void> FormOfflineTable::deleteFormRecordTable(const Form& form) const {
   std::vector<std::string> children;
   try {
     tableName = getTableName(form);
-    children = childTableNames(tableName, form.fields().toVector());
+    children = detail::offlineChildTableNames(tableName, form.fields().toVector());
   } catch (const Error& error) {
     return Promise<void>::rejected(error);
   }
@@ -536,7 +526,7 @@ Promise<std::string> FormOfflineTable::insertRecord(const Form& for_) const {
   try {
     tableName = getTableName(for_);
     const std::vector<Field> fields = for_.fields().toVector();
-    cleanMediaFolderOnce(*manager_, tableName, childTableNames(tableName, fields));
+    cleanMediaFolderOnce(*manager_, tableName, detail::offlineChildTableNames(tableName, fields));
     media->tableName = tableName;
     rows = entryRows(tableName, fields, recordID, *media);
   } catch (const Error& error) {
@@ -569,7 +559,7 @@ Promise<void> FormOfflineTable::updateRecord(const std::string& recordID, const 
   std::vector<std::string> children;
   try {
     requireValidSQLIdentifier(forTable);
-    children = childTableNames(forTable, fields);
+    children = detail::offlineChildTableNames(forTable, fields);
     cleanMediaFolderOnce(*manager_, forTable, children);
     media->tableName = forTable;
     rows = entryRows(forTable, fields, recordID, *media);
@@ -610,7 +600,7 @@ Promise<void> FormOfflineTable::deleteRecord(const std::string& recordID, const 
   std::vector<std::string> children;
   try {
     tableName = getTableName(in);
-    children = childTableNames(tableName, in.fields().toVector());
+    children = detail::offlineChildTableNames(tableName, in.fields().toVector());
   } catch (const Error& error) {
     return Promise<void>::rejected(error);
   }
@@ -1121,23 +1111,7 @@ TextFieldValue emptyTextValue() { return TextFieldValue(std::string()); }
 
 std::vector<Field> FormOfflineTable::fillFieldsWithInputValues(const std::vector<Field>& fields, const SQLRow& from,
                                                                const std::string& mainTableName) const {
-  std::vector<Field> restored;
-  restored.reserve(fields.size());
-  for (const Field& field : fields) {
-    if (!isRowRestoredKind(field->fieldType())) {
-      restored.push_back(field);
-      continue;
-    }
-    try {
-      const auto text = columnText(from, *field);
-      auto changed = restoredField(field, text, true, mainTableName);
-      restored.push_back(changed ? std::move(*changed) : field);
-    } catch (const Error& error) {
-      detail::warn("offline", "stored value of \"" + field->linkName() + "\" not restored: " + error.what());
-      restored.push_back(field);
-    }
-  }
-  return restored;
+  return detail::restoreStoredFields(fields, from, mainTableName, detail::StoredColumnReading::lenient);
 }
 
 std::vector<Field> FormOfflineTable::fillFieldsWithInputValues(const std::vector<Field>& fields, const JSON& from) {
@@ -1193,8 +1167,7 @@ std::optional<FieldValue> FormOfflineTable::fieldValueOf(const Field& field, con
   const auto text = columnText(from, *field);
   std::optional<Field> changed;
   try {
-    if (type == FieldType::image || type == FieldType::fileUpload || type == FieldType::signature ||
-        type == FieldType::audio || type == FieldType::video) {
+    if (detail::isOfflineMediaKind(type)) {
       if (text) {
         auto [name, data] = text->empty() ? std::pair<std::string, std::optional<Data>>{}
                                           : storedFile(mainTableName, *text);
@@ -1242,13 +1215,69 @@ FieldValue FormOfflineTable::fillSourceAccessPathForMediaField(FieldValue fieldV
 
 Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Field& subformField,
                                     const std::string& mainRecordID, bool isFailedEntryCase) const {
+  const auto* subForm = subformField.typeCast<SubFormField>();
+  if (subForm == nullptr) return subformField;
+  const auto rows = detail::offlineChildRows(manager_->db(), getSubformTableName(mainTableName, *subForm), mainRecordID);
+  return detail::restoreStoredRows(subformField, rows, mainTableName, isFailedEntryCase,
+                                   detail::StoredColumnReading::lenient);
+}
+
+}  // namespace omcore
+
+namespace omcore::detail {
+
+std::shared_ptr<DBManager> offlineManagerOrShared(std::shared_ptr<DBManager> manager) {
+  return manager ? std::move(manager) : DBManager::shared();
+}
+
+std::vector<std::string> offlineChildTableNames(const std::string& tableName, const std::vector<Field>& fields) {
+  std::vector<std::string> names;
+  for (const Field& field : FormOfflineTable::subformFields(fields)) {
+    names.push_back(FormOfflineTable::getSubformTableName(tableName, *field));
+  }
+  return names;
+}
+
+std::vector<SQLRow> offlineChildRows(SQLiteConnection& db, const std::string& childTable, const std::string& recordID) {
+  return db.select(childTable, SQLSelect{.where = SQLColumn<std::string>(std::string(FormOfflineTable::mainRecordIDColumn)) ==
+                                                  recordID});
+}
+
+std::vector<Field> restoreStoredFields(const std::vector<Field>& fields, const SQLRow& mainRow,
+                                       const std::string& mainTableName, StoredColumnReading reading) {
+  std::vector<Field> restored;
+  restored.reserve(fields.size());
+  for (const Field& field : fields) {
+    if (!isRowRestoredKind(field->fieldType())) {
+      restored.push_back(field);
+      continue;
+    }
+    try {
+      const auto text = FormOfflineTable::columnText(mainRow, *field);
+      auto changed = restoredField(field, text, true, mainTableName);
+      restored.push_back(changed ? std::move(*changed) : field);
+    } catch (const Error& error) {
+      if (reading == StoredColumnReading::strict) throw;
+      warn("offline", "stored value of \"" + field->linkName() + "\" not restored: " + error.what());
+      restored.push_back(field);
+    }
+  }
+  return restored;
+}
+
+Field restoreStoredRows(const Field& subformField, const std::vector<SQLRow>& rows, const std::string& mainTableName,
+                        bool isFailedEntryCase, StoredColumnReading reading) {
   Field filled = subformField;
   auto* subForm = filled.edit<SubFormField>();
   if (subForm == nullptr) return filled;
-  const std::string childTable = getSubformTableName(mainTableName, *subForm);
-  const auto rows = manager_->db().select(
-      childTable, SQLSelect{.where = SQLColumn<std::string>(std::string(mainRecordIDColumn)) == mainRecordID});
   const std::string subFormLinkName = subForm->linkName();
+  const auto unread = [&](const Field& column, const Error& error) {
+    if (reading == StoredColumnReading::strict) throw error;
+    warn("offline", "stored value of \"" + column->linkName() + "\" in a row of \"" + subFormLinkName +
+                        "\" not restored: " + error.what());
+  };
+  std::vector<SubFormEntry> restored;
+  restored.reserve(rows.size());
   for (const SQLRow& row : rows) {
     SubFormEntry entry;
     entry.entryType = SubFormEntryType::add;
@@ -1263,11 +1292,10 @@ Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Fiel
       if (const auto* composite = column.typeCast<CompositeFieldProtocol>()) {
         std::optional<std::map<std::string, std::string>> object;
         try {
-          const auto text = columnText(row, *column);
-          if (text) object = getJsonDict(*text);
+          const auto text = FormOfflineTable::columnText(row, *column);
+          if (text) object = FormOfflineTable::getJsonDict(*text);
         } catch (const Error& error) {
-          detail::warn("offline", "stored value of \"" + column->linkName() + "\" in a row of \"" + subFormLinkName +
-                                      "\" not restored: " + error.what());
+          unread(column, error);
         }
         const auto texts = compositeTexts(column->fieldType(), object.value_or(std::map<std::string, std::string>{}));
         for (const SubField& part : composite->subFields) {
@@ -1290,27 +1318,24 @@ Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Fiel
       }
       std::optional<FieldValue> value;
       try {
-        value = fieldValueOf(column, row, mainTableName);
+        value = FormOfflineTable::fieldValueOf(column, row, mainTableName);
       } catch (const Error& error) {
-        detail::warn("offline", "stored value of \"" + column->linkName() + "\" in a row of \"" + subFormLinkName +
-                                    "\" not restored: " + error.what());
+        unread(column, error);
         value = std::nullopt;
       }
       const auto path = FieldAccessPath::subFormField(subFormLinkName, entry.entryId, column->linkName());
       if (value) {
-        put(path, isFailedEntryCase ? fillSourceAccessPathForMediaField(std::move(*value)) : std::move(*value));
+        put(path, isFailedEntryCase ? FormOfflineTable::fillSourceAccessPathForMediaField(std::move(*value))
+                                    : std::move(*value));
       } else {
         put(path, emptyTextValue());
       }
     }
-    subForm->appendEntry(std::move(entry));
+    restored.push_back(std::move(entry));
   }
+  for (SubFormEntry& entry : restored) subForm->appendEntry(std::move(entry));
   return filled;
 }
-
-}  // namespace omcore
-
-namespace omcore::detail {
 
 std::set<std::string> offlineEntryFiles(SQLiteConnection& db, const std::string& tableName,
                                         const std::vector<std::string>& childTables, const std::string& recordID) {

@@ -23,6 +23,7 @@
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"
 #include "omcore/offline/internal/OfflineEntryFiles.h"
+#include "omcore/offline/internal/OfflineEntryRows.h"
 #include "omcore/offline/internal/OfflineMediaUpload.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/URLError.h"
@@ -155,17 +156,22 @@ std::optional<std::pair<Data, std::string>> cellToUpload(const FieldValue& cell,
   return std::make_pair(*media->fileData, named ? *media->fileName : std::string("default"));
 }
 
-Restored restoreEntry(const FormOfflineTable& table, const FormOfflineRecordSync& sync) {
+/// The entry restored for sending: strictly, so that a column that cannot be read (a password
+/// that does not open) fails the entry instead of sending it without that value.
+Restored restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
   Restored restored;
   const std::vector<Field> definition = sync.form.fields().toVector();
-  restored.fields = table.fillFieldsWithInputValues(definition, sync.row, sync.mainTableName);
+  restored.fields =
+      detail::restoreStoredFields(definition, sync.row, sync.mainTableName, detail::StoredColumnReading::strict);
   for (std::size_t index = 0; index < restored.fields.size(); ++index) {
     Field& field = restored.fields[index];
     const FieldType type = field->fieldType();
     if (type == FieldType::subForm) {
       const auto* before = definition[index].typeCast<SubFormField>();
       const std::size_t existing = before == nullptr ? 0 : before->getEntries().size();
-      field = table.fillEntries(sync.mainTableName, field, sync.mainRecordID, false);
+      const auto stored = detail::offlineChildRows(
+          db, FormOfflineTable::getSubformTableName(sync.mainTableName, *field), sync.mainRecordID);
+      field = detail::restoreStoredRows(field, stored, sync.mainTableName, false, detail::StoredColumnReading::strict);
       const auto* subForm = field.typeCast<SubFormField>();
       if (subForm == nullptr) continue;
       const auto& rows = subForm->getEntries();
@@ -265,7 +271,7 @@ Promise<Prepared> FormOfflineRecordSync::start() const {
   const FormOfflineRecordSync self = *this;
   const auto queue = OfflineSyncQueue::customQueue();
   Promise<std::shared_ptr<Restored>> restored(queue, [self](auto resolve, auto) {
-    resolve(std::make_shared<Restored>(restoreEntry(FormOfflineTable(self.manager_), self)));
+    resolve(std::make_shared<Restored>(restoreEntry(self.manager_->db(), self)));
   });
   // Uploads one after another, in field order, each result put into the restored fields.
   Promise<std::shared_ptr<Restored>> uploaded = restored.then(queue, [self, queue](const std::shared_ptr<Restored>& state) {

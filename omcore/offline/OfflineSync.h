@@ -60,9 +60,13 @@ OMCORE_API std::vector<OfflineSubmitModel> offlineSubmitModels(
 /// field order (a subform's cells row by row, column by column), and points each field or cell at
 /// the uploaded file.
 ///
-/// An entry that cannot be prepared (a media file that is missing or cannot be read, an upload that
-/// fails, a subform whose rows cannot be read) is marked failed (status 2, the failure record of
-/// "An Error Occurred"), and `start()` answers nothing. `start()` never rejects.
+/// The restore is strict: unlike restoring for editing (`FormOfflineTable::fillForm`), a stored
+/// column that cannot be read (a password that does not open under the host's key, a column the
+/// row lacks), in the main row or a subform row, fails the entry rather than sending it without
+/// that value. An entry that cannot be prepared (such a column, a media file that is missing or
+/// cannot be read, an upload that fails, a subform whose rows cannot be read) is marked failed
+/// (status 2, the failure record of "An Error Occurred") and stays stored, and `start()` answers
+/// nothing. `start()` never rejects.
 ///
 /// Nothing waits: the steps follow each other through promises. Uploads of the whole process go
 /// out one at a time; each is tried up to three times, 0.5 s apart, only after

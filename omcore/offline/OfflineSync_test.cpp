@@ -332,6 +332,58 @@ TEST_F(OfflineSyncTest, NothingStoredOrNothingPreparedSendsNothing) {
   EXPECT_TRUE(record->fieldErrors().empty());
 }
 
+TEST_F(OfflineSyncTest, AnEntryWithAColumnThatDoesNotOpenIsNotSentAndStaysFailed) {
+  answerBulk();
+  testing::useOfflinePasswordKey(*host, Data(32, 0x11));
+  const Form secret = testing::offlinePasswordForm();
+  ASSERT_TRUE(await(FormOfflineTable(manager).saveFormMetaForOffline(dataOf("{}"), secret)));
+  FormOfflineTable store(manager);
+  const std::string sealedMain = await(store.insertRecord(testing::offlinePasswordEntry(secret, "main", "pa55-word", {})));
+  const std::string sealedCell = await(store.insertRecord(testing::offlinePasswordEntry(secret, "cell", "", "12-34")));
+  const std::string plain = await(store.insertRecord(testing::offlinePasswordEntry(secret, "plain", "", {})));
+  const auto columnOf = [&](const char* table, const std::string& id, const char* column) {
+    for (const SQLRow& row : rows(table)) {
+      if (row.get<std::string>(table == std::string(kMain) ? "om_record_id" : "om_main_record_id") == id) {
+        return row.get<std::string>(column);
+      }
+    }
+    return std::string();
+  };
+  const std::string storedSecret = columnOf(kMain, sealedMain, "Secret_31");
+  const std::string storedPin = columnOf("acme_crm_lead_4800", sealedCell, "Pin_82");
+  ASSERT_EQ(storedSecret.rfind("sealed1:", 0), 0u);
+  ASSERT_EQ(storedPin.rfind("sealed1:", 0), 0u);
+
+  // Another key: neither the password nor the row's pin opens.
+  testing::useOfflinePasswordKey(*host, Data(32, 0x22));
+  await(store.offlineSubmitModel(secret));
+  const auto submits = requestsTo(kLeadSubmitPath);
+  ASSERT_EQ(submits.size(), 1u);
+  EXPECT_EQ(testing::bulkTitles(submits[0]), std::vector<std::string>{"plain"});
+  EXPECT_EQ(storedIDs(), (std::set<std::string>{sealedMain, sealedCell}));
+  EXPECT_EQ(status(plain), std::nullopt);
+  for (const std::string& id : {sealedMain, sealedCell}) {
+    SCOPED_TRACE(id == sealedMain ? "password" : "row's pin");
+    EXPECT_EQ(status(id), 2);
+    const auto record = failure(id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->message(), "An Error Occurred");
+  }
+  EXPECT_EQ(columnOf(kMain, sealedMain, "Secret_31"), storedSecret);
+  EXPECT_EQ(columnOf("acme_crm_lead_4800", sealedCell, "Pin_82"), storedPin);
+
+  // With the key that sealed them back, both go.
+  testing::useOfflinePasswordKey(*host, Data(32, 0x11));
+  await(store.offlineSubmitModel(secret));
+  EXPECT_TRUE(storedIDs().empty());
+  const auto later = requestsTo(kLeadSubmitPath);
+  ASSERT_EQ(later.size(), 2u);
+  const JSON body = testing::bodyJSON(later[1]);
+  ASSERT_EQ(body["data"].size(), 2u);
+  EXPECT_NE(body.dump().find("pa55-word"), std::string::npos);
+  EXPECT_NE(body.dump().find("12-34"), std::string::npos);
+}
+
 // ------------------------------------------------------------------------------------------------
 // One run at a time
 
