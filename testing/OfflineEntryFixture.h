@@ -41,12 +41,13 @@
 
 namespace omcore::testing {
 
-/// The form read from the meta, with its application flagged offline.
+/// The form read from the meta as a new live form (with the subform's default rows), with its
+/// application flagged offline.
 inline Form offlineEntryForm(std::string_view extra = {}, std::string workSpace = "acme", std::string app = "crm",
-                             std::string link = "lead") {
+                             std::string link = "lead", int itemsDefaultRows = 0) {
   UserDefaults::standard().set(ApplicationProtocol::offlineFlagKey(app, workSpace), PropertyValue(true));
   return FormParser()
-      .readFormDefinition(std::nullopt, JSONDictionary(JSON::parse(offlineEntryMeta(extra))),
+      .readFormDefinition(std::nullopt, JSONDictionary(JSON::parse(offlineEntryMeta(extra, itemsDefaultRows))),
                           FormAccessType::liveForm, FormReaderComponent(workSpace, app, link), std::nullopt, true)
       .form;
 }

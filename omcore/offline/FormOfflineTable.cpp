@@ -1333,7 +1333,9 @@ Field restoreStoredRows(const Field& subformField, const std::vector<SQLRow>& ro
     }
     restored.push_back(std::move(entry));
   }
-  for (SubFormEntry& entry : restored) subForm->appendEntry(std::move(entry));
+  // The stored rows are every row the user had: the rows the field holds (a new form's blank
+  // default rows) are not the entry's.
+  subForm->replaceEntries(std::move(restored));
   return filled;
 }
 

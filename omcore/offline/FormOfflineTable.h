@@ -209,8 +209,8 @@ class OMCORE_API FormOfflineTable {
   /// The source path a restored subform image is given before its file name.
   static constexpr std::string_view sharedImageSourcePathPrefix = "/sharedBy/appLinkName/viewLinkName/fieldName/image/";
 
-  /// The form with the entry's stored values and subform rows: a copy, the argument unchanged.
-  /// No row: the form as given. A column that cannot be read leaves only its field as it was
+  /// The form with the entry's stored values and subform rows (the stored rows only, see
+  /// `fillEntries`): a copy, the argument unchanged. No row: the form as given. A column that cannot be read leaves only its field as it was
   /// (reported to the diagnostics); a subform whose rows cannot be read keeps its rows.
   Form fillForm(const Form& form, const OfflineRecord& record) const;
   /// The form filled from a host's record: a JSON object keyed by field link name whose values
@@ -221,8 +221,9 @@ class OMCORE_API FormOfflineTable {
   std::vector<Field> fillFieldsWithInputValues(const std::vector<Field>& fields, const SQLRow& from,
                                                const std::string& mainTableName) const;
   static std::vector<Field> fillFieldsWithInputValues(const std::vector<Field>& fields, const JSON& from);
-  /// The subform field with the entry's child rows appended as new rows (new ids each time).
-  /// Throws the database's errors.
+  /// The subform field whose rows are the entry's child rows, as new rows (new ids each time):
+  /// the rows the field held (the blank default rows of a form read as a new live form) are
+  /// dropped, as the stored rows are every row the entry had. Throws the database's errors.
   Field fillEntries(const std::string& mainTableName, const Field& subformField, const std::string& mainRecordID,
                     bool isFailedEntryCase) const;
   /// A subform cell's stored value: nothing for auto-number, subform, notes and section; at worst

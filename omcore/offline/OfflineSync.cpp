@@ -167,15 +167,13 @@ Restored restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
     Field& field = restored.fields[index];
     const FieldType type = field->fieldType();
     if (type == FieldType::subForm) {
-      const auto* before = definition[index].typeCast<SubFormField>();
-      const std::size_t existing = before == nullptr ? 0 : before->getEntries().size();
       const auto stored = detail::offlineChildRows(
           db, FormOfflineTable::getSubformTableName(sync.mainTableName, *field), sync.mainRecordID);
       field = detail::restoreStoredRows(field, stored, sync.mainTableName, false, detail::StoredColumnReading::strict);
       const auto* subForm = field.typeCast<SubFormField>();
       if (subForm == nullptr) continue;
       const auto& rows = subForm->getEntries();
-      for (std::size_t row = existing; row < rows.size(); ++row) {
+      for (std::size_t row = 0; row < rows.size(); ++row) {
         for (const Field& column : subForm->fields) {
           if (!detail::isOfflineMediaKind(column->fieldType())) continue;
           const auto path = FieldAccessPath::subFormField(subForm->linkName(), rows[row].entryId, column->linkName());

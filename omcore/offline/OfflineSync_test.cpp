@@ -10,6 +10,7 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/form/model/FieldValueAccess.h"
+#include "omcore/form/model/SubFormField.h"
 #include "omcore/formservices/SubmitResponse.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"
 #include "omcore/offline/OfflineRecordActions.h"
@@ -382,6 +383,29 @@ TEST_F(OfflineSyncTest, AnEntryWithAColumnThatDoesNotOpenIsNotSentAndStaysFailed
   ASSERT_EQ(body["data"].size(), 2u);
   EXPECT_NE(body.dump().find("pa55-word"), std::string::npos);
   EXPECT_NE(body.dump().find("12-34"), std::string::npos);
+}
+
+TEST_F(OfflineSyncTest, StoredSubformRowsAreSentWithoutTheDefinitionsBlankRows) {
+  const Form visit = testing::saveOfflineEntryForm(manager, "visit", 2);
+  ASSERT_EQ(visit.getField("Items")->typeCast<SubFormField>()->getEntriesCount(), 2);
+  server->on("POST", "/api/v2/acme/crm/form/visit",
+             [](const CannedRequest& request) -> CannedReply { return testing::bulkReplyFor(request.bodyString()); });
+  // The user removed the two blank rows and added one.
+  Form entry = testing::offlineEntry(visit, "one row");
+  Field items = *entry.getField("Items");
+  items.edit<SubFormField>()->replaceEntries({});
+  entry.setField(items);
+  entry = testing::OfflineEntryStoreTest::withRows(entry, {"the only row"});
+  await(FormOfflineTable(manager).insertRecord(entry));
+  testing::runSync(manager);
+  const auto submits = requestsTo("/api/v2/acme/crm/form/visit");
+  ASSERT_EQ(submits.size(), 1u);
+  const JSON body = testing::bodyJSON(submits[0]);
+  ASSERT_EQ(body["data"].size(), 1u);
+  const JSON& rows = body["data"][0]["Items"];
+  ASSERT_TRUE(rows.is_array()) << body.dump();
+  ASSERT_EQ(rows.size(), 1u) << rows.dump();
+  EXPECT_NE(rows[0].dump().find("the only row"), std::string::npos) << rows.dump();
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -42,8 +42,10 @@ enum class StoredColumnReading {
 std::vector<Field> restoreStoredFields(const std::vector<Field>& fields, const SQLRow& mainRow,
                                        const std::string& mainTableName, StoredColumnReading reading);
 
-/// The subform field with the stored `rows` appended, each a new row with a new id.
-/// `isFailedEntryCase` points media cells at their file names.
+/// The subform field whose rows are exactly the stored `rows`, each a new row with a new id: the
+/// rows the field held (the definition's blank default rows of a new form) are dropped, as the
+/// stored rows are all the rows the user had. `isFailedEntryCase` points media cells at their
+/// file names.
 Field restoreStoredRows(const Field& subformField, const std::vector<SQLRow>& rows, const std::string& mainTableName,
                         bool isFailedEntryCase, StoredColumnReading reading);
 
