@@ -1226,6 +1226,40 @@ Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Fiel
 
 namespace omcore::detail {
 
+namespace {
+
+/// A text with its length before it, so that no two sequences of texts run together alike.
+void appendSized(std::string& into, std::string_view text) {
+  into += std::to_string(text.size());
+  into += ':';
+  into += text;
+}
+
+void appendFingerprintRow(std::string& into, const SQLRow& row) {
+  into += 'R';
+  into += std::to_string(row.size());
+  for (const auto& [column, value] : row) {
+    appendSized(into, column);
+    if (std::holds_alternative<std::nullptr_t>(value)) {
+      into += 'n';
+    } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+      into += 'i';
+      appendSized(into, std::to_string(*integer));
+    } else if (const auto* real = std::get_if<double>(&value)) {
+      into += 'd';
+      appendSized(into, JSON(*real).dump());
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+      into += 's';
+      appendSized(into, *text);
+    } else if (const auto* bytes = std::get_if<Data>(&value)) {
+      into += 'b';
+      appendSized(into, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    }
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<DBManager> offlineManagerOrShared(std::shared_ptr<DBManager> manager) {
   return manager ? std::move(manager) : DBManager::shared();
 }
@@ -1241,6 +1275,31 @@ std::vector<std::string> offlineChildTableNames(const std::string& tableName, co
 std::vector<SQLRow> offlineChildRows(SQLiteConnection& db, const std::string& childTable, const std::string& recordID) {
   return db.select(childTable, SQLSelect{.where = SQLColumn<std::string>(std::string(FormOfflineTable::mainRecordIDColumn)) ==
                                                   recordID});
+}
+
+std::string offlineEntryFingerprint(const SQLRow& mainRow, const std::vector<std::vector<SQLRow>>& childRows) {
+  std::string text;
+  appendFingerprintRow(text, mainRow);
+  for (const auto& rows : childRows) {
+    text += 'T';
+    text += std::to_string(rows.size());
+    for (const SQLRow& row : rows) appendFingerprintRow(text, row);
+  }
+  return sha256Hex(text);
+}
+
+std::optional<std::string> storedOfflineEntryFingerprint(SQLiteConnection& db, const std::string& tableName,
+                                                         const std::vector<std::string>& childTables,
+                                                         const std::string& recordID) {
+  if (!db.tableExists(tableName)) return std::nullopt;
+  const auto mainRow = db.selectFirst(
+      tableName, SQLSelect{.where = SQLColumn<std::string>(std::string(FormOfflineTable::recordIDColumn)) == recordID});
+  if (!mainRow) return std::nullopt;
+  std::vector<std::vector<SQLRow>> childRows;
+  for (const auto& child : childTables) {
+    childRows.push_back(db.tableExists(child) ? offlineChildRows(db, child, recordID) : std::vector<SQLRow>{});
+  }
+  return offlineEntryFingerprint(*mainRow, childRows);
 }
 
 std::vector<Field> restoreStoredFields(const std::vector<Field>& fields, const SQLRow& mainRow,

@@ -134,7 +134,12 @@ class OMCORE_API FormOfflineTable {
   /// the entry (child rows, main row, status row; its files after the commit), a failure sets
   /// status 2 with its failure record; an entry without an answer stays as it was. One failure
   /// answering a group of several fails them all; an empty reply changes nothing.
-  Promise<void> updateEntriesFrom(const OfflineSubmitModel& model, const std::vector<SubmitResponse>& responses) const;
+  /// `rowsFingerprints` holds, by position, the fingerprint of each entry's rows as sent
+  /// (`OfflineFormRecordModel::rowsFingerprint`): a success leaves an entry whose rows no longer
+  /// match (rewritten while the group was in flight) pending with its new content. An entry
+  /// without one (a shorter list, nothing) is deleted as it is.
+  Promise<void> updateEntriesFrom(const OfflineSubmitModel& model, const std::vector<SubmitResponse>& responses,
+                                  const std::vector<std::optional<std::string>>& rowsFingerprints = {}) const;
 
   // ------------------------------------------------------------------------------------------
   // Stored texts.

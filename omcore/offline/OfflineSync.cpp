@@ -117,6 +117,8 @@ struct PendingUpload {
 struct Restored {
   std::vector<Field> fields;
   std::vector<PendingUpload> uploads;
+  /// Of the main row and the child rows the fields were restored from.
+  std::string rowsFingerprint;
 };
 
 [[noreturn]] void throwUnreadableMedia(const std::string& fieldLinkName) {
@@ -163,6 +165,7 @@ Restored restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
   const std::vector<Field> definition = sync.form.fields().toVector();
   restored.fields =
       detail::restoreStoredFields(definition, sync.row, sync.mainTableName, detail::StoredColumnReading::strict);
+  std::vector<std::vector<SQLRow>> childRows;
   for (std::size_t index = 0; index < restored.fields.size(); ++index) {
     Field& field = restored.fields[index];
     const FieldType type = field->fieldType();
@@ -170,6 +173,7 @@ Restored restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
       const auto stored = detail::offlineChildRows(
           db, FormOfflineTable::getSubformTableName(sync.mainTableName, *field), sync.mainRecordID);
       field = detail::restoreStoredRows(field, stored, sync.mainTableName, false, detail::StoredColumnReading::strict);
+      childRows.push_back(stored);
       const auto* subForm = field.typeCast<SubFormField>();
       if (subForm == nullptr) continue;
       const auto& rows = subForm->getEntries();
@@ -196,6 +200,7 @@ Restored restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
                                   std::move(upload->second)});
     }
   }
+  restored.rowsFingerprint = detail::offlineEntryFingerprint(sync.row, childRows);
   return restored;
 }
 
@@ -304,7 +309,8 @@ Promise<Prepared> FormOfflineRecordSync::start() const {
              for (std::size_t i = 0; i < state->fields.size(); ++i) {
                copy.setField(state->fields[i], static_cast<std::int64_t>(i));
              }
-             return OfflineFormRecordModel{std::move(copy), self.mainRecordID, self.addedLocation};
+             return OfflineFormRecordModel{std::move(copy), self.mainRecordID, self.addedLocation,
+                                           state->rowsFingerprint};
            })
       .recover(queue, [manager, id = mainRecordID](const Error& error) -> Promise<Prepared> {
         detail::warn("offline", "entry " + id + " not prepared for sending: " + error.what());
@@ -336,13 +342,15 @@ Promise<void> allSettled(const std::vector<Promise<void>>& promises) {
   });
 }
 
-Promise<void> submitOfflineSubmitModel(const std::shared_ptr<DBManager>& manager, const OfflineSubmitModel& model) {
+/// Sends one group and applies its reply; `fingerprints` are its entries' rows as sent.
+Promise<void> submitOfflineSubmitModel(const std::shared_ptr<DBManager>& manager, const OfflineSubmitModel& model,
+                                       const std::vector<std::optional<std::string>>& fingerprints) {
   if (model.recordIDs.empty()) return Promise<void>::fulfilled();
   detail::offlineStoreStep("request sent");
   return FormSubmitV2APIService(model).executeBulkSubmit().then(
-      OfflineSyncQueue::customQueue(), [manager, model](const std::vector<SubmitResponse>& responses) {
+      OfflineSyncQueue::customQueue(), [manager, model, fingerprints](const std::vector<SubmitResponse>& responses) {
         detail::offlineStoreStep("reply read");
-        return FormOfflineTable(manager).updateEntriesFrom(model, responses);
+        return FormOfflineTable(manager).updateEntriesFrom(model, responses, fingerprints);
       });
 }
 
@@ -378,14 +386,19 @@ Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
     std::vector<Promise<Prepared>> group(preparations.begin() + static_cast<std::ptrdiff_t>(start),
                                          preparations.begin() + static_cast<std::ptrdiff_t>(end));
     groups.push_back(all(std::move(group)).then(queue, [manager, forForm](const std::vector<Prepared>& prepared) {
-      return submitOfflineSubmitModel(manager, offlineSubmitModels(forForm, prepared).front());
+      std::vector<std::optional<std::string>> fingerprints;
+      for (const Prepared& entry : prepared) {
+        if (entry) fingerprints.push_back(entry->rowsFingerprint);
+      }
+      return submitOfflineSubmitModel(manager, offlineSubmitModels(forForm, prepared).front(), fingerprints);
     }));
   }
   return allSettled(groups);
 }
 
 Promise<void> FormOfflineTable::updateEntriesFrom(const OfflineSubmitModel& model,
-                                                  const std::vector<SubmitResponse>& responses) const {
+                                                  const std::vector<SubmitResponse>& responses,
+                                                  const std::vector<std::optional<std::string>>& rowsFingerprints) const {
   std::string tableName;
   std::vector<std::string> children;
   try {
@@ -401,6 +414,8 @@ Promise<void> FormOfflineTable::updateEntriesFrom(const OfflineSubmitModel& mode
     std::string recordID;
     bool success = false;
     std::optional<std::string> failure;
+    /// The entry's rows as sent; a success deletes the entry only when they still match.
+    std::optional<std::string> sentRows;
   };
   std::vector<Outcome> outcomes;
   const bool oneFailureForAll = responses.size() == 1 && !responses.front().isSuccess() && model.recordIDs.size() > 1;
@@ -408,7 +423,8 @@ Promise<void> FormOfflineTable::updateEntriesFrom(const OfflineSubmitModel& mode
     const SubmitResponse* answer =
         oneFailureForAll ? &responses.front() : (i < responses.size() ? &responses[i] : nullptr);
     if (answer == nullptr) continue;
-    Outcome outcome{model.recordIDs[i], answer->isSuccess(), std::nullopt};
+    Outcome outcome{model.recordIDs[i], answer->isSuccess(), std::nullopt,
+                    i < rowsFingerprints.size() ? rowsFingerprints[i] : std::nullopt};
     if (const auto* failure = answer->failureResponse()) {
       outcome.failure = OfflineFormErrorResponse::jsonStringFrom(*failure).value_or(std::string());
     }
@@ -423,6 +439,13 @@ Promise<void> FormOfflineTable::updateEntriesFrom(const OfflineSubmitModel& mode
                      const SQLColumn<std::string> mainID{std::string(mainRecordIDColumn)};
                      const SQLColumn<std::string> id{std::string(recordIDColumn)};
                      for (const Outcome& outcome : outcomes) {
+                       if (outcome.success && outcome.sentRows &&
+                           detail::storedOfflineEntryFingerprint(db, tableName, children, outcome.recordID) !=
+                               outcome.sentRows) {
+                         // Rewritten (or deleted) while its group was in flight: the platform has
+                         // the version sent; the new one stays pending for the next run.
+                         continue;
+                       }
                        if (outcome.success) {
                          for (auto& name : detail::offlineEntryFiles(db, tableName, children, outcome.recordID)) {
                            files->push_back(name);

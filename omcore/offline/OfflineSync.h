@@ -44,6 +44,10 @@ struct OMCORE_API OfflineFormRecordModel {
   std::string recordID;
   /// Where the entry was added, when it was stored with a location.
   std::optional<Location> addedLocation;
+  /// The fingerprint of the entry's rows as they were read to restore it (main row and child
+  /// rows): a success deletes the entry only when its rows are still the ones sent. Nothing: not
+  /// checked.
+  std::optional<std::string> rowsFingerprint;
 };
 
 /// At most this many entries go in one bulk submit.
@@ -55,8 +59,8 @@ inline constexpr std::size_t kOfflineBulkSubmitLimit = 10;
 OMCORE_API std::vector<OfflineSubmitModel> offlineSubmitModels(
     const Form& form, const std::vector<std::optional<OfflineFormRecordModel>>& prepared);
 
-/// Prepares one stored entry for sending: restores its main row and its subform rows into a copy
-/// of the form over the entry store's decoders, then uploads its media files one at a time, in
+/// Prepares one stored entry for sending: restores its main row and its subform rows (read now,
+/// their fingerprint kept with the model) into a copy of the form over the entry store's decoders, then uploads its media files one at a time, in
 /// field order (a subform's cells row by row, column by column), and points each field or cell at
 /// the uploaded file.
 ///
@@ -100,7 +104,8 @@ class OMCORE_API FormOfflineRecordSync {
 /// the form from its stored meta, reads the entry rows once, prepares the entries one after another
 /// (`FormOfflineRecordSync`), and sends them in bulk submits of at most ten, each group as soon as
 /// its entries are prepared. Each reply is applied to its group in one exclusive transaction
-/// (`FormOfflineTable::updateEntriesFrom`).
+/// (`FormOfflineTable::updateEntriesFrom`); a success deletes an entry only when its rows are still
+/// those that were sent (an entry rewritten meanwhile stays pending with its new content).
 ///
 /// Only one run goes at a time: a call while one runs returns at once and its completion is never
 /// called. A run ends when every form's chain has settled (a failing form does not cut the others

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -123,7 +124,7 @@ TEST(OfflineSubmitModels, GroupsOfTenInReadOrderLeaveOutEntriesNotPrepared) {
     }
     std::optional<Location> location;
     if (i == 4) location = Location{12.5, 7.25, {}, {}, {}};
-    prepared.emplace_back(OfflineFormRecordModel{form, "id" + std::to_string(i), location});
+    prepared.emplace_back(OfflineFormRecordModel{form, "id" + std::to_string(i), location, std::nullopt});
   }
   const auto groups = offlineSubmitModels(form, prepared);
   ASSERT_EQ(groups.size(), 3u);
@@ -383,6 +384,57 @@ TEST_F(OfflineSyncTest, AnEntryWithAColumnThatDoesNotOpenIsNotSentAndStaysFailed
   ASSERT_EQ(body["data"].size(), 2u);
   EXPECT_NE(body.dump().find("pa55-word"), std::string::npos);
   EXPECT_NE(body.dump().find("12-34"), std::string::npos);
+}
+
+TEST_F(OfflineSyncTest, AnEntryChangedWhileItsGroupIsSentStaysWithItsNewContent) {
+  answerBulk();
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& id)> change;
+    std::vector<std::string> sentNext;  // titles the next run sends; none: the entry is gone
+  };
+  const std::vector<Case> cases{
+      {"its title changed",
+       [&](const std::string& id) {
+         await(FormOfflineTable(manager).updateRecord(id, kMain, testing::offlineEntry(form, "after").fields().toVector()));
+       },
+       {"after"}},
+      {"a subform row added",
+       [&](const std::string& id) {
+         const Form rows = testing::OfflineEntryStoreTest::withRows(testing::offlineEntry(form, "before"), {"added"});
+         await(FormOfflineTable(manager).updateRecord(id, kMain, rows.fields().toVector()));
+       },
+       {"before"}},
+      {"deleted", [&](const std::string& id) { await(FormOfflineTable(manager).deleteRecord(id, form)); }, {}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::size_t before = requestsTo(kLeadSubmitPath).size();
+    const std::string changed = store("before"), other = store("other");
+    std::atomic<bool> done{false};
+    detail::setOfflineStoreStepHook([&](std::string_view step) {
+      if (step == "request sent" && !done.exchange(true)) test.change(changed);
+    });
+    testing::runSync(manager);
+    detail::setOfflineStoreStepHook(nullptr);
+    auto submits = requestsTo(kLeadSubmitPath);
+    ASSERT_EQ(submits.size(), before + 1);
+    EXPECT_EQ(testing::bulkTitles(submits[before]), (std::vector<std::string>{"before", "other"}));
+    EXPECT_EQ(status(other), std::nullopt);
+    if (test.sentNext.empty()) {
+      EXPECT_TRUE(storedIDs().empty());
+      EXPECT_EQ(status(changed), std::nullopt);
+      continue;
+    }
+    // The changed entry is still pending, with its new content, and the next run sends it.
+    EXPECT_EQ(storedIDs(), std::set<std::string>{changed});
+    EXPECT_EQ(status(changed), 0);
+    testing::runSync(manager);
+    submits = requestsTo(kLeadSubmitPath);
+    ASSERT_EQ(submits.size(), before + 2);
+    EXPECT_EQ(testing::bulkTitles(submits[before + 1]), test.sentNext);
+    EXPECT_TRUE(storedIDs().empty());
+  }
 }
 
 TEST_F(OfflineSyncTest, StoredSubformRowsAreSentWithoutTheDefinitionsBlankRows) {

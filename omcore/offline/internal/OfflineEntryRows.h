@@ -1,10 +1,11 @@
 #pragma once
 
 // The entry store's rows, shared with the synchronisation: the manager a store works on, the
-// child tables of a form, an entry's child rows, and the restore of stored rows into fields.
-// Internal: not installed.
+// child tables of a form, an entry's child rows, the fingerprint of an entry's rows, and the
+// restore of stored rows into fields. Internal: not installed.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ std::vector<std::string> offlineChildTableNames(const std::string& tableName, co
 /// The entry's rows of `childTable`, in the table's order. Throws the database's errors (a table
 /// that does not exist included).
 std::vector<SQLRow> offlineChildRows(SQLiteConnection& db, const std::string& childTable, const std::string& recordID);
+
+/// A digest of an entry's rows as read: every column name and value of the main row and of each
+/// child row (their ids included), in order. Equal rows give equal fingerprints; any rewrite of
+/// the entry (new child row ids, a password sealed afresh) gives another.
+std::string offlineEntryFingerprint(const SQLRow& mainRow, const std::vector<std::vector<SQLRow>>& childRows);
+
+/// The fingerprint of the entry's rows as they are stored now (a child table that does not exist
+/// has no rows); nothing when the entry has no main row.
+std::optional<std::string> storedOfflineEntryFingerprint(SQLiteConnection& db, const std::string& tableName,
+                                                         const std::vector<std::string>& childTables,
+                                                         const std::string& recordID);
 
 /// How a restore treats a stored column it cannot read (`FormOfflineTable::columnText` throws: a
 /// password that does not open, a column the row lacks).
