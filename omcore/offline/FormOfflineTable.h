@@ -127,8 +127,8 @@ class OMCORE_API FormOfflineTable {
   /// Reads the form's stored entries once, prepares them one after another
   /// (`FormOfflineRecordSync`) and sends them in groups of at most ten, each group as soon as its
   /// entries are prepared, each reply applied with `updateEntriesFrom`. Settles when every group
-  /// has: fulfilled, or rejected with the first group's error in order. Throws when the entry
-  /// table cannot be read.
+  /// has: fulfilled, or rejected with the first group's error in order. Rejects, sending nothing,
+  /// when the form has no valid table name or its entry table cannot be read.
   Promise<void> offlineSubmitModel(const Form& forForm) const;
   /// Applies a bulk reply to its group in one exclusive transaction, by position: a success deletes
   /// the entry (child rows, main row, status row; its files after the commit), a failure sets

@@ -358,10 +358,16 @@ Promise<void> submitOfflineSubmitModel(const std::shared_ptr<DBManager>& manager
 
 Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
   const auto queue = OfflineSyncQueue::customQueue();
-  const std::string tableName = getTableName(forForm);
-  detail::cleanOfflineMediaFolderOnce(*manager_, tableName, syncChildTables(tableName, forForm.fields().toVector()));
-  // The rows are read once: the entries are sent as read.
-  const std::vector<SQLRow> rows = manager_->db().select(tableName);
+  std::string tableName;
+  std::vector<SQLRow> rows;
+  try {
+    tableName = getTableName(forForm);
+    detail::cleanOfflineMediaFolderOnce(*manager_, tableName, syncChildTables(tableName, forForm.fields().toVector()));
+    // The main rows are read once, at the start.
+    rows = manager_->db().select(tableName);
+  } catch (const Error& error) {
+    return Promise<void>::rejected(error);
+  }
   std::vector<Promise<Prepared>> preparations;
   preparations.reserve(rows.size());
   Promise<void> previous = Promise<void>::fulfilled();

@@ -460,6 +460,31 @@ TEST_F(OfflineSyncTest, StoredSubformRowsAreSentWithoutTheDefinitionsBlankRows) 
   EXPECT_NE(rows[0].dump().find("the only row"), std::string::npos) << rows.dump();
 }
 
+TEST_F(OfflineSyncTest, AFormWhoseEntriesCannotBeReadRejectsInsteadOfThrowing) {
+  struct Case {
+    const char* name;
+    Form form;
+    std::optional<Error> expected;  // nothing: the database's error
+  };
+  const std::vector<Case> cases{
+      {"invalid table name", testing::offlineEntryForm({}, "acme", "crm", "le ad"),
+       Error(FormError::offlineError("Invalid Table Name"))},
+      {"no entry table", testing::offlineEntryForm({}, "acme", "crm", "never"), std::nullopt},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::optional<Promise<void>> sent;
+    EXPECT_NO_THROW(sent = FormOfflineTable(manager).offlineSubmitModel(test.form));
+    if (!sent) continue;
+    const std::optional<Error> error = testing::awaitError(*sent);
+    ASSERT_TRUE(error);
+    if (test.expected) {
+      EXPECT_EQ(*error, *test.expected) << error->what();
+    }
+  }
+  EXPECT_TRUE(server->requests().empty());
+}
+
 // ------------------------------------------------------------------------------------------------
 // One run at a time
 
