@@ -63,18 +63,6 @@ constexpr auto kRetryDelay = std::chrono::milliseconds(500);
 /// Retries after the first try: three tries in all.
 constexpr int kUploadRetries = 2;
 
-std::shared_ptr<DBManager> syncManagerOrShared(std::shared_ptr<DBManager> manager) {
-  return manager ? std::move(manager) : DBManager::shared();
-}
-
-std::vector<std::string> syncChildTables(const std::string& tableName, const std::vector<Field>& fields) {
-  std::vector<std::string> names;
-  for (const Field& field : FormOfflineTable::subformFields(fields)) {
-    names.push_back(FormOfflineTable::getSubformTableName(tableName, *field));
-  }
-  return names;
-}
-
 /// Uploads of the whole process go out one after another: each starts when the one before it has
 /// settled, without a thread waiting in between.
 class UploadLane {
@@ -125,37 +113,22 @@ struct Restored {
   throw Error(FormError::offlineError("The file of \"" + fieldLinkName + "\" cannot be read"));
 }
 
-/// The media bytes and name of a restored value; throws when the entry named a file that is gone
-/// or cannot be read.
-std::optional<std::pair<Data, std::string>> mediaToUpload(const InputValues& value, const std::string& linkName,
-                                                          bool stored) {
-  const MediaFieldValueProtocol* media = nullptr;
-  if (const auto* file = std::get_if<InputValues::MediaFieldValueCase>(&value.value)) media = &file->fieldValue;
-  if (const auto* image = std::get_if<InputValues::ImageFieldValueCase>(&value.value)) media = &image->fieldValue;
-  if (media == nullptr) {
-    if (stored) throwUnreadableMedia(linkName);
-    return std::nullopt;
-  }
-  if (!media->fileData) {
-    if (stored) throwUnreadableMedia(linkName);
-    return std::nullopt;
-  }
-  const std::string name = media->fileName && !media->fileName->empty() ? *media->fileName : "default";
-  return std::make_pair(*media->fileData, name);
+/// The bytes and upload name of a restored field whose column named a file; throws when the file
+/// is gone or cannot be read.
+std::pair<Data, std::string> mediaToUpload(const InputValues& value, const std::string& linkName) {
+  auto file = detail::offlineMediaFile(detail::offlineMediaValue(value));
+  if (!file) throwUnreadableMedia(linkName);
+  return std::move(*file);
 }
 
+/// The bytes and upload name of a restored cell, nothing for a cell without a file; throws when
+/// the cell names a file that is gone or cannot be read (a name without bytes).
 std::optional<std::pair<Data, std::string>> cellToUpload(const FieldValue& cell, const std::string& linkName) {
-  const MediaFieldValueProtocol* media = nullptr;
-  if (const auto* file = std::get_if<MediaFieldValue>(&cell)) media = file;
-  if (const auto* image = std::get_if<ImageFieldValue>(&cell)) media = image;
+  const MediaFieldValueProtocol* media = detail::offlineMediaValue(cell);
   if (media == nullptr) return std::nullopt;
-  const bool named = media->fileName && !media->fileName->empty();
-  if (!media->fileData) {
-    // A cell restored with a name but no bytes named a file that is gone.
-    if (named) throwUnreadableMedia(linkName);
-    return std::nullopt;
-  }
-  return std::make_pair(*media->fileData, named ? *media->fileName : std::string("default"));
+  auto file = detail::offlineMediaFile(media);
+  if (!file && media->fileName && !media->fileName->empty()) throwUnreadableMedia(linkName);
+  return file;
 }
 
 /// The entry restored for sending: strictly, so that a column that cannot be read (a password
@@ -195,10 +168,8 @@ Restored restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
     const auto text = sync.row.get<std::optional<std::string>>(FormOfflineTable::getColumnName(*field));
     const bool stored = text && !text->empty();
     if (!stored) continue;
-    if (auto upload = mediaToUpload(getValue(field), field->linkName(), true)) {
-      restored.uploads.push_back({index, std::nullopt, std::nullopt, std::move(upload->first),
-                                  std::move(upload->second)});
-    }
+    auto upload = mediaToUpload(getValue(field), field->linkName());
+    restored.uploads.push_back({index, std::nullopt, std::nullopt, std::move(upload.first), std::move(upload.second)});
   }
   restored.rowsFingerprint = detail::offlineEntryFingerprint(sync.row, childRows);
   return restored;
@@ -249,7 +220,7 @@ FormOfflineRecordSync::FormOfflineRecordSync(std::shared_ptr<DBManager> manager,
       mainTableName(std::move(tableName)),
       mainRecordID(std::move(mainId)),
       addedLocation(std::move(addedLocation_)),
-      manager_(syncManagerOrShared(std::move(manager))) {}
+      manager_(detail::offlineManagerOrShared(std::move(manager))) {}
 
 Field FormOfflineRecordSync::applyFileUploadResponse(const Field& toField, const FileUploadResponse& fileResponse) {
   const InputValues value = getValue(toField);
@@ -362,7 +333,7 @@ Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
   std::vector<SQLRow> rows;
   try {
     tableName = getTableName(forForm);
-    detail::cleanOfflineMediaFolderOnce(*manager_, tableName, syncChildTables(tableName, forForm.fields().toVector()));
+    detail::cleanOfflineMediaFolderOnce(*manager_, tableName, detail::offlineChildTableNames(tableName, forForm.fields().toVector()));
     // The main rows are read once, at the start.
     rows = manager_->db().select(tableName);
   } catch (const Error& error) {
@@ -409,7 +380,7 @@ Promise<void> FormOfflineTable::updateEntriesFrom(const OfflineSubmitModel& mode
   std::vector<std::string> children;
   try {
     tableName = getTableName(model.form);
-    children = syncChildTables(tableName, model.form.fields().toVector());
+    children = detail::offlineChildTableNames(tableName, model.form.fields().toVector());
   } catch (const Error& error) {
     return Promise<void>::rejected(error);
   }
@@ -511,7 +482,7 @@ Promise<void> submitRecordsAdded(const std::shared_ptr<DBManager>& manager, cons
 }  // namespace
 
 FormOfflineHandler::FormOfflineHandler(std::shared_ptr<DBManager> dbManager_)
-    : dbManager(syncManagerOrShared(std::move(dbManager_))) {}
+    : dbManager(detail::offlineManagerOrShared(std::move(dbManager_))) {}
 
 bool FormOfflineHandler::isRecordSubmissionInProgress() { return submissionInProgress().load(); }
 
@@ -548,6 +519,24 @@ void FormOfflineHandler::syncOfflineRecords(std::function<void()> completion) co
 // ------------------------------------------------------------------------------------------------
 // Uploads shared with the failed entry's resubmission
 
+const MediaFieldValueProtocol* detail::offlineMediaValue(const InputValues& value) {
+  if (const auto* media = std::get_if<InputValues::MediaFieldValueCase>(&value.value)) return &media->fieldValue;
+  if (const auto* image = std::get_if<InputValues::ImageFieldValueCase>(&value.value)) return &image->fieldValue;
+  return nullptr;
+}
+
+const MediaFieldValueProtocol* detail::offlineMediaValue(const FieldValue& cell) {
+  if (const auto* media = std::get_if<MediaFieldValue>(&cell)) return media;
+  if (const auto* image = std::get_if<ImageFieldValue>(&cell)) return image;
+  return nullptr;
+}
+
+std::optional<std::pair<Data, std::string>> detail::offlineMediaFile(const MediaFieldValueProtocol* media) {
+  if (media == nullptr || !media->fileData) return std::nullopt;
+  return std::make_pair(*media->fileData, media->fileName && !media->fileName->empty() ? *media->fileName
+                                                                                       : std::string("default"));
+}
+
 bool detail::isOfflineMediaKind(FieldType type) {
   return type == FieldType::image || type == FieldType::fileUpload || type == FieldType::signature ||
          type == FieldType::audio || type == FieldType::video;
@@ -573,12 +562,7 @@ Promise<FileUploadResponse> detail::uploadOfflineFile(const DispatchQueue& queue
 
 std::string detail::uploadedImageSourcePath(const std::string& fileName) {
   const std::string prefix(FormOfflineTable::sharedImageSourcePathPrefix);
-  const auto lower = [](std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return text;
-  };
-  return lower(fileName).find(lower(prefix)) != std::string::npos ? fileName : prefix + fileName;
+  return asciiLowercased(fileName).find(asciiLowercased(prefix)) != std::string::npos ? fileName : prefix + fileName;
 }
 
 FieldValue detail::uploadedCellValue(FieldValue cell, const FileUploadResponse& response) {
