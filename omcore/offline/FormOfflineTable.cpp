@@ -1100,6 +1100,16 @@ std::optional<Field> restoredField(const Field& field, const std::optional<std::
   }
 }
 
+/// A stored column's text as a restore reads it: a password's opened text is wiped once the
+/// restore is done with it (the restored value holds its own copy).
+struct RestoredColumnText {
+  std::optional<std::string> text;
+  bool secret = false;
+  ~RestoredColumnText() {
+    if (secret && text) wipeSecret(*text);
+  }
+};
+
 bool isRowRestoredKind(FieldType type) {
   return type != FieldType::autoNumber && type != FieldType::subForm && type != FieldType::notes &&
          type != FieldType::section;
@@ -1164,7 +1174,8 @@ std::optional<FieldValue> FormOfflineTable::fieldValueOf(const Field& field, con
                                                          const std::string& mainTableName) {
   const FieldType type = field->fieldType();
   if (!isRowRestoredKind(type)) return std::nullopt;
-  const auto text = columnText(from, *field);
+  const RestoredColumnText column{columnText(from, *field), type == FieldType::password};
+  const std::optional<std::string>& text = column.text;
   std::optional<Field> changed;
   try {
     if (detail::isOfflineMediaKind(type)) {
@@ -1312,8 +1323,9 @@ std::vector<Field> restoreStoredFields(const std::vector<Field>& fields, const S
       continue;
     }
     try {
-      const auto text = FormOfflineTable::columnText(mainRow, *field);
-      auto changed = restoredField(field, text, true, mainTableName);
+      const RestoredColumnText column{FormOfflineTable::columnText(mainRow, *field),
+                                      field->fieldType() == FieldType::password};
+      auto changed = restoredField(field, column.text, true, mainTableName);
       restored.push_back(changed ? std::move(*changed) : field);
     } catch (const Error& error) {
       if (reading == StoredColumnReading::strict) throw;
