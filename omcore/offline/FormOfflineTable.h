@@ -124,7 +124,7 @@ class OMCORE_API FormOfflineTable {
   // ------------------------------------------------------------------------------------------
   // Sending stored entries (OfflineSync.cpp).
 
-  /// Reads the form's stored entries once, prepares them one after another
+  /// Reads the main rows of the form's stored entries once, prepares them one after another
   /// (`FormOfflineRecordSync`) and sends them in groups of at most ten, each group as soon as its
   /// entries are prepared, each reply applied with `updateEntriesFrom`. Settles when every group
   /// has: fulfilled, or rejected with the first group's error in order. Rejects, sending nothing,

@@ -101,7 +101,8 @@ class OMCORE_API FormOfflineRecordSync {
 /// The synchronisation of every form kept offline.
 ///
 /// A run reads the forms kept offline; for each form with stored entries (all at once) it rebuilds
-/// the form from its stored meta, reads the entry rows once, prepares the entries one after another
+/// the form from its stored meta, reads the entries' main rows once (each entry's child rows as it
+/// is prepared), prepares the entries one after another
 /// (`FormOfflineRecordSync`), and sends them in bulk submits of at most ten, each group as soon as
 /// its entries are prepared. Each reply is applied to its group in one exclusive transaction
 /// (`FormOfflineTable::updateEntriesFrom`); a success deletes an entry only when its rows are still
