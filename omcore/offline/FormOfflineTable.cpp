@@ -392,7 +392,8 @@ void cleanMediaFolderOnce(DBManager& manager, const std::string& tableName, cons
 
 }  // namespace
 
-FormOfflineTable::FormOfflineTable(std::shared_ptr<DBManager> manager) : manager_(detail::offlineManagerOrShared(std::move(manager))) {}
+FormOfflineTable::FormOfflineTable(std::shared_ptr<DBManager> manager)
+    : manager_(detail::offlineManagerOrShared(std::move(manager))) {}
 
 // ------------------------------------------------------------------------------------------------
 // Names
@@ -1228,7 +1229,8 @@ Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Fiel
                                     const std::string& mainRecordID, bool isFailedEntryCase) const {
   const auto* subForm = subformField.typeCast<SubFormField>();
   if (subForm == nullptr) return subformField;
-  const auto rows = detail::offlineChildRows(manager_->db(), getSubformTableName(mainTableName, *subForm), mainRecordID);
+  const auto rows =
+      detail::offlineChildRows(manager_->db(), getSubformTableName(mainTableName, *subForm), mainRecordID);
   return detail::restoreStoredRows(subformField, rows, mainTableName, isFailedEntryCase,
                                    detail::StoredColumnReading::lenient);
 }
@@ -1284,8 +1286,8 @@ std::vector<std::string> offlineChildTableNames(const std::string& tableName, co
 }
 
 std::vector<SQLRow> offlineChildRows(SQLiteConnection& db, const std::string& childTable, const std::string& recordID) {
-  return db.select(childTable, SQLSelect{.where = SQLColumn<std::string>(std::string(FormOfflineTable::mainRecordIDColumn)) ==
-                                                  recordID});
+  const SQLColumn<std::string> mainID{std::string(FormOfflineTable::mainRecordIDColumn)};
+  return db.select(childTable, SQLSelect{.where = mainID == recordID});
 }
 
 std::string offlineEntryFingerprint(const SQLRow& mainRow, const std::vector<std::vector<SQLRow>>& childRows) {

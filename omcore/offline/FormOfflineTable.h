@@ -215,8 +215,9 @@ class OMCORE_API FormOfflineTable {
   static constexpr std::string_view sharedImageSourcePathPrefix = "/sharedBy/appLinkName/viewLinkName/fieldName/image/";
 
   /// The form with the entry's stored values and subform rows (the stored rows only, see
-  /// `fillEntries`): a copy, the argument unchanged. No row: the form as given. A column that cannot be read leaves only its field as it was
-  /// (reported to the diagnostics); a subform whose rows cannot be read keeps its rows.
+  /// `fillEntries`): a copy, the argument unchanged. No row: the form as given. A column that
+  /// cannot be read leaves only its field as it was (reported to the diagnostics); a subform whose
+  /// rows cannot be read keeps its rows.
   Form fillForm(const Form& form, const OfflineRecord& record) const;
   /// The form filled from a host's record: a JSON object keyed by field link name whose values
   /// are texts in the stored encodings (any other value counts as absent). Decision, media and

@@ -178,11 +178,11 @@ TEST_F(FormOfflineTableRestoreTest, StoredRowsReplaceTheRowsOfTheFormGiven) {
     ASSERT_EQ(rows->getEntriesCount(), 1);
     const SubFormEntry& row = rows->getEntries()[0];
     EXPECT_EQ(rows->getEntryIndices().at(row.entryId), 0);
-    EXPECT_EQ(std::get<TextFieldValue>(row.entry.at(FieldAccessPath::subFormField("Items", row.entryId, "Item"))).value(),
-              "stored");
+    const auto item = FieldAccessPath::subFormField("Items", row.entryId, "Item");
+    EXPECT_EQ(std::get<TextFieldValue>(row.entry.at(item)).value(), "stored");
     // An entry stored without rows comes back without rows.
-    EXPECT_EQ(store().fillForm(c.form, OfflineRecord{"E2", {}, {}}).getField("Items")->typeCast<SubFormField>()->getEntriesCount(),
-              0);
+    const Form withoutRows = store().fillForm(c.form, OfflineRecord{"E2", {}, {}});
+    EXPECT_EQ(withoutRows.getField("Items")->typeCast<SubFormField>()->getEntriesCount(), 0);
   }
 }
 

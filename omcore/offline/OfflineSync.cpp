@@ -333,7 +333,8 @@ Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
   std::vector<SQLRow> rows;
   try {
     tableName = getTableName(forForm);
-    detail::cleanOfflineMediaFolderOnce(*manager_, tableName, detail::offlineChildTableNames(tableName, forForm.fields().toVector()));
+    detail::cleanOfflineMediaFolderOnce(*manager_, tableName,
+                                        detail::offlineChildTableNames(tableName, forForm.fields().toVector()));
     // The main rows are read once, at the start.
     rows = manager_->db().select(tableName);
   } catch (const Error& error) {
