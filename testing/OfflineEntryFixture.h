@@ -25,6 +25,7 @@
 #include "omcore/form/model/FormAccessType.h"
 #include "omcore/form/model/MediaFieldValues.h"
 #include "omcore/form/model/SubFormField.h"
+#include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/internal/OfflineEntryHooks.h"
 #include "omcore/platform/FileLocations.h"
@@ -36,15 +37,17 @@
 #include "omcore/platform/UserDefaults.h"
 #include "testing/FormReaderFixture.h"
 #include "testing/OfflineEntryMeta.h"
+#include "testing/TestFrameworkDelegate.h"
 
 namespace omcore::testing {
 
-/// The form read from the meta, with its application flagged offline.
+/// The form read from the meta as a new live form (with the subform's default rows), with its
+/// application flagged offline.
 inline Form offlineEntryForm(std::string_view extra = {}, std::string workSpace = "acme", std::string app = "crm",
-                             std::string link = "lead") {
+                             std::string link = "lead", int itemsDefaultRows = 0) {
   UserDefaults::standard().set(ApplicationProtocol::offlineFlagKey(app, workSpace), PropertyValue(true));
   return FormParser()
-      .readFormDefinition(std::nullopt, JSONDictionary(JSON::parse(offlineEntryMeta(extra))),
+      .readFormDefinition(std::nullopt, JSONDictionary(JSON::parse(offlineEntryMeta(extra, itemsDefaultRows))),
                           FormAccessType::liveForm, FormReaderComponent(workSpace, app, link), std::nullopt, true)
       .form;
 }
@@ -58,6 +61,46 @@ inline Form offlineEntryWith(Form form, const std::string& linkName, const Input
   auto filled = setValueFor(*field, value);
   EXPECT_TRUE(filled) << linkName;
   if (filled) form.setField(*filled);
+  return form;
+}
+
+/// The host's configuration with `key` as its offline password key (none: no key).
+inline void useOfflinePasswordKey(TestFrameworkDelegate& host, std::optional<Data> key) {
+  MintaraConfiguration configuration = host.configuration();
+  configuration.offlinePasswordKey = std::move(key);
+  host.setConfiguration(std::move(configuration));
+}
+
+/// The fixture form with a password field "Secret" (31) and a subform "Keys" (4800) whose rows
+/// hold a text "Label" (81) and a password "Pin" (82). Built in code: form metas hold no
+/// password field the reader accepts.
+inline Form offlinePasswordForm() {
+  std::vector<Field> fields = offlineEntryForm().fields().toVector();
+  fields.push_back(SingleLineField(
+      FieldBase{.fieldType = FieldType::password, .linkName = "Secret", .formCompId = 31, .displayName = "Secret"}));
+  std::vector<Field> row{
+      SingleLineField(FieldBase{.fieldType = FieldType::singleLine, .linkName = "Label", .formCompId = 81}),
+      SingleLineField(FieldBase{.fieldType = FieldType::password, .linkName = "Pin", .formCompId = 82})};
+  fields.push_back(SubFormField(FieldBase{.fieldType = FieldType::subForm, .linkName = "Keys", .formCompId = 4800},
+                                std::move(row), false, false, false, 0, "", "", 0, true, true, {},
+                                SubformViewType::Grid, false));
+  return Form("acme", "crm", "lead", std::move(fields));
+}
+
+/// An entry of `offlinePasswordForm()`: `title`, the password `secret`, and a "Keys" row ("front
+/// door") holding `pin` when one is given.
+inline Form offlinePasswordEntry(Form form, const std::string& title, const std::string& secret,
+                                 const std::optional<std::string>& pin) {
+  form = offlineEntryWith(form, "Secret", InputValues::textFieldValue(secret));
+  form = offlineEntryWith(form, "Title", InputValues::textFieldValue(title));
+  if (!pin) return form;
+  Field keys = *form.getField("Keys");
+  auto* subForm = keys.edit<SubFormField>();
+  SubFormEntry row = subForm->createEmptyEntry();
+  row.entry[FieldAccessPath::subFormField("Keys", row.entryId, "Label")] = TextFieldValue("front door");
+  row.entry[FieldAccessPath::subFormField("Keys", row.entryId, "Pin")] = TextFieldValue(*pin);
+  subForm->appendEntry(row);
+  form.setField(keys);
   return form;
 }
 

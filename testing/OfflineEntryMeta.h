@@ -22,8 +22,9 @@ inline constexpr std::string_view kOfflineEntryItems = R"json({"type": 21, "link
       {"column_name": "country", "display_name": "Country", "link_name": "country",
        "choices": [{"key": "IN", "value": "India"}, {"key": "FR", "value": "A &amp; B"}]}]}]})json";
 
-/// The fields of the form, the subform last. `extra` is put before the subform (a field a test adds).
-inline std::string offlineEntryMeta(std::string_view extra = {}) {
+/// The fields of the form, the subform last. `extra` is put before the subform (a field a test adds);
+/// `itemsDefaultRows` is the subform's "default_rows" (the blank rows a new live form starts with).
+inline std::string offlineEntryMeta(std::string_view extra = {}, int itemsDefaultRows = 0) {
   std::string meta = R"json({"is_admin_user": false, "field_layout": [
   {"type": 28, "link_name": "Main", "display_name": "Main", "is_enabled": true, "fields": [
     {"type": 1, "link_name": "Title", "display_name": "Title", "form_component_id": 11},
@@ -51,7 +52,10 @@ inline std::string offlineEntryMeta(std::string_view extra = {}) {
     meta += extra;
   }
   meta += ",\n    ";
-  meta += kOfflineEntryItems;
+  std::string items(kOfflineEntryItems);
+  const std::string noDefaultRows = "\"default_rows\": 0";
+  items.replace(items.find(noDefaultRows), noDefaultRows.size(), "\"default_rows\": " + std::to_string(itemsDefaultRows));
+  meta += items;
   meta += "]}]}";
   return meta;
 }

@@ -72,9 +72,10 @@ inline std::vector<std::string> bulkTitles(const RecordedRequest& request) {
 }
 
 /// Saves the fixture form with its whole meta, as making it available offline does.
-inline Form saveOfflineEntryForm(const std::shared_ptr<DBManager>& manager, std::string link = "lead") {
-  Form form = offlineEntryForm({}, "acme", "crm", link);
-  const std::string meta = std::string("{\"meta\":") + offlineEntryMeta() + "}";
+inline Form saveOfflineEntryForm(const std::shared_ptr<DBManager>& manager, std::string link = "lead",
+                                 int itemsDefaultRows = 0) {
+  Form form = offlineEntryForm({}, "acme", "crm", link, itemsDefaultRows);
+  const std::string meta = std::string("{\"meta\":") + offlineEntryMeta({}, itemsDefaultRows) + "}";
   EXPECT_TRUE(await(FormOfflineTable(manager).saveFormMetaForOffline(Data(meta.begin(), meta.end()), form)));
   return form;
 }

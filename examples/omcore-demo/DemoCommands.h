@@ -15,6 +15,7 @@
 #include "omcore/platform/JSON.h"
 #include "omcore/page/html/ParsedHTML.h"
 #include "omcore/collaboration/Approval.h"
+#include "omcore/collaboration/Comment.h"
 
 namespace omcore::demo {
 
@@ -105,6 +106,9 @@ int runFeedback(const DemoSession& session, const DemoOptions& options, DemoOutp
 /// `text` with its control characters written as escapes ("\n", "\t", "\x1b"), for printing
 /// texts the platform sent: a comment cannot move the cursor or clear the terminal.
 std::string printableText(std::string_view text);
+/// One comment and its loaded replies as the comments subcommand prints them, every text the
+/// platform sent (the id included) through `printableText`; each reply four spaces further in.
+void printComment(const Comment& comment, const std::string& indent, DemoOutput& output);
 int runApproval(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// Sends `action` through the summary's own button (none: exit 4), then shows where the task
 /// stands in the completed list.

@@ -645,5 +645,24 @@ TEST(PrintableText, PlatformTextsCannotDriveTheTerminal) {
   for (const auto& [text, shown] : cases) EXPECT_EQ(printableText(text), shown) << shown;
 }
 
+TEST(PrintableText, EveryTextOfAPrintedCommentIsEscaped) {
+  Comment comment;
+  comment.commentID = "7\x1b[2J";
+  comment.author.email = "a\n@b.test";
+  comment.createdDate = "today\r";
+  comment.content.text = "hello\x1b]0;title\x07";
+  Comment reply = comment;
+  reply.commentID = "8\x1b[H";
+  comment.appendComment(reply);
+  std::ostringstream out, err;
+  DemoOutput output(out, err, false);
+  printComment(comment, "", output);
+  const std::string printed = out.str();
+  EXPECT_EQ(printed.find('\x1b'), std::string::npos) << printed;
+  EXPECT_EQ(printed.find('\r'), std::string::npos) << printed;
+  EXPECT_THAT(printed, HasSubstr("7\\x1b[2J  a\\n@b.test, today\\r"));
+  EXPECT_THAT(printed, HasSubstr("    8\\x1b[H  "));
+}
+
 }  // namespace
 }  // namespace omcore::demo

@@ -38,6 +38,17 @@ std::string printableText(std::string_view text) {
   return shown;
 }
 
+void printComment(const Comment& comment, const std::string& indent, DemoOutput& output) {
+  output.line(indent + printableText(comment.commentID) + "  " + printableText(comment.author.email) + ", " +
+              printableText(comment.createdDate) + (comment.isDeleteAllowed ? " (yours)" : ""));
+  output.line(indent + "  " + printableText(comment.content.text));
+  if (comment.replyCount > static_cast<std::int64_t>(comment.getReplies().size())) {
+    output.line(indent + "  " + std::to_string(comment.replyCount) + " replies, " +
+                std::to_string(comment.getReplies().size()) + " shown");
+  }
+  for (const auto& reply : comment.getReplies()) printComment(reply, indent + "    ", output);
+}
+
 namespace {
 
 RecordCommentsAPIService commentsService(const DemoOptions& options) {
@@ -65,17 +76,6 @@ JSON commentJSON(const Comment& comment) {
               {"hasmorereplies", comment.hasmorereplies ? JSON(*comment.hasmorereplies) : JSON()},
               {"haspreviousreplies", comment.haspreviousreplies ? JSON(*comment.haspreviousreplies) : JSON()},
               {"replies", replies}};
-}
-
-void printComment(const Comment& comment, const std::string& indent, DemoOutput& output) {
-  output.line(indent + comment.commentID + "  " + printableText(comment.author.email) + ", " +
-              printableText(comment.createdDate) + (comment.isDeleteAllowed ? " (yours)" : ""));
-  output.line(indent + "  " + printableText(comment.content.text));
-  if (comment.replyCount > static_cast<std::int64_t>(comment.getReplies().size())) {
-    output.line(indent + "  " + std::to_string(comment.replyCount) + " replies, " +
-                std::to_string(comment.getReplies().size()) + " shown");
-  }
-  for (const auto& reply : comment.getReplies()) printComment(reply, indent + "    ", output);
 }
 
 std::optional<std::string> readCount(const std::string& name, const std::string& text, int& into) {

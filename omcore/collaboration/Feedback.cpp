@@ -6,6 +6,7 @@
 
 #include "omcore/collaboration/internal/FeedbackReplies.h"
 #include "omcore/collaboration/internal/OperatorServer.h"
+#include "omcore/core/internal/HostConfiguration.h"
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/MultipartFormData.h"
@@ -84,12 +85,12 @@ Request uploadRequest(const ComponentProtocol& component, FormAccessType formTyp
 Request editAccessRequest(const ApplicationProtocol& application) {
   std::optional<std::string> mailbox;
   std::optional<Error> refusal;
-  try {
-    const auto manager = SDKManager::shared();
-    const auto delegate = manager ? manager->sdkDelegate() : nullptr;
-    if (delegate) mailbox = delegate->configuration().editAccessMailbox;
-  } catch (...) {
-    refusal = exported::errorFromCurrentException();
+  if (const auto answer = detail::hostConfiguration()) {
+    if (const auto* failure = std::get_if<Error>(&*answer)) {
+      refusal = *failure;
+    } else {
+      mailbox = std::get<MintaraConfiguration>(*answer).editAccessMailbox;
+    }
   }
   auto server = detail::tokenBearingServer(&MintaraConfiguration::feedbackURL);
   if (!refusal && std::holds_alternative<std::string>(server) && (!mailbox || mailbox->empty())) {

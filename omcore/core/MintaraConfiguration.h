@@ -37,7 +37,9 @@ struct OMCORE_API MintaraConfiguration {
   /// bytes; the host keeps it where its platform keeps secrets and gives the same key each time.
   /// Without a key a form holding a password field is not kept offline; a stored password that does
   /// not open with the key given (another key, none) is an unreadable value. Never logged, never
-  /// named in an error.
+  /// named in an error. A configuration is a plain value: each copy (every reader of the host's
+  /// configuration gets one) holds the key, and the library wipes only the copies of the key its
+  /// offline store makes.
   std::optional<Data> offlinePasswordKey{};
 
   /// The contacts server (user profile images): `mintaraURL` with the first label of its host

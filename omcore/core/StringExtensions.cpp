@@ -430,17 +430,23 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 }
 
 std::string unicodeLowercased(std::string_view text) {
-  if (isPlainASCII(text)) {
-    std::string result(text);
-    for (char& c : result) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-  }
+  if (isPlainASCII(text)) return detail::asciiLowercased(text);
   return lowercased(text);
 }
 
 }  // namespace omcore::String
+
+namespace omcore::detail {
+
+std::string asciiLowercased(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+}  // namespace omcore::detail
 
 namespace omcore::detail {
 

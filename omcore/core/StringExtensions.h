@@ -110,6 +110,10 @@ OMCORE_API std::string unicodeLowercased(std::string_view text);
 
 namespace omcore::detail {
 
+/// The text with only "A" to "Z" lower-cased, every other byte (UTF-8 included) as it is: for
+/// names compared as ASCII, whatever the locale (URL schemes, host names, path prefixes).
+std::string asciiLowercased(std::string_view text);
+
 /// The documents the two `htmlAttributed` forms hand to the HTML reader.
 std::string htmlFontDocument(std::string_view text, double pointSize);
 std::string htmlBodyDocument(std::string_view text, double pointSize, const std::optional<Color>& color,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -424,6 +425,18 @@ TEST(DecodeNumericTest, ReadsAsTheUnsignedConversionDoes) {
   EXPECT_EQ(String::decodeNumeric("110000", 16), std::nullopt);
   EXPECT_EQ(String::decodeNumeric("FFFFFFFFF", 16), std::nullopt);
   EXPECT_EQ(String::decodeNumeric("-1", 10), std::nullopt);
+}
+
+TEST(AsciiLowercasedTest, LowersOnlyTheLettersAToZ) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"HTTPS", "https"},
+      {"Platform.Example.TEST:8443", "platform.example.test:8443"},
+      {"/SHAREDBY/x_Y-1@[]", "/sharedby/x_y-1@[]"},
+      {"", ""},
+      // Letters outside ASCII and every non-letter byte stay as they are, whatever the locale.
+      {"\xC3\x89" "COLE \xC4\xB0", "\xC3\x89" "cole \xC4\xB0"},
+  };
+  for (const auto& [text, lowered] : cases) EXPECT_EQ(detail::asciiLowercased(text), lowered) << text;
 }
 
 TEST(StringWordsTest, ToBool) {

@@ -125,9 +125,6 @@ class UploadProgressRelay final : public NetworkServiceDelegate {
   const std::weak_ptr<FormUploadResponseProtocol> delegate_;
 };
 
-// The annotations as compact JSON text; nothing when they hold text that is not UTF-8, and the
-// upload then goes without them.
-
 URLPathConstants uploadPath(const ComponentProtocol& component, const FieldAccessPath& path) {
   switch (path.kind()) {
     case FieldAccessPath::Case::field:
@@ -279,6 +276,8 @@ Promise<FileUploadResponse> MediaUploadAPIServiceV2::execute() const {
 
 namespace detail {
 
+// The annotations as compact JSON text; nothing when they hold text that is not UTF-8, and the
+// upload then goes without them.
 std::optional<std::string> annotationText(const std::optional<JSONDictionary>& annotationInfo) {
   if (!annotationInfo) return std::nullopt;
   try {

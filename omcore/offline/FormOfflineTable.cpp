@@ -31,6 +31,8 @@
 #include "omcore/form/internal/SubFormRowCells.h"
 #include "omcore/offline/internal/OfflineEntryFiles.h"
 #include "omcore/offline/internal/OfflineEntryHooks.h"
+#include "omcore/offline/internal/OfflineEntryRows.h"
+#include "omcore/offline/internal/OfflineMediaUpload.h"
 #include "omcore/platform/Base64.h"
 #include "omcore/platform/ContainedPaths.h"
 #include "omcore/platform/Crypto.h"
@@ -334,14 +336,6 @@ void insertChildren(SQLiteConnection& db, const EntryRows& rows) {
   }
 }
 
-std::vector<std::string> childTableNames(const std::string& tableName, const std::vector<Field>& fields) {
-  std::vector<std::string> names;
-  for (const Field& field : FormOfflineTable::subformFields(fields)) {
-    names.push_back(FormOfflineTable::getSubformTableName(tableName, *field));
-  }
-  return names;
-}
-
 /// The stored file names that the rows name.
 void collectFiles(const std::string& tableName, const std::vector<SQLRow>& rows, std::set<std::string>& into) {
   for (const SQLRow& row : rows) {
@@ -396,13 +390,10 @@ void cleanMediaFolderOnce(DBManager& manager, const std::string& tableName, cons
   cleaned.tables.insert(tableName);
 }
 
-std::shared_ptr<DBManager> sharedIfNull(std::shared_ptr<DBManager> manager) {
-  return manager ? std::move(manager) : DBManager::shared();
-}
-
 }  // namespace
 
-FormOfflineTable::FormOfflineTable(std::shared_ptr<DBManager> manager) : manager_(sharedIfNull(std::move(manager))) {}
+FormOfflineTable::FormOfflineTable(std::shared_ptr<DBManager> manager)
+    : manager_(detail::offlineManagerOrShared(std::move(manager))) {}
 
 // ------------------------------------------------------------------------------------------------
 // Names
@@ -508,7 +499,7 @@ Promise<void> FormOfflineTable::deleteFormRecordTable(const Form& form) const {
   std::vector<std::string> children;
   try {
     tableName = getTableName(form);
-    children = childTableNames(tableName, form.fields().toVector());
+    children = detail::offlineChildTableNames(tableName, form.fields().toVector());
   } catch (const Error& error) {
     return Promise<void>::rejected(error);
   }
@@ -536,7 +527,7 @@ Promise<std::string> FormOfflineTable::insertRecord(const Form& for_) const {
   try {
     tableName = getTableName(for_);
     const std::vector<Field> fields = for_.fields().toVector();
-    cleanMediaFolderOnce(*manager_, tableName, childTableNames(tableName, fields));
+    cleanMediaFolderOnce(*manager_, tableName, detail::offlineChildTableNames(tableName, fields));
     media->tableName = tableName;
     rows = entryRows(tableName, fields, recordID, *media);
   } catch (const Error& error) {
@@ -569,7 +560,7 @@ Promise<void> FormOfflineTable::updateRecord(const std::string& recordID, const 
   std::vector<std::string> children;
   try {
     requireValidSQLIdentifier(forTable);
-    children = childTableNames(forTable, fields);
+    children = detail::offlineChildTableNames(forTable, fields);
     cleanMediaFolderOnce(*manager_, forTable, children);
     media->tableName = forTable;
     rows = entryRows(forTable, fields, recordID, *media);
@@ -610,7 +601,7 @@ Promise<void> FormOfflineTable::deleteRecord(const std::string& recordID, const 
   std::vector<std::string> children;
   try {
     tableName = getTableName(in);
-    children = childTableNames(tableName, in.fields().toVector());
+    children = detail::offlineChildTableNames(tableName, in.fields().toVector());
   } catch (const Error& error) {
     return Promise<void>::rejected(error);
   }
@@ -1110,6 +1101,16 @@ std::optional<Field> restoredField(const Field& field, const std::optional<std::
   }
 }
 
+/// A stored column's text as a restore reads it: a password's opened text is wiped once the
+/// restore is done with it (the restored value holds its own copy).
+struct RestoredColumnText {
+  std::optional<std::string> text;
+  bool secret = false;
+  ~RestoredColumnText() {
+    if (secret && text) wipeSecret(*text);
+  }
+};
+
 bool isRowRestoredKind(FieldType type) {
   return type != FieldType::autoNumber && type != FieldType::subForm && type != FieldType::notes &&
          type != FieldType::section;
@@ -1121,23 +1122,7 @@ TextFieldValue emptyTextValue() { return TextFieldValue(std::string()); }
 
 std::vector<Field> FormOfflineTable::fillFieldsWithInputValues(const std::vector<Field>& fields, const SQLRow& from,
                                                                const std::string& mainTableName) const {
-  std::vector<Field> restored;
-  restored.reserve(fields.size());
-  for (const Field& field : fields) {
-    if (!isRowRestoredKind(field->fieldType())) {
-      restored.push_back(field);
-      continue;
-    }
-    try {
-      const auto text = columnText(from, *field);
-      auto changed = restoredField(field, text, true, mainTableName);
-      restored.push_back(changed ? std::move(*changed) : field);
-    } catch (const Error& error) {
-      detail::warn("offline", "stored value of \"" + field->linkName() + "\" not restored: " + error.what());
-      restored.push_back(field);
-    }
-  }
-  return restored;
+  return detail::restoreStoredFields(fields, from, mainTableName, detail::StoredColumnReading::lenient);
 }
 
 std::vector<Field> FormOfflineTable::fillFieldsWithInputValues(const std::vector<Field>& fields, const JSON& from) {
@@ -1190,11 +1175,11 @@ std::optional<FieldValue> FormOfflineTable::fieldValueOf(const Field& field, con
                                                          const std::string& mainTableName) {
   const FieldType type = field->fieldType();
   if (!isRowRestoredKind(type)) return std::nullopt;
-  const auto text = columnText(from, *field);
+  const RestoredColumnText column{columnText(from, *field), type == FieldType::password};
+  const std::optional<std::string>& text = column.text;
   std::optional<Field> changed;
   try {
-    if (type == FieldType::image || type == FieldType::fileUpload || type == FieldType::signature ||
-        type == FieldType::audio || type == FieldType::video) {
+    if (detail::isOfflineMediaKind(type)) {
       if (text) {
         auto [name, data] = text->empty() ? std::pair<std::string, std::optional<Data>>{}
                                           : storedFile(mainTableName, *text);
@@ -1242,13 +1227,130 @@ FieldValue FormOfflineTable::fillSourceAccessPathForMediaField(FieldValue fieldV
 
 Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Field& subformField,
                                     const std::string& mainRecordID, bool isFailedEntryCase) const {
+  const auto* subForm = subformField.typeCast<SubFormField>();
+  if (subForm == nullptr) return subformField;
+  const auto rows =
+      detail::offlineChildRows(manager_->db(), getSubformTableName(mainTableName, *subForm), mainRecordID);
+  return detail::restoreStoredRows(subformField, rows, mainTableName, isFailedEntryCase,
+                                   detail::StoredColumnReading::lenient);
+}
+
+}  // namespace omcore
+
+namespace omcore::detail {
+
+namespace {
+
+/// A text with its length before it, so that no two sequences of texts run together alike.
+void appendSized(std::string& into, std::string_view text) {
+  into += std::to_string(text.size());
+  into += ':';
+  into += text;
+}
+
+void appendFingerprintRow(std::string& into, const SQLRow& row) {
+  into += 'R';
+  into += std::to_string(row.size());
+  for (const auto& [column, value] : row) {
+    appendSized(into, column);
+    if (std::holds_alternative<std::nullptr_t>(value)) {
+      into += 'n';
+    } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+      into += 'i';
+      appendSized(into, std::to_string(*integer));
+    } else if (const auto* real = std::get_if<double>(&value)) {
+      into += 'd';
+      appendSized(into, JSON(*real).dump());
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+      into += 's';
+      appendSized(into, *text);
+    } else if (const auto* bytes = std::get_if<Data>(&value)) {
+      into += 'b';
+      appendSized(into, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<DBManager> offlineManagerOrShared(std::shared_ptr<DBManager> manager) {
+  return manager ? std::move(manager) : DBManager::shared();
+}
+
+std::vector<std::string> offlineChildTableNames(const std::string& tableName, const std::vector<Field>& fields) {
+  std::vector<std::string> names;
+  for (const Field& field : FormOfflineTable::subformFields(fields)) {
+    names.push_back(FormOfflineTable::getSubformTableName(tableName, *field));
+  }
+  return names;
+}
+
+std::vector<SQLRow> offlineChildRows(SQLiteConnection& db, const std::string& childTable, const std::string& recordID) {
+  const SQLColumn<std::string> mainID{std::string(FormOfflineTable::mainRecordIDColumn)};
+  return db.select(childTable, SQLSelect{.where = mainID == recordID});
+}
+
+std::string offlineEntryFingerprint(const SQLRow& mainRow, const std::vector<std::vector<SQLRow>>& childRows) {
+  std::string text;
+  appendFingerprintRow(text, mainRow);
+  for (const auto& rows : childRows) {
+    text += 'T';
+    text += std::to_string(rows.size());
+    for (const SQLRow& row : rows) appendFingerprintRow(text, row);
+  }
+  return sha256Hex(text);
+}
+
+std::optional<std::string> storedOfflineEntryFingerprint(SQLiteConnection& db, const std::string& tableName,
+                                                         const std::vector<std::string>& childTables,
+                                                         const std::string& recordID) {
+  if (!db.tableExists(tableName)) return std::nullopt;
+  const auto mainRow = db.selectFirst(
+      tableName, SQLSelect{.where = SQLColumn<std::string>(std::string(FormOfflineTable::recordIDColumn)) == recordID});
+  if (!mainRow) return std::nullopt;
+  std::vector<std::vector<SQLRow>> childRows;
+  for (const auto& child : childTables) {
+    childRows.push_back(db.tableExists(child) ? offlineChildRows(db, child, recordID) : std::vector<SQLRow>{});
+  }
+  return offlineEntryFingerprint(*mainRow, childRows);
+}
+
+std::vector<Field> restoreStoredFields(const std::vector<Field>& fields, const SQLRow& mainRow,
+                                       const std::string& mainTableName, StoredColumnReading reading) {
+  std::vector<Field> restored;
+  restored.reserve(fields.size());
+  for (const Field& field : fields) {
+    if (!isRowRestoredKind(field->fieldType())) {
+      restored.push_back(field);
+      continue;
+    }
+    try {
+      const RestoredColumnText column{FormOfflineTable::columnText(mainRow, *field),
+                                      field->fieldType() == FieldType::password};
+      auto changed = restoredField(field, column.text, true, mainTableName);
+      restored.push_back(changed ? std::move(*changed) : field);
+    } catch (const Error& error) {
+      if (reading == StoredColumnReading::strict) throw;
+      warn("offline", "stored value of \"" + field->linkName() + "\" not restored: " + error.what());
+      restored.push_back(field);
+    }
+  }
+  return restored;
+}
+
+Field restoreStoredRows(const Field& subformField, const std::vector<SQLRow>& rows, const std::string& mainTableName,
+                        bool isFailedEntryCase, StoredColumnReading reading) {
   Field filled = subformField;
   auto* subForm = filled.edit<SubFormField>();
   if (subForm == nullptr) return filled;
-  const std::string childTable = getSubformTableName(mainTableName, *subForm);
-  const auto rows = manager_->db().select(
-      childTable, SQLSelect{.where = SQLColumn<std::string>(std::string(mainRecordIDColumn)) == mainRecordID});
   const std::string subFormLinkName = subForm->linkName();
+  const auto unread = [&](const Field& column, const Error& error) {
+    if (reading == StoredColumnReading::strict) throw error;
+    warn("offline", "stored value of \"" + column->linkName() + "\" in a row of \"" + subFormLinkName +
+                        "\" not restored: " + error.what());
+  };
+  std::vector<SubFormEntry> restored;
+  restored.reserve(rows.size());
   for (const SQLRow& row : rows) {
     SubFormEntry entry;
     entry.entryType = SubFormEntryType::add;
@@ -1263,11 +1365,10 @@ Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Fiel
       if (const auto* composite = column.typeCast<CompositeFieldProtocol>()) {
         std::optional<std::map<std::string, std::string>> object;
         try {
-          const auto text = columnText(row, *column);
-          if (text) object = getJsonDict(*text);
+          const auto text = FormOfflineTable::columnText(row, *column);
+          if (text) object = FormOfflineTable::getJsonDict(*text);
         } catch (const Error& error) {
-          detail::warn("offline", "stored value of \"" + column->linkName() + "\" in a row of \"" + subFormLinkName +
-                                      "\" not restored: " + error.what());
+          unread(column, error);
         }
         const auto texts = compositeTexts(column->fieldType(), object.value_or(std::map<std::string, std::string>{}));
         for (const SubField& part : composite->subFields) {
@@ -1290,27 +1391,26 @@ Field FormOfflineTable::fillEntries(const std::string& mainTableName, const Fiel
       }
       std::optional<FieldValue> value;
       try {
-        value = fieldValueOf(column, row, mainTableName);
+        value = FormOfflineTable::fieldValueOf(column, row, mainTableName);
       } catch (const Error& error) {
-        detail::warn("offline", "stored value of \"" + column->linkName() + "\" in a row of \"" + subFormLinkName +
-                                    "\" not restored: " + error.what());
+        unread(column, error);
         value = std::nullopt;
       }
       const auto path = FieldAccessPath::subFormField(subFormLinkName, entry.entryId, column->linkName());
       if (value) {
-        put(path, isFailedEntryCase ? fillSourceAccessPathForMediaField(std::move(*value)) : std::move(*value));
+        put(path, isFailedEntryCase ? FormOfflineTable::fillSourceAccessPathForMediaField(std::move(*value))
+                                    : std::move(*value));
       } else {
         put(path, emptyTextValue());
       }
     }
-    subForm->appendEntry(std::move(entry));
+    restored.push_back(std::move(entry));
   }
+  // The stored rows are every row the user had: the rows the field holds (a new form's blank
+  // default rows) are not the entry's.
+  subForm->replaceEntries(std::move(restored));
   return filled;
 }
-
-}  // namespace omcore
-
-namespace omcore::detail {
 
 std::set<std::string> offlineEntryFiles(SQLiteConnection& db, const std::string& tableName,
                                         const std::vector<std::string>& childTables, const std::string& recordID) {

@@ -124,17 +124,22 @@ class OMCORE_API FormOfflineTable {
   // ------------------------------------------------------------------------------------------
   // Sending stored entries (OfflineSync.cpp).
 
-  /// Reads the form's stored entries once, prepares them one after another
+  /// Reads the main rows of the form's stored entries once, prepares them one after another
   /// (`FormOfflineRecordSync`) and sends them in groups of at most ten, each group as soon as its
   /// entries are prepared, each reply applied with `updateEntriesFrom`. Settles when every group
-  /// has: fulfilled, or rejected with the first group's error in order. Throws when the entry
-  /// table cannot be read.
+  /// has: fulfilled, or rejected with the first group's error in order. Rejects, sending nothing,
+  /// when the form has no valid table name or its entry table cannot be read.
   Promise<void> offlineSubmitModel(const Form& forForm) const;
   /// Applies a bulk reply to its group in one exclusive transaction, by position: a success deletes
   /// the entry (child rows, main row, status row; its files after the commit), a failure sets
   /// status 2 with its failure record; an entry without an answer stays as it was. One failure
   /// answering a group of several fails them all; an empty reply changes nothing.
-  Promise<void> updateEntriesFrom(const OfflineSubmitModel& model, const std::vector<SubmitResponse>& responses) const;
+  /// `rowsFingerprints` holds, by position, the fingerprint of each entry's rows as sent
+  /// (`OfflineFormRecordModel::rowsFingerprint`): a success leaves an entry whose rows no longer
+  /// match (rewritten while the group was in flight) pending with its new content. An entry
+  /// without one (a shorter list, nothing) is deleted as it is.
+  Promise<void> updateEntriesFrom(const OfflineSubmitModel& model, const std::vector<SubmitResponse>& responses,
+                                  const std::vector<std::optional<std::string>>& rowsFingerprints = {}) const;
 
   // ------------------------------------------------------------------------------------------
   // Stored texts.
@@ -209,9 +214,10 @@ class OMCORE_API FormOfflineTable {
   /// The source path a restored subform image is given before its file name.
   static constexpr std::string_view sharedImageSourcePathPrefix = "/sharedBy/appLinkName/viewLinkName/fieldName/image/";
 
-  /// The form with the entry's stored values and subform rows: a copy, the argument unchanged.
-  /// No row: the form as given. A column that cannot be read leaves only its field as it was
-  /// (reported to the diagnostics); a subform whose rows cannot be read keeps its rows.
+  /// The form with the entry's stored values and subform rows (the stored rows only, see
+  /// `fillEntries`): a copy, the argument unchanged. No row: the form as given. A column that
+  /// cannot be read leaves only its field as it was (reported to the diagnostics); a subform whose
+  /// rows cannot be read keeps its rows.
   Form fillForm(const Form& form, const OfflineRecord& record) const;
   /// The form filled from a host's record: a JSON object keyed by field link name whose values
   /// are texts in the stored encodings (any other value counts as absent). Decision, media and
@@ -221,8 +227,9 @@ class OMCORE_API FormOfflineTable {
   std::vector<Field> fillFieldsWithInputValues(const std::vector<Field>& fields, const SQLRow& from,
                                                const std::string& mainTableName) const;
   static std::vector<Field> fillFieldsWithInputValues(const std::vector<Field>& fields, const JSON& from);
-  /// The subform field with the entry's child rows appended as new rows (new ids each time).
-  /// Throws the database's errors.
+  /// The subform field whose rows are the entry's child rows, as new rows (new ids each time):
+  /// the rows the field held (the blank default rows of a form read as a new live form) are
+  /// dropped, as the stored rows are every row the entry had. Throws the database's errors.
   Field fillEntries(const std::string& mainTableName, const Field& subformField, const std::string& mainRecordID,
                     bool isFailedEntryCase) const;
   /// A subform cell's stored value: nothing for auto-number, subform, notes and section; at worst

@@ -60,42 +60,15 @@ class FormOfflineTablePasswordsTest : public testing::OfflineEntryStoreTest {
     OfflineEntryStoreTest::TearDown();
   }
 
-  void useKey(std::optional<Data> key) {
-    MintaraConfiguration configuration{"https://platform.test"};
-    configuration.offlinePasswordKey = std::move(key);
-    host->setConfiguration(configuration);
-  }
+  void useKey(std::optional<Data> key) { testing::useOfflinePasswordKey(*host, std::move(key)); }
 
-  /// The fixture form with a password field "Secret" (31) and a subform "Keys" (4800) whose rows
-  /// hold a text "Label" (81) and a password "Pin" (82). Built in code: form metas hold no
-  /// password field the reader accepts.
-  static Form secretForm() {
-    std::vector<Field> fields = offlineEntryForm().fields().toVector();
-    fields.push_back(SingleLineField(
-        FieldBase{.fieldType = FieldType::password, .linkName = "Secret", .formCompId = 31, .displayName = "Secret"}));
-    std::vector<Field> row{
-        SingleLineField(FieldBase{.fieldType = FieldType::singleLine, .linkName = "Label", .formCompId = 81}),
-        SingleLineField(FieldBase{.fieldType = FieldType::password, .linkName = "Pin", .formCompId = 82})};
-    fields.push_back(SubFormField(FieldBase{.fieldType = FieldType::subForm, .linkName = "Keys", .formCompId = 4800},
-                                  std::move(row), false, false, false, 0, "", "", 0, true, true, {},
-                                  SubformViewType::Grid, false));
-    return Form("acme", "crm", "lead", std::move(fields));
-  }
+  static Form secretForm() { return testing::offlinePasswordForm(); }
 
   /// The saved form with `kPassword` in "Secret" and one "Keys" row whose pin is `pin`.
   Form filledForm(const std::string& pin = "4711-pin-secret") {
     Form form = secretForm();
     EXPECT_TRUE(await(store().saveFormMetaForOffline(dataOf("{}"), form)));
-    form = offlineEntryWith(form, "Secret", InputValues::textFieldValue(kPassword));
-    form = offlineEntryWith(form, "Title", InputValues::textFieldValue("Visible"));
-    Field keys = *form.getField("Keys");
-    auto* subForm = keys.edit<SubFormField>();
-    SubFormEntry row = subForm->createEmptyEntry();
-    row.entry[FieldAccessPath::subFormField("Keys", row.entryId, "Label")] = TextFieldValue("front door");
-    row.entry[FieldAccessPath::subFormField("Keys", row.entryId, "Pin")] = TextFieldValue(pin);
-    subForm->appendEntry(row);
-    form.setField(keys);
-    return form;
+    return testing::offlinePasswordEntry(form, "Visible", kPassword, pin);
   }
 
   std::string storedSecret(const std::string& id) {

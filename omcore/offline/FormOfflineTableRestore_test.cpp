@@ -136,11 +136,12 @@ TEST_F(FormOfflineTableRestoreTest, SubformRowsComeBackAsNewRows) {
   const Form first = store().fillForm(form, OfflineRecord{"E1", {}, {}});
   const Form second = store().fillForm(form, OfflineRecord{"E1", {}, {}});
   const auto* rows = first.getField("Items")->typeCast<SubFormField>();
-  ASSERT_EQ(rows->getEntriesCount(), 3);
-  const SubFormEntry& row = rows->getEntries()[1];
-  EXPECT_EQ(rows->getEntryIndices().at(row.entryId), 1);
-  EXPECT_EQ(rows->getEntryIndices().at(rows->getEntries()[2].entryId), 2);
-  EXPECT_NE(row.entryId, second.getField("Items")->typeCast<SubFormField>()->getEntries()[1].entryId);
+  // The stored rows only: the form's own row ("existing") is not the entry's.
+  ASSERT_EQ(rows->getEntriesCount(), 2);
+  const SubFormEntry& row = rows->getEntries()[0];
+  EXPECT_EQ(rows->getEntryIndices().at(row.entryId), 0);
+  EXPECT_EQ(rows->getEntryIndices().at(rows->getEntries()[1].entryId), 1);
+  EXPECT_NE(row.entryId, second.getField("Items")->typeCast<SubFormField>()->getEntries()[0].entryId);
 
   const auto cell = [&](const char* field) -> const FieldValue& { return row.entry.at(FieldAccessPath::subFormField("Items", row.entryId, field)); };
   EXPECT_EQ(std::get<TextFieldValue>(cell("Item")).value(), "one");
@@ -154,6 +155,35 @@ TEST_F(FormOfflineTableRestoreTest, SubformRowsComeBackAsNewRows) {
   EXPECT_EQ(std::get<TextFieldValue>(ship("address_line_1")).value(), "A &amp; B");
   EXPECT_EQ(std::get<SingleSelectChoiceFieldValue>(ship("country")).selectedChoice->value, "A & B");
   EXPECT_FALSE(row.entry.count(FieldAccessPath::subFormField("Items", row.entryId, "RowSeq")));
+}
+
+TEST_F(FormOfflineTableRestoreTest, StoredRowsReplaceTheRowsOfTheFormGiven) {
+  savedForm();
+  manager->db().insert(kMain, entryRow("E1", {}));
+  manager->db().insert(kChild, SQLRow{{"om_record_id", "C1"}, {"om_main_record_id", "E1"}, {"Item_51", "stored"}});
+  manager->db().insert(kMain, entryRow("E2", {}));
+  struct Case {
+    const char* name;
+    Form form;
+  };
+  const std::vector<Case> cases{
+      {"a new form with two blank default rows", offlineEntryForm({}, "acme", "crm", "lead", 2)},
+      {"a form holding a row", testing::OfflineEntryStoreTest::withRows(offlineEntryForm(), {"given"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.form.getField("Items")->typeCast<SubFormField>()->getEntriesCount(), 0);
+    const Form restored = store().fillForm(c.form, OfflineRecord{"E1", {}, {}});
+    const auto* rows = restored.getField("Items")->typeCast<SubFormField>();
+    ASSERT_EQ(rows->getEntriesCount(), 1);
+    const SubFormEntry& row = rows->getEntries()[0];
+    EXPECT_EQ(rows->getEntryIndices().at(row.entryId), 0);
+    const auto item = FieldAccessPath::subFormField("Items", row.entryId, "Item");
+    EXPECT_EQ(std::get<TextFieldValue>(row.entry.at(item)).value(), "stored");
+    // An entry stored without rows comes back without rows.
+    const Form withoutRows = store().fillForm(c.form, OfflineRecord{"E2", {}, {}});
+    EXPECT_EQ(withoutRows.getField("Items")->typeCast<SubFormField>()->getEntriesCount(), 0);
+  }
 }
 
 TEST(FormOfflineTableCells, MediaSourcePaths) {

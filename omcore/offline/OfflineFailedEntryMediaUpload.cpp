@@ -15,18 +15,6 @@ namespace omcore {
 
 namespace {
 
-const MediaFieldValueProtocol* mediaOf(const InputValues& value) {
-  if (const auto* media = std::get_if<InputValues::MediaFieldValueCase>(&value.value)) return &media->fieldValue;
-  if (const auto* image = std::get_if<InputValues::ImageFieldValueCase>(&value.value)) return &image->fieldValue;
-  return nullptr;
-}
-
-const MediaFieldValueProtocol* mediaOf(const FieldValue& value) {
-  if (const auto* media = std::get_if<MediaFieldValue>(&value)) return media;
-  if (const auto* image = std::get_if<ImageFieldValue>(&value)) return image;
-  return nullptr;
-}
-
 using Changesets = std::vector<MediaFieldChangeset>;
 
 /// The uploads of one group, all at once; their changesets in request order.
@@ -63,7 +51,7 @@ std::vector<MediaRequestData> OfflineFailedEntryMediaUpload::getAllMediaFieldsDa
         for (const Field& column : columns) {
           const auto path = FieldAccessPath::subFormField(subForm->linkName(), row.entryId, column->linkName());
           const FieldValue* cell = detail::rowCell(row, path);
-          const MediaFieldValueProtocol* media = cell == nullptr ? nullptr : mediaOf(*cell);
+          const MediaFieldValueProtocol* media = cell == nullptr ? nullptr : detail::offlineMediaValue(*cell);
           if (media != nullptr && media->fileData) requests.push_back({path, *media->fileData, media->fileName});
         }
       }
@@ -71,7 +59,7 @@ std::vector<MediaRequestData> OfflineFailedEntryMediaUpload::getAllMediaFieldsDa
     }
     if (!detail::isOfflineMediaKind(field->fieldType())) continue;
     const InputValues value = getValue(field);
-    const MediaFieldValueProtocol* media = mediaOf(value);
+    const MediaFieldValueProtocol* media = detail::offlineMediaValue(value);
     if (media != nullptr && media->fileData) {
       requests.push_back({FieldAccessPath::field(field->linkName()), *media->fileData, media->fileName});
     }

@@ -23,6 +23,7 @@
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"
 #include "omcore/offline/internal/OfflineEntryFiles.h"
+#include "omcore/offline/internal/OfflineEntryRows.h"
 #include "omcore/offline/internal/OfflineMediaUpload.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/URLError.h"
@@ -61,18 +62,6 @@ using Prepared = std::optional<OfflineFormRecordModel>;
 constexpr auto kRetryDelay = std::chrono::milliseconds(500);
 /// Retries after the first try: three tries in all.
 constexpr int kUploadRetries = 2;
-
-std::shared_ptr<DBManager> syncManagerOrShared(std::shared_ptr<DBManager> manager) {
-  return manager ? std::move(manager) : DBManager::shared();
-}
-
-std::vector<std::string> syncChildTables(const std::string& tableName, const std::vector<Field>& fields) {
-  std::vector<std::string> names;
-  for (const Field& field : FormOfflineTable::subformFields(fields)) {
-    names.push_back(FormOfflineTable::getSubformTableName(tableName, *field));
-  }
-  return names;
-}
 
 /// Uploads of the whole process go out one after another: each starts when the one before it has
 /// settled, without a thread waiting in between.
@@ -116,60 +105,52 @@ struct PendingUpload {
 struct Restored {
   std::vector<Field> fields;
   std::vector<PendingUpload> uploads;
+  /// Of the main row and the child rows the fields were restored from.
+  std::string rowsFingerprint;
 };
 
 [[noreturn]] void throwUnreadableMedia(const std::string& fieldLinkName) {
   throw Error(FormError::offlineError("The file of \"" + fieldLinkName + "\" cannot be read"));
 }
 
-/// The media bytes and name of a restored value; throws when the entry named a file that is gone
-/// or cannot be read.
-std::optional<std::pair<Data, std::string>> mediaToUpload(const InputValues& value, const std::string& linkName,
-                                                          bool stored) {
-  const MediaFieldValueProtocol* media = nullptr;
-  if (const auto* file = std::get_if<InputValues::MediaFieldValueCase>(&value.value)) media = &file->fieldValue;
-  if (const auto* image = std::get_if<InputValues::ImageFieldValueCase>(&value.value)) media = &image->fieldValue;
-  if (media == nullptr) {
-    if (stored) throwUnreadableMedia(linkName);
-    return std::nullopt;
-  }
-  if (!media->fileData) {
-    if (stored) throwUnreadableMedia(linkName);
-    return std::nullopt;
-  }
-  const std::string name = media->fileName && !media->fileName->empty() ? *media->fileName : "default";
-  return std::make_pair(*media->fileData, name);
+/// The bytes and upload name of a restored field whose column named a file; throws when the file
+/// is gone or cannot be read.
+std::pair<Data, std::string> mediaToUpload(const InputValues& value, const std::string& linkName) {
+  auto file = detail::offlineMediaFile(detail::offlineMediaValue(value));
+  if (!file) throwUnreadableMedia(linkName);
+  return std::move(*file);
 }
 
+/// The bytes and upload name of a restored cell, nothing for a cell without a file; throws when
+/// the cell names a file that is gone or cannot be read (a name without bytes).
 std::optional<std::pair<Data, std::string>> cellToUpload(const FieldValue& cell, const std::string& linkName) {
-  const MediaFieldValueProtocol* media = nullptr;
-  if (const auto* file = std::get_if<MediaFieldValue>(&cell)) media = file;
-  if (const auto* image = std::get_if<ImageFieldValue>(&cell)) media = image;
+  const MediaFieldValueProtocol* media = detail::offlineMediaValue(cell);
   if (media == nullptr) return std::nullopt;
-  const bool named = media->fileName && !media->fileName->empty();
-  if (!media->fileData) {
-    // A cell restored with a name but no bytes named a file that is gone.
-    if (named) throwUnreadableMedia(linkName);
-    return std::nullopt;
-  }
-  return std::make_pair(*media->fileData, named ? *media->fileName : std::string("default"));
+  auto file = detail::offlineMediaFile(media);
+  if (!file && media->fileName && !media->fileName->empty()) throwUnreadableMedia(linkName);
+  return file;
 }
 
-Restored restoreEntry(const FormOfflineTable& table, const FormOfflineRecordSync& sync) {
+/// The entry restored for sending: strictly, so that a column that cannot be read (a password
+/// that does not open) fails the entry instead of sending it without that value.
+Restored restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
   Restored restored;
   const std::vector<Field> definition = sync.form.fields().toVector();
-  restored.fields = table.fillFieldsWithInputValues(definition, sync.row, sync.mainTableName);
+  restored.fields =
+      detail::restoreStoredFields(definition, sync.row, sync.mainTableName, detail::StoredColumnReading::strict);
+  std::vector<std::vector<SQLRow>> childRows;
   for (std::size_t index = 0; index < restored.fields.size(); ++index) {
     Field& field = restored.fields[index];
     const FieldType type = field->fieldType();
     if (type == FieldType::subForm) {
-      const auto* before = definition[index].typeCast<SubFormField>();
-      const std::size_t existing = before == nullptr ? 0 : before->getEntries().size();
-      field = table.fillEntries(sync.mainTableName, field, sync.mainRecordID, false);
+      const auto stored = detail::offlineChildRows(
+          db, FormOfflineTable::getSubformTableName(sync.mainTableName, *field), sync.mainRecordID);
+      field = detail::restoreStoredRows(field, stored, sync.mainTableName, false, detail::StoredColumnReading::strict);
+      childRows.push_back(stored);
       const auto* subForm = field.typeCast<SubFormField>();
       if (subForm == nullptr) continue;
       const auto& rows = subForm->getEntries();
-      for (std::size_t row = existing; row < rows.size(); ++row) {
+      for (std::size_t row = 0; row < rows.size(); ++row) {
         for (const Field& column : subForm->fields) {
           if (!detail::isOfflineMediaKind(column->fieldType())) continue;
           const auto path = FieldAccessPath::subFormField(subForm->linkName(), rows[row].entryId, column->linkName());
@@ -187,11 +168,10 @@ Restored restoreEntry(const FormOfflineTable& table, const FormOfflineRecordSync
     const auto text = sync.row.get<std::optional<std::string>>(FormOfflineTable::getColumnName(*field));
     const bool stored = text && !text->empty();
     if (!stored) continue;
-    if (auto upload = mediaToUpload(getValue(field), field->linkName(), true)) {
-      restored.uploads.push_back({index, std::nullopt, std::nullopt, std::move(upload->first),
-                                  std::move(upload->second)});
-    }
+    auto upload = mediaToUpload(getValue(field), field->linkName());
+    restored.uploads.push_back({index, std::nullopt, std::nullopt, std::move(upload.first), std::move(upload.second)});
   }
+  restored.rowsFingerprint = detail::offlineEntryFingerprint(sync.row, childRows);
   return restored;
 }
 
@@ -240,7 +220,7 @@ FormOfflineRecordSync::FormOfflineRecordSync(std::shared_ptr<DBManager> manager,
       mainTableName(std::move(tableName)),
       mainRecordID(std::move(mainId)),
       addedLocation(std::move(addedLocation_)),
-      manager_(syncManagerOrShared(std::move(manager))) {}
+      manager_(detail::offlineManagerOrShared(std::move(manager))) {}
 
 Field FormOfflineRecordSync::applyFileUploadResponse(const Field& toField, const FileUploadResponse& fileResponse) {
   const InputValues value = getValue(toField);
@@ -265,7 +245,7 @@ Promise<Prepared> FormOfflineRecordSync::start() const {
   const FormOfflineRecordSync self = *this;
   const auto queue = OfflineSyncQueue::customQueue();
   Promise<std::shared_ptr<Restored>> restored(queue, [self](auto resolve, auto) {
-    resolve(std::make_shared<Restored>(restoreEntry(FormOfflineTable(self.manager_), self)));
+    resolve(std::make_shared<Restored>(restoreEntry(self.manager_->db(), self)));
   });
   // Uploads one after another, in field order, each result put into the restored fields.
   Promise<std::shared_ptr<Restored>> uploaded = restored.then(queue, [self, queue](const std::shared_ptr<Restored>& state) {
@@ -300,7 +280,8 @@ Promise<Prepared> FormOfflineRecordSync::start() const {
              for (std::size_t i = 0; i < state->fields.size(); ++i) {
                copy.setField(state->fields[i], static_cast<std::int64_t>(i));
              }
-             return OfflineFormRecordModel{std::move(copy), self.mainRecordID, self.addedLocation};
+             return OfflineFormRecordModel{std::move(copy), self.mainRecordID, self.addedLocation,
+                                           state->rowsFingerprint};
            })
       .recover(queue, [manager, id = mainRecordID](const Error& error) -> Promise<Prepared> {
         detail::warn("offline", "entry " + id + " not prepared for sending: " + error.what());
@@ -332,13 +313,15 @@ Promise<void> allSettled(const std::vector<Promise<void>>& promises) {
   });
 }
 
-Promise<void> submitOfflineSubmitModel(const std::shared_ptr<DBManager>& manager, const OfflineSubmitModel& model) {
+/// Sends one group and applies its reply; `fingerprints` are its entries' rows as sent.
+Promise<void> submitOfflineSubmitModel(const std::shared_ptr<DBManager>& manager, const OfflineSubmitModel& model,
+                                       const std::vector<std::optional<std::string>>& fingerprints) {
   if (model.recordIDs.empty()) return Promise<void>::fulfilled();
   detail::offlineStoreStep("request sent");
   return FormSubmitV2APIService(model).executeBulkSubmit().then(
-      OfflineSyncQueue::customQueue(), [manager, model](const std::vector<SubmitResponse>& responses) {
+      OfflineSyncQueue::customQueue(), [manager, model, fingerprints](const std::vector<SubmitResponse>& responses) {
         detail::offlineStoreStep("reply read");
-        return FormOfflineTable(manager).updateEntriesFrom(model, responses);
+        return FormOfflineTable(manager).updateEntriesFrom(model, responses, fingerprints);
       });
 }
 
@@ -346,10 +329,17 @@ Promise<void> submitOfflineSubmitModel(const std::shared_ptr<DBManager>& manager
 
 Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
   const auto queue = OfflineSyncQueue::customQueue();
-  const std::string tableName = getTableName(forForm);
-  detail::cleanOfflineMediaFolderOnce(*manager_, tableName, syncChildTables(tableName, forForm.fields().toVector()));
-  // The rows are read once: the entries are sent as read.
-  const std::vector<SQLRow> rows = manager_->db().select(tableName);
+  std::string tableName;
+  std::vector<SQLRow> rows;
+  try {
+    tableName = getTableName(forForm);
+    detail::cleanOfflineMediaFolderOnce(*manager_, tableName,
+                                        detail::offlineChildTableNames(tableName, forForm.fields().toVector()));
+    // The main rows are read once, at the start.
+    rows = manager_->db().select(tableName);
+  } catch (const Error& error) {
+    return Promise<void>::rejected(error);
+  }
   std::vector<Promise<Prepared>> preparations;
   preparations.reserve(rows.size());
   Promise<void> previous = Promise<void>::fulfilled();
@@ -374,19 +364,24 @@ Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
     std::vector<Promise<Prepared>> group(preparations.begin() + static_cast<std::ptrdiff_t>(start),
                                          preparations.begin() + static_cast<std::ptrdiff_t>(end));
     groups.push_back(all(std::move(group)).then(queue, [manager, forForm](const std::vector<Prepared>& prepared) {
-      return submitOfflineSubmitModel(manager, offlineSubmitModels(forForm, prepared).front());
+      std::vector<std::optional<std::string>> fingerprints;
+      for (const Prepared& entry : prepared) {
+        if (entry) fingerprints.push_back(entry->rowsFingerprint);
+      }
+      return submitOfflineSubmitModel(manager, offlineSubmitModels(forForm, prepared).front(), fingerprints);
     }));
   }
   return allSettled(groups);
 }
 
 Promise<void> FormOfflineTable::updateEntriesFrom(const OfflineSubmitModel& model,
-                                                  const std::vector<SubmitResponse>& responses) const {
+                                                  const std::vector<SubmitResponse>& responses,
+                                                  const std::vector<std::optional<std::string>>& rowsFingerprints) const {
   std::string tableName;
   std::vector<std::string> children;
   try {
     tableName = getTableName(model.form);
-    children = syncChildTables(tableName, model.form.fields().toVector());
+    children = detail::offlineChildTableNames(tableName, model.form.fields().toVector());
   } catch (const Error& error) {
     return Promise<void>::rejected(error);
   }
@@ -397,6 +392,8 @@ Promise<void> FormOfflineTable::updateEntriesFrom(const OfflineSubmitModel& mode
     std::string recordID;
     bool success = false;
     std::optional<std::string> failure;
+    /// The entry's rows as sent; a success deletes the entry only when they still match.
+    std::optional<std::string> sentRows;
   };
   std::vector<Outcome> outcomes;
   const bool oneFailureForAll = responses.size() == 1 && !responses.front().isSuccess() && model.recordIDs.size() > 1;
@@ -404,7 +401,8 @@ Promise<void> FormOfflineTable::updateEntriesFrom(const OfflineSubmitModel& mode
     const SubmitResponse* answer =
         oneFailureForAll ? &responses.front() : (i < responses.size() ? &responses[i] : nullptr);
     if (answer == nullptr) continue;
-    Outcome outcome{model.recordIDs[i], answer->isSuccess(), std::nullopt};
+    Outcome outcome{model.recordIDs[i], answer->isSuccess(), std::nullopt,
+                    i < rowsFingerprints.size() ? rowsFingerprints[i] : std::nullopt};
     if (const auto* failure = answer->failureResponse()) {
       outcome.failure = OfflineFormErrorResponse::jsonStringFrom(*failure).value_or(std::string());
     }
@@ -419,6 +417,13 @@ Promise<void> FormOfflineTable::updateEntriesFrom(const OfflineSubmitModel& mode
                      const SQLColumn<std::string> mainID{std::string(mainRecordIDColumn)};
                      const SQLColumn<std::string> id{std::string(recordIDColumn)};
                      for (const Outcome& outcome : outcomes) {
+                       if (outcome.success && outcome.sentRows &&
+                           detail::storedOfflineEntryFingerprint(db, tableName, children, outcome.recordID) !=
+                               outcome.sentRows) {
+                         // Rewritten (or deleted) while its group was in flight: the platform has
+                         // the version sent; the new one stays pending for the next run.
+                         continue;
+                       }
                        if (outcome.success) {
                          for (auto& name : detail::offlineEntryFiles(db, tableName, children, outcome.recordID)) {
                            files->push_back(name);
@@ -478,7 +483,7 @@ Promise<void> submitRecordsAdded(const std::shared_ptr<DBManager>& manager, cons
 }  // namespace
 
 FormOfflineHandler::FormOfflineHandler(std::shared_ptr<DBManager> dbManager_)
-    : dbManager(syncManagerOrShared(std::move(dbManager_))) {}
+    : dbManager(detail::offlineManagerOrShared(std::move(dbManager_))) {}
 
 bool FormOfflineHandler::isRecordSubmissionInProgress() { return submissionInProgress().load(); }
 
@@ -515,6 +520,24 @@ void FormOfflineHandler::syncOfflineRecords(std::function<void()> completion) co
 // ------------------------------------------------------------------------------------------------
 // Uploads shared with the failed entry's resubmission
 
+const MediaFieldValueProtocol* detail::offlineMediaValue(const InputValues& value) {
+  if (const auto* media = std::get_if<InputValues::MediaFieldValueCase>(&value.value)) return &media->fieldValue;
+  if (const auto* image = std::get_if<InputValues::ImageFieldValueCase>(&value.value)) return &image->fieldValue;
+  return nullptr;
+}
+
+const MediaFieldValueProtocol* detail::offlineMediaValue(const FieldValue& cell) {
+  if (const auto* media = std::get_if<MediaFieldValue>(&cell)) return media;
+  if (const auto* image = std::get_if<ImageFieldValue>(&cell)) return image;
+  return nullptr;
+}
+
+std::optional<std::pair<Data, std::string>> detail::offlineMediaFile(const MediaFieldValueProtocol* media) {
+  if (media == nullptr || !media->fileData) return std::nullopt;
+  return std::make_pair(*media->fileData, media->fileName && !media->fileName->empty() ? *media->fileName
+                                                                                       : std::string("default"));
+}
+
 bool detail::isOfflineMediaKind(FieldType type) {
   return type == FieldType::image || type == FieldType::fileUpload || type == FieldType::signature ||
          type == FieldType::audio || type == FieldType::video;
@@ -540,12 +563,7 @@ Promise<FileUploadResponse> detail::uploadOfflineFile(const DispatchQueue& queue
 
 std::string detail::uploadedImageSourcePath(const std::string& fileName) {
   const std::string prefix(FormOfflineTable::sharedImageSourcePathPrefix);
-  const auto lower = [](std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return text;
-  };
-  return lower(fileName).find(lower(prefix)) != std::string::npos ? fileName : prefix + fileName;
+  return asciiLowercased(fileName).find(asciiLowercased(prefix)) != std::string::npos ? fileName : prefix + fileName;
 }
 
 FieldValue detail::uploadedCellValue(FieldValue cell, const FileUploadResponse& response) {

@@ -44,6 +44,10 @@ struct OMCORE_API OfflineFormRecordModel {
   std::string recordID;
   /// Where the entry was added, when it was stored with a location.
   std::optional<Location> addedLocation;
+  /// The fingerprint of the entry's rows as they were read to restore it (main row and child
+  /// rows): a success deletes the entry only when its rows are still the ones sent. Nothing: not
+  /// checked.
+  std::optional<std::string> rowsFingerprint;
 };
 
 /// At most this many entries go in one bulk submit.
@@ -55,14 +59,18 @@ inline constexpr std::size_t kOfflineBulkSubmitLimit = 10;
 OMCORE_API std::vector<OfflineSubmitModel> offlineSubmitModels(
     const Form& form, const std::vector<std::optional<OfflineFormRecordModel>>& prepared);
 
-/// Prepares one stored entry for sending: restores its main row and its subform rows into a copy
-/// of the form over the entry store's decoders, then uploads its media files one at a time, in
+/// Prepares one stored entry for sending: restores its main row and its subform rows (read now,
+/// their fingerprint kept with the model) into a copy of the form over the entry store's decoders, then uploads its media files one at a time, in
 /// field order (a subform's cells row by row, column by column), and points each field or cell at
 /// the uploaded file.
 ///
-/// An entry that cannot be prepared (a media file that is missing or cannot be read, an upload that
-/// fails, a subform whose rows cannot be read) is marked failed (status 2, the failure record of
-/// "An Error Occurred"), and `start()` answers nothing. `start()` never rejects.
+/// The restore is strict: unlike restoring for editing (`FormOfflineTable::fillForm`), a stored
+/// column that cannot be read (a password that does not open under the host's key, a column the
+/// row lacks), in the main row or a subform row, fails the entry rather than sending it without
+/// that value. An entry that cannot be prepared (such a column, a media file that is missing or
+/// cannot be read, an upload that fails, a subform whose rows cannot be read) is marked failed
+/// (status 2, the failure record of "An Error Occurred") and stays stored, and `start()` answers
+/// nothing. `start()` never rejects.
 ///
 /// Nothing waits: the steps follow each other through promises. Uploads of the whole process go
 /// out one at a time; each is tried up to three times, 0.5 s apart, only after
@@ -93,10 +101,12 @@ class OMCORE_API FormOfflineRecordSync {
 /// The synchronisation of every form kept offline.
 ///
 /// A run reads the forms kept offline; for each form with stored entries (all at once) it rebuilds
-/// the form from its stored meta, reads the entry rows once, prepares the entries one after another
+/// the form from its stored meta, reads the entries' main rows once (each entry's child rows as it
+/// is prepared), prepares the entries one after another
 /// (`FormOfflineRecordSync`), and sends them in bulk submits of at most ten, each group as soon as
 /// its entries are prepared. Each reply is applied to its group in one exclusive transaction
-/// (`FormOfflineTable::updateEntriesFrom`).
+/// (`FormOfflineTable::updateEntriesFrom`); a success deletes an entry only when its rows are still
+/// those that were sent (an entry rewritten meanwhile stays pending with its new content).
 ///
 /// Only one run goes at a time: a call while one runs returns at once and its completion is never
 /// called. A run ends when every form's chain has settled (a failing form does not cut the others

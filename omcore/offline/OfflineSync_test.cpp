@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/form/model/FieldValueAccess.h"
+#include "omcore/form/model/SubFormField.h"
 #include "omcore/formservices/SubmitResponse.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"
 #include "omcore/offline/OfflineRecordActions.h"
@@ -102,7 +104,7 @@ TEST(OfflineSubmitModels, GroupsOfTenInReadOrderLeaveOutEntriesNotPrepared) {
     }
     std::optional<Location> location;
     if (i == 4) location = Location{12.5, 7.25, {}, {}, {}};
-    prepared.emplace_back(OfflineFormRecordModel{form, "id" + std::to_string(i), location});
+    prepared.emplace_back(OfflineFormRecordModel{form, "id" + std::to_string(i), location, std::nullopt});
   }
   const auto groups = offlineSubmitModels(form, prepared);
   ASSERT_EQ(groups.size(), 3u);
@@ -310,6 +312,157 @@ TEST_F(OfflineSyncTest, NothingStoredOrNothingPreparedSendsNothing) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->message(), "An Error Occurred");
   EXPECT_TRUE(record->fieldErrors().empty());
+}
+
+TEST_F(OfflineSyncTest, AnEntryWithAColumnThatDoesNotOpenIsNotSentAndStaysFailed) {
+  answerBulk();
+  testing::useOfflinePasswordKey(*host, Data(32, 0x11));
+  const Form secret = testing::offlinePasswordForm();
+  ASSERT_TRUE(await(FormOfflineTable(manager).saveFormMetaForOffline(dataOf("{}"), secret)));
+  FormOfflineTable store(manager);
+  const std::string sealedMain = await(store.insertRecord(testing::offlinePasswordEntry(secret, "main", "pa55-word", {})));
+  const std::string sealedCell = await(store.insertRecord(testing::offlinePasswordEntry(secret, "cell", "", "12-34")));
+  const std::string plain = await(store.insertRecord(testing::offlinePasswordEntry(secret, "plain", "", {})));
+  const auto columnOf = [&](const char* table, const std::string& id, const char* column) {
+    for (const SQLRow& row : rows(table)) {
+      if (row.get<std::string>(table == std::string(kMain) ? "om_record_id" : "om_main_record_id") == id) {
+        return row.get<std::string>(column);
+      }
+    }
+    return std::string();
+  };
+  const std::string storedSecret = columnOf(kMain, sealedMain, "Secret_31");
+  const std::string storedPin = columnOf("acme_crm_lead_4800", sealedCell, "Pin_82");
+  ASSERT_EQ(storedSecret.rfind("sealed1:", 0), 0u);
+  ASSERT_EQ(storedPin.rfind("sealed1:", 0), 0u);
+
+  // Another key: neither the password nor the row's pin opens.
+  testing::useOfflinePasswordKey(*host, Data(32, 0x22));
+  await(store.offlineSubmitModel(secret));
+  const auto submits = requestsTo(kLeadSubmitPath);
+  ASSERT_EQ(submits.size(), 1u);
+  EXPECT_EQ(testing::bulkTitles(submits[0]), std::vector<std::string>{"plain"});
+  EXPECT_EQ(storedIDs(), (std::set<std::string>{sealedMain, sealedCell}));
+  EXPECT_EQ(status(plain), std::nullopt);
+  for (const std::string& id : {sealedMain, sealedCell}) {
+    SCOPED_TRACE(id == sealedMain ? "password" : "row's pin");
+    EXPECT_EQ(status(id), 2);
+    const auto record = failure(id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->message(), "An Error Occurred");
+  }
+  EXPECT_EQ(columnOf(kMain, sealedMain, "Secret_31"), storedSecret);
+  EXPECT_EQ(columnOf("acme_crm_lead_4800", sealedCell, "Pin_82"), storedPin);
+
+  // With the key that sealed them back, both go.
+  testing::useOfflinePasswordKey(*host, Data(32, 0x11));
+  await(store.offlineSubmitModel(secret));
+  EXPECT_TRUE(storedIDs().empty());
+  const auto later = requestsTo(kLeadSubmitPath);
+  ASSERT_EQ(later.size(), 2u);
+  const JSON body = testing::bodyJSON(later[1]);
+  ASSERT_EQ(body["data"].size(), 2u);
+  EXPECT_NE(body.dump().find("pa55-word"), std::string::npos);
+  EXPECT_NE(body.dump().find("12-34"), std::string::npos);
+}
+
+TEST_F(OfflineSyncTest, AnEntryChangedWhileItsGroupIsSentStaysWithItsNewContent) {
+  answerBulk();
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& id)> change;
+    std::vector<std::string> sentNext;  // titles the next run sends; none: the entry is gone
+  };
+  const std::vector<Case> cases{
+      {"its title changed",
+       [&](const std::string& id) {
+         await(FormOfflineTable(manager).updateRecord(id, kMain, testing::offlineEntry(form, "after").fields().toVector()));
+       },
+       {"after"}},
+      {"a subform row added",
+       [&](const std::string& id) {
+         const Form rows = testing::OfflineEntryStoreTest::withRows(testing::offlineEntry(form, "before"), {"added"});
+         await(FormOfflineTable(manager).updateRecord(id, kMain, rows.fields().toVector()));
+       },
+       {"before"}},
+      {"deleted", [&](const std::string& id) { await(FormOfflineTable(manager).deleteRecord(id, form)); }, {}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::size_t before = requestsTo(kLeadSubmitPath).size();
+    const std::string changed = store("before"), other = store("other");
+    std::atomic<bool> done{false};
+    detail::setOfflineStoreStepHook([&](std::string_view step) {
+      if (step == "request sent" && !done.exchange(true)) test.change(changed);
+    });
+    testing::runSync(manager);
+    detail::setOfflineStoreStepHook(nullptr);
+    auto submits = requestsTo(kLeadSubmitPath);
+    ASSERT_EQ(submits.size(), before + 1);
+    EXPECT_EQ(testing::bulkTitles(submits[before]), (std::vector<std::string>{"before", "other"}));
+    EXPECT_EQ(status(other), std::nullopt);
+    if (test.sentNext.empty()) {
+      EXPECT_TRUE(storedIDs().empty());
+      EXPECT_EQ(status(changed), std::nullopt);
+      continue;
+    }
+    // The changed entry is still pending, with its new content, and the next run sends it.
+    EXPECT_EQ(storedIDs(), std::set<std::string>{changed});
+    EXPECT_EQ(status(changed), 0);
+    testing::runSync(manager);
+    submits = requestsTo(kLeadSubmitPath);
+    ASSERT_EQ(submits.size(), before + 2);
+    EXPECT_EQ(testing::bulkTitles(submits[before + 1]), test.sentNext);
+    EXPECT_TRUE(storedIDs().empty());
+  }
+}
+
+TEST_F(OfflineSyncTest, StoredSubformRowsAreSentWithoutTheDefinitionsBlankRows) {
+  const Form visit = testing::saveOfflineEntryForm(manager, "visit", 2);
+  ASSERT_EQ(visit.getField("Items")->typeCast<SubFormField>()->getEntriesCount(), 2);
+  server->on("POST", "/api/v2/acme/crm/form/visit",
+             [](const CannedRequest& request) -> CannedReply { return testing::bulkReplyFor(request.bodyString()); });
+  // The user removed the two blank rows and added one.
+  Form entry = testing::offlineEntry(visit, "one row");
+  Field items = *entry.getField("Items");
+  items.edit<SubFormField>()->replaceEntries({});
+  entry.setField(items);
+  entry = testing::OfflineEntryStoreTest::withRows(entry, {"the only row"});
+  await(FormOfflineTable(manager).insertRecord(entry));
+  testing::runSync(manager);
+  const auto submits = requestsTo("/api/v2/acme/crm/form/visit");
+  ASSERT_EQ(submits.size(), 1u);
+  const JSON body = testing::bodyJSON(submits[0]);
+  ASSERT_EQ(body["data"].size(), 1u);
+  const JSON& rows = body["data"][0]["Items"];
+  ASSERT_TRUE(rows.is_array()) << body.dump();
+  ASSERT_EQ(rows.size(), 1u) << rows.dump();
+  EXPECT_NE(rows[0].dump().find("the only row"), std::string::npos) << rows.dump();
+}
+
+TEST_F(OfflineSyncTest, AFormWhoseEntriesCannotBeReadRejectsInsteadOfThrowing) {
+  struct Case {
+    const char* name;
+    Form form;
+    std::optional<Error> expected;  // nothing: the database's error
+  };
+  const std::vector<Case> cases{
+      {"invalid table name", testing::offlineEntryForm({}, "acme", "crm", "le ad"),
+       Error(FormError::offlineError("Invalid Table Name"))},
+      {"no entry table", testing::offlineEntryForm({}, "acme", "crm", "never"), std::nullopt},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::optional<Promise<void>> sent;
+    EXPECT_NO_THROW(sent = FormOfflineTable(manager).offlineSubmitModel(test.form));
+    if (!sent) continue;
+    const std::optional<Error> error = testing::awaitError(*sent);
+    ASSERT_TRUE(error);
+    if (test.expected) {
+      EXPECT_EQ(*error, *test.expected) << error->what();
+    }
+  }
+  EXPECT_TRUE(server->requests().empty());
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -2,10 +2,12 @@
 
 #include <httplib.h>
 
+#include <charconv>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -131,10 +133,15 @@ struct SampleComments::State {
       if (!shown) return sendJSON(res, 404, JSON{{"code", kUnknown}, {"message", "No comment " + *parent}});
     }
     std::size_t from = 0, limit = shown->size();
-    try {
-      if (req.has_param("from")) from = std::stoul(req.get_param_value("from"));
-      if (req.has_param("limit")) limit = std::stoul(req.get_param_value("limit"));
-    } catch (const std::exception&) {
+    // Digits only: a sign, a space or a value too large is a bad request, not a number wrapped.
+    const auto readCount = [&req](const char* name, std::size_t& into) {
+      if (!req.has_param(name)) return true;
+      const std::string text = req.get_param_value(name);
+      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), into);
+      return error == std::errc() && end == text.data() + text.size();
+    };
+    if (!readCount("from", from) || !readCount("limit", limit)) {
       return sendJSON(res, 400, JSON{{"code", kUnknown}, {"message", "from and limit must be numbers"}});
     }
     JSON items = JSON::array();

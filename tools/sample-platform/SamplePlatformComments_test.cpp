@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "omcore/app/ReportInfo.h"
 #include "omcore/collaboration/Feedback.h"
@@ -94,6 +96,29 @@ TEST_F(SamplePlatformComments, TheJobIsSubmittedWithAFileOnThePublicServer) {
   const SubmitResponse saved = delivered<SubmitResponse>([&](auto done) { OMFeedbackAPIService::submitFeedback(job, done); });
   ASSERT_NE(saved.successResponse(), nullptr);
   EXPECT_EQ(saved.successResponse()->successMessage, "Job saved");
+}
+
+TEST_F(SamplePlatformComments, APageOfCommentsTakesOnlyDigitsForFromAndLimit) {
+  httplib::SSLClient client("127.0.0.1", server->port());
+  client.set_ca_cert_path(server->caCertificatePath().string());
+  client.enable_server_certificate_verification(true);
+  client.set_default_headers({{"Authorization", "Orvo-oauthtoken test-token"}});
+  const std::string list = "/api/v2/northwind/field-service/view/All_Jobs/4100001/comments";
+  const std::vector<std::pair<std::string, int>> cases{
+      {"?from=1&limit=1", 200},
+      {"?from=-1", 400},
+      {"?limit=-1", 400},
+      {"?from=%2B1", 400},
+      {"?from=%201", 400},
+      {"?from=1x", 400},
+      {"?from=", 400},
+      {"?limit=99999999999999999999999", 400},
+  };
+  for (const auto& [query, status] : cases) {
+    auto reply = client.Get(list + query);
+    ASSERT_TRUE(reply) << query;
+    EXPECT_EQ(reply->status, status) << query << ": " << reply->body;
+  }
 }
 
 TEST_F(SamplePlatformComments, ThePublicServerRefusesAuthorization) {

@@ -4,19 +4,14 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/StringExtensions.h"
+#include "omcore/core/internal/HostConfiguration.h"
 #include "omcore/core/internal/ServerAddress.h"
 #include "omcore/reference/internal/MapsRequest.h"
 
 namespace omcore::detail {
 
 namespace {
-
-std::string hostLowercased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 std::vector<std::string_view> labels(std::string_view host) {
   std::vector<std::string_view> parts;
@@ -46,8 +41,8 @@ bool mayCarryPlatformToken(std::string_view serverURL, std::string_view mintaraU
   const auto server = address(serverURL);
   const auto platform = address(mintaraURL);
   if (!server || !platform || server->scheme != "https") return false;
-  const std::string serverHost = hostLowercased(server->host);
-  const std::string platformHost = hostLowercased(platform->host);
+  const std::string serverHost = asciiLowercased(server->host);
+  const std::string platformHost = asciiLowercased(platform->host);
   if (serverHost.empty()) return false;
   if (serverHost == platformHost) return true;
   if (isAddress(serverHost) || isAddress(platformHost)) return false;
@@ -63,15 +58,11 @@ bool mayCarryPlatformToken(std::string_view serverURL, std::string_view mintaraU
 std::variant<std::string, Error> tokenBearingServer(std::optional<std::string> MintaraConfiguration::*setting) {
   auto server = configuredServer(setting);
   if (std::holds_alternative<Error>(server)) return server;
-  const auto manager = SDKManager::shared();
-  const auto delegate = manager ? manager->sdkDelegate() : nullptr;
-  if (!delegate) return server;  // unreachable: configuredServer needs the delegate
-  try {
-    if (!mayCarryPlatformToken(std::get<std::string>(server), delegate->configuration().mintaraURL)) {
-      return Error(CommonError::requestError(RequestError::invalidURL));
-    }
-  } catch (...) {
-    return exported::errorFromCurrentException();
+  const auto answer = hostConfiguration();
+  if (!answer) return server;  // unreachable: configuredServer needs the delegate
+  if (const auto* failure = std::get_if<Error>(&*answer)) return *failure;
+  if (!mayCarryPlatformToken(std::get<std::string>(server), std::get<MintaraConfiguration>(*answer).mintaraURL)) {
+    return Error(CommonError::requestError(RequestError::invalidURL));
   }
   return server;
 }

@@ -3,19 +3,13 @@
 #include <charconv>
 #include <utility>
 
+#include "omcore/core/StringExtensions.h"
 #include "omcore/platform/SettingError.h"
 #include "omcore/platform/URLComponents.h"
 
 namespace omcore::detail {
 
 namespace {
-
-std::string asciiLowercaseScheme(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 /// The authority of `address` as written: after "://", up to the first "/", "?" or "#".
 std::string_view writtenAuthority(std::string_view address) {
@@ -64,7 +58,7 @@ std::variant<ServerAddress, std::string> parseServerAddress(std::string_view add
 
   auto components = URLComponents::fromString(address);
   if (!components) return std::string("characters a URL cannot hold");
-  const std::string scheme = asciiLowercaseScheme(components->scheme().value_or(""));
+  const std::string scheme = asciiLowercased(components->scheme().value_or(""));
   if (scheme != "https" && scheme != "http") {
     return "the scheme \"" + components->scheme().value_or("") + "\" is not \"http\" or \"https\"";
   }

@@ -3,12 +3,16 @@
 // The upload of one stored file of an offline entry, shared by the synchronisation and the
 // resubmission of a failed entry. Internal: not installed.
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/FieldType.h"
 #include "omcore/form/model/FieldValue.h"
 #include "omcore/form/model/Form.h"
+#include "omcore/form/model/InputValues.h"
+#include "omcore/form/model/MediaFieldValues.h"
 #include "omcore/media/FileUploadResponse.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/DispatchQueue.h"
@@ -19,6 +23,14 @@ namespace omcore::detail {
 
 /// The kinds whose values are files: image, file upload, signature, audio, video.
 bool isOfflineMediaKind(FieldType type);
+
+/// The image or media value of a field's value or of a subform cell; null for any other value.
+const MediaFieldValueProtocol* offlineMediaValue(const InputValues& value);
+const MediaFieldValueProtocol* offlineMediaValue(const FieldValue& cell);
+
+/// The bytes of a media value and the name it is uploaded under ("default" when it has none);
+/// nothing for null or a value without bytes.
+std::optional<std::pair<Data, std::string>> offlineMediaFile(const MediaFieldValueProtocol* media);
 
 /// A time-out, as the fetches report it (`NetworkError::timeout`) or as an upload task does (the
 /// URL error of a timed-out request, which uploads do not map).

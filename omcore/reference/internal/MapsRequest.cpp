@@ -10,8 +10,10 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/StringExtensions.h"
 #include "omcore/platform/PercentEncoding.h"
 #include "omcore/platform/URLComponents.h"
+#include "omcore/core/internal/HostConfiguration.h"
 #include "omcore/core/internal/NotConfigured.h"
 
 namespace omcore::detail {
@@ -22,13 +24,6 @@ bool isLoopbackHost(std::string_view host) {
   if (host == "localhost") return true;
   if (host.substr(0, 4) != "127.") return false;
   return host.find_first_not_of("0123456789.") == std::string_view::npos;
-}
-
-std::string asciiLowercased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 }  // namespace
@@ -46,16 +41,12 @@ std::optional<std::string> mapsServerURL(std::string_view mapsURL) {
 }
 
 std::variant<std::string, Error> configuredServer(std::optional<std::string> MintaraConfiguration::*setting) {
-  const auto manager = SDKManager::shared();
-  const auto delegate = manager ? manager->sdkDelegate() : nullptr;
-  if (!delegate) return notConfigured();
-  try {
-    const auto configured = delegate->configuration().*setting;
-    if (auto server = configured ? mapsServerURL(*configured) : std::nullopt) return std::move(*server);
-    return Error(CommonError::requestError(RequestError::invalidURL));
-  } catch (...) {
-    return exported::errorFromCurrentException();
-  }
+  const auto answer = hostConfiguration();
+  if (!answer) return notConfigured();
+  if (const auto* failure = std::get_if<Error>(&*answer)) return *failure;
+  const auto& configured = std::get<MintaraConfiguration>(*answer).*setting;
+  if (auto server = configured ? mapsServerURL(*configured) : std::nullopt) return std::move(*server);
+  return Error(CommonError::requestError(RequestError::invalidURL));
 }
 
 Request mapsRequest(std::string_view path, Parameters parameters, std::optional<Error> paramsError) {
@@ -63,21 +54,14 @@ Request mapsRequest(std::string_view path, Parameters parameters, std::optional<
   std::shared_ptr<OMCoreFrameworkDelegate> delegate;
   std::string serverURL;
   if (!reason) {
+    // The host's delegate goes with the request as its auth service.
     auto manager = SDKManager::shared();
     delegate = manager ? manager->sdkDelegate() : nullptr;
-    if (!delegate) reason = notConfigured();
-  }
-  if (!reason) {
-    try {
-      auto mapsURL = delegate->configuration().mapsURL;
-      auto server = mapsURL ? mapsServerURL(*mapsURL) : std::nullopt;
-      if (server) {
-        serverURL = std::move(*server);
-      } else {
-        reason = Error(CommonError::requestError(RequestError::invalidURL));
-      }
-    } catch (...) {
-      reason = exported::errorFromCurrentException();
+    auto server = configuredServer(&MintaraConfiguration::mapsURL);
+    if (auto* failure = std::get_if<Error>(&server)) {
+      reason = std::move(*failure);
+    } else {
+      serverURL = std::move(std::get<std::string>(server));
     }
   }
   // A request that cannot be sent carries its reason as its path's error: it is its build error,
