@@ -13,6 +13,8 @@
 
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/DynamicLookupTableName.h"
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/offline/FormOfflineTable.h"
@@ -124,6 +126,21 @@ TEST_F(OfflineFormServiceTest, LookupFieldsInFormOrderWithTheAdvancedOnesApart) 
   EXPECT_EQ(service.componentLinkName(), "lead");
   EXPECT_EQ(service.appLinkName(), "crm");
   EXPECT_EQ(service.state(), OfflineFormAPIState::downloading);
+}
+
+TEST_F(OfflineFormServiceTest, ASubformsAdvancedLookupIsInBothLists) {
+  DropdownField product(FieldBase{.fieldType = FieldType::dropdown, .linkName = "Product", .formCompId = 81});
+  product.isLookupField = true;
+  product.enableAdvancedLookupSearch = true;
+  DropdownField plain(FieldBase{.fieldType = FieldType::dropdown, .linkName = "Plain", .formCompId = 82});
+  const Form form("acme", "crm", "lead",
+                  {SubFormField(FieldBase{.fieldType = FieldType::subForm, .linkName = "Parts", .formCompId = 4800},
+                                {Field(product), Field(plain)}, false, false, false, 0, "", "", 0, true, true, {},
+                                SubformViewType::Grid, false)});
+  const auto [lookups, advanced] = OfflineFormService(form, {}).getLookupFields();
+  const std::vector<FieldAccessPath> product_{FieldAccessPath::subFormField("Parts", "", "Product")};
+  EXPECT_EQ(lookups, product_);
+  EXPECT_EQ(advanced, product_);
 }
 
 TEST_F(OfflineFormServiceTest, AFieldsPagesAreFetchedAndStoredInTurnEachOptionOnce) {
