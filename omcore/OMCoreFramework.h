@@ -274,6 +274,7 @@
 #include "omcore/media/MediaUploadAPIServiceV2.h"
 #include "omcore/media/PageARServices.h"
 // Offline entries
+#include "omcore/offline/FormOfflineAPIService.h"
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/OfflineFailedEntryMediaUpload.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"

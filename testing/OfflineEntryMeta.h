@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace omcore::testing {
 
 inline constexpr std::string_view kOfflineEntryItems = R"json({"type": 21, "link_name": "Items",
@@ -58,6 +60,15 @@ inline std::string offlineEntryMeta(std::string_view extra = {}, int itemsDefaul
   meta += items;
   meta += "]}]}";
   return meta;
+}
+
+/// The platform's definition reply of the form (code 3000, the meta with `extra` fields), with
+/// `settings` (form settings such as "has_on_load") merged into its meta.
+inline std::string offlineEntryReply(std::string_view extra = {},
+                                     const nlohmann::ordered_json& settings = nlohmann::ordered_json::object()) {
+  nlohmann::ordered_json meta = nlohmann::ordered_json::parse(offlineEntryMeta(extra));
+  meta.update(settings);
+  return nlohmann::ordered_json{{"code", 3000}, {"meta", meta}}.dump();
 }
 
 }  // namespace omcore::testing

@@ -20,6 +20,7 @@
 #include "omcore/media/ARFormAssetServices.h"
 #include "omcore/media/MediaDownloadAPIServiceV2.h"
 #include "omcore/media/MediaUploadAPIServiceV2.h"
+#include "omcore/offline/FormOfflineAPIService.h"
 #include "omcore/workflow/ButtonOnClickV2APIService.h"
 #include "omcore/workflow/FormOnLoadAPIService.h"
 #include "omcore/workflow/FormOnUserInputAPIServiceWrapper.h"
@@ -395,6 +396,21 @@ void OMFormAPIService::updateRecord(const std::string& withFieldLinkName, const 
                                     const std::string& inReportLinkName, const Form& form,
                                     ResultCompletion<SubmitResponse> completionHandler) {
   loadAPI(FormSubmitV2APIService(form, forRecordID, inReportLinkName, withFieldLinkName),
+          std::move(completionHandler));
+}
+
+void OMFormAPIService::fetch(const ComponentProtocol& forOffline, const std::optional<std::string>& uiDetails,
+                             std::shared_ptr<OfflineFormServiceProtocol> delegate,
+                             ResultCompletion<std::shared_ptr<OfflineFormService>> completionHandler) {
+  std::shared_ptr<const ComponentProtocol> component;
+  try {
+    component = FormOfflineAPIService::copyOf(forOffline);
+  } catch (const Error& error) {
+    detail::deliverOutcome(Promise<std::shared_ptr<OfflineFormService>>::rejected(error), std::move(completionHandler));
+    return;
+  }
+  const bool isComponent = dynamic_cast<const Component*>(&forOffline) != nullptr;
+  loadAPI(FormOfflineAPIService(std::move(component), isComponent, uiDetails, std::move(delegate)),
           std::move(completionHandler));
 }
 

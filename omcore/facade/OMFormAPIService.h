@@ -22,6 +22,7 @@
 #include "omcore/form/model/ARContent.h"
 #include "omcore/media/FileUploadResponse.h"
 #include "omcore/media/MediaDownloadAPIServiceV2.h"
+#include "omcore/offline/OfflineFormService.h"
 
 #include "omcore/form/request/IntegrationSearchCriteria.h"
 #include "omcore/platform/Data.h"
@@ -252,6 +253,16 @@ class OMCORE_API OMFormAPIService {
   static void updateRecord(const std::string& withFieldLinkName, const std::string& forRecordID,
                            const std::string& inReportLinkName, const Form& form,
                            ResultCompletion<SubmitResponse> completionHandler);
+
+  // --- Keeping a form offline ------------------------------------------------------------------
+
+  /// Makes the form available offline (`FormOfflineAPIService`, with a copy of the descriptor and
+  /// `isComponent` true for an app section's `Component`) and answers the `OfflineFormService` that
+  /// goes on downloading its lookup data, reporting to `delegate` (held weakly once the download
+  /// has started), or the error. `uiDetails` is stored with the registration (absent: "").
+  static void fetch(const ComponentProtocol& forOffline, const std::optional<std::string>& uiDetails,
+                    std::shared_ptr<OfflineFormServiceProtocol> delegate,
+                    ResultCompletion<std::shared_ptr<OfflineFormService>> completionHandler);
 
   /// Drops the advanced-lookup tables left on the device: those the library made and recorded
   /// (`dropAdvancedLookupTables`), never another table whatever its name. Returns at once and

@@ -6,12 +6,16 @@
 #include <thread>
 #include <vector>
 
+#include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/form/model/OfflineLookupData.h"
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/storage/AdvancedLookupTables.h"
+#include "omcore/platform/UserDefaults.h"
 #include "omcore/storage/DBManager.h"
 #include "testing/Await.h"
+#include "testing/OfflineEntryMeta.h"
+#include "testing/RecordingOfflineDelegate.h"
 #include "testing/ServiceTest.h"
 #include "testing/WorkFlowFixture.h"
 #include "testing/WorkFlowRunFixture.h"
@@ -172,6 +176,31 @@ TEST_F(OMFormAPIServiceLocalLookups, RowsAScriptStoredAreSearchedAndDeletedByThe
   const auto gone = search(form.getUniqueID(), {});
   ASSERT_TRUE(gone.isSuccess());
   EXPECT_TRUE(gone.value().empty());
+}
+
+// Keeping a form offline: the definition reply of the offline fixture form ("acme"/"crm"/"lead").
+TEST_F(OMFormAPIServiceLocalLookups, KeepingAFormOfflineAnswersItsLookupDownloadOrTheError) {
+  UserDefaults::standard().set(ApplicationProtocol::offlineFlagKey("crm", "acme"), PropertyValue(true));
+  const FormInfo lead("lead", "Lead", "crm", "acme", std::nullopt, std::nullopt);
+  auto delegate = std::make_shared<testing::RecordingOfflineDelegate>();
+  reply("GET", "/api/v2/acme/crm/form/lead/meta", testing::offlineEntryReply());
+  const auto kept = deliveredResult<std::shared_ptr<OfflineFormService>>([&](auto done) {
+    OMFormAPIService::fetch(lead, std::string("ui"), delegate, std::move(done));
+  });
+  ASSERT_TRUE(kept.isSuccess()) << testing::describe(kept.error());
+  EXPECT_EQ(kept.value()->form().linkName(), "lead");
+  ASSERT_TRUE(delegate->waitForEnd(testing::kSettleTimeout));
+  testing::RecordingOfflineDelegate::drainMainQueue();
+  EXPECT_EQ(delegate->events(), (std::vector<std::string>{"started 0", "completed"}));
+  const auto registered = testing::await(getAllOfflineComponents(manager));
+  ASSERT_EQ(registered.size(), 1u);
+  EXPECT_EQ(registered.front().linkName(), "lead");
+
+  reply("GET", "/api/v2/acme/crm/form/lead/meta", R"({"code":2942,"message":"Closed"})");
+  const auto closed = deliveredResult<std::shared_ptr<OfflineFormService>>([&](auto done) {
+    OMFormAPIService::fetch(lead, std::nullopt, nullptr, std::move(done));
+  });
+  EXPECT_EQ(closed.error(), std::optional<Error>(FormError::formClosed("Closed")));
 }
 
 }  // namespace

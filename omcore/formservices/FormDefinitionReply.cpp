@@ -12,9 +12,13 @@ JSONDictionary FormDefinitionReply::object(const Data& body) {
   return *reply;
 }
 
+std::optional<std::int64_t> FormDefinitionReply::code(const JSONDictionary& reply) {
+  if (auto number = reply.integralNumber("code")) return number;
+  return reply.integerFromText("code");
+}
+
 Error FormDefinitionReply::replyError(const JSONDictionary& reply) {
-  std::optional<std::int64_t> code = reply.integralNumber("code");
-  if (!code) code = reply.integerFromText("code");
+  const std::optional<std::int64_t> code = FormDefinitionReply::code(reply);
   const std::optional<std::string> message = reply.text("message");
   if (!code || !message) return Error(CommonError::responseError(ResponseError::invalidJSON));
   switch (*code) {

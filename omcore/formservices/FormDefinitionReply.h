@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
@@ -20,6 +23,9 @@ struct OMCORE_API FormDefinitionReply {
 
   /// The reply body as a JSON object; `ResponseError::invalidJSON` for anything else.
   static JSONDictionary object(const Data& body);
+
+  /// The reply's "code": a JSON integer, or text that is wholly one; nothing otherwise.
+  static std::optional<std::int64_t> code(const JSONDictionary& reply);
 
   /// The error a reply without its definition stands for: its "code" (a JSON integer, or text
   /// that is wholly one) and its "message" (text) give `FormError::formClosed(message)` for 2942,

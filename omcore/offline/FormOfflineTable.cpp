@@ -475,23 +475,26 @@ void FormOfflineTable::createTable(SQLiteConnection& db, const std::string& tabl
 }
 
 Promise<bool> FormOfflineTable::saveFormMetaForOffline(const Data& meta, const Form& of) const {
-  if (!of.isOfflineCapable()) return Promise<bool>::fulfilled(false);
+  return saveFormMetaForOfflineReportingFailure(meta, of).map([] { return true; }).recover([](const Error&) {
+    return false;
+  });
+}
+
+Promise<void> FormOfflineTable::saveFormMetaForOfflineReportingFailure(const Data& meta, const Form& of) const {
+  if (!of.isOfflineCapable()) return Promise<void>::rejected(Error(FormError::notOfflineCapable()));
   std::string tableName;
   try {
     tableName = getTableName(of);
-  } catch (const Error&) {
-    return Promise<bool>::fulfilled(false);
+  } catch (const Error& error) {
+    return Promise<void>::rejected(error);
   }
   const FormComponent component = of.component();
   const std::vector<Field> fields = of.fields().toVector();
-  return manager_->database()
-      .transaction(TransactionMode::exclusive,
-                   [meta, component, fields, tableName](SQLiteConnection& db) {
-                     insert(OfflineComponentMetaTable(), db, meta, component);
-                     createTable(db, tableName, fields, false);
-                     return true;
-                   })
-      .recover([](const Error&) { return false; });
+  return manager_->database().transaction(TransactionMode::exclusive,
+                                          [meta, component, fields, tableName](SQLiteConnection& db) {
+                                            insert(OfflineComponentMetaTable(), db, meta, component);
+                                            createTable(db, tableName, fields, false);
+                                          });
 }
 
 Promise<void> FormOfflineTable::deleteFormRecordTable(const Form& form) const {

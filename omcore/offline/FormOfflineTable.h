@@ -98,6 +98,9 @@ class OMCORE_API FormOfflineTable {
   /// transaction: fulfils with false, writing nothing, when the form is not offline capable or any
   /// step fails (a failed meta write included); true when committed.
   Promise<bool> saveFormMetaForOffline(const Data& meta, const Form& of) const;
+  /// The same, rejecting instead of answering false, with nothing written: with
+  /// `FormError::notOfflineCapable`, the table name's error, or the database's error.
+  Promise<void> saveFormMetaForOfflineReportingFailure(const Data& meta, const Form& of) const;
   /// Drops the form's main and child tables, deletes the status rows of its entries (one
   /// transaction) and then its media folder. Rejects with the database's error.
   Promise<void> deleteFormRecordTable(const Form& form) const;

@@ -21,6 +21,7 @@
 #include "omcore/offline/internal/OfflineEntryHooks.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/DBManager.h"
+#include "omcore/storage/SQLiteError.h"
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
 #include "testing/OfflineEntryFixture.h"
@@ -145,6 +146,22 @@ TEST_F(FormOfflineTableTest, AFailingTableStepRollsTheMetaBack) {
   manager->db().execute("CREATE VIEW \"acme_crm_lead_4711\" AS SELECT 1 AS om_record_id");
   const Form form = offlineEntryForm();
   EXPECT_FALSE(await(store().saveFormMetaForOffline(dataOf("{}"), form)));
+  EXPECT_FALSE(manager->db().tableExists(kMain));
+  EXPECT_EQ(manager->db().count("om_offline_component_meta"), 0);
+}
+
+TEST_F(FormOfflineTableTest, SavingTheMetaReportsWhyNothingWasSaved) {
+  std::vector<Field> withPassword = offlineEntryForm().fields().toVector();
+  withPassword.push_back(
+      SingleLineField(FieldBase{.fieldType = FieldType::password, .linkName = "Secret", .formCompId = 31}));
+  EXPECT_EQ(awaitError(store().saveFormMetaForOfflineReportingFailure(dataOf("{}"), Form("acme", "crm", "lead", withPassword))),
+            Error(FormError::notOfflineCapable()));
+  EXPECT_EQ(awaitError(store().saveFormMetaForOfflineReportingFailure(dataOf("{}"), offlineEntryForm({}, "acme", "crm", "le ad"))),
+            Error(FormError::offlineError("Invalid Table Name")));
+  manager->db().execute("CREATE VIEW \"acme_crm_lead_4711\" AS SELECT 1 AS om_record_id");
+  const auto failed = awaitError(store().saveFormMetaForOfflineReportingFailure(dataOf("{}"), offlineEntryForm()));
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->is<SQLiteError>()) << failed->description();
   EXPECT_FALSE(manager->db().tableExists(kMain));
   EXPECT_EQ(manager->db().count("om_offline_component_meta"), 0);
 }

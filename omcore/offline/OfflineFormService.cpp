@@ -102,15 +102,14 @@ Promise<void> OfflineFormService::deleteFormRelatedTables() const {
 // The download
 
 void OfflineFormService::report(
-    std::function<void(OfflineFormServiceProtocol&, const Application&, const std::string&)> report) const {
+    std::function<void(OfflineFormServiceProtocol&, const Application&, const std::string&)> call) const {
   // The delegate is looked up when the report runs: one released meanwhile hears nothing.
-  DispatchQueue::main().async(
-      [self = shared_from_this(), report = std::move(report)] {
-        const auto delegate = self->delegate();
-        if (!delegate) return;
-        const Application application(self->form_.workSpaceName, self->appLinkName_);
-        report(*delegate, application, self->componentLinkName_);
-      });
+  DispatchQueue::main().async([self = shared_from_this(), call = std::move(call)] {
+    const auto delegate = self->delegate();
+    if (!delegate) return;
+    const Application application(self->form_.workSpaceName, self->appLinkName_);
+    call(*delegate, application, self->componentLinkName_);
+  });
 }
 
 bool OfflineFormService::claimOutcome(Outcome outcome) noexcept {

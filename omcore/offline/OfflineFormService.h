@@ -141,7 +141,7 @@ class OMCORE_API OfflineFormService : public std::enable_shared_from_this<Offlin
   /// Claims the download's one outcome; false when it has one already.
   bool claimOutcome(Outcome outcome) noexcept;
   /// Queues `report` with the delegate as loaded on the main queue (skipped when it is gone).
-  void report(std::function<void(OfflineFormServiceProtocol&, const Application&, const std::string&)> report) const;
+  void report(std::function<void(OfflineFormServiceProtocol&, const Application&, const std::string&)> call) const;
   void downloadEnded();
 
   const Form form_;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/LookupOptionPages.h"
 #include "testing/TestCertificates.h"
 #include "tools/sample-platform/SampleCollaboration.h"
 #include "tools/sample-platform/SampleComments.h"
@@ -1224,11 +1225,15 @@ struct SamplePlatformServer::Impl {
     return value;
   }
 
-  /// Every option of a form's lookup field, kept for offline use, as CSV text: the file
-  /// apps/<workspace>/<app>/lookup-options/<form>/<field>.csv (the header line, then one line per
-  /// option, every field quoted), read on each request. One page per request: "limit" options
-  /// (10000 when absent, at least 1) from the 0-based option "from" (0 when absent); the header
-  /// line comes with every page. Lines go out with CR LF ends, as CSV replies commonly have them.
+  /// Every option of a form's lookup field, kept for offline use, as CSV text. The options are the
+  /// file apps/<workspace>/<app>/lookup-options/<form>/<field>.csv (the header line, then one line
+  /// per option, every field quoted), or, when there is none, generated from
+  /// <field>.generated.json: {"headers": [names], "count": n, "fields": [texts]}, option i having
+  /// the texts of "fields" with every "{n}" replaced by i + 1. Read on each request. One page per
+  /// request: the 0-based options "from" (0 when absent) to "from" + "limit" (10000 when absent, at
+  /// least 1), both included, so the client's next page at "from" + "limit" + 1 follows on without
+  /// a gap; the header line comes with every page. Lines go out with CR LF ends, as CSV replies
+  /// commonly have them.
   void lookupOptions(const httplib::Request& req, const AppKey& key, const std::string& form, const std::string& field,
                      httplib::Response& res) const {
     if (!isPlainName(key.workspace) || !isPlainName(key.app) || !isPlainName(form) || !isPlainName(field) ||
@@ -1236,8 +1241,10 @@ struct SamplePlatformServer::Impl {
       sendError(res, 404, kUnknownApplication, "No such application");
       return;
     }
-    const auto file = options.dataDirectory / "apps" / key.workspace / key.app / "lookup-options" / form / (field + ".csv");
-    if (!std::filesystem::is_regular_file(file)) {
+    const auto folder = options.dataDirectory / "apps" / key.workspace / key.app / "lookup-options" / form;
+    const auto file = folder / (field + ".csv");
+    const auto generated = folder / (field + ".generated.json");
+    if (!std::filesystem::is_regular_file(file) && !std::filesystem::is_regular_file(generated)) {
       sendError(res, 404, kUnknownEndpoint, "No lookup options for " + form + "/" + field);
       return;
     }
@@ -1247,20 +1254,44 @@ struct SamplePlatformServer::Impl {
       sendError(res, 400, kBadRequest, "from and limit must be whole numbers, limit at least 1");
       return;
     }
-    std::vector<std::string> lines;
-    std::istringstream text(readFile(file));
-    for (std::string line; std::getline(text, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) lines.push_back(std::move(line));
-    }
-    std::string body;
-    if (!lines.empty()) body = lines.front() + "\r\n";
-    const auto optionCount = static_cast<std::int64_t>(lines.size()) - 1;
-    for (std::int64_t index = *from; index < optionCount && index - *from < *limit; ++index) {
-      body += lines[static_cast<std::size_t>(index) + 1] + "\r\n";
-    }
     res.status = 200;
-    res.set_content(body, "text/csv;charset=UTF-8");
+    if (std::filesystem::is_regular_file(file)) {
+      std::vector<std::string> lines;
+      std::istringstream text(readFile(file));
+      for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+      }
+      if (lines.empty()) lines.emplace_back();
+      const auto optionCount = static_cast<std::int64_t>(lines.size()) - 1;
+      res.set_content(testing::lookupOptionsPageOfLines(lines.front(), optionCount, *from, *limit,
+                                                        [&lines](std::int64_t index) {
+                                                          return lines[static_cast<std::size_t>(index) + 1];
+                                                        }),
+                      "text/csv;charset=UTF-8");
+      return;
+    }
+    const JSON spec = readJSONObject(generated);
+    std::vector<std::string> headers;
+    std::vector<std::string> texts;
+    for (const auto& name : spec.value("headers", JSON::array())) headers.push_back(name.is_string() ? name.get<std::string>() : "");
+    for (const auto& text : spec.value("fields", JSON::array())) texts.push_back(text.is_string() ? text.get<std::string>() : "");
+    const JSON count = spec.value("count", JSON(0));
+    const std::int64_t total = count.is_number_integer() ? std::max<std::int64_t>(count.get<std::int64_t>(), 0) : 0;
+    res.set_content(testing::lookupOptionsPage(headers, total, *from, *limit,
+                                               [&texts](std::int64_t index) {
+                                                 std::vector<std::string> option;
+                                                 const std::string number = std::to_string(index + 1);
+                                                 for (std::string text : texts) {
+                                                   for (auto at = text.find("{n}"); at != std::string::npos;
+                                                        at = text.find("{n}", at + number.size())) {
+                                                     text.replace(at, 3, number);
+                                                   }
+                                                   option.push_back(std::move(text));
+                                                 }
+                                                 return option;
+                                               }),
+                    "text/csv;charset=UTF-8");
   }
 
   /// An AI field's calculation: the file apps/<workspace>/<app>/forms/<form>/quva/<field>.json (a

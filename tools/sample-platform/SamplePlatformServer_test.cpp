@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -335,7 +336,9 @@ TEST_F(SamplePlatformServerTest, ALookupFieldsOptionsAreServedAsCSVPages) {
   };
   for (const Case& c : {Case{"", header + harbor + north + dock + ridge + depot},
                         Case{"?from=0&limit=10000&formAccessType=1", header + harbor + north + dock + ridge + depot},
-                        Case{"?from=1&limit=2", header + north + dock},
+                        Case{"?from=1&limit=2", header + north + dock + ridge},
+                        Case{"?from=0&limit=1", header + harbor + north},
+                        Case{"?from=2&limit=1", header + dock + ridge},
                         Case{"?from=4&limit=2", header + depot},
                         Case{"?from=5", header},
                         Case{"?from=10001&limit=10000", header}}) {
@@ -362,6 +365,36 @@ TEST_F(SamplePlatformServerTest, ALookupFieldsOptionsAreServedAsCSVPages) {
   auto anonymous = client(std::nullopt)->Get(path.c_str());
   ASSERT_TRUE(anonymous);
   EXPECT_EQ(anonymous->status, 401);
+}
+
+TEST_F(SamplePlatformServerTest, GeneratedLookupOptionsArePagedAsTheFileOnes) {
+  const std::string path = "/api/v2/northwind/field-service/form/Site_Visit_Offline/field/Customer/getalloptions";
+  const std::string header = "Key,Customer_Name,Account_No\r\n";
+  auto option = [](int n) {
+    const std::string number = std::to_string(n);
+    return "\"C" + number + "\",\"Customer " + number + "\",\"AC-" + number + "\"\r\n";
+  };
+  struct Case {
+    std::string query;
+    std::string body;
+  };
+  for (const Case& c : {Case{"?from=0&limit=1", header + option(1) + option(2)},
+                        Case{"?from=24998&limit=10000", header + option(24999) + option(25000)},
+                        Case{"?from=25000&limit=10000", header}}) {
+    SCOPED_TRACE(c.query);
+    auto reply = client()->Get((path + c.query).c_str());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->body, c.body);
+  }
+  // Every option once over the pages a client asks for: 0, 10001, 20002.
+  std::size_t lines = 0;
+  for (const char* from : {"0", "10001", "20002"}) {
+    auto reply = client()->Get((path + "?limit=10000&from=" + from).c_str());
+    ASSERT_TRUE(reply);
+    lines += static_cast<std::size_t>(std::count(reply->body.begin(), reply->body.end(), '\n')) - 1;
+  }
+  EXPECT_EQ(lines, 25000u);
 }
 
 TEST_F(SamplePlatformServerTest, TheEnvironmentHeaderSelectsTheAppsEnvironment) {

@@ -1,0 +1,370 @@
+#include "omcore/offline/OfflineFormService.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "omcore/app/OfflineComponentStore.h"
+#include "omcore/core/MintaraError.h"
+#include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/SubFormField.h"
+#include "omcore/form/model/DynamicLookupTableName.h"
+#include "omcore/lookup/AdvancedLookupLocalSearch.h"
+#include "omcore/offline/FormOfflineTable.h"
+#include "omcore/storage/DBManager.h"
+#include "testing/Latch.h"
+#include "testing/LookupOptionPages.h"
+#include "testing/OfflineEntryFixture.h"
+#include "testing/RecordingOfflineDelegate.h"
+#include "testing/ServiceTest.h"
+
+namespace omcore {
+namespace {
+
+using testing::CannedRequest;
+using testing::Reply;
+using testing::RecordingOfflineDelegate;
+
+// Lookup fields beside the fixture form's own: "Customer" (paged), "Depot" (advanced lookup) and a
+// second subform "Parts" whose rows hold the lookup "Product".
+constexpr std::string_view kDownloadLookupFields = R"json(
+    {"type": 12, "link_name": "Customer", "display_name": "Customer", "form_component_id": 40,
+     "is_lookup_field": true, "ref_form": "Customers", "ref_application": "crm"},
+    {"type": 12, "link_name": "Depot", "display_name": "Depot", "form_component_id": 41, "is_lookup_field": true,
+     "ref_form": "Depots", "ref_application": "crm", "enable_advanced_lookup_search": true},
+    {"type": 21, "link_name": "Parts", "display_name": "Parts", "form_component_id": 4800, "default_rows": 0,
+     "ref_form": "Parts_Form", "ref_application": "crm", "maximum_rows": 5, "fields": [
+       {"type": 1, "link_name": "Note", "form_component_id": 80},
+       {"type": 12, "link_name": "Product", "form_component_id": 81, "is_lookup_field": true,
+        "ref_form": "Products", "ref_application": "crm"}]})json";
+
+constexpr std::string_view kCustomerOnly = R"json(
+    {"type": 12, "link_name": "Customer", "display_name": "Customer", "form_component_id": 40,
+     "is_lookup_field": true, "ref_form": "Customers", "ref_application": "crm"})json";
+
+std::string optionsPath(const std::string& field) { return "/api/v2/acme/crm/form/lead/field/" + field + "/getalloptions"; }
+std::string displayPath(const std::string& field) { return "/api/v2/acme/crm/form/lead/field/" + field + "/displayfields"; }
+
+constexpr const char* kDisplayFields =
+    R"({"code":3000,"fields":[{"display_order":1,"type":1,"form_component_id":"9","link_name":"Name","display_name":"Name","separator":""}]})";
+
+std::int64_t queryNumber(const CannedRequest& request, const std::string& name) {
+  for (const auto& [key, value] : testing::queryItems(request)) {
+    if (key == name) return std::stoll(value);
+  }
+  return -1;
+}
+
+class OfflineFormServiceTest : public testing::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    manager = DBManager::shared();
+  }
+
+  /// The form, registered as kept offline with its entry tables made.
+  Form registeredForm(std::string_view extra) {
+    Form form = testing::offlineEntryForm(extra);
+    EXPECT_TRUE(testing::await(FormOfflineTable(manager).saveFormMetaForOffline(testing::dataOf("{}"), form)));
+    testing::await(addComponentForOffline(manager, form.component(), "", "{}"));
+    return form;
+  }
+  bool registered() {
+    return testing::settle(manager->getOfflineCompoentId("acme", "crm", "lead")).isSuccess();
+  }
+  /// Answers a field's options: `total` generated options "K<i>"/"Name <i>", paged as the platform
+  /// pages them. `onRequest` runs first with the page's start.
+  void serveOptions(const std::string& field, std::int64_t total,
+                    std::function<void(std::int64_t)> onRequest = nullptr) {
+    server->on("GET", optionsPath(field), [total, onRequest](const CannedRequest& request) -> testing::CannedReply {
+      const std::int64_t from = queryNumber(request, "from");
+      if (onRequest) onRequest(from);
+      return Reply::text(200, testing::lookupOptionsPage({"Key", "Name"}, total, from, queryNumber(request, "limit"),
+                                                         [](std::int64_t i) {
+                                                           return std::vector<std::string>{
+                                                               "K" + std::to_string(i), "Name " + std::to_string(i)};
+                                                         }));
+    });
+  }
+  std::vector<std::int64_t> startsAskedFor(const std::string& field) const {
+    std::vector<std::int64_t> starts;
+    for (const auto& request : server->requests()) {
+      if (request.path == optionsPath(field)) starts.push_back(queryNumber(request, "from"));
+    }
+    return starts;
+  }
+  std::string tableOf(const Form& form, const FieldAccessPath& path) {
+    return DynamicLookupTableName::forField(form, path).value_or("no table");
+  }
+  std::int64_t rowsIn(const std::string& table) {
+    return manager->db().tableExists(table) ? manager->db().count(table) : -1;
+  }
+  std::int64_t distinctKeysIn(const std::string& table) {
+    return manager->db()
+        .query("SELECT COUNT(DISTINCT Key) AS n FROM " + DynamicLookupTableName::quotedIdentifier(table))
+        .at(0)
+        .get<std::int64_t>("n");
+  }
+
+  std::shared_ptr<DBManager> manager;
+  std::shared_ptr<RecordingOfflineDelegate> delegate = std::make_shared<RecordingOfflineDelegate>();
+};
+
+TEST_F(OfflineFormServiceTest, LookupFieldsInFormOrderWithTheAdvancedOnesApart) {
+  const OfflineFormService service(testing::offlineEntryForm(kDownloadLookupFields), {});
+  const auto [lookups, advanced] = service.getLookupFields();
+  EXPECT_EQ(lookups, (std::vector<FieldAccessPath>{FieldAccessPath::field("Customer"), FieldAccessPath::field("Depot"),
+                                                   FieldAccessPath::subFormField("Parts", "", "Product")}));
+  EXPECT_EQ(advanced, (std::vector<FieldAccessPath>{FieldAccessPath::field("Depot")}));
+  EXPECT_EQ(service.componentLinkName(), "lead");
+  EXPECT_EQ(service.appLinkName(), "crm");
+  EXPECT_EQ(service.state(), OfflineFormAPIState::downloading);
+}
+
+TEST_F(OfflineFormServiceTest, ASubformsAdvancedLookupIsInBothLists) {
+  DropdownField product(FieldBase{.fieldType = FieldType::dropdown, .linkName = "Product", .formCompId = 81});
+  product.isLookupField = true;
+  product.enableAdvancedLookupSearch = true;
+  DropdownField plain(FieldBase{.fieldType = FieldType::dropdown, .linkName = "Plain", .formCompId = 82});
+  const Form form("acme", "crm", "lead",
+                  {SubFormField(FieldBase{.fieldType = FieldType::subForm, .linkName = "Parts", .formCompId = 4800},
+                                {Field(product), Field(plain)}, false, false, false, 0, "", "", 0, true, true, {},
+                                SubformViewType::Grid, false)});
+  const auto [lookups, advanced] = OfflineFormService(form, {}).getLookupFields();
+  const std::vector<FieldAccessPath> product_{FieldAccessPath::subFormField("Parts", "", "Product")};
+  EXPECT_EQ(lookups, product_);
+  EXPECT_EQ(advanced, product_);
+}
+
+TEST_F(OfflineFormServiceTest, AFieldsPagesAreFetchedAndStoredInTurnEachOptionOnce) {
+  const Form form = registeredForm(kCustomerOnly);
+  const std::string table = tableOf(form, FieldAccessPath::field("Customer"));
+  // Rows stored when each page is asked for: a page is asked for only once the one before is in.
+  std::vector<std::int64_t> storedWhenAsked;
+  std::mutex mutex;
+  serveOptions("Customer", 25000, [&](std::int64_t) {
+    std::lock_guard lock(mutex);
+    storedWhenAsked.push_back(rowsIn(table));
+  });
+  auto service = std::make_shared<OfflineFormService>(form, delegate);
+  service->getDynamicLookupFields();
+  ASSERT_TRUE(delegate->waitForEnd(testing::kWorkTimeout));
+  RecordingOfflineDelegate::drainMainQueue();
+
+  EXPECT_EQ(delegate->events(true), (std::vector<std::string>{"started 1 acme/crm/lead", "field acme/crm/lead",
+                                                              "completed acme/crm/lead"}));
+  EXPECT_TRUE(delegate->allOnMainQueue());
+  EXPECT_EQ(startsAskedFor("Customer"), (std::vector<std::int64_t>{0, 10001, 20002}));
+  EXPECT_EQ(storedWhenAsked, (std::vector<std::int64_t>{-1, 10001, 20002}));
+  EXPECT_EQ(rowsIn(table), 25000);
+  EXPECT_EQ(distinctKeysIn(table), 25000);
+  for (const auto& request : server->requests()) {
+    const auto query = testing::queryItems(request);
+    ASSERT_GE(query.size(), 3u);
+    EXPECT_EQ(query[1], (std::pair<std::string, std::string>{"limit", "10000"}));
+    EXPECT_EQ(query[2], (std::pair<std::string, std::string>{"formAccessType", "1"}));
+  }
+  EXPECT_TRUE(registered());
+}
+
+TEST_F(OfflineFormServiceTest, PagingNeedsNoDelegate) {
+  const Form form = registeredForm(kCustomerOnly);
+  serveOptions("Customer", 10001 + 10001 + 5);
+  auto service = std::make_shared<OfflineFormService>(form, std::weak_ptr<OfflineFormServiceProtocol>());
+  testing::await(service->makeOfflineChoiceFetch(form, FieldAccessPath::field("Customer"), 0), testing::kWorkTimeout);
+  EXPECT_EQ(startsAskedFor("Customer"), (std::vector<std::int64_t>{0, 10001, 20002}));
+  EXPECT_EQ(rowsIn(tableOf(form, FieldAccessPath::field("Customer"))), 20007);
+}
+
+TEST_F(OfflineFormServiceTest, EveryKindOfLookupFieldIsDownloaded) {
+  const Form form = registeredForm(kDownloadLookupFields);
+  for (const char* field : {"Customer", "Depot", "Parts.Product"}) serveOptions(field, 3);
+  reply("GET", displayPath("Depot"), kDisplayFields);
+  auto service = std::make_shared<OfflineFormService>(form, delegate);
+  service->getDynamicLookupFields();
+  ASSERT_TRUE(delegate->waitForEnd(testing::kSettleTimeout));
+  RecordingOfflineDelegate::drainMainQueue();
+
+  // Advanced-lookup fields count twice: their options and their display fields.
+  EXPECT_EQ(delegate->events(), (std::vector<std::string>{"started 4", "field", "field", "field", "completed"}));
+  EXPECT_TRUE(delegate->allOnMainQueue());
+  std::multiset<std::string> asked;
+  for (const auto& request : server->requests()) {
+    const auto query = testing::queryItems(request);
+    const bool advancedSearch =
+        std::find(query.begin(), query.end(), std::pair<std::string, std::string>{"advanced_lookup_search", "true"}) !=
+        query.end();
+    asked.insert(request.path + (advancedSearch ? " advanced" : ""));
+  }
+  EXPECT_EQ(asked, (std::multiset<std::string>{optionsPath("Customer"), optionsPath("Depot") + " advanced",
+                                               optionsPath("Parts.Product"), displayPath("Depot")}));
+  for (const auto& path : {FieldAccessPath::field("Customer"), FieldAccessPath::field("Depot"),
+                           FieldAccessPath::subFormField("Parts", "", "Product")}) {
+    EXPECT_EQ(rowsIn(tableOf(form, path)), 3) << tableOf(form, path);
+  }
+  const Data kept = testing::await(getDisplayCriteriafromDB(manager, form.component(), FieldAccessPath::field("Depot"), ""));
+  EXPECT_NE(std::string(kept.begin(), kept.end()).find("\"Name\""), std::string::npos);
+}
+
+TEST_F(OfflineFormServiceTest, AFormWithoutLookupFieldsStartsWithNoneAndCompletes) {
+  const Form form = registeredForm({});
+  auto service = std::make_shared<OfflineFormService>(form, delegate);
+  service->getDynamicLookupFields();
+  ASSERT_TRUE(delegate->waitForEnd(testing::kSettleTimeout));
+  RecordingOfflineDelegate::drainMainQueue();
+  EXPECT_EQ(delegate->events(), (std::vector<std::string>{"started 0", "completed"}));
+  EXPECT_TRUE(delegate->allOnMainQueue());
+  EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(OfflineFormServiceTest, FailuresEndTheDownloadOnceAndUnregisterTheForm) {
+  const Error invalidResponse = CommonError::networkError(NetworkError::invalidResponse);
+  struct Case {
+    const char* name;
+    std::string extra;
+    std::function<void(testing::CannedSession&)> routes;
+    Error error;
+  };
+  const std::vector<Case> cases{
+      {"an error object instead of CSV", std::string(kDownloadLookupFields),
+       [](testing::CannedSession& s) {
+         for (const char* field : {"Customer", "Depot", "Parts.Product"}) {
+           s.on("GET", optionsPath(field), Reply::json(200, R"({"code":2945,"message":"No access"})"));
+         }
+         s.on("GET", displayPath("Depot"), Reply::json(200, kDisplayFields));
+       },
+       invalidResponse},
+      {"display fields that cannot be read", std::string(kDownloadLookupFields),
+       [](testing::CannedSession& s) {
+         for (const char* field : {"Customer", "Depot", "Parts.Product"}) {
+           s.on("GET", optionsPath(field), Reply::text(200, "Key\r\n\"k\"\r\n"));
+         }
+         s.on("GET", displayPath("Depot"), Reply::json(200, R"({"code":3000})"));
+       },
+       FormError::parsingError("An error occurred.")},
+      {"a page that cannot be stored", std::string(kCustomerOnly),
+       [](testing::CannedSession& s) {
+         s.on("GET", optionsPath("Customer"), Reply::text(200, "Key,Bad Name\r\n\"k\",\"v\"\r\n"));
+       },
+       Error(ResponseError::invalidString)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Form form = registeredForm(c.extra);
+    c.routes(*server);
+    auto recorder = std::make_shared<RecordingOfflineDelegate>();
+    bool registeredWhenReported = true;
+    auto service = std::make_shared<OfflineFormService>(form, recorder);
+    service->getDynamicLookupFields();
+    ASSERT_TRUE(recorder->waitForEnd(testing::kSettleTimeout));
+    registeredWhenReported = registered();
+    // Whatever is still in flight settles through the service's queue and then reports on main.
+    CustomQueue::dispatchQueue().sync([] {});
+    RecordingOfflineDelegate::drainMainQueue();
+    const auto events = recorder->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().rfind("started", 0), 0u);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "failed"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "completed"), 0);
+    EXPECT_EQ(recorder->errors(), std::vector<Error>{c.error}) << testing::describe(recorder->errors().at(0));
+    EXPECT_TRUE(recorder->allOnMainQueue());
+    EXPECT_FALSE(registeredWhenReported);
+  }
+}
+
+TEST_F(OfflineFormServiceTest, TerminatedBeforeItStartsStoresNothingAndReportsOnce) {
+  const Form form = registeredForm(kDownloadLookupFields);
+  auto service = std::make_shared<OfflineFormService>(form, delegate);
+  service->terminate();
+  service->getDynamicLookupFields();
+  ASSERT_TRUE(delegate->waitForEnd(testing::kSettleTimeout));
+  CustomQueue::dispatchQueue().sync([] {});
+  RecordingOfflineDelegate::drainMainQueue();
+  EXPECT_EQ(delegate->events(), (std::vector<std::string>{"started 4", "terminated"}));
+  EXPECT_TRUE(delegate->allOnMainQueue());
+  EXPECT_TRUE(server->requests().empty());
+  EXPECT_FALSE(registered());
+  EXPECT_EQ(service->state(), OfflineFormAPIState::terminate);
+}
+
+TEST_F(OfflineFormServiceTest, TerminatedWhilePagesAreOnTheWayStoresNoneOfThem) {
+  const Form form = registeredForm(kDownloadLookupFields);
+  std::shared_ptr<OfflineFormService> service = std::make_shared<OfflineFormService>(form, delegate);
+  // Every field's request is in, then the host asks to stop, then the replies go out.
+  testing::Latch allAsked(3);
+  testing::Latch stopAsked(1);
+  std::atomic<bool> stopped{false};
+  for (const char* field : {"Customer", "Depot", "Parts.Product"}) {
+    serveOptions(field, 3, [&](std::int64_t) {
+      allAsked.countDown();
+      allAsked.waitFor(testing::kSettleTimeout);
+      if (!stopped.exchange(true)) {
+        service->terminate();
+        stopAsked.countDown();
+      }
+      stopAsked.waitFor(testing::kSettleTimeout);
+    });
+  }
+  reply("GET", displayPath("Depot"), kDisplayFields);
+  service->getDynamicLookupFields();
+  ASSERT_TRUE(delegate->waitForEnd(testing::kSettleTimeout));
+  ASSERT_TRUE(allAsked.waitFor(testing::kSettleTimeout));
+  CustomQueue::dispatchQueue().sync([] {});
+  RecordingOfflineDelegate::drainMainQueue();
+  EXPECT_EQ(delegate->events(), (std::vector<std::string>{"started 4", "terminated"}));
+  for (const auto& path : {FieldAccessPath::field("Customer"), FieldAccessPath::field("Depot"),
+                           FieldAccessPath::subFormField("Parts", "", "Product")}) {
+    EXPECT_EQ(rowsIn(tableOf(form, path)), -1);
+  }
+  EXPECT_FALSE(registered());
+}
+
+TEST_F(OfflineFormServiceTest, DeletingTheFormsTablesDropsLookupDisplayAndEntryTables) {
+  const Form form = registeredForm(kDownloadLookupFields);
+  for (const char* field : {"Customer", "Depot", "Parts.Product"}) serveOptions(field, 2);
+  reply("GET", displayPath("Depot"), kDisplayFields);
+  auto download = std::make_shared<OfflineFormService>(form, delegate);
+  download->getDynamicLookupFields();
+  ASSERT_TRUE(delegate->waitForEnd(testing::kSettleTimeout));
+  const std::string displayTable =
+      FormAdvanceLookUpDBUitil(form.component(), FieldAccessPath::field("Depot"), "").displayCriteriaTableName();
+  ASSERT_TRUE(manager->db().tableExists(displayTable));
+  ASSERT_TRUE(manager->db().tableExists(testing::kMain));
+
+  // A service made only to remove, without a delegate, as the offline façade makes one.
+  testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+  for (const auto& path : {FieldAccessPath::field("Customer"), FieldAccessPath::field("Depot"),
+                           FieldAccessPath::subFormField("Parts", "", "Product")}) {
+    EXPECT_FALSE(manager->db().tableExists(tableOf(form, path))) << tableOf(form, path);
+  }
+  EXPECT_FALSE(manager->db().tableExists(displayTable));
+  EXPECT_FALSE(manager->db().tableExists(testing::kMain));
+  EXPECT_FALSE(manager->db().tableExists(testing::kChild));
+}
+
+TEST_F(OfflineFormServiceTest, DeletingTheTablesOfAFormWithoutLookupsDropsItsEntryTables) {
+  const Form form = registeredForm({});
+  ASSERT_TRUE(manager->db().tableExists(testing::kMain));
+  testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+  EXPECT_FALSE(manager->db().tableExists(testing::kMain));
+  EXPECT_FALSE(manager->db().tableExists(testing::kChild));
+  // Nothing to drop is no failure either.
+  testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+}
+
+TEST_F(OfflineFormServiceTest, AFieldWithoutATableNameCannotBeDropped) {
+  const OfflineFormService service(testing::offlineEntryForm(kCustomerOnly), {});
+  EXPECT_EQ(testing::awaitError(service.deleteDynamicLookupTable(FieldAccessPath::field("NoSuchField"))),
+            Error(FormError::offlineError("Invalid Table Name")));
+  testing::await(service.deleteDynamicLookupTable(FieldAccessPath::field("Customer")));
+}
+
+}  // namespace
+}  // namespace omcore
