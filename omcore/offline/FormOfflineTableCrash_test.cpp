@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +36,7 @@ TEST(FormOfflineTableCrashChild, StoresEntriesUntilKilled) {
   if (root == nullptr || killAt == nullptr) GTEST_SKIP() << "started by FormOfflineTableCrash only";
   ASSERT_FALSE(FileLocations::setRoot(root));
   const int stepToDie = std::atoi(killAt);
-  int steps = 0;
+  std::atomic<int> steps{0};
   detail::setOfflineStoreStepHook([&steps, stepToDie](std::string_view) {
     if (++steps == stepToDie) testing::killThisProcess();
   });

@@ -67,7 +67,8 @@ TEST(SamplePlatformOfflineSyncCrashChild, SynchronisesUntilKilled) {
   auto manager = DBManager::shared();
   await(manager->createTablesReportingFailure());
   const int stepToDie = std::atoi(killAt);
-  int steps = 0;
+  // The sync calls the hook from the database queue and the default queue alike.
+  std::atomic<int> steps{0};
   const fs::path killedAt = fs::path(root) / "killed.step";
   detail::setOfflineStoreStepHook([&steps, stepToDie, killedAt](std::string_view step) {
     if (++steps != stepToDie) return;
