@@ -701,15 +701,26 @@ struct SamplePlatformServer::Impl {
   // ---------------------------------------------------------------------------------------------
   // Routes
 
-  /// The public server: only POST of a form's new record and of "mfileupload.do", and never with
-  /// an "Authorization" header (a user's token must not reach it).
-  void installPublicRoutes(httplib::Server& s) {
+  /// What both listeners (the platform and its public server) share.
+  static void configureListener(httplib::Server& s) {
+    // SO_REUSEADDR alone: a port another server listens on (cpp-httplib's default also sets
+    // SO_REUSEPORT, which would let two servers share it) fails to bind.
     s.set_socket_options([](socket_t sock) {
       int yes = 1;
       ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // Room for an upload of a form field's file with its multipart lines; the other bodies are
+    // far smaller.
     s.set_payload_max_length(SampleUploads::kUploadFileLimit + 64 * 1024);
+    // One request per connection: a worker waiting on an idle kept-alive connection only notices a
+    // stop after its keep-alive timeout, which would make every stop take seconds.
     s.set_keep_alive_max_count(1);
+  }
+
+  /// The public server: only POST of a form's new record and of "mfileupload.do", and never with
+  /// an "Authorization" header (a user's token must not reach it).
+  void installPublicRoutes(httplib::Server& s) {
+    configureListener(s);
     s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
       if (req.has_header("Authorization")) {
         sendJSON(res, 400, JSON{{"code", kBadRequest}, {"message", "The public server takes no Authorization"}});
@@ -738,18 +749,7 @@ struct SamplePlatformServer::Impl {
   }
 
   void installRoutes(httplib::Server& s) {
-    // SO_REUSEADDR alone: a port another server listens on (cpp-httplib's default also sets
-    // SO_REUSEPORT, which would let two servers share it) fails to bind.
-    s.set_socket_options([](socket_t sock) {
-      int yes = 1;
-      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    // Room for an upload of a form field's file with its multipart lines; the other bodies are
-    // far smaller.
-    s.set_payload_max_length(SampleUploads::kUploadFileLimit + 64 * 1024);
-    // One request per connection: a worker waiting on an idle kept-alive connection only notices a
-    // stop after its keep-alive timeout, which would make every stop take seconds.
-    s.set_keep_alive_max_count(1);
+    configureListener(s);
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       if (req.path.rfind("/api/", 0) != 0 && req.path.rfind("/mobileapi/", 0) != 0 &&
           req.path.rfind("/crm/", 0) != 0 && req.path != "/showHtmlViewApi.do") {
