@@ -95,6 +95,24 @@ TEST_F(FormOfflineTableRestoreTest, StoredTextsComeBackIntoTheFields) {
   EXPECT_EQ(getValue(*start.getField("Title")), InputValues::textFieldValue(""));
 }
 
+TEST_F(FormOfflineTableRestoreTest, AStoredCountryTheFieldNoLongerOffersIsKeptAsChosen) {
+  const Form form = savedForm(kAddress);
+  manager->db().insert(kMain, entryRow("E1", {{"Home_40", JSON{{"country", "Atlantis &amp; Co"}}.dump()}}));
+  // The form starts with an offered country selected: the stored one replaces it.
+  Form start = form;
+  auto homeParts = parts(start, "Home");
+  auto& country = std::get<SingleSelectChoiceSubField>(homeParts[2]).fieldValue;
+  country.selectedChoice = country.choices.front();
+  start.setField(setValue(*start.getField("Home"), homeParts));
+
+  const Form restored = store().fillForm(start, OfflineRecord{"E1", {}, {}});
+  const auto address = parts(restored, "Home");
+  const auto& kept = std::get<SingleSelectChoiceSubField>(address[2]).fieldValue.selectedChoice;
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->value, "Atlantis & Co");
+  EXPECT_EQ(kept->key, "Atlantis & Co");
+}
+
 TEST_F(FormOfflineTableRestoreTest, AnUnreadableColumnLeavesOnlyItsField) {
   const Form form = savedForm();
   manager->db().insert(kMain, entryRow("E1", {{"Title_11", "Back"}}));
