@@ -593,12 +593,14 @@ TEST_F(OfflineSyncTest, UploadsGoOneAtATimeInFieldOrderUnderTheirPaths) {
   std::atomic<bool> overlapped{false};
   std::mutex lock;
   std::vector<std::string> order;
+  std::vector<std::string> photoBodies;
   for (const char* path : {kPhotoUpload, kFileUpload, kCellUpload}) {
-    server->on("POST", path, [&, path = std::string(path)](const CannedRequest&) -> CannedReply {
+    server->on("POST", path, [&, path = std::string(path)](const CannedRequest& request) -> CannedReply {
       if (++inFlight > 1) overlapped = true;
       {
         std::lock_guard guard(lock);
         order.push_back(path);
+        if (path == kPhotoUpload) photoBodies.push_back(request.bodyString());
       }
       std::this_thread::yield();
       --inFlight;
@@ -615,6 +617,12 @@ TEST_F(OfflineSyncTest, UploadsGoOneAtATimeInFieldOrderUnderTheirPaths) {
   both.insert(both.end(), one.begin(), one.end());
   EXPECT_EQ(order, both);
   EXPECT_TRUE(storedIDs().empty());
+  // An image goes up as it was stored: its own bytes under its own name, not re-encoded.
+  ASSERT_EQ(photoBodies.size(), 2U);
+  for (const std::string& body : photoBodies) {
+    EXPECT_NE(body.find("photo-bytes"), std::string::npos);
+    EXPECT_NE(body.find("p.jpg\""), std::string::npos);
+  }
 }
 
 TEST_F(OfflineSyncTest, ImageRepliesGetThePrefixUnlessTheyHoldItInAnyCase) {
