@@ -427,7 +427,14 @@ Promise<void> OfflineServices::deleteFormComponentFromOffline(const OfflineCompo
               const auto service = std::make_shared<OfflineFormService>(form, std::weak_ptr<OfflineFormServiceProtocol>());
               return service->deleteFormRelatedTables().then(defaultQueue(), [service] {});
             })
-      .then(defaultQueue(), [manager, id = offlineComponent.id()] { return manager->deleteComponentFromOffline(id); });
+      .then(defaultQueue(), [manager, id = offlineComponent.id()] { return manager->deleteComponentFromOffline(id); })
+      .then(defaultQueue(), [manager, offlineComponent] {
+        // Its meta goes last: a stored meta is what lists a form as available offline and what
+        // a migration registers again, so a removed form must not leave one behind. Kept until
+        // the tables and the registration are gone, a failed step can be retried from it.
+        manager->db().transaction(TransactionMode::exclusive,
+                                  [&] { removeMeta(OfflineComponentMetaTable(), manager->db(), offlineComponent); });
+      });
 }
 
 Promise<void> OfflineServices::deleteComponent(const ComponentProtocol& component) {

@@ -174,8 +174,9 @@ struct OMCORE_API OfflineServices {
   static Promise<void> deleteComponentFromOffline(const OfflineComponent& offlineComponent);
   /// Removes a form kept offline: opens its stored definition (`fetchOfflineForm`), drops its
   /// lookup-data, display-field and entry tables (`OfflineFormService::deleteFormRelatedTables`),
-  /// then deletes its registration. The first failure rejects and stops: a form whose definition
-  /// cannot be opened keeps its tables and its registration.
+  /// then deletes its registration and last its stored definition, so it is no longer listed as
+  /// available offline. The first failure rejects and stops: a form whose definition cannot be
+  /// opened keeps its tables and its registration.
   static Promise<void> deleteFormComponentFromOffline(const OfflineComponent& offlineComponent);
   /// Deletes the registration of the component's names.
   static Promise<void> deleteComponent(const ComponentProtocol& component);

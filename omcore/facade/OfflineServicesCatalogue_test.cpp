@@ -210,12 +210,19 @@ TEST_F(OfflineRemovalTest, AFormGoesWithItsEntriesAndRegistrationOnceTheTablesAr
   await(FormOfflineTable(manager).insertRecord(testing::offlineEntry(form, "kept")));
   keep("acme", "crm", "lead");
   keep("acme", "crm", "deal");
+  ASSERT_EQ(await(OfflineServices::fetchAvailableOfflineForms()).size(), 1U);
   await(OfflineServices::deleteComponentFromOffline(registered("lead")));
   EXPECT_FALSE(isRegistered("lead"));
   EXPECT_TRUE(isRegistered("deal"));
   EXPECT_FALSE(manager->db().tableExists(testing::kMain));
   EXPECT_FALSE(manager->db().tableExists(testing::kChild));
   EXPECT_EQ(manager->db().count("om_offline_record_action"), 0);
+  // Its stored definition went too: it is neither listed as available nor registered again by a
+  // migration, and removing it once more finds nothing to open.
+  EXPECT_TRUE(await(OfflineServices::fetchAvailableOfflineForms()).empty());
+  await(OfflineServices::migrateAllOfflineComponents());
+  EXPECT_FALSE(isRegistered("lead"));
+  EXPECT_THROW(await(OfflineServices::fetchOfflineForm(form.component())), Error);
 }
 
 TEST_F(OfflineRemovalTest, AReportIsRemovedWhenItsDataMetaAndRegistrationHaveAllGone) {

@@ -1,5 +1,6 @@
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -175,7 +176,11 @@ std::string FormAdvanceLookUpDBUitil::getTableName() const {
       if (const auto environment = delegate->selectedEnvironment()) name += "_" + std::string(rawValue(*environment));
     }
   }
-  name += "_" + workSpaceName_ + "_" + appLinkName_ + "_" + linkName_ + "_" + fieldLinkName();
+  // A field of a subform's rows is "<subform>.<field>", and "." cannot stand in a table name: it
+  // is written "-", which no field link name holds, so the name stays that field's own.
+  std::string field = fieldLinkName();
+  std::replace(field.begin(), field.end(), '.', '-');
+  name += "_" + workSpaceName_ + "_" + appLinkName_ + "_" + linkName_ + "_" + field;
   if (!uuid_.empty()) name += "_" + uuid_;
   return name;
 }

@@ -11,6 +11,7 @@
 #include "omcore/core/OfflineError.h"
 #include "omcore/storage/AdvancedLookupTables.h"
 #include "omcore/storage/DBManager.h"
+#include "omcore/storage/SQLValue.h"
 #include "omcore/storage/SQLiteError.h"
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
@@ -91,6 +92,10 @@ TEST_F(AdvancedLookupLocalSearchTest, TableNames) {
   const FormAdvanceLookUpDBUitil offline(order, customer, "");
   EXPECT_EQ(offline.getTableName(), "AL_development_ws_app_Order_customer");
   EXPECT_EQ(offline.displayCriteriaTableName(), "DC_AL_development_ws_app_Order_customer");
+  // A field of a subform's rows: "." is no table-name character.
+  const FormAdvanceLookUpDBUitil row(order, FieldAccessPath::subFormField("Lines", "r1", "customer"), "");
+  EXPECT_EQ(row.getTableName(), "AL_development_ws_app_Order_Lines-customer");
+  EXPECT_TRUE(isValidSQLIdentifier(row.displayCriteriaTableName()));
 }
 
 TEST_F(AdvancedLookupLocalSearchTest, TheSearchStatementBindsItsValues) {

@@ -1065,10 +1065,16 @@ std::optional<Field> restoredField(const Field& field, const std::optional<std::
           if (auto* textPart = std::get_if<TextSubField>(&part)) {
             textPart->fieldValue = TextFieldValue(found->second);
           } else if (auto* choicePart = std::get_if<SingleSelectChoiceSubField>(&part); choicePart && rowVariant) {
-            for (const Choice& choice : choicePart->fieldValue.choices) {
-              if (choice.value != found->second) continue;
-              choicePart->fieldValue.selectedChoice = choice;
-              break;
+            const auto& choices = choicePart->fieldValue.choices;
+            const auto match = std::find_if(choices.begin(), choices.end(),
+                                            [&](const Choice& choice) { return choice.value == found->second; });
+            if (match != choices.end()) {
+              choicePart->fieldValue.selectedChoice = *match;
+            } else if (!found->second.empty()) {
+              // A stored prefix or country the field no longer offers is kept as it was chosen, as
+              // in a subform row, instead of being replaced by the field's own selection.
+              const std::string decoded = String::decodingHTMLEntities(found->second);
+              choicePart->fieldValue.selectedChoice = Choice::undecoded(decoded, decoded);
             }
           }
         }

@@ -95,6 +95,42 @@ TEST_F(FormOfflineTableRestoreTest, StoredTextsComeBackIntoTheFields) {
   EXPECT_EQ(getValue(*start.getField("Title")), InputValues::textFieldValue(""));
 }
 
+TEST_F(FormOfflineTableRestoreTest, AStoredEmptySelectionClearsButAnEmptyTextLeavesTheField) {
+  const Form form = savedForm();
+  const auto tags = [](const Form& of) {
+    return std::get<InputValues::MultiSelectChoiceFieldValueCase>(getValue(*of.getField("Tags")).value).fieldValue;
+  };
+  MultiSelectChoiceFieldValue picked = tags(form);
+  ASSERT_FALSE(picked.choices.empty());
+  picked.selectedChoices = {picked.choices.front()};
+  const Form start = testing::offlineEntryWith(form, "Tags", InputValues::multiSelectChoiceFieldValue(picked));
+  const std::vector<std::pair<std::string, std::size_t>> cases{{"[]", 0}, {"", 1}};
+  for (const auto& [stored, selected] : cases) {
+    SCOPED_TRACE("stored \"" + stored + "\"");
+    const std::string id = "E" + std::to_string(selected);
+    manager->db().insert(kMain, entryRow(id, {{"Tags_17", stored}}));
+    EXPECT_EQ(tags(store().fillForm(start, OfflineRecord{id, {}, {}})).selectedChoices.size(), selected);
+  }
+}
+
+TEST_F(FormOfflineTableRestoreTest, AStoredCountryTheFieldNoLongerOffersIsKeptAsChosen) {
+  const Form form = savedForm(kAddress);
+  manager->db().insert(kMain, entryRow("E1", {{"Home_40", JSON{{"country", "Atlantis &amp; Co"}}.dump()}}));
+  // The form starts with an offered country selected: the stored one replaces it.
+  Form start = form;
+  auto homeParts = parts(start, "Home");
+  auto& country = std::get<SingleSelectChoiceSubField>(homeParts[2]).fieldValue;
+  country.selectedChoice = country.choices.front();
+  start.setField(setValue(*start.getField("Home"), homeParts));
+
+  const Form restored = store().fillForm(start, OfflineRecord{"E1", {}, {}});
+  const auto address = parts(restored, "Home");
+  const auto& kept = std::get<SingleSelectChoiceSubField>(address[2]).fieldValue.selectedChoice;
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->value, "Atlantis & Co");
+  EXPECT_EQ(kept->key, "Atlantis & Co");
+}
+
 TEST_F(FormOfflineTableRestoreTest, AnUnreadableColumnLeavesOnlyItsField) {
   const Form form = savedForm();
   manager->db().insert(kMain, entryRow("E1", {{"Title_11", "Back"}}));

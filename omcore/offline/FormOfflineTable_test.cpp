@@ -127,8 +127,14 @@ TEST_F(FormOfflineTableTest, AFormThatCannotBeKeptOfflineGetsNoTable) {
   const std::vector<Case> cases{
       {"password field", Form("acme", "crm", "lead", withPassword)},
       {"bad link name", offlineEntryForm({}, "acme", "crm", "le ad")},
+      {"link name holding SQL", offlineEntryForm({}, "acme", "crm", "a\"; DROP TABLE x; --")},
       {"app not offline", offlineEntryForm()},
   };
+  manager->db().execute("CREATE TABLE x (a TEXT)");
+  const auto tables = [&] {
+    return manager->db().query("SELECT COUNT(*) AS n FROM sqlite_master").at(0).get<std::int64_t>("n");
+  };
+  const std::int64_t before = tables();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (std::string(c.name) == "app not offline") {
@@ -137,6 +143,7 @@ TEST_F(FormOfflineTableTest, AFormThatCannotBeKeptOfflineGetsNoTable) {
     EXPECT_FALSE(await(store().saveFormMetaForOffline(dataOf("{}"), c.form)));
     EXPECT_FALSE(manager->db().tableExists(kMain));
     EXPECT_EQ(manager->db().count("om_offline_component_meta"), 0);
+    EXPECT_EQ(tables(), before);  // nothing made, nothing dropped
   }
 }
 

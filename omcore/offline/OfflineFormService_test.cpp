@@ -213,6 +213,31 @@ TEST_F(OfflineFormServiceTest, EveryKindOfLookupFieldIsDownloaded) {
   EXPECT_NE(std::string(kept.begin(), kept.end()).find("\"Name\""), std::string::npos);
 }
 
+TEST_F(OfflineFormServiceTest, ASubformsAdvancedLookupIsDownloadedWithItsDisplayFields) {
+  constexpr std::string_view kAdvancedInRows = R"json(
+    {"type": 21, "link_name": "Parts", "display_name": "Parts", "form_component_id": 4800, "default_rows": 0,
+     "ref_form": "Parts_Form", "ref_application": "crm", "maximum_rows": 5, "fields": [
+       {"type": 12, "link_name": "Product", "form_component_id": 81, "is_lookup_field": true,
+        "ref_form": "Products", "ref_application": "crm", "enable_advanced_lookup_search": true}]})json";
+  const Form form = registeredForm(kAdvancedInRows);
+  serveOptions("Parts.Product", 3);
+  reply("GET", displayPath("Parts.Product"), kDisplayFields);
+  auto service = std::make_shared<OfflineFormService>(form, delegate);
+  service->getDynamicLookupFields();
+  ASSERT_TRUE(delegate->waitForEnd(testing::kSettleTimeout));
+  RecordingOfflineDelegate::drainMainQueue();
+
+  EXPECT_EQ(delegate->events(), (std::vector<std::string>{"started 2", "field", "completed"}));
+  const FieldAccessPath product = FieldAccessPath::subFormField("Parts", "", "Product");
+  EXPECT_EQ(rowsIn(tableOf(form, product)), 3);
+  const Data kept = testing::await(getDisplayCriteriafromDB(manager, form.component(), product, ""));
+  EXPECT_NE(std::string(kept.begin(), kept.end()).find("\"Name\""), std::string::npos);
+
+  testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+  EXPECT_FALSE(manager->db().tableExists(
+      FormAdvanceLookUpDBUitil(form.component(), product, "").displayCriteriaTableName()));
+}
+
 TEST_F(OfflineFormServiceTest, AFormWithoutLookupFieldsStartsWithNoneAndCompletes) {
   const Form form = registeredForm({});
   auto service = std::make_shared<OfflineFormService>(form, delegate);

@@ -131,13 +131,12 @@ std::optional<std::pair<Data, std::string>> cellToUpload(const FieldValue& cell,
   return file;
 }
 
-/// The entry restored for sending: strictly, so that a column that cannot be read (a password
-/// that does not open) fails the entry instead of sending it without that value.
-Restored restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
+/// The fields of the entry whose main row is `row`, with its child rows read on `db`.
+Restored restoreEntryRows(SQLiteConnection& db, const FormOfflineRecordSync& sync, const SQLRow& row) {
   Restored restored;
   const std::vector<Field> definition = sync.form.fields().toVector();
   restored.fields =
-      detail::restoreStoredFields(definition, sync.row, sync.mainTableName, detail::StoredColumnReading::strict);
+      detail::restoreStoredFields(definition, row, sync.mainTableName, detail::StoredColumnReading::strict);
   std::vector<std::vector<SQLRow>> childRows;
   for (std::size_t index = 0; index < restored.fields.size(); ++index) {
     Field& field = restored.fields[index];
@@ -165,14 +164,33 @@ Restored restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
       continue;
     }
     if (!detail::isOfflineMediaKind(type)) continue;
-    const auto text = sync.row.get<std::optional<std::string>>(FormOfflineTable::getColumnName(*field));
+    const auto text = row.get<std::optional<std::string>>(FormOfflineTable::getColumnName(*field));
     const bool stored = text && !text->empty();
     if (!stored) continue;
     auto upload = mediaToUpload(getValue(field), field->linkName());
     restored.uploads.push_back({index, std::nullopt, std::nullopt, std::move(upload.first), std::move(upload.second)});
   }
-  restored.rowsFingerprint = detail::offlineEntryFingerprint(sync.row, childRows);
+  restored.rowsFingerprint = detail::offlineEntryFingerprint(row, childRows);
   return restored;
+}
+
+/// The entry restored for sending: strictly, so that a column that cannot be read (a password
+/// that does not open) fails the entry instead of sending it without that value. Its main row is
+/// read again with its child rows in one read transaction: an entry rewritten since the run listed
+/// it is sent wholly as its new version, never as the old main row with the new rows. Nothing when
+/// it was deleted meanwhile.
+std::optional<Restored> restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
+  return db.transaction(TransactionMode::deferred, [&]() -> std::optional<Restored> {
+    const auto current = db.selectFirst(
+        sync.mainTableName,
+        SQLSelect{.columns = {},
+                  .where = SQLColumn<std::string>(std::string(FormOfflineTable::recordIDColumn)) == sync.mainRecordID,
+                  .orderBy = {},
+                  .limit = std::nullopt,
+                  .offset = std::nullopt});
+    if (!current) return std::nullopt;
+    return restoreEntryRows(db, sync, *current);
+  });
 }
 
 /// Marks the entry failed with the failure record of "An Error Occurred", in one transaction.
@@ -245,11 +263,13 @@ Promise<Prepared> FormOfflineRecordSync::start() const {
   const FormOfflineRecordSync self = *this;
   const auto queue = OfflineSyncQueue::customQueue();
   Promise<std::shared_ptr<Restored>> restored(queue, [self](auto resolve, auto) {
-    resolve(std::make_shared<Restored>(restoreEntry(self.manager_->db(), self)));
+    auto entry = restoreEntry(self.manager_->db(), self);
+    resolve(entry ? std::make_shared<Restored>(std::move(*entry)) : nullptr);
   });
   // Uploads one after another, in field order, each result put into the restored fields.
   Promise<std::shared_ptr<Restored>> uploaded = restored.then(queue, [self, queue](const std::shared_ptr<Restored>& state) {
     Promise<std::shared_ptr<Restored>> chain = Promise<std::shared_ptr<Restored>>::fulfilled(state);
+    if (!state) return chain;  // deleted since the run listed it: nothing to send
     for (std::size_t i = 0; i < state->uploads.size(); ++i) {
       chain = chain.then(queue, [self, i, queue](const std::shared_ptr<Restored>& current) {
         const PendingUpload& upload = current->uploads[i];
@@ -276,6 +296,7 @@ Promise<Prepared> FormOfflineRecordSync::start() const {
   return uploaded
       .map(queue,
            [self](const std::shared_ptr<Restored>& state) -> Prepared {
+             if (!state) return std::nullopt;
              Form copy = self.form;
              for (std::size_t i = 0; i < state->fields.size(); ++i) {
                copy.setField(state->fields[i], static_cast<std::int64_t>(i));

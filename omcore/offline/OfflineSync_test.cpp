@@ -417,6 +417,50 @@ TEST_F(OfflineSyncTest, AnEntryChangedWhileItsGroupIsSentStaysWithItsNewContent)
   }
 }
 
+TEST_F(OfflineSyncTest, AnEntryChangedBeforeItIsPreparedIsSentWhollyAsItsNewVersion) {
+  answerBulk();
+  answerUploads();
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& id)> change;
+    std::vector<std::string> sent;   // titles of the one bulk submit
+    std::size_t rowsOfTheChanged;    // its subform rows in that submit, when sent
+  };
+  const std::vector<Case> cases{
+      {"rewritten with a row",
+       [&](const std::string& id) {
+         const Form rows = testing::OfflineEntryStoreTest::withRows(testing::offlineEntry(form, "after"), {"added"});
+         await(FormOfflineTable(manager).updateRecord(id, kMain, rows.fields().toVector()));
+       },
+       {"first", "after"},
+       1},
+      {"deleted", [&](const std::string& id) { await(FormOfflineTable(manager).deleteRecord(id, form)); }, {"first"}, 0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::size_t before = requestsTo(kLeadSubmitPath).size();
+    store("first", true);  // listed first; its upload runs before the second entry is prepared
+    const std::string changed = store("before");
+    std::atomic<bool> done{false};
+    detail::setOfflineStoreStepHook([&](std::string_view step) {
+      if (step == "upload" && !done.exchange(true)) test.change(changed);
+    });
+    testing::runSync(manager);
+    detail::setOfflineStoreStepHook(nullptr);
+    const auto submits = requestsTo(kLeadSubmitPath);
+    ASSERT_EQ(submits.size(), before + 1);
+    EXPECT_EQ(testing::bulkTitles(submits[before]), test.sent);
+    if (test.sent.size() == 2) {
+      const JSON rows = testing::bodyJSON(submits[before])["data"][1]["Items"];
+      ASSERT_TRUE(rows.is_array()) << rows.dump();
+      EXPECT_EQ(rows.size(), test.rowsOfTheChanged) << rows.dump();
+    }
+    // Everything sent was accepted as it is stored, so nothing is left to send again.
+    EXPECT_TRUE(storedIDs().empty());
+    EXPECT_EQ(status(changed), std::nullopt);
+  }
+}
+
 TEST_F(OfflineSyncTest, StoredSubformRowsAreSentWithoutTheDefinitionsBlankRows) {
   const Form visit = testing::saveOfflineEntryForm(manager, "visit", 2);
   ASSERT_EQ(visit.getField("Items")->typeCast<SubFormField>()->getEntriesCount(), 2);
@@ -549,12 +593,14 @@ TEST_F(OfflineSyncTest, UploadsGoOneAtATimeInFieldOrderUnderTheirPaths) {
   std::atomic<bool> overlapped{false};
   std::mutex lock;
   std::vector<std::string> order;
+  std::vector<std::string> photoBodies;
   for (const char* path : {kPhotoUpload, kFileUpload, kCellUpload}) {
-    server->on("POST", path, [&, path = std::string(path)](const CannedRequest&) -> CannedReply {
+    server->on("POST", path, [&, path = std::string(path)](const CannedRequest& request) -> CannedReply {
       if (++inFlight > 1) overlapped = true;
       {
         std::lock_guard guard(lock);
         order.push_back(path);
+        if (path == kPhotoUpload) photoBodies.push_back(request.bodyString());
       }
       std::this_thread::yield();
       --inFlight;
@@ -571,6 +617,12 @@ TEST_F(OfflineSyncTest, UploadsGoOneAtATimeInFieldOrderUnderTheirPaths) {
   both.insert(both.end(), one.begin(), one.end());
   EXPECT_EQ(order, both);
   EXPECT_TRUE(storedIDs().empty());
+  // An image goes up as it was stored: its own bytes under its own name, not re-encoded.
+  ASSERT_EQ(photoBodies.size(), 2U);
+  for (const std::string& body : photoBodies) {
+    EXPECT_NE(body.find("photo-bytes"), std::string::npos);
+    EXPECT_NE(body.find("p.jpg\""), std::string::npos);
+  }
 }
 
 TEST_F(OfflineSyncTest, ImageRepliesGetThePrefixUnlessTheyHoldItInAnyCase) {
