@@ -427,7 +427,12 @@ Promise<void> OfflineServices::deleteFormComponentFromOffline(const OfflineCompo
               const auto service = std::make_shared<OfflineFormService>(form, std::weak_ptr<OfflineFormServiceProtocol>());
               return service->deleteFormRelatedTables().then(defaultQueue(), [service] {});
             })
-      .then(defaultQueue(), [manager, id = offlineComponent.id()] { return manager->deleteComponentFromOffline(id); });
+      .then(defaultQueue(), [manager, id = offlineComponent.id()] { return manager->deleteComponentFromOffline(id); })
+      // The stored definition goes last: while it is there the form is listed as kept offline
+      // (`fetchAvailableOfflineForms`), which a form without its entry tables no longer is.
+      .then(defaultQueue(), [manager, offlineComponent] {
+        removeMeta(OfflineComponentMetaTable(), manager->db(), offlineComponent);
+      });
 }
 
 Promise<void> OfflineServices::deleteComponent(const ComponentProtocol& component) {

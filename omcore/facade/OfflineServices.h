@@ -174,7 +174,8 @@ struct OMCORE_API OfflineServices {
   static Promise<void> deleteComponentFromOffline(const OfflineComponent& offlineComponent);
   /// Removes a form kept offline: opens its stored definition (`fetchOfflineForm`), drops its
   /// lookup-data, display-field and entry tables (`OfflineFormService::deleteFormRelatedTables`),
-  /// then deletes its registration. The first failure rejects and stops: a form whose definition
+  /// deletes its registration, then its stored definition (so it is no longer listed by
+  /// `fetchAvailableOfflineForms`). The first failure rejects and stops: a form whose definition
   /// cannot be opened keeps its tables and its registration.
   static Promise<void> deleteFormComponentFromOffline(const OfflineComponent& offlineComponent);
   /// Deletes the registration of the component's names.

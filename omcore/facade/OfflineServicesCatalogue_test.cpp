@@ -216,6 +216,10 @@ TEST_F(OfflineRemovalTest, AFormGoesWithItsEntriesAndRegistrationOnceTheTablesAr
   EXPECT_FALSE(manager->db().tableExists(testing::kMain));
   EXPECT_FALSE(manager->db().tableExists(testing::kChild));
   EXPECT_EQ(manager->db().count("om_offline_record_action"), 0);
+  // Its stored definition went too: it is no longer listed as a form kept offline, and a second
+  // removal finds nothing to open.
+  EXPECT_TRUE(await(OfflineServices::fetchAvailableOfflineForms()).empty());
+  EXPECT_FALSE(OfflineServices::isReportSavedInOffline(form.component()));
 }
 
 TEST_F(OfflineRemovalTest, AReportIsRemovedWhenItsDataMetaAndRegistrationHaveAllGone) {
