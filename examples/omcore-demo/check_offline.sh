@@ -56,6 +56,10 @@ count() {
 
 form=(northwind field-service Site_Visit_Offline)
 
+# Without a network the library refuses to keep the form offline: its typed error, exit 1.
+demo 1 --offline offline save "${form[@]}"
+has "offline save northwind/field-service/Site_Visit_Offline failed: omcore::MintaraError::CommonError: MintaraError.CommonError.networkError(noNetwork)"
+
 demo 0 offline save "${form[@]}"
 has "app field-service works offline" "download started (Site_Visit_Offline, 3 lookup fields) on main" \
   "download completed (Site_Visit_Offline) on main" "Kept northwind/field-service/Site_Visit_Offline offline"
@@ -89,6 +93,8 @@ refused=$(awk '$3 == "failed:" { print $2 }' <<<"$output")
 
 demo 0 offline forms
 has "northwind/field-service/Site_Visit_Offline (Site Visit (offline)): 0 pending, 1 failed"
+demo 0 --json offline forms
+has '"form": "northwind/field-service/Site_Visit_Offline"' '"pending": 0' '"failed": 1'
 
 # Sent again unchanged it is refused again (exit 4) and stays.
 demo 4 offline resubmit "${form[@]}" "$refused"
