@@ -2,8 +2,6 @@
 // until they are sent, the catalogue of what is kept offline and list reports downloaded for
 // offline use. Each action is one host step, as an app's offline screen takes it.
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -137,7 +136,8 @@ std::variant<Form, int> offlineEntered(Form form, const DemoOptions& options, De
     std::optional<Field> field = form.getField(row.subform);
     auto* subForm = field ? field->edit<SubFormField>() : nullptr;
     if (subForm == nullptr) {
-      return output.fail(exitUnexpectedAnswer, command + ": --row " + row.subform + ":...: the form has no subform " + row.subform);
+      return output.fail(exitUnexpectedAnswer,
+                         command + ": --row " + row.subform + ":...: the form has no subform " + row.subform);
     }
     SubFormEntry entry = subForm->createEmptyEntry();
     for (const auto& [link, text] : row.cells) {
@@ -163,7 +163,8 @@ std::variant<Form, int> offlineEntered(Form form, const DemoOptions& options, De
     if (const auto* reason = std::get_if<1>(&file)) return output.fail(exitFileUnusable, command + ": " + *reason);
     const std::string& bytes = std::get<0>(file);
     const std::optional<Field> field = form.getField(link);
-    if (!field) return output.fail(exitUnexpectedAnswer, command + ": --file " + link + "=...: the form has no field " + link);
+    if (!field)
+      return output.fail(exitUnexpectedAnswer, command + ": --file " + link + "=...: the form has no field " + link);
     Data data(bytes.begin(), bytes.end());
     const std::string name = path.filename().string();
     const InputValues value =
@@ -196,7 +197,8 @@ std::variant<std::vector<StoredEntry>, int> storedEntries(const DemoSession& ses
   std::vector<StoredEntry> entries;
   try {
     for (const auto& record : report.value().records) {
-      entries.push_back({record, fetchErrorMessage(OfflineRecordActionTable(), DBManager::shared()->db(), record.recordID)});
+      entries.push_back(
+          {record, fetchErrorMessage(OfflineRecordActionTable(), DBManager::shared()->db(), record.recordID)});
     }
   } catch (const Error& error) {
     return output.error(step, error);
@@ -237,20 +239,23 @@ std::string failureText(const FailureResponse& failure) {
 std::string offlineValueText(const OfflineRecordValue::Value& value) {
   using Value = OfflineRecordValue::Value;
   if (const auto* text = std::get_if<Value::Text>(&value.value)) return text->text;
-  if (const auto* link = std::get_if<Value::Link>(&value.value)) return link->title.empty() ? link->url : link->title + " <" + link->url + ">";
+  if (const auto* link = std::get_if<Value::Link>(&value.value))
+    return link->title.empty() ? link->url : link->title + " <" + link->url + ">";
   if (const auto* image = std::get_if<Value::Image>(&value.value)) return "image " + image->filePath;
   if (const auto* file = std::get_if<Value::File>(&value.value)) return "file " + file->filePath;
   if (const auto* rows = std::get_if<Value::Subform>(&value.value)) {
     std::string text = std::to_string(rows->records.size()) + (rows->records.size() == 1 ? " row" : " rows");
     for (const auto& row : rows->records) {
       std::string cells;
-      for (const auto& cell : row.values) cells += (cells.empty() ? "" : ", ") + cell.fieldLinkname + "=" + offlineValueText(cell.value);
+      for (const auto& cell : row.values)
+        cells += (cells.empty() ? "" : ", ") + cell.fieldLinkname + "=" + offlineValueText(cell.value);
       text += " [" + cells + "]";
     }
     return text;
   }
   std::string joined;
-  for (const auto& item : std::get<Value::Array>(value.value).values) joined += (joined.empty() ? "" : ", ") + offlineValueText(item);
+  for (const auto& item : std::get<Value::Array>(value.value).values)
+    joined += (joined.empty() ? "" : ", ") + offlineValueText(item);
   return joined;
 }
 
@@ -308,7 +313,8 @@ int offlineSave(const DemoSession& session, const DemoOptions& options, DemoOutp
 }
 
 int offlineForms(const DemoSession& session, DemoOutput& output) {
-  auto forms = awaitPromise<std::vector<FormInfo>>(session, [] { return OfflineServices::fetchAvailableOfflineForms(); });
+  auto forms =
+      awaitPromise<std::vector<FormInfo>>(session, [] { return OfflineServices::fetchAvailableOfflineForms(); });
   if (auto error = forms.error()) return output.error("offline forms", *error);
   output.heading("Forms kept offline");
   if (forms.value().empty()) output.line("  none");
@@ -329,10 +335,11 @@ int offlineForms(const DemoSession& session, DemoOutput& output) {
 }
 
 /// Lists the entries of a form (`title` above them); used by list and after add and edit.
-int printEntries(const DemoSession& session, const DemoOptions& options, const std::string& title,
-                 DemoOutput& output, JSON& result) {
+int printEntries(const DemoSession& session, const DemoOptions& options, const std::string& title, DemoOutput& output,
+                 JSON& result) {
   const std::string path = offlinePath(options, options.formLinkName);
-  auto entries = storedEntries(session, offlineFormInfo(options), "offline " + options.offlineAction + " " + path, output);
+  auto entries =
+      storedEntries(session, offlineFormInfo(options), "offline " + options.offlineAction + " " + path, output);
   if (const int* status = std::get_if<int>(&entries)) return *status;
   output.heading(title);
   if (std::get<0>(entries).empty()) output.line("  none");
@@ -352,17 +359,18 @@ int offlineAdd(const DemoSession& session, const DemoOptions& options, DemoOutpu
   auto before = storedEntries(session, info, step, output);
   if (const int* status = std::get_if<int>(&before)) return *status;
   // Online the form opens as the form façade opens it; with --offline from its stored definition.
-  auto opened = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
-    OfflineServices::fetch(info, std::move(done), true);
-  });
+  auto opened = session.await<WorkFlowChangeSet>(
+      [&](ResultCompletion<WorkFlowChangeSet> done) { OfflineServices::fetch(info, std::move(done), true); });
   if (auto error = opened.error()) return output.error(step, *error);
   auto entered = offlineEntered(opened.value().alteredForm, options, output);
   if (const int* status = std::get_if<int>(&entered)) return *status;
-  auto stored = awaitPromise<SubmitResponse>(session, [&] { return OfflineServices::submitForm(std::get<Form>(entered)); });
+  auto stored =
+      awaitPromise<SubmitResponse>(session, [&] { return OfflineServices::submitForm(std::get<Form>(entered)); });
   if (auto error = stored.error()) return output.error(step, *error);
 
   JSON result{{"form", path}, {"opened", options.offline ? "stored definition" : "platform"}};
-  if (int status = printEntries(session, options, "Entries of " + path, output, result); status != exitSuccess) return status;
+  if (int status = printEntries(session, options, "Entries of " + path, output, result); status != exitSuccess)
+    return status;
   // The new entry is the one the listing before did not have.
   for (const auto& item : result["entries"]) {
     const std::string id = item["id"];
@@ -378,7 +386,8 @@ int offlineAdd(const DemoSession& session, const DemoOptions& options, DemoOutpu
 
 int offlineList(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   JSON result{{"form", offlinePath(options, options.formLinkName)}};
-  if (int status = printEntries(session, options, "Entries of " + offlinePath(options, options.formLinkName), output, result);
+  if (int status =
+          printEntries(session, options, "Entries of " + offlinePath(options, options.formLinkName), output, result);
       status != exitSuccess) {
     return status;
   }
@@ -392,7 +401,8 @@ int offlineShow(const DemoSession& session, const DemoOptions& options, DemoOutp
   const StoredEntry& entry = std::get<StoredEntry>(found);
   output.heading("Entry " + entry.record.recordID + " of " + offlinePath(options, options.formLinkName));
   output.line(std::string("  status: ") + (entry.failure ? failureText(*entry.failure) : "pending"));
-  for (const auto& value : entry.record.values) output.line("  " + value.fieldLinkname + ": " + offlineValueText(value.value));
+  for (const auto& value : entry.record.values)
+    output.line("  " + value.fieldLinkname + ": " + offlineValueText(value.value));
   output.value(entryJSON(entry, true));
   return exitSuccess;
 }
@@ -400,8 +410,8 @@ int offlineShow(const DemoSession& session, const DemoOptions& options, DemoOutp
 /// The entry's form as the façade fills it from the store, with the entry's kept failure.
 std::variant<OfflineServices::FormWithFailure, int> filledForm(const DemoSession& session, const DemoOptions& options,
                                                                const StoredEntry& entry, DemoOutput& output) {
-  auto filled = session.await<OfflineServices::FormWithFailure>(
-      [&](ResultCompletion<OfflineServices::FormWithFailure> done) {
+  auto filled =
+      session.await<OfflineServices::FormWithFailure>([&](ResultCompletion<OfflineServices::FormWithFailure> done) {
         OfflineServices::fetchForm(offlineFormInfo(options), entry.record, std::move(done));
       });
   if (auto error = filled.error()) {
@@ -424,7 +434,8 @@ int offlineEdit(const DemoSession& session, const DemoOptions& options, DemoOutp
   if (auto error = updated.error()) return output.error(step, *error);
   output.line("Updated entry " + entry.record.recordID);
   JSON result{{"updated", entry.record.recordID}};
-  if (int status = printEntries(session, options, "Entries of " + offlinePath(options, options.formLinkName), output, result);
+  if (int status =
+          printEntries(session, options, "Entries of " + offlinePath(options, options.formLinkName), output, result);
       status != exitSuccess) {
     return status;
   }
@@ -443,7 +454,8 @@ int offlineDelete(const DemoSession& session, const DemoOptions& options, DemoOu
     return OfflineServices::deleteOfflinRecord(std::get<StoredEntry>(found).record, report.value());
   });
   if (auto error = deleted.error()) return output.error(step, *error);
-  if (!deleted.value()) return output.fail(exitRequestFailed, step + ": the library could not delete entry " + options.recordID);
+  if (!deleted.value())
+    return output.fail(exitRequestFailed, step + ": the library could not delete entry " + options.recordID);
   output.line("Deleted entry " + options.recordID);
   output.value(JSON{{"deleted", options.recordID}});
   return exitSuccess;
@@ -466,7 +478,8 @@ int offlineResubmit(const DemoSession& session, const DemoOptions& options, Demo
 /// Every stored entry of every form kept offline, with its form's path.
 std::variant<std::vector<std::pair<std::string, StoredEntry>>, int> allStoredEntries(const DemoSession& session,
                                                                                      DemoOutput& output) {
-  auto forms = awaitPromise<std::vector<FormInfo>>(session, [] { return OfflineServices::fetchAvailableOfflineForms(); });
+  auto forms =
+      awaitPromise<std::vector<FormInfo>>(session, [] { return OfflineServices::fetchAvailableOfflineForms(); });
   if (auto error = forms.error()) return output.error("offline sync", *error);
   std::vector<std::pair<std::string, StoredEntry>> all;
   for (const auto& form : forms.value()) {
@@ -527,13 +540,17 @@ int offlineSync(const DemoSession& session, const DemoOptions& options, DemoOutp
     item["form"] = path;
     failures.push_back(std::move(item));
   }
-  output.value(JSON{{"notifications", heard}, {"accepted", accepted}, {"pending", pending.value()},
-                    {"failed", failed.value()}, {"failures", failures}});
+  output.value(JSON{{"notifications", heard},
+                    {"accepted", accepted},
+                    {"pending", pending.value()},
+                    {"failed", failed.value()},
+                    {"failures", failures}});
   return exitSuccess;
 }
 
 int offlineApps(const DemoSession& session, DemoOutput& output) {
-  auto apps = awaitPromise<std::optional<AppList>>(session, [] { return OfflineServices::applicationsAvailableInOffline(); });
+  auto apps =
+      awaitPromise<std::optional<AppList>>(session, [] { return OfflineServices::applicationsAvailableInOffline(); });
   if (auto error = apps.error()) return output.error("offline apps", *error);
   if (!apps.value()) {
     return output.fail(exitUnexpectedAnswer, "offline apps: no app list is cached (offline save reads it)");
@@ -549,7 +566,8 @@ int offlineSections(const DemoSession& session, const DemoOptions& options, Demo
       session, [&] { return OfflineServices::sectionListAvailableInOffline(app); });
   const std::string step = "offline sections " + options.appWorkspace + "/" + options.appLinkName;
   if (auto error = sections.error()) return output.error(step, *error);
-  if (!sections.value()) return output.fail(exitUnexpectedAnswer, step + ": no section list is cached (offline save reads it)");
+  if (!sections.value())
+    return output.fail(exitUnexpectedAnswer, step + ": no section list is cached (offline save reads it)");
   printSectionList(*sections.value(), output);
   output.value(toJSON(*sections.value()));
   return exitSuccess;
@@ -561,19 +579,20 @@ int offlineReport(const DemoSession& session, const DemoOptions& options, DemoOu
   auto found = fetchNamedComponents(session, options, Application(options.appWorkspace, options.appLinkName),
                                     {options.reportLinkName});
   if (auto error = found.error()) return output.error(step, *error);
-  if (found.value().empty()) return output.fail(exitUnexpectedAnswer, step + ": the app has no component " + options.reportLinkName);
+  if (found.value().empty())
+    return output.fail(exitUnexpectedAnswer, step + ": the app has no component " + options.reportLinkName);
   const Component& component = found.value().front();
   auto total = session.await<std::int64_t>([&](ResultCompletion<std::int64_t> done) {
-    OMReportAPIService::fetchTotalRecordsCount(demoReportInfo(options, component.type()), demoReportConfiguration(std::nullopt),
-                                               std::move(done));
+    OMReportAPIService::fetchTotalRecordsCount(demoReportInfo(options, component.type()),
+                                               demoReportConfiguration(std::nullopt), std::move(done));
   });
   if (auto error = total.error()) return output.error(step + " (record count)", *error);
 
   const bool byCursor = ReportVersionManager::supportsOfflineCursorFetch();
   output.heading("Downloading " + path + " for offline use (" + std::to_string(total.value()) + " records, " +
                  (byCursor ? "by record cursor" : "200 records a page") + ")");
-  auto downloader =
-      std::make_shared<OfflineReportDownloader>(std::make_shared<Component>(component), static_cast<int>(total.value()));
+  auto downloader = std::make_shared<OfflineReportDownloader>(std::make_shared<Component>(component),
+                                                              static_cast<int>(total.value()));
   // The blocks may still run on the default queue after the wait has ended: what they change is
   // shared with them, and once `closed` they print nothing more.
   struct Progress {
@@ -629,14 +648,16 @@ int offlineRemove(const DemoSession& session, const DemoOptions& options, DemoOu
   const std::string path = offlinePath(options, options.formLinkName);
   const std::string step = "offline remove " + path;
   const Application app(options.appWorkspace, options.appLinkName);
-  auto kept = awaitPromise<std::vector<OfflineComponent>>(session, [&] { return OfflineServices::getOfflineComponents(app); });
+  auto kept =
+      awaitPromise<std::vector<OfflineComponent>>(session, [&] { return OfflineServices::getOfflineComponents(app); });
   if (auto error = kept.error()) return output.error(step, *error);
-  const auto found = std::find_if(kept.value().begin(), kept.value().end(),
-                                  [&](const OfflineComponent& component) { return component.linkName() == options.formLinkName; });
-  if (found == kept.value().end()) return output.fail(exitUnexpectedAnswer, step + ": nothing of that name is kept offline");
-  auto removed = awaitPromise<bool>(session, [&] {
-    return OfflineServices::deleteComponentFromOffline(*found).map([] { return true; });
+  const auto found = std::find_if(kept.value().begin(), kept.value().end(), [&](const OfflineComponent& component) {
+    return component.linkName() == options.formLinkName;
   });
+  if (found == kept.value().end())
+    return output.fail(exitUnexpectedAnswer, step + ": nothing of that name is kept offline");
+  auto removed = awaitPromise<bool>(
+      session, [&] { return OfflineServices::deleteComponentFromOffline(*found).map([] { return true; }); });
   if (auto error = removed.error()) return output.error(step, *error);
   output.line("Removed " + caseText(found->type()) + " " + path + " from offline use");
   output.value(JSON{{"removed", path}, {"kind", caseText(found->type())}});
@@ -648,16 +669,16 @@ struct OfflineActionShape {
   const char* name;
   const char* arguments;  // as the usage shows them
   std::size_t count;
-  bool takesValues;       // --set, --row, --file
+  bool takesValues;  // --set, --row, --file
 };
 
 constexpr OfflineActionShape kOfflineActions[] = {
-    {"save", "W APP FORM", 3, false},       {"forms", "", 0, false},
-    {"add", "W APP FORM", 3, true},         {"list", "W APP FORM", 3, false},
-    {"show", "W APP FORM ID", 4, false},    {"edit", "W APP FORM ID", 4, true},
-    {"delete", "W APP FORM ID", 4, false},  {"sync", "", 0, false},
+    {"save", "W APP FORM", 3, false},        {"forms", "", 0, false},
+    {"add", "W APP FORM", 3, true},          {"list", "W APP FORM", 3, false},
+    {"show", "W APP FORM ID", 4, false},     {"edit", "W APP FORM ID", 4, true},
+    {"delete", "W APP FORM ID", 4, false},   {"sync", "", 0, false},
     {"resubmit", "W APP FORM ID", 4, false}, {"apps", "", 0, false},
-    {"sections", "W APP", 2, false},        {"report", "W APP REPORT", 3, false},
+    {"sections", "W APP", 2, false},         {"report", "W APP REPORT", 3, false},
     {"remove", "W APP NAME", 3, false},
 };
 
@@ -688,7 +709,8 @@ std::optional<std::string> takeOfflineArguments(const std::vector<std::string>& 
     // LINK, or NAME.PART of a name or address field.
     const auto dot = link.find('.');
     if (!isPlainLinkName(link.substr(0, dot)) || (dot != std::string::npos && !isPlainLinkName(link.substr(dot + 1)))) {
-      return "--set wants LINK=VALUE or NAME.PART=VALUE with link names (letters, digits, _ and -), not " + link + "=" + text;
+      return "--set wants LINK=VALUE or NAME.PART=VALUE with link names (letters, digits, _ and -), not " + link + "=" +
+             text;
     }
   }
   options.offlineAction = name;
@@ -704,7 +726,8 @@ std::optional<std::string> takeOfflineArguments(const std::vector<std::string>& 
 std::string offlineActionSynopsis() {
   std::string text;
   for (const auto& action : kOfflineActions) {
-    text += (text.empty() ? "" : " | ") + std::string(action.name) + (action.count ? " " + std::string(action.arguments) : "");
+    text += (text.empty() ? "" : " | ") + std::string(action.name) +
+            (action.count ? " " + std::string(action.arguments) : "");
   }
   return text;
 }

@@ -1373,6 +1373,7 @@ struct SamplePlatformServer::Impl {
       reply["meta"]["totalrecords"] = records.size();
       if (reply.contains("submeta") && reply["submeta"].is_object()) reply["submeta"]["recordcount"] = records.size();
       reply["data"] = std::move(records);
+      reply.erase("records_of_form");  // the sample server's own key
     }
     switch (sampleReportKind(reply)) {
       case SampleReportKind::pivot:
