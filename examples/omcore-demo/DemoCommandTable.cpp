@@ -279,7 +279,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "the user, the unread notifications, one image and one page of the app's first list report",
                    [](const Arguments& p, DemoOptions&) { return noArguments("tour", p); }, true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runTour(*s, d, o); }});
-  table.push_back({"report", "W APP REPORT", {{"--page"}, {"--search"}, {"--near"}, {"--cache"}, {"--from-cache"}, {"--save-offline"}, {"--offline"}},
+  table.push_back({"report", "W APP REPORT", {{"--page"}, {"--search"}, {"--near"}, {"--cache"}, {"--from-cache"}, {"--save-offline"}},
                    "one page of a report: the view tells its kind (list, calendar, map, kanban or pivot); its "
                    "columns, the page's records, groups with summaries, days, positions or categories, and the "
                    "paging state (a page is 20 records, a calendar's page a month from its default date; a map "

@@ -335,6 +335,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--lookup", "Customer"}, {"--draft", "d.json"}, {"--click", "Estimate"}, {"--add-row", "Parts"},
       {"--delete-row", "Parts:1"}, {"--client-data", "host"}, {"--open", "7"},
       {"--replies", "9001"}, {"--limit", "5"}, {"--reply-to", "9001"}, {"--to", "de"},
+      {"--row", "Checks:Item=Door"}, {"--file", "Photo=p.png"},
   };
   return values;
 }
