@@ -279,7 +279,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "the user, the unread notifications, one image and one page of the app's first list report",
                    [](const Arguments& p, DemoOptions&) { return noArguments("tour", p); }, true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runTour(*s, d, o); }});
-  table.push_back({"report", "W APP REPORT", {{"--page"}, {"--search"}, {"--near"}, {"--cache"}, {"--from-cache"}, {"--save-offline"}, {"--offline"}},
+  table.push_back({"report", "W APP REPORT", {{"--page"}, {"--search"}, {"--near"}, {"--cache"}, {"--from-cache"}, {"--save-offline"}},
                    "one page of a report: the view tells its kind (list, calendar, map, kanban or pivot); its "
                    "columns, the page's records, groups with summaries, days, positions or categories, and the "
                    "paging state (a page is 20 records, a calendar's page a month from its default date; a map "
@@ -349,6 +349,23 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runOfflineLookup(*s, d, o); }});
+  table.push_back({"offline", "ACTION ...", {{"--set"}, {"--row"}, {"--file"}},
+                   "work with forms and list reports kept offline through the offline façade; ACTION is one of: " +
+                       offlineActionSynopsis() +
+                       ". save reads the app's sections (whether it works offline), keeps form FORM offline and "
+                       "downloads its lookup data, printing each download report and the queue it came on; forms "
+                       "lists the forms kept offline with their pending and failed entries; add opens FORM (from "
+                       "its stored definition with --offline), enters each --set LINK=VALUE, each --row "
+                       "SUB:LINK=VALUE,... as a new row of subform SUB and each --file LINK=PATH into an image or "
+                       "file field, and stores it as a pending entry; list shows the stored entries with their "
+                       "status and failure, show one entry's values; edit changes an entry as add fills one and "
+                       "updates it; delete deletes it; sync sends every stored entry, printing the notifications "
+                       "as they come, then the counts and each refusal with its field errors; resubmit sends one "
+                       "entry on its own (a refusal exits 4); apps and sections list what is kept offline; report "
+                       "downloads list report REPORT for offline use page by page, printing each page's progress; "
+                       "remove stops keeping form or report NAME offline. Use one --data-dir for all of them",
+                   takeOfflineArguments, true,
+                   [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runOffline(*s, d, o); }});
   table.push_back({"lookup-search", "W APP FORM FIELD TEXT", {},
                    "open form FORM to add a record (its on-load script keeps the rows of the values it selects "
                    "in the advanced-lookup field FIELD on the device), search those rows for the ones whose first "

@@ -3,15 +3,21 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "examples/omcore-demo/DemoOptions.h"
 #include "examples/omcore-demo/DemoOutput.h"
 #include "examples/omcore-demo/DemoSession.h"
+#include "omcore/app/AppList.h"
 #include "omcore/app/Component.h"
+#include "omcore/app/ReportInfo.h"
+#include "omcore/report/services/ReportAPIConfiguration.h"
 #include "omcore/app/SectionList.h"
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
+#include "omcore/rules/WorkFlowChangeSet.h"
+#include "omcore/formservices/SubmitResponse.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/page/html/ParsedHTML.h"
 #include "omcore/collaboration/Approval.h"
@@ -29,6 +35,16 @@ int runWorkspaces(const DemoSession& session, DemoOutput& output);
 int runApps(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runSections(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runComponents(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// The apps of a workspace (all: none), and an app's sections, each kept in the library's cache as
+/// the apps and sections subcommands ask for them (DemoSubcommands.cpp).
+Result<AppList> fetchApps(const DemoSession& session, const std::optional<std::string>& workspace);
+Result<SectionList> fetchSections(const DemoSession& session, const DemoOptions& options, const Application& app);
+/// The named components of an app (those it has), as the components subcommand asks for them.
+Result<std::vector<Component>> fetchNamedComponents(const DemoSession& session, const DemoOptions& options,
+                                                    const Application& app, const std::vector<std::string>& names);
+/// An app list under `title` as apps prints it, and a section list as sections prints it.
+void printAppList(const AppList& list, const std::string& title, DemoOutput& output);
+void printSectionList(const SectionList& list, DemoOutput& output);
 int runUser(const DemoSession& session, DemoOutput& output);
 int runNotifications(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runImage(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
@@ -50,6 +66,19 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 /// server's answer printed: the message, the record id and open-URL tasks of a saved record (exit
 /// 0), or the message and each field error with its path of a refused one (exit 4).
 int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output);
+/// The user's entry of `--set LINK=VALUE`: the main-form field LINK, or the part PART of the name
+/// or address field NAME for LINK = NAME.PART, takes the text through the input values; then the
+/// rules that depend on the main-form field run. The exit status (with the reason printed under
+/// `command`'s name) when the form has no such field (4) or the field does not take the text (2).
+std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::string& link, const std::string& text,
+                                                   DemoOutput& output, const std::string& command = "form-file");
+/// The queue the calling code runs on, as the demo prints it: "main", a queue's label, or "a
+/// thread of no queue".
+std::string currentQueueName();
+/// The server's answer to a submit as `runFormSubmit` prints it: the message, record id and
+/// open-URL tasks of a saved record (exit 0), or the message and each field error with its path
+/// of a refused one (exit 4); the same as a JSON value.
+int printSubmitResponse(const SubmitResponse& response, DemoOutput& output);
 /// A field's path as the form commands print it: "Link", "Link.part", "Sub.row.Link", "Sub.row.Link.part".
 std::string formFilePathText(const FieldAccessPath& path);
 int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
@@ -75,10 +104,25 @@ int runTourForm(const DemoSession& session, const DemoOptions& options, const st
 int runOfflineForms(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runOfflineLookup(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 
+// The offline façade (DemoOfflineEntries.cpp).
+/// `offline ACTION ARGUMENTS...`: the action and its arguments into the options, each a link name
+/// or an entry id; --set, --row and --file only for add and edit (edit needs one).
+std::optional<std::string> takeOfflineArguments(const std::vector<std::string>& positional, DemoOptions& options);
+/// "save W APP FORM | forms | add W APP FORM | ...", as the usage shows the actions.
+std::string offlineActionSynopsis();
+int runOffline(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+
 /// `lookup-search W APP FORM FIELD TEXT` (DemoLookupSearch.cpp): the rows the form's scripts kept
 /// for its advanced-lookup field FIELD, searched on the device for TEXT; a field that is no
 /// advanced-lookup field of the form exits 4.
 int runLookupSearch(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+
+/// The report the command line names (`appWorkspace`, `appLinkName`, `reportLinkName`) as the
+/// report façade takes it, in the selected environment (DemoReportCommands.cpp).
+ReportInfo demoReportInfo(const DemoOptions& options, ComponentType type);
+/// The report state the demo sends: this device's kind and, when given, the search and the record.
+ReportAPIConfiguration demoReportConfiguration(std::optional<ReportQueryItems> queryItems,
+                                               std::optional<std::string> recordID = std::nullopt);
 
 // The report subcommands (DemoReportCommands.cpp).
 int runReport(const DemoSession& session, const DemoOptions& options, DemoOutput& output);

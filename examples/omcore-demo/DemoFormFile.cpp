@@ -306,12 +306,15 @@ void formFileChanges(const WorkFlowChangeSet& changeSet, const std::string& run,
   }
 }
 
-/// The user's entry of `--set LINK=VALUE`: the main-form field LINK, or the part PART of the name
-/// or address field NAME for LINK = NAME.PART, takes the text through the input values; then the
-/// rules that depend on the main-form field run. Nothing (with the reason printed) when the form
-/// has no such field or the field does not take the text.
+}  // namespace
+
+std::string currentQueueName() {
+  const auto queue = DispatchQueue::current();
+  return !queue ? "a thread of no queue" : *queue == DispatchQueue::main() ? "main" : queue->label();
+}
+
 std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::string& link, const std::string& text,
-                                                   DemoOutput& output) {
+                                                   DemoOutput& output, const std::string& command) {
   std::optional<Field> field = form.getField(link);
   std::optional<std::string> part;
   if (!field) {
@@ -326,18 +329,20 @@ std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::
       if (!hasPart) field.reset();
     }
   }
-  if (!field) return output.fail(exitUnexpectedAnswer, "form-file: --set " + link + "=" + text + ": the form has no field " + link);
+  if (!field) return output.fail(exitUnexpectedAnswer, command + ": --set " + link + "=" + text + ": the form has no field " + link);
   const InputValues value =
       Form::createInputValue(text, *field, part ? std::optional<std::string_view>(*part) : std::nullopt);
   const std::optional<Field> changed = setValueFor(*field, value);
   if (!changed) {
-    return output.usageError("form-file: --set " + link + "=" + text + ": field " + link + " (" +
+    return output.usageError(command + ": --set " + link + "=" + text + ": field " + link + " (" +
                              caseName(field->kind()) + ") does not take that value");
   }
   Form entered = form;
   entered.setField(*changed);
   return WorkFlowController::executeFieldActionsWithCondition((*changed)->linkName(), entered);
 }
+
+namespace {
 
 /// The record id of an edited record's reply: its "ID", as text or as an integer.
 std::optional<std::string> formFileRecordID(const std::optional<JSON>& record) {
@@ -429,8 +434,7 @@ class DemoFormScreen final : public FormOnUserInputResponseProtocol {
 
  private:
   void note(const std::string& call, const std::string& detail) {
-    const auto queue = DispatchQueue::current();
-    const std::string where = !queue ? "a thread of no queue" : *queue == DispatchQueue::main() ? "main" : queue->label();
+    const std::string where = currentQueueName();
     std::lock_guard lock(mutex_);
     output_.line("  delegate " + call + "(" + detail + ") on " + where);
     calls_.push_back(JSON{{"call", call}, {"detail", detail}, {"queue", where}});

@@ -248,7 +248,7 @@ TEST(DemoFormFile, FailuresExitNonZeroWithTheirReason) {
       {{"tour", "--record", "x.json"}, exitUsage, "--record belongs to the form-file, form and choices subcommands"},
       {{"form-file", "x.json", "--set", "Status"}, exitUsage, "--set wants LINK=VALUE (such as Status=done), not Status"},
       {{"form-file", "x.json", "--set", "=done"}, exitUsage, "--set wants LINK=VALUE"},
-      {{"tour", "--set", "a=b"}, exitUsage, "--set belongs to the form-file, form, snapshot and draft subcommands"},
+      {{"tour", "--set", "a=b"}, exitUsage, "--set belongs to the form-file, form, snapshot, draft and offline subcommands"},
       {{"form-file", formFileWrite(dir, "r.json", kFormFileRulesMeta), "--set", "Ghost=1"}, exitUnexpectedAnswer,
        "--set Ghost=1: the form has no field Ghost"},
       {{"form-file", formFileWrite(dir, "p.json", kFormFileRulesMeta), "--set", "Status.part=1"}, exitUnexpectedAnswer,

@@ -44,7 +44,10 @@ int runFormSubmit(const DemoSession& session, const DemoOptions& options, const 
   });
   output.heading("Submitting " + form.linkName() + ": " + how);
   if (const auto& error = answered.error()) return output.error("form --submit", *error);
-  const SubmitResponse& response = answered.value();
+  return printSubmitResponse(answered.value(), output);
+}
+
+int printSubmitResponse(const SubmitResponse& response, DemoOutput& output) {
   if (const SuccessResponse* saved = response.successResponse()) {
     output.line("Saved: " + saved->successMessage.value_or("(no message)"));
     if (saved->recordId) output.line("  record " + *saved->recordId);

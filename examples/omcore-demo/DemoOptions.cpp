@@ -102,6 +102,13 @@ std::vector<DemoOption> globalOptions() {
                      options.timeoutSeconds = *seconds;
                      return std::nullopt;
                    }});
+  table.push_back({"--offline", "",
+                   "tell the library there is no network: nothing is sent where it has an offline way (report "
+                   "reads the list report saved offline, offline add opens the stored form)",
+                   true, false, [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
+                     options.offline = true;
+                     return std::nullopt;
+                   }});
   table.push_back({"--json", "", "print the returned values, and errors, as JSON", true, false,
                    [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
                      options.json = true;
@@ -257,6 +264,37 @@ std::vector<DemoOption> subcommandOptions() {
                        return "--delete-row wants SUB:N with N a row number from 1 (such as Parts:1), not " + value;
                      }
                      options.formDeleteRow.emplace(value.substr(0, colon), row);
+                     return std::nullopt;
+                   }});
+  table.push_back({"--row", "SUB:LINK=VALUE,...", "", false, true,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     const std::string shape = "--row wants SUB:LINK=VALUE,LINK=VALUE... with link names (letters, "
+                                               "digits, _ and -), such as Checks:Item=Door,Passed=true, not " + value;
+                     const auto colon = value.find(':');
+                     if (colon == std::string::npos || !isPlainLinkName(value.substr(0, colon))) return shape;
+                     DemoOptions::OfflineRow row{value.substr(0, colon), {}};
+                     std::size_t from = colon + 1;
+                     while (true) {
+                       const auto comma = value.find(',', from);
+                       const std::string cell = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+                       const auto equals = cell.find('=');
+                       if (equals == std::string::npos || !isPlainLinkName(cell.substr(0, equals))) return shape;
+                       row.cells.emplace_back(cell.substr(0, equals), cell.substr(equals + 1));
+                       if (comma == std::string::npos) break;
+                       from = comma + 1;
+                     }
+                     options.offlineRows.push_back(std::move(row));
+                     return std::nullopt;
+                   }});
+  table.push_back({"--file", "LINK=PATH", "", false, true,
+                   [](const std::string& value, DemoOptions& options) -> std::optional<std::string> {
+                     const auto equals = value.find('=');
+                     if (equals == std::string::npos || !isPlainLinkName(value.substr(0, equals)) ||
+                         equals + 1 == value.size()) {
+                       return "--file wants LINK=PATH with a link name (letters, digits, _ and -) and a file, such as "
+                              "Photo=site.png, not " + value;
+                     }
+                     options.offlineFiles.emplace_back(value.substr(0, equals), value.substr(equals + 1));
                      return std::nullopt;
                    }});
   table.push_back({"--body", "submit|script", "", false, false,

@@ -152,9 +152,11 @@ struct DemoOptions {
   bool cacheReport = false;
   bool fromCache = false;
   /// `report --save-offline`: the list page is saved for offline use (the report's meta, its
-  /// registration and the page's records; page 1 starts the saved records over);
-  /// `report --offline`: a page of the saved list report is read back, nothing sent.
+  /// registration and the page's records; page 1 starts the saved records over).
   bool saveOffline = false;
+  /// `--offline` (every subcommand): the library is told there is no network, so nothing is sent
+  /// where it has an offline way: `report` reads a page of the saved list report back, `offline
+  /// add` opens the form from its stored definition.
   bool offline = false;
   /// `approvals W APP [--completed] [--form F [--from N]]`: the completed list instead of the
   /// pending one; one form's tasks from task N (from 0). `approval`, `approve`, `reject` and
@@ -201,6 +203,22 @@ struct DemoOptions {
   /// `offline-lookup W APP FORM FIELD`: the form (workspace and app in `appWorkspace` and
   /// `appLinkName`, the field in `fieldLinkName`).
   std::string lookupFormLinkName;
+
+  /// `offline ACTION ...`: save, forms, add, list, show, edit, delete, sync, resubmit, apps,
+  /// sections, report or remove. The workspace and app are in `appWorkspace` and `appLinkName`,
+  /// the form (for remove: the form or report) in `formLinkName`, the report in `reportLinkName`,
+  /// the stored entry in `recordID`; add and edit take `formSetValues` (LINK or NAME.PART).
+  std::string offlineAction;
+  /// `offline add|edit ... --row SUB:LINK=VALUE,...`: a row added to subform SUB, its cells in
+  /// the order given.
+  struct OfflineRow {
+    std::string subform;
+    std::vector<std::pair<std::string, std::string>> cells;
+    friend bool operator==(const OfflineRow&, const OfflineRow&) = default;
+  };
+  std::vector<OfflineRow> offlineRows;
+  /// `offline add|edit ... --file LINK=PATH`: the image or file field LINK holds the file's bytes.
+  std::vector<std::pair<std::string, std::filesystem::path>> offlineFiles;
 
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;

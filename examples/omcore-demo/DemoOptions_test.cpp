@@ -335,6 +335,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--lookup", "Customer"}, {"--draft", "d.json"}, {"--click", "Estimate"}, {"--add-row", "Parts"},
       {"--delete-row", "Parts:1"}, {"--client-data", "host"}, {"--open", "7"},
       {"--replies", "9001"}, {"--limit", "5"}, {"--reply-to", "9001"}, {"--to", "de"},
+      {"--row", "Checks:Item=Door"}, {"--file", "Photo=p.png"},
   };
   return values;
 }
@@ -452,6 +453,63 @@ TEST(DemoOptions, OfflineLookupTakesAFormAndItsField) {
        "offline-lookup wants link names (letters, digits, _ and -), not \"../sections\""},
       {{"offline-lookup", "", "field-service", "New_Job", "Site"}, "not \"\""},
       {{"offline-lookup", "northwind", "field-service", "New_Job", ""}, "offline-lookup wants a field's link name"},
+  });
+}
+
+TEST(DemoOptions, OfflineTakesAnActionItsNamesAndTheValuesOfAnEntry) {
+  auto add = parsed({"offline", "add", "northwind", "field-service", "Site_Visit_Offline", "--set", "Title=Pump check",
+                     "--set", "Contact.first_name=Ada", "--row", "Checks:Item=Door,Passed=true", "--row", "Checks:Item=",
+                     "--file", "Photo=/tmp/a b.png"});
+  EXPECT_EQ(add.command, "offline");
+  EXPECT_EQ(add.offlineAction, "add");
+  EXPECT_EQ(add.appWorkspace, "northwind");
+  EXPECT_EQ(add.appLinkName, "field-service");
+  EXPECT_EQ(add.formLinkName, "Site_Visit_Offline");
+  EXPECT_EQ(add.formSetValues.size(), 2U);
+  EXPECT_THAT(add.offlineRows, ElementsAre(DemoOptions::OfflineRow{"Checks", {{"Item", "Door"}, {"Passed", "true"}}},
+                                           DemoOptions::OfflineRow{"Checks", {{"Item", ""}}}));
+  EXPECT_EQ(add.offlineFiles,
+            (std::vector<std::pair<std::string, std::filesystem::path>>{{"Photo", "/tmp/a b.png"}}));
+  EXPECT_FALSE(add.offline);
+
+  auto edit = parsed({"--offline", "offline", "edit", "w", "a", "F", "0F3A-77", "--set", "Technician=Jonas"});
+  EXPECT_EQ(edit.offlineAction, "edit");
+  EXPECT_EQ(edit.recordID, "0F3A-77");
+  EXPECT_TRUE(edit.offline);
+  auto report = parsed({"offline", "report", "northwind", "field-service", "All_Jobs"});
+  EXPECT_EQ(report.reportLinkName, "All_Jobs");
+  EXPECT_EQ(report.formLinkName, "");
+  EXPECT_EQ(parsed({"offline", "remove", "w", "a", "All_Jobs"}).formLinkName, "All_Jobs");
+  EXPECT_EQ(parsed({"offline", "sections", "w", "a"}).appLinkName, "a");
+  for (const char* action : {"forms", "sync", "apps"}) EXPECT_EQ(parsed({"offline", action}).offlineAction, action);
+  // --offline is every subcommand's: the report keeps reading its saved list with it.
+  EXPECT_TRUE(parsed({"report", "w", "a", "R", "--offline"}).offline);
+  EXPECT_TRUE(parsed({"sections", "w", "a", "--offline"}).offline);
+}
+
+TEST(DemoOptions, BadOfflineCommandLinesAreRefusedWithAReason) {
+  expectRefused({
+      {{"offline"}, "offline wants an action: save, forms, add"},
+      {{"offline", "fly"}, "offline has no action fly"},
+      {{"offline", "save", "w", "a"}, "offline save wants offline save W APP FORM"},
+      {{"offline", "forms", "w"}, "offline forms takes no arguments, got w"},
+      {{"offline", "show", "w", "a", "F"}, "offline show wants offline show W APP FORM ID"},
+      {{"offline", "list", "w", "a", "../F"}, "wants link names and ids (letters, digits, _ and -), not \"../F\""},
+      {{"offline", "delete", "w", "a", "F", "1 OR 1=1"}, "not \"1 OR 1=1\""},
+      {{"offline", "list", "w", "", "F"}, "not \"\""},
+      {{"offline", "list", "w", "a", "F", "--set", "Title=x"}, "--set, --row and --file belong to offline add and offline edit"},
+      {{"offline", "sync", "--file", "Photo=a.png"}, "belong to offline add and offline edit"},
+      {{"offline", "edit", "w", "a", "F", "ID"}, "offline edit wants what to change"},
+      {{"offline", "add", "w", "a", "F", "--set", "Ti tle=x"}, "--set wants LINK=VALUE or NAME.PART=VALUE"},
+      {{"offline", "add", "w", "a", "F", "--set", "Contact.first name=x"}, "--set wants LINK=VALUE or NAME.PART=VALUE"},
+      {{"offline", "add", "w", "a", "F", "--row", "Checks"}, "--row wants SUB:LINK=VALUE"},
+      {{"offline", "add", "w", "a", "F", "--row", "Che cks:Item=x"}, "--row wants SUB:LINK=VALUE"},
+      {{"offline", "add", "w", "a", "F", "--row", "Checks:Item=x,Passed"}, "--row wants SUB:LINK=VALUE"},
+      {{"offline", "add", "w", "a", "F", "--row", "Checks:It;em=x"}, "--row wants SUB:LINK=VALUE"},
+      {{"offline", "add", "w", "a", "F", "--file", "Photo"}, "--file wants LINK=PATH"},
+      {{"offline", "add", "w", "a", "F", "--file", "Photo="}, "--file wants LINK=PATH"},
+      {{"offline", "add", "w", "a", "F", "--file", "../Photo=a.png"}, "--file wants LINK=PATH"},
+      {{"sections", "w", "a", "--row", "S:A=b"}, "--row belongs to the offline subcommand"},
   });
 }
 

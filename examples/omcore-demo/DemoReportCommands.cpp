@@ -48,16 +48,19 @@ ReportInfo demoReportInfo(const DemoOptions& options, const std::string& workspa
                     options.environmentInfo());
 }
 
+}  // namespace
+
 ReportInfo demoReportInfo(const DemoOptions& options, ComponentType type) {
   return demoReportInfo(options, options.appWorkspace, options.appLinkName, options.reportLinkName, type);
 }
 
-/// The report state the demo sends: this device's kind and, when given, the search.
 ReportAPIConfiguration demoReportConfiguration(std::optional<ReportQueryItems> queryItems,
-                                               std::optional<std::string> recordID = std::nullopt) {
+                                               std::optional<std::string> recordID) {
   return ReportAPIConfiguration(std::move(recordID), std::nullopt, ReportAPIConfiguration::currentDeviceType(), {},
                                 std::move(queryItems), std::nullopt, nullptr);
 }
+
+namespace {
 
 /// The search of the command line over the report's columns: each column contains (or equals)
 /// its text. Nothing without a search; a column the report does not have is refused.

@@ -107,11 +107,6 @@ std::vector<DemoOption> reportOptionTable() {
                      options.saveOffline = true;
                      return std::nullopt;
                    }});
-  table.push_back({"--offline", "", "", false, false,
-                   [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
-                     options.offline = true;
-                     return std::nullopt;
-                   }});
   table.push_back({"--format", "csv|pdf", "", false, false,
                    [](const std::string& text, DemoOptions& options) -> std::optional<std::string> {
                      if (text != "csv" && text != "pdf") return "--format is csv or pdf, not " + text;

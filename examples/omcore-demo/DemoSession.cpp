@@ -123,8 +123,13 @@ void DemoSession::setUp(const DemoOptions& options) {
     if (auto problem = URLSession::setAdditionalTrustedCAFile(*trustedCA)) throw DemoSetUpFailure{"trusted CA", *problem};
   }
   // The reachability check looks at routes off this machine; a loopback server is reachable even
-  // where there are none (a build machine without a network).
-  if (isLoopbackURL(serverURL_)) Reachability::setOverride(true);
+  // where there are none (a build machine without a network). --offline is the host's way of
+  // trying what the library does without a network at all.
+  if (options.offline) {
+    Reachability::setOverride(false);
+  } else if (isLoopbackURL(serverURL_)) {
+    Reachability::setOverride(true);
+  }
 
   Mintara::configure(std::make_shared<DemoDelegate>(DemoDelegate::Settings{
       serverURL_, options.token, options.language, options.environment, options.demoUser}));

@@ -40,6 +40,8 @@ void printWorkspaces(const WorkSpaces& workspaces, DemoOutput& output) {
   if (workspaces.workSpaces.empty()) output.line("  (none)");
 }
 
+}  // namespace
+
 void printAppList(const AppList& list, const std::string& title, DemoOutput& output) {
   output.heading(title);
   for (const auto& app : list.applications) output.line(appLine(app));
@@ -70,6 +72,8 @@ void printSectionList(const SectionList& list, DemoOutput& output) {
   }
 }
 
+namespace {
+
 void printComponents(const std::vector<Component>& components, DemoOutput& output) {
   for (const auto& component : components) {
     std::string text = "  " + describe(component);
@@ -98,11 +102,15 @@ Result<WorkSpaces> fetchWorkspaces(const DemoSession& session) {
       [](ResultCompletion<WorkSpaces> done) { OMAPIService::fetchWorkSpaceInfo(true, std::move(done)); });
 }
 
+}  // namespace
+
 Result<AppList> fetchApps(const DemoSession& session, const std::optional<std::string>& workspace) {
   return session.await<AppList>([&](ResultCompletion<AppList> done) {
     OMAPIService::fetchAppList(workspace, std::move(done), true);
   });
 }
+
+namespace {
 
 /// What a host does when the user picks a language for an app: it stores the code under the app's
 /// key, which the app's language reads to choose between left-to-right and right-to-left.
@@ -111,6 +119,8 @@ void rememberLanguageChoice(const DemoOptions& options, const Application& app) 
   auto key = Language::defaultFor(app.appLinkName(), app.workSpaceName(), "").languageCodeKeyForAppLinkName();
   UserDefaults::standard().set(key, *options.language);
 }
+
+}  // namespace
 
 /// The app-level calls get the environment and demo user the host selected, as a host passes them:
 /// the section list's layout rule and its cache key depend on them, not only the request headers.
@@ -128,6 +138,8 @@ Result<std::vector<Component>> fetchNamedComponents(const DemoSession& session, 
                                   std::move(done));
   });
 }
+
+namespace {
 
 /// The first two components of the list that are shown and are no approval lists, by link name.
 std::vector<std::string> twoComponentNames(const SectionList& list) {

@@ -5,7 +5,7 @@
 #   -DDEMO=<program> -DREADME=<README.md> -DSOURCE_DIR=<source tree> -DWORK_DIR=<scratch folder>
 # The examples run one after the other in WORK_DIR (so files they write and a --data-dir they share
 # stay there), each against the sample platform the demo starts itself; an argument that starts
-# with tools/ or testing/ names a file of the source tree.
+# with tools/ or testing/ names a file of the source tree, and so does the PATH of LINK=PATH.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/tmp")
 file(READ "${README}" readme)
@@ -73,6 +73,8 @@ foreach(example IN LISTS examples)
   foreach(argument IN LISTS arguments)
     if(argument MATCHES "^(tools|testing)/")
       set(argument "${SOURCE_DIR}/${argument}")
+    elseif(argument MATCHES "^([A-Za-z0-9_-]+=)((tools|testing)/.*)$")
+      set(argument "${CMAKE_MATCH_1}${SOURCE_DIR}/${CMAKE_MATCH_2}")
     endif()
     list(APPEND resolved "${argument}")
   endforeach()

@@ -1363,6 +1363,18 @@ struct SamplePlatformServer::Impl {
     }
     JSON reply = readJSONObject(file);
     require(reply, "meta", JSON::value_t::object, file);
+    // A report of a form's records: the records its submits saved, in the order they came.
+    if (reply.contains("records_of_form")) {
+      require(reply, "records_of_form", JSON::value_t::string, file);
+      JSON records = JSON::array();
+      for (auto& record : submitRoutes->savedRecords(key.workspace, key.app, reply["records_of_form"])) {
+        records.push_back(std::move(record));
+      }
+      reply["meta"]["totalrecords"] = records.size();
+      if (reply.contains("submeta") && reply["submeta"].is_object()) reply["submeta"]["recordcount"] = records.size();
+      reply["data"] = std::move(records);
+      reply.erase("records_of_form");  // the sample server's own key
+    }
     switch (sampleReportKind(reply)) {
       case SampleReportKind::pivot:
         require(reply, "url", JSON::value_t::string, file);

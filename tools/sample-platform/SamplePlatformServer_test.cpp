@@ -639,6 +639,26 @@ TEST_F(SamplePlatformServerTest, ReportExportsAreCSVFromTheRecordsOrAFixedPDF) {
   getJSON("/api/v2/northwind/field-service/report/No_Such_Report/export?filetype=csv&export_config=%7B%7D", 404);
 }
 
+TEST_F(SamplePlatformServerTest, RecordsAddedOnTheirOwnOrInBulkAreListedOnceByTheFormsReport) {
+  const std::string form = "/api/v2/northwind/field-service/form/Site_Visit_Offline";
+  EXPECT_EQ(sendJSON("POST", form, R"({"data":{"Title":"alone","Technician":"Sam"}})")["code"], 3000);
+  // Refused records are not kept, in either shape.
+  EXPECT_EQ(sendJSON("POST", form, R"({"data":{"Title":"no technician"}})")["code"], 2001);
+  const JSON bulk = sendJSON("POST", form, R"({"data":[{"Title":"first","Technician":"Mira"},{"Title":"refused"}]})");
+  EXPECT_EQ(bulk["result"].size(), 2u);
+  // An update of a report's record adds nothing.
+  const std::string recordPath = "/api/v2/northwind/field-service/view/All_Jobs/4100001";
+  EXPECT_EQ(sendJSON("PATCH", recordPath, R"({"data":{"Title":"x"}})")["code"], 3000);
+  const JSON page =
+      sendJSON("POST", "/mobileapi/v2/northwind/field-service/view/Site_Visits/viewrecords?viewmeta=true", "");
+  EXPECT_FALSE(page.contains("records_of_form"));
+  std::vector<std::string> titles;
+  for (const auto& record : page["data"]) titles.push_back(record.value("Title", ""));
+  EXPECT_EQ(titles, (std::vector<std::string>{"alone", "first"})) << page.dump();
+  EXPECT_EQ(page["meta"]["totalrecords"], 2);
+  EXPECT_EQ(server->savedRecords("northwind", "field-service", "Site_Visit_Offline").size(), 2u);
+}
+
 TEST_F(SamplePlatformServerTest, ARecordsFileIsServedForItsOwnFilePathOnly) {
   const std::string path = "/api/v2/northwind/field-service/report/All_Jobs/4100001/Site_Photo/downloadfile";
   auto file = client()->Get((path + "?filepath=4100001harbor-banner.png").c_str());

@@ -72,7 +72,7 @@ SampleSubmits::SampleSubmits(std::map<std::pair<std::string, std::string>, std::
 void SampleSubmits::installRoutes(httplib::Server& server) {
   // Answers a submit of `form` of the app folder, for the record `recordId` when one is named.
   auto answer = [this](const std::filesystem::path& formFolder, const std::optional<std::string>& recordId,
-                       const httplib::Request& req, httplib::Response& res) {
+                       bool adds, const httplib::Request& req, httplib::Response& res) {
     const auto meta = submitFileObject(formFolder / "meta.json");
     const auto submit = submitFileObject(formFolder / "submit.json");
     if (!meta || !submit) return submitRefused(res, 404, "The form takes no submits");
@@ -102,9 +102,24 @@ void SampleSubmits::installRoutes(httplib::Server& server) {
       success["data"]["ID"] = saved;
       return std::make_pair(success, std::optional<std::string>(saved));
     };
-    if (!bulk) return sendJSON(res, 200, reply(body["data"], recordId).first);
-    JSON results = JSON::array();
     std::vector<JSON> kept;
+    const auto keep = [&] {
+      std::lock_guard guard(savedLock_);
+      auto& list = saved_[formFolder.string()];
+      list.insert(list.end(), kept.begin(), kept.end());
+    };
+    if (!bulk) {
+      auto [answer, saved] = reply(body["data"], recordId);
+      // A record added on its own is kept as a bulk submit's records are.
+      if (adds && saved) {
+        JSON record = body["data"];
+        record["ID"] = *saved;
+        kept.push_back(std::move(record));
+        keep();
+      }
+      return sendJSON(res, 200, answer);
+    }
+    JSON results = JSON::array();
     for (const JSON& data : body["data"]) {
       auto [answer, saved] = reply(data, std::nullopt);
       if (saved) {
@@ -114,11 +129,7 @@ void SampleSubmits::installRoutes(httplib::Server& server) {
       }
       results.push_back(std::move(answer));
     }
-    {
-      std::lock_guard guard(savedLock_);
-      auto& list = saved_[formFolder.string()];
-      list.insert(list.end(), kept.begin(), kept.end());
-    }
+    keep();
     if (bulkSubmitSaved_) bulkSubmitSaved_(formFolder.filename().string());
     sendJSON(res, 200, JSON{{"code", 3000}, {"result", std::move(results)}});
   };
@@ -129,7 +140,7 @@ void SampleSubmits::installRoutes(httplib::Server& server) {
     const auto folder = appFolder(req.matches[1], req.matches[2]);
     const std::string form = req.matches[3];
     if (!folder || !isPlainName(form)) return submitRefused(res, 404, "No such form");
-    answer(*folder / "forms" / form, std::nullopt, req, res);
+    answer(*folder / "forms" / form, std::nullopt, true, req, res);
   });
   auto update = [answer, appFolder](const httplib::Request& req, httplib::Response& res) {
     const auto folder = appFolder(req.matches[1], req.matches[2]);
@@ -145,7 +156,7 @@ void SampleSubmits::installRoutes(httplib::Server& server) {
       const auto submit = submitFileObject(entry.path() / "submit.json");
       if (!submit || !submit->contains("reports") || !(*submit)["reports"].is_array()) continue;
       for (const JSON& listed : (*submit)["reports"]) {
-        if (listed == JSON(report)) return answer(entry.path(), record, req, res);
+        if (listed == JSON(report)) return answer(entry.path(), record, false, req, res);
       }
     }
     submitRefused(res, 404, "No form edits the report");

@@ -31,7 +31,9 @@ namespace omcore::tools {
 /// A bulk submit (a POST whose "data" is a list of objects, the entries a device stored offline) is
 /// answered with one "result" element per object, in order: the "success" reply with a new "ID",
 /// or the "failure" reply with the field errors of that object's missing mandatory fields. The
-/// objects saved are kept, in the order they arrived, for `savedRecords`.
+/// objects saved, and the "data" of each record a POST added on its own, are kept with their new
+/// "ID", in the order they arrived, for `savedRecords` (a report file whose "records_of_form"
+/// names the form lists them).
 class SampleSubmits {
  public:
   /// `bulkSubmitSaved` (may be empty) hears each bulk submit once its records are saved, before the
@@ -41,7 +43,8 @@ class SampleSubmits {
 
   void installRoutes(httplib::Server& server);
 
-  /// The "data" objects a bulk submit of the form saved, each with its new "ID", in arrival order.
+  /// The "data" objects the form's submits saved (bulk, or one record added), each with its new
+  /// "ID", in arrival order.
   std::vector<nlohmann::ordered_json> savedRecords(const std::string& workspace, const std::string& app,
                                                    const std::string& form) const;
 

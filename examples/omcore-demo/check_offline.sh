@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The offline subcommands end to end against one sample-platform program and one data folder:
+# Site_Visit_Offline kept offline with its lookup data, three entries stored (one with a photo and
+# two Checks rows, one stored with the network switched off, one without its mandatory
+# Technician), sent in one synchronisation (two accepted, one refused with its field error), the
+# refused one edited and sent on its own, and the platform's report of the form's records holding
+# each entry once; then All_Jobs downloaded for offline use in cursor pages, the catalogue of what
+# is kept offline, and both removed again.
+#   check_offline.sh <sample-platform> <omcore-demo> <photo file>
+set -euo pipefail
+server=$1
+demo_program=$2
+photo=$3
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/omcore-demo-offline.XXXXXX")
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "check_offline: $*" >&2
+  exit 1
+}
+
+mkfifo "$work/out"
+"$server" --quiet --ca-out "$work/ca.pem" >"$work/out" 2>"$work/server.err" &
+pid=$!
+exec 3<"$work/out"
+IFS= read -r -t 60 first <&3 || fail "the sample platform printed no URL: $(cat "$work/server.err")"
+url=${first#Sample platform: }
+
+# demo EXPECTED_STATUS ARGUMENTS...: runs the demo on the one data folder; its output in $output.
+demo() {
+  local expected=$1
+  shift
+  local status=0
+  output=$("$demo_program" --server "$url" --ca "$work/ca.pem" --data-dir "$work/library" "$@" 2>&1) || status=$?
+  printf '$ omcore-demo %s\n%s\n' "$*" "$output"
+  [ "$status" -eq "$expected" ] || fail "omcore-demo $* exited $status, not $expected"
+}
+# has TEXT...: each text is a line part of the last output.
+has() {
+  for text in "$@"; do
+    grep -qF -- "$text" <<<"$output" || fail "the output lacks: $text"
+  done
+}
+# count TEXT N: the text is on exactly N lines of the last output.
+count() {
+  local found
+  found=$(grep -cF -- "$1" <<<"$output" || true)
+  [ "$found" -eq "$2" ] || fail "\"$1\" is on $found lines, not $2"
+}
+
+form=(northwind field-service Site_Visit_Offline)
+
+# Without a network the library refuses to keep the form offline: its typed error, exit 1.
+demo 1 --offline offline save "${form[@]}"
+has "offline save northwind/field-service/Site_Visit_Offline failed: omcore::MintaraError::CommonError: MintaraError.CommonError.networkError(noNetwork)"
+
+demo 0 offline save "${form[@]}"
+has "app field-service works offline" "download started (Site_Visit_Offline, 3 lookup fields) on main" \
+  "download completed (Site_Visit_Offline) on main" "Kept northwind/field-service/Site_Visit_Offline offline"
+count "download progress" 2
+
+demo 0 offline add "${form[@]}" --set "Title=Pump check" --set Technician=Sam --file "Photo=$photo" \
+  --row "Checks:Item=Door,Passed=true" --row "Checks:Item=Valve,Passed=false"
+has "form opened from the platform"
+pump=$(awk '/Pump check/ && $2 == "pending" { print $1 }' <<<"$output")
+[ -n "$pump" ] || fail "no entry id for Pump check"
+demo 0 offline show "${form[@]}" "$pump"
+has "status: pending" "Photo: image " "Checks: 2 rows [Item=Door, Passed=true" "Item=Valve, Passed=false"
+
+# With the network switched off the form opens from its stored definition; the server named
+# listens nowhere, so nothing could have been sent.
+output=$("$demo_program" --server https://127.0.0.1:1 --offline --data-dir "$work/library" \
+  offline add "${form[@]}" --set "Title=Roof survey" --set Technician=Mira 2>&1) || fail "the offline add failed: $output"
+printf '$ omcore-demo --offline offline add ...\n%s\n' "$output"
+has "its stored definition, nothing sent"
+grep -q "pending .*Roof survey" <<<"$output" || fail "Roof survey is not stored"
+
+demo 0 offline add "${form[@]}" --set "Title=No technician"
+count "pending  " 3
+
+demo 0 offline sync
+has "notification OfflineEntriesSubmitting on" "notification OfflineEntriesSubmitted on" \
+  "notification OfflineEntriesChanged on" "Accepted 2, 0 pending, 1 failed" \
+  "failed: Some fields need a value; Technician: Enter a value for Technician"
+refused=$(awk '$3 == "failed:" { print $2 }' <<<"$output")
+[ -n "$refused" ] || fail "no id of the refused entry"
+
+demo 0 offline forms
+has "northwind/field-service/Site_Visit_Offline (Site Visit (offline)): 0 pending, 1 failed"
+demo 0 --json offline forms
+has '"form": "northwind/field-service/Site_Visit_Offline"' '"pending": 0' '"failed": 1'
+
+# Sent again unchanged it is refused again (exit 4) and stays.
+demo 4 offline resubmit "${form[@]}" "$refused"
+has "Refused: Some fields need a value" "Technician: Enter a value for Technician"
+
+demo 0 offline edit "${form[@]}" "$refused" --set Technician=Jonas
+has "Updated entry $refused" "$refused  failed"
+demo 0 offline show "${form[@]}" "$refused"
+has "Title: No technician" "Technician: Jonas"
+demo 0 offline resubmit "${form[@]}" "$refused"
+has "Saved: Visit planned"
+demo 0 offline list "${form[@]}"
+has "Entries of northwind/field-service/Site_Visit_Offline" "  none"
+
+# The platform's report of the form's records: each entry once.
+demo 0 report northwind field-service Site_Visits
+has "records 1 to 3 of 3"
+count "Title: Pump check | Technician: Sam" 1
+count "Title: Roof survey | Technician: Mira" 1
+count "Title: No technician | Technician: Jonas" 1
+
+demo 0 offline report northwind field-service All_Jobs
+has "(4 records, by record cursor)" "page 1: 2 of 4 records stored" "page 2: 4 of 4 records stored" \
+  "Downloaded 4 records in 2 pages"
+
+demo 0 offline apps
+has "Field Service [field-service] in northwind"
+demo 0 offline sections northwind field-service
+has "All Jobs [All_Jobs]"
+
+demo 0 offline remove northwind field-service All_Jobs
+has "Removed report northwind/field-service/All_Jobs from offline use"
+demo 0 offline remove northwind field-service Site_Visit_Offline
+has "Removed form northwind/field-service/Site_Visit_Offline from offline use"
+demo 0 offline forms
+has "  none"
+demo 4 offline remove northwind field-service Site_Visit_Offline
+has "nothing of that name is kept offline"
+
+echo "check_offline: ok"
