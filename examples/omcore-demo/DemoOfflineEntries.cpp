@@ -334,14 +334,13 @@ int offlineForms(const DemoSession& session, DemoOutput& output) {
   return exitSuccess;
 }
 
-/// Lists the entries of a form (`title` above them); used by list and after add and edit.
-int printEntries(const DemoSession& session, const DemoOptions& options, const std::string& title, DemoOutput& output,
-                 JSON& result) {
+/// Lists the entries of a form into `result["entries"]`; used by list and after add and edit.
+int printEntries(const DemoSession& session, const DemoOptions& options, DemoOutput& output, JSON& result) {
   const std::string path = offlinePath(options, options.formLinkName);
   auto entries =
       storedEntries(session, offlineFormInfo(options), "offline " + options.offlineAction + " " + path, output);
   if (const int* status = std::get_if<int>(&entries)) return *status;
-  output.heading(title);
+  output.heading("Entries of " + path);
   if (std::get<0>(entries).empty()) output.line("  none");
   JSON list = JSON::array();
   for (const auto& entry : std::get<0>(entries)) {
@@ -349,6 +348,13 @@ int printEntries(const DemoSession& session, const DemoOptions& options, const s
     list.push_back(entryJSON(entry, false));
   }
   result["entries"] = std::move(list);
+  return exitSuccess;
+}
+
+/// Ends a command with the form's entries listed and `result` (holding them) as its answer.
+int answerWithEntries(const DemoSession& session, const DemoOptions& options, DemoOutput& output, JSON result) {
+  if (int status = printEntries(session, options, output, result); status != exitSuccess) return status;
+  output.value(result);
   return exitSuccess;
 }
 
@@ -369,7 +375,7 @@ int offlineAdd(const DemoSession& session, const DemoOptions& options, DemoOutpu
   if (auto error = stored.error()) return output.error(step, *error);
 
   JSON result{{"form", path}, {"opened", options.offline ? "stored definition" : "platform"}};
-  if (int status = printEntries(session, options, "Entries of " + path, output, result); status != exitSuccess)
+  if (int status = printEntries(session, options, output, result); status != exitSuccess)
     return status;
   // The new entry is the one the listing before did not have.
   for (const auto& item : result["entries"]) {
@@ -385,14 +391,7 @@ int offlineAdd(const DemoSession& session, const DemoOptions& options, DemoOutpu
 }
 
 int offlineList(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  JSON result{{"form", offlinePath(options, options.formLinkName)}};
-  if (int status =
-          printEntries(session, options, "Entries of " + offlinePath(options, options.formLinkName), output, result);
-      status != exitSuccess) {
-    return status;
-  }
-  output.value(result);
-  return exitSuccess;
+  return answerWithEntries(session, options, output, JSON{{"form", offlinePath(options, options.formLinkName)}});
 }
 
 int offlineShow(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
@@ -433,14 +432,7 @@ int offlineEdit(const DemoSession& session, const DemoOptions& options, DemoOutp
       session, [&] { return OfflineServices::updateForm(std::get<Form>(entered), entry.record); });
   if (auto error = updated.error()) return output.error(step, *error);
   output.line("Updated entry " + entry.record.recordID);
-  JSON result{{"updated", entry.record.recordID}};
-  if (int status =
-          printEntries(session, options, "Entries of " + offlinePath(options, options.formLinkName), output, result);
-      status != exitSuccess) {
-    return status;
-  }
-  output.value(result);
-  return exitSuccess;
+  return answerWithEntries(session, options, output, JSON{{"updated", entry.record.recordID}});
 }
 
 int offlineDelete(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
