@@ -206,9 +206,14 @@ std::variant<std::vector<StoredEntry>, int> storedEntries(const DemoSession& ses
   return entries;
 }
 
+/// "offline edit w/app/Form": how the messages of an action on one form's entry begin.
+std::string entryStep(const DemoOptions& options) {
+  return "offline " + options.offlineAction + " " + offlinePath(options, options.formLinkName);
+}
+
 /// The entry `options.recordID` of the form, or the exit status (4 when the form has none).
 std::variant<StoredEntry, int> storedEntry(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  const std::string step = "offline " + options.offlineAction + " " + offlinePath(options, options.formLinkName);
+  const std::string step = entryStep(options);
   auto entries = storedEntries(session, offlineFormInfo(options), step, output);
   if (const int* status = std::get_if<int>(&entries)) return *status;
   for (auto& entry : std::get<0>(entries)) {
@@ -406,27 +411,31 @@ int offlineShow(const DemoSession& session, const DemoOptions& options, DemoOutp
   return exitSuccess;
 }
 
-/// The entry's form as the façade fills it from the store, with the entry's kept failure.
-std::variant<OfflineServices::FormWithFailure, int> filledForm(const DemoSession& session, const DemoOptions& options,
-                                                               const StoredEntry& entry, DemoOutput& output) {
+/// A stored entry with its form as the façade fills it from the store.
+struct FilledEntry {
+  StoredEntry entry;
+  Form form;
+};
+
+/// The entry `options.recordID` with its filled form, or the exit status.
+std::variant<FilledEntry, int> filledEntry(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  auto found = storedEntry(session, options, output);
+  if (const int* status = std::get_if<int>(&found)) return *status;
+  StoredEntry& entry = std::get<StoredEntry>(found);
   auto filled =
       session.await<OfflineServices::FormWithFailure>([&](ResultCompletion<OfflineServices::FormWithFailure> done) {
         OfflineServices::fetchForm(offlineFormInfo(options), entry.record, std::move(done));
       });
-  if (auto error = filled.error()) {
-    return output.error("offline " + options.offlineAction + " " + offlinePath(options, options.formLinkName), *error);
-  }
-  return filled.value();
+  if (auto error = filled.error()) return output.error(entryStep(options), *error);
+  return FilledEntry{std::move(entry), std::move(filled.value().first)};
 }
 
 int offlineEdit(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  const std::string step = "offline edit " + offlinePath(options, options.formLinkName);
-  auto found = storedEntry(session, options, output);
-  if (const int* status = std::get_if<int>(&found)) return *status;
-  const StoredEntry& entry = std::get<StoredEntry>(found);
-  auto filled = filledForm(session, options, entry, output);
+  const std::string step = entryStep(options);
+  auto filled = filledEntry(session, options, output);
   if (const int* status = std::get_if<int>(&filled)) return *status;
-  auto entered = offlineEntered(std::get<0>(filled).first, options, output);
+  const StoredEntry& entry = std::get<FilledEntry>(filled).entry;
+  auto entered = offlineEntered(std::get<FilledEntry>(filled).form, options, output);
   if (const int* status = std::get_if<int>(&entered)) return *status;
   auto updated = awaitPromise<SubmitResponse>(
       session, [&] { return OfflineServices::updateForm(std::get<Form>(entered), entry.record); });
@@ -436,7 +445,7 @@ int offlineEdit(const DemoSession& session, const DemoOptions& options, DemoOutp
 }
 
 int offlineDelete(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  const std::string step = "offline delete " + offlinePath(options, options.formLinkName);
+  const std::string step = entryStep(options);
   auto found = storedEntry(session, options, output);
   if (const int* status = std::get_if<int>(&found)) return *status;
   auto report = awaitPromise<OfflineReport>(
@@ -454,14 +463,13 @@ int offlineDelete(const DemoSession& session, const DemoOptions& options, DemoOu
 }
 
 int offlineResubmit(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
-  const std::string step = "offline resubmit " + offlinePath(options, options.formLinkName);
-  auto found = storedEntry(session, options, output);
-  if (const int* status = std::get_if<int>(&found)) return *status;
-  const StoredEntry& entry = std::get<StoredEntry>(found);
-  auto filled = filledForm(session, options, entry, output);
+  const std::string step = entryStep(options);
+  auto filled = filledEntry(session, options, output);
   if (const int* status = std::get_if<int>(&filled)) return *status;
-  auto answered = awaitPromise<SubmitResponse>(
-      session, [&] { return OfflineServices::submitFailedEntry(entry.record, std::get<0>(filled).first); });
+  const StoredEntry& entry = std::get<FilledEntry>(filled).entry;
+  const Form& form = std::get<FilledEntry>(filled).form;
+  auto answered =
+      awaitPromise<SubmitResponse>(session, [&] { return OfflineServices::submitFailedEntry(entry.record, form); });
   output.heading("Sending entry " + entry.record.recordID + " of " + offlinePath(options, options.formLinkName));
   if (auto error = answered.error()) return output.error(step, *error);
   return printSubmitResponse(answered.value(), output);
