@@ -10,17 +10,11 @@ server=$3
 host=$4
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/minimal-host-check.XXXXXX")
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 fail() {
   echo "check_minimal_host: $*" >&2
   exit 1
 }
+source "$(dirname "$0")/../../testing/sample-platform.sh"
 
 # 1. The program in the README is the one CI builds: the fenced block after its marker line.
 awk '/^<!-- examples\/minimal-host\/main.cpp -->$/ { marked = 1; next }
@@ -31,12 +25,7 @@ awk '/^<!-- examples\/minimal-host\/main.cpp -->$/ { marked = 1; next }
 diff -u "$source" "$work/readme.cpp" >&2 || fail "the README's host program differs from $source"
 
 # 2. The sample platform on a free loopback port, with a CA of its own.
-mkfifo "$work/out"
-"$server" --quiet --ca-out "$work/ca.pem" >"$work/out" 2>"$work/server.err" &
-pid=$!
-exec 3<"$work/out"
-IFS= read -r -t 60 first <&3 || fail "the sample platform printed no URL: $(cat "$work/server.err")"
-url=${first#Sample platform: }
+sample_platform_start "$server"
 
 export TMPDIR="$work"  # the program keeps its data under the temporary folder
 

@@ -13,24 +13,12 @@ demo_program=$2
 photo=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/omcore-demo-offline.XXXXXX")
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 fail() {
   echo "check_offline: $*" >&2
   exit 1
 }
-
-mkfifo "$work/out"
-"$server" --quiet --ca-out "$work/ca.pem" >"$work/out" 2>"$work/server.err" &
-pid=$!
-exec 3<"$work/out"
-IFS= read -r -t 60 first <&3 || fail "the sample platform printed no URL: $(cat "$work/server.err")"
-url=${first#Sample platform: }
+source "$(dirname "$0")/../../testing/sample-platform.sh"
+sample_platform_start "$server"
 
 # demo EXPECTED_STATUS ARGUMENTS...: runs the demo on the one data folder; its output in $output.
 demo() {

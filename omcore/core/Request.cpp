@@ -134,6 +134,9 @@ std::string deviceInfoText() {
 
 }  // namespace detail
 
+const std::string Request::Constants::deviceModel{};
+const HTTPHeader Request::Constants::userAgentHeader{"User-Agent", "iOSAPISDK"};
+
 HTTPHeader Request::Constants::deviceInfoHeader(bool /*isSDKInitialized*/) {
   return HTTPHeader{DEVICE_INFO, detail::deviceInfoText() + ":codesignedapp=false"};
 }

@@ -88,11 +88,15 @@ class [[nodiscard]] OMCORE_API Request {
   static constexpr const char* USER_AGENT = "User-Agent";
   static constexpr const char* AGENT_VERSION = "AGENT-VERSION";
 
+  /// The constants are defined in the library, not in this header: an object defined inline in a
+  /// header is emitted again by every host that includes it, and compilers disagree on whether
+  /// such an object needs run-time initialisation. The library's references bind to the host's
+  /// copy, so a host built by another compiler could leave that copy empty for the library to send.
   struct Constants {
     /// Sent as the device name in the device information: the empty text.
-    static inline const std::string deviceModel{};
+    static const std::string deviceModel;
     /// "User-Agent" = "iOSAPISDK".
-    static inline const HTTPHeader userAgentHeader{"User-Agent", "iOSAPISDK"};
+    static const HTTPHeader userAgentHeader;
     /// "om_device_info" = the device-information text followed by ":codesignedapp=false", for
     /// services that send it a second time. The argument has no effect.
     static HTTPHeader deviceInfoHeader(bool isSDKInitialized);

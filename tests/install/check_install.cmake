@@ -1,12 +1,28 @@
-# Runs as `cmake -P`: installs the library as this build does (LIBRARY_TYPE, shared by default) and
-# as a static build does (the omcore_static_package component), then configures, builds and runs a
-# consumer against each, both through find_package and through pkg-config, with every warning an
-# error. Every installed header is compiled, warnings as errors, by each of HEADER_COMPILERS, and a
-# clang++ host is built and run against the build's own package.
+# Runs as `cmake -P` (through check_install.sh, which starts the sample platform): installs the
+# library as this build does (LIBRARY_TYPE, shared by default) and as a static build does (the
+# omcore_static_package component), then configures, builds and runs a consumer against each, both
+# through find_package and through pkg-config, with every warning an error, built by each of
+# HOST_COMPILERS. Each consumer makes a real request to the sample platform (SERVER_URL, with the
+# CA in CA_FILE) and prints what it got. Every installed header is compiled, warnings as errors, by
+# each compiler, and the object it makes must define no data of its own (see check_headers_compile).
 file(REMOVE_RECURSE "${WORK_DIR}")
 # The distribution's default compilers (Debian 12: g++ 12 and clang 14), the oldest a host is
-# expected to have.
+# expected to have. The sanitizers' runtimes of two compilers do not mix in one program, so a
+# sanitizer build builds its hosts with its own compiler only and checks clang's side by the header
+# compile alone.
 set(HEADER_COMPILERS g++ clang++)
+if(SANITIZE)
+  set(HOST_COMPILERS "${CXX}")
+else()
+  set(HOST_COMPILERS "${CXX}")
+  find_program(clang_compiler NAMES clang++ NO_CACHE REQUIRED)
+  list(APPEND HOST_COMPILERS "${clang_compiler}")
+endif()
+foreach(required SERVER_URL CA_FILE)
+  if(NOT ${required})
+    message(FATAL_ERROR "${required} is not set: run this check through check_install.sh")
+  endif()
+endforeach()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -41,6 +57,12 @@ endfunction()
 # Every installed header, all in one translation unit, compiled by each compiler with the warnings
 # a strict host turns on. The headers come in through -I, as pkg-config gives them, so their
 # warnings are not hidden as a system folder's would be.
+#
+# The object must define no data: an object defined in a header (an inline variable, say) is
+# emitted again by every host that includes it, the library's own references bind to the host's
+# copy, and compilers disagree on whether it needs run-time initialisation, so a host built by
+# another compiler than the library can leave that copy empty. Such objects are defined in the
+# library instead.
 function(check_headers_compile prefix)
   file(GLOB_RECURSE headers RELATIVE "${prefix}/include" "${prefix}/include/omcore/*.h")
   list(SORT headers)
@@ -54,49 +76,98 @@ function(check_headers_compile prefix)
     if(NOT found_compiler)
       message(FATAL_ERROR "${compiler} is missing: scripts/setup installs it")
     endif()
-    run(${found_compiler} -std=c++20 -Wall -Wextra -Werror -fsyntax-only "-I${prefix}/include"
-        "${WORK_DIR}/all_headers.cpp")
+    set(object "${WORK_DIR}/all_headers-${compiler}.o")
+    run(${found_compiler} -std=c++20 -Wall -Wextra -Werror -c "-I${prefix}/include"
+        "${WORK_DIR}/all_headers.cpp" -o "${object}")
     unset(found_compiler)
+    check_defines_no_data("${object}" "${compiler}")
   endforeach()
 endfunction()
 
+# Fails when OBJECT defines data with external linkage (nm's B, D, G, R, S, V and unique u), other
+# than the exception-handling personality reference every C++ object carries.
+function(check_defines_no_data object label)
+  execute_process(COMMAND nm -C --defined-only "${object}" RESULT_VARIABLE rc OUTPUT_VARIABLE listing
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${object}: ${err}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(defined "")
+  foreach(line ${lines})
+    if(line MATCHES "^[0-9a-f]* [BDGRSVu] (.*)$")
+      set(name "${CMAKE_MATCH_1}")
+      if(NOT name MATCHES "^DW\\.ref\\.")
+        list(APPEND defined "${name}")
+      endif()
+    endif()
+  endforeach()
+  if(defined)
+    list(JOIN defined "\n  " names)
+    message(FATAL_ERROR "the installed headers define data in every host that includes them "
+                        "(${label}); define it in the library instead:\n  ${names}")
+  endif()
+endfunction()
+
+# Runs a consumer: its own checks, then one request to the sample platform; prints what it got.
+function(run_consumer program data)
+  execute_process(COMMAND "${program}" "${data}" "${SERVER_URL}" demo-token "${CA_FILE}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "workspace northwind")
+    message(FATAL_ERROR "${program} failed (${rc}) against the sample platform:\n${out}\n${err}")
+  endif()
+  string(STRIP "${out}" out)
+  string(REPLACE "\n" "; " out "${out}")
+  message(STATUS "${program}: ${out}")
+endfunction()
+
 # Configures, builds and runs the CMake consumer (and its whole-archive twin, which it makes for a
-# static library); ARGN adds cache settings.
+# static library) with COMPILER; ARGN adds cache settings.
 function(check_cmake_consumer prefix label compiler)
   set(dir "${WORK_DIR}/${label}-cmake-consumer")
   run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/install/consumer" -B "${dir}"
       -G "${GENERATOR}" -DCMAKE_CXX_COMPILER=${compiler} -DCMAKE_PREFIX_PATH=${prefix} ${ARGN})
   run(${CMAKE_COMMAND} --build "${dir}")
-  run("${dir}/consumer" "${WORK_DIR}/${label}-cmake-data")
+  run_consumer("${dir}/consumer" "${WORK_DIR}/${label}-cmake-data")
   if(EXISTS "${dir}/consumer_whole")
-    run("${dir}/consumer_whole" "${WORK_DIR}/${label}-cmake-whole-data")
+    run_consumer("${dir}/consumer_whole" "${WORK_DIR}/${label}-cmake-whole-data")
   endif()
 endfunction()
 
-# Builds and runs the consumer against `prefix` both ways; `label` names the build folders. For a
-# static library, the pkg-config host is also linked with every object of the archive, as the
-# CMake one is.
-function(check_consumers prefix label)
-  # 1. find_package
-  check_cmake_consumer("${prefix}" "${label}" "${CXX}" ${sanitize_flags})
-
-  # 2. pkg-config, the line the README shows (a shared library also needs its folder at run time)
-  set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
-  execute_process(COMMAND pkg-config --cflags --libs OMCoreFramework RESULT_VARIABLE rc OUTPUT_VARIABLE flags
+# pkg-config's answer to OPTION for OMCoreFramework (PKG_CONFIG_PATH names the prefix), as a list.
+macro(pkg_config variable option)
+  execute_process(COMMAND pkg-config ${option} OMCoreFramework RESULT_VARIABLE rc OUTPUT_VARIABLE ${variable}
                   ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "pkg-config does not know OMCoreFramework in ${prefix}: ${err}")
+    message(FATAL_ERROR "pkg-config does not know OMCoreFramework in $ENV{PKG_CONFIG_PATH}: ${err}")
   endif()
-  separate_arguments(flags UNIX_COMMAND "${flags}")
-  set(object "${WORK_DIR}/${label}-pkg-consumer.o")
-  run(${CXX} ${extra} -Wall -Wextra -Werror -c "${SOURCE_DIR}/tests/install/consumer/main.cpp" -o "${object}" ${flags})
-  run(${CXX} ${extra} "${object}" -o "${WORK_DIR}/${label}-pkg-consumer" ${flags} "-Wl,-rpath,${prefix}/lib")
-  run("${WORK_DIR}/${label}-pkg-consumer" "${WORK_DIR}/${label}-pkg-data")
-  if(EXISTS "${prefix}/lib/libOMCoreFramework.a")
-    list(TRANSFORM flags REPLACE "^-lOMCoreFramework$" "-Wl,--whole-archive;-lOMCoreFramework;-Wl,--no-whole-archive")
-    run(${CXX} ${extra} "${object}" -o "${WORK_DIR}/${label}-pkg-whole-consumer" ${flags})
-    run("${WORK_DIR}/${label}-pkg-whole-consumer" "${WORK_DIR}/${label}-pkg-whole-data")
-  endif()
+  separate_arguments(${variable} UNIX_COMMAND "${${variable}}")
+endmacro()
+
+# Builds and runs the consumer against `prefix` both ways, with each of HOST_COMPILERS; `label`
+# names the build folders. For a static library, the pkg-config host is also linked with every
+# object of the archive, as the CMake one is.
+function(check_consumers prefix label)
+  foreach(compiler ${HOST_COMPILERS})
+    get_filename_component(name "${compiler}" NAME)
+    set(host "${label}-${name}")
+    # 1. find_package
+    check_cmake_consumer("${prefix}" "${host}" "${compiler}" ${sanitize_flags})
+
+    # 2. pkg-config, the line the README shows (a shared library also needs its folder at run time)
+    set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+    pkg_config(cflags --cflags)
+    pkg_config(libs --libs)
+    set(object "${WORK_DIR}/${host}-pkg-consumer.o")
+    run(${compiler} ${extra} -Wall -Wextra -Werror -c "${SOURCE_DIR}/tests/install/consumer/main.cpp" -o "${object}" ${cflags})
+    run(${compiler} ${extra} "${object}" -o "${WORK_DIR}/${host}-pkg-consumer" ${libs} "-Wl,-rpath,${prefix}/lib")
+    run_consumer("${WORK_DIR}/${host}-pkg-consumer" "${WORK_DIR}/${host}-pkg-data")
+    if(EXISTS "${prefix}/lib/libOMCoreFramework.a")
+      list(TRANSFORM libs REPLACE "^-lOMCoreFramework$" "-Wl,--whole-archive;-lOMCoreFramework;-Wl,--no-whole-archive")
+      run(${compiler} ${extra} "${object}" -o "${WORK_DIR}/${host}-pkg-whole-consumer" ${libs})
+      run_consumer("${WORK_DIR}/${host}-pkg-whole-consumer" "${WORK_DIR}/${host}-pkg-whole-data")
+    endif()
+  endforeach()
 endfunction()
 
 # As this build installs it.
@@ -104,14 +175,9 @@ set(installed "${WORK_DIR}/prefix")
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${installed}")
 check_installed_tree("${installed}")
 check_headers_compile("${installed}")
-check_consumers("${installed}" "${LIBRARY_TYPE}")
 # A host built by clang links the g++-built library: the headers hold inline code and templates
-# that clang compiles itself. The sanitizers' runtimes of two compilers do not mix in one program,
-# so a sanitizer build checks clang's side by the header compile alone.
-if(NOT SANITIZE)
-  find_program(clang_compiler NAMES clang++ NO_CACHE REQUIRED)
-  check_cmake_consumer("${installed}" "clang" "${clang_compiler}")
-endif()
+# that clang compiles itself.
+check_consumers("${installed}" "${LIBRARY_TYPE}")
 
 # As a static build installs it: the same tree with the archive, its targets and its pkg-config
 # file in place of the shared library's.

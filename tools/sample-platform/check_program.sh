@@ -8,27 +8,15 @@ server=$1
 demo=$2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sample-platform-check.XXXXXX")
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/out"
-"$server" --quiet --ca-out "$work/ca.pem" >"$work/out" 2>"$work/err" &
-pid=$!
-exec 3<"$work/out"
-
 fail() {
   echo "check_program: $*" >&2
-  cat "$work/err" >&2 || true
+  cat "$work/server.err" >&2 || true
   exit 1
 }
-
-IFS= read -r -t 60 first <&3 || fail "no URL printed"
+source "$(dirname "$0")/../../testing/sample-platform.sh"
+sample_platform_start "$server"
+first=$first_line
 IFS= read -r -t 60 second <&3 || fail "no CA file printed"
-url=${first#Sample platform: }
 [[ "$url" =~ ^https://127\.0\.0\.1:[0-9]+$ ]] || fail "unexpected first line: $first"
 [ "$second" = "CA certificate:  $work/ca.pem" ] || fail "unexpected second line: $second"
 grep -q "BEGIN CERTIFICATE" "$work/ca.pem" || fail "the CA file holds no certificate"
