@@ -96,8 +96,8 @@ TEST_F(AIWorkFlowFollowUpsTest, TheScriptAfterTheAIRunIsSentForTheFormHoldingThe
       runs.aiRun(controller, form, std::nullopt, P::field("qty"), K::fieldSetValue, WorkFlowType::onUserInput, true, 0));
 
   EXPECT_TRUE(result.followUpErrors.empty());
-  std::vector<CannedRequest> scripts;
-  for (const CannedRequest& request : server->requests()) {
+  std::vector<testing::CannedRequest> scripts;
+  for (const testing::CannedRequest& request : server->requests()) {
     if (request.path.ends_with("/onuserinput")) scripts.push_back(request);
   }
   ASSERT_EQ(scripts.size(), 1u);

@@ -437,6 +437,12 @@ TEST(FormSubmitResponseParser, AnOpenURLTaskFollowsItsWindowOrFrame) {
   EXPECT_EQ(task.windowType().iframeName(), "panel");
   EXPECT_EQ(task.defaultWindowType(), std::nullopt);
 
+  EXPECT_TRUE(submitReplyOf(R"({"code":3000,"tasks":{"openurl":{"type":"same window"}}})").successResponse()->openURLTasks.empty());
+  EXPECT_TRUE(submitReplyOf(R"({"code":3000,"tasks":[{"openurl":{"url":"https://x.test"}}]})").successResponse()->openURLTasks.empty());
+}
+
+TEST_F(FormSubmitTest, AFramedOpenURLTaskKeepsTheLinksTargetAndNoEnvironment) {
+  host->setConfiguration(MintaraConfiguration{"https://platform.test", std::nullopt, std::nullopt});
   // A framed task keeps the link's texts and target, and no environment, even one the link names.
   const std::string staged = "https://platform.test/o/environment/stage/a/#Form:f";
   const SubmitResponse unframed =
@@ -455,9 +461,6 @@ TEST(FormSubmitResponseParser, AnOpenURLTaskFollowsItsWindowOrFrame) {
   EXPECT_EQ(inFrame.windowType().kind(), WindowType::Case::iframe);
   EXPECT_EQ(inFrame.windowType().iframeName(), "p");
   EXPECT_FALSE(inFrame.isToRetainQuery());
-
-  EXPECT_TRUE(submitReplyOf(R"({"code":3000,"tasks":{"openurl":{"type":"same window"}}})").successResponse()->openURLTasks.empty());
-  EXPECT_TRUE(submitReplyOf(R"({"code":3000,"tasks":[{"openurl":{"url":"https://x.test"}}]})").successResponse()->openURLTasks.empty());
 }
 
 TEST(FormSubmitResponseParser, BulkRepliesGiveOneResponsePerEntryOrNone) {
