@@ -555,11 +555,14 @@ TEST(RunEndFollowUps, ASelectAllReachesTheScreenOnItsOwnAndJoinsTheResult) {
   ASSERT_TRUE(testing::drainMainQueue());
   const auto applied = screen->applied();
   ASSERT_EQ(applied.size(), 2U);
-  std::vector<std::vector<P>> paths{applied[0].fieldAccessPathArray, applied[1].fieldAccessPathArray};
-  std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
-  // The run's own change set, and the select-all's, each once.
-  EXPECT_EQ(paths[0], std::vector{P::field("Pick")});
-  EXPECT_EQ(paths[1], std::vector{P::field("Title")});
+  // The run's own change set (Title), and the select-all's (Pick), each once, in either order.
+  std::vector<std::string> paths;
+  for (const WorkFlowChangeSet& changeSet : applied) {
+    ASSERT_EQ(changeSet.fieldAccessPathArray.size(), 1U);
+    paths.push_back(changeSet.fieldAccessPathArray[0].stringValue());
+  }
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"Pick", "Title"}));
   EXPECT_EQ(screen->callsOffMain(), 0);
   EXPECT_EQ(merged.fieldAccessPathArray, (std::vector{P::field("Title"), P::field("Pick")}));
   EXPECT_EQ(testing::choiceKeys(merged.alteredForm.getField("Pick")->typeCast<CheckboxField>()->fieldValue.selectedChoices),
