@@ -4,6 +4,8 @@
 #include <mutex>
 #include <tuple>
 
+#include <nlohmann/json.hpp>
+
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/JSONDictionary.h"
