@@ -4,7 +4,8 @@
 # report-host lists a report; form-host submits New_Job with two values (the platform keeps the
 # record, and lists it in Added_Jobs) or shows the field errors of a refusal; offline-host keeps
 # Site_Visit_Offline offline, stores an entry with the network off (nothing sent) and synchronises
-# it (the platform holds it once, in Site_Visits), or shows that the platform refused it.
+# it (the platform holds it once, in Site_Visits), or shows that the platform refused it. The
+# README's command lines for the examples run as they stand, but for the platform's port and CA file.
 #   check_host_examples.sh <README.md> <examples folder> <sample-platform> <form-host> <report-host> <offline-host>
 set -euo pipefail
 readme=$1
@@ -46,7 +47,21 @@ for example in form-host report-host offline-host; do
   diff -u "$work/source.cpp" "$work/readme.cpp" >&2 || fail "the README's excerpt of $file differs from its source"
 done
 
-# 2. The sample platform on a free loopback port, with a CA of its own; every request it answers
+# 2. The README's command lines for the examples: the block after its line
+# "<!-- examples/form-host, report-host, offline-host: commands -->", each line a program of
+# build/examples, the sample platform's URL (port PORT), demo-token and the CA file /tmp/sample-ca.pem,
+# then the example's own arguments. They run below, in their order, among the other cases.
+awk '$0 == "<!-- examples/form-host, report-host, offline-host: commands -->" { marked = 1; next }
+     marked && /^```$/ && !inside { inside = 1; next }
+     inside && /^```$/ { exit }
+     inside { print }' "$readme" >"$work/commands"
+mapfile -t readme_commands <"$work/commands"
+[ "${#readme_commands[@]}" -eq 4 ] ||
+  fail "the README's block of example commands should hold 4 lines, not ${#readme_commands[@]}"
+declare -A programs=([form-host]=$form_host [report-host]=$report_host [offline-host]=$offline_host)
+readme_next=0
+
+# 3. The sample platform on a free loopback port, with a CA of its own; every request it answers
 # is logged to requests.log.
 mkfifo "$work/out"
 "$server" --ca-out "$work/ca.pem" >"$work/out" 2>"$work/server.err" &
@@ -71,6 +86,21 @@ run() {
   printf '$ %s %s\n%s\n%s\n' "$(basename "$program")" "$*" "$output" "$errors"
   [ "$status" -eq "$expected" ] || fail "$(basename "$program") $* exited $status, not $expected"
 }
+# run_readme EXPECTED_STATUS: runs the README's next example command as it stands (its words split
+# as the shell splits them), with the platform's URL and CA file in place of the README's.
+run_readme() {
+  local expected=$1 line=${readme_commands[$readme_next]}
+  readme_next=$((readme_next + 1))
+  local words=()
+  mapfile -d '' words < <(printf '%s' "$line" | xargs printf '%s\0')
+  [[ ${#words[@]} -ge 4 && ${words[0]} =~ ^build/examples/(form-host|report-host|offline-host)$ ]] ||
+    fail "the README's command runs no example host: $line"
+  [ "${words[1]} ${words[2]} ${words[3]}" = "https://127.0.0.1:PORT demo-token /tmp/sample-ca.pem" ] ||
+    fail "the README's command does not start with the sample platform's URL, token and CA file: $line"
+  local program=${programs[${BASH_REMATCH[1]}]}
+  [[ $program == */${words[0]#build/} ]] || fail "the README names ${words[0]}, the build made $program"
+  run "$expected" "$program" "${words[@]:4}"
+}
 # has LINE...: each line is a whole line of the last output.
 has() {
   for line in "$@"; do
@@ -93,19 +123,21 @@ has "4100001 | Job No: J-101 | Customer: Harbor Foods | Status: Open" \
 run 0 "$report_host" Added_Jobs
 has "0 of 0 records"
 
-# form-host: the record saved, then kept by the platform with both values; a refusal names the field.
-run 0 "$form_host" "Boiler check" 3
+# form-host (the README's first line): the record saved, then kept by the platform with both values
+# (its second line); a refusal names the field.
+run_readme 0
 job=$(sed -n 's/^Saved: Job saved (record \([0-9][0-9]*\))$/\1/p' <<<"$output")
 [ -n "$job" ] || fail "no saved record in: $output"
 run 4 "$form_host" "" 2
 has "Refused: Some fields need a value" "  Title: Enter a value for Title"
-run 0 "$report_host" Added_Jobs
+run_readme 0
 has "$job | Title: Boiler check | Hours: 3" "1 of 1 records"
 
-# offline-host: kept, stored without network, sent once; the platform's report holds the entry once.
-run 0 "$offline_host" "Roof survey" Mira
+# offline-host (the README's third line): kept, stored without network, sent once; the platform's
+# report holds the entry once (its fourth line).
+run_readme 0
 has "Kept Site_Visit_Offline offline" "Stored without network: 1 pending" "Synchronised: 0 pending, 0 failed"
-run 0 "$report_host" Site_Visits
+run_readme 0
 has "1 of 1 records"
 count "^[0-9]+ \| Title: Roof survey \| Technician: Mira$" 1 "$work/output"
 # An entry without its mandatory Technician is refused and stays stored as failed.
@@ -113,6 +145,8 @@ run 4 "$offline_host" "No technician" ""
 has "Stored without network: 1 pending" "Synchronised: 0 pending, 1 failed"
 run 0 "$report_host" Site_Visits
 has "1 of 1 records"
+
+[ "$readme_next" -eq "${#readme_commands[@]}" ] || fail "the README's example commands did not all run"
 
 # What every example shares: a wrong command line, a CA file that cannot work, a refused token.
 status=0
@@ -129,7 +163,7 @@ status=0
 [ "$status" -eq 1 ] || fail "a refused token should exit 1, got $status"
 grep -q "CommonError.*authError(invalidToken)" "$work/err" || fail "unexpected error: $(cat "$work/err")"
 
-# 3. What the platform received, once it has stopped and logged every request: the offline form's
+# 4. What the platform received, once it has stopped and logged every request: the offline form's
 # definition fetched only to keep it offline (each store opened the stored one, sending nothing),
 # one bulk submit per synchronisation, and New_Job submitted twice (saved, refused).
 kill "$pid"
