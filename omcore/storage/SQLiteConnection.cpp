@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -94,22 +93,22 @@ bool onlySeparatorsLeft(std::string_view rest) {
 /// Makes the file `name` owner only (0600) when it is a file of another mode; nothing when there is
 /// no such file. A link is not followed (SQLite names the files it opened with links resolved).
 /// Answers what went wrong, or nothing.
+///
+/// The file is never opened for reading or writing here: closing such a descriptor drops every
+/// POSIX lock the process holds on the file, the very locks by which SQLite tells other processes
+/// that the database, its log and its index are in use. `fchmodat` without following a link
+/// reaches the file through a path-only descriptor, whose close drops no lock.
 std::optional<std::string> restrictToOwner(const std::string& name) {
-  const int descriptor = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return "open " + name + ": " + std::strerror(errno);
-  }
-  std::optional<std::string> failure;
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0) {
-    failure = "stat " + name + ": " + std::strerror(errno);
-  } else if (S_ISREG(status.st_mode) && (status.st_mode & 07777) != (S_IRUSR | S_IWUSR) &&
-             ::fchmod(descriptor, S_IRUSR | S_IWUSR) != 0) {
-    failure = "chmod " + name + ": " + std::strerror(errno);
+  if (::lstat(name.c_str(), &status) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return "stat " + name + ": " + std::strerror(errno);
   }
-  ::close(descriptor);
-  return failure;
+  if (!S_ISREG(status.st_mode) || (status.st_mode & 07777) == (S_IRUSR | S_IWUSR)) return std::nullopt;
+  if (::fchmodat(AT_FDCWD, name.c_str(), S_IRUSR | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) {
+    return "chmod " + name + ": " + std::strerror(errno);
+  }
+  return std::nullopt;
 }
 
 /// The database file and its write-ahead log and shared-memory index hold the user's data: each is
