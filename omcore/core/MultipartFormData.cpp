@@ -40,8 +40,6 @@ std::string multipartQuotedFileName(std::string_view fileName) {
       case '"': quoted += "%22"; break;
       case '\r': quoted += "%0D"; break;
       case '\n': quoted += "%0A"; break;
-      // Escaped too, so that a name already holding "%22" reads back as that text.
-      case '%': quoted += "%25"; break;
       default: quoted += c; break;
     }
   }

@@ -25,8 +25,9 @@ struct OMCORE_API MultipartFormData {
 
 namespace detail {
 
-/// `fileName` made safe inside a quoted filename parameter: '"', CR, LF and '%' become "%22",
-/// "%0D", "%0A" and "%25"; every other byte is kept.
+/// `fileName` made safe inside a quoted filename parameter: '"', CR and LF become "%22", "%0D" and
+/// "%0A", what browsers send for them; every other byte, "%" included, is kept (a name "100%.txt"
+/// arrives as written).
 std::string multipartQuotedFileName(std::string_view fileName);
 
 /// One part named "file", the whole body:
