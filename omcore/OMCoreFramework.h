@@ -14,6 +14,7 @@
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
+#include "omcore/platform/HTTPBodySource.h"
 #include "omcore/platform/Font.h"
 #include "omcore/platform/Image.h"
 #include "omcore/platform/JSON.h"

@@ -53,6 +53,10 @@ int runHtmlFile(const DemoSession& session, const DemoOptions& options, DemoOutp
 /// What html-file prints of HTML the pipeline rewrote (each piece, the tasks and actions with
 /// `withPieces`), and the same as a JSON value.
 void printParsedHtml(const ParsedHTML& parsed, bool withPieces, DemoOutput& output);
+/// Runs the HTML pipeline on `html` (with --font) and prints it as html-file does; a page the
+/// pipeline refuses fails as `step`, one that takes longer than --timeout too.
+int runHtmlPipeline(const std::string& step, const std::string& html, const Application& application,
+                    const DemoOptions& options, DemoOutput& output);
 int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 // The reference tables need no platform: these run without a session.
