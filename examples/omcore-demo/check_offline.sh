@@ -134,6 +134,11 @@ count "Title: No technician | Technician: Jonas" 1
 demo 0 offline report northwind field-service All_Jobs
 has "(4 records, by record cursor)" "page 1: 2 of 4 records stored" "page 2: 4 of 4 records stored" \
   "Downloaded 4 records in 2 pages"
+# A report kept offline is no form: both listings still count the form alike, and a
+# synchronisation passes it by.
+stored_entries_agree 0
+demo 0 offline sync
+has "Accepted 0, 0 pending, 0 failed"
 
 demo 0 offline apps
 has "Field Service [field-service] in northwind"
