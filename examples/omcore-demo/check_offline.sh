@@ -2,7 +2,7 @@
 # The offline subcommands end to end against one sample-platform program and one data folder:
 # Site_Visit_Offline kept offline with its lookup data, three entries stored (one with a photo and
 # two Checks rows, one stored with the network switched off, one without its mandatory
-# Technician), sent in one synchronisation (two accepted, one refused with its field error), the
+# Technician; "offline forms" and "offline-forms" count them alike), sent in one synchronisation (two accepted, one refused with its field error), the
 # refused one edited and sent on its own, and the platform's report of the form's records holding
 # each entry once; then All_Jobs downloaded for offline use in cursor pages, the catalogue of what
 # is kept offline, and both removed again.
@@ -56,6 +56,18 @@ count() {
 
 form=(northwind field-service Site_Visit_Offline)
 
+# stored_entries_agree N: "offline forms" (pending and failed) and "offline-forms" (stored
+# entries) both give the form N entries.
+stored_entries_agree() {
+  local path="${form[0]}/${form[1]}/${form[2]}" listed kept
+  demo 0 offline forms
+  listed=$(awk -v path="  $path " 'index($0, path) == 1 { sub(/.*\): /, ""); print $1 + $3 }' <<<"$output")
+  demo 0 offline-forms
+  kept=$(grep -F "  form $path " <<<"$output" | sed -n 's/.*, \([0-9]*\) stored entr.*/\1/p')
+  [ "$listed" = "$1" ] || fail "offline forms gives $path ${listed:-no} entries, not $1"
+  [ "$kept" = "$1" ] || fail "offline-forms gives $path ${kept:-no} stored entries, not $1"
+}
+
 # Without a network the library refuses to keep the form offline: its typed error, exit 1.
 demo 1 --offline offline save "${form[@]}"
 has "offline save northwind/field-service/Site_Visit_Offline failed: omcore::MintaraError::CommonError: MintaraError.CommonError.networkError(noNetwork)"
@@ -83,6 +95,7 @@ grep -q "pending .*Roof survey" <<<"$output" || fail "Roof survey is not stored"
 
 demo 0 offline add "${form[@]}" --set "Title=No technician"
 count "pending  " 3
+stored_entries_agree 3
 
 demo 0 offline sync
 has "notification OfflineEntriesSubmitting on" "notification OfflineEntriesSubmitted on" \
@@ -95,6 +108,7 @@ demo 0 offline forms
 has "northwind/field-service/Site_Visit_Offline (Site Visit (offline)): 0 pending, 1 failed"
 demo 0 --json offline forms
 has '"form": "northwind/field-service/Site_Visit_Offline"' '"pending": 0' '"failed": 1'
+stored_entries_agree 1
 
 # Sent again unchanged it is refused again (exit 4) and stays.
 demo 4 offline resubmit "${form[@]}" "$refused"
@@ -108,6 +122,7 @@ demo 0 offline resubmit "${form[@]}" "$refused"
 has "Saved: Visit planned"
 demo 0 offline list "${form[@]}"
 has "Entries of northwind/field-service/Site_Visit_Offline" "  none"
+stored_entries_agree 0
 
 # The platform's report of the form's records: each entry once.
 demo 0 report northwind field-service Site_Visits
@@ -119,6 +134,11 @@ count "Title: No technician | Technician: Jonas" 1
 demo 0 offline report northwind field-service All_Jobs
 has "(4 records, by record cursor)" "page 1: 2 of 4 records stored" "page 2: 4 of 4 records stored" \
   "Downloaded 4 records in 2 pages"
+# A report kept offline is no form: both listings still count the form alike, and a
+# synchronisation passes it by.
+stored_entries_agree 0
+demo 0 offline sync
+has "Accepted 0, 0 pending, 0 failed"
 
 demo 0 offline apps
 has "Field Service [field-service] in northwind"

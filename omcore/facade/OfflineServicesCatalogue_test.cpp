@@ -18,6 +18,7 @@
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
 #include "testing/OfflineSyncFixture.h"
+#include "testing/SavedReportFixture.h"
 #include "testing/TestData.h"
 
 namespace omcore {
@@ -226,18 +227,22 @@ TEST_F(OfflineRemovalTest, AFormGoesWithItsEntriesAndRegistrationOnceTheTablesAr
 }
 
 TEST_F(OfflineRemovalTest, AReportIsRemovedWhenItsDataMetaAndRegistrationHaveAllGone) {
-  const ReportInfo report(std::nullopt, std::string("acme"), std::string("crm"), "orders", ComponentType::report,
-                          std::nullopt, std::nullopt, false, std::nullopt);
+  const auto kept = testing::savedReportComponent("acme", "crm", "orders");
+  const ComponentProtocol& report = *kept;
   keep("acme", "crm", "lead");
   await(OfflineServices::addComponentForOffline(report, "{}", "{}"));
-  insert(OfflineComponentMetaTable(), manager->db(), testing::dataOf(R"({"meta":{}})"), report);
+  // Its meta and its records, stored as the download stores them.
+  auto list = testing::keptListReport(manager, kept);
+  ASSERT_TRUE(list);
+  list->records = {testing::savedRecord(*list, "r1", {{"status", "open"}})};
+  ASSERT_TRUE(await(saveReport(manager, *list)));
   const std::string records = OfflineReportHandler::tableName(report);
-  manager->db().execute("CREATE TABLE \"" + records + "\" (om_recordID TEXT NOT NULL)");
+  ASSERT_EQ(manager->db().count(records), 1);
   ASSERT_TRUE(OfflineServices::isReportSavedInOffline(report));
 
-  const OfflineComponent kept = registered("orders");
-  ASSERT_EQ(kept.type(), ComponentType::report);
-  await(OfflineServices::deleteComponentFromOffline(kept));
+  const OfflineComponent registration = registered("orders");
+  ASSERT_EQ(registration.type(), ComponentType::report);
+  await(OfflineServices::deleteComponentFromOffline(registration));
   // Everything is gone when the promise fulfils.
   EXPECT_FALSE(isRegistered("orders"));
   EXPECT_FALSE(OfflineServices::isReportSavedInOffline(report));
@@ -245,7 +250,7 @@ TEST_F(OfflineRemovalTest, AReportIsRemovedWhenItsDataMetaAndRegistrationHaveAll
   EXPECT_TRUE(isRegistered("lead"));
 
   // Removing it again finds nothing left to remove, which is no failure.
-  EXPECT_NO_THROW(await(OfflineServices::deleteComponentFromOffline(kept)));
+  EXPECT_NO_THROW(await(OfflineServices::deleteComponentFromOffline(registration)));
 }
 
 }  // namespace

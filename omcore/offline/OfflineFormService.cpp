@@ -15,6 +15,7 @@
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/platform/URLError.h"
 #include "omcore/storage/DBManager.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 
 namespace omcore {
 namespace {
@@ -84,7 +85,14 @@ std::pair<std::vector<FieldAccessPath>, std::vector<FieldAccessPath>> OfflineFor
 Promise<void> OfflineFormService::deleteDynamicLookupTable(const FieldAccessPath& fieldAccessPath) const {
   const auto table = DynamicLookupTableName::forField(form_, fieldAccessPath);
   if (!table) return Promise<void>::rejected(Error(FormError::offlineError("Invalid Table Name")));
-  return DBManager::shared()->database().dropTable(*table).map([](bool) {});
+  // Only the form's own table goes: a namesake of another component or of the library stays.
+  return DBManager::shared()
+      ->database()
+      .perform([table = *table, owner = detail::TableOwner::form(form_.workSpaceName, form_.appLinkName,
+                                                                 form_.linkName())](SQLiteConnection& connection) {
+        detail::GeneratedTableOwners::dropOwned(connection, table, owner);
+      })
+      .map([] {});
 }
 
 Promise<void> OfflineFormService::deleteFormRelatedTables() const {

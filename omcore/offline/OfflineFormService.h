@@ -101,8 +101,9 @@ class OMCORE_API OfflineFormService : public std::enable_shared_from_this<Offlin
   /// Fulfils on `CustomQueue::dispatchQueue()` when all are gone; rejects with the first failure
   /// (those finished before it stay done). Needs no delegate and no download.
   Promise<void> deleteFormRelatedTables() const;
-  /// Drops the field's lookup-data table if it exists; `FormError::offlineError("Invalid Table
-  /// Name")` when the field has none (no such field, or a name that cannot be a table's).
+  /// Drops the field's lookup-data table if it exists and was made for this form (a namesake of
+  /// another component or of the library stays); `FormError::offlineError("Invalid Table Name")`
+  /// when the field has none (no such field, or a name that cannot be a table's).
   Promise<void> deleteDynamicLookupTable(const FieldAccessPath& fieldAccessPath) const;
 
   /// Asks the download to stop; returns at once.

@@ -384,6 +384,18 @@ TEST_F(OfflineFormServiceTest, DeletingTheTablesOfAFormWithoutLookupsDropsItsEnt
   testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
 }
 
+TEST_F(OfflineFormServiceTest, ATableOfTheLookupsNameThatWasNotMadeForTheFormStays) {
+  // Made for another form, or by nobody the library knows: neither is the form's to drop.
+  const Form form = registeredForm(kCustomerOnly);
+  const std::string table = tableOf(form, FieldAccessPath::field("Customer"));
+  manager->db().execute("CREATE TABLE " + DynamicLookupTableName::quotedIdentifier(table) + " (Key TEXT)");
+  manager->db().execute("INSERT INTO " + DynamicLookupTableName::quotedIdentifier(table) + " VALUES ('kept')");
+  testing::await(OfflineFormService(form, {}).deleteDynamicLookupTable(FieldAccessPath::field("Customer")));
+  testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+  EXPECT_EQ(rowsIn(table), 1);
+  EXPECT_FALSE(manager->db().tableExists(testing::kMain));
+}
+
 TEST_F(OfflineFormServiceTest, AFieldWithoutATableNameCannotBeDropped) {
   const OfflineFormService service(testing::offlineEntryForm(kCustomerOnly), {});
   EXPECT_EQ(testing::awaitError(service.deleteDynamicLookupTable(FieldAccessPath::field("NoSuchField"))),

@@ -513,7 +513,8 @@ void FormOfflineHandler::syncOfflineRecords(std::function<void()> completion) co
   if (!submissionInProgress().compare_exchange_strong(expected, true)) return;
   const auto manager = dbManager;
   const auto queue = OfflineSyncQueue::customQueue();
-  fetchAvailableFormsInOffline(manager)
+  // The forms' own entry tables, as recorded: never a saved report's records table.
+  fetchFormsWithEntryTables(manager)
       .then(queue,
             [manager](const std::vector<FormInfo>& forms) {
               std::vector<Promise<void>> chains;

@@ -100,7 +100,9 @@ class OMCORE_API FormOfflineRecordSync {
 
 /// The synchronisation of every form kept offline.
 ///
-/// A run reads the forms kept offline; for each form with stored entries (all at once) it rebuilds
+/// A run reads the forms kept offline that hold an entry table of their own, as recorded when the
+/// table was made (`fetchFormsWithEntryTables`: never a saved report, whatever its names); for
+/// each form with stored entries (all at once) it rebuilds
 /// the form from its stored meta, reads the entries' main rows once (each entry's child rows as it
 /// is prepared), prepares the entries one after another
 /// (`FormOfflineRecordSync`), and sends them in bulk submits of at most ten, each group as soon as

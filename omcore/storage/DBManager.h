@@ -105,8 +105,9 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   const SQLiteDatabase& database() const noexcept { return *database_; }
 
   /// Creates every table that does not exist yet, in this order: "om_mintara_meta",
-  /// "om_offline_component_meta", "om_offline_record_action" and "om_advanced_lookup_tables" on
-  /// `db()`, synchronously (the first
+  /// "om_offline_component_meta", "om_offline_record_action", "om_advanced_lookup_tables" and the
+  /// record of made tables' owners "om_table_owners" (whose creation records the made tables of a
+  /// folder written before it existed) on `db()`, synchronously (the first
   /// failure ends this step); then, through `database()`, "image_cache_table",
   /// "om_application_tables", "om_offline_component" and, once that one is there,
   /// "offline_app_tables". Existing tables and rows are kept. Throws nothing; failures are printed.
@@ -183,7 +184,9 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   /// records the table for the registration; a later page only inserts. Every value is bound. Any
   /// failure rolls the whole page back (the table is as it was) and rejects with it, such as
   /// `SQLiteError::invalidIdentifier` for a bad name or `OfflineError::noRecordFound` for names
-  /// without registration.
+  /// without registration. A name that is the library's, another component's, or a table the
+  /// library did not make for this form is refused before anything is dropped or written, with
+  /// `FormError::offlineError("<table> belongs to another component")`.
   Promise<void> saveLookupDataPage(LookupDataPage page) const;
   /// Inserts one "offline_app_tables" row; true when the statement ran.
   Promise<bool> insertToOfflineAppTable(std::int64_t id, std::string tableName, std::string type) const;
