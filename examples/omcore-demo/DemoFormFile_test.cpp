@@ -351,8 +351,9 @@ TEST(DemoFormFile, AScriptErrorShowsItsMessage) {
     const FormFileRun json = runFormFileCommand({"--json", "form-file", meta, "--reply", c.reply, "--run", c.run});
     ASSERT_EQ(json.status, exitSuccess) << json.err;
     const JSON shown = JSON::parse(json.out);
-    EXPECT_EQ(shown["errorMessage"], c.errorMessage) << c.reply << " " << c.run;
-    EXPECT_EQ(shown["formChanges"], c.errorMessage.is_null() ? JSON::array() : JSON::parse(R"(["error"])")) << c.reply;
+    ASSERT_TRUE(shown.contains("errorMessage")) << json.out;
+    EXPECT_EQ(shown.at("errorMessage"), c.errorMessage) << c.reply << " " << c.run;
+    EXPECT_EQ(shown.at("formChanges"), c.errorMessage.is_null() ? JSON::array() : JSON::parse(R"(["error"])")) << c.reply;
     const FormFileRun text = runFormFileCommand({"form-file", meta, "--reply", c.reply, "--run", c.run});
     ASSERT_EQ(text.status, exitSuccess) << text.err;
     if (c.errorMessage.is_null()) {
