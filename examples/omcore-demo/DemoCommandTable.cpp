@@ -146,12 +146,16 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "(--report R --bulk-edit ID,ID...); its rules and on-load script run as it opens, with a form "
                    "screen that prints each call it hears and the queue it ran on; opening runs the initial formulas. Each "
                    "--set LINK=VALUE is then entered as in form-file, the AI fields that depend on it are computed "
-                   "and its on-user-input script runs, until the screen hears sorlaCompleted; --click BUTTON runs the "
+                   "and its on-user-input script runs, until the screen hears sorlaCompleted (a bulk edit only takes "
+                   "the values); --click BUTTON runs the "
                    "button's script, --add-row SUB adds a row to the subform and runs its add-row script, "
-                   "--delete-row SUB:N runs the delete-row script of row N and removes it; --lookup FIELD then opens the form that lookup field refers to, "
-                   "passing the values it is configured to pass. The form is printed as form-file prints it; "
+                   "--delete-row SUB:N runs the delete-row script of row N and removes it (each with the report and "
+                   "record the form was opened for); --lookup FIELD then opens the form that lookup field refers to, "
+                   "passing the values it is configured to pass. The form is printed as form-file prints it, with "
+                   "the message of a script error and the open-URL tasks and alerts of every run; "
                    "with --submit it is submitted instead, in the mode it was opened in (add, add from R, update "
-                   "of the record, update of the records at once), and the answer printed: message, record id and "
+                   "of the record, update of the records at once, add from the lookup), and the answer printed: "
+                   "message, record id, the lookup's new option and "
                    "open-URL tasks, or each field error with its path (exit 4)",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
                      if (p.size() != 3) return "form wants a workspace, an app and a form: form W APP FORM";
@@ -159,10 +163,9 @@ std::vector<DemoSubcommand> subcommandTable() {
                        return "--record and --bulk-edit name records of a report: add --report R";
                      }
                      if (d.recordFile && !d.bulkEditRecordIDs.empty()) return "--record and --bulk-edit exclude each other";
-                     if (d.formSubmit && d.formLookupField) return "--submit sends the form opened, not a lookup's: drop --lookup";
-                     if (!d.bulkEditRecordIDs.empty() && (d.formLookupField || !d.formSetValues.empty() ||
-                                                          d.formClickButton || d.formAddRow || d.formDeleteRow)) {
-                       return "--bulk-edit opens the form without rules or scripts: --lookup, --set, --click, "
+                     if (!d.bulkEditRecordIDs.empty() &&
+                         (d.formLookupField || d.formClickButton || d.formAddRow || d.formDeleteRow)) {
+                       return "--bulk-edit opens the form without rules or scripts: --lookup, --click, "
                               "--add-row and --delete-row do not apply";
                      }
                      for (const auto& name : p) {

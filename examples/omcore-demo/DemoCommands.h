@@ -16,6 +16,7 @@
 #include "omcore/app/SectionList.h"
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
+#include "omcore/form/model/LookUpAPIConfiguration.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
 #include "omcore/formservices/SubmitResponse.h"
 #include "omcore/platform/JSON.h"
@@ -66,10 +67,12 @@ int runCriteria(const DemoOptions& options, DemoOutput& output);
 int runFormFile(const DemoOptions& options, DemoOutput& output);
 int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// The form command's --submit (DemoFormSubmit.cpp): `form` sent in the mode the command opened it
-/// in (add, add from the report, update of the record, update of the records at once) and the
-/// server's answer printed: the message, the record id and open-URL tasks of a saved record (exit
-/// 0), or the message and each field error with its path of a refused one (exit 4).
-int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output);
+/// in (add, add from the report, update of the record, update of the records at once, or, with
+/// `lookup`, add in the form opened from that lookup context) and the server's answer printed: the
+/// message, the record id, the lookup's new option and open-URL tasks of a saved record (exit 0),
+/// or the message and each field error with its path of a refused one (exit 4).
+int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output,
+                  const std::optional<LookUpAPIConfiguration>& lookup = std::nullopt);
 /// The user's entry of `--set LINK=VALUE`: the main-form field LINK, or the part PART of the name
 /// or address field NAME for LINK = NAME.PART, takes the text through the input values; then the
 /// rules that depend on the main-form field run. The exit status (with the reason printed under
@@ -79,9 +82,9 @@ std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::
 /// The queue the calling code runs on, as the demo prints it: "main", a queue's label, or "a
 /// thread of no queue".
 std::string currentQueueName();
-/// The server's answer to a submit as `runFormSubmit` prints it: the message, record id and
-/// open-URL tasks of a saved record (exit 0), or the message and each field error with its path
-/// of a refused one (exit 4); the same as a JSON value.
+/// The server's answer to a submit as `runFormSubmit` prints it: the message, record id, the
+/// lookup's new option and open-URL tasks of a saved record (exit 0), or the message and each
+/// field error with its path of a refused one (exit 4); the same as a JSON value.
 int printSubmitResponse(const SubmitResponse& response, DemoOutput& output);
 /// A field's path as the form commands print it: "Link", "Link.part", "Sub.row.Link", "Sub.row.Link.part".
 std::string formFilePathText(const FieldAccessPath& path);

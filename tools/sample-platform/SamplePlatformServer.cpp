@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -825,6 +826,8 @@ struct SamplePlatformServer::Impl {
     for (const char* action : {"onuserinput", "calculateformula", "addrow", "deleterow"}) {
       const std::string pattern = std::string(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/)") + action;
       s.Post(pattern, [this, action](const auto& req, auto& res) {
+        const std::string_view kind(action);
+        if ((kind == "addrow" || kind == "deleterow") && !rowScriptNamesItsRecord(req, res)) return;
         formScript(AppKey{req.matches[1], req.matches[2]}, req.matches[3], std::string(req.matches[4]) + "." + action,
                    req.body, res);
       });
@@ -1132,6 +1135,22 @@ struct SamplePlatformServer::Impl {
     JSON reply = readJSONObject(*folder / "onload.json");
     fillQuvaTexts(reply, sent["data"]);
     sendJSON(res, 200, reply);
+  }
+
+  /// A row script runs in the record's context: a form opened from a report ("formAccessType" 2 or
+  /// 4) names the report ("viewLinkName"), a form opened for a record (3) the report and the record
+  /// ("ID"). A request without them is refused (400) before anything runs.
+  static bool rowScriptNamesItsRecord(const httplib::Request& req, httplib::Response& res) {
+    const auto mode = param(req, "formAccessType").value_or("");
+    const auto named = [&](const char* name) { return !param(req, name).value_or("").empty(); };
+    const bool fromReport = mode == "2" || mode == "3" || mode == "4";
+    if ((fromReport && !named("viewLinkName")) || (mode == "3" && !named("ID"))) {
+      sendError(res, 400, kBadRequest,
+                "A row script of a form opened from a report names the report (viewLinkName), and of a record "
+                "also the record (ID)");
+      return false;
+    }
+    return true;
   }
 
   /// A form's field, row or button script: the file apps/<workspace>/<app>/forms/<form>/scripts/
