@@ -11,8 +11,6 @@
 #include "omcore/page/html/HTMLParser.h"
 
 namespace omcore::demo {
-namespace {
-
 PageInfo demoPageInfo(const DemoOptions& options) {
   std::optional<ComponentOpenUrlInfo> openUrlInfo;
   if (options.pageQuery) {
@@ -21,8 +19,6 @@ PageInfo demoPageInfo(const DemoOptions& options) {
   return PageInfo(options.appWorkspace, options.appLinkName, options.pageLinkName, std::move(openUrlInfo),
                   options.environmentInfo());
 }
-
-}  // namespace
 
 int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const Application app(options.appWorkspace, options.appLinkName);

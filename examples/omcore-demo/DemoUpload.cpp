@@ -75,8 +75,7 @@ int runUpload(const DemoSession& session, const DemoOptions& options, DemoOutput
   if (const auto* reason = std::get_if<1>(&file)) return output.fail(exitFileUnusable, "upload: " + *reason);
   const std::string& bytes = std::get<0>(file);
 
-  const FormInfo info(options.formLinkName, options.formLinkName, options.appLinkName, options.appWorkspace,
-                      std::nullopt, options.environmentInfo());
+  const FormInfo info = demoFormInfo(options);
   auto opened = session.await<WorkFlowChangeSet>(
       [&](ResultCompletion<WorkFlowChangeSet> done) { OMFormAPIService::fetch(info, std::move(done)); });
   if (const auto& error = opened.error()) return output.error("upload " + name, *error);
