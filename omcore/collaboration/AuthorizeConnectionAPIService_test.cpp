@@ -297,6 +297,11 @@ TEST_F(AuthorizeConnectionServicesTest, NothingToAddressOrDotNamesSendNothing) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(c.call().error(), std::optional<Error>(c.expected));
   }
+  // An account name that is not UTF-8 cannot be written into the body.
+  const auto notText = run(std::make_shared<AuthorizeConnectionReuseAuthorizationAPIService>(
+      connectionOf(app()), authorizationOf("55"), std::string("\xff\xfe")));
+  ASSERT_TRUE(notText.error());
+  EXPECT_TRUE(notText.error()->is<JSONSerializationError>()) << notText.error()->description();
   EXPECT_EQ(server->requestCount(), 0u);
 }
 
