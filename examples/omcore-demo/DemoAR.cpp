@@ -85,12 +85,12 @@ int runAR(const DemoSession& session, const DemoOptions& options, DemoOutput& ou
       auto thumbnail = session.await<Data>([&](ResultCompletion<Data> done) {
         OMFormAPIService::downloadARModelThumbnail(model.thumbnailFilePath, path, form, std::move(done));
       });
-      if (const auto& error = thumbnail.error()) return output.error("ar " + key + " thumbnail of " + model.name, *error);
+      if (const auto& error = thumbnail.error()) return output.error("ar " + key + " thumbnail of " + printableText(model.name), *error);
       const bool sceneKept = cache->readModelData(model.modelPath).has_value();
       auto scene = session.await<Data>([&](ResultCompletion<Data> done) {
         OMFormAPIService::downloadARModelAsset(model, path, form, unpacker, std::move(done));
       });
-      if (const auto& error = scene.error()) return output.error("ar " + key + " scene of " + model.name, *error);
+      if (const auto& error = scene.error()) return output.error("ar " + key + " scene of " + printableText(model.name), *error);
       const auto kind = guessContentType(thumbnail.value());
       modelLines.push_back(printableText(set.name + "/" + model.name) + ": thumbnail " +
                            std::to_string(thumbnail.value().size()) + " bytes, " + kind.value_or("no image") +
@@ -113,9 +113,10 @@ int runAR(const DemoSession& session, const DemoOptions& options, DemoOutput& ou
         const std::string relative = set.name + "/" + model.name + "/" + marker;
         std::error_code error;
         const auto size = fs::file_size(cache->arCachePathURL() / relative, error);
-        if (error) return output.fail(exitUnexpectedAnswer, "ar: " + relative + " is not in the AR cache");
+        if (error) return output.fail(exitUnexpectedAnswer, "ar: " + printableText(relative) + " is not in the AR cache");
         files.push_back(JSON{{"path", relative}, {"bytes", size}});
-        lines.push_back(relative + "  " + std::to_string(size) + " bytes");
+        // Set, model and marker names are the platform's texts.
+        lines.push_back(printableText(relative) + "  " + std::to_string(size) + " bytes");
       }
     }
   }
