@@ -299,6 +299,7 @@
 #include "omcore/collaboration/BlueprintInfo.h"
 #include "omcore/collaboration/BlueprintInfoAPIService.h"
 #include "omcore/collaboration/AuthorizeConnection.h"
+#include "omcore/collaboration/AuthorizeConnectionAPIService.h"
 #include "omcore/collaboration/Comment.h"
 #include "omcore/collaboration/DemoUser.h"
 #include "omcore/collaboration/DemoUsersAPIService.h"

@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoConnections.h"
+#include "examples/omcore-demo/DemoServiceSubcommands.h"
 
 namespace omcore::demo {
 namespace {
@@ -121,6 +123,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    },
                    true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runPageMarkup(*s, d, o); }});
+  for (auto& entry : pageServiceSubcommands()) table.push_back(std::move(entry));
   table.push_back({"form-file", "META.json",
                    {{"--record"}, {"--access"}, {"--records"}, {"--set"}, {"--body"}, {"--reply"}, {"--run"}, {"--draft"}},
                    "read a form-meta reply (and an edited record's reply) from files into a form, run its rules as "
@@ -254,10 +257,12 @@ std::vector<DemoSubcommand> subcommandTable() {
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runUpload(*s, d, o); }});
   table.push_back({"ar", "W APP FORM FIELD", {},
-                   "the AR sets of the AR field FIELD of a form (asked of the platform once, then kept in the "
-                   "data folder) and their marker images from the library's AR cache, downloaded as one archive "
-                   "and stored only when the cache lacks one; then the cached files. A second run with the same "
-                   "--data-dir sends nothing and says so. A field without AR sets exits 4",
+                   "the AR assets of the AR field FIELD of a form opened to add a record, through the form "
+                   "façade: its AR sets, their marker images from the library's AR cache (downloaded as one "
+                   "archive and stored only when the cache lacks them; then the cached files), and each model's "
+                   "thumbnail and scene (the scene from the model's own address, kept in the AR cache). A second "
+                   "run with the same --data-dir answers the markers and scenes from the cache and says so. A "
+                   "field that is no AR field, or offers no sets, exits 4",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
                      if (p.size() != 4) return "ar wants a workspace, an app, a form and a field: ar W APP FORM FIELD";
                      for (const auto& name : p) {
@@ -277,6 +282,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "same --data-dir answers both from the caches",
                    [](const Arguments& p, DemoOptions& d) { return takeReportArguments("ar-model", 5, p, d); }, true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runARModel(*s, d, o); }});
+  table.push_back(recordMediaSubcommand());
   table.push_back({"tour", "", {},
                    "workspaces, the default workspace's apps, the first app's sections and two of its components, "
                    "the user, the unread notifications, one image and one page of the app's first list report",
@@ -470,7 +476,8 @@ std::vector<DemoSubcommand> subcommandTable() {
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runCommentAdd(*s, d, o); }});
   table.push_back({"comment-delete", "W APP REPORT RECORD ID", {},
-                   "delete one of the signed-in user's comments or replies (another's is refused)",
+                   "delete one of the signed-in user's comments or replies, found first in the record's comments: an id "
+                   "that is not there, or another user's comment, exits 4 with nothing sent",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
                      if (p.size() != 5 || p[4].empty()) {
                        return "comment-delete wants a record and a comment's id: comment-delete W APP REPORT RECORD ID";
@@ -505,6 +512,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runFeedback(*s, d, o); }});
+  table.push_back(connectionsSubcommand());
   table.push_back({"help", "", {}, "this text",
                    [](const Arguments& p, DemoOptions&) { return noArguments("help", p); }, false,
                    [](const DemoSession*, const DemoOptions&, DemoOutput& o) {

@@ -11,6 +11,7 @@
 #include "examples/omcore-demo/DemoSession.h"
 #include "omcore/app/AppList.h"
 #include "omcore/app/Component.h"
+#include "omcore/app/FormInfo.h"
 #include "omcore/app/ReportInfo.h"
 #include "omcore/report/services/ReportAPIConfiguration.h"
 #include "omcore/app/SectionList.h"
@@ -58,6 +59,16 @@ void printParsedHtml(const ParsedHTML& parsed, bool withPieces, DemoOutput& outp
 /// pipeline refuses fails as `step`, one that takes longer than --timeout too.
 int runHtmlPipeline(const std::string& step, const std::string& html, const Application& application,
                     const DemoOptions& options, DemoOutput& output);
+/// The form the command line names (`appWorkspace`, `appLinkName`, `formLinkName`) as the form
+/// façade takes it, in the selected environment (DemoCommands.cpp).
+FormInfo demoFormInfo(const DemoOptions& options);
+/// Writes `bytes` to `--out` when the command line names one and says so ("  written to FILE", and
+/// "writtenTo" in `json`); the exit status, said under `command`, of a write that failed.
+std::optional<int> writeOutFileIfAsked(const DemoOptions& options, const Data& bytes, const std::string& command,
+                                       JSON& json, DemoOutput& output);
+/// The page the command line names (`appWorkspace`, `appLinkName`, `pageLinkName`), opened with
+/// `--query` when given, in the selected environment (DemoPage.cpp).
+PageInfo demoPageInfo(const DemoOptions& options);
 int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 // The reference tables need no platform: these run without a session.
@@ -97,9 +108,11 @@ int runChoices(const DemoSession& session, const DemoOptions& options, DemoOutpu
 /// to add a record, with its progress, then the platform's path and file type; a field that is no
 /// file field of the form exits 4.
 int runUpload(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
-/// `ar W APP FORM FIELD` (DemoAR.cpp): the AR sets of the field (asked once, then kept in the data
-/// folder) and their markers from the library's AR cache, downloaded as one archive only when the
-/// cache lacks one; then the cached files. A field without AR sets exits 4.
+/// `ar W APP FORM FIELD` (DemoAR.cpp): through the form façade, the AR sets of the field of the form
+/// opened to add a record, their markers (from the library's AR cache, downloaded as one archive
+/// only when the cache lacks one; then the cached files) and each model's thumbnail and scene (from
+/// the model's own address, kept in the AR cache). A field that is no AR field, or offers no sets,
+/// exits 4.
 int runAR(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runARModel(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// The tour's step: the first form among `components` opened to add a record, its fields counted

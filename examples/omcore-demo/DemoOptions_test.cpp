@@ -269,7 +269,7 @@ TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
       {{"export", "w", "a", "R", "--format", "csv", "--near", "1,2"}, "--near belongs to the report subcommand"},
       {{"related", "w", "a", "R", "41", "--search", "a=b"}, "--search belongs to the choices, report and report-count"},
       {{"report", "w", "a", "R", "--format", "csv"}, "--format belongs to the export subcommand"},
-      {{"report", "w", "a", "R", "--out", "x"}, "--out belongs to the image, export and report-file"},
+      {{"report", "w", "a", "R", "--out", "x"}, "--out belongs to the image, page-image, record-media, export and report-file subcommands"},
       {{"tour", "--records", "41"}, "--records belongs to the form-file and export subcommands"},
       {{"form-file", "m.json", "--body", "draft"}, "--body is submit or script, not draft"},
       {{"tour", "--body", "submit"}, "--body belongs to the form-file subcommand"},
@@ -345,6 +345,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--delete-row", "Parts:1"}, {"--client-data", "host"}, {"--open", "7"},
       {"--replies", "9001"}, {"--limit", "5"}, {"--reply-to", "9001"}, {"--to", "de"},
       {"--row", "Checks:Item=Door"}, {"--file", "Photo=p.png"},
+      {"--reuse", "55"}, {"--auth-name", "Sales"},
   };
   return values;
 }

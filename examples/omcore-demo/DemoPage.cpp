@@ -9,8 +9,6 @@
 #include "omcore/facade/OMPageAPIService.h"
 
 namespace omcore::demo {
-namespace {
-
 PageInfo demoPageInfo(const DemoOptions& options) {
   std::optional<ComponentOpenUrlInfo> openUrlInfo;
   if (options.pageQuery) {
@@ -19,8 +17,6 @@ PageInfo demoPageInfo(const DemoOptions& options) {
   return PageInfo(options.appWorkspace, options.appLinkName, options.pageLinkName, std::move(openUrlInfo),
                   options.environmentInfo());
 }
-
-}  // namespace
 
 int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const Application app(options.appWorkspace, options.appLinkName);

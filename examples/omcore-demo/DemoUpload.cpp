@@ -81,8 +81,7 @@ int runUpload(const DemoSession& session, const DemoOptions& options, DemoOutput
     return output.fail(exitFileUnusable, "upload: cannot read " + options.uploadFile->string() + ": " + sizeError.message());
   }
 
-  const FormInfo info(options.formLinkName, options.formLinkName, options.appLinkName, options.appWorkspace,
-                      std::nullopt, options.environmentInfo());
+  const FormInfo info = demoFormInfo(options);
   auto opened = session.await<WorkFlowChangeSet>(
       [&](ResultCompletion<WorkFlowChangeSet> done) { OMFormAPIService::fetch(info, std::move(done)); });
   if (const auto& error = opened.error()) return output.error("upload " + name, *error);

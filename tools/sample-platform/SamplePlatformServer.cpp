@@ -29,6 +29,8 @@
 #include "testing/TestCertificates.h"
 #include "tools/sample-platform/SampleCollaboration.h"
 #include "tools/sample-platform/SampleComments.h"
+#include "tools/sample-platform/SampleConnections.h"
+#include "tools/sample-platform/SampleMedia.h"
 #include "tools/sample-platform/SampleDrafts.h"
 #include "tools/sample-platform/SamplePages.h"
 #include "tools/sample-platform/SampleLookups.h"
@@ -550,6 +552,8 @@ struct SamplePlatformServer::Impl {
   std::unique_ptr<SampleCollaboration> collaboration;
   /// Record comments per record, push registration, translation and per-app feedback.
   std::unique_ptr<SampleComments> commentRoutes;
+  /// The apps' connections and the authorisations they use.
+  std::unique_ptr<SampleConnections> connectionRoutes;
   /// Pages and HTML views, read from the app folders on each request.
   std::unique_ptr<SamplePages> pageRoutes;
   /// Submits and updates of records, answered from each form's submit.json.
@@ -590,6 +594,7 @@ struct SamplePlatformServer::Impl {
     }
     collaboration = std::make_unique<SampleCollaboration>(appFolders);
     commentRoutes = std::make_unique<SampleComments>(appFolders, data.user);
+    connectionRoutes = std::make_unique<SampleConnections>(appFolders);
     pageRoutes = std::make_unique<SamplePages>(options.dataDirectory, appFolders);
     submitRoutes = std::make_unique<SampleSubmits>(appFolders, options.bulkSubmitSaved);
     uploadRoutes = std::make_unique<SampleUploads>(appFolders);
@@ -780,10 +785,11 @@ struct SamplePlatformServer::Impl {
 
     collaboration->installRoutes(s, [this] { return serverURL(); });
     commentRoutes->installRoutes(s);
+    connectionRoutes->installRoutes(s);
     pageRoutes->installRoutes(s);
     submitRoutes->installRoutes(s);
     uploadRoutes->installRoutes(s);
-    arRoutes->installRoutes(s);
+    arRoutes->installRoutes(s, [this] { return serverURL(); });
     lookupRoutes->installRoutes(s);
     draftRoutes->installRoutes(s);
     s.Get("/api/v2/myworkspaces", [this](const auto& req, auto& res) { workspaces(res); });
@@ -959,6 +965,7 @@ struct SamplePlatformServer::Impl {
     }
     for (const auto& record : records) {
       if (sampleRecordText(record, "ID") != fileRecordID) continue;
+      if (answerFormMediaDownload(record, field, req, res, options.dataDirectory / "files")) return;
       const std::string link = sampleRecordText(record, field);
       // The record's own link names the file; the request's "filepath" must be that file.
       auto marker = link.find("filepath=");
@@ -1113,6 +1120,7 @@ struct SamplePlatformServer::Impl {
       reply["data"] = *found;
     }
     fillPassedFields(reply["meta"]["field_layout"], req);
+    arRoutes->fillARFields(reply["meta"]["field_layout"], *folder, key.workspace, key.app, serverURL());
     sendJSON(res, 200, reply);
   }
 

@@ -1184,6 +1184,22 @@ TEST(SamplePlatformServerData, UnusableDataIsReportedByFileNotServed) {
       {"a stage list's report without its file",
        [](const auto& d) { std::filesystem::remove(d / "apps/harbor-ops/dock-schedule/reports/Berth_Timeline.json"); },
        "lists the report Berth_Timeline"},
+      {"an approval task whose day is not its date",
+       [](const auto& d) {
+         const auto file = d / "apps/northwind/field-service/approvals.json";
+         auto data = JSON::parse(std::ifstream(file));
+         data["tasks"][0]["day"] = 1765756800000;  // 2025-12-15 beside the text "15 Dec 2026"
+         std::ofstream(file) << data.dump();
+       },
+       "approvals.json: a task's \"day\" is not the first millisecond of its \"date\" 15 Dec 2026"},
+      {"a connection of no kind",
+       [](const auto& d) {
+         const auto file = d / "apps/northwind/field-service/connections.json";
+         auto data = JSON::parse(std::ifstream(file));
+         data["connections"][0]["type"] = 4;
+         std::ofstream(file) << data.dump();
+       },
+       "connections.json: a connection's \"type\" is 1, 2 or 3"},
       {"app with a path in its name",
        [](const auto& d) {
          std::ofstream(d / "applications.json")
