@@ -394,10 +394,10 @@ Promise<void> OfflineServices::migrateAllOfflineComponents() {
   } catch (const Error&) {
     return Promise<void>::fulfilled();
   }
-  std::vector<Promise<void>> added;
-  added.reserve(components.size());
-  for (const Component& component : components) added.push_back(omcore::addComponentForOffline(manager, component, "", ""));
-  return all(std::move(added)).then(defaultQueue(), [] {});
+  // Only names without a registration are added: a registration the host or a download made keeps
+  // its UI text, meta, offline-capable flag and last sync time.
+  if (components.empty()) return Promise<void>::fulfilled();
+  return addMissingComponentsForOffline(manager, components).map(defaultQueue(), [](std::int64_t) {});
 }
 
 Promise<void> OfflineServices::deleteComponentFromOffline(const OfflineComponent& offlineComponent) {

@@ -161,12 +161,15 @@ struct OMCORE_API OfflineServices {
   static Promise<std::vector<FormInfo>> fetchAvailableOfflineForms();
   static Promise<std::vector<OfflineComponent>> getAllOfflineComponents();
   static Promise<std::vector<OfflineComponent>> getOfflineComponents(const ApplicationProtocol& for_);
-  /// The registrations last added more than 24 hours ago.
+  /// The registrations last added more than 24 hours ago, and those of forms whose lookup data
+  /// could not be downloaded again while they held stored entries (see `OfflineFormService`).
   static Promise<std::vector<OfflineComponent>> getUnsyncedOfflineComponents();
   static Promise<void> addComponentForOffline(const ComponentProtocol& component, std::string uiJson,
                                               std::string metaJson);
-  /// Registers every component of the older component metadata table (empty UI and meta texts);
-  /// fulfils at once when that table cannot be read, rejects with the first failing registration.
+  /// Registers the components of the older component metadata table that have no registration yet
+  /// (empty UI and meta texts), in one transaction: a registration that exists keeps its id, UI and
+  /// meta texts, offline-capable flag and last sync time. Fulfils at once, writing nothing, when
+  /// that table is empty or cannot be read; rejects with the database's error (nothing added).
   static Promise<void> migrateAllOfflineComponents();
   /// Removes a component kept offline. A report: the registration of its names, its saved data
   /// and meta, then the registration itself, one after another; the promise settles when all have
