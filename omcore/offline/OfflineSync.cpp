@@ -131,21 +131,51 @@ std::optional<std::pair<Data, std::string>> cellToUpload(const FieldValue& cell,
   return file;
 }
 
-/// The fields of the entry whose main row is `row`, with its child rows read on `db`.
-Restored restoreEntryRows(SQLiteConnection& db, const FormOfflineRecordSync& sync, const SQLRow& row) {
+/// An entry's rows as stored: its main row and the child rows of each subform field of the form,
+/// in field order.
+struct StoredEntryRows {
+  SQLRow main;
+  std::vector<std::vector<SQLRow>> children;
+};
+
+/// The entry's rows, read again in one read transaction, so that an entry rewritten since the run
+/// listed it is sent wholly as its new version, never as the old main row with the new rows.
+/// Nothing when it was deleted meanwhile. Rows only: its files are read after the transaction, so
+/// no other reader of the connection waits for the disk.
+std::optional<StoredEntryRows> readEntryRows(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
+  return db.transaction(TransactionMode::deferred, [&]() -> std::optional<StoredEntryRows> {
+    auto current = db.selectFirst(
+        sync.mainTableName,
+        SQLSelect{.columns = {},
+                  .where = SQLColumn<std::string>(std::string(FormOfflineTable::recordIDColumn)) == sync.mainRecordID,
+                  .orderBy = {},
+                  .limit = std::nullopt,
+                  .offset = std::nullopt});
+    if (!current) return std::nullopt;
+    StoredEntryRows rows{std::move(*current), {}};
+    for (const Field& field : sync.form.fields()) {
+      if (field->fieldType() != FieldType::subForm) continue;
+      rows.children.push_back(detail::offlineChildRows(
+          db, FormOfflineTable::getSubformTableName(sync.mainTableName, *field), sync.mainRecordID));
+    }
+    return rows;
+  });
+}
+
+/// The fields of the entry restored from its rows, its media files read now.
+Restored restoreEntryRows(const FormOfflineRecordSync& sync, const StoredEntryRows& stored) {
   Restored restored;
+  const SQLRow& row = stored.main;
   const std::vector<Field> definition = sync.form.fields().toVector();
   restored.fields =
       detail::restoreStoredFields(definition, row, sync.mainTableName, detail::StoredColumnReading::strict);
-  std::vector<std::vector<SQLRow>> childRows;
+  std::size_t child = 0;
   for (std::size_t index = 0; index < restored.fields.size(); ++index) {
     Field& field = restored.fields[index];
     const FieldType type = field->fieldType();
     if (type == FieldType::subForm) {
-      const auto stored = detail::offlineChildRows(
-          db, FormOfflineTable::getSubformTableName(sync.mainTableName, *field), sync.mainRecordID);
-      field = detail::restoreStoredRows(field, stored, sync.mainTableName, false, detail::StoredColumnReading::strict);
-      childRows.push_back(stored);
+      field = detail::restoreStoredRows(field, stored.children.at(child++), sync.mainTableName, false,
+                                        detail::StoredColumnReading::strict);
       const auto* subForm = field.typeCast<SubFormField>();
       if (subForm == nullptr) continue;
       const auto& rows = subForm->getEntries();
@@ -165,32 +195,32 @@ Restored restoreEntryRows(SQLiteConnection& db, const FormOfflineRecordSync& syn
     }
     if (!detail::isOfflineMediaKind(type)) continue;
     const auto text = row.get<std::optional<std::string>>(FormOfflineTable::getColumnName(*field));
-    const bool stored = text && !text->empty();
-    if (!stored) continue;
+    const bool hasFile = text && !text->empty();
+    if (!hasFile) continue;
     auto upload = mediaToUpload(getValue(field), field->linkName());
     restored.uploads.push_back({index, std::nullopt, std::nullopt, std::move(upload.first), std::move(upload.second)});
   }
-  restored.rowsFingerprint = detail::offlineEntryFingerprint(row, childRows);
+  restored.rowsFingerprint = detail::offlineEntryFingerprint(row, stored.children);
   return restored;
 }
 
 /// The entry restored for sending: strictly, so that a column that cannot be read (a password
-/// that does not open) fails the entry instead of sending it without that value. Its main row is
-/// read again with its child rows in one read transaction: an entry rewritten since the run listed
-/// it is sent wholly as its new version, never as the old main row with the new rows. Nothing when
-/// it was deleted meanwhile.
+/// that does not open) fails the entry instead of sending it without that value. Nothing when it
+/// was deleted before its rows were read, or was deleted or rewritten between reading its rows and
+/// its files: a file gone with it is no fault of the entry, which the next run sends as it is then
+/// (the fingerprint rule of the apply).
 std::optional<Restored> restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
-  return db.transaction(TransactionMode::deferred, [&]() -> std::optional<Restored> {
-    const auto current = db.selectFirst(
-        sync.mainTableName,
-        SQLSelect{.columns = {},
-                  .where = SQLColumn<std::string>(std::string(FormOfflineTable::recordIDColumn)) == sync.mainRecordID,
-                  .orderBy = {},
-                  .limit = std::nullopt,
-                  .offset = std::nullopt});
-    if (!current) return std::nullopt;
-    return restoreEntryRows(db, sync, *current);
-  });
+  auto stored = readEntryRows(db, sync);
+  if (!stored) return std::nullopt;
+  try {
+    return restoreEntryRows(sync, *stored);
+  } catch (const Error&) {
+    const auto now = detail::storedOfflineEntryFingerprint(
+        db, sync.mainTableName, detail::offlineChildTableNames(sync.mainTableName, sync.form.fields().toVector()),
+        sync.mainRecordID);
+    if (now != detail::offlineEntryFingerprint(stored->main, stored->children)) return std::nullopt;
+    throw;
+  }
 }
 
 /// Marks the entry failed with the failure record of "An Error Occurred", in one transaction.
