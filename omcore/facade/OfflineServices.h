@@ -109,7 +109,10 @@ struct OMCORE_API OfflineServices {
   /// with a success that keeps only the server's message; then "OfflineEntriesChanged" is posted.
   /// When that deletion fails, the promise rejects with its error: the record was saved on the
   /// server but the entry is still stored, and the host must not take it for unsent. A request that
-  /// fails rejects with its error.
+  /// fails rejects with its error. An entry is sent by one sender at a time: while a synchronisation
+  /// group or another resubmission has it (from taking it until its reply is applied), this one
+  /// rejects with `FormError::offlineError("<record id> is being sent")`, nothing uploaded or sent;
+  /// and a synchronisation leaves an entry alone while its resubmission has it.
   static Promise<SubmitResponse> submitFailedEntry(const OfflineRecord& offlineRecord, const Form& form);
 
   /// Posts "OfflineEntriesSubmitting" and starts the bulk synchronisation of every form kept

@@ -22,6 +22,7 @@
 #include "omcore/media/MediaUploadAPIServiceV2.h"
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"
+#include "omcore/offline/internal/OfflineEntriesInFlight.h"
 #include "omcore/offline/internal/OfflineEntryFiles.h"
 #include "omcore/offline/internal/OfflineEntryRows.h"
 #include "omcore/offline/internal/OfflineMediaUpload.h"
@@ -58,6 +59,13 @@ DispatchQueue OfflineSyncQueue::mediaUploadConcurrentQueue() {
 namespace {
 
 using Prepared = std::optional<OfflineFormRecordModel>;
+
+/// An entry of a group as prepared, held for sending while it is prepared (`inFlight` null when it
+/// was not: left to its resubmission, or not prepared).
+struct TakenEntry {
+  Prepared prepared;
+  std::shared_ptr<detail::OfflineEntryInFlight> inFlight;
+};
 
 constexpr auto kRetryDelay = std::chrono::milliseconds(500);
 /// Retries after the first try: three tries in all.
@@ -391,9 +399,10 @@ Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
   } catch (const Error& error) {
     return Promise<void>::rejected(error);
   }
-  std::vector<Promise<Prepared>> preparations;
+  std::vector<Promise<TakenEntry>> preparations;
   preparations.reserve(rows.size());
   Promise<void> previous = Promise<void>::fulfilled();
+  const std::string databasePath = manager_->path();
   for (const SQLRow& row : rows) {
     const std::string recordID = row.get<std::string>(recordIDColumn);
     std::optional<Location> location;
@@ -404,22 +413,38 @@ Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
     }
     FormOfflineRecordSync sync(manager_, forForm, row, tableName, recordID, location);
     // Entries are prepared one after another, so their uploads keep field and entry order.
-    Promise<Prepared> prepared = previous.then(queue, [sync] { return sync.start(); });
-    previous = prepared.map(queue, [](const Prepared&) {});
+    Promise<TakenEntry> prepared = previous.then(queue, [sync, databasePath, queue]() -> Promise<TakenEntry> {
+      auto taken = detail::takeOfflineEntryForSending(databasePath, sync.mainRecordID);
+      // Its resubmission is on its way: the entry is left to it, neither sent nor marked.
+      if (!taken) return Promise<TakenEntry>::fulfilled(TakenEntry{});
+      return sync.start().map(queue, [taken](const Prepared& entry) {
+        if (!entry) taken->release();  // not sent: nothing to wait for
+        return TakenEntry{entry, entry ? taken : nullptr};
+      });
+    });
+    previous = prepared.map(queue, [](const TakenEntry&) {});
     preparations.push_back(std::move(prepared));
   }
   std::vector<Promise<void>> groups;
   const auto manager = manager_;
   for (std::size_t start = 0; start < preparations.size(); start += kOfflineBulkSubmitLimit) {
     const std::size_t end = std::min(preparations.size(), start + kOfflineBulkSubmitLimit);
-    std::vector<Promise<Prepared>> group(preparations.begin() + static_cast<std::ptrdiff_t>(start),
-                                         preparations.begin() + static_cast<std::ptrdiff_t>(end));
-    groups.push_back(all(std::move(group)).then(queue, [manager, forForm](const std::vector<Prepared>& prepared) {
+    std::vector<Promise<TakenEntry>> group(preparations.begin() + static_cast<std::ptrdiff_t>(start),
+                                           preparations.begin() + static_cast<std::ptrdiff_t>(end));
+    groups.push_back(all(std::move(group)).then(queue, [manager, forForm, queue](const std::vector<TakenEntry>& taken) {
+      std::vector<Prepared> prepared;
+      std::vector<std::shared_ptr<detail::OfflineEntryInFlight>> inFlight;
       std::vector<std::optional<std::string>> fingerprints;
-      for (const Prepared& entry : prepared) {
-        if (entry) fingerprints.push_back(entry->rowsFingerprint);
+      for (const TakenEntry& entry : taken) {
+        prepared.push_back(entry.prepared);
+        if (entry.inFlight) inFlight.push_back(entry.inFlight);
+        if (entry.prepared) fingerprints.push_back(entry.prepared->rowsFingerprint);
       }
-      return submitOfflineSubmitModel(manager, offlineSubmitModels(forForm, prepared).front(), fingerprints);
+      // The group's entries are let go once its reply is applied (or it failed).
+      return submitOfflineSubmitModel(manager, offlineSubmitModels(forForm, prepared).front(), fingerprints)
+          .always(queue, [inFlight] {
+            for (const auto& entry : inFlight) entry->release();
+          });
     }));
   }
   return allSettled(groups);

@@ -116,6 +116,11 @@ class OMCORE_API FormOfflineRecordSync {
 /// called. A run ends when every form's chain has settled (a failing form does not cut the others
 /// short), then calls its completion once, on the promise library's default queue. Failures of a
 /// form go to the diagnostics ("offline").
+///
+/// An entry is sent by one sender at a time: a group holds its entries from their preparation until
+/// its reply is applied (a resubmission of one of them, `OfflineServices::submitFailedEntry`, is
+/// refused meanwhile), and an entry whose resubmission is on its way is left to it (neither sent
+/// nor marked).
 class OMCORE_API FormOfflineHandler {
  public:
   explicit FormOfflineHandler(std::shared_ptr<DBManager> dbManager = nullptr);
