@@ -150,7 +150,7 @@ int runOfflineLookup(const DemoSession& session, const DemoOptions& options, Dem
   if (!tableName) return output.fail(exitUnexpectedAnswer, where + ": the field's options cannot have a table");
   const std::string& table = *tableName;
   std::int64_t startIndex = 0;
-  std::int64_t stored = 0;
+  std::int64_t storedRows = 0;
   int pages = 0;
   for (;;) {
     auto page = awaitPromise<CSVModel>(session, [&] {
@@ -160,12 +160,12 @@ int runOfflineLookup(const DemoSession& session, const DemoOptions& options, Dem
     // A server that keeps sending full pages must not fill the disk: past the bound, what was
     // stored of the field goes.
     const auto rows = static_cast<std::int64_t>(page.value().values.size());
-    if (auto refused = OfflineDynamicLookupAPIService::pageBeyondBounds(page.value(), stored,
+    if (auto refused = OfflineDynamicLookupAPIService::pageBeyondBounds(page.value(), storedRows,
                                                                         OfflineDynamicLookupAPIService::rowLimit())) {
       (void)awaitPromise<bool>(session, [&] { return manager->database().dropTable(table); });
       return output.error(where, *refused);
     }
-    stored += rows;
+    storedRows += rows;
     const bool last = rows < OfflineDynamicLookupAPIService::pageSize;
     auto stored = awaitPromise<bool>(session, [&] {
       return save(manager, form, path, page.value(), choice->criteriaFieldDetails, startIndex).map([] { return true; });
