@@ -56,6 +56,13 @@ Component offlineStoreComponent(const std::string& appOwner, const std::string& 
                    displayName, type, false, ThemeColor::one, std::nullopt, std::nullopt, std::nullopt);
 }
 
+OfflineComponentRegistration offlineRegistration(const ComponentProtocol& component, std::string uiJson,
+                                                 std::string metaJson) {
+  return OfflineComponentRegistration{component.workSpaceName(), component.appLinkName(), component.appDisplayname(),
+                                      component.linkName(),      component.displayName(), rawValue(component.type()),
+                                      std::move(uiJson),         std::move(metaJson)};
+}
+
 OfflineComponentMetaTable::Entry metaTableEntry(const ComponentProtocol& component) {
   return OfflineComponentMetaTable::Entry{component.workSpaceName(),  component.appLinkName(),
                                           component.appDisplayname(), component.linkName(),
@@ -166,9 +173,16 @@ Promise<std::vector<std::pair<FormInfo, std::int64_t>>> getTotalCountList(const 
 
 Promise<void> addComponentForOffline(const std::shared_ptr<const DBManager>& manager, const ComponentProtocol& component,
                                      std::string uiJson, std::string metaJson) {
-  return offlineStoreManager(manager).replaceOfflineRegistration(OfflineComponentRegistration{
-      component.workSpaceName(), component.appLinkName(), component.appDisplayname(), component.linkName(),
-      component.displayName(), rawValue(component.type()), std::move(uiJson), std::move(metaJson)});
+  return offlineStoreManager(manager).replaceOfflineRegistration(
+      offlineRegistration(component, std::move(uiJson), std::move(metaJson)));
+}
+
+Promise<std::int64_t> addMissingComponentsForOffline(const std::shared_ptr<const DBManager>& manager,
+                                                     const std::vector<Component>& components) {
+  std::vector<OfflineComponentRegistration> registrations;
+  registrations.reserve(components.size());
+  for (const Component& component : components) registrations.push_back(offlineRegistration(component, "", ""));
+  return offlineStoreManager(manager).addMissingOfflineRegistrations(std::move(registrations));
 }
 
 Promise<std::vector<OfflineComponent>> getAllOfflineComponents(const std::shared_ptr<const DBManager>& manager) {

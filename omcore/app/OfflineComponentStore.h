@@ -41,6 +41,12 @@ namespace omcore {
 OMCORE_API Promise<void> addComponentForOffline(const std::shared_ptr<const DBManager>& manager,
                                                 const ComponentProtocol& component, std::string uiJson,
                                                 std::string metaJson);
+/// Registers each of `components` whose names (owner, app link name, link name) have no
+/// registration yet, as `addComponentForOffline` with empty UI and meta texts would, in one
+/// transaction; a registration that exists keeps its id, texts, offline-capable flag and last sync
+/// time. Names given twice are registered once, as the first of them. Answers how many were added.
+OMCORE_API Promise<std::int64_t> addMissingComponentsForOffline(const std::shared_ptr<const DBManager>& manager,
+                                                                const std::vector<Component>& components);
 /// Every readable registration, most recently added first; rows that cannot be read are left out.
 OMCORE_API Promise<std::vector<OfflineComponent>> getAllOfflineComponents(const std::shared_ptr<const DBManager>& manager);
 /// The readable registrations of one app.

@@ -1036,6 +1036,7 @@ std::pair<std::string, std::optional<Data>> storedFile(const std::string& mainTa
   std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
   const auto stored = storedFileName(mainTableName, text);
   if (!stored) return {std::move(name), std::nullopt};
+  step("media read");
   auto read = readFileWithoutFollowing(mediaFolder(mainTableName) / *stored);
   if (auto* data = std::get_if<Data>(&read)) return {std::move(name), std::move(*data)};
   return {std::move(name), std::nullopt};
