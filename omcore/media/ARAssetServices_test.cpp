@@ -384,6 +384,12 @@ TEST_F(ARAssetServicesTest, AModelFileURLGetsTheFileStoreHeaderAndTheTokenOnlyOn
       {"http://platform.test/files/m4.zip", false},
       {"https://cdn.elsewhere.test/files/m5.zip", false},
       {"https://platform.test.elsewhere.test/files/m6.zip", false},
+      // An origin is its scheme, host and port; a port not written is the scheme's own.
+      {"https://platform.test:443/files/m7.zip", true},
+      {"https://platform.test:8443/files/m8.zip", false},
+      {"https://export.mintara.example:8443/files/m9.zip", false},
+      {"https://app.mintara.example:444/files/m10.zip", false},
+      {"https://app.mintara.example/files/m11.zip", true},
   };
   const std::string scene = zipOf({ZipEntry::file("scene.glb", "SCENE")});
   server->onAnyRequest([scene](const testing::CannedRequest&) { return testing::CannedReply(Reply::text(200, scene)); });

@@ -89,8 +89,8 @@ Request modelFileRequest(const std::string& fileURL, const std::string& fileStor
       .httpHeaders = {HTTPHeader{"x-nimbra-extra", fileStoreHeader}},
       .authService = manager ? manager->sdkDelegate() : nullptr,
   });
-  // The user's token goes to the platform's own hosts, and only over TLS.
-  request.isAuthenticationRequired = scheme == "https" && isPlatformHost(*host, true);
+  // The user's token goes to the platform's own origins only (scheme, host and port), over TLS.
+  request.isAuthenticationRequired = isPlatformOrigin(scheme, *host, request.urlComponents.port(), true);
   request.maximumBodyLength = URLSession::limits().fileDownloadBodyLength;
   return request;
 }

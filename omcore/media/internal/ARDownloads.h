@@ -38,9 +38,9 @@ std::string fileStoreParameters(std::vector<std::pair<std::string, std::string>>
 
 /// GET `fileURL` itself, with the one extra header "x-nimbra-extra" = `fileStoreHeader`, no
 /// language items and no environment headers; replies take the file-download limit. The token
-/// goes to the platform only: "Authorization" is sent when the URL is https and its host is the
-/// platform's, a platform family host or an export file host; any other http or https URL goes
-/// without it. A text that is no http or https URL with a host is refused before anything is
+/// goes to the platform only: "Authorization" is sent when the URL's origin is a platform origin
+/// (`isPlatformOrigin` with export hosts: https, and the configured platform's scheme, host and
+/// port, or a family or export file host on port 443); any other http or https URL goes without it. A text that is no http or https URL with a host is refused before anything is
 /// sent: the request's build error is `CommonError::responseError(invalidURL)`.
 Request modelFileRequest(const std::string& fileURL, const std::string& fileStoreHeader);
 
