@@ -1,4 +1,4 @@
-# What keeps a clean build of everything small (see docs/ARCHITECTURE.md, "Build cost"):
+# What keeps a clean build of everything small (see docs/architecture/build.md, "Build cost"):
 #   - ccache when it is installed, set up so that it also caches translation units that use a
 #     precompiled header;
 #   - precompiled headers: one for the library, one shared by every test target;

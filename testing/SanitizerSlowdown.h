@@ -2,7 +2,9 @@
 
 // Loose time bounds in tests catch a blow-up (a pass that grows with the square of its input, a
 // wait that never ends), never a speed. Sanitizer builds run the same code several times slower,
-// and more so on a loaded machine, so every such bound is scaled by the build's slowdown.
+// so every such bound is scaled by the build's slowdown. A bound on work the test's own thread does
+// measures that thread's CPU time (ThreadCpuClock.h), which other processes on a busy machine do
+// not stretch.
 
 namespace omcore::testing {
 

@@ -118,7 +118,7 @@ class RecordingFormDelegate final : public FormOnUserInputResponseProtocol {
 
 /// One follow-up run a task list asked for.
 struct FollowUpCall {
-  std::string kind;  // "script", "selectAll", "ai", "aiDetached"
+  std::string kind;  // "script", "selectAll", "clear", "ai", "aiDetached"
   FieldAccessPath path;
   bool isFormula = false;
   int depth = 0;
@@ -131,7 +131,11 @@ class FakeFollowUps final : public WorkFlowFollowUps {
   using Answer = std::function<Promise<WorkFlowChangeSet>(const FormWorkFlowController&, const Form&,
                                                          const FollowUpCall&)>;
 
-  explicit FakeFollowUps(Answer answer = {}) : answer_(std::move(answer)) {}
+  /// What clearing the lookups that depend on a path gives (nothing by default).
+  using Clearing = std::function<std::optional<WorkFlowChangeSet>(const Form&, const FieldAccessPath&)>;
+
+  explicit FakeFollowUps(Answer answer = {}, Clearing clearing = {})
+      : answer_(std::move(answer)), clearing_(std::move(clearing)) {}
 
   Promise<WorkFlowChangeSet> userInputChain(const FormWorkFlowController& controller, const Form& form,
                                             const std::optional<std::string>&, const FieldAccessPath& field,
@@ -142,10 +146,15 @@ class FakeFollowUps final : public WorkFlowFollowUps {
                                        const Form& form, int depth) override {
     return answer(controller, form, {"selectAll", field, false, depth});
   }
-  std::optional<WorkFlowChangeSet> clearDependentLookups(const FormWorkFlowController&, const Form&,
+  std::optional<WorkFlowChangeSet> clearDependentLookups(const FormWorkFlowController&, const Form& form,
                                                          const std::optional<std::string>&,
-                                                         const FieldAccessPath&) override {
-    return std::nullopt;
+                                                         const FieldAccessPath& origin) override {
+    if (!clearing_) return std::nullopt;
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back({"clear", origin, false, 0});
+    }
+    return clearing_(form, origin);
   }
   Promise<WorkFlowChangeSet> aiRun(const FormWorkFlowController& controller, const Form& form,
                                    const std::optional<std::string>&, const FieldAccessPath& field, FieldTaskType,
@@ -176,6 +185,7 @@ class FakeFollowUps final : public WorkFlowFollowUps {
 
   mutable std::mutex mutex_;
   Answer answer_;
+  Clearing clearing_;
   std::vector<FollowUpCall> calls_;
 };
 

@@ -36,13 +36,16 @@ Promise<WorkFlowChangeSet> AIWorkFlowFollowUps::aiRun(const FormWorkFlowControll
   Promise<WorkFlowChangeSet> computed = QuvaUtils::executeAllQuvaAPI(context, field, controller.delegate, depth);
   if (!aiChainsUserInput(taskType) || field.kind() != FieldAccessPath::Case::field) return computed;
 
-  // The field's own script runs on the form that holds the AI values, one level deeper.
+  // The field's own script runs on the form that holds the AI values, one level deeper; that form
+  // is the component it is sent for too (its environment and names, not the controller's).
   const auto queue = Promises::defaultQueue();
   return computed.then(queue, [next = next(), controller, recordLinkID, field, depth, queue](const WorkFlowChangeSet& ai) {
+    FormWorkFlowController onAIForm = controller;
+    onAIForm.component = std::make_shared<const FormComponent>(ai.alteredForm);
     Promise<WorkFlowChangeSet> script =
         !next || depth + 1 > kMaxWorkFlowFollowUpDepth
             ? Promise<WorkFlowChangeSet>::rejected(workFlowFollowUpRefused())
-            : next->userInputChain(controller, ai.alteredForm, recordLinkID, field, false, depth + 1);
+            : next->userInputChain(onAIForm, ai.alteredForm, recordLinkID, field, false, depth + 1);
     return script
         .map(queue,
              [ai](const WorkFlowChangeSet& chained) {

@@ -13,6 +13,7 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/rules/FieldTaskType.h"
 #include "omcore/workflow/FormWorkFlowController.h"
+#include "omcore/workflow/ScriptWorkFlowFollowUps.h"
 #include "testing/Await.h"
 #include "testing/QuvaFixture.h"
 #include "testing/ServiceTest.h"
@@ -77,6 +78,32 @@ TEST_F(AIWorkFlowFollowUpsTest, AnAwaitedRunComputesTheAIFieldsThenRunsTheFields
   EXPECT_EQ(calls[0].kind, "script");
   EXPECT_EQ(calls[0].path, P::field("qty"));
   EXPECT_EQ(calls[0].depth, 3);
+}
+
+TEST_F(AIWorkFlowFollowUpsTest, TheScriptAfterTheAIRunIsSentForTheFormHoldingTheAIValues) {
+  // The run's controller was made for another component (as the definition service's on-load run
+  // is, for the descriptor it was given): another link name and another environment.
+  FormSettings elsewhere;
+  elsewhere.environmentInfo = EnvironmentInfo{Environment::development, "demo"};
+  const Form other("w", "a", "other", {}, elsewhere);
+  const Form form = testing::quvaFixtureForm("3", "10");
+  const FormWorkFlowController controller(form, std::make_shared<FormComponent>(other));
+  reply("POST", testing::kQuvaTotalPath, testing::quvaFixtureReply("total", "30"));
+  reply("POST", "/api/v2/w/a/form/orders/field/qty/onuserinput", R"({"code":3000})");
+  AIWorkFlowFollowUps runs(std::make_shared<ScriptWorkFlowFollowUps>(nullptr));
+
+  const WorkFlowChangeSet result = testing::await(
+      runs.aiRun(controller, form, std::nullopt, P::field("qty"), K::fieldSetValue, WorkFlowType::onUserInput, true, 0));
+
+  EXPECT_TRUE(result.followUpErrors.empty());
+  std::vector<testing::CannedRequest> scripts;
+  for (const testing::CannedRequest& request : server->requests()) {
+    if (request.path.ends_with("/onuserinput")) scripts.push_back(request);
+  }
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(scripts[0].path, "/api/v2/w/a/form/orders/field/qty/onuserinput");
+  EXPECT_FALSE(scripts[0].header("environment").has_value());
+  EXPECT_FALSE(scripts[0].header("demo_user_id").has_value());
 }
 
 TEST_F(AIWorkFlowFollowUpsTest, TheScriptFollowsOnlyValueTasksOnMainFormFields) {

@@ -132,6 +132,20 @@ TEST_F(QuvaRunTest, AModelRunSendsOneRequestPerModelInModelOrder) {
   EXPECT_EQ(testing::quvaFixtureValue(result.alteredForm, "note"), "from m2");
 }
 
+TEST_F(QuvaRunTest, ARowModelRunSendsTheRowNumberBeforeTheModel) {
+  reply("POST", testing::kQuvaRowTotalPath, testing::quvaFixtureReply("S.total", "30", 2));
+  const Form form = testing::quvaFixtureForm();
+  const QuvaCalculateAPIService service(form, std::make_shared<FormComponent>(form), P::subFormField("S", "r1", "qty"),
+                                        "m1", QuvaFieldName{"total", "S"}, 1, JSON::object(), FormAccessType::liveForm,
+                                        screen);
+  (void)testing::settle(service.execute());
+  const auto request = onlyRequest();
+  EXPECT_EQ(request.path, testing::kQuvaRowTotalPath);
+  EXPECT_EQ(quvaQueryNames(request), (std::vector<std::string>{"rowNumber", "model_id", "om_language", "om_locale"}));
+  EXPECT_EQ(quvaQueryValue(request, "rowNumber"), "2");
+  EXPECT_EQ(quvaQueryValue(request, "model_id"), "m1");
+}
+
 TEST_F(QuvaRunTest, AModelRunOnAFileTheServerHoldsSendsNothingAndClearsNothing) {
   Form form = testing::quvaFixtureWithScan(testing::quvaFixtureForm(), "https://files.example/scan.png");
   const WorkFlowChangeSet result = runAll(form, P::field("scan"));

@@ -2,6 +2,7 @@
 
 #include "omcore/core/StringExtensions.h"
 #include "testing/SanitizerSlowdown.h"
+#include "testing/ThreadCpuClock.h"
 
 #include <chrono>
 #include <string>
@@ -204,9 +205,9 @@ TEST(StyledTextFailureTest, TooManyTagsAreRefused) {
 /// and far below what the unbounded cases cost (minutes, and as many times more under a
 /// sanitizer): they catch a lost bound, not a slower machine.
 std::optional<StyledText> readWithin(const std::string& html, std::chrono::milliseconds limit) {
-  auto started = std::chrono::steady_clock::now();
+  auto started = testing::ThreadCpuClock::now();
   auto text = StyledText::fromHTML(html);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, limit * testing::kSanitizerSlowdown) << html.size() << " bytes";
+  EXPECT_LT(testing::ThreadCpuClock::now() - started, limit * testing::kSanitizerSlowdown) << html.size() << " bytes";
   return text;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,7 +13,9 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/facade/OMFormAPIService.h"
+#include "omcore/form/definition/FormParser.h"
 #include "omcore/form/request/LookupParameterBuilder.h"
+#include "omcore/lookup/LookupWorkFlowInstallation.h"
 #include "testing/Latch.h"
 #include "testing/LookupFixture.h"
 #include "testing/ServiceTest.h"
@@ -217,6 +221,115 @@ TEST_F(OMFormAPIServiceLookupsTest, EachEntrySendsItsRequest) {
     EXPECT_EQ(first, row.before) << row.name;
     EXPECT_EQ(second, row.after) << row.name;
   }
+}
+
+TEST_F(OMFormAPIServiceLookupsTest, CRMRequestsAreSentAgainOnceWhenTheConnectionIsLost) {
+  host->setConfiguration(MintaraConfiguration{"https://platform.test", "https://crm.test", std::nullopt});
+  const std::string crmValues = "/mobileapi/v2/acme/crm/form/Deal/getcrmvalues";
+  const FormInfo info("Deal", "Deal", "crm", "acme", std::nullopt, std::nullopt);
+  struct Row {
+    const char* name;
+    std::function<void(std::function<void(bool)>)> call;
+  };
+  using Records = std::vector<CRMFieldValue>;
+  const std::vector<Row> rows{
+      {"a page",
+       [&](auto done) {
+         OMFormAPIService::fetchChoicesFromCRMForm("71", 0, info, ModuleType::contacts,
+                                                   [done](Result<Records> r) { done(r.isSuccess()); });
+       }},
+      {"a record by its id",
+       [&](auto done) {
+         OMFormAPIService::fetchDetailsForCRMField("71", info, ModuleType::contacts, "X",
+                                                   [done](Result<Records> r) { done(r.isSuccess()); });
+       }},
+      {"a summary from the CRM server",
+       [&](auto done) {
+         OMFormAPIService::fetchDetailsForCRMField(ModuleType::contacts, "X",
+                                                   [done](Result<CRMFieldValue> r) { done(r.isSuccess()); });
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    server = testing::CannedSession::make();
+    server->install();
+    server->on("POST", crmValues, testing::losingTheFirstConnection(testing::Reply::json(200, R"({"data":[{"id":"X"}]})")));
+    server->onServer("crm.test", "GET", "/crm/v2/Contacts/X",
+                     testing::losingTheFirstConnection(testing::Reply::json(200, R"({"data":[{"id":"X"}]})")));
+    testing::Latch done;
+    std::atomic<bool> succeeded{false};
+    row.call([&](bool success) {
+      succeeded = success;
+      done.countDown();
+    });
+    ASSERT_TRUE(done.waitFor(testing::kSettleTimeout));
+    EXPECT_TRUE(succeeded.load());
+    ASSERT_EQ(server->requestCount(), 2U);
+    // The record request is a POST, as the page request is.
+    EXPECT_EQ(server->requests().back().method, std::string(row.name) == "a summary from the CRM server" ? "GET" : "POST");
+  }
+}
+
+TEST_F(OMFormAPIServiceLookupsTest, ASelectAllAsksForTheFirstPageWithoutTheRecordOrTheLookupContext) {
+  struct Case {
+    FormAccessType type;
+    QueryList before;
+  };
+  const std::vector<Case> cases{
+      {FormAccessType::editForm,
+       {{"from", "0"}, {"limit", "200"}, {"formAccessType", "3"}, {"id_required", "true"}, {"viewLinkName", "Rep"},
+        {"ID", ""}}},
+      {FormAccessType::lookupForm, {{"from", "0"}, {"limit", "200"}, {"formAccessType", "5"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rawValue(c.type));
+    const Form form = testing::lookupForm(c.type);
+    // The controller knows the report and the lookup the form was opened from; neither the
+    // record nor the lookup context travels.
+    const FormWorkFlowController controller(form, std::make_shared<FormComponent>(form), {}, std::string("Rep"),
+                                            facadeLookupContext());
+    reply("GET", "/api/v2/acme/crm/form/Deal/field/Tags/options", R"({"code":3000,"options":[{"id":"t2","text":"T2"}]})");
+    const std::size_t before = server->requestCount();
+    const WorkFlowChangeSet selected =
+        testing::await(selectAllSorlaExecute(controller, FieldAccessPath::field("Tags"), form));
+    ASSERT_EQ(server->requestCount(), before + 1);
+    EXPECT_EQ(selected.fieldAccessPathArray, std::vector{FieldAccessPath::field("Tags")});
+    QueryList sent;
+    for (const auto& item : testing::queryItems(server->requests().back())) {
+      if (item.first == "om_language" || item.first == "om_locale") break;
+      sent.push_back(item);
+    }
+    EXPECT_EQ(sent, c.before);
+  }
+}
+
+TEST_F(OMFormAPIServiceLookupsTest, TheInitialCRMFetchReplacesTheSelectedRecordOnly) {
+  installLookupsIntoWorkFlow();
+  reply("POST", "/mobileapi/v2/acme/crm/form/Deal/getcrmvalues", R"({"data":[{"id":"C1","Full_Name":"Ann Lee"}]})");
+  Form form = testing::lookupForm();
+  auto owner = *form.getField("Owner");
+  CRMField& crm = *owner.edit<CRMField>();
+  CRMFieldValue offered;
+  offered.id = "C9";
+  offered.value = "Offered";
+  crm.fieldValue = {offered};
+  crm.serviceType = "crm";
+  crm.fieldBase.isHidden = true;
+  crm.fieldBase.displayName = "Owner shown";
+  form.setField(owner);
+
+  const Form fetched = testing::await(FormParser().initialCRMFieldChoiceFetch(form));
+  const auto& after = *fetched.getField("Owner")->typeCast<CRMField>();
+  ASSERT_TRUE(after.selectedValue.has_value());
+  EXPECT_EQ(after.selectedValue->id, "C1");
+  EXPECT_NE(after.selectedValue->value, "stored");
+  ASSERT_EQ(after.fieldValue.size(), 1U);
+  EXPECT_EQ(after.fieldValue[0].id, "C9");
+  EXPECT_EQ(after.moduleType, ModuleType::contacts);
+  EXPECT_EQ(after.serviceType, "crm");
+  EXPECT_TRUE(after.fieldBase.isHidden);
+  EXPECT_EQ(after.fieldBase.displayName, "Owner shown");
+  EXPECT_EQ(after.fieldBase.formCompId, 71);
 }
 
 TEST_F(OMFormAPIServiceLookupsTest, ACRMSummaryWithoutAnHttpsServerFailsUnsent) {

@@ -439,6 +439,18 @@ TEST_F(OMFormAPIServiceSubmitting, TransportFailuresAndRefusedIdsAreFailures) {
   EXPECT_EQ(server->requestCount(), before);
 }
 
+TEST_F(OMFormAPIServiceSubmitting, UpdatingOneFieldSendsThatFieldAlone) {
+  Form form("ws2", "app2", "F", {testing::workFlowText("Title", "Pump"), testing::workFlowText("Notes", "kept back")});
+  form.formType = FormAccessType::editForm;
+  reply("PATCH", "/api/v2/ws2/app2/view/Rep/42", R"({"code":3000,"data":{"ID":"42"}})");
+  const auto delivery = testing::deliver<SubmitResponse>(
+      [&](auto done) { OMFormAPIService::updateRecord("Title", "42", "Rep", form, std::move(done)); });
+  ASSERT_TRUE(delivery.result.isSuccess());
+  const JSON body = testing::bodyJSON(onlyRequest());
+  EXPECT_EQ(body["data"], (JSON{{"Title", "Pump"}}));
+  EXPECT_EQ(body["criteria"], "(ID == 42)");
+}
+
 TEST_F(OMFormAPIServiceSubmitting, TheLookupTableCleanUpDropsOnlyTheLeftOverTables) {
   const auto manager = DBManager::shared();
   testing::await(manager->createTables());

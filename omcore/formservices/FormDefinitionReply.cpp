@@ -12,13 +12,14 @@ JSONDictionary FormDefinitionReply::object(const Data& body) {
   return *reply;
 }
 
-std::optional<std::int64_t> FormDefinitionReply::code(const JSONDictionary& reply) {
+std::optional<std::int64_t> FormDefinitionReply::code(const JSONDictionary& reply, CodeForm form) {
   if (auto number = reply.integralNumber("code")) return number;
+  if (form == CodeForm::integerOnly) return std::nullopt;
   return reply.integerFromText("code");
 }
 
-Error FormDefinitionReply::replyError(const JSONDictionary& reply) {
-  const std::optional<std::int64_t> code = FormDefinitionReply::code(reply);
+Error FormDefinitionReply::replyError(const JSONDictionary& reply, CodeForm form) {
+  const std::optional<std::int64_t> code = FormDefinitionReply::code(reply, form);
   const std::optional<std::string> message = reply.text("message");
   if (!code || !message) return Error(CommonError::responseError(ResponseError::invalidJSON));
   switch (*code) {

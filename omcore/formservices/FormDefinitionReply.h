@@ -24,14 +24,19 @@ struct OMCORE_API FormDefinitionReply {
   /// The reply body as a JSON object; `ResponseError::invalidJSON` for anything else.
   static JSONDictionary object(const Data& body);
 
-  /// The reply's "code": a JSON integer, or text that is wholly one; nothing otherwise.
-  static std::optional<std::int64_t> code(const JSONDictionary& reply);
+  /// How a reply's "code" may be written. The definition services take a JSON integer or text
+  /// that is wholly one; the download for offline use, whose codes mark the form, a JSON integer
+  /// only.
+  enum class CodeForm { integerOrText, integerOnly };
 
-  /// The error a reply without its definition stands for: its "code" (a JSON integer, or text
-  /// that is wholly one) and its "message" (text) give `FormError::formClosed(message)` for 2942,
+  /// The reply's "code" in that form; nothing otherwise.
+  static std::optional<std::int64_t> code(const JSONDictionary& reply, CodeForm form = CodeForm::integerOrText);
+
+  /// The error a reply without its definition stands for: its "code" (in `form`) and its
+  /// "message" (text) give `FormError::formClosed(message)` for 2942,
   /// `FormError::invalidOpenURL(message)` for 2894 and `FormError::errorMessage(message)` for any
   /// other code; either one missing or of another type gives `ResponseError::invalidJSON`.
-  static Error replyError(const JSONDictionary& reply);
+  static Error replyError(const JSONDictionary& reply, CodeForm form = CodeForm::integerOrText);
 
   /// The object under "meta"; throws `replyError(reply)` when there is none. Its "code" is not
   /// looked at when the definition is there.

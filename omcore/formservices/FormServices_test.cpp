@@ -486,6 +486,22 @@ TEST_F(FormServicesTest, TheDefinitionIsCachedOnlyWhenAskedAndBeforeTheFlow) {
   EXPECT_EQ(cached(key), meta);
 }
 
+TEST_F(FormServicesTest, WithoutTheFlowACachingFetchStoresTheReplyAndRunsNothing) {
+  const std::string meta = formServicesMeta(std::string(kFormServicesRules) + kFormServicesOnLoad);
+  serve(meta);
+  const MetaTableKeys key = MetaTableKeys::form({"ws2", "app2", "F"});
+  AddFormMetaAPIService caching(formServicesInfo(), false, false);
+  caching.shouldCacheResponse = true;
+  const auto opened = testing::settle(caching.execute());
+  ASSERT_TRUE(opened.isSuccess());
+  EXPECT_EQ(cached(key), meta);
+  // The form as read: no rule applied, no script asked.
+  EXPECT_TRUE(opened.value().fieldAccessPathArray.empty());
+  EXPECT_TRUE(opened.value().formChangeSet.empty());
+  EXPECT_FALSE((*opened.value().alteredForm.getField("Notes"))->fieldBase.isHidden);
+  EXPECT_EQ(server->requestCount(), 1U);
+}
+
 TEST_F(FormServicesTest, ABulkEditRunsNeitherRulesNorScript) {
   serve(formServicesMeta(std::string(kFormServicesRules) + kFormServicesOnLoad));
   const auto report = formServicesReport();

@@ -129,25 +129,20 @@ std::vector<OpenUrlTask> FormSubmitResponseParser::openURLTasks(const JSONDictio
   const auto url = openURL ? openURL->text("url") : std::nullopt;
   if (!url) return {};
   const auto application = std::make_shared<Application>(form_.workSpaceName, form_.appLinkName);
+  OpenUrlTask parsed = OpenUrlParser(OpenUrlParser::WithWindowString{
+                                         .urlString = *url,
+                                         .windowString = openURL->text("type").value_or(""),
+                                         .application = application,
+                                         .defaultWindowtype = WindowType::newWindow(),
+                                         .isToRetainQuery = false,
+                                     })
+                           .parse();
+  // A frame decides the window, whatever the window word said; the task keeps the link's texts and
+  // target only, with no environment.
   if (const auto frame = openURL->text("iframe_name")) {
-    // The frame decides the window, whatever the window word said.
-    return {OpenUrlParser(OpenUrlParser::WithWindowType{
-                              .urlString = *url,
-                              .windowType = WindowType::iframe(frameName(*frame)),
-                              .application = application,
-                              .defaultWindowtype = std::nullopt,
-                              .isToRetainQuery = false,
-                          })
-                .parse()};
+    return {OpenUrlParser::inFrame(parsed, WindowType::iframe(frameName(*frame)))};
   }
-  return {OpenUrlParser(OpenUrlParser::WithWindowString{
-                            .urlString = *url,
-                            .windowString = openURL->text("type").value_or(""),
-                            .application = application,
-                            .defaultWindowtype = WindowType::newWindow(),
-                            .isToRetainQuery = false,
-                        })
-              .parse()};
+  return {std::move(parsed)};
 }
 
 SubmitResponse FormSubmitResponseParser::parseSubmitResponse(const JSONDictionary& dictionary) const {

@@ -308,6 +308,8 @@ TEST(FormSubmitResponseParser, ASavedReplyGivesItsRecordPaymentLinkAndLookupChoi
 
   const SubmitResponse choice = submitReplyOf(R"({"code":3000,"data":{"ID":"4&amp;2","combinedlookupvalue":"A &lt; B"}})");
   EXPECT_EQ(choice.successResponse()->lookUpChoiceValue, Choice::undecoded("4&2", "A < B"));
+  // The record id itself is handed on as the server sent it; only the lookup option is decoded.
+  EXPECT_EQ(choice.successResponse()->recordId, "4&amp;2");
   // Without a record there is no option to offer.
   EXPECT_EQ(submitReplyOf(R"({"code":3000,"data":{"combinedlookupvalue":"A"}})").successResponse()->lookUpChoiceValue,
             std::nullopt);
@@ -437,6 +439,28 @@ TEST(FormSubmitResponseParser, AnOpenURLTaskFollowsItsWindowOrFrame) {
 
   EXPECT_TRUE(submitReplyOf(R"({"code":3000,"tasks":{"openurl":{"type":"same window"}}})").successResponse()->openURLTasks.empty());
   EXPECT_TRUE(submitReplyOf(R"({"code":3000,"tasks":[{"openurl":{"url":"https://x.test"}}]})").successResponse()->openURLTasks.empty());
+}
+
+TEST_F(FormSubmitTest, AFramedOpenURLTaskKeepsTheLinksTargetAndNoEnvironment) {
+  host->setConfiguration(MintaraConfiguration{"https://platform.test", std::nullopt, std::nullopt});
+  // A framed task keeps the link's texts and target, and no environment, even one the link names.
+  const std::string staged = "https://platform.test/o/environment/stage/a/#Form:f";
+  const SubmitResponse unframed =
+      submitReplyOf(R"({"code":3000,"tasks":{"openurl":{"url":")" + staged + R"(","type":"new window"}}})");
+  const SubmitResponse framedStaged = submitReplyOf(
+      R"({"code":3000,"tasks":{"openurl":{"url":")" + staged + R"(","type":"new window","iframe_name":"p"}}})");
+  const OpenUrlTask& open = unframed.successResponse()->openURLTasks.at(0);
+  const OpenUrlTask& inFrame = framedStaged.successResponse()->openURLTasks.at(0);
+  ASSERT_TRUE(open.environmentInfo().has_value());
+  EXPECT_EQ(open.environmentInfo()->environment, Environment::stage);
+  EXPECT_EQ(inFrame.environmentInfo(), std::nullopt);
+  EXPECT_EQ(inFrame.originalString(), open.originalString());
+  EXPECT_EQ(inFrame.normalizedString(), open.normalizedString());
+  EXPECT_EQ(inFrame.urlType().kind(), open.urlType().kind());
+  EXPECT_EQ(inFrame.urlType().applicationInfo().applicationLinkName, open.urlType().applicationInfo().applicationLinkName);
+  EXPECT_EQ(inFrame.windowType().kind(), WindowType::Case::iframe);
+  EXPECT_EQ(inFrame.windowType().iframeName(), "p");
+  EXPECT_FALSE(inFrame.isToRetainQuery());
 }
 
 TEST(FormSubmitResponseParser, BulkRepliesGiveOneResponsePerEntryOrNone) {

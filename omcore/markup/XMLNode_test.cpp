@@ -1,5 +1,6 @@
 #include "omcore/markup/XMLNode.h"
 #include "testing/SanitizerSlowdown.h"
+#include "testing/ThreadCpuClock.h"
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -253,9 +254,9 @@ TEST(XMLNode, HugeDocumentsFailFastInsteadOfFillingMemory) {
            {"crowded tag in UTF-7", &crowdedUTF7, "more than 1000 attributes", true},
        }) {
     SCOPED_TRACE(c.name);
-    auto started = std::chrono::steady_clock::now();
+    auto started = testing::ThreadCpuClock::now();
     XMLParseError error = c.asBytes ? parseFailure(dataFromString(*c.markup)) : parseFailure(*c.markup);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kFailsFastWithin);
+    EXPECT_LT(testing::ThreadCpuClock::now() - started, kFailsFastWithin);
     EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
   }
   EXPECT_EQ(parseFailure("<a>\n\n" + oneAttributeTooMany + "</a>").line, 3) << "the crowded tag's line";

@@ -67,9 +67,11 @@ Promise<KeptOffline> FormOfflineAPIService::execute() const {
 }
 
 Promise<KeptOffline> FormOfflineAPIService::refused(const JSONDictionary& reply) const {
-  const Error error = FormDefinitionReply::replyError(reply);
+  // A code written as text is no code here: the reply is unreadable, and nothing is marked.
+  constexpr auto integerOnly = FormDefinitionReply::CodeForm::integerOnly;
+  const Error error = FormDefinitionReply::replyError(reply, integerOnly);
   if (!reply.text("message")) return Promise<KeptOffline>::rejected(error);
-  const auto code = FormDefinitionReply::code(reply);
+  const auto code = FormDefinitionReply::code(reply, integerOnly);
   if (code == kFormNotOfflineCode || code == kFormClosedCode) return markedNotOfflineCapable(*component, error);
   return Promise<KeptOffline>::rejected(error);
 }

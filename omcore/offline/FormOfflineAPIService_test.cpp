@@ -115,7 +115,10 @@ TEST_P(FormOfflineAPIServiceTest, RefusedRepliesMarkTheFormAsTheirCodeSays) {
   const std::vector<Case> cases{
       {"invalid link", R"({"code":2894,"message":"No such form"})", FormError::invalidOpenURL("No such form"), false},
       {"not for offline use", R"({"code":2899,"message":"Not offline"})", FormError::errorMessage("Not offline"), true},
-      {"closed", R"({"code":"2942","message":"Closed"})", FormError::formClosed("Closed"), true},
+      {"closed", R"({"code":2942,"message":"Closed"})", FormError::formClosed("Closed"), true},
+      // A code written as text is unreadable here: nothing is marked.
+      {"not for offline use as text", R"({"code":"2899","message":"Not offline"})", invalidJSON, false},
+      {"closed as text", R"({"code":"2942","message":"Closed"})", invalidJSON, false},
       {"another code", R"({"code":2900,"message":"Other"})", FormError::errorMessage("Other"), false},
       {"no message", R"({"code":2899})", invalidJSON, false},
       {"no code", R"({"message":"Closed"})", invalidJSON, false},

@@ -89,6 +89,11 @@ OpenUrlTask OpenUrlParser::parse() const {
                      defaultWindowType_, isToRetainQuery_, std::move(environment));
 }
 
+OpenUrlTask OpenUrlParser::inFrame(const OpenUrlTask& parsed, WindowType frame) {
+  return OpenUrlTask(parsed.originalString(), std::move(frame), parsed.normalizedString(), parsed.urlType(),
+                     std::nullopt, false, std::nullopt);
+}
+
 // MARK: normalisation
 
 std::string OpenUrlParser::getNormalized(const std::string& from) const { return normalized(from, 0); }

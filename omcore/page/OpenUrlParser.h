@@ -87,6 +87,10 @@ class OMCORE_API OpenUrlParser {
   /// Normalises and classifies `urlString()`. Never fails.
   OpenUrlTask parse() const;
 
+  /// `parsed`'s link (its original and normalised texts and its target) to be shown in `frame`:
+  /// no default window, the query not kept, and no environment, not even one the link names.
+  static OpenUrlTask inFrame(const OpenUrlTask& parsed, WindowType frame);
+
   // Normalisation.
 
   /// Quotes and script wrappers removed, then the four steps below in order.

@@ -19,6 +19,7 @@
 #include "omcore/rules/RuleParser.h"
 #include "testing/RuleFixture.h"
 #include "testing/SanitizerSlowdown.h"
+#include "testing/ThreadCpuClock.h"
 
 namespace omcore {
 namespace {
@@ -707,11 +708,11 @@ TEST(RuleDriver, ARuleThatSetsThePartsOfANameSetsEachPartOncePerRun) {
     const Form form = runFormWithNameParts(parts);
     std::vector<std::string> expected;
     for (int i = 0; i < parts; ++i) expected.push_back("12 Name.p" + std::to_string(i) + " high");
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = testing::ThreadCpuClock::now();
     const WorkFlowChangeSet changed = WorkFlowController::executeFieldActionsWithCondition("Name", form, runEnvironment());
     const WorkFlowChangeSet opened = WorkFlowController::executeFieldActions(form, false, runEnvironment());
     // A loose bound, only to catch a blow-up.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20) * testing::kSanitizerSlowdown);
+    EXPECT_LT(testing::ThreadCpuClock::now() - started, std::chrono::seconds(20) * testing::kSanitizerSlowdown);
     EXPECT_EQ(runEntries(changed), expected);
     EXPECT_EQ(runEntries(opened), expected);
     for (int i = 0; i < parts; ++i) {

@@ -100,7 +100,7 @@ std::vector<std::string> splitAtDots(std::string_view text) {
 
 std::optional<Field> firstTemplateNamed(const SubFormField& subForm, std::string_view linkName) {
   for (const Field& column : subForm.fields) {
-    if (column->linkName() == linkName) return column;
+    if (String::canonicallyEqual(column->linkName(), linkName)) return column;
   }
   return std::nullopt;
 }
@@ -174,6 +174,9 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
       } else {
         applyIdSuffix(task, [&](std::string_view name) { return firstTemplateNamed(*task.subForm(), name); });
       }
+      // A part of a name or address column ("Items.Who.first_name", or "subFieldName" beside the
+      // column): the state tasks change that part, as they do on the main form.
+      if (!task.subField && !task.subFieldName.empty()) findSubField(task);
     }
 
     if (!task.field && !needsNoField(task.taskType)) {
@@ -226,7 +229,7 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
       task.subFieldName = parts[1];
       const auto& subFields = first->typeCast<CompositeFieldProtocol>()->subFields;
       for (std::size_t k = 0; k < subFields.size(); ++k) {
-        if (subFieldProtocol(subFields[k]).linkName == task.subFieldName) {
+        if (String::canonicallyEqual(subFieldProtocol(subFields[k]).linkName, task.subFieldName)) {
           task.field = first;
           task.subField = subFields[k];
           task.subFieldIndex = static_cast<std::int64_t>(k);
@@ -244,7 +247,7 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
     const auto* composite = task.field->typeCast<CompositeFieldProtocol>();
     if (composite == nullptr) return;
     for (std::size_t k = 0; k < composite->subFields.size(); ++k) {
-      if (subFieldProtocol(composite->subFields[k]).linkName == task.subFieldName) {
+      if (String::canonicallyEqual(subFieldProtocol(composite->subFields[k]).linkName, task.subFieldName)) {
         task.subField = composite->subFields[k];
         task.subFieldIndex = static_cast<std::int64_t>(k);
         task.addressesSubField = true;
@@ -285,13 +288,14 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
       return;
     }
     if (member->is_object()) {
-      const bool allText = std::all_of(member->begin(), member->end(), [](const JSON& v) { return v.is_string(); });
-      if (!allText) task.taskType = FieldTaskType::insertRow;
+      if (!detail::isObjectOfTexts(*member)) task.taskType = FieldTaskType::insertRow;
       return;
     }
     if (const auto* subForm = task.subForm()) {
-      const auto named = std::count_if(subForm->fields.begin(), subForm->fields.end(),
-                                       [&](const Field& column) { return column->linkName() == task.fieldName; });
+      const auto named =
+          std::count_if(subForm->fields.begin(), subForm->fields.end(), [&](const Field& column) {
+            return String::canonicallyEqual(column->linkName(), task.fieldName);
+          });
       if (named == 1) {
         for (const std::string& value : values) {
           task.choiceIds.push_back(value);
@@ -355,9 +359,53 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
     if (!path) return;
     const auto entry = subForm->getEntry(row);
     if (!entry) return;
+    if (task.field->typeCast<CompositeFieldProtocol>() != nullptr && path->kind() == FieldAccessPath::Case::subFormField) {
+      task.field = withRowParts(*task.field, *path, *entry);
+      return;
+    }
     const auto cell = entry->entry.find(*path);
     if (cell == entry->entry.end()) return;
     task.field = setValueFor(*task.field, getValue(cell->second));
+  }
+
+  // A row keeps a name or address column part by part (and an address's coordinates), each under
+  // its own path: the column template carrying the parts the row holds.
+  static Field withRowParts(const Field& column, const FieldAccessPath& cellPath, const SubFormEntry& row) {
+    const auto partCell = [&](const std::string& partName) -> const FieldValue* {
+      const auto found = row.entry.find(FieldAccessPath::subFormCompositeField(cellPath.fieldLinkName(), cellPath.linkName(),
+                                                                              cellPath.entryId(), partName));
+      return found != row.entry.end() ? &found->second : nullptr;
+    };
+    Field loaded = column;
+    for (SubField& part : loaded.edit<CompositeFieldProtocol>()->subFields) {
+      if (const FieldValue* value = partCell(subFieldProtocol(part).linkName)) setInputValue(part, getValue(*value));
+    }
+    if (const auto* address = column.typeCast<AddressField>()) {
+      for (const std::string& coordinate : {address->latitudeLinkname, address->longitudeLinkName}) {
+        const FieldValue* value = partCell(coordinate);
+        if (value == nullptr) continue;
+        if (auto withCoordinate = setValue(loaded, coordinate, *value)) loaded = std::move(*withCoordinate);
+      }
+    }
+    return loaded;
+  }
+
+  // The part of a name or address column a task names, with its row path; nothing when the task
+  // names no part or the column has none of that name.
+  static std::optional<std::pair<SubField, FieldAccessPath>> namedRowPart(const WorkFlowTaskContext& task,
+                                                                         const Field& column,
+                                                                         const FieldAccessPath& cellPath) {
+    const auto* composite = column.typeCast<CompositeFieldProtocol>();
+    if (composite == nullptr || task.subFieldName.empty() || cellPath.kind() != FieldAccessPath::Case::subFormField) {
+      return std::nullopt;
+    }
+    for (const SubField& part : composite->subFields) {
+      const std::string& partName = subFieldProtocol(part).linkName;
+      if (!String::canonicallyEqual(partName, task.subFieldName)) continue;
+      return std::make_pair(part, FieldAccessPath::subFormCompositeField(cellPath.fieldLinkName(), cellPath.linkName(),
+                                                                        cellPath.entryId(), partName));
+    }
+    return std::nullopt;
   }
 
   // --- The cases of the task kinds -----------------------------------------------------------
@@ -540,10 +588,11 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
       task.field = std::move(applied.taskField);
       return !applied.taskHasEffect;
     }
-    if (fieldValue != nullptr && fieldValue->is_object()) {
+    // The object road takes an object of texts only; any other object (on a choice field: other
+    // objects became insert-row tasks when read) is one call with the empty text.
+    if (fieldValue != nullptr && detail::isObjectOfTexts(*fieldValue)) {
       bool blocks = false;
       for (const auto& [name, text] : fieldValue->items()) {
-        if (!text.is_string()) continue;
         FieldSetValueAdapter applied = FormWorkFlowController::setValue(*task.field, task.choices, choice,
                                                                         text.get<std::string>(), name, std::nullopt);
         task.field = std::move(applied.taskField);
@@ -611,7 +660,7 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
       if (type_ == WorkFlowType::initialFormulaSubForm && column->fieldType() == FieldType::formula &&
           task.taskType == FieldTaskType::fieldSetValue) {
         for (Field& templateField : subForm.fields) {
-          if (templateField->linkName() == column->linkName()) {
+          if (String::canonicallyEqual(templateField->linkName(), column->linkName())) {
             templateField = column;
             break;
           }
@@ -652,6 +701,18 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
     const std::int64_t row = task.rowNumber - 1;
     const auto path = getSubFormFieldAccessPath(workingForm_, column->linkName(), subForm.linkName(), row);
     if (!path) return;
+    if (isVisibilityKind(task.taskType) && !task.subFieldName.empty()) {
+      // A task on one part changes that part's flag only; a part the column lacks changes nothing.
+      const auto part = namedRowPart(task, column, *path);
+      if (!part) return;
+      const SubFieldProtocol& named = subFieldProtocol(part->first);
+      if (task.taskType == FieldTaskType::fieldHide || task.taskType == FieldTaskType::fieldShow) {
+        subForm.updateFieldsHiddenEntry(row, part->second, named.isHidden);
+      } else {
+        subForm.updateFieldsDisabledEntry(row, part->second, named.isDisabled);
+      }
+      return;
+    }
     switch (task.taskType) {
       case FieldTaskType::fieldHide:
       case FieldTaskType::fieldShow:
@@ -670,15 +731,40 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
       subForm.deleteFieldValue(*path, row);
     } else if (const auto* composite = column.typeCast<CompositeFieldProtocol>();
                composite != nullptr && path->kind() == FieldAccessPath::Case::subFormField) {
-      for (const SubField& part : composite->subFields) {
-        const std::string& partName = subFieldProtocol(part).linkName;
-        if (auto partValue = getValue(*composite, partName)) {
+      // The parts the task named (one, or an object's members), else every part: a part the task
+      // did not name keeps the row's own value.
+      std::vector<std::string> named;
+      if (!task.subFieldName.empty()) {
+        named.push_back(task.subFieldName);
+      } else {
+        named = task.setValueTexts;
+      }
+      const auto writePart = [&](const std::string& name) {
+        // Written under the part's own link name (or the address coordinate's).
+        std::optional<std::string> partName;
+        for (const SubField& part : composite->subFields) {
+          if (String::canonicallyEqual(subFieldProtocol(part).linkName, name)) {
+            partName = subFieldProtocol(part).linkName;
+            break;
+          }
+        }
+        if (const auto* address = column.typeCast<AddressField>(); !partName && address != nullptr) {
+          for (const std::string& coordinate : {address->latitudeLinkname, address->longitudeLinkName}) {
+            if (String::canonicallyEqual(coordinate, name)) partName = coordinate;
+          }
+        }
+        if (!partName) return;
+        if (auto partValue = getValue(*composite, *partName)) {
           subForm.updateEntry(row,
                               FieldAccessPath::subFormCompositeField(path->fieldLinkName(), path->linkName(),
-                                                                     path->entryId(), partName),
+                                                                     path->entryId(), *partName),
                               std::move(*partValue));
         }
+      };
+      if (named.empty()) {
+        for (const SubField& part : composite->subFields) writePart(subFieldProtocol(part).linkName);
       }
+      for (const std::string& partName : named) writePart(partName);
     }
   }
 

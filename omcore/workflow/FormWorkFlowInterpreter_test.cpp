@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,11 +17,13 @@
 #include "omcore/form/model/InputValues.h"
 #include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/SubFormField.h"
+#include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/workflow/FormWorkFlowController.h"
 #include "omcore/workflow/WorkFlowFollowUps.h"
 #include "testing/Latch.h"
 #include "testing/ManualExecutor.h"
+#include "testing/WorkFlowKindsFixture.h"
 #include "testing/WorkFlowRunFixture.h"
 
 namespace omcore {
@@ -384,6 +389,252 @@ TEST(RunEnd, ACompositeFieldChainsOnceFromItsBase) {
   EXPECT_TRUE(base.taskType.empty());
   EXPECT_EQ(base.formChangeSet, std::vector{K::error});
   EXPECT_EQ(base.alteredForm.getUniqueID(), form.getUniqueID());
+}
+
+// --- What the run end starts ------------------------------------------------------------------
+
+// `form` with the column `column` of the subform `subForm` given an on-user-input script or a
+// formula.
+Form withColumnScript(Form form, std::string_view subForm, std::string_view column, bool onUserInput, bool formula) {
+  auto field = *form.getField(subForm);
+  for (Field& templateField : field.edit<SubFormField>()->fields) {
+    if (templateField->linkName() != column) continue;
+    templateField.editFieldBase().onUserInputExists = onUserInput;
+    templateField.editFieldBase().formulaExists = formula;
+  }
+  form.setField(field);
+  return form;
+}
+
+struct FollowUpCase {
+  const char* name;
+  Form form;
+  const char* tasks;
+  WorkFlowType type;
+  // (kind, path, isFormula) of each follow-up asked for, in order
+  std::vector<std::tuple<std::string, P, bool>> calls;
+};
+
+TEST(RunEndFollowUps, FormulasAndScriptsOfWhatTheTasksChanged) {
+  const Form kinds = testing::workFlowKindsForm();
+  const std::vector<FollowUpCase> cases{
+      {"a formula field's formula runs after the list, after its own script",
+       testing::workFlowFormWithScript(kinds, "Price", true, true),
+       R"([{"task":"set_variable","field_name":"Price","field_value":"5"},
+           {"task":"set_variable","field_name":"Title","field_value":"later"}])",
+       WorkFlowType::onUserInput,
+       {{"script", P::field("Price"), false}, {"script", P::field("Price"), true}}},
+      {"a row cell's formula runs for that row", withColumnScript(kinds, "Items", "Qty", false, true),
+       R"([{"task":"set_variable","field_name":"Items.Qty","row_number":"2","field_value":"3"}])",
+       WorkFlowType::onUserInput,
+       {{"ai", P::subFormField("Items", "r2", "Qty"), false}, {"script", P::subFormField("Items", "r2", "Qty"), true}}},
+      {"a cleared subform's formula runs", testing::workFlowFormWithScript(kinds, "Items", false, true),
+       R"([{"task":"clear","field_name":"Items"}])", WorkFlowType::onUserInput, {{"script", P::field("Items"), true}}},
+      {"a row's name column chains its formula", withColumnScript(kinds, "Items", "Who", false, true),
+       R"([{"task":"set_variable","field_name":"Items.Who.first_name","row_number":"1","field_value":"Bo"}])",
+       WorkFlowType::onUserInput,
+       {{"ai", P::subFormField("Items", "r1", "Who"), false}, {"script", P::subFormField("Items", "r1", "Who"), true}}},
+      {"a row's name column with a script only chains nothing", withColumnScript(kinds, "Items", "Who", true, false),
+       R"([{"task":"set_variable","field_name":"Items.Who.first_name","row_number":"1","field_value":"Bo"}])",
+       WorkFlowType::onUserInput, {{"ai", P::subFormField("Items", "r1", "Who"), false}}},
+      {"on load, a value without effect still runs the field's script",
+       testing::workFlowFormWithScript(kinds, "Total", true, false),
+       R"([{"task":"set_variable","field_name":"Total","field_value":"9"}])", WorkFlowType::onLoad,
+       {{"script", P::field("Total"), false}}},
+      {"while the user edits, it does not", testing::workFlowFormWithScript(kinds, "Total", true, false),
+       R"([{"task":"set_variable","field_name":"Total","field_value":"9"}])", WorkFlowType::onUserInput, {}},
+      {"on load, a cleared subform keeps its formula run", testing::workFlowFormWithScript(kinds, "Items", false, true),
+       R"([{"task":"clear","field_name":"Items"}])", WorkFlowType::onLoad, {{"script", P::field("Items"), true}}},
+  };
+  for (const FollowUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto followUps = std::make_shared<testing::FakeFollowUps>();
+    testing::InstalledFollowUps installed(followUps);
+    (void)runTasks(c.form, c.tasks, c.type);
+    std::vector<std::tuple<std::string, P, bool>> calls;
+    for (const auto& call : followUps->calls()) calls.emplace_back(call.kind, call.path, call.isFormula);
+    EXPECT_EQ(calls, c.calls);
+  }
+}
+
+TEST(RunEndFollowUps, AFormulaRunIsSentTheFormAfterTheWholeTaskList) {
+  std::optional<Form> sent;
+  std::mutex mutex;
+  auto followUps = std::make_shared<testing::FakeFollowUps>(
+      [&](const FormWorkFlowController&, const Form& form, const testing::FollowUpCall& call) {
+        if (call.isFormula) {
+          std::lock_guard lock(mutex);
+          sent = form;
+        }
+        return Promise<WorkFlowChangeSet>::fulfilled(WorkFlowChangeSet({}, {}, {}, form));
+      });
+  testing::InstalledFollowUps installed(followUps);
+  (void)runTasks(testing::workFlowFormWithScript(testing::workFlowKindsForm(), "Price", false, true),
+                 R"([{"task":"set_variable","field_name":"Price","field_value":"5"},
+                     {"task":"set_variable","field_name":"Title","field_value":"later"}])",
+                 WorkFlowType::onUserInput);
+  std::lock_guard lock(mutex);
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_EQ(textOf(*sent, "Title"), "later");
+}
+
+// A subform "Calc" with a formula column "Sum" and two rows, made with `defaultRows` rows by
+// default, beside the fixture's fields.
+Form initialFormulaForm(std::int64_t defaultRows) {
+  SubFormField calc(testing::workFlowBase(FieldType::subForm, "Calc"),
+                    {Field(FormulaField(testing::workFlowBase(FieldType::formula, "Sum"))),
+                     Field(NumberField(testing::workFlowBase(FieldType::number, "Qty")))},
+                    false, false, false, defaultRows, "", "", 0, true, true, {}, SubformViewType::Grid, false);
+  for (const char* id : {"c1", "c2"}) calc.appendEntry(SubFormField::createEmptyEntry("Calc", calc.fields, id, {}));
+  const Form base = testing::workFlowForm();
+  std::vector<Field> fields(base.fields().begin(), base.fields().end());
+  fields.push_back(Field(std::move(calc)));
+  return Form("acme", "crm", "Deal", std::move(fields));
+}
+
+TEST(InitialSubformFormulas, AFormulaColumnFillsEveryRowOrTheRowsGo) {
+  struct Case {
+    const char* name;
+    std::int64_t defaultRows;
+    std::vector<P> paths;
+    std::vector<K> kinds;
+    std::vector<std::string> rows;  // Sum of each row left
+  };
+  const std::vector<Case> cases{
+      {"default rows", 2, {P::field("Calc"), P::field("Calc")}, {K::copySubFormEntries, K::fieldMetaUpdate}, {"42", "42"}},
+      {"no default rows", 0, {P::field("Calc")}, {K::fieldMetaUpdate}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorkFlowChangeSet s = runTasks(initialFormulaForm(c.defaultRows),
+                                         R"([{"task":"set_variable","field_name":"Calc.Sum","field_value":"42"},
+                                             {"task":"set_variable","field_name":"Title","field_value":"not here"}])",
+                                         WorkFlowType::initialFormulaSubForm);
+    std::vector<P> paths = c.paths;
+    std::vector<K> kinds = c.kinds;
+    // The main-form task names no subform: recorded, but nothing is set.
+    paths.push_back(P::field("Title"));
+    kinds.push_back(K::fieldSetValue);
+    EXPECT_EQ(s.fieldAccessPathArray, paths);
+    EXPECT_EQ(s.taskType, kinds);
+    EXPECT_EQ(textOf(s.alteredForm, "Title"), "old title");
+    const SubFormField& calc = *s.alteredForm.getField("Calc")->typeCast<SubFormField>();
+    // The template carries the value, for the rows made later.
+    EXPECT_EQ(textOf(Form("a", "b", "c", {*calc.getField("Sum")}), "Sum"), "42");
+    std::vector<std::string> rows;
+    for (const SubFormEntry& row : calc.getEntries()) {
+      const auto cell = row.entry.find(P::subFormField("Calc", row.entryId, "Sum"));
+      rows.push_back(cell != row.entry.end() ? textOf(cell->second) : "<none>");
+    }
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
+// A select-all fetch that selects "s1" in Pick.
+Promise<WorkFlowChangeSet> selectingS1(const Form& form) {
+  Form changed = form;
+  auto pick = *changed.getField("Pick");
+  pick.edit<CheckboxField>()->fieldValue.selectedChoices = {Choice::undecoded("s1", "s1")};
+  changed.setField(pick);
+  WorkFlowChangeSet selected({}, {}, {}, form);
+  selected.set(P::field("Pick"), K::choiceSelectAll, changed);
+  return Promise<WorkFlowChangeSet>::fulfilled(selected);
+}
+
+TEST(RunEndFollowUps, ASelectAllReachesTheScreenOnItsOwnAndJoinsTheResult) {
+  auto followUps = std::make_shared<testing::FakeFollowUps>(
+      [](const FormWorkFlowController&, const Form& form, const testing::FollowUpCall&) { return selectingS1(form); });
+  testing::InstalledFollowUps installed(followUps);
+  const auto screen = std::make_shared<testing::RecordingFormDelegate>();
+  const WorkFlowChangeSet merged = await(
+      testing::workFlowController(testing::workFlowKindsForm(), screen)
+          .parseSorlaWorkFlowActions(testing::workFlowTasks(R"([{"task":"set_variable","field_name":"Title","field_value":"t"},
+                                                              {"task":"selectall","field_name":"Pick"}])"),
+                                     "rec", WorkFlowType::onUserInput));
+  ASSERT_TRUE(screen->waitForApplied(2));
+  ASSERT_TRUE(testing::drainMainQueue());
+  const auto applied = screen->applied();
+  ASSERT_EQ(applied.size(), 2U);
+  // The run's own change set (Title), and the select-all's (Pick), each once, in either order.
+  std::vector<std::string> paths;
+  for (const WorkFlowChangeSet& changeSet : applied) {
+    ASSERT_EQ(changeSet.fieldAccessPathArray.size(), 1U);
+    paths.push_back(changeSet.fieldAccessPathArray[0].stringValue());
+  }
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"Pick", "Title"}));
+  EXPECT_EQ(screen->callsOffMain(), 0);
+  EXPECT_EQ(merged.fieldAccessPathArray, (std::vector{P::field("Title"), P::field("Pick")}));
+  EXPECT_EQ(testing::choiceKeys(merged.alteredForm.getField("Pick")->typeCast<CheckboxField>()->fieldValue.selectedChoices),
+            std::vector<std::string>{"s1"});
+}
+
+TEST(RunEndFollowUps, AnOnLoadRunPostsNoChangeSetOfItsOwnToALiveScreen) {
+  auto followUps = std::make_shared<testing::FakeFollowUps>(
+      [](const FormWorkFlowController&, const Form& form, const testing::FollowUpCall&) { return selectingS1(form); });
+  testing::InstalledFollowUps installed(followUps);
+  const auto screen = std::make_shared<testing::RecordingFormDelegate>();
+  for (const char* tasks : {R"([{"task":"set_variable","field_name":"Title","field_value":"t"}])",
+                            R"([{"task":"set_variable","field_name":"Title","field_value":"t"},
+                                {"task":"selectall","field_name":"Pick"}])"}) {
+    (void)await(testing::workFlowController(testing::workFlowKindsForm(), screen)
+                    .parseSorlaWorkFlowActions(testing::workFlowTasks(tasks), "rec", WorkFlowType::onLoad));
+  }
+  ASSERT_TRUE(screen->waitForApplied(1));
+  ASSERT_TRUE(testing::drainMainQueue());
+  // Only the select-all of the second run reaches the screen.
+  const auto applied = screen->applied();
+  ASSERT_EQ(applied.size(), 1U);
+  EXPECT_EQ(applied[0].fieldAccessPathArray, std::vector{P::field("Pick")});
+}
+
+TEST(RunEndFollowUps, DependentLookupsAreClearedIntoTheChangeSetBeforeTheSelectAll) {
+  std::optional<Form> selectAllGot;
+  std::mutex mutex;
+  auto followUps = std::make_shared<testing::FakeFollowUps>(
+      [&](const FormWorkFlowController&, const Form& form, const testing::FollowUpCall& call) {
+        if (call.kind == "selectAll") {
+          std::lock_guard lock(mutex);
+          selectAllGot = form;
+        }
+        return Promise<WorkFlowChangeSet>::fulfilled(WorkFlowChangeSet({}, {}, {}, form));
+      },
+      [](const Form& form, const FieldAccessPath&) {
+        // Clearing Tags, the lookup that depends on Status.
+        Form cleared = form;
+        auto tags = *cleared.getField("Tags");
+        tags.edit<CheckboxField>()->fieldValue.selectedChoices.clear();
+        cleared.setField(tags);
+        WorkFlowChangeSet clearing({}, {}, {}, form);
+        clearing.set(P::field("Tags"), K::lookupChoiceClear, cleared);
+        return std::optional(clearing);
+      });
+  testing::InstalledFollowUps installed(followUps);
+  Form form = testing::workFlowKindsForm();
+  auto status = *form.getField("Status");
+  status.editFieldBase().dynamicPicklistExists = true;
+  form.setField(status);
+  const auto screen = std::make_shared<testing::RecordingFormDelegate>();
+  const WorkFlowChangeSet merged = await(
+      testing::workFlowController(form, screen)
+          .parseSorlaWorkFlowActions(testing::workFlowTasks(R"([{"task":"set_variable","field_name":"Status","field_value":"B"},
+                                                              {"task":"selectall","field_name":"Pick"}])"),
+                                     "rec", WorkFlowType::onUserInput));
+  EXPECT_EQ(merged.fieldAccessPathArray, (std::vector{P::field("Status"), P::field("Tags")}));
+  EXPECT_TRUE(merged.alteredForm.getField("Tags")->typeCast<CheckboxField>()->fieldValue.selectedChoices.empty());
+  {
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(selectAllGot.has_value());
+    EXPECT_TRUE(selectAllGot->getField("Tags")->typeCast<CheckboxField>()->fieldValue.selectedChoices.empty());
+  }
+  // The screen's own change set already holds the clearing.
+  ASSERT_TRUE(screen->waitForApplied(1));
+  ASSERT_TRUE(testing::drainMainQueue());
+  bool sawClearing = false;
+  for (const auto& applied : screen->applied()) {
+    if (applied.fieldAccessPathArray == std::vector{P::field("Status"), P::field("Tags")}) sawClearing = true;
+  }
+  EXPECT_TRUE(sawClearing);
 }
 
 // --- The host's screen ------------------------------------------------------------------------

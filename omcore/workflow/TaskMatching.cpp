@@ -123,12 +123,13 @@ void TaskMatching::deselect(MultiSelectChoiceFieldValue& value, const std::vecto
 }
 
 void TaskMatching::selectAll(MultiSelectChoiceFieldValue& value, const std::vector<Choice>& taskChoices) {
+  // The task's choices, then the field's; a choice both offer is a candidate once (as the task's).
+  // Any other repeat stays a candidate as often as it is listed.
   std::vector<Choice> candidates = taskChoices;
-  candidates.insert(candidates.end(), value.choices.begin(), value.choices.end());
-  std::vector<Choice> added;
-  for (const Choice& candidate : choicesWithDisplayTextNotIn(candidates, value.selectedChoices)) {
-    if (std::find(added.begin(), added.end(), candidate) == added.end()) added.push_back(candidate);
+  for (const Choice& offered : value.choices) {
+    if (std::find(taskChoices.begin(), taskChoices.end(), offered) == taskChoices.end()) candidates.push_back(offered);
   }
+  const std::vector<Choice> added = choicesWithDisplayTextNotIn(candidates, value.selectedChoices);
   value.selectedChoices.insert(value.selectedChoices.end(), added.begin(), added.end());
 }
 

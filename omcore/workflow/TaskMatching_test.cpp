@@ -59,6 +59,12 @@ TEST(TaskMatching, ChoiceTasksOnAMultipleChoiceSelection) {
        [](auto& v) { TaskMatching::selectAll(v, {workFlowChoice("C")}); }, {"A", "C"}, {"A"}, {"A", "C"}},
       {"select-all puts the task's choices first",
        [](auto& v) { TaskMatching::selectAll(v, {workFlowChoice("Z")}); }, {"A", "C"}, {}, {"Z", "A", "C"}},
+      {"select-all naming a choice twice that the field lacks selects it twice",
+       [](auto& v) { TaskMatching::selectAll(v, workFlowChoices({"Z", "Z"})); }, {"A"}, {}, {"Z", "Z", "A"}},
+      {"select-all keeps a choice the field offers twice",
+       [](auto& v) { TaskMatching::selectAll(v, {}); }, {"A", "A", "C"}, {}, {"A", "A", "C"}},
+      {"select-all naming a choice the field offers twice appends it once",
+       [](auto& v) { TaskMatching::selectAll(v, {workFlowChoice("A")}); }, {"A", "A"}, {}, {"A"}},
   };
   for (const ChoiceTaskCase& c : cases) {
     SCOPED_TRACE(c.label);

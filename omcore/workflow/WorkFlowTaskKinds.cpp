@@ -28,10 +28,6 @@ bool isListOfObjects(const JSON& value) {
   return value.is_array() && std::all_of(value.begin(), value.end(), [](const JSON& e) { return e.is_object(); });
 }
 
-bool isObjectOfTexts(const JSON& value) {
-  return value.is_object() && std::all_of(value.begin(), value.end(), [](const JSON& e) { return e.is_string(); });
-}
-
 bool isListOfTexts(const JSON& value) {
   return value.is_array() && std::all_of(value.begin(), value.end(), [](const JSON& e) { return e.is_string(); });
 }
@@ -318,10 +314,13 @@ void applyInsertRowCell(const JSON& cell, SubFormField& subForm, const std::stri
     const auto* composite = column ? column->typeCast<CompositeFieldProtocol>() : nullptr;
     if (composite == nullptr) return;
     for (const auto& [partName, partText] : value.items()) {
-      const auto part = std::find_if(composite->subFields.begin(), composite->subFields.end(),
-                                     [&](const SubField& s) { return subFieldProtocol(s).linkName == partName; });
+      const auto part = std::find_if(composite->subFields.begin(), composite->subFields.end(), [&](const SubField& s) {
+        return String::canonicallyEqual(subFieldProtocol(s).linkName, partName);
+      });
       if (part == composite->subFields.end()) continue;
-      const FieldAccessPath path = FieldAccessPath::subFormCompositeField(*name, subFormName, entryId, partName);
+      // Kept under the column's and the part's own link names, as the row's other cells are.
+      const FieldAccessPath path = FieldAccessPath::subFormCompositeField((*column)->linkName(), subFormName, entryId,
+                                                                          subFieldProtocol(*part).linkName);
       const std::string text = partText.get<std::string>();
       if (std::holds_alternative<TextSubField>(*part)) {
         writeCell(subForm, entryId, path, FieldValue(TextFieldValue(text)));
@@ -339,6 +338,10 @@ void applyInsertRowCell(const JSON& cell, SubFormField& subForm, const std::stri
     if (!set || set->models.empty()) return;
     writeCell(subForm, entryId, cellPath(*name), FieldValue(ARFieldValue(set->models.front(), {}, ARSaturation{})));
   }
+}
+
+bool isObjectOfTexts(const JSON& value) {
+  return value.is_object() && std::all_of(value.begin(), value.end(), [](const JSON& e) { return e.is_string(); });
 }
 
 std::string fieldAlertText(std::string_view message) {

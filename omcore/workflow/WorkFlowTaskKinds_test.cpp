@@ -358,6 +358,189 @@ TEST(SetValueTasks, PlainObjectARAndFormula) {
   EXPECT_FALSE(followUps->calls().empty());
 }
 
+TEST(SetValueTasks, AnObjectWithAMemberThatIsNoTextClearsAChoiceField) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::vector<P> paths;
+    bool cleared;
+  };
+  const std::vector<Case> cases{
+      {"a text and a number", R"({"a":"B","b":1})", {P::field("Status")}, true},
+      {"a number only", R"({"a":1})", {P::field("Status")}, true},
+      {"texts only take the object road", R"({"a":"B"})", {P::compositeField("Status", "a")}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorkFlowChangeSet s = runKinds(
+        testing::workFlowKindsForm(),
+        std::string(R"([{"task":"set_variable","field_name":"Status","field_value":)") + c.value + "}]");
+    EXPECT_EQ(s.fieldAccessPathArray, c.paths);
+    EXPECT_EQ(s.taskType, std::vector<K>(c.paths.size(), K::fieldSetValue));
+    if (c.cleared) {
+      EXPECT_EQ(kindsSelected(kindsField(s, "Status")), std::nullopt);
+    }
+  }
+}
+
+// --- A part of a row's name column ----------------------------------------------------------
+
+// Row r1 of Items holds Who = (Ann, Lee); its Who cell and its last name were hidden before.
+Form rowPartsForm() {
+  Form form = testing::workFlowKindsForm();
+  auto items = *form.getField("Items");
+  SubFormField& subForm = *items.edit<SubFormField>();
+  subForm.updateFieldsHiddenEntry("r1", P::subFormField("Items", "r1", "Who"), true);
+  subForm.updateFieldsHiddenEntry("r1", P::subFormCompositeField("Who", "Items", "r1", "last_name"), true);
+  form.setField(items);
+  return form;
+}
+
+std::string rowPart(const SubFormEntry& row, const char* part) {
+  const auto text = cellAs<InputValues::Case::textFieldValue>(row, P::subFormCompositeField("Who", "Items", row.entryId, part));
+  return text ? text->fieldValue : "<none>";
+}
+
+std::optional<bool> rowHidden(const SubFormEntry& row, const FieldAccessPath& path) {
+  const auto found = row.entryFieldsHiddenInfo.find(path);
+  return found != row.entryFieldsHiddenInfo.end() ? std::optional(found->second) : std::nullopt;
+}
+
+TEST(RowPartTasks, OnlyTheNamedPartOfTheRowsCellChanges) {
+  struct Case {
+    const char* name;
+    const char* task;
+    P path;
+    K kind;
+    const char* first;
+    const char* last;
+    std::optional<bool> firstHidden;
+    std::optional<bool> lastHidden;
+  };
+  const P firstName = P::subFormCompositeField("Who", "Items", "r1", "first_name");
+  const P lastName = P::subFormCompositeField("Who", "Items", "r1", "last_name");
+  const std::vector<Case> cases{
+      {"one part set", R"({"task":"set_variable","field_name":"Items.Who.first_name","row_number":"1","field_value":"Bo"})",
+       firstName, K::fieldSetValue, "Bo", "Lee", std::nullopt, true},
+      {"parts set as an object",
+       R"({"task":"set_variable","field_name":"Items.Who","row_number":"1","field_value":{"last_name":"Ray"}})",
+       P::subFormField("Items", "r1", "Who"), K::fieldSetValue, "Ann", "Ray", std::nullopt, true},
+      {"one part hidden", R"({"task":"hide","field_name":"Items.Who.first_name","row_number":"1"})", firstName,
+       K::fieldHide, "Ann", "Lee", true, true},
+      {"one part shown, named beside the column",
+       R"({"task":"show","field_name":"Who","subFormName":"Items","subFieldName":"last_name","row_number":"1"})",
+       lastName, K::fieldShow, "Ann", "Lee", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorkFlowChangeSet s = runKinds(rowPartsForm(), std::string("[") + c.task + "]");
+    EXPECT_EQ(s.fieldAccessPathArray, std::vector{c.path});
+    EXPECT_EQ(s.taskType, std::vector{c.kind});
+    const SubFormField& items = kindsSubForm(kindsField(s, "Items"));
+    const SubFormEntry r1 = *items.getEntry(0);
+    EXPECT_EQ(rowPart(r1, "first_name"), c.first);
+    EXPECT_EQ(rowPart(r1, "last_name"), c.last);
+    EXPECT_EQ(rowHidden(r1, firstName), c.firstHidden);
+    EXPECT_EQ(rowHidden(r1, lastName), c.lastHidden);
+    // The whole cell's flag and the other row stay as they were.
+    EXPECT_EQ(rowHidden(r1, P::subFormField("Items", "r1", "Who")), true);
+    const SubFormEntry r2 = *items.getEntry(1);
+    EXPECT_EQ(rowPart(r2, "first_name"), "Ann");
+    EXPECT_EQ(rowPart(r2, "last_name"), "Lee");
+  }
+}
+
+// The cell remembers the selection the clearing replaced, as every choice written over a choice
+// of a row does; its modified choices go with its options.
+TEST(StateTasks, ALookupClearOfARowCellEmptiesItsOptionsAndRemembersTheSelection) {
+  Form form = testing::workFlowKindsForm();
+  auto lines = *form.getField("Lines");
+  SubFormField& subForm = *lines.edit<SubFormField>();
+  MultiSelectChoiceFieldValue picks(testing::workFlowChoices({"A", "B"}), testing::workFlowChoices({"A"}),
+                                    testing::workFlowChoices({"M"}), false);
+  picks.previousValue = testing::workFlowChoices({"P"});
+  picks.allChoicesLoaded = false;
+  SingleSelectChoiceFieldValue kind(testing::workFlowChoices({"A", "B"}), testing::workFlowChoice("A"),
+                                    testing::workFlowChoices({"M"}));
+  kind.previousValue = testing::workFlowChoice("B");
+  subForm.updateEntry("L1", P::subFormField("Lines", "L1", "Picks"), FieldValue(picks));
+  subForm.updateEntry("L1", P::subFormField("Lines", "L1", "Kind"), FieldValue(kind));
+  form.setField(lines);
+
+  const WorkFlowChangeSet s = runKinds(form, R"([{"task":"lookup_choice_clear","field_name":"Lines.Picks","row_number":"1"},
+                                                 {"task":"lookup_choice_clear","field_name":"Lines.Kind","row_number":"1"}])",
+                                       WorkFlowType::formula);
+  EXPECT_EQ(s.fieldAccessPathArray,
+            (std::vector{P::subFormField("Lines", "L1", "Picks"), P::subFormField("Lines", "L1", "Kind")}));
+  const SubFormEntry row = *kindsSubForm(kindsField(s, "Lines")).getEntry(0);
+  const auto* clearedPicks = std::get_if<MultiSelectChoiceFieldValue>(&row.entry.at(P::subFormField("Lines", "L1", "Picks")));
+  ASSERT_NE(clearedPicks, nullptr);
+  EXPECT_TRUE(clearedPicks->choices.empty());
+  EXPECT_TRUE(clearedPicks->selectedChoices.empty());
+  EXPECT_TRUE(clearedPicks->modifiedChoices.empty());
+  EXPECT_TRUE(clearedPicks->existingChoicesCleared);
+  EXPECT_EQ(clearedPicks->previousValue, testing::workFlowChoices({"A"}));
+  EXPECT_FALSE(clearedPicks->allChoicesLoaded);
+  const auto* clearedKind = std::get_if<SingleSelectChoiceFieldValue>(&row.entry.at(P::subFormField("Lines", "L1", "Kind")));
+  ASSERT_NE(clearedKind, nullptr);
+  EXPECT_TRUE(clearedKind->choices.empty());
+  EXPECT_EQ(clearedKind->selectedChoice, std::nullopt);
+  EXPECT_TRUE(clearedKind->modifiedChoices.empty());
+  EXPECT_TRUE(clearedKind->existingChoicesCleared);
+  EXPECT_EQ(clearedKind->previousValue, testing::workFlowChoice("A"));
+}
+
+// --- Link names written in another Unicode form ---------------------------------------------
+
+// "Café" with a combining accent; the tasks name it precomposed.
+const std::string kDecomposedName = "Cafe\xCC\x81";
+const std::string kComposedName = "Caf\xC3\xA9";
+
+// Items gains a text column and a name column with a part named `kDecomposedName`; the form gains
+// a name field with such a part.
+Form canonicalNamesForm() {
+  const Form base = testing::workFlowKindsForm();
+  std::vector<Field> fields(base.fields().begin(), base.fields().end());
+  for (Field& field : fields) {
+    if (field->linkName() != "Items") continue;
+    SubFormField& items = *field.edit<SubFormField>();
+    NameField nom(testing::workFlowBase(FieldType::name, "Nom"));
+    nom.subFields = {testing::workFlowTextPart(kDecomposedName)};
+    items.fields.push_back(testing::workFlowText(kDecomposedName));
+    items.fields.push_back(Field(std::move(nom)));
+  }
+  NameField owner(testing::workFlowBase(FieldType::name, "Owner2"));
+  owner.subFields = {testing::workFlowTextPart(kDecomposedName)};
+  fields.push_back(Field(std::move(owner)));
+  return Form("acme", "crm", "Deal", std::move(fields));
+}
+
+TEST(CanonicalLinkNames, TasksFindColumnsAndPartsWrittenInAnotherForm) {
+  const Form form = canonicalNamesForm();
+
+  const WorkFlowChangeSet column =
+      runKinds(form, R"([{"task":"hide","field_name":"Items.)" + kComposedName + R"(","row_number":"1"}])");
+  EXPECT_EQ(column.fieldAccessPathArray, std::vector{P::subFormField("Items", "r1", kComposedName)});
+  const SubFormEntry r1 = *kindsSubForm(kindsField(column, "Items")).getEntry(0);
+  EXPECT_EQ(rowHidden(r1, P::subFormField("Items", "r1", kDecomposedName)), true);
+
+  const WorkFlowChangeSet part =
+      runKinds(form, R"([{"task":"hide","field_name":"Owner2.)" + kComposedName + R"("}])");
+  EXPECT_EQ(part.fieldAccessPathArray, std::vector{P::compositeField("Owner2", kComposedName)});
+  const auto& parts = kindsField(part, "Owner2").typeCast<CompositeFieldProtocol>()->subFields;
+  EXPECT_TRUE(subFieldProtocol(parts[0]).isHidden);
+
+  const WorkFlowChangeSet inserted = runKinds(
+      form, R"([{"task":"insertrow","field_name":"Items","field_value":{"1":[{"field_name":"Nom","field_value":{")" +
+                kComposedName + R"(":"Zoe"}}]}}])");
+  const SubFormField& items = kindsSubForm(kindsField(inserted, "Items"));
+  const SubFormEntry added = *items.getEntry(items.getEntriesCount() - 1);
+  const auto text = cellAs<InputValues::Case::textFieldValue>(
+      added, P::subFormCompositeField("Nom", "Items", added.entryId, kDecomposedName));
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->fieldValue, "Zoe");
+}
+
 struct CrmCase {
   const char* name;
   const char* tasks;

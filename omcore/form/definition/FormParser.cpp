@@ -22,6 +22,7 @@
 #include "omcore/form/internal/FormFieldIndex.h"
 #include "omcore/form/internal/FormMetaReading.h"
 #include "omcore/page/OpenUrlParser.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Error.h"
 
 namespace omcore {
@@ -378,17 +379,14 @@ Promise<Form> FormParser::initialFormulaExecution(const Form& newForm, const Com
   common.lookupAssistant = lookupConfiguration;
 
   // One request for the main form (its first top-level path) and one per subform (its first
-  // path), each settled on its own: a failed request leaves its answer out, the others stay.
-  std::vector<Promise<std::optional<FormulaFold>>> pending;
+  // path). The answers count only together: one failed request leaves the form as read.
+  std::vector<Promise<FormulaFold>> pending;
   const auto send = [&](InitialFormulaRequest request) {
-    Promise<FormulaFold> sent = Promise<FormulaFold>::rejected(Error(RequestError::invalidRequest));
     try {
-      sent = run(request);
+      pending.push_back(run(request));
     } catch (const Error& error) {
-      sent = Promise<FormulaFold>::rejected(error);
+      pending.push_back(Promise<FormulaFold>::rejected(error));
     }
-    pending.push_back(sent.map([](const FormulaFold& fold) { return std::optional<FormulaFold>(fold); })
-                          .recover([](const Error&) { return std::optional<FormulaFold>(); }));
   };
   bool mainFormSent = false;
   std::vector<std::string> subFormsSent;
@@ -403,7 +401,10 @@ Promise<Form> FormParser::initialFormulaExecution(const Form& newForm, const Com
       continue;
     }
     if (path.kind() != FieldAccessPath::Case::subFormField) continue;
-    if (std::find(subFormsSent.begin(), subFormsSent.end(), path.linkName()) != subFormsSent.end()) continue;
+    if (std::any_of(subFormsSent.begin(), subFormsSent.end(),
+                    [&](const std::string& sent) { return String::canonicallyEqual(sent, path.linkName()); })) {
+      continue;
+    }
     subFormsSent.push_back(path.linkName());
     const auto found = newForm.getFieldAndIndex(FieldAccessPath::field(path.linkName()));
     const auto* subForm = found ? found->field.typeCast<SubFormField>() : nullptr;
@@ -429,13 +430,17 @@ Promise<Form> FormParser::initialFormulaExecution(const Form& newForm, const Com
     send(std::move(request));
   }
   if (pending.empty()) return Promise<Form>::fulfilled(newForm);
-  return all(std::move(pending)).map([newForm](const std::vector<std::optional<FormulaFold>>& answers) {
-    Form folded = newForm;
-    for (const auto& fold : answers) {
-      if (fold) folded = (*fold)(folded);
-    }
-    return folded;
-  });
+  // `all` settles at the first failure; answers that come in after it are not looked at.
+  return all(std::move(pending))
+      .map([newForm](const std::vector<FormulaFold>& answers) {
+        Form folded = newForm;
+        for (const FormulaFold& fold : answers) folded = fold(folded);
+        return folded;
+      })
+      .recover([newForm](const Error& error) {
+        detail::warn("form", "initial formulas not applied, the form opens with its defaults: " + error.description());
+        return newForm;
+      });
 }
 
 }  // namespace omcore

@@ -18,6 +18,7 @@
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/TextFieldKinds.h"
 #include "testing/Await.h"
+#include "testing/DiagnosticsCapture.h"
 #include "testing/FormReaderFixture.h"
 
 namespace omcore {
@@ -70,12 +71,13 @@ struct AskedRequest {
 };
 
 // Installs a formula run that records each request and answers it with a fold appending "<n>;"
-// to Log (n = its number, from 1) — or fails the requests the test names.
+// to Log (n = its number, from 1) — or fails the requests the test names. With `held`, the answers
+// wait until the test settles them (`answer`, `fail`).
 class ScopedFormulaRun {
  public:
-  explicit ScopedFormulaRun(std::vector<int> failing = {}) : before_(installedFormLayerParsers()) {
+  explicit ScopedFormulaRun(std::vector<int> failing = {}, bool held = false) : before_(installedFormLayerParsers()) {
     FormLayerParsers parsers = before_;
-    parsers.formulaRun = [this, failing](const InitialFormulaRequest& request) {
+    parsers.formulaRun = [this, failing, held](const InitialFormulaRequest& request) {
       std::lock_guard lock(mutex_);
       AskedRequest asked{request.subFormFieldName, request.executingFieldName, request.entryId, -1,
                          request.formAccessType, request.recordLinkID, request.reportLinkName,
@@ -83,16 +85,15 @@ class ScopedFormulaRun {
       if (request.subFormFieldName) asked.rowsSent = ifRowCount(*request.form, *request.subFormFieldName);
       asked_.push_back(asked);
       const int number = static_cast<int>(asked_.size());
+      if (held) {
+        auto pending = Promise<Fold>::pending();
+        held_.push_back(pending.resolver);
+        return pending.promise;
+      }
       if (std::find(failing.begin(), failing.end(), number) != failing.end()) {
         return Promise<Fold>::rejected(Error(NetworkError::noNetwork));
       }
-      return Promise<Fold>::fulfilled([number](const Form& form) {
-        Form changed = form;
-        auto log = *form.getField("Log");
-        log.edit<SingleLineField>()->fieldValue = TextFieldValue(ifLog(form) + std::to_string(number) + ";");
-        changed.setField(log);
-        return changed;
-      });
+      return Promise<Fold>::fulfilled(foldNumber(number));
     };
     installFormLayerParsers(std::move(parsers));
   }
@@ -105,10 +106,29 @@ class ScopedFormulaRun {
     return asked_;
   }
 
+  // Settles held request `number` (from 1).
+  void answer(int number) { heldResolver(number).fulfill(foldNumber(number)); }
+  void fail(int number) { heldResolver(number).reject(Error(NetworkError::noNetwork)); }
+
  private:
+  static Fold foldNumber(int number) {
+    return [number](const Form& form) {
+      Form changed = form;
+      auto log = *form.getField("Log");
+      log.edit<SingleLineField>()->fieldValue = TextFieldValue(ifLog(form) + std::to_string(number) + ";");
+      changed.setField(log);
+      return changed;
+    };
+  }
+  Promise<Fold>::Resolver heldResolver(int number) {
+    std::lock_guard lock(mutex_);
+    return held_.at(static_cast<std::size_t>(number - 1));
+  }
+
   FormLayerParsers before_;
   mutable std::mutex mutex_;
   std::vector<AskedRequest> asked_;
+  std::vector<Promise<Fold>::Resolver> held_;
 };
 
 struct PassCase {
@@ -120,7 +140,7 @@ struct PassCase {
   std::string log;
 };
 
-TEST(InitialFormulaPass, AsksOnceForTheMainFormAndOncePerSubformAndFoldsTheSuccessesInOrder) {
+TEST(InitialFormulaPass, AsksOnceForTheMainFormAndOncePerSubformAndFoldsEveryAnswerOrNone) {
   const std::vector<PassCase> cases{
       {"nothing", {}, {}, {}, ""},
       {"onlyComposites", {P::compositeField("A", "x"), P::subFormCompositeField("N", "Rows", "", "x")}, {}, {}, ""},
@@ -137,7 +157,7 @@ TEST(InitialFormulaPass, AsksOnceForTheMainFormAndOncePerSubformAndFoldsTheSucce
        {P::field("A"), P::subFormField("Rows", "", "Qty"), P::subFormField("Empty", "", "Qty")},
        {2},
        {{"", "A"}, {"Rows", "Qty"}, {"Empty", "Qty"}},
-       "1;3;"},
+       ""},
       {"allFail", {P::field("A"), P::subFormField("Rows", "", "Qty")}, {1, 2}, {{"", "A"}, {"Rows", "Qty"}}, ""},
   };
   for (const PassCase& c : cases) {
@@ -175,6 +195,26 @@ TEST(InitialFormulaPass, ASubformIsAskedForItsFirstRowOrForOneRowMadeForTheReque
   EXPECT_FALSE(asked[1].entryId.empty());
   EXPECT_NE(asked[1].entryId, "ignored");
   EXPECT_EQ(asked[1].rowsSent, 1);
+}
+
+TEST(InitialFormulaPass, AFailureDeliversTheFormAsReadAtOnceAndIgnoresAnswersThatComeLater) {
+  testing::DiagnosticsCapture diagnostics;
+  ScopedFormulaRun run({}, true);
+  const Promise<Form> pass = FormParser().initialFormulaExecution(
+      ifForm(), testing::FormReaderComponent(),
+      {P::field("A"), P::subFormField("Rows", "", "Qty"), P::subFormField("Empty", "", "Qty")},
+      FormAccessType::liveForm);
+  ASSERT_EQ(run.asked().size(), 3U);
+  run.answer(1);
+  run.fail(2);
+  // The pass settles on the failure, with request 3 still in flight.
+  const Form delivered = testing::await(pass);
+  run.answer(3);
+  EXPECT_EQ(ifLog(delivered), "");
+  EXPECT_EQ(ifRowCount(delivered, "Empty"), 0);
+  EXPECT_TRUE(diagnostics.waitFor("form", "initial formulas not applied", testing::kSettleTimeout));
+  // A later answer changes nothing that was delivered.
+  EXPECT_EQ(ifLog(testing::await(pass)), "");
 }
 
 TEST(InitialFormulaPass, WithoutAnInstalledRunTheFormGoesOnAsRead) {

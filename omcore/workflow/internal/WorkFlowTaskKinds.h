@@ -77,4 +77,8 @@ std::string freshEntryId(const SubFormField& subForm);
 /// A field alert's text for the host: "<strong>" and "</strong>" removed, all else kept.
 std::string fieldAlertText(std::string_view message);
 
+/// Whether a task's value is an object whose members are all texts (an empty object too): the
+/// value of a name or address given part by part, or of an inserted row's composite cell.
+bool isObjectOfTexts(const JSON& value);
+
 }  // namespace omcore::detail
