@@ -54,12 +54,13 @@ constexpr std::size_t kMaximumNamePartLength = 255;
 // holds is bounded by the entry limit times the longest name part.
 class ImpliedFolders {
  public:
-  // Adds the folders on the way to an entry (all its parts but the last) and answers how many of
-  // them are new.
-  std::uint64_t add(const std::vector<std::string>& parts) {
+  // Adds the folders an entry names or implies (all its parts but the last, and the last too when
+  // the entry is a folder) and answers how many of them are new.
+  std::uint64_t add(const std::vector<std::string>& parts, bool isFolder) {
     std::uint64_t added = 0;
     std::size_t folder = 0;  // the destination
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::size_t count = isFolder ? parts.size() : parts.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
       auto [at, inserted] = children_.try_emplace({folder, parts[i]}, children_.size() + 1);
       if (inserted) ++added;
       folder = at->second;
@@ -92,7 +93,8 @@ void unpackZipArchive(const fs::path& archive, const fs::path& givenDestination,
     fail(ArchiveError::Case::unreadable, "", archiveText(reader.get()));
   }
 
-  std::uint64_t entries = 0;
+  std::uint64_t entries = 0;  // every header, a repeated one too
+  std::uint64_t items = 0;    // files, and folders named or implied, each folder once
   std::uint64_t unpacked = 0;
   ImpliedFolders folders;
   auto tooMany = [&limits] {
@@ -116,9 +118,10 @@ void unpackZipArchive(const fs::path& archive, const fs::path& givenDestination,
     if (!target) fail(ArchiveError::Case::unsafeEntry, name, "the name leaves the destination");
 
     // Depth is bounded before anything is made, so that every tree an archive leaves can be walked
-    // and removed cheaply; each folder an entry implies counts as an entry.
+    // and removed cheaply; each folder an entry names or implies counts as an entry, once.
     std::vector<std::string> parts;
     for (const auto& part : target->lexically_relative(destination)) {
+      if (part.empty()) continue;  // what a folder's trailing "/" leaves
       if (parts.size() == limits.maximumPathComponents) {
         fail(ArchiveError::Case::unsafeEntry, name,
              "more than " + std::to_string(limits.maximumPathComponents) + " name parts");
@@ -128,8 +131,8 @@ void unpackZipArchive(const fs::path& archive, const fs::path& givenDestination,
       }
       parts.push_back(part.native());
     }
-    entries += folders.add(parts);
-    if (entries > limits.maximumEntries) tooMany();
+    items += folders.add(parts, type == AE_IFDIR) + (type == AE_IFDIR ? 0 : 1);
+    if (items > limits.maximumEntries) tooMany();
 
     // What the archive declares is refused before anything of the entry is written; what it really
     // unpacks is counted as it comes.

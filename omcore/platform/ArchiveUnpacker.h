@@ -50,8 +50,8 @@ OMCORE_API std::string errorDescription(const ArchiveError& error);
 
 /// Bounds on what one archive may unpack to.
 struct OMCORE_API ArchiveLimits {
-  /// Entries and the folders they imply ("a/b/c.png" implies "a" and "a/b"), each folder counted
-  /// once.
+  /// Files and the folders entries name or imply ("a/b/c.png" implies "a" and "a/b"), each folder
+  /// counted once, whether an entry names it or not; every entry read counts too.
   std::uint64_t maximumEntries = 10'000;
   /// As much as the transport accepts for one file download.
   std::uint64_t maximumUnpackedBytes = std::uint64_t{256} * 1024 * 1024;

@@ -184,6 +184,11 @@ TEST_F(Unpacking, DepthAndImpliedFoldersAreBoundedBeforeAnythingIsWritten) {
        ArchiveError::Case::tooManyEntries},
       {"shared folders count once",
        {ZipEntry::file("a/b/x", "1"), ZipEntry::file("a/b/y", "2")}, {4, 1024}, std::nullopt},
+      {"a folder named and implied counts once",
+       {ZipEntry::folder("a/"), ZipEntry::folder("a/b/"), ZipEntry::file("a/b/x", "1")}, {3, 1024}, std::nullopt},
+      {"a folder named and implied counts once, one over",
+       {ZipEntry::file("a/b/x", "1"), ZipEntry::folder("a/b/"), ZipEntry::file("a/y", "2")}, {3, 1024},
+       ArchiveError::Case::tooManyEntries},
       {"shared folders count once, one over",
        {ZipEntry::file("a/b/x", "1"), ZipEntry::file("a/b/y", "2")}, {3, 1024}, ArchiveError::Case::tooManyEntries},
   };
