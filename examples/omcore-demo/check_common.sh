@@ -1,8 +1,9 @@
+# shellcheck shell=bash
 # What the demo's shell checks share; sourced by them after they set check_name. The last
 # command's output and errors are in $output.
 
 fail() {
-  echo "$check_name: $*" >&2
+  echo "${check_name:-check}: $*" >&2
   exit 1
 }
 

@@ -21,6 +21,7 @@ cleanup() {
 trap cleanup EXIT
 
 check_name=check_demo_script
+# shellcheck source=examples/omcore-demo/check_common.sh
 source "$(dirname "$0")/check_common.sh"
 
 mkdir -p "$work/build/examples" "$work/build/tools" "$work/tmp"

@@ -21,6 +21,7 @@ cleanup() {
 trap cleanup EXIT
 
 check_name=check_offline
+# shellcheck source=examples/omcore-demo/check_common.sh
 source "$(dirname "$0")/check_common.sh"
 
 mkfifo "$work/out"
