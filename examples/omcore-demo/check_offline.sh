@@ -20,10 +20,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "check_offline: $*" >&2
-  exit 1
-}
+check_name=check_offline
+# shellcheck source=examples/omcore-demo/check_common.sh
+source "$(dirname "$0")/check_common.sh"
 
 mkfifo "$work/out"
 "$server" --quiet --ca-out "$work/ca.pem" >"$work/out" 2>"$work/server.err" &
@@ -32,26 +31,11 @@ exec 3<"$work/out"
 IFS= read -r -t 60 first <&3 || fail "the sample platform printed no URL: $(cat "$work/server.err")"
 url=${first#Sample platform: }
 
-# demo EXPECTED_STATUS ARGUMENTS...: runs the demo on the one data folder; its output in $output.
+# demo EXPECTED_STATUS ARGUMENTS...: runs the demo on the one data folder.
 demo() {
   local expected=$1
   shift
-  local status=0
-  output=$("$demo_program" --server "$url" --ca "$work/ca.pem" --data-dir "$work/library" "$@" 2>&1) || status=$?
-  printf '$ omcore-demo %s\n%s\n' "$*" "$output"
-  [ "$status" -eq "$expected" ] || fail "omcore-demo $* exited $status, not $expected"
-}
-# has TEXT...: each text is a line part of the last output.
-has() {
-  for text in "$@"; do
-    grep -qF -- "$text" <<<"$output" || fail "the output lacks: $text"
-  done
-}
-# count TEXT N: the text is on exactly N lines of the last output.
-count() {
-  local found
-  found=$(grep -cF -- "$1" <<<"$output" || true)
-  [ "$found" -eq "$2" ] || fail "\"$1\" is on $found lines, not $2"
+  expect_status "$expected" "omcore-demo $*" "$demo_program" --server "$url" --ca "$work/ca.pem" --data-dir "$work/library" "$@"
 }
 
 form=(northwind field-service Site_Visit_Offline)
