@@ -281,7 +281,9 @@ TEST_F(SamplePlatformServerTest, AnOnLoadScriptAnswersWithTheValuesSent) {
   JSON reply = sendJSON("POST", "/api/v2/northwind/field-service/form/New_Job/onload", R"({"data":{"Title":"Pump"}})");
   EXPECT_EQ(reply["code"], 3000);
   EXPECT_EQ(reply["tasks"][0]["field_value"], "Sign in at the site office; Pump");
-  EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/Customer/onload", R"({"data":{}})", 404)["code"],
+  // Customer's script answers with a message; a form without a script is not found.
+  EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/Customer/onload", R"({"data":{}})")["code"], 2050);
+  EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/Visit_Photo/onload", R"({"data":{}})", 404)["code"],
             2900);
   EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/New_Job/onload", "[1]", 400)["code"], 2999);
   EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/..%2FNew_Job/onload", R"({"data":{}})", 404)["code"],
