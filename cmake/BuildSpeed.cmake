@@ -88,7 +88,7 @@ function(omcore_add_test_pch_owner)
     return()
   endif()
   add_library(omcore_test_pch_flags INTERFACE)
-  target_link_libraries(omcore_test_pch_flags INTERFACE omcore_static GTest::gmock PkgConfig::HTTPLIB
+  target_link_libraries(omcore_test_pch_flags INTERFACE omcore_internal GTest::gmock PkgConfig::HTTPLIB
     nlohmann_json::nlohmann_json Threads::Threads ${OMCORE_PRIVATE_DEPS})
   target_include_directories(omcore_test_pch_flags INTERFACE ${PROJECT_SOURCE_DIR})
   set(source "${PROJECT_BINARY_DIR}/omcore_test_pch.cpp")

@@ -11,9 +11,11 @@ find_package(SQLiteCpp REQUIRED)
 # (cmake/PkgConfigFields.cmake), all from this one list, so a host's link names what ours does.
 # protobuf: the phone-number values are protocol-buffer messages, and code that touches them (with
 # the sanitizers' type checks, their type information) needs the protobuf library named as well.
+# libpsl: the public suffix list, which says what a host's registrable domain is (whether two hosts
+# belong to one owner).
 set(OMCORE_PKG_CONFIG_DEPENDENCIES
   "CURL libcurl" "URIPARSER liburiparser" "ICU icu-uc icu-i18n" "PLIST libplist-2.0" "LIBXML2 libxml-2.0"
-  "GUMBO gumbo" "UUID uuid" "TURBOJPEG libturbojpeg" "PROTOBUF protobuf" "ARCHIVE libarchive")
+  "GUMBO gumbo" "UUID uuid" "TURBOJPEG libturbojpeg" "PROTOBUF protobuf" "ARCHIVE libarchive" "PSL libpsl")
 set(OMCORE_PKG_CONFIG_TARGETS "")
 foreach(dependency IN LISTS OMCORE_PKG_CONFIG_DEPENDENCIES)
   separate_arguments(dependency)

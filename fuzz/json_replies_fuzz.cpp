@@ -4,6 +4,7 @@
 // query state and summaries, record counts, pivot page addresses, automatic-filter options,
 // report views, the report's location search, record actions, decrypted values and downloaded
 // documents, page element data, refreshed page markup and page-function replies, submit replies,
+// an app's connections and their components and authorisations,
 // a lookup's choices (plain and joined through display columns), its display columns and CRM records,
 // a form field's upload reply),
 // which must answer a value or throw omcore::Error and nothing else (anything else ends the run).
@@ -30,6 +31,7 @@
 #include "omcore/collaboration/BlueprintInfo.h"
 #include "omcore/collaboration/Comment.h"
 #include "omcore/collaboration/internal/CommentsParser.h"
+#include "omcore/collaboration/internal/ConnectionReplies.h"
 #include "omcore/collaboration/internal/FeedbackReplies.h"
 #include "omcore/collaboration/internal/PushReplies.h"
 #include "omcore/collaboration/MobileNotificationAPI.h"
@@ -175,6 +177,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   attempt([&] { (void)comments.parseDeleteCommentResponse(); });
   attempt([&] { (void)omcore::Comment(*dictionary); });
   attempt([&] { (void)omcore::CommentsDisplay(*dictionary); });
+  // An app's connections: the list, the components (with their parent chains), the matched
+  // authorisations and a reuse.
+  attempt([&] { (void)omcore::detail::connectionListReply(*dictionary, application); });
+  attempt([&] { (void)omcore::detail::connectionComponentsReply(*dictionary); });
+  attempt([&] { (void)omcore::detail::matchedAuthorizationsReply(*dictionary, nullptr); });
+  attempt([&] { (void)omcore::detail::reuseAuthorizationReply(*dictionary); });
   attempt([&] { (void)omcore::AddressMapInfoParser::parseAddress(json); });
   attempt([&] { (void)omcore::FieldParser::parseValuesForCRMField(*dictionary, omcore::ModuleType::contacts); });
   attempt([&] { (void)omcore::FieldParser::parseValuesForCRMField(*dictionary, omcore::ModuleType::users); });

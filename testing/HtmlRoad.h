@@ -2,8 +2,6 @@
 // The separating road of page HTML in tests: a configured framework with a metadata cache that can
 // hold pivot components, the normaliser run to its skeleton, and pages compared by re-reading.
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -26,6 +24,7 @@
 #include "testing/FilesTest.h"
 #include "testing/HtmlPages.h"
 #include "testing/TestFrameworkDelegate.h"
+#include "testing/WorkCost.h"
 
 namespace omcore::testing {
 
@@ -101,41 +100,6 @@ struct RecordingPivotFetcher {
   std::mutex mutex;
   std::vector<std::string> requests;
 };
-
-/// What a piece of work cost: the processor time the process spent on it (every thread's, user
-/// and system) and how far it raised the process's peak resident memory. Bounded loosely, this
-/// catches a pass whose cost grows with the square of the page (no performance figure: those come
-/// from bench/). Processor time, not the wall clock: on a machine loaded by other builds and test
-/// runs the same work takes several times as long by the clock, and a bound on that fails
-/// without any fault.
-struct WorkCost {
-  double seconds = 0;
-  std::size_t peakGrowthBytes = 0;
-};
-
-inline std::size_t peakResidentBytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
-}
-
-inline double processorSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-template <class Work>
-WorkCost measureWork(Work&& work) {
-  const std::size_t peakBefore = peakResidentBytes();
-  const double start = processorSeconds();
-  work();
-  WorkCost cost;
-  cost.seconds = processorSeconds() - start;
-  cost.peakGrowthBytes = peakResidentBytes() - peakBefore;
-  return cost;
-}
 
 /// The body of `html` as the reader reads it, written out again: two texts that give the same
 /// body compare equal.

@@ -114,22 +114,21 @@ inline std::optional<FileNameParameter> fileNameParameter(std::string_view line)
                            std::string(line.substr(end + 1))};
 }
 
-/// `text` with every "%XY" (two hex digits) decoded; anything else kept.
-inline std::string percentDecoded(std::string_view text) {
-  const auto hexValue = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
+/// A quoted file name read back as browsers escape it: "%22", "%0D" and "%0A" (hex digits in
+/// either case) become '"', CR and LF; every other byte, any other "%" sequence included, is kept.
+inline std::string multipartFileNameDecoded(std::string_view quoted) {
   std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    if (quoted[i] == '%' && i + 2 < quoted.size()) {
+      const std::string escape{quoted[i + 1], static_cast<char>(std::toupper(static_cast<unsigned char>(quoted[i + 2])))};
+      const char replacement = escape == "22" ? '"' : escape == "0D" ? '\r' : escape == "0A" ? '\n' : '\0';
+      if (replacement != '\0') {
+        decoded += replacement;
+        i += 2;
+        continue;
+      }
     }
+    decoded += quoted[i];
   }
   return decoded;
 }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -115,6 +116,35 @@ inline std::string fileText(const fs::path& path) {
 inline constexpr const char* kMain = "acme_crm_lead";
 inline constexpr const char* kChild = "acme_crm_lead_4711";
 
+/// The fixture form's media folder.
+inline fs::path offlineEntryMediaFolder() { return FileLocations::documentsDirectory() / "OMCoreFramework" / kMain; }
+
+/// The names of the files in the fixture form's media folder.
+inline std::vector<std::string> offlineEntryMediaFiles() {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(offlineEntryMediaFolder(), ignored)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+/// The names of the files of the fixture form's media folder that its entries' rows (main and
+/// subform rows) name.
+inline std::set<std::string> offlineEntryNamedFiles(SQLiteConnection& db) {
+  std::set<std::string> names;
+  const std::string prefix = std::string("OMCoreFramework/") + kMain + "/";
+  for (const char* table : {kMain, kChild}) {
+    for (const SQLRow& row : db.select(table)) {
+      for (const auto& [column, value] : row) {
+        const auto* text = std::get_if<std::string>(&value);
+        if (text != nullptr && text->rfind(prefix, 0) == 0) names.insert(text->substr(prefix.size()));
+      }
+    }
+  }
+  return names;
+}
+
 class OfflineEntryStoreTest : public StorageTest {
  protected:
   void SetUp() override {
@@ -151,13 +181,8 @@ class OfflineEntryStoreTest : public StorageTest {
   }
   std::vector<SQLRow> rows(const std::string& table) { return manager->db().query("SELECT * FROM \"" + table + "\""); }
   std::vector<SQLRow> statusRows() { return rows("om_offline_record_action"); }
-  fs::path mediaFolder() const { return FileLocations::documentsDirectory() / "OMCoreFramework" / kMain; }
-  std::vector<std::string> mediaFiles() const {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(mediaFolder(), ignored)) names.push_back(entry.path().filename().string());
-    return names;
-  }
+  fs::path mediaFolder() const { return offlineEntryMediaFolder(); }
+  std::vector<std::string> mediaFiles() const { return offlineEntryMediaFiles(); }
 
 
  public:

@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
+
+#include "omcore/platform/FileTrees.h"
 
 namespace omcore::testing {
 
@@ -16,8 +17,8 @@ TempDir::TempDir(const std::string& prefix) {
 }
 
 TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  // Also a tree deeper than a path can be long, which a test of deep trees may leave.
+  (void)removeTree(path_);
 }
 
 }  // namespace omcore::testing

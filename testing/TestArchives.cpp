@@ -37,7 +37,8 @@ Writer openZipWriter(std::vector<std::uint8_t>& bytes, std::size_t& used) {
 
 std::vector<std::uint8_t> zipArchive(const std::vector<ZipEntry>& entries) {
   std::size_t room = 1 << 16;
-  for (const auto& entry : entries) room += entry.contents.size() + entry.name.size() + 512;
+  // A name is written twice: in the entry's header and in the central directory.
+  for (const auto& entry : entries) room += entry.contents.size() + 2 * entry.name.size() + 512;
   std::vector<std::uint8_t> bytes(room);
   std::size_t used = 0;
   Writer writer = openZipWriter(bytes, used);

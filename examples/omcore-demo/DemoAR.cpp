@@ -1,12 +1,11 @@
-// `ar W APP FORM FIELD`: the AR sets of a form's AR field and their marker images, kept on this
-// device: the sets are asked of the platform once and kept in the demo's data folder (as a host
-// keeps a record's AR value), the markers come from the library's AR cache, and only what the
-// cache lacks is downloaded, as one archive, and stored through the default unpacker.
+// `ar W APP FORM FIELD`: the AR assets of a form's AR field through the form façade, as a host's
+// AR screen asks for them in the form it opened: the field's sets, their marker images (from the
+// library's AR cache, downloaded as one archive only when it lacks them), and each model's
+// thumbnail and scene (the scene from the model's own address, kept in the AR cache).
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,10 +17,13 @@
 
 #include "examples/omcore-demo/DemoCommands.h"
 #include "examples/omcore-demo/DemoSession.h"
+#include "examples/omcore-demo/DemoValues.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/NetworkServiceWrapper.h"
 #include "omcore/facade/OMAPIService.h"
+#include "omcore/facade/OMFormAPIService.h"
 #include "omcore/facade/OMReportAPIService.h"
+#include "omcore/form/model/MediaFieldKinds.h"
 #include "omcore/report/model/Record.h"
 #include "omcore/media/ARCacher.h"
 
@@ -30,34 +32,6 @@ namespace omcore::demo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Where the demo keeps the sets it was given, by "W/APP/FORM/FIELD", in their stored form.
-fs::path keptSetsFile(const DemoSession& session) { return session.dataDirectory() / "omcore-demo-ar-sets.json"; }
-
-JSON keptSets(const DemoSession& session) {
-  std::ifstream in(keptSetsFile(session));
-  if (!in) return JSON::object();
-  const JSON kept = JSON::parse(std::string(std::istreambuf_iterator<char>(in), {}), nullptr, false);
-  return kept.is_object() ? kept : JSON::object();
-}
-
-bool keepSets(const DemoSession& session, const std::string& key, const std::vector<ARSet>& sets) {
-  JSON kept = keptSets(session);
-  JSON list = JSON::array();
-  for (const auto& set : sets) list.push_back(set.encodedJSON());
-  kept[key] = std::move(list);
-  const fs::path file = keptSetsFile(session);
-  const fs::path temporary = file.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << kept.dump(2) << '\n';
-    if (!out) return false;
-  }
-  std::error_code error;
-  fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, error);
-  if (!error) fs::rename(temporary, file, error);
-  return !error;
-}
 
 Result<HTTPRawDataResponse> get(const DemoSession& session, const std::string& path) {
   auto service = std::make_shared<NetworkServiceWrapper>(path, "", std::map<std::string, std::string>{}, "GET",
@@ -70,109 +44,104 @@ Result<HTTPRawDataResponse> get(const DemoSession& session, const std::string& p
 
 int runAR(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const std::string name = options.appWorkspace + "/" + options.appLinkName + "/" + options.formLinkName;
+  const FormInfo info = demoFormInfo(options);
+  auto opened = session.await<WorkFlowChangeSet>(
+      [&](ResultCompletion<WorkFlowChangeSet> done) { OMFormAPIService::fetch(info, std::move(done)); });
+  if (const auto& error = opened.error()) return output.error("ar " + name, *error);
+  const Form& form = opened.value().alteredForm;
+  const FieldAccessPath path = FieldAccessPath::field(options.fieldLinkName);
+  const auto field = form.getField(path);
+  const auto* arField = field ? field->typeCast<ARField>() : nullptr;
+  if (!arField) return output.fail(exitUnexpectedAnswer, "ar: " + name + " has no AR field " + options.fieldLinkName);
   const std::string key = name + "/" + options.fieldLinkName;
-  const std::string base = "api/v2/" + options.appWorkspace + "/" + options.appLinkName + "/form/" +
-                           options.formLinkName + "/field/" + options.fieldLinkName + "/";
 
-  // The sets: kept from an earlier run, or asked of the platform and kept.
-  std::vector<ARSet> sets;
-  bool setsSent = false;
-  const JSON kept = keptSets(session);
-  if (auto found = kept.find(key); found != kept.end() && found->is_array()) {
-    try {
-      for (const auto& set : *found) sets.push_back(ARSet::fromEncodedJSON(set));
-    } catch (const Error&) {
-      sets.clear();  // a damaged file: asked again below
-    }
-  }
-  if (sets.empty()) {
-    setsSent = true;
-    auto reply = get(session, base + "ARsets");
-    if (const auto& error = reply.error()) return output.error("ar " + key + " sets", *error);
-    const auto& answer = reply.value();
-    const JSON json = answer.data ? JSON::parse(answer.data->begin(), answer.data->end(), nullptr, false) : JSON();
-    if (answer.response.statusCode == 404) {
-      return output.fail(exitUnexpectedAnswer, "ar: " + name + " has no AR field " + options.fieldLinkName);
-    }
-    if (!json.is_object() || json.value("code", 0) != 3000 || !json.contains("ar_sets") || !json["ar_sets"].is_array()) {
-      return output.fail(exitRequestFailed, "ar: the platform's AR sets of " + key + " did not read (HTTP " +
-                                                std::to_string(answer.response.statusCode) + ")");
-    }
-    for (const auto& object : json["ar_sets"]) {
-      if (!object.is_object()) continue;
-      if (auto set = ARSet::fromDictionary(JSONDictionary(object))) sets.push_back(std::move(*set));
-    }
-    if (sets.empty()) return output.fail(exitUnexpectedAnswer, "ar: " + key + " offers no AR sets");
-    if (!keepSets(session, key, sets)) {
-      return output.fail(exitFileUnusable, "ar: cannot keep the sets in " + keptSetsFile(session).string());
-    }
-  }
+  auto sets = session.await<std::vector<ARSet>>([&](ResultCompletion<std::vector<ARSet>> done) {
+    OMFormAPIService::fetchARSets(form, path, std::move(done));
+  });
+  if (const auto& error = sets.error()) return output.error("ar " + key + " sets", *error);
+  if (sets.value().empty()) return output.fail(exitUnexpectedAnswer, "ar: " + key + " offers no AR sets");
 
-  // The markers: from the cache, or downloaded as one archive and stored.
+  // The markers: the service answers from the AR cache when it holds every marker of the field's
+  // library, and downloads the archive otherwise; the cache says beforehand which it will be.
   auto cache = ARCacher::shared();
-  bool markersSent = false;
-  ARMarkerMap markers;
+  bool markersKept = true;
   try {
-    markers = cache->readMarkers(sets);
+    (void)cache->readMarkers(arField->arLibrary);
   } catch (const Error&) {
-    markersSent = true;
-    auto archive = get(session, base + "ARmarkers");
-    if (const auto& error = archive.error()) return output.error("ar " + key + " markers", *error);
-    if (archive.value().response.statusCode != 200 || !archive.value().data) {
-      return output.fail(exitUnexpectedAnswer, "ar: the platform has no marker archive for " + key + " (HTTP " +
-                                                   std::to_string(archive.value().response.statusCode) + ")");
+    markersKept = false;
+  }
+  // The unpacker is the host's object, held weakly by the library: it lives while the files come.
+  const auto unpacker = std::make_shared<DefaultARCacherDelegate>();
+  auto markers = session.await<ARMarkerMap>([&](ResultCompletion<ARMarkerMap> done) {
+    OMFormAPIService::downloadARMarkers(form, path, unpacker, std::move(done));
+  });
+  if (const auto& error = markers.error()) return output.error("ar " + key + " markers", *error);
+
+  // Each model's thumbnail, and its scene from the model's own address.
+  JSON models = JSON::array();
+  std::vector<std::string> modelLines;
+  for (const auto& set : sets.value()) {
+    for (const auto& model : set.models) {
+      auto thumbnail = session.await<Data>([&](ResultCompletion<Data> done) {
+        OMFormAPIService::downloadARModelThumbnail(model.thumbnailFilePath, path, form, std::move(done));
+      });
+      if (const auto& error = thumbnail.error()) return output.error("ar " + key + " thumbnail of " + printableText(model.name), *error);
+      const bool sceneKept = cache->readModelData(model.modelPath).has_value();
+      auto scene = session.await<Data>([&](ResultCompletion<Data> done) {
+        OMFormAPIService::downloadARModelAsset(model, path, form, unpacker, std::move(done));
+      });
+      if (const auto& error = scene.error()) return output.error("ar " + key + " scene of " + printableText(model.name), *error);
+      const auto kind = guessContentType(thumbnail.value());
+      modelLines.push_back(printableText(set.name + "/" + model.name) + ": thumbnail " +
+                           std::to_string(thumbnail.value().size()) + " bytes, " + kind.value_or("no image") +
+                           "; scene " + std::to_string(scene.value().size()) + " bytes, " +
+                           (sceneKept ? "answered from the AR cache" : "downloaded from its own address and kept in the AR cache"));
+      models.push_back(JSON{{"set", set.name},
+                            {"name", model.name},
+                            {"thumbnailBytes", thumbnail.value().size()},
+                            {"sceneBytes", scene.value().size()},
+                            {"sceneFrom", sceneKept ? "cache" : "modelFileURL"}});
     }
-    try {
-      cache->flushUnwantedMarkers(sets);
-    } catch (const Error&) {
-      // What stays behind is replaced or ignored: the store below writes every marker again.
-    }
-    const Data bytes = *archive.value().data;
-    auto stored = awaitPromise<ARMarkerMap>(session, [&] {
-      return cache->saveMarkers(bytes, sets, std::make_shared<DefaultARCacherDelegate>());
-    });
-    if (const auto& error = stored.error()) return output.error("ar " + key + " store", *error);
-    markers = stored.value();
   }
 
-  // The cached files, as they are on disk.
+  // The cached markers, as they are on disk.
   JSON files = JSON::array();
   std::vector<std::string> lines;
-  for (const auto& set : sets) {
+  for (const auto& set : arField->arLibrary) {
     for (const auto& model : set.models) {
       for (const auto& marker : model.markerFilePaths) {
         const std::string relative = set.name + "/" + model.name + "/" + marker;
         std::error_code error;
         const auto size = fs::file_size(cache->arCachePathURL() / relative, error);
-        if (error) return output.fail(exitUnexpectedAnswer, "ar: " + relative + " is not in the AR cache");
+        if (error) return output.fail(exitUnexpectedAnswer, "ar: " + printableText(relative) + " is not in the AR cache");
         files.push_back(JSON{{"path", relative}, {"bytes", size}});
-        lines.push_back(relative + "  " + std::to_string(size) + " bytes");
+        // Set, model and marker names are the platform's texts.
+        lines.push_back(printableText(relative) + "  " + std::to_string(size) + " bytes");
       }
     }
   }
   std::vector<std::string> setNames;
-  for (const auto& set : sets) setNames.push_back(set.name);
+  for (const auto& set : sets.value()) setNames.push_back(set.name);
 
   if (output.isJSON()) {
     output.value(JSON{{"field", options.fieldLinkName},
                       {"sets", setNames},
-                      {"setsFrom", setsSent ? "platform" : "device"},
-                      {"markersFrom", markersSent ? "platform" : "cache"},
-                      {"sent", setsSent || markersSent},
-                      {"markers", markers.size()},
-                      {"files", files}});
+                      {"markersFrom", markersKept ? "cache" : "platform"},
+                      {"markers", markers.value().size()},
+                      {"files", files},
+                      {"models", models}});
     return exitSuccess;
   }
-  output.heading("AR markers of " + options.fieldLinkName + " in " + name);
+  output.heading("AR of " + options.fieldLinkName + " in " + name);
   std::string joined;
-  for (const auto& setName : setNames) joined += (joined.empty() ? "" : ", ") + setName;
-  output.line(setsSent ? "sets: " + joined + " (asked of the platform, kept on this device)"
-                       : "sets: " + joined + " (kept on this device from an earlier run)");
-  output.line(markersSent ? "markers: downloaded as one archive and stored in the AR cache"
-                          : "markers: answered from the AR cache");
-  if (!setsSent && !markersSent) output.line("nothing was sent");
+  for (const auto& setName : setNames) joined += (joined.empty() ? "" : ", ") + printableText(setName);
+  output.line("sets: " + joined);
+  output.line(markersKept ? "markers: answered from the AR cache"
+                          : "markers: downloaded as one archive and stored in the AR cache");
   output.line("cached files (under " + cache->arCachePathURL().string() + "):");
   for (const auto& line : lines) output.line("  " + line);
+  output.line("models:");
+  for (const auto& line : modelLines) output.line("  " + line);
   return exitSuccess;
 }
 
@@ -200,9 +169,8 @@ std::optional<RecordARData> recordARValue(const DemoSession& session, const Demo
     return std::nullopt;
   }
   RecordParser parser;
-  parser.component = std::make_shared<ReportInfo>(std::nullopt, options.appWorkspace, options.appLinkName,
-                                                  options.reportLinkName, ComponentType::report, std::nullopt,
-                                                  std::nullopt, false, std::nullopt);
+  // The report in the environment the host selected, as every request about the record carries it.
+  parser.component = std::make_shared<ReportInfo>(demoReportInfo(options, ComponentType::report));
   const Column column(options.fieldLinkName, options.fieldLinkName, ColumnType::ar, ColumnProperty::none(), true, true,
                       ColumnAccessType::report);
   for (const auto& row : json["data"]) {
@@ -246,8 +214,15 @@ int runARModel(const DemoSession& session, const DemoOptions& options, DemoOutpu
 
   const std::string where = options.appWorkspace + "/" + options.appLinkName + "/" + options.reportLinkName +
                             ", record " + options.recordID + ", " + options.fieldLinkName;
+  // The environment the value's report carries, which its downloads are asked in.
+  const auto& component = value->apiServiceProperties.component;
+  const auto environment = component ? component->environmentInfo() : std::nullopt;
   if (output.isJSON()) {
-    output.value(JSON{{"model", value->value},
+    output.value(JSON{{"environment", environment ? JSON{{"environment", std::string(rawValue(environment->environment))},
+                                                          {"demoUserID", environment->userID ? JSON(*environment->userID)
+                                                                                             : JSON(nullptr)}}
+                                                  : JSON(nullptr)},
+                      {"model", value->value},
                       {"modelKey", value->modelKey},
                       {"modelBytes", scene.value().size()},
                       {"modelFrom", modelKept ? "cache" : "platform"},
@@ -257,6 +232,10 @@ int runARModel(const DemoSession& session, const DemoOptions& options, DemoOutpu
     return exitSuccess;
   }
   output.heading("AR model of " + where);
+  if (environment) {
+    output.line("environment: " + std::string(rawValue(environment->environment)) +
+                (environment->userID ? ", demo user " + *environment->userID : std::string()));
+  }
   output.line("model " + value->value + " (" + value->modelKey + "): " + std::to_string(scene.value().size()) +
               " bytes, " + (modelKept ? "answered from the AR cache" : "downloaded and kept in the AR cache"));
   output.line("thumbnail (" + value->thumbnailKey + "): " + std::to_string(thumbnail.value().size()) + " bytes, " +

@@ -6,6 +6,7 @@
 
 #include "examples/omcore-demo/DemoCommands.h"
 #include "examples/omcore-demo/DemoReport.h"
+#include "omcore/core/Date.h"
 #include "omcore/facade/OMApprovalAPIService.h"
 #include "omcore/platform/TaggedUnion.h"
 
@@ -56,7 +57,7 @@ JSON approvalJSON(const Approval& approval) {
                          {"submittedTime", task.submittedTime},
                          {"approvalID", task.approvalID},
                          {"submittedDate", task.submittedDate},
-                         {"groupedDate", task.groupedDate.millisecondsSince1970()},
+                         {"groupedDate", iso8601String(task.groupedDate)},
                          {"form", formJSON(task.form)},
                          {"status", caseName(task.status)},
                          {"recordValues", recordValuesJSON(task.recordValues, task.recordID)}});
@@ -131,7 +132,7 @@ void printApproval(const Approval& approval, const std::string& title, DemoOutpu
   for (const auto& task : approval.tasks) {
     if (task.submittedDate != day) {
       day = task.submittedDate;
-      output.line("  " + day);
+      output.line("  " + day + " (grouped under " + iso8601String(task.groupedDate) + ")");
     }
     output.line("    " + task.form.formLinkName + " " + task.recordID + " (approval " + task.approvalID + ", " +
                 caseName(task.status) + ") by " + task.submitter + " at " + task.submittedTime);

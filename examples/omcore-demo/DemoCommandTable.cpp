@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoConnections.h"
+#include "examples/omcore-demo/DemoServiceSubcommands.h"
 
 namespace omcore::demo {
 namespace {
@@ -121,6 +123,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    },
                    true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runPageMarkup(*s, d, o); }});
+  for (auto& entry : pageServiceSubcommands()) table.push_back(std::move(entry));
   table.push_back({"form-file", "META.json",
                    {{"--record"}, {"--access"}, {"--records"}, {"--set"}, {"--body"}, {"--reply"}, {"--run"}, {"--draft"}},
                    "read a form-meta reply (and an edited record's reply) from files into a form, run its rules as "
@@ -146,12 +149,16 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "(--report R --bulk-edit ID,ID...); its rules and on-load script run as it opens, with a form "
                    "screen that prints each call it hears and the queue it ran on; opening runs the initial formulas. Each "
                    "--set LINK=VALUE is then entered as in form-file, the AI fields that depend on it are computed "
-                   "and its on-user-input script runs, until the screen hears sorlaCompleted; --click BUTTON runs the "
+                   "and its on-user-input script runs, until the screen hears sorlaCompleted (a bulk edit only takes "
+                   "the values); --click BUTTON runs the "
                    "button's script, --add-row SUB adds a row to the subform and runs its add-row script, "
-                   "--delete-row SUB:N runs the delete-row script of row N and removes it; --lookup FIELD then opens the form that lookup field refers to, "
-                   "passing the values it is configured to pass. The form is printed as form-file prints it; "
+                   "--delete-row SUB:N runs the delete-row script of row N and removes it (each with the report and "
+                   "record the form was opened for); --lookup FIELD then opens the form that lookup field refers to, "
+                   "passing the values it is configured to pass. The form is printed as form-file prints it, with "
+                   "the message of a script error and the open-URL tasks and alerts of every run; "
                    "with --submit it is submitted instead, in the mode it was opened in (add, add from R, update "
-                   "of the record, update of the records at once), and the answer printed: message, record id and "
+                   "of the record, update of the records at once, add from the lookup), and the answer printed: "
+                   "message, record id, the lookup's new option and "
                    "open-URL tasks, or each field error with its path (exit 4)",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
                      if (p.size() != 3) return "form wants a workspace, an app and a form: form W APP FORM";
@@ -159,10 +166,9 @@ std::vector<DemoSubcommand> subcommandTable() {
                        return "--record and --bulk-edit name records of a report: add --report R";
                      }
                      if (d.recordFile && !d.bulkEditRecordIDs.empty()) return "--record and --bulk-edit exclude each other";
-                     if (d.formSubmit && d.formLookupField) return "--submit sends the form opened, not a lookup's: drop --lookup";
-                     if (!d.bulkEditRecordIDs.empty() && (d.formLookupField || !d.formSetValues.empty() ||
-                                                          d.formClickButton || d.formAddRow || d.formDeleteRow)) {
-                       return "--bulk-edit opens the form without rules or scripts: --lookup, --set, --click, "
+                     if (!d.bulkEditRecordIDs.empty() &&
+                         (d.formLookupField || d.formClickButton || d.formAddRow || d.formDeleteRow)) {
+                       return "--bulk-edit opens the form without rules or scripts: --lookup, --click, "
                               "--add-row and --delete-row do not apply";
                      }
                      for (const auto& name : p) {
@@ -251,10 +257,12 @@ std::vector<DemoSubcommand> subcommandTable() {
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runUpload(*s, d, o); }});
   table.push_back({"ar", "W APP FORM FIELD", {},
-                   "the AR sets of the AR field FIELD of a form (asked of the platform once, then kept in the "
-                   "data folder) and their marker images from the library's AR cache, downloaded as one archive "
-                   "and stored only when the cache lacks one; then the cached files. A second run with the same "
-                   "--data-dir sends nothing and says so. A field without AR sets exits 4",
+                   "the AR assets of the AR field FIELD of a form opened to add a record, through the form "
+                   "façade: its AR sets, their marker images from the library's AR cache (downloaded as one "
+                   "archive and stored only when the cache lacks them; then the cached files), and each model's "
+                   "thumbnail and scene (the scene from the model's own address, kept in the AR cache). A second "
+                   "run with the same --data-dir answers the markers and scenes from the cache and says so. A "
+                   "field that is no AR field, or offers no sets, exits 4",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
                      if (p.size() != 4) return "ar wants a workspace, an app, a form and a field: ar W APP FORM FIELD";
                      for (const auto& name : p) {
@@ -274,6 +282,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "same --data-dir answers both from the caches",
                    [](const Arguments& p, DemoOptions& d) { return takeReportArguments("ar-model", 5, p, d); }, true,
                    [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runARModel(*s, d, o); }});
+  table.push_back(recordMediaSubcommand());
   table.push_back({"tour", "", {},
                    "workspaces, the default workspace's apps, the first app's sections and two of its components, "
                    "the user, the unread notifications, one image and one page of the app's first list report",
@@ -467,7 +476,8 @@ std::vector<DemoSubcommand> subcommandTable() {
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runCommentAdd(*s, d, o); }});
   table.push_back({"comment-delete", "W APP REPORT RECORD ID", {},
-                   "delete one of the signed-in user's comments or replies (another's is refused)",
+                   "delete one of the signed-in user's comments or replies, found first in the record's comments: an id "
+                   "that is not there, or another user's comment, exits 4 with nothing sent",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
                      if (p.size() != 5 || p[4].empty()) {
                        return "comment-delete wants a record and a comment's id: comment-delete W APP REPORT RECORD ID";
@@ -502,6 +512,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runFeedback(*s, d, o); }});
+  table.push_back(connectionsSubcommand());
   table.push_back({"help", "", {}, "this text",
                    [](const Arguments& p, DemoOptions&) { return noArguments("help", p); }, false,
                    [](const DemoSession*, const DemoOptions&, DemoOutput& o) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "examples/omcore-demo/DemoCommandTable.h"
+#include "examples/omcore-demo/DemoFiles.h"
 #include "tools/sample-platform/SamplePlatformServer.h"
 
 namespace omcore::demo {
@@ -45,6 +48,20 @@ std::variant<std::unique_ptr<DemoSession>, int> setUpSession(const DemoOptions& 
 }
 
 }  // namespace
+
+FormInfo demoFormInfo(const DemoOptions& options) {
+  return FormInfo(options.formLinkName, options.formLinkName, options.appLinkName, options.appWorkspace, std::nullopt,
+                  options.environmentInfo());
+}
+
+std::optional<int> writeOutFileIfAsked(const DemoOptions& options, const Data& bytes, const std::string& command,
+                                       JSON& json, DemoOutput& output) {
+  if (!options.outFile) return std::nullopt;
+  if (auto reason = writeOutputFile(*options.outFile, bytes)) return output.fail(exitFileUnusable, command + ": " + *reason);
+  output.line("  written to " + options.outFile->string());
+  json["writtenTo"] = options.outFile->string();
+  return std::nullopt;
+}
 
 int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   auto parsed = parseDemoOptions(arguments);

@@ -11,11 +11,13 @@
 #include "examples/omcore-demo/DemoSession.h"
 #include "omcore/app/AppList.h"
 #include "omcore/app/Component.h"
+#include "omcore/app/FormInfo.h"
 #include "omcore/app/ReportInfo.h"
 #include "omcore/report/services/ReportAPIConfiguration.h"
 #include "omcore/app/SectionList.h"
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
+#include "omcore/form/model/LookUpAPIConfiguration.h"
 #include "omcore/rules/WorkFlowChangeSet.h"
 #include "omcore/formservices/SubmitResponse.h"
 #include "omcore/platform/JSON.h"
@@ -53,6 +55,20 @@ int runHtmlFile(const DemoSession& session, const DemoOptions& options, DemoOutp
 /// What html-file prints of HTML the pipeline rewrote (each piece, the tasks and actions with
 /// `withPieces`), and the same as a JSON value.
 void printParsedHtml(const ParsedHTML& parsed, bool withPieces, DemoOutput& output);
+/// Runs the HTML pipeline on `html` (with --font) and prints it as html-file does; a page the
+/// pipeline refuses fails as `step`, one that takes longer than --timeout too.
+int runHtmlPipeline(const std::string& step, const std::string& html, const Application& application,
+                    const DemoOptions& options, DemoOutput& output);
+/// The form the command line names (`appWorkspace`, `appLinkName`, `formLinkName`) as the form
+/// façade takes it, in the selected environment (DemoCommands.cpp).
+FormInfo demoFormInfo(const DemoOptions& options);
+/// Writes `bytes` to `--out` when the command line names one and says so ("  written to FILE", and
+/// "writtenTo" in `json`); the exit status, said under `command`, of a write that failed.
+std::optional<int> writeOutFileIfAsked(const DemoOptions& options, const Data& bytes, const std::string& command,
+                                       JSON& json, DemoOutput& output);
+/// The page the command line names (`appWorkspace`, `appLinkName`, `pageLinkName`), opened with
+/// `--query` when given, in the selected environment (DemoPage.cpp).
+PageInfo demoPageInfo(const DemoOptions& options);
 int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 // The reference tables need no platform: these run without a session.
@@ -62,10 +78,12 @@ int runCriteria(const DemoOptions& options, DemoOutput& output);
 int runFormFile(const DemoOptions& options, DemoOutput& output);
 int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// The form command's --submit (DemoFormSubmit.cpp): `form` sent in the mode the command opened it
-/// in (add, add from the report, update of the record, update of the records at once) and the
-/// server's answer printed: the message, the record id and open-URL tasks of a saved record (exit
-/// 0), or the message and each field error with its path of a refused one (exit 4).
-int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output);
+/// in (add, add from the report, update of the record, update of the records at once, or, with
+/// `lookup`, add in the form opened from that lookup context) and the server's answer printed: the
+/// message, the record id, the lookup's new option and open-URL tasks of a saved record (exit 0),
+/// or the message and each field error with its path of a refused one (exit 4).
+int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output,
+                  const std::optional<LookUpAPIConfiguration>& lookup = std::nullopt);
 /// The user's entry of `--set LINK=VALUE`: the main-form field LINK, or the part PART of the name
 /// or address field NAME for LINK = NAME.PART, takes the text through the input values; then the
 /// rules that depend on the main-form field run. The exit status (with the reason printed under
@@ -75,9 +93,9 @@ std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::
 /// The queue the calling code runs on, as the demo prints it: "main", a queue's label, or "a
 /// thread of no queue".
 std::string currentQueueName();
-/// The server's answer to a submit as `runFormSubmit` prints it: the message, record id and
-/// open-URL tasks of a saved record (exit 0), or the message and each field error with its path
-/// of a refused one (exit 4); the same as a JSON value.
+/// The server's answer to a submit as `runFormSubmit` prints it: the message, record id, the
+/// lookup's new option and open-URL tasks of a saved record (exit 0), or the message and each
+/// field error with its path of a refused one (exit 4); the same as a JSON value.
 int printSubmitResponse(const SubmitResponse& response, DemoOutput& output);
 /// A field's path as the form commands print it: "Link", "Link.part", "Sub.row.Link", "Sub.row.Link.part".
 std::string formFilePathText(const FieldAccessPath& path);
@@ -90,9 +108,11 @@ int runChoices(const DemoSession& session, const DemoOptions& options, DemoOutpu
 /// to add a record, with its progress, then the platform's path and file type; a field that is no
 /// file field of the form exits 4.
 int runUpload(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
-/// `ar W APP FORM FIELD` (DemoAR.cpp): the AR sets of the field (asked once, then kept in the data
-/// folder) and their markers from the library's AR cache, downloaded as one archive only when the
-/// cache lacks one; then the cached files. A field without AR sets exits 4.
+/// `ar W APP FORM FIELD` (DemoAR.cpp): through the form façade, the AR sets of the field of the form
+/// opened to add a record, their markers (from the library's AR cache, downloaded as one archive
+/// only when the cache lacks one; then the cached files) and each model's thumbnail and scene (from
+/// the model's own address, kept in the AR cache). A field that is no AR field, or offers no sets,
+/// exits 4.
 int runAR(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runARModel(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 /// The tour's step: the first form among `components` opened to add a record, its fields counted

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "omcore/storage/DBManager.h"
+#include "testing/WorkCost.h"
 #include "omcore/storage/MetaTableKeys.h"
 #include "tools/sample-platform/SamplePlatformServer.h"
 
@@ -394,6 +395,37 @@ TEST(DemoCommands, AlikeFailuresExitAlikeInEverySubcommand) {
     EXPECT_EQ(run.status, c.status) << label << "\n" << run.out << run.err;
     EXPECT_THAT(run.err, HasSubstr(c.reason)) << label;
     EXPECT_THAT(run.err, Not(HasSubstr("subcommands:"))) << label;  // never the whole usage
+  }
+}
+
+// A page whose old-chain pieces would hold too much together (each HTML piece is the whole page,
+// and html-file prints each piece's text) ends with the pipeline's error in bounded memory; before,
+// 10,010 iframes on a 519 KB page grew to 7.1 GB and ended the demo with std::bad_alloc.
+TEST(DemoCommands, HtmlFileOfAPageWhosePiecesWouldHoldTooMuchEndsWithTheParsingError) {
+  ScratchFolder scratch;
+  std::string frames = "<html><body><p>frames</p>";
+  for (int i = 0; i < 10010; ++i) {
+    frames += "<div om_mobileView='inline' is_iframe='true' src='https://x.test/f" + std::to_string(i) + "'></div><p>" +
+              std::to_string(i) + "</p>";
+  }
+  frames += "</body></html>";
+  std::string placeholders = "<html><body>";
+  for (int i = 0; i < 10000; ++i) {
+    placeholders += "<div elName='om-component' om_mobileView='inline' formLinkName='F" + std::to_string(i) +
+                    "'>loading</div>text " + std::to_string(i) + "\n";
+  }
+  placeholders += "</body></html>";
+  for (const auto& [name, page] : {std::pair<std::string, std::string>{"frames.html", frames},
+                                   std::pair<std::string, std::string>{"placeholders.html", placeholders}}) {
+    SCOPED_TRACE(name);
+    std::ofstream(scratch / name) << page;
+    DemoRun run;
+    const omcore::testing::WorkCost cost =
+        omcore::testing::measureWork([&] { run = runWith({"html-file", (scratch / name).string(), "--pieces"}); });
+    EXPECT_EQ(run.status, exitRequestFailed) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("html-file failed: omcore::HtmlParserError: HtmlParserError.parsingError"));
+    EXPECT_THAT(run.out, Not(HasSubstr("Rewritten HTML")));
+    EXPECT_LT(cost.peakGrowthBytes, std::size_t{256} << 20);
   }
 }
 

@@ -167,8 +167,64 @@ int runCommentAdd(const DemoSession& session, const DemoOptions& options, DemoOu
   return exitSuccess;
 }
 
+namespace {
+
+/// How many pages of comments, and of replies, the demo reads at most to find one.
+constexpr int kLargestCommentPageCount = 100;
+constexpr int kCommentPage = 50;
+
+/// The record's comment or reply with that id as a host finds it in the thread: every page of
+/// comments and, under a comment whose replies are not all loaded, its replies. Nothing when the
+/// record has none with that id; the failure of a request as it came.
+Result<std::optional<Comment>> findComment(const DemoSession& session, const RecordCommentsAPIService& service,
+                                           const std::string& recordID, const std::string& commentID) {
+  using Found = std::optional<Comment>;
+  std::optional<CommentsList> page;
+  for (int pages = 0; pages < kLargestCommentPageCount; ++pages) {
+    const std::int64_t from = page ? page->commentsDisplay.endIndex : 0;
+    auto next = awaitPromise<CommentsList>(session, [&] {
+      return page ? service.getComments(recordID, std::nullopt, from, kCommentPage)
+                  : service.getComments(recordID, std::nullopt, std::nullopt);
+    });
+    if (const auto& error = next.error()) return Result<Found>::failure(*error);
+    page = next.value();
+    for (const auto& comment : page->comments) {
+      if (comment.commentID == commentID) return Result<Found>::success(comment);
+      std::vector<Comment> replies = comment.getReplies();
+      if (comment.replyCount > static_cast<std::int64_t>(replies.size()) || comment.hasmorereplies.value_or(false)) {
+        auto all = awaitPromise<CommentsList>(session, [&] {
+          return service.getCommentsForReplies(recordID, comment.commentID, std::nullopt, std::nullopt);
+        });
+        if (const auto& error = all.error()) return Result<Found>::failure(*error);
+        replies = all.value().comments;
+      }
+      for (const auto& reply : replies) {
+        if (reply.commentID == commentID) return Result<Found>::success(reply);
+      }
+    }
+    // The last page, or one that moves no further.
+    if (!page->commentsDisplay.hasMoreComments || page->commentsDisplay.endIndex <= from) break;
+  }
+  return Result<Found>::success(std::nullopt);
+}
+
+}  // namespace
+
 int runCommentDelete(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const auto service = commentsService(options);
+  // The platform answers a refused delete with no count, which the library reads as a reply that
+  // does not read: the thread says first whether the comment is there and whose it is.
+  auto found = findComment(session, service, options.recordID, options.commentID);
+  if (auto error = found.error()) return output.error("comment-delete (the record's comments)", *error);
+  const std::string where = " on record " + options.recordID + " of " + options.reportLinkName;
+  if (!found.value()) {
+    return output.fail(exitUnexpectedAnswer, "comment-delete: no comment " + printableText(options.commentID) + where);
+  }
+  if (!found.value()->isDeleteAllowed) {
+    return output.fail(exitUnexpectedAnswer, "comment-delete: comment " + printableText(options.commentID) + where +
+                                                 " is " + printableText(found.value()->author.email) +
+                                                 "'s, not yours to delete (nothing was sent)");
+  }
   auto count = awaitPromise<std::int64_t>(session, [&] { return service.deleteComment(options.recordID, options.commentID); });
   if (auto error = count.error()) return output.error("comment-delete", *error);
   output.heading("Deleted comment " + options.commentID + " of " + options.reportLinkName + " " + options.recordID);

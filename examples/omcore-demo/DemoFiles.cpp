@@ -13,19 +13,19 @@
 
 namespace omcore::demo {
 
-std::variant<std::string, std::string> readInputFile(const std::filesystem::path& path) {
-  using Result = std::variant<std::string, std::string>;
+std::optional<std::string> unreadableReason(const std::filesystem::path& path) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) {
-    return Result(std::in_place_index<1>, "cannot read " + path.string() + ": no such file");
-  }
-  if (std::filesystem::is_directory(status)) {
-    return Result(std::in_place_index<1>, "cannot read " + path.string() + ": it is a folder, not a file");
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    return Result(std::in_place_index<1>, "cannot read " + path.string() + ": it is no regular file");
-  }
+  if (!std::filesystem::exists(status)) return "cannot read " + path.string() + ": no such file";
+  if (std::filesystem::is_directory(status)) return "cannot read " + path.string() + ": it is a folder, not a file";
+  if (!std::filesystem::is_regular_file(status)) return "cannot read " + path.string() + ": it is no regular file";
+  if (std::ifstream file(path, std::ios::binary); !file) return "cannot read " + path.string() + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
+std::variant<std::string, std::string> readInputFile(const std::filesystem::path& path) {
+  using Result = std::variant<std::string, std::string>;
+  if (auto reason = unreadableReason(path)) return Result(std::in_place_index<1>, std::move(*reason));
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     return Result(std::in_place_index<1>, "cannot read " + path.string() + ": " + std::strerror(errno));

@@ -13,8 +13,10 @@
 
 namespace omcore::demo {
 
-/// The whole file, or why it cannot be read: it does not exist, it is a folder (or another thing
-/// that is no regular file), or reading it fails.
+/// Why the file cannot be read: it does not exist, it is a folder (or another thing that is no
+/// regular file), or it cannot be opened; nothing when it can. Its bytes are not read.
+std::optional<std::string> unreadableReason(const std::filesystem::path& path);
+/// The whole file, or why it cannot be read (`unreadableReason`, or reading it fails).
 std::variant<std::string, std::string> readInputFile(const std::filesystem::path& path);
 /// `text` read as one JSON document, or why not, with the line and column where it stops reading
 /// ("line 3, column 9: ...").

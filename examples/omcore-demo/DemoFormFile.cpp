@@ -453,24 +453,29 @@ struct FormFileScriptRun {
   WorkFlowChangeSet changeSet{{}, {}, {}, Form()};
   JSON delegateCalls;
   JSON formChanges = JSON::array();
-  JSON openURLs = JSON::array();
   JSON followUpErrors = JSON::array();
 };
 
-/// Fills the form-level tasks, open-URL tasks, follow-up failures and the screen's calls of a run.
+/// Fills the form-level tasks, follow-up failures and the screen's calls of a run.
 void formFileSummarise(FormFileScriptRun& result, const DemoFormScreen& screen, const DemoOptions& options) {
   // The screen's last calls are queued on the main queue: let them run before the calls are read.
   (void)Promise<bool>(DispatchQueue::main(), [](auto resolve, auto) { resolve(true); })
       .wait(std::chrono::seconds(options.timeoutSeconds));
   result.delegateCalls = screen.calls();
   for (const FieldTaskType task : result.changeSet.formChangeSet) result.formChanges.push_back(caseName(task));
-  for (const OpenUrlTask& opened : result.changeSet.alteredForm.openURL) {
-    result.openURLs.push_back(JSON{{"url", opened.originalString()},
-                                   {"normalized", opened.normalizedString()},
-                                   {"window", opened.windowType().rawValue()},
-                                   {"frame", formFileOptional(opened.windowType().iframeName())}});
-  }
   for (const Error& error : result.changeSet.followUpErrors) result.followUpErrors.push_back(error.what());
+}
+
+/// The open-URL tasks a form holds, from every run carried into it.
+JSON formFileOpenURLs(const Form& form) {
+  JSON list = JSON::array();
+  for (const OpenUrlTask& opened : form.openURL) {
+    list.push_back(JSON{{"url", opened.originalString()},
+                        {"normalized", opened.normalizedString()},
+                        {"window", opened.windowType().rawValue()},
+                        {"frame", formFileOptional(opened.windowType().iframeName())}});
+  }
+  return list;
 }
 
 /// Runs the reply of --reply through the script adapter on `form` for the event of --run, with
@@ -584,15 +589,25 @@ int formFilePrint(const Form& form, const JSON& changes, const std::optional<For
     }
   }
   JSON result{{"form", settings}, {"buttons", buttons}, {"fields", fields}, {"changes", changes}};
+  // What the script runs left on the form as a whole: a script error's message (which may be
+  // empty), the open-URL tasks and the alerts, from every run carried into the form.
+  const bool scriptError =
+      script && std::find(script->formChanges.begin(), script->formChanges.end(), JSON("error")) != script->formChanges.end();
+  const JSON errorMessage = scriptError || !form.errorMessage.empty() ? JSON(form.errorMessage) : JSON(nullptr);
+  const JSON openURLs = formFileOpenURLs(form);
   if (script) {
     output.line("Form-level tasks: " + (script->formChanges.empty() ? std::string("none") : script->formChanges.dump()));
-    for (const JSON& opened : script->openURLs) output.line("  open " + opened.dump());
-    for (const std::string& alert : form.alertMessages) output.line("  alert " + JSON(alert).dump());
     result["delegateCalls"] = script->delegateCalls;
     result["formChanges"] = script->formChanges;
-    result["openURL"] = script->openURLs;
-    result["alerts"] = form.alertMessages;
     result["followUpErrors"] = script->followUpErrors;
+  }
+  if (script || !errorMessage.is_null() || !openURLs.empty() || !form.alertMessages.empty()) {
+    if (errorMessage.is_string()) output.line("Message: " + errorMessage.get<std::string>());
+    for (const JSON& opened : openURLs) output.line("  open " + opened.dump());
+    for (const std::string& alert : form.alertMessages) output.line("  alert " + JSON(alert).dump());
+    result["errorMessage"] = errorMessage;
+    result["openURL"] = openURLs;
+    result["alerts"] = form.alertMessages;
   }
   output.value(result);
   return exitSuccess;
@@ -783,7 +798,15 @@ int demoFormScriptRuns(const DemoSession& session, const DemoOptions& options, c
     subForm->appendEntry(subForm->createEmptyEntry());
     form.setField(Field(*subForm));
     auto result = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
-      OMFormAPIService::executeOnAddRow(Field(*subForm), form, delegate, std::move(done));
+      // The run names the record and report the form was opened for, as the form's other scripts do.
+      if (options.recordFile) {
+        OMFormAPIService::executeOnAddRow(options.recordFile->string(), *options.formReport, Field(*subForm), form,
+                                          delegate, std::move(done));
+      } else if (options.formReport) {
+        OMFormAPIService::executeOnAddRow(*options.formReport, Field(*subForm), form, delegate, std::move(done));
+      } else {
+        OMFormAPIService::executeOnAddRow(Field(*subForm), form, delegate, std::move(done));
+      }
     });
     if (const int status = carry(result, "add-row " + *options.formAddRow); status != exitSuccess) return status;
   }
@@ -797,7 +820,15 @@ int demoFormScriptRuns(const DemoSession& session, const DemoOptions& options, c
     }
     output.heading("The delete-row script of " + link + " row " + std::to_string(row));
     auto result = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
-      OMFormAPIService::executeOnDeleteRow(row - 1, Field(*subForm), form, delegate, std::move(done));
+      if (options.recordFile) {
+        OMFormAPIService::executeOnDeleteRow(options.recordFile->string(), *options.formReport, row - 1,
+                                             Field(*subForm), form, delegate, std::move(done));
+      } else if (options.formReport) {
+        OMFormAPIService::executeOnDeleteRow(*options.formReport, row - 1, Field(*subForm), form, delegate,
+                                             std::move(done));
+      } else {
+        OMFormAPIService::executeOnDeleteRow(row - 1, Field(*subForm), form, delegate, std::move(done));
+      }
     });
     if (const int status = carry(result, "delete-row " + link); status != exitSuccess) return status;
     if (auto rows = subFormNamed(link)) {
@@ -825,8 +856,17 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
       OMFormAPIService::fetch(report, screen, options.formLinkName, std::move(done));
     });
     if (const auto& error = bulk.error()) return output.error("form " + name, *error);
-    if (options.formSubmit) return runFormSubmit(session, options, bulk.value(), output);
-    return formFilePrint(bulk.value(), JSON::array(), std::nullopt, "open", output);
+    // The values entered go to every record; a bulk edit runs no rules and no scripts.
+    Form form = bulk.value();
+    JSON changes = JSON::array();
+    for (const auto& [link, text] : options.formSetValues) {
+      const auto entered = formFileEnter(form, link, text, output, "form");
+      if (const int* status = std::get_if<int>(&entered)) return *status;
+      formFileChanges(std::get<WorkFlowChangeSet>(entered), "set " + link + "=" + text, changes);
+      form = std::get<WorkFlowChangeSet>(entered).alteredForm;
+    }
+    if (options.formSubmit) return runFormSubmit(session, options, form, output);
+    return formFilePrint(form, changes, std::nullopt, "open", output);
   }
 
   const std::string mode = options.recordFile ? "to edit record " + options.recordFile->string() + " of " + *options.formReport
@@ -913,6 +953,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
     OMFormAPIService::fetch(context, lookupScreen, std::move(done));
   });
   if (const auto& error = referenced.error()) return output.error("form --lookup " + link, *error);
+  if (options.formSubmit) return runFormSubmit(session, options, referenced.value().alteredForm, output, context);
   JSON lookupChanges = JSON::array();
   std::optional<FormFileScriptRun> lookupScript;
   if (referenced.value().alteredForm.hasOnLoad()) {

@@ -330,5 +330,39 @@ TEST(DemoFormFile, ReplyRunsThroughTheAdapterAndNamesTheScreensCalls) {
   EXPECT_THAT(text.out, HasSubstr("Form-level tasks: [\"openURL\",\"reloadForm\"]"));
 }
 
+// A script error for the user is shown with its message, on load and on user input, in text and
+// in JSON; a run without one shows none.
+TEST(DemoFormFile, AScriptErrorShowsItsMessage) {
+  testing::TempDir dir;
+  const std::string meta = formFileWrite(dir, "ticket.json", kFormFileRulesMeta);
+  const std::string refused = formFileWrite(dir, "refused.json", R"({"code": 2050, "message": "The route is closed"})");
+  const std::string empty = formFileWrite(dir, "empty.json", R"({"code": 2050, "error": []})");
+  const std::string fine = formFileWrite(dir, "fine.json", R"({"code": 3000})");
+  struct Case {
+    std::string reply;
+    std::string run;
+    JSON errorMessage;
+  };
+  const std::vector<Case> cases = {{refused, "on-load", "The route is closed"},
+                                   {refused, "on-user-input:Status", "The route is closed"},
+                                   {empty, "on-load", ""},
+                                   {fine, "on-load", nullptr}};
+  for (const Case& c : cases) {
+    const FormFileRun json = runFormFileCommand({"--json", "form-file", meta, "--reply", c.reply, "--run", c.run});
+    ASSERT_EQ(json.status, exitSuccess) << json.err;
+    const JSON shown = JSON::parse(json.out);
+    ASSERT_TRUE(shown.contains("errorMessage")) << json.out;
+    EXPECT_EQ(shown.at("errorMessage"), c.errorMessage) << c.reply << " " << c.run;
+    EXPECT_EQ(shown.at("formChanges"), c.errorMessage.is_null() ? JSON::array() : JSON::parse(R"(["error"])")) << c.reply;
+    const FormFileRun text = runFormFileCommand({"form-file", meta, "--reply", c.reply, "--run", c.run});
+    ASSERT_EQ(text.status, exitSuccess) << text.err;
+    if (c.errorMessage.is_null()) {
+      EXPECT_THAT(text.out, ::testing::Not(HasSubstr("\nMessage:"))) << c.reply;
+    } else {
+      EXPECT_THAT(text.out, HasSubstr("\nMessage: " + c.errorMessage.get<std::string>() + "\n")) << c.reply;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace omcore::demo

@@ -25,10 +25,15 @@ JSON submitTasks(const std::vector<OpenUrlTask>& tasks) {
 
 }  // namespace
 
-int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output) {
+int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output,
+                  const std::optional<LookUpAPIConfiguration>& lookup) {
   std::string how;
   auto answered = session.await<SubmitResponse>([&](ResultCompletion<SubmitResponse> done) {
-    if (!options.bulkEditRecordIDs.empty()) {
+    if (lookup) {
+      how = "adding a record from the lookup " + formFilePathText(lookup->fieldAccessPath) + " of " +
+            lookup->formInfo.linkName();
+      OMFormAPIService::submit(*lookup, form, std::move(done));
+    } else if (!options.bulkEditRecordIDs.empty()) {
       how = "updating records of " + *options.formReport;
       OMFormAPIService::updateRecords(options.bulkEditRecordIDs, *options.formReport, form, std::move(done));
     } else if (options.recordFile) {
@@ -51,11 +56,17 @@ int printSubmitResponse(const SubmitResponse& response, DemoOutput& output) {
   if (const SuccessResponse* saved = response.successResponse()) {
     output.line("Saved: " + saved->successMessage.value_or("(no message)"));
     if (saved->recordId) output.line("  record " + *saved->recordId);
+    if (saved->lookUpChoiceValue) {
+      output.line("  the lookup's new option " + saved->lookUpChoiceValue->key + ": " + saved->lookUpChoiceValue->value);
+    }
     if (saved->paymentURL) output.line("  payment " + *saved->paymentURL);
     const JSON tasks = submitTasks(saved->openURLTasks);
     for (const JSON& task : tasks) output.line("  open " + task.dump());
     JSON result{{"saved", true}, {"message", saved->successMessage ? JSON(*saved->successMessage) : JSON()},
                 {"recordId", saved->recordId ? JSON(*saved->recordId) : JSON()}, {"openURL", tasks}};
+    if (saved->lookUpChoiceValue) {
+      result["lookUpChoiceValue"] = JSON{{"key", saved->lookUpChoiceValue->key}, {"value", saved->lookUpChoiceValue->value}};
+    }
     if (saved->paymentURL) result["paymentURL"] = *saved->paymentURL;
     output.value(result);
     return exitSuccess;

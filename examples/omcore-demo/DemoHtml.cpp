@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "examples/omcore-demo/DemoCommands.h"
 #include "examples/omcore-demo/DemoFiles.h"
@@ -130,10 +132,19 @@ int runHtmlFile(const DemoSession& session, const DemoOptions& options, DemoOutp
   if (const auto* reason = std::get_if<1>(&read)) return output.fail(exitFileUnusable, "html-file: " + *reason);
   const std::string& html = std::get<0>(read);
   if (options.tablet) DeviceInfo::setUserInterfaceIdiom(UserInterfaceIdiom::pad);
-  const Application application("demo", "html");
-  auto parsed = HTMLParser(html, application, false, options.fontUrl)
-                    .parse()
-                    .wait(std::chrono::seconds(options.timeoutSeconds));
+  return runHtmlPipeline("html-file", html, Application("demo", "html"), options, output);
+}
+
+int runHtmlPipeline(const std::string& step, const std::string& html, const Application& application,
+                    const DemoOptions& options, DemoOutput& output) {
+  std::optional<ParsedHTML> parsed;
+  try {
+    parsed = HTMLParser(html, application, false, options.fontUrl).parse().wait(std::chrono::seconds(options.timeoutSeconds));
+  } catch (const Error& error) {
+    // A page the pipeline refuses (past the readers' bounds, or cut into pieces that would hold
+    // too much together).
+    return output.error(step, error);
+  }
   if (!parsed) {
     return output.fail(exitRequestFailed, "the HTML pipeline did not answer within " + std::to_string(options.timeoutSeconds) + " s");
   }

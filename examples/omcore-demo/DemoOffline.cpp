@@ -146,14 +146,27 @@ int runOfflineLookup(const DemoSession& session, const DemoOptions& options, Dem
 
   // Page after page until one comes back short, each stored before the next is asked for.
   auto manager = DBManager::shared();
+  const auto tableName = DynamicLookupTableName::forField(form, path);
+  if (!tableName) return output.fail(exitUnexpectedAnswer, where + ": the field's options cannot have a table");
+  const std::string& table = *tableName;
   std::int64_t startIndex = 0;
+  std::int64_t storedRows = 0;
   int pages = 0;
   for (;;) {
     auto page = awaitPromise<CSVModel>(session, [&] {
       return OfflineDynamicLookupAPIService(form, startIndex, FormAccessType::liveForm, path).execute();
     });
     if (auto error = page.error()) return output.error(where, *error);
-    const bool last = static_cast<std::int64_t>(page.value().values.size()) < OfflineDynamicLookupAPIService::pageSize;
+    // A server that keeps sending full pages must not fill the disk: past the bound, what was
+    // stored of the field goes.
+    const auto rows = static_cast<std::int64_t>(page.value().values.size());
+    if (auto refused = OfflineDynamicLookupAPIService::pageBeyondBounds(page.value(), storedRows,
+                                                                        OfflineDynamicLookupAPIService::rowLimit())) {
+      (void)awaitPromise<bool>(session, [&] { return manager->database().dropTable(table); });
+      return output.error(where, *refused);
+    }
+    storedRows += rows;
+    const bool last = rows < OfflineDynamicLookupAPIService::pageSize;
     auto stored = awaitPromise<bool>(session, [&] {
       return save(manager, form, path, page.value(), choice->criteriaFieldDetails, startIndex).map([] { return true; });
     });
@@ -163,7 +176,6 @@ int runOfflineLookup(const DemoSession& session, const DemoOptions& options, Dem
     startIndex = OfflineDynamicLookupAPIService::nextStartIndex(startIndex);
   }
 
-  const std::string table = *DynamicLookupTableName::forField(form, path);
   const std::int64_t count = manager->db().count(table);
   output.heading("Options of " + formSave.workspace + "/" + formSave.app + "/" + formSave.name + " field " +
                  options.fieldLinkName);

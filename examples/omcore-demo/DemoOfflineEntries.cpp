@@ -11,6 +11,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -317,14 +318,34 @@ int offlineSave(const DemoSession& session, const DemoOptions& options, DemoOutp
   return exitSuccess;
 }
 
-int offlineForms(const DemoSession& session, DemoOutput& output) {
-  auto forms =
+/// The forms kept offline. Everything saved offline, reports too (each read as a form), names the
+/// apps; each app's own listing holds only its forms.
+std::variant<std::vector<FormInfo>, int> formsKeptOffline(const DemoSession& session, const std::string& step,
+                                                          DemoOutput& output) {
+  auto saved =
       awaitPromise<std::vector<FormInfo>>(session, [] { return OfflineServices::fetchAvailableOfflineForms(); });
-  if (auto error = forms.error()) return output.error("offline forms", *error);
+  if (auto error = saved.error()) return output.error(step, *error);
+  std::vector<FormInfo> forms;
+  std::set<std::pair<std::string, std::string>> apps;
+  for (const auto& component : saved.value()) {
+    if (!apps.emplace(component.workSpaceName(), component.appLinkName()).second) continue;
+    auto ofApp = awaitPromise<std::vector<std::pair<FormInfo, std::int64_t>>>(session, [&] {
+      return OfflineServices::fetchAvailableOfflineForms(Application(component.workSpaceName(), component.appLinkName()));
+    });
+    if (auto error = ofApp.error()) return output.error(step, *error);
+    for (const auto& [form, count] : ofApp.value()) forms.push_back(form);
+  }
+  return forms;
+}
+
+int offlineForms(const DemoSession& session, DemoOutput& output) {
+  auto kept = formsKeptOffline(session, "offline forms", output);
+  if (const int* status = std::get_if<int>(&kept)) return *status;
+  const auto& forms = std::get<0>(kept);
   output.heading("Forms kept offline");
-  if (forms.value().empty()) output.line("  none");
+  if (forms.empty()) output.line("  none");
   JSON list = JSON::array();
-  for (const auto& form : forms.value()) {
+  for (const auto& form : forms) {
     const std::string path = form.workSpaceName() + "/" + form.appLinkName() + "/" + form.linkName();
     auto entries = storedEntries(session, form, "offline forms " + path, output);
     if (const int* status = std::get_if<int>(&entries)) return *status;
@@ -478,11 +499,10 @@ int offlineResubmit(const DemoSession& session, const DemoOptions& options, Demo
 /// Every stored entry of every form kept offline, with its form's path.
 std::variant<std::vector<std::pair<std::string, StoredEntry>>, int> allStoredEntries(const DemoSession& session,
                                                                                      DemoOutput& output) {
-  auto forms =
-      awaitPromise<std::vector<FormInfo>>(session, [] { return OfflineServices::fetchAvailableOfflineForms(); });
-  if (auto error = forms.error()) return output.error("offline sync", *error);
+  auto forms = formsKeptOffline(session, "offline sync", output);
+  if (const int* status = std::get_if<int>(&forms)) return *status;
   std::vector<std::pair<std::string, StoredEntry>> all;
-  for (const auto& form : forms.value()) {
+  for (const auto& form : std::get<0>(forms)) {
     const std::string path = form.workSpaceName() + "/" + form.appLinkName() + "/" + form.linkName();
     auto entries = storedEntries(session, form, "offline sync " + path, output);
     if (const int* status = std::get_if<int>(&entries)) return *status;

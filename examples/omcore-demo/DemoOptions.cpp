@@ -403,6 +403,8 @@ const std::vector<DemoOption>& demoOptionTable() {
     for (auto& option : reportOptionTable()) all.push_back(std::move(option));
     for (auto& option : approvalOptionTable()) all.push_back(std::move(option));
     for (auto& option : commentOptionTable()) all.push_back(std::move(option));
+    for (auto& option : connectionOptionTable()) all.push_back(std::move(option));
+    for (auto& option : mediaOptionTable()) all.push_back(std::move(option));
     return all;
   }();
   return table;

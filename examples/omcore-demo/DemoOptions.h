@@ -220,6 +220,23 @@ struct DemoOptions {
   /// `offline add|edit ... --file LINK=PATH`: the image or file field LINK holds the file's bytes.
   std::vector<std::pair<std::string, std::filesystem::path>> offlineFiles;
 
+  /// `connections W APP [NAME] [--reuse ID [--auth-name TEXT]]`: the connection NAME of the app
+  /// (absent: the list of them), the id of the authorisation to reuse for it and the account name
+  /// to reuse it under.
+  std::optional<std::string> connectionName;
+  std::optional<std::string> connectionReuseID;
+  std::optional<std::string> connectionAuthName;
+
+  /// `page-data W APP PAGE ID...`, `page-button W APP PAGE ID`: the page's element ids (the page in
+  /// `pageLinkName`); `page-image W APP PAGE FILE...`: the images' file names, in order; `page-ar W
+  /// APP PAGE IDS`: the AR set ids, one text as the page names them.
+  std::vector<std::string> pageElementIDs;
+  std::vector<std::string> pageImageFiles;
+  std::string pageARSetIds;
+  /// `record-media W APP FORM REPORT RECORD FIELD [--annotated]`: the annotated image's drawing and
+  /// the image without it, instead of the file.
+  bool mediaAnnotated = false;
+
   /// The platform's base URL; absent: a sample platform is started in-process.
   std::optional<std::string> server;
   /// A CA certificate (PEM) to trust besides the system's, for a server with a private CA.
@@ -278,6 +295,10 @@ std::vector<DemoOption> approvalOptionTable();
 /// The options of the comment, push and translation subcommands (--replies, --limit, --reply-to,
 /// --unregister, --to), read in DemoCommentCommands.cpp.
 std::vector<DemoOption> commentOptionTable();
+/// The options of the connections subcommand (--reuse, --auth-name), read in DemoConnections.cpp.
+std::vector<DemoOption> connectionOptionTable();
+/// The option of the record-media subcommand (--annotated), read in DemoRecordMedia.cpp.
+std::vector<DemoOption> mediaOptionTable();
 /// The positional arguments of a report subcommand: workspace, app, report and, for `names` 4
 /// and 5, the record and the field, none empty.
 std::optional<std::string> takeReportArguments(const std::string& command, std::size_t names,

@@ -269,7 +269,7 @@ TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
       {{"export", "w", "a", "R", "--format", "csv", "--near", "1,2"}, "--near belongs to the report subcommand"},
       {{"related", "w", "a", "R", "41", "--search", "a=b"}, "--search belongs to the choices, report and report-count"},
       {{"report", "w", "a", "R", "--format", "csv"}, "--format belongs to the export subcommand"},
-      {{"report", "w", "a", "R", "--out", "x"}, "--out belongs to the image, export and report-file"},
+      {{"report", "w", "a", "R", "--out", "x"}, "--out belongs to the image, page-image, record-media, export and report-file subcommands"},
       {{"tour", "--records", "41"}, "--records belongs to the form-file and export subcommands"},
       {{"form-file", "m.json", "--body", "draft"}, "--body is submit or script, not draft"},
       {{"tour", "--body", "submit"}, "--body belongs to the form-file subcommand"},
@@ -291,6 +291,13 @@ TEST(DemoOptions, FormTakesAFormAndItsModeOptions) {
   auto lookup = parsed({"form", "w", "a", "F", "--set", "Title=x", "--lookup", "Customer"});
   EXPECT_EQ(lookup.formLookupField, "Customer");
   EXPECT_EQ(lookup.formSetValues.size(), 1U);
+  // A lookup's form can be submitted, and a bulk edit takes values before it is submitted.
+  const auto lookupSubmit = parsed({"form", "w", "a", "F", "--lookup", "Customer", "--submit"});
+  EXPECT_EQ(lookupSubmit.formLookupField, "Customer");
+  EXPECT_TRUE(lookupSubmit.formSubmit);
+  const auto bulkSet = parsed({"form", "w", "a", "F", "--report", "R", "--bulk-edit", "1,2", "--set", "Title=x", "--submit"});
+  EXPECT_EQ(bulkSet.formSetValues.size(), 1U);
+  EXPECT_TRUE(bulkSet.formSubmit);
   for (const auto& [arguments, reason] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"form", "w", "a"}, "form wants a workspace, an app and a form"},
            {{"form", "w", "a", "F", "--record", "1"}, "add --report R"},
@@ -298,6 +305,8 @@ TEST(DemoOptions, FormTakesAFormAndItsModeOptions) {
            {{"form", "w", "a", "F", "--report", "R", "--record", "1", "--bulk-edit", "2"}, "exclude each other"},
            {{"form", "w", "a", "F", "--report", "R", "--bulk-edit", "1,,2"}, "--bulk-edit wants record ids"},
            {{"form", "w", "a", "F", "--report", "R", "--bulk-edit", "1", "--lookup", "C"}, "do not apply"},
+           {{"form", "w", "a", "F", "--report", "R", "--bulk-edit", "1", "--click", "B"}, "do not apply"},
+           {{"form", "w", "a", "F", "--report", "R", "--bulk-edit", "1", "--add-row", "S"}, "do not apply"},
            {{"form", "w", "", "F"}, "form wants link names"},
        }) {
     auto result = parseDemoOptions(arguments);
@@ -336,6 +345,7 @@ const std::map<std::string, std::string>& demoSampleOptionValues() {
       {"--delete-row", "Parts:1"}, {"--client-data", "host"}, {"--open", "7"},
       {"--replies", "9001"}, {"--limit", "5"}, {"--reply-to", "9001"}, {"--to", "de"},
       {"--row", "Checks:Item=Door"}, {"--file", "Photo=p.png"},
+      {"--reuse", "55"}, {"--auth-name", "Sales"},
   };
   return values;
 }

@@ -3,16 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
-
 #include "examples/omcore-demo/DemoCommands.h"
+#include "omcore/core/HTTPStatusError.h"
 #include "omcore/facade/OMAPIService.h"
 #include "omcore/facade/OMPageAPIService.h"
-#include "omcore/page/html/HTMLParser.h"
 
 namespace omcore::demo {
-namespace {
-
 PageInfo demoPageInfo(const DemoOptions& options) {
   std::optional<ComponentOpenUrlInfo> openUrlInfo;
   if (options.pageQuery) {
@@ -21,8 +17,6 @@ PageInfo demoPageInfo(const DemoOptions& options) {
   return PageInfo(options.appWorkspace, options.appLinkName, options.pageLinkName, std::move(openUrlInfo),
                   options.environmentInfo());
 }
-
-}  // namespace
 
 int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const Application app(options.appWorkspace, options.appLinkName);
@@ -35,19 +29,18 @@ int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 
   auto html = session.await<std::string>(
       [&](ResultCompletion<std::string> done) { OMPageAPIService::fetchHTML(demoPageInfo(options), std::move(done)); });
-  if (auto error = html.error()) return output.error("page", *error);
+  if (auto error = html.error()) {
+    // The platform answers a view it does not have with its error page: the name names nothing.
+    if (error->is<HTTPStatusError>() && error->as<HTTPStatusError>().statusCode == 404) {
+      return output.fail(exitUnexpectedAnswer,
+                         "page: no view " + options.pageLinkName + " in " + options.appLinkName);
+    }
+    return output.error("page", *error);
+  }
 
   // Pages keep their scripts: the sanitiser is for rich-text values, not for a view the app's
   // makers wrote.
-  auto parsed = HTMLParser(html.value(), app, false, options.fontUrl)
-                    .parse()
-                    .wait(std::chrono::seconds(options.timeoutSeconds));
-  if (!parsed) {
-    return output.fail(exitRequestFailed,
-                       "the HTML pipeline did not answer within " + std::to_string(options.timeoutSeconds) + " s");
-  }
-  printParsedHtml(*parsed, options.pieces, output);
-  return exitSuccess;
+  return runHtmlPipeline("page", html.value(), app, options, output);
 }
 
 int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {

@@ -825,13 +825,7 @@ int downloadReportFile(const DemoSession& session, const DemoOptions& options, D
               {"link", link},
               {"byteCount", bytes.size()},
               {"fromCache", fromCache}};
-    if (options.outFile) {
-      if (auto reason = writeOutputFile(*options.outFile, bytes)) {
-        return output.fail(exitFileUnusable, "report-file: " + *reason);
-      }
-      output.line("  written to " + options.outFile->string());
-      json["writtenTo"] = options.outFile->string();
-    }
+    if (auto status = writeOutFileIfAsked(options, bytes, "report-file", json, output)) return *status;
     output.value(json);
     return static_cast<int>(exitSuccess);
   }

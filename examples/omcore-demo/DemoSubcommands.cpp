@@ -297,11 +297,7 @@ int runImage(const DemoSession& session, const DemoOptions& options, DemoOutput&
   JSON summary = imageJSON(url, bytes);
   output.heading("Image");
   output.line("  " + url + ": " + imageSummary(bytes));
-  if (options.outFile) {
-    if (auto reason = writeOutputFile(*options.outFile, bytes)) return output.fail(exitFileUnusable, "image: " + *reason);
-    output.line("  written to " + options.outFile->string());
-    summary["writtenTo"] = options.outFile->string();
-  }
+  if (auto status = writeOutFileIfAsked(options, bytes, "image", summary, output)) return *status;
   output.value(summary);
   return exitSuccess;
 }

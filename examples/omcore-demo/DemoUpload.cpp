@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,12 +73,15 @@ class DemoUploadProgress final : public FormUploadResponseProtocol {
 
 int runUpload(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const std::string name = options.appWorkspace + "/" + options.appLinkName + "/" + options.formLinkName;
-  auto file = readInputFile(*options.uploadFile);
-  if (const auto* reason = std::get_if<1>(&file)) return output.fail(exitFileUnusable, "upload: " + *reason);
-  const std::string& bytes = std::get<0>(file);
+  // The file is sent from where it lies, never read into memory here.
+  if (auto reason = unreadableReason(*options.uploadFile)) return output.fail(exitFileUnusable, "upload: " + *reason);
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(*options.uploadFile, sizeError);
+  if (sizeError) {
+    return output.fail(exitFileUnusable, "upload: cannot read " + options.uploadFile->string() + ": " + sizeError.message());
+  }
 
-  const FormInfo info(options.formLinkName, options.formLinkName, options.appLinkName, options.appWorkspace,
-                      std::nullopt, options.environmentInfo());
+  const FormInfo info = demoFormInfo(options);
   auto opened = session.await<WorkFlowChangeSet>(
       [&](ResultCompletion<WorkFlowChangeSet> done) { OMFormAPIService::fetch(info, std::move(done)); });
   if (const auto& error = opened.error()) return output.error("upload " + name, *error);
@@ -88,10 +93,10 @@ int runUpload(const DemoSession& session, const DemoOptions& options, DemoOutput
   if (!isFileField) return output.fail(exitUnexpectedAnswer, "upload: " + name + " has no file field " + link);
 
   const std::string fileName = options.uploadFile->filename().string();
-  auto progress = std::make_shared<DemoUploadProgress>(output, ::isatty(STDOUT_FILENO) == 1, bytes.size());
+  auto progress = std::make_shared<DemoUploadProgress>(output, ::isatty(STDOUT_FILENO) == 1, size);
   auto uploaded = session.await<FileUploadResponse>([&](ResultCompletion<FileUploadResponse> done) {
-    OMFormAPIService::upload(Data(bytes.begin(), bytes.end()), fileName, FieldAccessPath::field(link), form, progress,
-                             std::move(done));
+    OMFormAPIService::uploadFile(*options.uploadFile, fileName, FieldAccessPath::field(link), form, std::nullopt,
+                                 std::nullopt, progress, std::move(done));
   });
   progress->finish();
   if (const auto& error = uploaded.error()) return output.error("upload " + name + " " + link, *error);
@@ -100,7 +105,7 @@ int runUpload(const DemoSession& session, const DemoOptions& options, DemoOutput
   if (output.isJSON()) {
     output.value(JSON{{"field", link},
                       {"file", fileName},
-                      {"bytes", bytes.size()},
+                      {"bytes", size},
                       {"path", response.fileName},
                       {"fileType", caseName(response.fileFormat)}});
     return exitSuccess;

@@ -2,7 +2,7 @@
 # The offline subcommands end to end against one sample-platform program and one data folder:
 # Site_Visit_Offline kept offline with its lookup data, three entries stored (one with a photo and
 # two Checks rows, one stored with the network switched off, one without its mandatory
-# Technician), sent in one synchronisation (two accepted, one refused with its field error), the
+# Technician; "offline forms" and "offline-forms" count them alike), sent in one synchronisation (two accepted, one refused with its field error), the
 # refused one edited and sent on its own, and the platform's report of the form's records holding
 # each entry once; then All_Jobs downloaded for offline use in cursor pages, the catalogue of what
 # is kept offline, and both removed again.
@@ -13,36 +13,32 @@ demo_program=$2
 photo=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/omcore-demo-offline.XXXXXX")
-fail() {
-  echo "check_offline: $*" >&2
-  exit 1
-}
+check_name=check_offline
+# shellcheck source=examples/omcore-demo/check_common.sh
+source "$(dirname "$0")/check_common.sh"
 source "$(dirname "$0")/../../testing/sample-platform.sh"
 sample_platform_start "$server"
 
-# demo EXPECTED_STATUS ARGUMENTS...: runs the demo on the one data folder; its output in $output.
+# demo EXPECTED_STATUS ARGUMENTS...: runs the demo on the one data folder.
 demo() {
   local expected=$1
   shift
-  local status=0
-  output=$("$demo_program" --server "$url" --ca "$work/ca.pem" --data-dir "$work/library" "$@" 2>&1) || status=$?
-  printf '$ omcore-demo %s\n%s\n' "$*" "$output"
-  [ "$status" -eq "$expected" ] || fail "omcore-demo $* exited $status, not $expected"
-}
-# has TEXT...: each text is a line part of the last output.
-has() {
-  for text in "$@"; do
-    grep -qF -- "$text" <<<"$output" || fail "the output lacks: $text"
-  done
-}
-# count TEXT N: the text is on exactly N lines of the last output.
-count() {
-  local found
-  found=$(grep -cF -- "$1" <<<"$output" || true)
-  [ "$found" -eq "$2" ] || fail "\"$1\" is on $found lines, not $2"
+  expect_status "$expected" "omcore-demo $*" "$demo_program" --server "$url" --ca "$work/ca.pem" --data-dir "$work/library" "$@"
 }
 
 form=(northwind field-service Site_Visit_Offline)
+
+# stored_entries_agree N: "offline forms" (pending and failed) and "offline-forms" (stored
+# entries) both give the form N entries.
+stored_entries_agree() {
+  local path="${form[0]}/${form[1]}/${form[2]}" listed kept
+  demo 0 offline forms
+  listed=$(awk -v path="  $path " 'index($0, path) == 1 { sub(/.*\): /, ""); print $1 + $3 }' <<<"$output")
+  demo 0 offline-forms
+  kept=$(grep -F "  form $path " <<<"$output" | sed -n 's/.*, \([0-9]*\) stored entr.*/\1/p')
+  [ "$listed" = "$1" ] || fail "offline forms gives $path ${listed:-no} entries, not $1"
+  [ "$kept" = "$1" ] || fail "offline-forms gives $path ${kept:-no} stored entries, not $1"
+}
 
 # Without a network the library refuses to keep the form offline: its typed error, exit 1.
 demo 1 --offline offline save "${form[@]}"
@@ -71,6 +67,7 @@ grep -q "pending .*Roof survey" <<<"$output" || fail "Roof survey is not stored"
 
 demo 0 offline add "${form[@]}" --set "Title=No technician"
 count "pending  " 3
+stored_entries_agree 3
 
 demo 0 offline sync
 has "notification OfflineEntriesSubmitting on" "notification OfflineEntriesSubmitted on" \
@@ -83,6 +80,7 @@ demo 0 offline forms
 has "northwind/field-service/Site_Visit_Offline (Site Visit (offline)): 0 pending, 1 failed"
 demo 0 --json offline forms
 has '"form": "northwind/field-service/Site_Visit_Offline"' '"pending": 0' '"failed": 1'
+stored_entries_agree 1
 
 # Sent again unchanged it is refused again (exit 4) and stays.
 demo 4 offline resubmit "${form[@]}" "$refused"
@@ -96,6 +94,7 @@ demo 0 offline resubmit "${form[@]}" "$refused"
 has "Saved: Visit planned"
 demo 0 offline list "${form[@]}"
 has "Entries of northwind/field-service/Site_Visit_Offline" "  none"
+stored_entries_agree 0
 
 # The platform's report of the form's records: each entry once.
 demo 0 report northwind field-service Site_Visits
@@ -107,6 +106,11 @@ count "Title: No technician | Technician: Jonas" 1
 demo 0 offline report northwind field-service All_Jobs
 has "(4 records, by record cursor)" "page 1: 2 of 4 records stored" "page 2: 4 of 4 records stored" \
   "Downloaded 4 records in 2 pages"
+# A report kept offline is no form: both listings still count the form alike, and a
+# synchronisation passes it by.
+stored_entries_agree 0
+demo 0 offline sync
+has "Accepted 0, 0 pending, 0 failed"
 
 demo 0 offline apps
 has "Field Service [field-service] in northwind"

@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "omcore/core/MintaraError.h"
 #include "omcore/core/OfflineError.h"
 #include "omcore/core/ThemeColor.h"
 #include "omcore/storage/OfflineComponentRecord.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 
 namespace omcore {
 
@@ -52,6 +54,13 @@ Component offlineStoreComponent(const std::string& appOwner, const std::string& 
                                 const std::string& displayName, ComponentType type) {
   return Component(std::make_shared<const Application>(appOwner, appLinkName, std::move(appDisplayName)), linkName,
                    displayName, type, false, ThemeColor::one, std::nullopt, std::nullopt, std::nullopt);
+}
+
+OfflineComponentRegistration offlineRegistration(const ComponentProtocol& component, std::string uiJson,
+                                                 std::string metaJson) {
+  return OfflineComponentRegistration{component.workSpaceName(), component.appLinkName(), component.appDisplayname(),
+                                      component.linkName(),      component.displayName(), rawValue(component.type()),
+                                      std::move(uiJson),         std::move(metaJson)};
 }
 
 OfflineComponentMetaTable::Entry metaTableEntry(const ComponentProtocol& component) {
@@ -105,9 +114,8 @@ std::vector<FormInfo> formInfosFromMetaRows(const OfflineComponentMetaTable& tab
   return forms;
 }
 
-// The number of entries stored for one form; 0 while its entry table does not exist.
-Promise<std::int64_t> offlineEntryCount(const std::shared_ptr<const DBManager>& manager, const FormInfo& form) {
-  std::string table = form.workSpaceName() + "_" + form.appLinkName() + "_" + form.linkName();
+// The rows of an entry table; 0 while nothing of that name exists.
+Promise<std::int64_t> entryTableCount(const std::shared_ptr<const DBManager>& manager, const std::string& table) {
   return manager->totalRecordCount(table).recover([manager, table](const Error& error) {
     const bool statementFailed = error.is<SQLiteError>() && error.as<SQLiteError>().kind == SQLiteError::Kind::statementFailed;
     if (!statementFailed) return Promise<std::int64_t>::rejected(error);
@@ -121,6 +129,27 @@ Promise<std::int64_t> offlineEntryCount(const std::shared_ptr<const DBManager>& 
           return 0;
         });
   });
+}
+
+// The number of entries stored for one form: the rows of the table the entry store gives that
+// form; 0 while it does not exist, or when its name is another component's table.
+Promise<std::int64_t> offlineEntryCount(const std::shared_ptr<const DBManager>& manager, const FormInfo& form) {
+  const auto name = detail::GeneratedTableNames::formEntries(form.workSpaceName(), form.appLinkName(), form.linkName());
+  if (!name) {
+    return Promise<std::int64_t>::rejected(Error(SQLiteError::invalidIdentifier(
+        "no entry table can be named for the form \"" + form.linkName() + "\"")));
+  }
+  const std::string table = *name;
+  const auto owner = detail::TableOwner::form(form.workSpaceName(), form.appLinkName(), form.linkName());
+  return manager->database()
+      .perform([table, owner](SQLiteConnection& connection) {
+        const auto recorded = detail::GeneratedTableOwners::find(connection, table);
+        return !recorded || recorded->owner == owner;
+      })
+      .then([manager, table](bool ours) {
+        if (!ours) return Promise<std::int64_t>::fulfilled(0);
+        return entryTableCount(manager, table);
+      });
 }
 
 // Pairs each form with its count, in the order given.
@@ -144,9 +173,16 @@ Promise<std::vector<std::pair<FormInfo, std::int64_t>>> getTotalCountList(const 
 
 Promise<void> addComponentForOffline(const std::shared_ptr<const DBManager>& manager, const ComponentProtocol& component,
                                      std::string uiJson, std::string metaJson) {
-  return offlineStoreManager(manager).replaceOfflineRegistration(OfflineComponentRegistration{
-      component.workSpaceName(), component.appLinkName(), component.appDisplayname(), component.linkName(),
-      component.displayName(), rawValue(component.type()), std::move(uiJson), std::move(metaJson)});
+  return offlineStoreManager(manager).replaceOfflineRegistration(
+      offlineRegistration(component, std::move(uiJson), std::move(metaJson)));
+}
+
+Promise<std::int64_t> addMissingComponentsForOffline(const std::shared_ptr<const DBManager>& manager,
+                                                     const std::vector<Component>& components) {
+  std::vector<OfflineComponentRegistration> registrations;
+  registrations.reserve(components.size());
+  for (const Component& component : components) registrations.push_back(offlineRegistration(component, "", ""));
+  return offlineStoreManager(manager).addMissingOfflineRegistrations(std::move(registrations));
 }
 
 Promise<std::vector<OfflineComponent>> getAllOfflineComponents(const std::shared_ptr<const DBManager>& manager) {
@@ -180,7 +216,32 @@ Promise<void> deleteComponent(const std::shared_ptr<const DBManager>& manager, c
 
 void insert(const OfflineComponentMetaTable& table, SQLiteConnection& db, const Data& meta,
             const ComponentProtocol& for_) {
-  table.insert(db, meta, metaTableEntry(for_));
+  const auto entry = metaTableEntry(for_);
+  const std::string key = getUniqueKey(for_);
+  db.transaction(TransactionMode::immediate, [&] {
+    // The key joins the names with "_", which names hold too: app "sales" with form
+    // "orders_2024" and app "sales_orders" with form "2024" share one. A row of the key that
+    // another component wrote stays, and so does everything stored under it.
+    if (const auto row = table.fetchRow(db, key)) {
+      std::optional<OfflineComponentMetaTable::StoredNames> stored;
+      try {
+        stored = table.readNames(*row);
+      } catch (const Error&) {
+        // A row whose names cannot be read is replaced, as before.
+      }
+      const auto storedType = row->getIf<std::int64_t>(table.type.name());
+      if (stored && storedType &&
+          (stored->appOwner != entry.appOwner || stored->appLinkName != entry.appLinkName ||
+           stored->linkName != entry.linkName || *storedType != entry.type)) {
+        const auto kind = componentTypeFromRawValue(*storedType);
+        const std::string other = std::string(kind ? caseName(*kind) : std::string_view("component")) + " " +
+                                  stored->appOwner + "/" + stored->appLinkName + "/" + stored->linkName;
+        if (for_.type() == ComponentType::form) throw Error(FormError::offlineError(key + " belongs to " + other));
+        throw Error(OfflineError::createTableErrorForReport);
+      }
+    }
+    table.insert(db, meta, entry);
+  });
 }
 
 std::pair<Data, Component> fetchMeta(const OfflineComponentMetaTable& table, SQLiteConnection& db,
@@ -260,6 +321,24 @@ Promise<std::vector<std::pair<FormInfo, std::int64_t>>> fetchAvailableFormsInOff
     const std::shared_ptr<const DBManager>& manager, const ApplicationProtocol& for_) {
   return fetchAvailableFormsInOffline(manager, for_).then(
       [manager](const std::vector<FormInfo>& forms) { return getTotalCountList(manager, forms); });
+}
+
+Promise<std::vector<FormInfo>> fetchFormsWithEntryTables(const std::shared_ptr<const DBManager>& manager) {
+  offlineStoreManager(manager);
+  return Promise<std::vector<FormInfo>>(Promises::defaultQueue(), [manager](auto resolve, auto) {
+    SQLiteConnection& db = manager->db();
+    const OfflineComponentMetaTable table;
+    std::vector<FormInfo> forms;
+    for (const auto& owned : detail::GeneratedTableOwners::list(db, detail::GeneratedTableKind::formEntries)) {
+      if (owned.owner.kind != detail::TableOwner::Kind::form) continue;
+      const auto row = table.fetchRow(db, OfflineComponentMetaTable::uniqueKey(owned.owner.appOwner,
+                                                                                owned.owner.appLinkName,
+                                                                                owned.owner.linkName,
+                                                                                rawValue(ComponentType::form)));
+      if (row) forms.push_back(formInfoFromMetaRow(table, *row));
+    }
+    resolve(std::move(forms));
+  });
 }
 
 Promise<std::vector<Component>> fetchComponentsAvailableInOffline(const std::shared_ptr<const DBManager>& manager) {

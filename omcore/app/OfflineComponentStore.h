@@ -41,6 +41,12 @@ namespace omcore {
 OMCORE_API Promise<void> addComponentForOffline(const std::shared_ptr<const DBManager>& manager,
                                                 const ComponentProtocol& component, std::string uiJson,
                                                 std::string metaJson);
+/// Registers each of `components` whose names (owner, app link name, link name) have no
+/// registration yet, as `addComponentForOffline` with empty UI and meta texts would, in one
+/// transaction; a registration that exists keeps its id, texts, offline-capable flag and last sync
+/// time. Names given twice are registered once, as the first of them. Answers how many were added.
+OMCORE_API Promise<std::int64_t> addMissingComponentsForOffline(const std::shared_ptr<const DBManager>& manager,
+                                                                const std::vector<Component>& components);
 /// Every readable registration, most recently added first; rows that cannot be read are left out.
 OMCORE_API Promise<std::vector<OfflineComponent>> getAllOfflineComponents(const std::shared_ptr<const DBManager>& manager);
 /// The readable registrations of one app.
@@ -63,6 +69,11 @@ OMCORE_API Promise<void> deleteComponent(const std::shared_ptr<const DBManager>&
 /// Stores `meta` for the component, replacing an earlier row of the same key wholly. A row's key is
 /// the owner, app link name, link name and the raw value of the type, joined with "_"
 /// ("owner1_sales_orders_1" for a form, "owner1_sales_orders_2" for a report of the same names).
+/// Names holding "_" can give two components one key (app "sales" with form "orders_2024", app
+/// "sales_orders" with form "2024"): a row of the key whose stored owner, app link name, link name
+/// or type differ from the component's is another's, and stays as it is; the save is refused with
+/// `FormError::offlineError("<key> belongs to <kind> <owner>/<app>/<link>")` for a form and
+/// `OfflineError::createTableErrorForReport` for any other component.
 OMCORE_API void insert(const OfflineComponentMetaTable& table, SQLiteConnection& db, const Data& meta,
                        const ComponentProtocol& for_);
 /// The stored meta and the component rebuilt from its row. Throws `OfflineError::noRecordFound`
@@ -93,7 +104,7 @@ OMCORE_API std::vector<FormInfo> fetchFormComponents(const OfflineComponentMetaT
 OMCORE_API Promise<std::pair<Data, Component>> fetchComponentMeta(const std::shared_ptr<const DBManager>& manager,
                                                                   const ComponentProtocol& for_);
 /// `insert` into the manager's metadata table, on the calling thread: true when written, false
-/// when it failed (nothing is reported).
+/// when it failed or was refused (nothing is reported).
 OMCORE_API bool updateComponentMeta(const std::shared_ptr<const DBManager>& manager, const Data& meta,
                                     const ComponentProtocol& component);
 /// `fetchFormComponents(for:)` of the manager's metadata table, on the default queue.
@@ -102,11 +113,18 @@ OMCORE_API Promise<std::vector<FormInfo>> fetchAvailableFormsInOffline(const std
 /// `fetchFormComponents()`: every saved component as a form, reports and pages included.
 OMCORE_API Promise<std::vector<FormInfo>> fetchAvailableFormsInOffline(const std::shared_ptr<const DBManager>& manager);
 /// The forms saved for one app, each with the number of its entries stored offline: the rows of
-/// its entry table (owner + "_" + app link name + "_" + link name), counted through
-/// `DBManager::totalRecordCount`, in the order of the forms. An entry table that does not exist
-/// yet counts 0; any other failing count rejects the whole list.
+/// the entry table the entry store gives the form (its escaped owner, app link name and link name,
+/// see `FormOfflineTable::getTableName`), counted through `DBManager::totalRecordCount`, in the
+/// order of the forms. An entry table that does not exist yet, or whose name is recorded as
+/// another component's table, counts 0; a form whose names cannot make a table name rejects with
+/// `SQLiteError::invalidIdentifier`, and any other failing count rejects the whole list.
 OMCORE_API Promise<std::vector<std::pair<FormInfo, std::int64_t>>> fetchAvailableFormsInOfflineWithRecordCount(
     const std::shared_ptr<const DBManager>& manager, const ApplicationProtocol& for_);
+/// The saved forms that hold an entry table of their own (as recorded when the table was made),
+/// each as a `FormInfo` read from its meta row, in the order the tables were recorded: what a
+/// synchronisation visits. A report, a page, or a form whose entry table name is another
+/// component's is never among them; a recorded form without a meta row is left out.
+OMCORE_API Promise<std::vector<FormInfo>> fetchFormsWithEntryTables(const std::shared_ptr<const DBManager>& manager);
 /// Every registration as a `Component` of a light app (owner, app link name, app display name or
 /// the empty text), in the registry's order, offline-capable or not.
 OMCORE_API Promise<std::vector<Component>> fetchComponentsAvailableInOffline(

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "omcore/core/Date.h"
+#include "omcore/core/MintaraError.h"
 #include "omcore/core/OfflineError.h"
 #include "omcore/core/ThemeColor.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
 #include "testing/ManualExecutor.h"
+#include "testing/TableImage.h"
 #include "testing/TestData.h"
 
 namespace omcore {
@@ -251,6 +253,39 @@ TEST_F(OfflineComponentStoreTest, AFormAndAReportOfTheSameNamesHaveTheirOwnRows)
   auto error = testing::thrownError([&] { fetchMeta(metaTable, db, report); });
   ASSERT_TRUE(error);
   EXPECT_EQ(*error, OfflineError::noRecordFound);
+}
+
+TEST_F(OfflineComponentStoreTest, AKeyThatTwoComponentsShareStaysWithTheComponentThatWroteIt) {
+  auto& db = manager->db();
+  struct Case {
+    const char* name;
+    Component first;
+    Component second;
+    Error refusal;
+  };
+  const std::vector<Case> cases{
+      {"two forms", offlineTestComponent("owner1", "sales", "orders_2024"),
+       offlineTestComponent("owner1", "sales_orders", "2024"),
+       Error(FormError::offlineError("owner1_sales_orders_2024_1 belongs to form owner1/sales/orders_2024"))},
+      {"two reports", offlineTestComponent("owner1", "a_b", "c", ComponentType::report),
+       offlineTestComponent("owner1", "a", "b_c", ComponentType::report), Error(OfflineError::createTableErrorForReport)},
+      {"workspace and app", offlineTestComponent("a_b", "c", "d"), offlineTestComponent("a", "b_c", "d"),
+       Error(FormError::offlineError("a_b_c_d_1 belongs to form a_b/c/d"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    insert(metaTable, db, dataOf("first"), c.first);
+    const std::string before = testing::tableImage(db, "om_offline_component_meta");
+    const auto error = testing::thrownError([&] { insert(metaTable, db, dataOf("second"), c.second); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, c.refusal) << error->description();
+    EXPECT_FALSE(updateComponentMeta(manager, dataOf("second"), c.second));
+    EXPECT_EQ(testing::tableImage(db, "om_offline_component_meta"), before);
+    EXPECT_EQ(fetchMeta(metaTable, db, c.first).first, dataOf("first"));
+    // The component that wrote it saves again as before.
+    insert(metaTable, db, dataOf("again"), c.first);
+    EXPECT_EQ(fetchMeta(metaTable, db, c.first).first, dataOf("again"));
+  }
 }
 
 TEST_F(OfflineComponentStoreTest, AMetaRowWithoutAnAppDisplayNameGivesBackTheAppLinkName) {

@@ -88,7 +88,8 @@ RecordValue recordValueForMultiSelectFieldFromJsonDict(const Column& column, con
 }
 
 /// The link of an anchor in the server's HTML: the first "a" element of the text, read as a
-/// browser reads it, when its address is an http or https URL. Its label is the anchor's text.
+/// browser reads it, when its address is one a link may open (`detail::linkAddress`, the rule of
+/// a URL object's "urllink" too). Its label is the anchor's text.
 std::optional<RecordLink> anchorLink(const std::string& html) {
   std::shared_ptr<DOMDocument> document;
   try {
@@ -100,7 +101,7 @@ std::optional<RecordLink> anchorLink(const std::string& html) {
   if (anchors.empty()) return std::nullopt;
   const auto href = anchors.front()->attributeValue("href");
   if (!href) return std::nullopt;
-  auto address = detail::webAddress(*href);
+  auto address = detail::linkAddress(*href);
   if (!address) return std::nullopt;
   return RecordLink{anchors.front()->text(), std::move(*address), std::nullopt};
 }
@@ -110,7 +111,7 @@ std::optional<RecordValue> recordValueForURLFieldFromJsonDict(const Column& colu
     const auto value = object->text("urlvalue");
     const auto link = object->text("urllink");
     if (!value || !link) return std::nullopt;
-    auto address = detail::webAddress(*link);
+    auto address = detail::linkAddress(*link);
     if (!address) return std::nullopt;
     return RecordValue(column, RecordValueKind::link(RecordLink{*value, std::move(*address), std::nullopt}));
   }

@@ -1,11 +1,8 @@
 #pragma once
 
 // The public model of an app's connections: authorised links to outside services, each with an
-// authorisation account the user may grant or reuse. Only the values, their kinds and the error
-// exist; the paths of the requests about them are `URLPathConstants::connectionList`,
-// `connectionComponents`, `connectionMatchedAuthorization` and `resuseConnection`. No service
-// sends them yet: the wire format of those requests is not settled, and nothing in the library
-// runs them.
+// authorisation account the user may grant or reuse. The request services that read and reuse
+// them are in AuthorizeConnectionAPIService.h; `OMAPIService` runs them for hosts.
 
 #include <cstdint>
 #include <memory>

@@ -136,7 +136,7 @@ Promise<FileUploadResponse> FeedbackFileUploadAPIService::execute() const {
       .reader = detail::ReplyReader<FileUploadResponse>::response(
           [](const Data& reply, const HTTPURLResponse&) { return detail::feedbackUploadReply(reply); }),
       .sending = detail::Sending::upload,
-      .upload = detail::UploadBody{std::move(body.body), contentType},
+      .upload = detail::UploadBody{HTTPBodySource(std::move(body.body)), contentType},
   }.execute();
 }
 

@@ -181,7 +181,7 @@ TEST_F(FeedbackTest, EditAccessNamesTheMailboxAndNeedsOne) {
   EXPECT_EQ(server->requestCount(), sent);
 }
 
-TEST(OperatorServer, TheTokenGoesOnlyToThePlatformOrItsSiblingsOverHttps) {
+TEST(OperatorServer, TheTokenGoesOnlyToThePlatformsOriginOrItsSiblingsOverHttps) {
   struct Case {
     const char* server;
     const char* platform;
@@ -189,15 +189,29 @@ TEST(OperatorServer, TheTokenGoesOnlyToThePlatformOrItsSiblingsOverHttps) {
   };
   const std::vector<Case> cases = {
       {"https://gadgets.mintara.example", "https://app.mintara.example", true},
-      {"https://GADGETS.Mintara.Example:8443", "https://app.mintara.example", true},
+      {"https://GADGETS.Mintara.Example:443", "https://app.mintara.example", true},
+      {"https://gadgets.mintara.example", "https://app.mintara.example:443/", true},
       {"https://app.mintara.example", "https://app.mintara.example", true},
-      {"https://gadgets.mintara.example", "https://app.mintara.eu", false},
-      {"http://gadgets.mintara.example", "https://app.mintara.example", false},
-      {"https://gadgets.example", "https://mintara.example", false},
       {"https://mintara.example", "https://mintara.example", true},
-      {"https://a.b.mintara.example", "https://app.mintara.example", false},
+      {"https://a.b.mintara.example", "https://app.mintara.example", true},
+      {"https://localhost", "https://localhost", true},
+      // The origin's port and scheme count, for the platform's own host as for a sibling.
+      {"https://GADGETS.Mintara.Example:8443", "https://app.mintara.example", false},
+      {"https://app.mintara.example:8443", "https://app.mintara.example", false},
+      {"https://app.mintara.example", "https://app.mintara.example:8443", false},
+      {"https://127.0.0.1:9", "https://127.0.0.1:8", false},
+      {"https://127.0.0.1:8", "https://127.0.0.1:8", true},
+      {"https://app.mintara.example", "http://app.mintara.example", false},
+      {"http://gadgets.mintara.example", "https://app.mintara.example", false},
+      // A sibling shares the registrable domain, as the public suffix list gives it.
+      {"https://files.mintara.com", "https://eu.mintara.com", true},
+      {"https://gadgets.mintara.co.uk", "https://mintara.co.uk", true},
+      {"https://anyone.co.uk", "https://mintara.co.uk", false},
+      {"https://co.uk", "https://mintara.co.uk", false},
+      {"https://other.github.io", "https://mine.github.io", false},
+      {"https://gadgets.mintara.example", "https://app.mintara.eu", false},
+      {"https://gadgets.example", "https://mintara.example", false},
       {"https://evil.example", "https://app.mintara.example", false},
-      {"https://127.0.0.1:9", "https://127.0.0.1:8", true},
       {"https://127.0.0.2", "https://127.0.0.1", false},
       {"https://1.0.0.1", "https://2.0.0.1", false},
       {"https://gadgets.mintara.example/path", "https://app.mintara.example", false},

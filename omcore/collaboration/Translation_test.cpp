@@ -73,6 +73,8 @@ TEST_F(TranslationTest, RefusalsSendNothing) {
   const std::vector<Case> cases = {
       {"https://app.mintara.eu", "https://gadgets.mintara.example", "hi", invalidURL},
       {"https://app.mintara.example", "http://gadgets.mintara.example", "hi", invalidURL},
+      {"https://app.mintara.example", "https://gadgets.mintara.example:8443", "hi", invalidURL},
+      {"https://mintara.co.uk", "https://anyone.co.uk", "hi", invalidURL},
       {"https://app.mintara.example", std::nullopt, "hi", invalidURL},
       {"https://app.mintara.example", "https://gadgets.mintara.example", "\xc3(", 
        Error(CommonError::requestError(RequestError::invalidRequest))},

@@ -46,7 +46,7 @@ Promise<HTTPRawDataResponse> MediaUploadAPIServiceWrapper::execute() const {
       .sending = detail::Sending::unmappedUpload,
       .upload = [&] {
         MultipartFormData multipart = multipartBody();
-        return detail::UploadBody{std::move(multipart.body), multipart.contentType()};
+        return detail::UploadBody{HTTPBodySource(std::move(multipart.body)), multipart.contentType()};
       }(),
   }.execute();
 }

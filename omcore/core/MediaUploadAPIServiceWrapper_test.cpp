@@ -22,7 +22,7 @@ using testing::Reply;
 using testing::settle;
 using testing::parseMultipart;
 using testing::fileNameParameter;
-using testing::percentDecoded;
+using testing::multipartFileNameDecoded;
 
 const std::string B(MediaUploadAPIServiceWrapper::boundary);
 
@@ -66,7 +66,6 @@ TEST(MediaUploadAPIServiceWrapperBody, AFileNameCannotAddHeaderLinesOrParts) {
       "evil\"\r\nContent-Type: text/html\r\n\r\n<script>",
       "x\"\r\n\r\nowned\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"role\"\r\n\r\nadmin",
       "lf\nonly\ncr\ronly",
-      "already%22escaped%0D%0A",
       "r\xC3\xA9sum\xC3\xA9 \xE2\x80\x94 final.pdf",
       "",
   };
@@ -83,10 +82,9 @@ TEST(MediaUploadAPIServiceWrapperBody, AFileNameCannotAddHeaderLinesOrParts) {
     auto parameter = fileNameParameter(part.headerLines[0]);
     ASSERT_TRUE(parameter);
     EXPECT_EQ(parameter->rest, "") << "nothing after the quoted name";
-    EXPECT_EQ(percentDecoded(parameter->quoted), name);
+    EXPECT_EQ(parameter->quoted.find_first_of("\"\r\n"), std::string::npos);
+    EXPECT_EQ(multipartFileNameDecoded(parameter->quoted), name);
   }
-  // Only the four characters are escaped; every other byte is kept as it is.
-  EXPECT_EQ(detail::multipartQuotedFileName("a\"b\rc\nd%e \xC3\xA9;="), "a%22b%0Dc%0Ad%25e \xC3\xA9;=");
 
   // The checks above catch the fault: without escaping, the third name adds a part and the second
   // a header line.
@@ -97,6 +95,33 @@ TEST(MediaUploadAPIServiceWrapperBody, AFileNameCannotAddHeaderLinesOrParts) {
   ASSERT_TRUE(lines);
   EXPECT_EQ((*lines)[0].headerLines.size(), 2u);
   EXPECT_NE((*lines)[0].headerLines[1], "Content-Type: application/octet-stream");
+}
+
+TEST(MediaUploadAPIServiceWrapperBody, OnlyQuotesAndLineBreaksOfAFileNameAreEscaped) {
+  // What browsers send: '"', CR and LF as "%22", "%0D", "%0A"; every other byte as given, "%" too,
+  // so a name holding "%" arrives as the user named the file.
+  struct Case {
+    std::string name;
+    std::string quoted;
+  };
+  const std::vector<Case> cases = {
+      {"100%.txt", "100%.txt"},
+      {"a%25b.pdf", "a%25b.pdf"},
+      {"a%41.png", "a%41.png"},
+      {"a\"b\rc\nd%e \xC3\xA9;=", "a%22b%0Dc%0Ad%e \xC3\xA9;="},
+      {"%", "%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(detail::multipartQuotedFileName(c.name), c.quoted);
+    MediaUploadAPIServiceWrapper service("up", dataFromString("x"), c.name, false, false);
+    auto parts = parseMultipart(stringFromData(service.multipartBody().body), B);
+    ASSERT_TRUE(parts);
+    ASSERT_EQ(parts->size(), 1u);
+    auto parameter = fileNameParameter((*parts)[0].headerLines[0]);
+    ASSERT_TRUE(parameter);
+    EXPECT_EQ(parameter->quoted, c.quoted);
+  }
 }
 
 TEST(MediaUploadAPIServiceWrapperBody, AFileHoldingTheBoundaryGetsAnotherAndReadsBackWhole) {

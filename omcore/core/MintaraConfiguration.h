@@ -24,10 +24,15 @@ struct OMCORE_API MintaraConfiguration {
   /// https address is used (plain http for a loopback host, which only tests use); without a usable
   /// one a feedback submit fails before anything is sent.
   std::optional<std::string> feedbackURL{};
-  /// The platform operator's translation service (`OMTranslationAPIService`). Only https is used,
-  /// and only on the platform's own host or, when that name has three labels or more, a host that
-  /// shares all but its first label ("gadgets.mintara.example" beside "app.mintara.example"): the
-  /// request carries the user's token, which no other server may see.
+  /// The platform operator's translation service (`OMTranslationAPIService`). The request carries
+  /// the user's token, which no other server may see, so it is used only with the scheme and port
+  /// of `mintaraURL`, which must be https (a port not written is 443), and only on the platform's
+  /// own host or a sibling: a host with the same registrable domain as the platform's host, as the
+  /// public suffix list gives it ("gadgets.mintara.example" beside "app.mintara.example",
+  /// "files.mintara.com" beside "eu.mintara.com"; never "anyone.co.uk" beside "mintara.co.uk",
+  /// which only share the public suffix "co.uk"). A host that is itself a public suffix, a single
+  /// label or an IP address has no sibling. The same holds for `feedbackURL` where the edit-access
+  /// request sends the token there.
   std::optional<std::string> translationURL{};
   /// The mailbox that `OMFeedbackAPIService::enableEditAccess` adds as a developer of one of the
   /// user's applications: whoever reads it gets full edit rights to that app (its forms, reports,

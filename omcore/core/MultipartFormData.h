@@ -4,11 +4,15 @@
 // pass-through `MediaUploadAPIServiceWrapper`, the form-field upload of omcore/media and the
 // feedback form's upload) sends its file through it.
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Export.h"
+#include "omcore/platform/HTTPBodySource.h"
 
 namespace omcore {
 
@@ -23,10 +27,21 @@ struct OMCORE_API MultipartFormData {
   friend bool operator==(const MultipartFormData&, const MultipartFormData&) = default;
 };
 
+/// The same body sent from where its bytes lie: the part's header and the closing line in memory,
+/// the file's bytes shared with their holder or read from the file while they are sent.
+struct OMCORE_API MultipartUploadBody {
+  HTTPBodySource body;
+  std::string boundary;
+
+  /// "multipart/form-data; boundary=" followed by `boundary`.
+  std::string contentType() const;
+};
+
 namespace detail {
 
-/// `fileName` made safe inside a quoted filename parameter: '"', CR, LF and '%' become "%22",
-/// "%0D", "%0A" and "%25"; every other byte is kept.
+/// `fileName` made safe inside a quoted filename parameter: '"', CR and LF become "%22", "%0D" and
+/// "%0A", what browsers send for them; every other byte, "%" included, is kept (a name "100%.txt"
+/// arrives as written).
 std::string multipartQuotedFileName(std::string_view fileName);
 
 /// One part named "file", the whole body:
@@ -49,6 +64,18 @@ MultipartFormData singleFileMultipart(std::string_view preferredBoundary, std::s
 MultipartFormData singleFileMultipartNamed(std::string_view preferredBoundary, std::string_view partName,
                                            std::string_view fileName, std::string_view partContentType,
                                            const Data& bytes);
+
+/// `singleFileMultipart`'s body with the file's bytes shared, not copied.
+MultipartUploadBody singleFileMultipartUpload(std::string_view preferredBoundary, std::string_view fileName,
+                                              std::string_view partContentType, std::shared_ptr<const Data> bytes);
+
+/// `singleFileMultipart`'s body with the `length` bytes of the file at `file`, read while they
+/// are sent. The boundary is chosen as for bytes in memory, the file read once here piece by piece
+/// (its size never held); the file must keep those bytes until it is sent (see `HTTPBodySource`).
+/// Throws `Error(FileError)` when the file cannot be opened or read.
+MultipartUploadBody singleFileMultipartUpload(std::string_view preferredBoundary, std::string_view fileName,
+                                              std::string_view partContentType, const std::filesystem::path& file,
+                                              std::uint64_t length);
 
 }  // namespace detail
 

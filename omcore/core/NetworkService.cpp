@@ -201,7 +201,7 @@ class CountedRequest {
 struct Outgoing {
   std::variant<Request, URLRequest> request;
   struct Upload {
-    Data body;
+    HTTPBodySource body;
     std::string contentType;
   };
   std::optional<Upload> upload;
@@ -306,7 +306,7 @@ Promise<HTTPRawDataResponse> send(const Core& core, std::shared_ptr<Outgoing> ou
     if (outgoing->upload) {
       // Content type added (not replacing a value already there), and the body's length.
       urlRequest.addValue(outgoing->upload->contentType, "Content-Type");
-      urlRequest.setValue(std::to_string(static_cast<unsigned long>(outgoing->upload->body.size())), "Content-Length");
+      urlRequest.setValue(std::to_string(static_cast<unsigned long>(outgoing->upload->body.length())), "Content-Length");
     }
     return Promise<HTTPRawDataResponse>(Promises::defaultQueue(), [core, outgoing, policy, urlRequest](
                                                                        Resolve<HTTPRawDataResponse> resolve,
@@ -318,7 +318,8 @@ Promise<HTTPRawDataResponse> send(const Core& core, std::shared_ptr<Outgoing> ou
                                    std::optional<Error> error) {
         completeAttempt(*handOver, std::move(data), std::move(response), std::move(error));
       };
-      // An upload is never sent twice, so its body moves into the task rather than being copied.
+      // An upload is never sent twice, so its body moves into the task rather than being copied
+      // (bytes in memory are shared, a file is read as it is sent).
       // Upload tasks are never kept as the last data task, so cancelAllRequest() leaves them alone.
       std::shared_ptr<URLSessionDataTaskProtocol> task =
           outgoing->upload
@@ -463,13 +464,44 @@ Promise<Data> NetworkService::fetchData(const URLRequest& for_) {
 
 Promise<HTTPRawDataResponse> NetworkService::uploadDataWithRawResponse(const Request& urlRequest, Data data,
                                                                        std::string contentType) {
-  return send(core_, Outgoing{urlRequest, Outgoing::Upload{std::move(data), std::move(contentType)}},
-              rawUploadPolicy);
+  return uploadDataWithRawResponse(urlRequest, HTTPBodySource(std::move(data)), std::move(contentType));
 }
 
 Promise<Data> NetworkService::uploadData(const Request& urlRequest, Data data, std::string contentType) {
-  return send(core_, Outgoing{urlRequest, Outgoing::Upload{std::move(data), std::move(contentType)}}, uploadPolicy)
+  return uploadData(urlRequest, HTTPBodySource(std::move(data)), std::move(contentType));
+}
+
+Promise<HTTPRawDataResponse> NetworkService::uploadDataWithRawResponse(const Request& urlRequest, HTTPBodySource body,
+                                                                       std::string contentType) {
+  return send(core_, Outgoing{urlRequest, Outgoing::Upload{std::move(body), std::move(contentType)}},
+              rawUploadPolicy);
+}
+
+Promise<Data> NetworkService::uploadData(const Request& urlRequest, HTTPBodySource body, std::string contentType) {
+  return send(core_, Outgoing{urlRequest, Outgoing::Upload{std::move(body), std::move(contentType)}}, uploadPolicy)
       .map(Promises::defaultQueue(), bytesOf);
+}
+
+Promise<HTTPRawDataResponse> NetworkServiceProtocol::uploadDataWithRawResponse(const Request& urlRequest,
+                                                                               HTTPBodySource body,
+                                                                               std::string contentType) {
+  Data bytes;
+  try {
+    bytes = body.readAll();
+  } catch (const Error& error) {
+    return Promise<HTTPRawDataResponse>::rejected(error);
+  }
+  return uploadDataWithRawResponse(urlRequest, std::move(bytes), std::move(contentType));
+}
+
+Promise<Data> NetworkServiceProtocol::uploadData(const Request& urlRequest, HTTPBodySource body, std::string contentType) {
+  Data bytes;
+  try {
+    bytes = body.readAll();
+  } catch (const Error& error) {
+    return Promise<Data>::rejected(error);
+  }
+  return uploadData(urlRequest, std::move(bytes), std::move(contentType));
 }
 
 void NetworkService::didSendBodyData(URLSessionTask&, std::int64_t, std::int64_t totalBytesSent,

@@ -11,6 +11,7 @@
 #include "omcore/markup/XMLNode.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Export.h"
+#include "omcore/platform/HTTPBodySource.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/platform/URLSession.h"
@@ -57,6 +58,12 @@ class OMCORE_API NetworkServiceProtocol {
   virtual Promise<HTTPRawDataResponse> uploadDataWithRawResponse(const Request& urlRequest, Data data,
                                                                  std::string contentType) = 0;
   virtual Promise<Data> uploadData(const Request& urlRequest, Data data, std::string contentType) = 0;
+  /// The same uploads of a body read from where its bytes lie (a file's bytes as they are sent). A
+  /// transport that does not override them sends the body read into memory
+  /// (`HTTPBodySource::readAll()`; a file it cannot read rejects with that error).
+  virtual Promise<HTTPRawDataResponse> uploadDataWithRawResponse(const Request& urlRequest, HTTPBodySource body,
+                                                                 std::string contentType);
+  virtual Promise<Data> uploadData(const Request& urlRequest, HTTPBodySource body, std::string contentType);
 };
 
 namespace detail {
@@ -157,6 +164,12 @@ class OMCORE_API NetworkService final : public NetworkServiceProtocol, public UR
                                                          std::string contentType) override;
   /// The same upload with the status mapping and the "code" 4590 check.
   Promise<Data> uploadData(const Request& urlRequest, Data data, std::string contentType) override;
+  /// The two uploads of a body read as it is sent: "Content-Length" is `body.length()`, and a file
+  /// of the body that cannot be read as the body says fails the upload with the session's
+  /// `URLError` (`fileDoesNotExist`, `cannotOpenFile`).
+  Promise<HTTPRawDataResponse> uploadDataWithRawResponse(const Request& urlRequest, HTTPBodySource body,
+                                                         std::string contentType) override;
+  Promise<Data> uploadData(const Request& urlRequest, HTTPBodySource body, std::string contentType) override;
 
   /// Session delegate: passes `totalBytesSent / totalBytesExpectedToSend` (as 32-bit floats) to
   /// the delegate. Nothing is reported while the expected total is unknown (zero or less).

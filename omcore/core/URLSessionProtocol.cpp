@@ -6,6 +6,11 @@
 
 namespace omcore {
 
+std::shared_ptr<URLSessionDataTaskProtocol> URLSessionProtocol::uploadTask(URLRequest request, HTTPBodySource body,
+                                                                           DataTaskCompletion completionHandler) {
+  return uploadTask(std::move(request), body.readAll(), std::move(completionHandler));
+}
+
 PlatformURLSessionTask::PlatformURLSessionTask(std::shared_ptr<URLSessionTask> task) : task_(std::move(task)) {
   if (!task_) throw Error(UsageError{"PlatformURLSessionTask needs a task"});
 }
@@ -27,6 +32,12 @@ std::shared_ptr<URLSessionDataTaskProtocol> PlatformURLSession::uploadTask(URLRe
                                                                            DataTaskCompletion completionHandler) {
   return std::make_shared<PlatformURLSessionTask>(
       session_->uploadTask(std::move(request), std::move(data), std::move(completionHandler)));
+}
+
+std::shared_ptr<URLSessionDataTaskProtocol> PlatformURLSession::uploadTask(URLRequest request, HTTPBodySource body,
+                                                                           DataTaskCompletion completionHandler) {
+  return std::make_shared<PlatformURLSessionTask>(
+      session_->uploadTask(std::move(request), std::move(body), std::move(completionHandler)));
 }
 
 }  // namespace omcore

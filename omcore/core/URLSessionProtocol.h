@@ -4,6 +4,7 @@
 
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Export.h"
+#include "omcore/platform/HTTPBodySource.h"
 #include "omcore/platform/URLSession.h"
 
 namespace omcore {
@@ -29,6 +30,11 @@ class OMCORE_API URLSessionProtocol {
   /// A task that sends `data` as the request body.
   virtual std::shared_ptr<URLSessionDataTaskProtocol> uploadTask(URLRequest request, Data data,
                                                                  DataTaskCompletion completionHandler) = 0;
+  /// A task that sends `body` as the request body, read from where its bytes lie as they go out;
+  /// the transport sends every upload through this. A session that does not override it gets the
+  /// body in memory (`HTTPBodySource::readAll()`, whose error it throws) through the other.
+  virtual std::shared_ptr<URLSessionDataTaskProtocol> uploadTask(URLRequest request, HTTPBodySource body,
+                                                                 DataTaskCompletion completionHandler);
 };
 
 /// The platform task seen through `URLSessionDataTaskProtocol`.
@@ -51,6 +57,9 @@ class OMCORE_API PlatformURLSession final : public URLSessionProtocol {
   std::shared_ptr<URLSessionDataTaskProtocol> dataTask(URLRequest request,
                                                        DataTaskCompletion completionHandler) override;
   std::shared_ptr<URLSessionDataTaskProtocol> uploadTask(URLRequest request, Data data,
+                                                         DataTaskCompletion completionHandler) override;
+  /// The platform's own: a file's bytes are read as they are sent.
+  std::shared_ptr<URLSessionDataTaskProtocol> uploadTask(URLRequest request, HTTPBodySource body,
                                                          DataTaskCompletion completionHandler) override;
   const std::shared_ptr<URLSession>& session() const noexcept { return session_; }
 

@@ -91,8 +91,8 @@ class MintaraTest : public ::testing::Test {
     return root.path() / "Documents" / "OMCoreFramework" / "mintara_sdk_db.sqlite";
   }
   /// The start-up tables: metadata, offline component meta, record actions, made advanced-lookup
-  /// tables, image cache, application tables, offline components, offline app tables (and SQLite's own
-  /// sequence table).
+  /// tables, the owners of made tables, image cache, application tables, offline components, offline
+  /// app tables (and SQLite's own sequence table).
   int tableCount() const {
     SQLiteConnection connection(databasePath());
     return static_cast<int>(connection.query("SELECT name FROM sqlite_master WHERE type = 'table'").size());
@@ -148,7 +148,7 @@ TEST_F(MintaraTest, ConfigureStartsTheLibrarysOwnDatabaseAndFlushReopensIt) {
   const auto opened = DBManager::shared();
   EXPECT_TRUE(opened->isOpen());
   EXPECT_EQ(opened->path(), databasePath().string());
-  EXPECT_EQ(tableCount(), 9);
+  EXPECT_EQ(tableCount(), 10);
 
   const auto manager = SDKManager::shared();
   EXPECT_NO_THROW(Mintara::flush());
@@ -156,7 +156,7 @@ TEST_F(MintaraTest, ConfigureStartsTheLibrarysOwnDatabaseAndFlushReopensIt) {
   EXPECT_NE(DBManager::shared(), opened);
   EXPECT_TRUE(DBManager::shared()->isOpen());
   EXPECT_EQ(SDKManager::shared(), manager);
-  EXPECT_EQ(tableCount(), 9);
+  EXPECT_EQ(tableCount(), 10);
 }
 
 TEST_F(MintaraTest, ConfiguringTwiceServesLaterRequestsFromTheSecondDelegate) {
@@ -234,7 +234,7 @@ TEST_F(MintaraTest, TheLibrarysStartUpSucceedsOnAUsableFolder) {
   Mintara::configure(std::make_shared<testing::TestFrameworkDelegate>());
   ASSERT_TRUE(Mintara::startedUp().wait(10s));
   EXPECT_EQ(Mintara::startUpStatus().state, Mintara::StartUpStatus::State::succeeded);
-  EXPECT_EQ(tableCount(), 9);
+  EXPECT_EQ(tableCount(), 10);
 }
 
 // A server address requests cannot go to is answered when the host configures it, and told to the

@@ -9,6 +9,7 @@
 #include "omcore/collaboration/APNSNotificationOperationAPIService.h"
 #include "omcore/collaboration/APNSOMNotificationAppListAPIService.h"
 #include "omcore/collaboration/APNSRedirectionAPIService.h"
+#include "omcore/collaboration/AuthorizeConnectionAPIService.h"
 #include "omcore/collaboration/NotificationListAPIService.h"
 #include "omcore/collaboration/UserInfoAPIService.h"
 #include "omcore/collaboration/internal/NotificationListFilter.h"
@@ -71,6 +72,36 @@ void OMAPIService::fetchComponents(std::shared_ptr<const ApplicationProtocol> fo
 void OMAPIService::fetchFontDetails(const std::string& fontName,
                                     ResultCompletion<std::optional<JSON>> completionHandler) {
   loadAPI(std::make_shared<FontAPIService>(fontName), std::move(completionHandler));
+}
+
+// --- An app's connections -----------------------------------------------------------------------
+
+void OMAPIService::authorizeConnectionList(std::shared_ptr<const ApplicationProtocol> application,
+                                           ResultCompletion<std::vector<AuthorizeConnection>> completionHandler) {
+  loadAPI(std::make_shared<AuthorizeConnectionListAPIService>(std::move(application)), std::move(completionHandler));
+}
+
+void OMAPIService::authorizeConnectionComponent(
+    std::shared_ptr<const AuthorizeConnectionProtocol> connection,
+    ResultCompletion<std::vector<AuthorizeConnectionComponent>> completionHandler) {
+  loadAPI(std::make_shared<AuthorizeConnectionComponentAPIService>(std::move(connection)), std::move(completionHandler));
+}
+
+void OMAPIService::authorizeConnectionMatchedAuthorization(
+    std::shared_ptr<const AuthorizeConnectionProtocol> connection,
+    ResultCompletion<MatchedAuthorizations> completionHandler) {
+  loadAPI(std::make_shared<AuthorizeConnectionMatchedAuthorizationAPIService>(std::move(connection)),
+          std::move(completionHandler));
+}
+
+void OMAPIService::authorizeConnectionReuseAuthorization(
+    std::shared_ptr<const AuthorizeConnectionProtocol> connection,
+    std::shared_ptr<const AuthorizationProtocol> authorization, std::optional<std::string> authName,
+    ResultCompletion<ReuseAthorizationStatus> completionHandler) {
+  loadAPI(std::make_shared<AuthorizeConnectionReuseAuthorizationAPIService>(std::move(connection),
+                                                                             std::move(authorization),
+                                                                             std::move(authName)),
+          std::move(completionHandler));
 }
 
 // --- The signed-in user and the in-app notification centre -------------------------------------

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "omcore/collaboration/AppContext.h"
+#include "omcore/collaboration/AuthorizeConnection.h"
 #include "omcore/collaboration/OMNotification.h"
 #include "omcore/collaboration/OMNotificationRedirection.h"
 #include "omcore/collaboration/UserInfo.h"
@@ -104,6 +105,27 @@ class OMCORE_API OMAPIService {
                                                   OMNotification::Category category,
                                                   ResultCompletion<OMNotificationRedirection> completionHandler);
   // --- end of the user and notification block ---------------------------------------------------
+
+  // --- An app's connections -------------------------------------------------------------------
+  // Each creates one connection service (AuthorizeConnectionAPIService.h) from its arguments,
+  // unchanged, and runs it with `loadAPI`; a refusal of the platform fails with
+  // `AuthorizeConnectionError::errorMessage(message, code)`.
+
+  /// The connections `application` references (`AuthorizeConnectionListAPIService`).
+  static void authorizeConnectionList(std::shared_ptr<const ApplicationProtocol> application,
+                                      ResultCompletion<std::vector<AuthorizeConnection>> completionHandler);
+  /// The components that reference `connection` (`AuthorizeConnectionComponentAPIService`).
+  static void authorizeConnectionComponent(std::shared_ptr<const AuthorizeConnectionProtocol> connection,
+                                           ResultCompletion<std::vector<AuthorizeConnectionComponent>> completionHandler);
+  /// The authorisations that match `connection` (`AuthorizeConnectionMatchedAuthorizationAPIService`).
+  static void authorizeConnectionMatchedAuthorization(std::shared_ptr<const AuthorizeConnectionProtocol> connection,
+                                                      ResultCompletion<MatchedAuthorizations> completionHandler);
+  /// Reuses `authorization` for `connection`, under the account name `authName` when given
+  /// (`AuthorizeConnectionReuseAuthorizationAPIService`).
+  static void authorizeConnectionReuseAuthorization(std::shared_ptr<const AuthorizeConnectionProtocol> connection,
+                                                    std::shared_ptr<const AuthorizationProtocol> authorization,
+                                                    std::optional<std::string> authName,
+                                                    ResultCompletion<ReuseAthorizationStatus> completionHandler);
 
   // MARK: Image download
 

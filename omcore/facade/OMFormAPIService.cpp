@@ -779,6 +779,17 @@ void OMFormAPIService::upload(const std::string& withRecordID, const std::string
                  std::move(completionHandler));
 }
 
+void OMFormAPIService::uploadFile(const std::filesystem::path& fileAt, const std::string& withFileName,
+                                  const FieldAccessPath& for_, const Form& form,
+                                  const std::optional<std::string>& forReportLinkName,
+                                  const std::optional<std::string>& withRecordID,
+                                  std::shared_ptr<FormUploadResponseProtocol> delegate,
+                                  ResultCompletion<FileUploadResponse> completionHandler) {
+  loadAPI(MediaUploadAPIServiceV2::fromFile(form.component(), form.formType, for_, fileAt, withFileName, std::nullopt,
+                                            forReportLinkName, withRecordID, std::nullopt, delegate),
+          std::move(completionHandler));
+}
+
 void OMFormAPIService::download(const std::string& forReportLinkName, const std::string& recordId,
                                 const FieldAccessPath& with, const Form& form,
                                 ResultCompletion<Data> completionHandler) {

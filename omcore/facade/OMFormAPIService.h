@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -410,7 +411,9 @@ class OMCORE_API OMFormAPIService {
   // still goes) are sent with the field's name. `delegate` (held weakly) hears the fraction sent
   // while the bytes go out, on the transport's queue, not the main queue. A reply that is no
   // stored file fails with `FormError::parsingError("An error occurred.")`; transport failures
-  // come as the transport maps them. A download reads the file's path from the field's value in
+  // come as the transport maps them. A file over the host's upload limit
+  // (`MediaUploadAPIServiceV2::setMaximumFileSize`, none by default) fails with `UploadSizeError`,
+  // nothing sent. A download reads the file's path from the field's value in
   // `form` (`MediaDownloadAPIServiceV2`): none fails with `FormError::mediaError("", "No source Path
   // found")`, nothing sent; any failed transfer or error page with `FormError::mediaError("",
   // "Invalid response")`.
@@ -461,6 +464,20 @@ class OMCORE_API OMFormAPIService {
                      const std::string& withFileName, const FieldAccessPath& for_, const JSONDictionary& with, const Form& form,
                      std::shared_ptr<FormUploadResponseProtocol> delegate,
                      ResultCompletion<FileUploadResponse> completionHandler);
+
+  /// The upload of a file that lies on disk, sent from the file: its bytes are read while they go
+  /// out, never all in memory, so a file of any size costs a read buffer. Otherwise as the uploads
+  /// above (`forReportLinkName` and `withRecordID` where the form's mode sends them; the delegate
+  /// hears the fraction sent, with empty `data`). A file that cannot be read fails with `FileError`
+  /// and one over the host's limit (`MediaUploadAPIServiceV2::setMaximumFileSize`) with
+  /// `UploadSizeError`, both before anything is sent; a file that changes while it is sent fails
+  /// with a `URLError` (`fileDoesNotExist`, `cannotOpenFile`).
+  static void uploadFile(const std::filesystem::path& fileAt, const std::string& withFileName,
+                         const FieldAccessPath& for_, const Form& form,
+                         const std::optional<std::string>& forReportLinkName,
+                         const std::optional<std::string>& withRecordID,
+                         std::shared_ptr<FormUploadResponseProtocol> delegate,
+                         ResultCompletion<FileUploadResponse> completionHandler);
 
   /// The file the field `with` of the record `recordId` of report `forReportLinkName` holds.
   static void download(const std::string& forReportLinkName, const std::string& recordId, const FieldAccessPath& with,

@@ -28,7 +28,8 @@ class OMCORE_API OMPageAPIService {
  public:
   OMPageAPIService() = delete;
 
-  /// The HTML view's text as the server sent it (`HtmlPageAPIService`).
+  /// The HTML view's text as the server sent it (`HtmlPageAPIService`); a status outside 200-299
+  /// (a view the server does not have, say) fails with `HTTPStatusError`.
   static void fetchHTML(const PageInfo& for_, ResultCompletion<std::string> completionHandler);
 
   /// The page's markup as a page (`PageAPIService`); with `shouldCacheResponse` the markup is also
@@ -50,8 +51,10 @@ class OMCORE_API OMPageAPIService {
 
   /// Runs the server function behind a page button (`PageFunctionAPIService`). An action without
   /// an element id fails at once, inside this call, with `CommonError::responseError(invalidURL)`,
-  /// and sends nothing; arguments that a name or value of the page's query would reshape fail
-  /// with `CommonError::requestError(invalidRequest)`, nothing sent.
+  /// and sends nothing. The arguments are written bare ("{name:value,...}"), so a query value the
+  /// action passes that holds ",", "{" or "}" (a comma list such as "a,b" included), or a name
+  /// holding one of those or ":", fails with `CommonError::requestError(invalidRequest)`, nothing
+  /// sent; a ":" in a value ("10:30", "https://x/y") goes as it is.
   static void executeFunction(const OMLKit::PageActionProperties& forAction, const PageInfo& pageInfo,
                               ResultCompletion<ExecuteFuctionResult> completionHandler);
 

@@ -171,9 +171,9 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
   void dropRecordsTable() {
     auto self = shared_from_this();
     try {
-      DBManager::shared()
-          ->database()
-          .dropTable(OfflineReportHandler::tableName(*component))
+      // Only the report's own records table: a namesake of the library or of another component
+      // refuses the start, and the download does not begin.
+      dropReportRecords(DBManager::shared(), component)
           .map(Promises::defaultQueue(), [self](bool) { self->dropEnded(true); })
           .catchError(Promises::defaultQueue(), [self](const Error&) { self->dropEnded(false); })
           .discardResult();

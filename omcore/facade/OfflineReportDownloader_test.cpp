@@ -29,6 +29,7 @@
 #include "testing/Latch.h"
 #include "testing/ReportReplyFixtures.h"
 #include "testing/ReportRequestRoutes.h"
+#include "testing/TableImage.h"
 
 namespace omcore {
 namespace {
@@ -533,6 +534,23 @@ TEST(OfflineReportDownloaderValue, DownloadersOfTheSameReportOfTheSameAppAreEqua
   const auto refused = testing::thrownError([] { OfflineReportDownloader none(nullptr, 1); });
   ASSERT_TRUE(refused.has_value());
   EXPECT_TRUE(refused->is<UsageError>());
+}
+
+TEST_F(OfflineReportDownloaderTest, ARecordsTableTheReportDidNotMakeStopsTheStartAndStaysAsItWas) {
+  serveIndexedOrders(450);
+  // A table of the records table's name that nobody recorded for the report (another component's).
+  manager->db().execute("CREATE TABLE " + kRecordsTable + " (other TEXT)");
+  manager->db().execute("INSERT INTO " + kRecordsTable + " VALUES ('kept')");
+  const std::string before = testing::tableImage(manager->db(), kRecordsTable);
+  detail::setOfflineCursorFetchOverride(false);
+  OfflineReportDownloader downloader(component, 450);
+  blocks->attach(downloader);
+  downloader.start();
+  ASSERT_TRUE(stepLog->waitFor("drop", 1));
+  EXPECT_TRUE(server->requests().empty());
+  EXPECT_EQ(testing::tableImage(manager->db(), kRecordsTable), before);
+  EXPECT_EQ(blocks->ends(), 0u);
+  EXPECT_FALSE(isComponentSavedInOffline(OfflineComponentMetaTable(), manager->db(), *component));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "omcore/offline/OfflineFormService.h"
 #include "omcore/offline/OfflineRecordActions.h"
 #include "omcore/offline/OfflineSync.h"
+#include "omcore/offline/internal/OfflineEntriesInFlight.h"
 #include "omcore/report/offline/SavedListReports.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/OfflineComponentMetaTable.h"
@@ -213,6 +214,12 @@ Promise<bool> OfflineServices::deleteOfflinRecord(const OfflineRecord& record, c
 
 Promise<SubmitResponse> OfflineServices::submitFailedEntry(const OfflineRecord& offlineRecord, const Form& form) {
   const auto manager = DBManager::shared();
+  // The entry is this resubmission's until its reply is applied: a synchronisation leaves it
+  // alone meanwhile, and a second resubmission is refused before anything is uploaded or sent.
+  const auto taken = detail::takeOfflineEntryForSending(manager->path(), offlineRecord.recordID);
+  if (!taken) {
+    return Promise<SubmitResponse>::rejected(Error(FormError::offlineError(offlineRecord.recordID + " is being sent")));
+  }
   auto sent =
       OfflineFailedEntryMediaUpload(form)
           .submitMediaFields()
@@ -230,12 +237,18 @@ Promise<SubmitResponse> OfflineServices::submitFailedEntry(const OfflineRecord& 
             return FormOfflineTable(manager).deleteRecord(recordID, form).map(defaultQueue(), [saved] { return saved; });
           });
   auto [result, resolver] = Promise<SubmitResponse>::pending();
+  // Let go before the host hears: it may send the entry again from its answer.
   sent.map(defaultQueue(),
-           [resolver = resolver](const SubmitResponse& response) {
+           [resolver = resolver, taken](const SubmitResponse& response) {
+             taken->release();
              resolver.fulfill(response);
              if (response.isSuccess()) post(OfflineEntiresNotification::offlineEntriesChanged);
            })
-      .catchError(defaultQueue(), [resolver = resolver](const Error& error) { resolver.reject(error); })
+      .catchError(defaultQueue(),
+                  [resolver = resolver, taken](const Error& error) {
+                    taken->release();
+                    resolver.reject(error);
+                  })
       .discardResult();
   return result;
 }
@@ -396,10 +409,10 @@ Promise<void> OfflineServices::migrateAllOfflineComponents() {
   } catch (const Error&) {
     return Promise<void>::fulfilled();
   }
-  std::vector<Promise<void>> added;
-  added.reserve(components.size());
-  for (const Component& component : components) added.push_back(omcore::addComponentForOffline(manager, component, "", ""));
-  return all(std::move(added)).then(defaultQueue(), [] {});
+  // Only names without a registration are added: a registration the host or a download made keeps
+  // its UI text, meta, offline-capable flag and last sync time.
+  if (components.empty()) return Promise<void>::fulfilled();
+  return addMissingComponentsForOffline(manager, components).map(defaultQueue(), [](std::int64_t) {});
 }
 
 Promise<void> OfflineServices::deleteComponentFromOffline(const OfflineComponent& offlineComponent) {

@@ -109,7 +109,10 @@ struct OMCORE_API OfflineServices {
   /// with a success that keeps only the server's message; then "OfflineEntriesChanged" is posted.
   /// When that deletion fails, the promise rejects with its error: the record was saved on the
   /// server but the entry is still stored, and the host must not take it for unsent. A request that
-  /// fails rejects with its error.
+  /// fails rejects with its error. An entry is sent by one sender at a time: while a synchronisation
+  /// group or another resubmission has it (from taking it until its reply is applied), this one
+  /// rejects with `FormError::offlineError("<record id> is being sent")`, nothing uploaded or sent;
+  /// and a synchronisation leaves an entry alone while its resubmission has it.
   static Promise<SubmitResponse> submitFailedEntry(const OfflineRecord& offlineRecord, const Form& form);
 
   /// Posts "OfflineEntriesSubmitting" and starts the bulk synchronisation of every form kept
@@ -161,12 +164,15 @@ struct OMCORE_API OfflineServices {
   static Promise<std::vector<FormInfo>> fetchAvailableOfflineForms();
   static Promise<std::vector<OfflineComponent>> getAllOfflineComponents();
   static Promise<std::vector<OfflineComponent>> getOfflineComponents(const ApplicationProtocol& for_);
-  /// The registrations last added more than 24 hours ago.
+  /// The registrations last added more than 24 hours ago, and those of forms whose lookup data
+  /// could not be downloaded again while they held stored entries (see `OfflineFormService`).
   static Promise<std::vector<OfflineComponent>> getUnsyncedOfflineComponents();
   static Promise<void> addComponentForOffline(const ComponentProtocol& component, std::string uiJson,
                                               std::string metaJson);
-  /// Registers every component of the older component metadata table (empty UI and meta texts);
-  /// fulfils at once when that table cannot be read, rejects with the first failing registration.
+  /// Registers the components of the older component metadata table that have no registration yet
+  /// (empty UI and meta texts), in one transaction: a registration that exists keeps its id, UI and
+  /// meta texts, offline-capable flag and last sync time. Fulfils at once, writing nothing, when
+  /// that table is empty or cannot be read; rejects with the database's error (nothing added).
   static Promise<void> migrateAllOfflineComponents();
   /// Removes a component kept offline. A report: the registration of its names, its saved data
   /// and meta, then the registration itself, one after another; the promise settles when all have

@@ -18,6 +18,7 @@
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
 #include "testing/OfflineSyncFixture.h"
+#include "testing/SavedReportFixture.h"
 #include "testing/TestData.h"
 
 namespace omcore {
@@ -170,9 +171,60 @@ TEST_F(OfflineCatalogueTest, MigrationRegistersTheComponentsOfTheOlderTable) {
   ASSERT_EQ(registered.size(), 1u);
   EXPECT_EQ(registered[0].linkName(), "lead");
   EXPECT_EQ(registered[0].workSpaceName(), "acme");
+  EXPECT_TRUE(registered[0].isOfflineCaptable());
+  EXPECT_EQ(registered[0].uiJson(), "");
   EXPECT_TRUE(OfflineServices::isReportSavedInOffline(lead));
   EXPECT_FALSE(OfflineServices::isReportSavedInOffline(
       FormInfo("never", "Never", std::string("crm"), std::string("acme"), {}, {})));
+}
+
+TEST_F(OfflineCatalogueTest, MigrationLeavesEveryExistingRegistrationAsItWasAndAddsOnlyTheMissingOnes) {
+  // "lead" is registered with the host's UI text and the download's meta, marked not offline
+  // capable, last refreshed long ago; "quote" and a report of the same names as "lead" are only in
+  // the older table.
+  const FormInfo lead("lead", "Lead", std::string("crm"), std::string("acme"), {}, {});
+  const FormInfo quote("quote", "Quote", std::string("crm"), std::string("acme"), {}, {});
+  const ReportInfo leadReport(std::nullopt, std::string("acme"), std::string("crm"), "lead", ComponentType::report,
+                              std::nullopt, std::nullopt, false, std::nullopt);
+  await(OfflineServices::addComponentForOffline(lead, R"({"tile":"blue"})", R"({"meta":{"fields":[]}})"));
+  await(updateComponentAsNotOfflineCapable(manager, lead));
+  manager->db().execute("UPDATE om_offline_component SET last_sync_time = '1000.5' WHERE link_name = 'lead'");
+  for (const ComponentProtocol* component : std::vector<const ComponentProtocol*>{&leadReport, &lead, &quote}) {
+    insert(OfflineComponentMetaTable(), manager->db(), testing::dataOf("{}"), *component);
+  }
+  const auto rowsOf = [this](const std::string& link) {
+    return manager->db().query("SELECT * FROM om_offline_component WHERE link_name = ?", {link});
+  };
+  const auto before = rowsOf("lead");
+  ASSERT_EQ(before.size(), 1u);
+
+  await(OfflineServices::migrateAllOfflineComponents());
+  EXPECT_EQ(rowsOf("lead"), before);
+  const auto added = rowsOf("quote");
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0].get<std::int64_t>("is_offline_capable"), 1);
+  EXPECT_EQ(added[0].get<Data>("ui_json"), Data());
+  EXPECT_EQ(added[0].get<Data>("meta_json"), Data());
+
+  // A second migration finds everything registered and changes nothing.
+  const auto all = manager->db().query("SELECT * FROM om_offline_component ORDER BY id");
+  await(OfflineServices::migrateAllOfflineComponents());
+  EXPECT_EQ(manager->db().query("SELECT * FROM om_offline_component ORDER BY id"), all);
+}
+
+TEST_F(OfflineCatalogueTest, MigrationOfAnEmptyOlderTableFulfilsAtOnceWithoutWriting) {
+  keep("acme", "crm", "lead");
+  const auto changes = [this] {
+    return await(manager->database().perform([](SQLiteConnection& connection) {
+      return connection.query("SELECT total_changes() AS n").at(0).get<std::int64_t>("n");
+    }));
+  };
+  const std::int64_t before = changes();
+  const Promise<void> migrated = OfflineServices::migrateAllOfflineComponents();
+  EXPECT_TRUE(migrated.isFulfilled());
+  await(migrated);
+  EXPECT_EQ(changes(), before);
+  EXPECT_EQ(await(OfflineServices::getAllOfflineComponents()).size(), 1u);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -226,18 +278,22 @@ TEST_F(OfflineRemovalTest, AFormGoesWithItsEntriesAndRegistrationOnceTheTablesAr
 }
 
 TEST_F(OfflineRemovalTest, AReportIsRemovedWhenItsDataMetaAndRegistrationHaveAllGone) {
-  const ReportInfo report(std::nullopt, std::string("acme"), std::string("crm"), "orders", ComponentType::report,
-                          std::nullopt, std::nullopt, false, std::nullopt);
+  const auto kept = testing::savedReportComponent("acme", "crm", "orders");
+  const ComponentProtocol& report = *kept;
   keep("acme", "crm", "lead");
   await(OfflineServices::addComponentForOffline(report, "{}", "{}"));
-  insert(OfflineComponentMetaTable(), manager->db(), testing::dataOf(R"({"meta":{}})"), report);
+  // Its meta and its records, stored as the download stores them.
+  auto list = testing::keptListReport(manager, kept);
+  ASSERT_TRUE(list);
+  list->records = {testing::savedRecord(*list, "r1", {{"status", "open"}})};
+  ASSERT_TRUE(await(saveReport(manager, *list)));
   const std::string records = OfflineReportHandler::tableName(report);
-  manager->db().execute("CREATE TABLE \"" + records + "\" (om_recordID TEXT NOT NULL)");
+  ASSERT_EQ(manager->db().count(records), 1);
   ASSERT_TRUE(OfflineServices::isReportSavedInOffline(report));
 
-  const OfflineComponent kept = registered("orders");
-  ASSERT_EQ(kept.type(), ComponentType::report);
-  await(OfflineServices::deleteComponentFromOffline(kept));
+  const OfflineComponent registration = registered("orders");
+  ASSERT_EQ(registration.type(), ComponentType::report);
+  await(OfflineServices::deleteComponentFromOffline(registration));
   // Everything is gone when the promise fulfils.
   EXPECT_FALSE(isRegistered("orders"));
   EXPECT_FALSE(OfflineServices::isReportSavedInOffline(report));
@@ -245,7 +301,7 @@ TEST_F(OfflineRemovalTest, AReportIsRemovedWhenItsDataMetaAndRegistrationHaveAll
   EXPECT_TRUE(isRegistered("lead"));
 
   // Removing it again finds nothing left to remove, which is no failure.
-  EXPECT_NO_THROW(await(OfflineServices::deleteComponentFromOffline(kept)));
+  EXPECT_NO_THROW(await(OfflineServices::deleteComponentFromOffline(registration)));
 }
 
 }  // namespace

@@ -408,6 +408,97 @@ TEST_F(OfflineServicesTest, ARequestOrUploadThatFailsRejectsAndLeavesTheEntry) {
   EXPECT_EQ(status(entry.recordID), 2);
 }
 
+// One entry is in flight from the moment a synchronisation group or a resubmission takes it until
+// its reply is applied: whichever takes it first sends it, the other leaves it alone.
+TEST_F(OfflineServicesTest, AFailedEntrySentByASyncAndAResubmissionAtOnceReachesThePlatformOnce) {
+  enum class First { neither, resubmission, sync };
+  for (First first : {First::neither, First::resubmission, First::sync}) {
+    SCOPED_TRACE(first == First::neither ? "started together" : first == First::sync ? "sync first" : "resubmission first");
+    const OfflineRecord entry = stored("retry");
+    refuse(entry, "Check");
+    const Form edited = opened(entry);
+    const std::size_t before = server->requestCount();
+    // Each submit is held until the other operation has settled, so that the two overlap.
+    auto otherSettled = std::make_shared<testing::Latch>();
+    server->on("POST", kLeadSubmitPath, [otherSettled](const CannedRequest& request) -> CannedReply {
+      EXPECT_TRUE(otherSettled->waitFor(testing::kSettleTimeout));
+      if (testing::bodyJSON(request)["data"].is_array()) return testing::bulkReplyFor(request.bodyString());
+      return Reply::json(200, kAcceptedReply);
+    });
+    auto [synced, syncEnded] = Promise<void>::pending();
+    const auto sync = [&, syncEnded = syncEnded] {
+      FormOfflineHandler(manager).syncOfflineRecords([otherSettled, syncEnded] {
+        otherSettled->countDown();
+        syncEnded.fulfill();
+      });
+    };
+    const auto resubmit = [&] {
+      return OfflineServices::submitFailedEntry(entry, edited).always([otherSettled] { otherSettled->countDown(); });
+    };
+    std::optional<Promise<SubmitResponse>> resent;
+    if (first == First::resubmission) {
+      resent = resubmit();
+      ASSERT_TRUE(server->waitForRequests(before + 1));
+      sync();
+    } else if (first == First::sync) {
+      sync();
+      ASSERT_TRUE(server->waitForRequests(before + 1));
+      resent = resubmit();
+    } else {
+      sync();
+      resent = resubmit();
+    }
+    const auto answer = testing::settle(*resent);
+    await(synced);
+
+    std::size_t sent = 0;
+    const auto requests = server->requests();
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      const JSON data = testing::bodyJSON(requests[i])["data"];
+      for (const JSON& object : data.is_array() ? data : JSON::array({data})) sent += object.value("Title", "") == "retry";
+    }
+    EXPECT_EQ(sent, 1u);
+    if (answer.isSuccess()) {
+      EXPECT_TRUE(answer.value().isSuccess());
+      EXPECT_NE(first, First::sync);
+    } else {
+      EXPECT_EQ(answer.error(), Error(FormError::offlineError(entry.recordID + " is being sent")));
+      EXPECT_NE(first, First::resubmission);
+    }
+    EXPECT_EQ(status(entry.recordID), std::nullopt);
+    EXPECT_EQ(entryRows(), 0u);
+  }
+}
+
+TEST_F(OfflineServicesTest, AnotherEntrysResubmissionRunsWhileASyncSendsAndASecondOneOfTheSameIsRefused) {
+  const OfflineRecord queued = stored("queued");
+  testing::Latch held;
+  server->on("POST", kLeadSubmitPath, [&held](const CannedRequest& request) -> CannedReply {
+    if (!testing::bodyJSON(request)["data"].is_array()) return Reply::json(200, kAcceptedReply);
+    EXPECT_TRUE(held.waitFor(testing::kSettleTimeout));
+    return testing::bulkReplyFor(request.bodyString());
+  });
+  auto [synced, syncEnded] = Promise<void>::pending();
+  FormOfflineHandler(manager).syncOfflineRecords([syncEnded = syncEnded] { syncEnded.fulfill(); });
+  ASSERT_TRUE(server->waitForRequests(1));
+
+  // Stored after the run took its entries: not the run's, so its resubmission goes at once.
+  const OfflineRecord later = stored("later");
+  refuse(later, "Check");
+  EXPECT_TRUE(await(OfflineServices::submitFailedEntry(later, opened(later))).isSuccess());
+  EXPECT_EQ(status(later.recordID), std::nullopt);
+  // The run's own entry is refused, nothing uploaded or sent.
+  const std::size_t sentBefore = server->requestCount();
+  EXPECT_EQ(awaitError(OfflineServices::submitFailedEntry(queued, opened(queued))),
+            Error(FormError::offlineError(queued.recordID + " is being sent")));
+  EXPECT_EQ(server->requestCount(), sentBefore);
+
+  held.countDown();
+  await(synced);
+  EXPECT_EQ(status(queued.recordID), std::nullopt);
+  EXPECT_EQ(entryRows(), 0u);
+}
+
 // ------------------------------------------------------------------------------------------------
 // Notifications
 

@@ -19,6 +19,7 @@
 #include "omcore/storage/SQLiteConnection.h"
 #include "omcore/storage/SQLiteDatabase.h"
 #include "omcore/storage/SQLiteError.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 
 namespace omcore {
 
@@ -157,6 +158,19 @@ Promise<std::vector<Choice>> runAdvancedLookupSearch(const DBManager& manager,
       .recover([](const Error&) { return std::vector<Choice>{}; });
 }
 
+/// The environment the host's delegate selects, if any: part of the advanced-lookup tables' names.
+std::optional<Environment> selectedEnvironment() {
+  if (const auto manager = SDKManager::shared()) {
+    if (const auto delegate = manager->sdkDelegate()) return delegate->selectedEnvironment();
+  }
+  return std::nullopt;
+}
+
+/// The form the component names: the owner of its advanced-lookup and display-criteria tables.
+detail::TableOwner advancedLookupOwner(const ComponentBase& component) {
+  return detail::TableOwner::form(component.workSpaceName(), component.appLinkName(), component.linkName());
+}
+
 }  // namespace
 
 FormAdvanceLookUpDBUitil::FormAdvanceLookUpDBUitil(const ComponentBase& component, FieldAccessPath fieldAccessPath,
@@ -170,22 +184,14 @@ FormAdvanceLookUpDBUitil::FormAdvanceLookUpDBUitil(const ComponentBase& componen
 std::string FormAdvanceLookUpDBUitil::fieldLinkName() const { return FieldAccessPath::getLinkNameForV2(fieldAccessPath_); }
 
 std::string FormAdvanceLookUpDBUitil::getTableName() const {
-  std::string name = "AL";
-  if (const auto manager = SDKManager::shared()) {
-    if (const auto delegate = manager->sdkDelegate()) {
-      if (const auto environment = delegate->selectedEnvironment()) name += "_" + std::string(rawValue(*environment));
-    }
-  }
-  // A field of a subform's rows is "<subform>.<field>", and "." cannot stand in a table name: it
-  // is written "-", which no field link name holds, so the name stays that field's own.
-  std::string field = fieldLinkName();
-  std::replace(field.begin(), field.end(), '.', '-');
-  name += "_" + workSpaceName_ + "_" + appLinkName_ + "_" + linkName_ + "_" + field;
-  if (!uuid_.empty()) name += "_" + uuid_;
-  return name;
+  return detail::GeneratedTableNames::advancedLookup(selectedEnvironment(), workSpaceName_, appLinkName_, linkName_,
+                                                     fieldLinkName(), uuid_);
 }
 
-std::string FormAdvanceLookUpDBUitil::displayCriteriaTableName() const { return "DC_" + getTableName(); }
+std::string FormAdvanceLookUpDBUitil::displayCriteriaTableName() const {
+  return detail::GeneratedTableNames::displayCriteria(selectedEnvironment(), workSpaceName_, appLinkName_, linkName_,
+                                                      fieldLinkName(), uuid_);
+}
 
 std::optional<LookupSQLStatement> FormAdvanceLookUpDBUitil::searchDataFormQueryString(
     const std::vector<IntegrationSearchCriteria>& criteria,
@@ -300,9 +306,12 @@ Promise<void> deleteStoredAdvanceLookUptable(std::shared_ptr<const DBManager> ma
   const bool displayCriteria = uuid.empty();
   std::string name = displayCriteria ? util.displayCriteriaTableName() : util.getTableName();
   return database.database()
-      .perform([name = std::move(name), displayCriteria](SQLiteConnection& connection) {
+      .perform([name = std::move(name), displayCriteria, owner = advancedLookupOwner(component)](
+                   SQLiteConnection& connection) {
+        // Only a table made for this form goes: a namesake of another component or of the
+        // library stays.
         if (displayCriteria) {
-          connection.dropTable(name);
+          detail::GeneratedTableOwners::dropOwned(connection, name, owner);
         } else {
           dropRecordedAdvancedLookupTable(connection, name);
         }
@@ -343,8 +352,11 @@ Promise<bool> storeDisplayCriteriaJsonOffline(std::shared_ptr<const DBManager> m
     return Promise<bool>::rejected(error);
   }
   return database.database()
-      .perform([spec = util.displayCriteriaTableSpec(), statement = std::move(*statement)](SQLiteConnection& connection) {
+      .perform([spec = util.displayCriteriaTableSpec(), statement = std::move(*statement),
+                owner = advancedLookupOwner(component)](SQLiteConnection& connection) {
         connection.transaction(TransactionMode::immediate, [&] {
+          detail::GeneratedTableOwners::claim(connection, spec.name, detail::GeneratedTableKind::displayCriteria, owner,
+                                              detail::formTableTaken(spec.name));
           connection.createTable(spec);
           connection.execute(statement.text, statement.bindings);
         });

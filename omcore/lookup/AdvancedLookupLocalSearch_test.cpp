@@ -314,5 +314,24 @@ TEST_F(AdvancedLookupLocalSearchTest, DisplayCriteria) {
   EXPECT_FALSE(manager->db().tableExists("DC_AL_ws_app_Order_customer"));
 }
 
+TEST_F(AdvancedLookupLocalSearchTest, TablesOfTheseNamesThatWereNotMadeForTheFormStayAsTheyAre) {
+  // Another component's tables that happen to bear the names (a report's records table, say).
+  for (const char* table : {"DC_AL_ws_app_Order_customer", "AL_ws_app_Order_customer_u1"}) {
+    manager->db().execute(std::string("CREATE TABLE ") + table + " (uniqueKey TEXT, data BLOB)");
+    manager->db().execute(std::string("INSERT INTO ") + table + " VALUES ('customer', x'01')");
+  }
+  const auto refused =
+      testing::awaitError(storeDisplayCriteriaJsonOffline(manager, order, customer, dataFromString("[]"), ""));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused, Error(FormError::offlineError("DC_AL_ws_app_Order_customer belongs to another component")));
+  testing::await(deleteStoredAdvanceLookUptable(manager, order, customer, ""));
+  testing::await(deleteStoredAdvanceLookUptable(manager, order, customer, "u1"));
+  for (const char* table : {"DC_AL_ws_app_Order_customer", "AL_ws_app_Order_customer_u1"}) {
+    const auto rows = manager->db().query(std::string("SELECT * FROM ") + table);
+    ASSERT_EQ(rows.size(), 1u) << table;
+    EXPECT_EQ(rows[0].get<Data>("data"), dataFromString(std::string("\x01", 1))) << table;
+  }
+}
+
 }  // namespace
 }  // namespace omcore

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <utility>
 
 #include "omcore/core/JSONDictionary.h"
@@ -31,6 +32,15 @@ std::optional<std::string> criteriaText(const JSON& criteria) {
 // An option's id or text: a text, or a number or Boolean as its text.
 std::optional<std::string> optionText(const JSONDictionary& option, std::string_view key) {
   return option.textAcceptingNumberOrBoolean(key);
+}
+
+// Whether every member of an option is a text or a number: only such a page is read through the
+// display columns (a number as its text); a null, Boolean, list or object anywhere sends the
+// whole page to "id" and "text".
+bool holdsOnlyTextsOrNumbers(const JSONDictionary& option) {
+  const JSON& members = option.jsonDict();
+  return std::all_of(members.begin(), members.end(),
+                     [](const JSON& value) { return value.is_string() || value.is_number(); });
 }
 
 // The parameters a plain page adds after the language items: the filter fields' values of a
@@ -125,23 +135,25 @@ std::vector<Choice> ChoicesV2APIService::readReply(
     const JSON& reply, const std::optional<std::vector<AdvancedLookupDisplayField>>& displayCriterias) {
   const auto object = JSONDictionary::ifObject(reply);
   if (!object || !detail::lookupReplySucceeded(*object)) throw choicesReplyError();
-  const auto options = object->array<JSON>("options");
+  // A list holding anything but objects is no page of options.
+  const auto options = object->array<JSONDictionary>("options");
   if (!options) throw choicesReplyError();
-  return displayCriterias ? combineLookupFieldVallues(*options, *displayCriterias) : lookupChoiceParser(*options);
+  if (displayCriterias && std::all_of(options->begin(), options->end(), holdsOnlyTextsOrNumbers)) {
+    return combineLookupFieldVallues(*options, *displayCriterias);
+  }
+  return lookupChoiceParser(*options);
 }
 
 std::vector<Choice> ChoicesV2APIService::combineLookupFieldVallues(
-    const std::vector<JSON>& jsonDictArray, const std::vector<AdvancedLookupDisplayField>& displayCriterias) {
+    const std::vector<JSONDictionary>& jsonDictArray, const std::vector<AdvancedLookupDisplayField>& displayCriterias) {
   std::vector<Choice> choices;
-  for (const JSON& element : jsonDictArray) {
-    const auto option = JSONDictionary::ifObject(element);
-    if (!option) continue;
-    const auto id = optionText(*option, "id");
+  for (const JSONDictionary& option : jsonDictArray) {
+    const auto id = optionText(option, "id");
     if (!id) continue;
     std::string joined;
     for (const AdvancedLookupDisplayField& column : displayCriterias) {
-      // A number is its text; a value of any other kind counts as missing, as an absent column.
-      const auto value = option->textAcceptingNumber(column.fieldLinkName);
+      // A number is its text; a column the option lacks adds nothing, not even its separator.
+      const auto value = option.textAcceptingNumber(column.fieldLinkName);
       if (!value) continue;
       joined += column.separator;
       joined += *value;
@@ -151,13 +163,11 @@ std::vector<Choice> ChoicesV2APIService::combineLookupFieldVallues(
   return choices;
 }
 
-std::vector<Choice> ChoicesV2APIService::lookupChoiceParser(const std::vector<JSON>& jsonDictArray) {
+std::vector<Choice> ChoicesV2APIService::lookupChoiceParser(const std::vector<JSONDictionary>& jsonDictArray) {
   std::vector<Choice> choices;
-  for (const JSON& element : jsonDictArray) {
-    const auto option = JSONDictionary::ifObject(element);
-    if (!option) continue;
-    const auto id = optionText(*option, "id");
-    const auto text = optionText(*option, "text");
+  for (const JSONDictionary& option : jsonDictArray) {
+    const auto id = optionText(option, "id");
+    const auto text = optionText(option, "text");
     if (!id || !text) continue;
     choices.emplace_back(*id, *text);
   }

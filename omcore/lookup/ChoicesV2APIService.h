@@ -30,11 +30,13 @@ namespace omcore {
 /// ways a page is asked for come after the language items.
 ///
 /// A reply reads when its "code" is 3000 (a number, or a text of that integer) and it has an
-/// "options" list: each object with an "id" and a "text" (texts, or numbers as their decimal text)
-/// becomes a choice, both decoded of HTML character references; objects without either are
-/// dropped. With display fields (an advanced-lookup search) each option's text is instead its
-/// display columns' values joined, each after its column's separator (a number read as its text,
-/// a column the option lacks adding nothing). Any other reply fails with
+/// "options" list of objects: each object with an "id" and a "text" (texts, or numbers and
+/// Booleans as their text) becomes a choice, both decoded of HTML character references; objects
+/// without either are dropped. With display fields (an advanced-lookup search), and when every
+/// member of every option is a text or a number, each option's text is instead its display
+/// columns' values joined, each after its column's separator (a number read as its text, a column
+/// the option lacks adding nothing); a page holding any other value is read by "id" and "text".
+/// Any other reply, an "options" list with an element that is no object included, fails with
 /// `FormError::parsingError("An error occurred.")`; transport errors come unchanged.
 class OMCORE_API ChoicesV2APIService {
  public:
@@ -76,11 +78,12 @@ class OMCORE_API ChoicesV2APIService {
   /// The choices of a reply object (see the class), for `displayCriterias` when given.
   static std::vector<Choice> readReply(const JSON& reply,
                                        const std::optional<std::vector<AdvancedLookupDisplayField>>& displayCriterias);
-  /// Each option with an "id" as a choice whose text joins the display columns' values.
-  static std::vector<Choice> combineLookupFieldVallues(const std::vector<JSON>& jsonDictArray,
+  /// Each option with an "id" as a choice whose text joins the display columns' values (texts, a
+  /// number as its text; a value of any other kind adds nothing).
+  static std::vector<Choice> combineLookupFieldVallues(const std::vector<JSONDictionary>& jsonDictArray,
                                                        const std::vector<AdvancedLookupDisplayField>& displayCriterias);
   /// Each option with an "id" and a "text" as a choice.
-  static std::vector<Choice> lookupChoiceParser(const std::vector<JSON>& jsonDictArray);
+  static std::vector<Choice> lookupChoiceParser(const std::vector<JSONDictionary>& jsonDictArray);
 
   Request customUrlRequest;
   FieldAccessPath fieldAccessPath;

@@ -12,6 +12,7 @@
 #include "omcore/formservices/FormOpenFlow.h"
 #include "omcore/formservices/internal/FormDefinitionRequest.h"
 #include "omcore/formservices/internal/FormOpenURLQuery.h"
+#include "omcore/platform/Diagnostics.h"
 
 namespace omcore {
 namespace {
@@ -56,9 +57,15 @@ Parameters lookupFormParameters(const LookUpAPIConfiguration& assistant) {
   std::vector<std::pair<std::string, std::string>> passed;
   for (const auto& [receiver, texts] : assistant.lookupPassParamConfiguration->getLookupParamValuesDict()) {
     const std::string& name = receiver.fieldLinkName();
-    // A receiver named like one of the request's own parameters would give the server a second
-    // value for it.
-    if (texts.empty() || detail::isFormRequestOwnParameter(name)) continue;
+    if (texts.empty()) continue;
+    // A receiver named like one of the request's own parameters, or like an item of the lookup
+    // context, would give the server a second value for it: the request's own is sent alone.
+    if (detail::isFormRequestOwnParameter(name) || LookupParameterBuilder::isLookupContextParameter(name)) {
+      detail::warn("lookup", "the value passed to the field \"" + name +
+                                 "\" of the form opened from a lookup is not sent: the request has a parameter "
+                                 "of that name");
+      continue;
+    }
     passed.emplace_back(name, joinedWithCommas(texts));
   }
   std::sort(passed.begin(), passed.end());

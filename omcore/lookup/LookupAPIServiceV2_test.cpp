@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "omcore/form/request/LookupParameterBuilder.h"
 #include "omcore/lookup/LookupAPIServiceV2.h"
 #include "omcore/rules/FormLayerInstallation.h"
+#include "testing/DiagnosticsCapture.h"
 #include "testing/ServiceTest.h"
 #include "testing/WorkFlowRunFixture.h"
 
@@ -68,6 +70,51 @@ TEST_F(LookupAPIServiceV2Test, SendsTheContextTheModeAndTheQueryReceiversOnce) {
   const QueryList sent = lookupServiceQuery(onlyRequest());
   EXPECT_EQ(sent, expected);
   for (const auto& [name, value] : sent) EXPECT_NE(name, "lookupFieldName");
+}
+
+TEST_F(LookupAPIServiceV2Test, ReceiversNamedLikeTheRequestsOwnItemsAreDroppedWithALineEach) {
+  // Named like an item of the request or of the lookup context, in any ASCII case: dropped.
+  const std::vector<std::string> dropped = {"formaccesstype", "Id", "CHILDAPPLINKNAME", "om_lookupcount",
+                                            "baseAccessType", "childFieldLabelName", "om_childappname_1",
+                                            "OM_CHILDLABELNAME_12", "lookupFieldName", "isFromSubForm"};
+  // Close to such a name but none of them: sent.
+  const std::vector<std::string> kept = {"childAppLinkNames", "om_childappname_", "om_childappname_1a", "lookupCount"};
+  LookupPassParamConfiguration passed;
+  for (const std::string& name : dropped) passed.setLookupParamValues(FieldAccessPath::field(name), {"x-" + name});
+  for (const std::string& name : kept) passed.setLookupParamValues(FieldAccessPath::field(name), {"x-" + name});
+  LookUpAPIConfiguration context = lookupServiceContext(passed);
+  context.adapters = {LookUpAPIAdapter{"app0", FieldAccessPath::field("Owner"), "Start", FormAccessType::editForm}};
+
+  testing::DiagnosticsCapture diagnostics;
+  server->on("GET", kLookupFormPath, testing::CannedReply::failure(-1005));
+  EXPECT_TRUE(testing::settle(LookupAPIServiceV2(context).execute()).error());
+  const QueryList sent = lookupServiceQuery(onlyRequest());
+  const auto valueOf = [&](const std::string& name) {
+    std::vector<std::string> values;
+    for (const auto& [key, value] : sent) {
+      if (key == name) values.push_back(value);
+    }
+    return values;
+  };
+  for (const std::string& name : dropped) {
+    for (const auto& [key, value] : sent) EXPECT_NE(value, "x-" + name) << key;
+  }
+  for (const std::string& name : kept) EXPECT_EQ(valueOf(name), std::vector<std::string>{"x-" + name}) << name;
+  // The context's own items are sent once, with the context's values.
+  EXPECT_EQ(valueOf("childAppLinkName"), std::vector<std::string>{"app1"});
+  EXPECT_EQ(valueOf("om_lookupCount"), std::vector<std::string>{"1"});
+  EXPECT_EQ(valueOf("om_childappname_1"), std::vector<std::string>{"app0"});
+  EXPECT_EQ(valueOf("formAccessType"), std::vector<std::string>{"5"});
+
+  const std::vector<std::string> lines = diagnostics.messages("lookup");
+  ASSERT_EQ(lines.size(), dropped.size());
+  for (const std::string& name : dropped) {
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find('"' + name + '"') != std::string::npos; }),
+              1)
+        << name;
+  }
+  for (const std::string& line : lines) EXPECT_EQ(line.find("x-"), std::string::npos) << "a value is named: " << line;
 }
 
 TEST_F(LookupAPIServiceV2Test, RepliesWithoutADefinitionFailWithTheirCode) {

@@ -129,6 +129,10 @@ TEST_F(LookupServicesTest, RepliesReadAsChoicesOrFailWithTheOneMessage) {
       {R"({"code":2900,"options":[{"id":"1","text":"a"}]})", std::nullopt},
       {R"({"options":[{"id":"1","text":"a"}]})", std::nullopt},
       {R"({"code":3000,"options":{"id":"1"}})", std::nullopt},
+      // A list with an element that is no object is no page, whatever the other elements hold.
+      {R"({"code":3000,"options":[{"id":"1","text":"a"},"b"]})", std::nullopt},
+      {R"({"code":3000,"options":[{"id":"1","text":"a"},null]})", std::nullopt},
+      {R"({"code":3000,"options":[[{"id":"1","text":"a"}]]})", std::nullopt},
   };
   for (const Case& c : cases) {
     if (c.choices) {
@@ -152,14 +156,26 @@ TEST_F(LookupServicesTest, RepliesReadAsChoicesOrFailWithTheOneMessage) {
 
 TEST_F(LookupServicesTest, DisplayColumnsJoinEachOptionsValuesNumbersIncluded) {
   const std::vector<AdvancedLookupDisplayField> columns = {column("A", ""), column("B", " - ")};
-  const std::vector<JSON> options = {
-      JSON::parse(R"({"id":"1","A":"x","B":"y"})"), JSON::parse(R"({"id":"2","B":"y"})"),
-      JSON::parse(R"({"A":"x"})"),                  JSON::parse(R"({"id":3,"A":"p &amp; q","B":42})"),
-      JSON::parse(R"({"id":"4","A":null,"B":{"k":1}})")};
-  EXPECT_EQ(keyedChoices(ChoicesV2APIService::combineLookupFieldVallues(options, columns)),
-            (std::vector<std::pair<std::string, std::string>>{{"1", "x - y"}, {"2", " - y"}, {"3", "p & q - 42"}, {"4", ""}}));
-  EXPECT_EQ(keyedChoices(ChoicesV2APIService::combineLookupFieldVallues(options, {})),
-            (std::vector<std::pair<std::string, std::string>>{{"1", ""}, {"2", ""}, {"3", ""}, {"4", ""}}));
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  // Texts and numbers everywhere: the columns are joined, each after its separator.
+  const std::string joinedPage = R"([{"id":"1","A":"x","B":"y"},{"id":"2","B":"y","text":"t2"},{"A":"x"},{},
+                                     {"id":3,"A":"p &amp; q","B":42}])";
+  const JSON joined = JSON::parse(R"({"code":3000,"options":)" + joinedPage + "}");
+  EXPECT_EQ(keyedChoices(ChoicesV2APIService::readReply(joined, columns)),
+            (Pairs{{"1", "x - y"}, {"2", " - y"}, {"3", "p & q - 42"}}));
+  EXPECT_EQ(keyedChoices(ChoicesV2APIService::readReply(joined, std::vector<AdvancedLookupDisplayField>{})),
+            (Pairs{{"1", ""}, {"2", ""}, {"3", ""}}));
+
+  // One value of another kind, in any member of any option, and the page is read by "id" and "text".
+  for (const char* odd : {"null", "true", "false", "[\"x\"]", "{\"k\":1}"}) {
+    for (const char* member : {"B", "extra"}) {
+      const std::string page = std::string(R"({"code":3000,"options":[{"id":"1","A":"x","B":"y","text":"one"},)") +
+                               R"({"id":"2","A":"z","text":"two",")" + member + R"(":)" + odd + "}]}";
+      EXPECT_EQ(keyedChoices(ChoicesV2APIService::readReply(JSON::parse(page), columns)),
+                (Pairs{{"1", "one"}, {"2", "two"}}))
+          << page;
+    }
+  }
 }
 
 TEST_F(LookupServicesTest, SearchesSendTheirCriteriaAfterTheLanguage) {

@@ -25,6 +25,7 @@
 #include "omcore/media/internal/ARDownloads.h"
 #include "omcore/platform/DeviceInfo.h"
 #include "omcore/storage/Cacher.h"
+#include "testing/ARUnpackers.h"
 #include "testing/RecordFileFixture.h"
 #include "testing/ServiceTest.h"
 #include "testing/TestArchives.h"
@@ -384,6 +385,12 @@ TEST_F(ARAssetServicesTest, AModelFileURLGetsTheFileStoreHeaderAndTheTokenOnlyOn
       {"http://platform.test/files/m4.zip", false},
       {"https://cdn.elsewhere.test/files/m5.zip", false},
       {"https://platform.test.elsewhere.test/files/m6.zip", false},
+      // An origin is its scheme, host and port; a port not written is the scheme's own.
+      {"https://platform.test:443/files/m7.zip", true},
+      {"https://platform.test:8443/files/m8.zip", false},
+      {"https://export.mintara.example:8443/files/m9.zip", false},
+      {"https://app.mintara.example:444/files/m10.zip", false},
+      {"https://app.mintara.example/files/m11.zip", true},
   };
   const std::string scene = zipOf({ZipEntry::file("scene.glb", "SCENE")});
   server->onAnyRequest([scene](const testing::CannedRequest&) { return testing::CannedReply(Reply::text(200, scene)); });
@@ -539,8 +546,8 @@ TEST_F(ARAssetServicesTest, ThumbnailsAreKeptByDigestInsideTheirFolderAndErrorsA
     EXPECT_EQ(thumbnail(key).resolve(), testing::dataOf("IMG"));
     EXPECT_EQ(thumbnail(key).resolve(), testing::dataOf("IMG"));
     EXPECT_EQ(sent(), before + 1) << "the second call reads the kept file";
-    EXPECT_EQ(detail::arThumbnailFile(key).parent_path(), folder);
-    EXPECT_TRUE(std::filesystem::is_regular_file(detail::arThumbnailFile(key)));
+    EXPECT_EQ(ARCacher::shared()->thumbnailFile(key).parent_path(), folder);
+    EXPECT_TRUE(std::filesystem::is_regular_file(ARCacher::shared()->thumbnailFile(key)));
   }
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
@@ -550,6 +557,44 @@ TEST_F(ARAssetServicesTest, ThumbnailsAreKeptByDigestInsideTheirFolderAndErrorsA
     }
   }
   EXPECT_EQ(files, 4u);
+
+  // One store: what the cache keeps under a key is what the download answers.
+  ARCacher::shared()->saveThumbnailData(testing::dataOf("KEPT"), "kept.png");
+  const std::size_t before = sent();
+  EXPECT_EQ(thumbnail("kept.png").resolve(), testing::dataOf("KEPT"));
+  EXPECT_EQ(sent(), before);
+}
+
+TEST_F(ARAssetServicesTest, AMarkerDownloadFlushesInItsStoresTurnAfterTheStoresBeforeIt) {
+  // A store of the same model, asked for first, is still unpacking when the download arrives: the
+  // download's flush waits for it, so the outcome is that of the two one after the other.
+  ARSet older = lobbySet();
+  older.models[0].markerFilePaths = {"a.png", "old.png"};
+  auto delegate = std::make_shared<testing::HeldProgressDelegate>();
+  auto held = delegate->held.get_future();
+  auto first = ARCacher::shared()->saveMarkers(
+      testing::zipArchive({ZipEntry::file("Lobby/Chair/a.png", "A0"), ZipEntry::file("Lobby/Chair/old.png", "O")}),
+      {older}, delegate);
+  ASSERT_EQ(held.wait_for(testing::kSettleTimeout), std::future_status::ready);
+  auto progress = held.get();
+
+  server->on("GET", kFieldBase + "ARmarkers", Reply::text(200, lobbyMarkers()));
+  auto download = ARMarkerDownloadAPIService(FieldAccessPath::field("tour"), arForm(FormAccessType::liveForm),
+                                             std::nullopt, std::nullopt, std::nullopt, unpacker)
+                      .execute();
+  ASSERT_TRUE(server->waitForRequests(1));
+  EXPECT_TRUE(download.isPending()) << "stored after the store asked for before it";
+
+  progress(1.0);
+  const auto placed = testing::settle(first);
+  ASSERT_TRUE(placed.isSuccess()) << testing::describe(placed.error());
+  const auto markers = testing::settle(download);
+  ASSERT_TRUE(markers.isSuccess()) << testing::describe(markers.error());
+  EXPECT_EQ(markers.resolve()->at("a.png"), testing::dataOf("A"));
+  const auto folder = ARCacher::shared()->arCachePathURL() / "Lobby" / "Chair";
+  EXPECT_EQ(testing::readText(folder / "a.png"), "A");
+  EXPECT_EQ(testing::readText(folder / "b.png"), "B");
+  EXPECT_FALSE(std::filesystem::exists(folder / "old.png")) << "flushed after the first store placed it";
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -12,6 +15,7 @@
 #include "omcore/platform/Crypto.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/FileLocations.h"
+#include "omcore/platform/FileTrees.h"
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/UUID.h"
@@ -86,40 +90,120 @@ Data readOrThrow(const fs::path& path) {
   return std::get<Data>(std::move(read));
 }
 
-// Removes a store's scratch files; answers the first failure (a file already gone is none).
+// Removes a store's scratch files; answers the first failure (a file already gone is none). The
+// unpacked folder may be a tree of any depth that a host's unpacker made.
 std::optional<FileError> removeScratch(const fs::path& archive, const fs::path& folder) {
   std::optional<FileError> first;
   std::error_code error;
   fs::remove(archive, error);
   if (error) first = FileError{error.value(), "remove", archive.string()};
-  error.clear();
-  fs::remove_all(folder, error);  // removes links, never what they point at
-  if (error && !first) first = FileError{error.value(), "remove", folder.string()};
+  auto folderFailure = removeTree(folder);  // removes links, never what they point at
+  if (folderFailure && !first) first = std::move(folderFailure);
   return first;
 }
 
+void warnScratchLeft(const FileError& failure) {
+  detail::warn("cache", "AR scratch files not removed: " + errorDescription(failure));
+}
+
 void removeScratchLogged(const fs::path& archive, const fs::path& folder) {
-  if (auto failure = removeScratch(archive, folder)) {
-    detail::warn("cache", "AR scratch files not removed: " + errorDescription(*failure));
+  if (auto failure = removeScratch(archive, folder)) warnScratchLeft(*failure);
+}
+
+constexpr std::chrono::milliseconds kDefaultUnpackTimeout{120'000};
+
+std::atomic<std::chrono::milliseconds::rep>& unpackTimeoutSetting() {
+  static std::atomic<std::chrono::milliseconds::rep> setting{kDefaultUnpackTimeout.count()};
+  return setting;
+}
+
+// The Documents/AR folders whose leftovers this process has removed. The mutex is held while a
+// removal runs, so that no store of any cache makes its scratch files there meanwhile.
+struct Leftovers {
+  std::mutex mutex;
+  std::set<fs::path> cleaned;
+};
+
+Leftovers& leftovers() {
+  static auto* state = new Leftovers();  // never destroyed: usable while the process exits
+  return *state;
+}
+
+// What an earlier process left in `documents` (an archive or unpacked folder whose store never
+// ended), removed before the first store of this process that uses the folder, whichever cache
+// makes it: later stores, of any cache, may have scratch files of their own there.
+void removeLeftoversOnce(const fs::path& documents) {
+  auto& state = leftovers();
+  std::lock_guard lock(state.mutex);
+  if (!state.cleaned.insert(documents.lexically_normal()).second) return;
+  struct stat info {};
+  if (::lstat(documents.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  std::error_code error;
+  std::vector<fs::path> items;
+  for (fs::directory_iterator item(documents, error), end; !error && item != end; item.increment(error)) {
+    items.push_back(item->path());
   }
+  for (const auto& item : items) {
+    if (auto failure = removeTree(item)) detail::warn("cache", "AR leftover not removed: " + errorDescription(*failure));
+  }
+}
+
+// Whatever places or removes markers in Caches/AR (a store's final step, the flush) holds this, so
+// that a flush never sees a marker half placed, whichever cache or caller runs it.
+std::mutex& markerFilesMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+
+// Whether `path` is a regular file that can be opened for reading without following a link.
+bool isReadableFile(const fs::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return false;
+  struct stat info {};
+  const bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(descriptor);
+  return regular;
+}
+
+DispatchQueue backgroundQueue() { return DispatchQueue::global(DispatchQueue::QoS::background); }
+
+// Calls `visit` with each marker path of `sets` and its file in the marker store `cacheRoot`, in
+// order, until it answers false (then false). Throws `ARCacheError::unsafeName` for a refused name
+// and the `FileError` of a link on the way.
+template <class Visit>
+bool forEachCachedMarker(const fs::path& cacheRoot, const std::vector<ARSet>& sets, Visit visit) {
+  requireSafeNames(sets);
+  requireNoLinks(FileLocations::cachesDirectory(), cacheRoot);
+  for (const auto& set : sets) {
+    for (const auto& model : set.models) {
+      const fs::path folder = below(below(cacheRoot, set.name), model.name);
+      for (const auto& marker : model.markerFilePaths) {
+        const fs::path path = below(folder, marker);
+        requireNoLinks(cacheRoot, path.parent_path());
+        if (!visit(marker, path)) return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool readsAsURL(const std::string& key) { return URLComponents::fromString(key).has_value(); }
 
 Error failureOf(const FileError& error) { return Error(error); }
 
-// The promise form of a store: started on the global background queue, settled by its completion.
+// The promise form of a store: the store takes its turn now, in the caller's order; its work runs on
+// the global background queue and its completion settles the promise.
 template <class T>
-Promise<T> promiseOfStore(std::function<void(std::function<void(Result<T>)>)> start) {
-  return Promise<T>(DispatchQueue::global(DispatchQueue::QoS::background), [start](auto resolve, auto reject) {
-    start([resolve, reject](Result<T> result) {
-      if (result.isSuccess()) {
-        resolve(std::move(result).resolve().value());
-      } else {
-        reject(std::move(result).error().value());
-      }
-    });
+Promise<T> promiseOfStore(const std::function<void(std::function<void(Result<T>)>)>& start) {
+  auto pending = Promise<T>::pending();
+  start([resolver = pending.resolver](Result<T> result) {
+    if (result.isSuccess()) {
+      resolver.fulfill(std::move(result).resolve().value());
+    } else {
+      resolver.reject(std::move(result).error().value());
+    }
   });
+  return pending.promise;
 }
 
 }  // namespace
@@ -130,11 +214,21 @@ std::shared_ptr<ARCacher> ARCacher::shared() {
 
 void ARCacher::setShared(std::shared_ptr<ARCacher> cacher) { sharedARCacher().set(std::move(cacher)); }
 
-ARCacher::ARCacher() : queue_(DispatchQueue::serial("omcore.ar-cache", DispatchQueue::QoS::background)) {}
+std::chrono::milliseconds ARCacher::unpackTimeout() {
+  return std::chrono::milliseconds(unpackTimeoutSetting().load());
+}
+
+void ARCacher::setUnpackTimeout(std::chrono::milliseconds timeout) {
+  unpackTimeoutSetting().store(timeout.count() > 0 ? timeout.count() : kDefaultUnpackTimeout.count());
+}
+
+ARCacher::ARCacher() = default;
 
 fs::path ARCacher::arDocumentPathURL() const { return FileLocations::documentsDirectory() / "AR"; }
 
 fs::path ARCacher::arCachePathURL() const { return FileLocations::cachesDirectory() / "AR"; }
+
+std::string ARCacher::arCachePath() const { return arCachePathURL().string(); }
 
 std::string ARCacher::modelFileName(const std::string& path) {
   if (!path.empty() && safeFileName(path) == path) return path;
@@ -142,18 +236,25 @@ std::string ARCacher::modelFileName(const std::string& path) {
 }
 
 void ARCacher::enqueue(std::function<void(std::function<void()> done)> job) {
+  // One store at a time, in the order asked. Each runs on the global queue rather than a serial
+  // queue of its own, so that a delegate that never returns holds one thread and not every later
+  // store: once its store has timed out, the next one starts elsewhere.
   auto self = shared_from_this();
   std::function<void()> start = [self, job = std::move(job)] {
     auto finished = std::make_shared<std::atomic<bool>>(false);
     job([self, finished] {
       if (finished->exchange(true)) return;
-      std::lock_guard lock(self->mutex_);
-      if (self->waiting_.empty()) {
-        self->busy_ = false;
-        return;
+      std::function<void()> next;
+      {
+        std::lock_guard lock(self->mutex_);
+        if (self->waiting_.empty()) {
+          self->busy_ = false;
+          return;
+        }
+        next = std::move(self->waiting_.front());
+        self->waiting_.pop_front();
       }
-      self->queue_.async(std::move(self->waiting_.front()));
-      self->waiting_.pop_front();
+      backgroundQueue().async(std::move(next));
     });
   };
   std::lock_guard lock(mutex_);
@@ -162,45 +263,28 @@ void ARCacher::enqueue(std::function<void(std::function<void()> done)> job) {
     return;
   }
   busy_ = true;
-  queue_.async(std::move(start));
-}
-
-void ARCacher::removeLeftoversOnce() {
-  {
-    std::lock_guard lock(mutex_);
-    if (leftoversRemoved_) return;
-    leftoversRemoved_ = true;
-  }
-  // Stores run one at a time and this is the first, so everything here is left from an earlier
-  // process: an archive or unpacked folder whose store never ended.
-  const fs::path documents = arDocumentPathURL();
-  struct stat info {};
-  if (::lstat(documents.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
-  std::error_code error;
-  for (fs::directory_iterator item(documents, error), end; !error && item != end; item.increment(error)) {
-    std::error_code removing;
-    fs::remove_all(item->path(), removing);
-    if (removing) detail::warn("cache", "AR leftover not removed: " + item->path().string() + ": " + removing.message());
-  }
+  backgroundQueue().async(std::move(start));
 }
 
 template <class T>
 void ARCacher::store(const Data& archive, std::shared_ptr<ARCacherDelegate> delegate,
-                     std::function<T(const fs::path& unpacked)> finalStep, std::function<void(Result<T>)> completion) {
+                     std::function<T(const fs::path& unpacked)> finalStep, std::function<void(Result<T>)> completion,
+                     ScratchRemoval removal, std::function<void()> first) {
   auto complete = [completion](Result<T> result) {
     if (completion) completion(std::move(result));
   };
   if (!delegate) {
-    DispatchQueue::global(DispatchQueue::QoS::background).async([complete] {
+    backgroundQueue().async([complete] {
       complete(Result<T>::failure(Error(ARCacheError{ARCacheError::Case::noUnpacker, ""})));
     });
     return;
   }
   auto self = shared_from_this();
   auto bytes = std::make_shared<const Data>(archive);
-  enqueue([self, bytes, delegate, finalStep, complete](std::function<void()> done) {
-    self->removeLeftoversOnce();
+  enqueue([self, bytes, delegate, finalStep, complete, removal, first](std::function<void()> done) {
     const fs::path documents = self->arDocumentPathURL();
+    removeLeftoversOnce(documents);
+    if (first) first();
     const fs::path archivePath = documents / (UUID::make().uuidString() + ".zip");
     const fs::path folder = documents / UUID::make().uuidString();
     auto fail = [&](const Error& error) {
@@ -217,10 +301,33 @@ void ARCacher::store(const Data& archive, std::shared_ptr<ARCacherDelegate> dele
       return;
     }
 
-    // Settled once: by the first report of 1.0 or by the delegate's throw, whichever comes first.
-    auto settled = std::make_shared<std::atomic<bool>>(false);
-    auto progress = [settled, archivePath, folder, finalStep, complete, done](double fraction) {
-      if (fraction != 1.0 || settled->exchange(true)) return;
+    // Settled once: by the first report of 1.0, the delegate's throw or the time-out, whichever
+    // comes first; that one takes the completion and the turn (and so releases them: the timer and
+    // the progress callback, which the delegate may keep, hold nothing of the result). After a
+    // time-out the unpacker may still write into its folder: whatever it does later is ignored,
+    // and its folder is removed again when it reports or returns.
+    struct Unpacking {
+      std::atomic<bool> settled{false};
+      std::atomic<bool> timedOut{false};
+      std::function<void(Result<T>)> complete;
+      std::function<void()> done;
+
+      void finish(Result<T> result) {
+        auto completion = std::move(complete);
+        auto turn = std::move(done);
+        completion(std::move(result));
+        turn();
+      }
+    };
+    auto unpacking = std::make_shared<Unpacking>();
+    unpacking->complete = complete;
+    unpacking->done = done;
+    auto progress = [unpacking, archivePath, folder, finalStep, removal](double fraction) {
+      if (fraction != 1.0) return;
+      if (unpacking->settled.exchange(true)) {
+        if (unpacking->timedOut) removeScratchLogged(archivePath, folder);
+        return;
+      }
       std::optional<Result<T>> result;
       try {
         if (auto refused = checkUnpackedFolder(folder)) throw *refused;
@@ -228,32 +335,55 @@ void ARCacher::store(const Data& archive, std::shared_ptr<ARCacherDelegate> dele
       } catch (const Error& error) {
         result = Result<T>::failure(error);
       }
-      // A cached scene or marker stays cached when the scratch files cannot go: that is logged only.
-      removeScratchLogged(archivePath, folder);
-      complete(std::move(*result));
-      done();
+      // What was cached stays cached when the scratch files cannot go; for a model the store
+      // fails with the removal's error.
+      if (auto failure = removeScratch(archivePath, folder)) {
+        warnScratchLeft(*failure);
+        if (result->isSuccess() && removal == ScratchRemoval::failsTheStore) result = Result<T>::failure(Error(*failure));
+      }
+      unpacking->finish(std::move(*result));
     };
+    const auto timeout = unpackTimeout();
+    backgroundQueue().asyncAfter(timeout, [unpacking, archivePath, folder, timeout] {
+      if (unpacking->settled.exchange(true)) return;
+      unpacking->timedOut = true;
+      removeScratchLogged(archivePath, folder);
+      unpacking->finish(Result<T>::failure(Error(ArchiveError{
+          ArchiveError::Case::notUnpackedInTime, "",
+          "the archive was not unpacked within " + std::to_string(timeout.count()) + " ms"})));
+    });
     try {
       delegate->unpackArchive(archivePath, folder, true, std::nullopt, progress, [](const fs::path&) {});
     } catch (...) {
       const Error error = exported::errorFromCurrentException();
-      if (!settled->exchange(true)) fail(error);
+      if (!unpacking->settled.exchange(true)) {
+        removeScratchLogged(archivePath, folder);
+        unpacking->finish(Result<T>::failure(error));
+        return;
+      }
     }
+    if (unpacking->timedOut) removeScratchLogged(archivePath, folder);
   });
 }
 
 void ARCacher::saveMarkers(const Data& archive, const std::vector<ARSet>& sets,
                            std::shared_ptr<ARCacherDelegate> delegate, MarkersCompletion completion) {
+  saveMarkers(archive, sets, std::move(delegate), false, std::move(completion));
+}
+
+void ARCacher::saveMarkers(const Data& archive, const std::vector<ARSet>& sets,
+                           std::shared_ptr<ARCacherDelegate> delegate, bool flushFirst, MarkersCompletion completion) {
   try {
     requireSafeNames(sets);
   } catch (const Error& error) {
-    DispatchQueue::global(DispatchQueue::QoS::background).async([completion, error] {
+    backgroundQueue().async([completion, error] {
       if (completion) completion(Result<ARMarkerMap>::failure(error));
     });
     return;
   }
   auto self = shared_from_this();
   std::function<ARMarkerMap(const fs::path&)> finalStep = [self, sets](const fs::path& unpacked) {
+    std::lock_guard placing(markerFilesMutex());
     const fs::path caches = FileLocations::cachesDirectory();
     const fs::path cacheRoot = self->arCachePathURL();
     makeFolder(caches, cacheRoot);
@@ -278,14 +408,32 @@ void ARCacher::saveMarkers(const Data& archive, const std::vector<ARSet>& sets,
     }
     return markers;
   };
-  store<ARMarkerMap>(archive, std::move(delegate), std::move(finalStep), std::move(completion));
+  std::function<void()> first;
+  if (flushFirst) {
+    first = [self, sets] {
+      try {
+        self->flushUnwantedMarkers(sets);
+      } catch (const Error&) {
+        // What is left over is replaced or stays unused; the new markers matter.
+      }
+    };
+  }
+  // Markers placed stay placed when the scratch files cannot go: that is logged only.
+  store<ARMarkerMap>(archive, std::move(delegate), std::move(finalStep), std::move(completion),
+                     ScratchRemoval::logged, std::move(first));
 }
 
 Promise<ARMarkerMap> ARCacher::saveMarkers(const Data& archive, const std::vector<ARSet>& sets,
                                            std::shared_ptr<ARCacherDelegate> delegate) {
-  auto self = shared_from_this();
-  return promiseOfStore<ARMarkerMap>([self, archive, sets, delegate](MarkersCompletion completion) {
-    self->saveMarkers(archive, sets, delegate, std::move(completion));
+  return promiseOfStore<ARMarkerMap>([&](MarkersCompletion completion) {
+    saveMarkers(archive, sets, std::move(delegate), false, std::move(completion));
+  });
+}
+
+Promise<ARMarkerMap> ARCacher::flushAndSaveMarkers(const Data& archive, const std::vector<ARSet>& sets,
+                                                   std::shared_ptr<ARCacherDelegate> delegate) {
+  return promiseOfStore<ARMarkerMap>([&](MarkersCompletion completion) {
+    saveMarkers(archive, sets, std::move(delegate), true, std::move(completion));
   });
 }
 
@@ -301,33 +449,49 @@ void ARCacher::saveModelData(const Data& archive, const std::string& path, std::
     }
     return scene;
   };
-  store<Data>(archive, std::move(delegate), std::move(finalStep), std::move(completion));
+  // The scene stays cached when the scratch files cannot go, but the store fails with that error.
+  store<Data>(archive, std::move(delegate), std::move(finalStep), std::move(completion), ScratchRemoval::failsTheStore);
 }
 
 Promise<Data> ARCacher::saveModelData(const Data& archive, const std::string& path,
                                       std::shared_ptr<ARCacherDelegate> delegate) {
-  auto self = shared_from_this();
-  return promiseOfStore<Data>([self, archive, path, delegate](ModelCompletion completion) {
-    self->saveModelData(archive, path, delegate, std::move(completion));
+  return promiseOfStore<Data>([&](ModelCompletion completion) {
+    saveModelData(archive, path, std::move(delegate), std::move(completion));
   });
 }
 
+fs::path ARCacher::thumbnailFile(const std::string& path) const {
+  return Cacher::shared()->destination() / "ARThumbnails" / sha256Hex(path);
+}
+
+void ARCacher::saveThumbnailData(const Data& data, const std::string& path) const {
+  const fs::path file = thumbnailFile(path);
+  createPrivateDirectories(file.parent_path());
+  if (auto failure = atomicWrite(file, data)) throwFileError(std::move(*failure));
+}
+
+std::optional<Data> ARCacher::readThumbnailData(const std::string& path) const {
+  auto read = readFileWithoutFollowing(thumbnailFile(path));
+  if (auto* data = std::get_if<Data>(&read)) return std::move(*data);
+  return std::nullopt;
+}
+
 ARMarkerMap ARCacher::readMarkers(const std::vector<ARSet>& sets) const {
-  requireSafeNames(sets);
-  const fs::path cacheRoot = arCachePathURL();
-  requireNoLinks(FileLocations::cachesDirectory(), cacheRoot);
   ARMarkerMap markers;
-  for (const auto& set : sets) {
-    for (const auto& model : set.models) {
-      const fs::path folder = below(below(cacheRoot, set.name), model.name);
-      for (const auto& marker : model.markerFilePaths) {
-        const fs::path path = below(folder, marker);
-        requireNoLinks(cacheRoot, path.parent_path());
-        markers.insert_or_assign(marker, readOrThrow(path));
-      }
-    }
-  }
+  forEachCachedMarker(arCachePathURL(), sets, [&](const std::string& marker, const fs::path& path) {
+    markers.insert_or_assign(marker, readOrThrow(path));
+    return true;
+  });
   return markers;
+}
+
+bool ARCacher::hasMarkers(const std::vector<ARSet>& sets) const {
+  try {
+    return forEachCachedMarker(arCachePathURL(), sets,
+                               [](const std::string&, const fs::path& path) { return isReadableFile(path); });
+  } catch (const Error&) {
+    return false;  // a name that is refused, or a link on the way: nothing readMarkers would read
+  }
 }
 
 std::optional<Data> ARCacher::readModelData(const std::string& path) const {
@@ -348,6 +512,7 @@ std::optional<fs::path> ARCacher::fileUrlForModel(const std::string& path) const
 
 void ARCacher::flushUnwantedMarkers(const std::vector<ARSet>& sets) const {
   requireSafeNames(sets);
+  std::lock_guard placing(markerFilesMutex());
   const fs::path cacheRoot = arCachePathURL();
   requireNoLinks(FileLocations::cachesDirectory(), cacheRoot);
   for (const auto& set : sets) {
@@ -356,27 +521,25 @@ void ARCacher::flushUnwantedMarkers(const std::vector<ARSet>& sets) const {
       requireNoLinks(cacheRoot, folder);
       struct stat info {};
       if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-      // What stays: each marker and every folder on the way to one.
-      std::vector<fs::path> kept;
+      // What stays: each marker and every folder on the way to one, as the walk names them.
+      std::set<std::string> kept;
       for (const auto& marker : model.markerFilePaths) {
         for (fs::path step = fs::path(marker).lexically_normal(); !step.empty(); step = step.parent_path()) {
-          kept.push_back(step);
+          kept.insert(step.generic_string());
           if (!step.has_parent_path()) break;
         }
       }
-      std::vector<fs::path> listed;
-      std::error_code error;
-      for (fs::recursive_directory_iterator item(folder, fs::directory_options::none, error), end; !error && item != end;
-           item.increment(error)) {
-        listed.push_back(item->path().lexically_relative(folder));
-      }
-      if (error) continue;  // a folder that cannot be listed is skipped, as a missing one
-      for (const auto& entry : listed) {
-        if (std::find(kept.begin(), kept.end(), entry.lexically_normal()) != kept.end()) continue;
-        const fs::path doomed = folder / entry;
-        std::error_code removing;
-        fs::remove_all(doomed, removing);  // a link goes, never what it points at
-        if (removing) throw failureOf(FileError{removing.value(), "remove", doomed.string()});
+      // What goes: every item that is not kept, with what it holds; all listed before anything is
+      // removed.
+      std::vector<std::string> doomed;
+      const auto listing = walkTree(folder, [&](const TreeItem& item) {
+        if (kept.contains(item.relative)) return TreeWalkStep::proceed;
+        doomed.push_back(item.relative);
+        return TreeWalkStep::skipContents;
+      });
+      if (listing) continue;  // a folder that cannot be listed is skipped, as a missing one
+      for (const auto& entry : doomed) {
+        if (auto failure = removeTree(folder / entry)) throw failureOf(*failure);  // a link goes, never its target
       }
     }
   }

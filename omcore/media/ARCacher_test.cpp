@@ -17,7 +17,10 @@
 #include "omcore/platform/Crypto.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/Cacher.h"
+#include "testing/ARUnpackers.h"
 #include "testing/Await.h"
+#include "testing/DeepTrees.h"
+#include "testing/DiagnosticsCapture.h"
 #include "testing/FilesTest.h"
 #include "testing/TestArchives.h"
 #include "testing/TestData.h"
@@ -45,41 +48,27 @@ ARSet arSet(std::string name, std::vector<ARModel> models) {
 
 Data bytesOf(const std::string& text) { return dataFromString(text); }
 
-// Hands the progress callback to the test instead of reporting: the test reports what it wants,
-// when it wants. The archive is unpacked (by the default unpacker) before `unpackArchive` returns.
-class HeldProgressDelegate : public ARCacherDelegate {
- public:
-  void unpackArchive(const fs::path& at, const fs::path& destination, bool overwrite,
-                     const std::optional<std::string>& password, std::function<void(double)> progress,
-                     std::function<void(const fs::path&)> fileOutput) override {
-    DefaultARCacherDelegate().unpackArchive(at, destination, overwrite, password, nullptr, fileOutput);
-    held.set_value(std::move(progress));
+using testing::HangingDelegate;
+using testing::HeldProgressDelegate;
+using testing::PlantingDelegate;
+using testing::ThrowingDelegate;
+
+// A completion that keeps the first result it is given and counts every call.
+struct CountedCompletion {
+  ARCacher::MarkersCompletion function() {
+    return [this](Result<ARMarkerMap> result) {
+      if (++calls == 1) first.set_value(std::move(result));
+    };
   }
-  std::promise<std::function<void(double)>> held;
+  std::atomic<int> calls{0};
+  std::promise<Result<ARMarkerMap>> first;
 };
 
-// Unpacks, then puts something into the unpacked folder before reporting 1.0.
-class PlantingDelegate : public ARCacherDelegate {
+// Sets the unpack time-out for a test, and restores the default after it.
+class UnpackTimeout {
  public:
-  explicit PlantingDelegate(std::function<void(const fs::path&)> plant) : plant_(std::move(plant)) {}
-  void unpackArchive(const fs::path& at, const fs::path& destination, bool overwrite,
-                     const std::optional<std::string>& password, std::function<void(double)> progress,
-                     std::function<void(const fs::path&)> fileOutput) override {
-    DefaultARCacherDelegate().unpackArchive(at, destination, overwrite, password, nullptr, fileOutput);
-    plant_(destination);
-    progress(1.0);
-  }
-
- private:
-  std::function<void(const fs::path&)> plant_;
-};
-
-class ThrowingDelegate : public ARCacherDelegate {
- public:
-  void unpackArchive(const fs::path&, const fs::path&, bool, const std::optional<std::string>&,
-                     std::function<void(double)>, std::function<void(const fs::path&)>) override {
-    throw Error(GenericError{"cannot start"});
-  }
+  explicit UnpackTimeout(std::chrono::milliseconds timeout) { ARCacher::setUnpackTimeout(timeout); }
+  ~UnpackTimeout() { ARCacher::setUnpackTimeout(std::chrono::milliseconds(0)); }
 };
 
 class ARCacherTest : public testing::StorageTest {
@@ -137,26 +126,23 @@ const std::vector<ARSet> kOneMarker = {arSet("S", {arModel("M", {"a.png"})})};
 TEST_F(ARCacherTest, OnlyTheFirstReportOfCompletionFinishesTheStore) {
   auto delegate = std::make_shared<HeldProgressDelegate>();
   auto held = delegate->held.get_future();
-  std::atomic<int> completions{0};
-  std::promise<Result<ARMarkerMap>> completed;
+  CountedCompletion completion;
   cache->saveMarkers(testing::zipArchive({ZipEntry::file("S/M/a.png", "A")}), kOneMarker, delegate,
-                     [&](Result<ARMarkerMap> result) {
-                       if (++completions == 1) completed.set_value(std::move(result));
-                     });
+                     completion.function());
   ASSERT_EQ(held.wait_for(testing::kSettleTimeout), std::future_status::ready);
   auto progress = held.get();
 
   progress(0.5);
-  EXPECT_EQ(completions.load(), 0);
+  EXPECT_EQ(completion.calls.load(), 0);
   EXPECT_FALSE(fs::exists(markers() / "S"));
   EXPECT_EQ(scratchLeft().size(), 2u);  // the archive and its unpacked folder
 
   progress(1.0);
   progress(1.0);
-  auto result = completed.get_future().get();
+  auto result = completion.first.get_future().get();
   ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
   EXPECT_EQ(result.resolve()->at("a.png"), bytesOf("A"));
-  EXPECT_EQ(completions.load(), 1);
+  EXPECT_EQ(completion.calls.load(), 1);
   EXPECT_TRUE(scratchLeft().empty());
 }
 
@@ -281,7 +267,7 @@ TEST_F(ARCacherTest, HostileArchivesFailWithoutTouchingAnythingElse) {
 }
 
 TEST_F(ARCacherTest, WhatAnUnpackerLeavesIsWalkedBeforeAnythingIsReadOrMoved) {
-  auto planting = std::make_shared<PlantingDelegate>([&](const fs::path& unpacked) {
+  auto planting = std::make_shared<PlantingDelegate>([&](const fs::path&, const fs::path& unpacked) {
     fs::remove(unpacked / "S/M/a.png");
     fs::create_symlink(root / "outside/keep", unpacked / "S/M/a.png");
   });
@@ -334,9 +320,209 @@ TEST_F(ARCacherTest, LeftoversOfAnEarlierProcessGoAtTheFirstStore) {
   fs::create_directories(scratch() / "0A1B-OLD/S");
   testing::writeText(scratch() / "0A1B-OLD.zip", "old archive");
   fs::create_symlink(root / "outside", scratch() / "link");
+  // What an earlier version may have left: deeper than descriptors, and than a path may be long.
+  fs::create_directories(scratch() / "0A1B-DEEP");
+  testing::makeFolderChain(scratch() / "0A1B-DEEP", 1100, "ddd", "a.png");
+  const testing::DescriptorLimit limit(1024);
   ASSERT_TRUE(storeMarkers({ZipEntry::file("S/M/a.png", "A")}, kOneMarker).isSuccess());
   EXPECT_TRUE(scratchLeft().empty());
   EXPECT_EQ(testing::readText(root / "outside/keep"), "untouched");
+}
+
+TEST_F(ARCacherTest, LeftoversGoOncePerProcessNotOncePerCache) {
+  testing::writeText(scratch() / "0A1B-OLD.zip", "old archive");
+  auto delegate = std::make_shared<HeldProgressDelegate>();
+  auto held = delegate->held.get_future();
+  auto running = cache->saveMarkers(testing::zipArchive({ZipEntry::file("S/M/a.png", "A")}), kOneMarker, delegate);
+  ASSERT_EQ(held.wait_for(testing::kSettleTimeout), std::future_status::ready);
+  auto progress = held.get();
+  const auto runningScratch = scratchLeft();
+  EXPECT_EQ(runningScratch.size(), 2u) << "the leftover is gone, the store's archive and folder are there";
+
+  // Another cache (as after setShared) stores while the first store runs: its first store removes
+  // no leftovers, so the running store keeps its archive and unpacked folder.
+  auto other = std::make_shared<ARCacher>();
+  auto model = testing::settle(other->saveModelData(testing::zipArchive({ZipEntry::file("scene.glb", "S")}), "key",
+                                                    std::make_shared<DefaultARCacherDelegate>()));
+  ASSERT_TRUE(model.isSuccess()) << testing::describe(model.error());
+  EXPECT_EQ(scratchLeft(), runningScratch);
+
+  progress(1.0);
+  auto result = testing::settle(running);
+  ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
+  EXPECT_EQ(result.resolve()->at("a.png"), bytesOf("A"));
+  EXPECT_TRUE(scratchLeft().empty());
+}
+
+TEST_F(ARCacherTest, AnUnpackerThatNeverFinishesTimesOutAndTheStoresAfterItRun) {
+  EXPECT_EQ(ARCacher::unpackTimeout(), std::chrono::seconds(120));
+  const UnpackTimeout timeout(std::chrono::milliseconds(200));
+  EXPECT_EQ(ARCacher::unpackTimeout(), std::chrono::milliseconds(200));
+
+  auto hanging = std::make_shared<HangingDelegate>();
+  auto entered = hanging->entered.get_future();
+  auto returned = hanging->returned.get_future();
+  CountedCompletion completion;
+  cache->saveMarkers(testing::zipArchive({ZipEntry::file("S/M/a.png", "LATE")}), kOneMarker, hanging,
+                     completion.function());
+  auto next = cache->saveMarkers(testing::zipArchive({ZipEntry::file("S/M/a.png", "NEXT")}), kOneMarker,
+                                 std::make_shared<DefaultARCacherDelegate>());
+  ASSERT_EQ(entered.wait_for(testing::kSettleTimeout), std::future_status::ready);
+
+  // The unpacker still hangs inside the call: its store fails, and the next store runs.
+  auto failed = completion.first.get_future();
+  ASSERT_EQ(failed.wait_for(testing::kSettleTimeout), std::future_status::ready);
+  const auto result = failed.get();
+  ASSERT_FALSE(result.isSuccess());
+  ASSERT_TRUE(result.error()->is<ArchiveError>()) << result.error()->description();
+  EXPECT_EQ(result.error()->as<ArchiveError>().kind, ArchiveError::Case::notUnpackedInTime);
+  EXPECT_NE(result.error()->description().find("not unpacked"), std::string::npos) << result.error()->description();
+  auto stored = testing::settle(next);
+  ASSERT_TRUE(stored.isSuccess()) << testing::describe(stored.error());
+  EXPECT_EQ(testing::readText(markers() / "S/M/a.png"), "NEXT");
+  EXPECT_TRUE(scratchLeft().empty());
+
+  // What it does at last changes nothing, and what it wrote goes.
+  hanging->release();
+  ASSERT_EQ(returned.wait_for(testing::kSettleTimeout), std::future_status::ready);
+  EXPECT_EQ(completion.calls.load(), 1);
+  EXPECT_EQ(testing::readText(markers() / "S/M/a.png"), "NEXT");
+  EXPECT_TRUE(scratchLeft().empty());
+  ARCacher::setUnpackTimeout(std::chrono::milliseconds(-5));
+  EXPECT_EQ(ARCacher::unpackTimeout(), std::chrono::seconds(120));
+}
+
+TEST_F(ARCacherTest, DeepArchivesAndDeepUnpackedTreesLeaveNothingWithFewDescriptors) {
+  std::string deep;  // one file 1,500 levels down
+  for (int level = 0; level < 1500; ++level) deep += "d/";
+  std::vector<ZipEntry> chains;  // 50 chains of 1,100 folders, each ending in a file
+  for (int chain = 0; chain < 50; ++chain) {
+    std::string name = "c" + std::to_string(chain) + "/";
+    for (int level = 1; level < 1100; ++level) name += "d/";
+    chains.push_back(ZipEntry::file(name + "f", "x"));
+  }
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;
+  };
+  const std::vector<Case> cases = {
+      {"1,500 levels", {ZipEntry::file(deep + "f", "x"), ZipEntry::file("S/M/a.png", "A")}},
+      {"50 chains of 1,100 folders", chains},
+  };
+  const testing::DescriptorLimit limit(1024);
+  const auto before = othersUnderRoot();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto result = storeMarkers(c.entries, kOneMarker);
+    ASSERT_FALSE(result.isSuccess());
+    ASSERT_TRUE(result.error()->is<ArchiveError>()) << result.error()->description();
+    EXPECT_EQ(result.error()->as<ArchiveError>().kind, ArchiveError::Case::unsafeEntry) << result.error()->description();
+    EXPECT_TRUE(scratchLeft().empty());
+    EXPECT_FALSE(fs::exists(markers() / "S/M/a.png"));
+  }
+
+  // A host's unpacker may make any tree: it is walked and removed all the same.
+  auto planting = std::make_shared<PlantingDelegate>([](const fs::path&, const fs::path& unpacked) {
+    testing::makeFolderChain(unpacked, 1100, "d", "f");
+  });
+  auto planted = storeMarkers({ZipEntry::file("S/M/a.png", "A")}, kOneMarker, planting);
+  ASSERT_TRUE(planted.isSuccess()) << testing::describe(planted.error());
+  EXPECT_EQ(testing::readText(markers() / "S/M/a.png"), "A");
+  EXPECT_TRUE(scratchLeft().empty());
+  EXPECT_EQ(othersUnderRoot(), before);
+}
+
+TEST_F(ARCacherTest, AStoreWhoseScratchFilesCannotGoKeepsWhatItPlaced) {
+  // The unpacker puts a folder that is not empty where the archive was: it cannot be removed.
+  auto blocking = std::make_shared<PlantingDelegate>([](const fs::path& archive, const fs::path&) {
+    fs::remove(archive);
+    fs::create_directories(archive / "in-the-way");
+  });
+  testing::DiagnosticsCapture diagnostics;
+
+  auto model = storeModel({ZipEntry::file("scene.glb", "SCENE")}, "key", blocking);
+  ASSERT_FALSE(model.isSuccess()) << "a model store completes with the removal's error";
+  ASSERT_TRUE(model.error()->is<FileError>()) << model.error()->description();
+  EXPECT_EQ(model.error()->as<FileError>().operation, "remove");
+  EXPECT_EQ(cache->readModelData("key"), bytesOf("SCENE")) << "the scene stays cached";
+  EXPECT_TRUE(diagnostics.waitFor("cache", "AR scratch files not removed", testing::kSettleTimeout));
+
+  auto placed = storeMarkers({ZipEntry::file("S/M/a.png", "A")}, kOneMarker, blocking);
+  ASSERT_TRUE(placed.isSuccess()) << testing::describe(placed.error());
+  EXPECT_EQ(cache->readMarkers(kOneMarker).at("a.png"), bytesOf("A"));
+}
+
+TEST_F(ARCacherTest, ThumbnailsAreKeptByTheDigestOfTheirKey) {
+  EXPECT_EQ(cache->arCachePath(), markers().string());
+  const fs::path folder = Cacher::shared()->destination() / "ARThumbnails";
+  for (const std::string key : {"t.png", "../../x", "/etc/passwd", "a/b"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(cache->readThumbnailData(key), std::nullopt);
+    cache->saveThumbnailData(bytesOf("image of " + key), key);
+    EXPECT_EQ(cache->readThumbnailData(key), bytesOf("image of " + key));
+    EXPECT_EQ(cache->thumbnailFile(key), folder / sha256Hex(key));
+    EXPECT_EQ(fs::status(folder / sha256Hex(key)).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  cache->saveThumbnailData(bytesOf("new"), "t.png");
+  EXPECT_EQ(cache->readThumbnailData("t.png"), bytesOf("new"));
+  EXPECT_FALSE(fs::exists(root / "x"));
+
+  fs::remove_all(folder);
+  testing::writeText(folder, "a file where the folder belongs");
+  EXPECT_TRUE(testing::throwsErrorOf<FileError>([&] { cache->saveThumbnailData(bytesOf("x"), "t.png"); }));
+}
+
+TEST_F(ARCacherTest, HasMarkersWhenEveryMarkerOfTheSetsIsCached) {
+  const std::vector<ARSet> two = {arSet("S", {arModel("M", {"a.png", "dir/b.png"}), arModel("Empty", {})})};
+  EXPECT_TRUE(cache->hasMarkers({}));
+  EXPECT_TRUE(cache->hasMarkers({arSet("S", {arModel("Empty", {})})}));
+  EXPECT_FALSE(cache->hasMarkers(two));
+  ASSERT_TRUE(storeMarkers({ZipEntry::file("S/M/a.png", "A"), ZipEntry::file("S/M/dir/b.png", "B")}, two).isSuccess());
+  EXPECT_TRUE(cache->hasMarkers(two));
+  EXPECT_FALSE(cache->hasMarkers({arSet("S", {arModel("M", {"a.png", "c.png"})})}));
+  EXPECT_FALSE(cache->hasMarkers({arSet("..", {arModel("M", {"a.png"})})}));
+
+  fs::remove(markers() / "S/M/a.png");
+  fs::create_symlink(root / "outside/keep", markers() / "S/M/a.png");
+  EXPECT_FALSE(cache->hasMarkers(two)) << "a link is no cached marker";
+  EXPECT_TRUE(testing::throwsErrorOf<FileError>([&] { (void)cache->readMarkers(two); }));
+}
+
+TEST_F(ARCacherTest, FlushesBesideStoresOfTheSameModelNeverBreakThem) {
+  // Stores of one model, with the flush in their turn and flushes called on their own beside them:
+  // every store completes and every marker is whole.
+  const std::vector<ARSet> first = {arSet("S", {arModel("M", {"a.png", "b.png"})})};
+  const std::vector<ARSet> second = {arSet("S", {arModel("M", {"b.png", "c.png"})})};
+  const std::string one(128 * 1024, '1');
+  const std::string two(128 * 1024, '2');
+  std::vector<Promise<ARMarkerMap>> stores;
+  std::atomic<bool> storing{true};
+  std::thread flushing([&] {
+    while (storing) {
+      try {
+        cache->flushUnwantedMarkers(second);
+      } catch (const Error&) {
+      }
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    stores.push_back(cache->saveMarkers(
+        testing::zipArchive({ZipEntry::file("S/M/a.png", one), ZipEntry::file("S/M/b.png", one)}), first,
+        std::make_shared<DefaultARCacherDelegate>()));
+    stores.push_back(cache->flushAndSaveMarkers(
+        testing::zipArchive({ZipEntry::file("S/M/b.png", two), ZipEntry::file("S/M/c.png", two)}), second,
+        std::make_shared<DefaultARCacherDelegate>()));
+  }
+  for (const auto& store : stores) {
+    auto result = testing::settle(store);
+    EXPECT_TRUE(result.isSuccess()) << testing::describe(result.error());
+  }
+  storing = false;
+  flushing.join();
+  EXPECT_EQ(testing::readText(markers() / "S/M/b.png"), two);  // the last store asked for wins
+  EXPECT_EQ(testing::readText(markers() / "S/M/c.png"), two);
+  EXPECT_FALSE(fs::exists(markers() / "S/M/a.png")) << "flushed in the last store's turn";
+  EXPECT_TRUE(scratchLeft().empty());
 }
 
 TEST_F(ARCacherTest, OverlappingStoresBothCompleteAndEachMarkerIsWhole) {

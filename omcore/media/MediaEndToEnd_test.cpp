@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,9 +17,11 @@
 #include "omcore/media/MediaDownloadAPIServiceV2.h"
 #include "omcore/media/MediaUploadAPIServiceV2.h"
 #include "omcore/platform/DispatchQueue.h"
+#include "omcore/platform/FileLocations.h"
 #include "testing/MultipartReader.h"
 #include "testing/ProgressChecks.h"
 #include "testing/ServiceTest.h"
+#include "testing/TempDir.h"
 
 namespace omcore {
 namespace {
@@ -142,6 +148,119 @@ TEST_P(MediaEndToEndTest, AReleasedDelegateHearsNothingAndTheUploadCompletes) {
   const auto result = settle(service.execute());
   ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
   EXPECT_EQ(result.value().fileName, "/d/r");
+}
+
+/// Hears the fractions of an upload sent from a file, and whether any came with bytes.
+class FileUploadDelegate final : public FormUploadResponseProtocol {
+ public:
+  void uploadProgress(const FieldAccessPath&, const Data& data, const std::string&,
+                      const std::optional<JSONDictionary>&, float progress) override {
+    std::lock_guard lock(mutex_);
+    fractions_.push_back(progress);
+    withBytes_ = withBytes_ || !data.empty();
+  }
+  std::vector<float> fractions() const {
+    std::lock_guard lock(mutex_);
+    return fractions_;
+  }
+  bool withBytes() const {
+    std::lock_guard lock(mutex_);
+    return withBytes_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<float> fractions_;
+  bool withBytes_ = false;
+};
+
+TEST_P(MediaEndToEndTest, AFileIsSentFromTheFileByteForByte) {
+  // Larger than every buffer on the way (the boundary search reads 1 MiB pieces, curl sends from a
+  // smaller one), and holding the fixed boundary across two of the search's pieces: the body must
+  // take another boundary and carry the file whole.
+  server->on("POST", kE2EUploadPath, Reply::json(200, R"({"code":3000,"data":{"filepath":"/d/f","filetype":"video/mp4"}})"));
+  const std::string B(MediaUploadAPIServiceWrapper::boundary);
+  std::string bytes(3 * 1024 * 1024 + 11, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  bytes.replace((std::size_t{1} << 20) - 20, B.size(), B);
+  testing::TempDir dir;
+  std::ofstream(dir / "clip.mp4", std::ios::binary) << bytes;
+  auto delegate = std::make_shared<FileUploadDelegate>();
+  const Form f = form();
+  const auto service = MediaUploadAPIServiceV2::fromFile(f.component(), f.formType, FieldAccessPath::field("pic"),
+                                                         dir / "clip.mp4", "clip.mp4", std::nullopt, std::nullopt,
+                                                         std::nullopt, std::nullopt, delegate);
+  EXPECT_TRUE(service.data().empty());
+  EXPECT_EQ(service.file(), std::optional<std::filesystem::path>(dir / "clip.mp4"));
+  const auto result = settle(service.execute());
+  ASSERT_TRUE(result.isSuccess()) << testing::describe(result.error());
+  EXPECT_EQ(result.value(), (FileUploadResponse{1, "/d/f", FileUploadResponse::FileType::others}));
+
+  const auto request = onlyRequest();
+  const auto boundary = testing::multipartBoundary(request.header("Content-Type").value_or(""));
+  ASSERT_TRUE(boundary);
+  EXPECT_NE(*boundary, B);
+  EXPECT_EQ(request.header("Content-Length"), std::to_string(request.body.size()));
+  const auto parts = testing::parseMultipart(request.bodyString(), *boundary);
+  ASSERT_TRUE(parts);
+  ASSERT_EQ(parts->size(), 1u);
+  EXPECT_EQ((*parts)[0].header("Content-Type"), "video/mp4");
+  EXPECT_TRUE((*parts)[0].content == bytes);
+  // The body read into memory for checks is the same body (its random boundary drawn anew).
+  const MultipartFormData inMemory = service.multipartBody();
+  EXPECT_EQ(inMemory.body.size(), request.body.size());
+  const auto again = testing::parseMultipart(stringFromData(inMemory.body), inMemory.boundary);
+  ASSERT_TRUE(again && again->size() == 1u);
+  EXPECT_TRUE((*again)[0].content == bytes);
+  testing::expectRisingProgressToOne(delegate->fractions());
+  EXPECT_FALSE(delegate->withBytes());
+}
+
+TEST_P(MediaEndToEndTest, AFileThatCannotBeSentOrIsOverTheLimitSendsNothing) {
+  server->on("POST", kE2EUploadPath, Reply::json(200, R"({"code":3000,"data":{"filepath":"/d/f"}})"));
+  testing::TempDir dir;
+  std::ofstream(dir / "ten.bin", std::ios::binary) << std::string(10, 'x');
+  std::filesystem::create_directory(dir / "folder");
+  const Form f = form();
+  const auto fromFile = [&](const std::filesystem::path& file) {
+    return MediaUploadAPIServiceV2::fromFile(f.component(), f.formType, FieldAccessPath::field("pic"), file, "f.bin",
+                                             std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+  };
+  struct LimitReset {
+    ~LimitReset() { MediaUploadAPIServiceV2::setMaximumFileSize(std::nullopt); }
+  } reset;
+  struct Case {
+    std::string name;
+    std::optional<std::uint64_t> maximum;
+    std::function<MediaUploadAPIServiceV2()> service;
+    std::optional<Error> error;  // none: sent
+  };
+  const std::vector<Case> cases = {
+      {"a missing file", std::nullopt, [&] { return fromFile(dir / "missing"); },
+       Error(FileError{ENOENT, "stat", (dir / "missing").string()})},
+      {"a folder", std::nullopt, [&] { return fromFile(dir / "folder"); },
+       Error(FileError{EISDIR, "open", (dir / "folder").string()})},
+      {"a file over the limit", 9, [&] { return fromFile(dir / "ten.bin"); }, Error(UploadSizeError{10, 9})},
+      {"bytes over the limit", 9, [&] { return upload(Data(10, 'x'), "f.bin", std::nullopt, {}); },
+       Error(UploadSizeError{10, 9})},
+      {"a file at the limit", 10, [&] { return fromFile(dir / "ten.bin"); }, std::nullopt},
+      {"bytes at the limit", 10, [&] { return upload(Data(10, 'x'), "f.bin", std::nullopt, {}); }, std::nullopt},
+      {"no limit", std::nullopt, [&] { return fromFile(dir / "ten.bin"); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaUploadAPIServiceV2::setMaximumFileSize(c.maximum);
+    EXPECT_EQ(MediaUploadAPIServiceV2::maximumFileSize(), c.maximum);
+    const std::size_t before = server->requestCount();
+    const auto result = settle(c.service().execute());
+    if (c.error) {
+      EXPECT_EQ(result.error(), c.error) << testing::describe(result.error());
+      EXPECT_EQ(server->requestCount(), before);
+    } else {
+      EXPECT_TRUE(result.isSuccess()) << testing::describe(result.error());
+      EXPECT_EQ(server->requestCount(), before + 1);
+    }
+  }
 }
 
 TEST_P(MediaEndToEndTest, ADownloadGivesTheFileAndAnErrorPageIsNone) {

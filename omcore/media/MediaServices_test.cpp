@@ -207,7 +207,7 @@ TEST_F(MediaUploadTest, TheBodyNamesTheFileAndTheTypeOfItsExtension) {
     const auto name = testing::fileNameParameter(part.headerLines[0]);
     ASSERT_TRUE(name);
     EXPECT_EQ(name->rest, "");
-    EXPECT_EQ(testing::percentDecoded(name->quoted), c.fileName);
+    EXPECT_EQ(testing::multipartFileNameDecoded(name->quoted), c.fileName);
     EXPECT_EQ(part.content, "abc");
   }
   // The name holding a quote and CR LF adds no header line and no part: it is escaped.

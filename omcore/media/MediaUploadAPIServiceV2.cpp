@@ -3,8 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include "omcore/core/URLPathConstants.h"
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/form/request/LookupParameterBuilder.h"
+#include "omcore/platform/FileLocations.h"
+#include "omcore/platform/internal/GuardedSetting.h"
 
 namespace omcore {
 
@@ -212,6 +217,41 @@ FileUploadResponse MediaUploadAPIServiceV2::readReply(const Data& body) {
   }
 }
 
+Request MediaUploadAPIServiceV2::uploadRequest(const ComponentProtocol& component, FormAccessType formType,
+                                               const FieldAccessPath& fieldAccessPath,
+                                               const std::optional<JSONDictionary>& annotationInfo,
+                                               const std::optional<std::string>& viewLinkName,
+                                               const std::optional<std::string>& recordId,
+                                               const std::optional<LookUpAPIConfiguration>& lookUpAssistant) {
+  Parameters parameters;
+  parameters.set(std::string(FormAPIParameterKeys::formAccessType), std::to_string(rawValue(formType)));
+  if (const auto text = detail::annotationText(annotationInfo)) {
+    parameters.set("annotatejson", *text);
+    parameters.set("fieldname", fieldName(fieldAccessPath));
+  }
+  switch (formType) {
+    case FormAccessType::viewAddForm:
+    case FormAccessType::bulkEditForm:
+      parameters.set(std::string(FormAPIParameterKeys::viewLinkName), viewLinkName);
+      break;
+    case FormAccessType::editForm:
+      parameters.set(std::string(FormAPIParameterKeys::viewLinkName), viewLinkName);
+      parameters.set(std::string(FormAPIParameterKeys::ID), recordId);
+      break;
+    case FormAccessType::liveForm:
+    case FormAccessType::lookupForm:
+    case FormAccessType::unknownForm:
+      break;
+  }
+  if (lookUpAssistant) parameters.appendParameters(LookupParameterBuilder::getParameters(*lookUpAssistant, false));
+  return Request(Request::WithPath{
+      .path = uploadPath(component, fieldAccessPath),
+      .parameters = std::move(parameters),
+      .httpMethod = HTTPMethod::post,
+      .environmentInfo = component.environmentInfo(),
+  });
+}
+
 MediaUploadAPIServiceV2::MediaUploadAPIServiceV2(const ComponentProtocol& component, FormAccessType formType,
                                                  FieldAccessPath fieldAccessPath, Data data, std::string fileName,
                                                  std::optional<JSONDictionary> annotationInfo,
@@ -219,49 +259,83 @@ MediaUploadAPIServiceV2::MediaUploadAPIServiceV2(const ComponentProtocol& compon
                                                  std::optional<std::string> recordId,
                                                  const std::optional<LookUpAPIConfiguration>& lookUpAssistant,
                                                  std::weak_ptr<FormUploadResponseProtocol> delegate)
-    : customUrlRequest([&] {
-        Parameters parameters;
-        parameters.set(std::string(FormAPIParameterKeys::formAccessType), std::to_string(rawValue(formType)));
-        if (const auto text = detail::annotationText(annotationInfo)) {
-          parameters.set("annotatejson", *text);
-          parameters.set("fieldname", fieldName(fieldAccessPath));
-        }
-        switch (formType) {
-          case FormAccessType::viewAddForm:
-          case FormAccessType::bulkEditForm:
-            parameters.set(std::string(FormAPIParameterKeys::viewLinkName), viewLinkName);
-            break;
-          case FormAccessType::editForm:
-            parameters.set(std::string(FormAPIParameterKeys::viewLinkName), viewLinkName);
-            parameters.set(std::string(FormAPIParameterKeys::ID), recordId);
-            break;
-          case FormAccessType::liveForm:
-          case FormAccessType::lookupForm:
-          case FormAccessType::unknownForm:
-            break;
-        }
-        if (lookUpAssistant) parameters.appendParameters(LookupParameterBuilder::getParameters(*lookUpAssistant, false));
-        return Request(Request::WithPath{
-            .path = uploadPath(component, fieldAccessPath),
-            .parameters = std::move(parameters),
-            .httpMethod = HTTPMethod::post,
-            .environmentInfo = component.environmentInfo(),
-        });
-      }()),
+    : customUrlRequest(uploadRequest(component, formType, fieldAccessPath, annotationInfo, viewLinkName, recordId,
+                                     lookUpAssistant)),
       data_(std::make_shared<const Data>(std::move(data))),
       fileName_(std::move(fileName)),
       fieldAccessPath_(std::move(fieldAccessPath)),
       annotationInfo_(std::move(annotationInfo)),
       delegate_(std::move(delegate)) {}
 
+MediaUploadAPIServiceV2 MediaUploadAPIServiceV2::fromFile(
+    const ComponentProtocol& component, FormAccessType formType, FieldAccessPath fieldAccessPath,
+    std::filesystem::path file, std::string fileName, std::optional<JSONDictionary> annotationInfo,
+    std::optional<std::string> viewLinkName, std::optional<std::string> recordId,
+    const std::optional<LookUpAPIConfiguration>& lookUpAssistant, std::weak_ptr<FormUploadResponseProtocol> delegate) {
+  MediaUploadAPIServiceV2 service(component, formType, std::move(fieldAccessPath), Data(), std::move(fileName),
+                                  std::move(annotationInfo), std::move(viewLinkName), std::move(recordId),
+                                  lookUpAssistant, std::move(delegate));
+  service.file_ = std::move(file);
+  return service;
+}
+
+namespace {
+
+detail::GuardedSetting<std::optional<std::uint64_t>>& maximumUploadFileSize() {
+  static detail::GuardedSetting<std::optional<std::uint64_t>> setting;
+  return setting;
+}
+
+/// The size of the file at `path`, measured now. Throws `Error(FileError)`: a file that is not
+/// there, cannot be examined, or is no regular file (a folder, a device) is not sent.
+std::uint64_t uploadFileSize(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) throw Error(FileError{errno, "stat", path.string()});
+  if (!S_ISREG(status.st_mode)) throw Error(FileError{S_ISDIR(status.st_mode) ? EISDIR : EINVAL, "open", path.string()});
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+}  // namespace
+
+void MediaUploadAPIServiceV2::setMaximumFileSize(std::optional<std::uint64_t> bytes) { maximumUploadFileSize().set(bytes); }
+
+std::optional<std::uint64_t> MediaUploadAPIServiceV2::maximumFileSize() { return maximumUploadFileSize().get(); }
+
+std::string errorDescription(const UploadSizeError& error) {
+  return "UploadSizeError(" + std::to_string(error.fileSize) + " bytes, more than " +
+         std::to_string(error.maximumFileSize) + ")";
+}
+
+MultipartUploadBody MediaUploadAPIServiceV2::uploadBody() const {
+  return uploadBodyOfSize(file_ ? uploadFileSize(*file_) : data_->size());
+}
+
+MultipartUploadBody MediaUploadAPIServiceV2::uploadBodyOfSize(std::uint64_t size) const {
+  const std::string type = mimeType(fileName_);
+  if (file_) return detail::singleFileMultipartUpload(boundary, fileName_, type, *file_, size);
+  return detail::singleFileMultipartUpload(boundary, fileName_, type, data_);
+}
+
 MultipartFormData MediaUploadAPIServiceV2::multipartBody() const {
-  return detail::singleFileMultipart(boundary, fileName_, mimeType(fileName_), *data_);
+  MultipartUploadBody upload = uploadBody();
+  return MultipartFormData{upload.body.readAll(), std::move(upload.boundary)};
 }
 
 Promise<FileUploadResponse> MediaUploadAPIServiceV2::execute() const {
+  // Measured (and, for a file, its boundary chosen) before anything is sent; a file that cannot be
+  // read, or that is larger than the host allows, sends nothing.
+  std::optional<MultipartUploadBody> upload;
+  try {
+    const std::uint64_t size = file_ ? uploadFileSize(*file_) : data_->size();
+    if (const auto maximum = maximumFileSize(); maximum && size > *maximum) {
+      return Promise<FileUploadResponse>::rejected(Error(UploadSizeError{size, *maximum}));
+    }
+    upload = uploadBodyOfSize(size);
+  } catch (const Error& error) {
+    return Promise<FileUploadResponse>::rejected(error);
+  }
   auto relay = std::make_shared<UploadProgressRelay>(fieldAccessPath_, data_, fileName_, annotationInfo_, delegate_);
-  MultipartFormData multipart = multipartBody();
-  std::string contentType = multipart.contentType();
+  std::string contentType = upload->contentType();
   return detail::RequestService<FileUploadResponse>{
       .request = customUrlRequest,
       // The reader keeps the relay alive while the transport, which holds it weakly, reports.
@@ -269,7 +343,7 @@ Promise<FileUploadResponse> MediaUploadAPIServiceV2::execute() const {
         return body ? readReply(*body) : readReply(Data());
       }},
       .sending = detail::Sending::upload,
-      .upload = detail::UploadBody{std::move(multipart.body), std::move(contentType)},
+      .upload = detail::UploadBody{std::move(upload->body), std::move(contentType)},
       .progressDelegate = relay,
   }.execute();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +38,13 @@ namespace omcore {
 ///
 /// The body is one multipart part named "file" with the file name (escaped, see
 /// `detail::singleFileMultipart`) and the type its extension names (`mimeType`); the boundary is
-/// `boundary` unless the file holds it. The transport maps the HTTP statuses and "code" 4590 as
-/// its fetches do. While the body goes out, the host's delegate hears the fraction sent.
+/// `boundary` unless the file holds it. It is sent from where the bytes lie: the service's bytes
+/// shared, not copied, or a file's read while they go out (`fromFile`), so a file of any size costs
+/// a read buffer. The transport maps the HTTP statuses and "code" 4590 as its fetches do. While the
+/// body goes out, the host's delegate hears the fraction sent.
+///
+/// A host may cap the size of what is uploaded (`setMaximumFileSize`, unset by default): a larger
+/// file fails with `UploadSizeError` before anything is sent.
 ///
 /// A reply reads when it is a JSON object whose "code" is 3000 (a number, or a text of that
 /// integer) with a "data" object holding a "filepath" text (or number); anything else fails with
@@ -58,12 +65,34 @@ class OMCORE_API MediaUploadAPIServiceV2 {
                           const std::optional<LookUpAPIConfiguration>& lookUpAssistant,
                           std::weak_ptr<FormUploadResponseProtocol> delegate);
 
-  /// Sends `multipartBody()` (built afresh for each call) on a transport of its own, reporting the
-  /// progress to the delegate, and reads the reply on the promise library's default queue.
+  /// The same upload of the file at `file`, sent from the file: its bytes are read while they go
+  /// out, never all in memory (`data()` is empty, and so is the delegate's `data`). The file is
+  /// measured and read when `execute()` runs: one that cannot be read then fails with
+  /// `FileError` before anything is sent; one that changes while it is sent fails with the
+  /// session's `URLError` (`fileDoesNotExist`, `cannotOpenFile`).
+  static MediaUploadAPIServiceV2 fromFile(const ComponentProtocol& component, FormAccessType formType,
+                                          FieldAccessPath fieldAccessPath, std::filesystem::path file,
+                                          std::string fileName, std::optional<JSONDictionary> annotationInfo,
+                                          std::optional<std::string> viewLinkName, std::optional<std::string> recordId,
+                                          const std::optional<LookUpAPIConfiguration>& lookUpAssistant,
+                                          std::weak_ptr<FormUploadResponseProtocol> delegate);
+
+  /// Sends `uploadBody()` (built afresh for each call) on a transport of its own, reporting the
+  /// progress to the delegate, and reads the reply on the promise library's default queue. A file
+  /// over the host's maximum fails with `UploadSizeError`, nothing sent.
   Promise<FileUploadResponse> execute() const;
 
-  /// The body and its boundary.
+  /// The body as it is sent, with its boundary: the part's header and closing line in memory, the
+  /// file's bytes shared or read from the file. Throws `Error(FileError)` for a file that cannot be
+  /// measured or read.
+  MultipartUploadBody uploadBody() const;
+  /// The same body in memory (for checks; a file's bytes read whole).
   MultipartFormData multipartBody() const;
+
+  /// The largest file the form-field uploads send, in bytes (this service's, the façade's and the
+  /// offline synchronisation's); none by default. Any thread.
+  static void setMaximumFileSize(std::optional<std::uint64_t> bytes);
+  static std::optional<std::uint64_t> maximumFileSize();
 
   /// The MIME type of a file name's extension (the last non-empty piece between "."s, the whole
   /// name when it has no "."), from a table built into the library, letter case ignored;
@@ -77,13 +106,25 @@ class OMCORE_API MediaUploadAPIServiceV2 {
 
   Request customUrlRequest;
   const Data& data() const noexcept { return *data_; }
+  /// The file an upload made by `fromFile` sends; none for one of bytes.
+  const std::optional<std::filesystem::path>& file() const noexcept { return file_; }
   const std::string& fileName() const noexcept { return fileName_; }
   const FieldAccessPath& fieldAccessPath() const noexcept { return fieldAccessPath_; }
   const std::optional<JSONDictionary>& annotationInfo() const noexcept { return annotationInfo_; }
   std::shared_ptr<FormUploadResponseProtocol> delegate() const { return delegate_.lock(); }
 
  private:
+  /// The request of either kind of upload (the file's bytes do not enter it).
+  static Request uploadRequest(const ComponentProtocol& component, FormAccessType formType,
+                               const FieldAccessPath& fieldAccessPath, const std::optional<JSONDictionary>& annotationInfo,
+                               const std::optional<std::string>& viewLinkName, const std::optional<std::string>& recordId,
+                               const std::optional<LookUpAPIConfiguration>& lookUpAssistant);
+
+  /// `uploadBody()` of a file measured at `size` bytes (the bytes' own size for bytes).
+  MultipartUploadBody uploadBodyOfSize(std::uint64_t size) const;
+
   std::shared_ptr<const Data> data_;
+  std::optional<std::filesystem::path> file_;
   std::string fileName_;
   FieldAccessPath fieldAccessPath_;
   std::optional<JSONDictionary> annotationInfo_;

@@ -14,10 +14,12 @@
 #include "omcore/app/FormInfo.h"
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/OfflineError.h"
 #include "omcore/form/model/DynamicLookupTableName.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/OfflineComponentMetaTable.h"
 #include "omcore/storage/SQLiteError.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 #include "testing/LookupOptionPages.h"
 #include "testing/OfflineEntryFixture.h"
 #include "testing/RecordingOfflineDelegate.h"
@@ -169,7 +171,9 @@ TEST_P(FormOfflineAPIServiceTest, AFormThatCannotWorkOfflineIsMarkedAndNothingIs
 }
 
 TEST_P(FormOfflineAPIServiceTest, TablesThatCannotBeMadeFailWithTheDatabasesErrorAndRegisterNothing) {
-  // A view in place of the subform's table: its missing columns cannot be added.
+  // A view in place of the form's own subform table: its missing columns cannot be added.
+  detail::GeneratedTableOwners::claim(manager->db(), testing::kChild, detail::GeneratedTableKind::subFormRows,
+                                      detail::TableOwner::form("acme", "crm", "lead"), Error(OfflineError::noRecordFound));
   manager->db().execute("CREATE VIEW \"acme_crm_lead_4711\" AS SELECT 1 AS om_record_id");
   server->on("GET", kLeadMeta, Reply::json(200, testing::offlineEntryReply()));
   auto kept = keepOffline();

@@ -18,7 +18,6 @@
 #include "omcore/form/model/CompositeFields.h"
 #include "omcore/form/model/FieldValueSetters.h"
 #include "omcore/platform/Image.h"
-#include "omcore/form/model/DynamicLookupTableName.h"
 #include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/MediaFieldValues.h"
@@ -45,6 +44,7 @@
 #include "omcore/storage/OfflineComponentMetaTable.h"
 #include "omcore/storage/OfflineRecordActionTable.h"
 #include "omcore/storage/SQLValue.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 
 namespace omcore {
 
@@ -106,7 +106,7 @@ std::int64_t nowMilliseconds() {
 [[noreturn]] void throwInvalidTableName() { throw Error(FormError::offlineError("Invalid Table Name")); }
 
 std::string escapedPart(std::string_view part) {
-  auto escaped = DynamicLookupTableName::escapedPart(part);
+  auto escaped = detail::GeneratedTableNames::escapedPart(part);
   if (!escaped) throwInvalidTableName();
   return *escaped;
 }
@@ -114,6 +114,31 @@ std::string escapedPart(std::string_view part) {
 std::string checkedName(std::string name) {
   if (!isValidSQLIdentifier(name)) throwInvalidTableName();
   return name;
+}
+
+std::string checkedName(std::optional<std::string> name) {
+  if (!name) throwInvalidTableName();
+  return checkedName(std::move(*name));
+}
+
+detail::TableOwner formOwner(const Form& form) {
+  return detail::TableOwner::form(form.workSpaceName, form.appLinkName, form.linkName());
+}
+
+/// Refuses, before anything is written, to write entries into a table that is not a form's entry
+/// table: one of the library's, another component's, or one the library did not make. With an
+/// owner, the table must be that form's own.
+void requireEntryTable(SQLiteConnection& db, const std::string& table, const std::optional<detail::TableOwner>& owner) {
+  const Error refusal = detail::formTableTaken(table);
+  if (owner) {
+    detail::GeneratedTableOwners::check(db, table, detail::GeneratedTableKind::formEntries, *owner, refusal);
+    return;
+  }
+  if (const auto recorded = detail::GeneratedTableOwners::find(db, table)) {
+    detail::GeneratedTableOwners::check(db, table, detail::GeneratedTableKind::formEntries, recorded->owner, refusal);
+    return;
+  }
+  if (db.tableExists(table) || detail::GeneratedTableNames::isLibraryTable(table)) throw refusal;
 }
 
 bool isStoredKind(FieldType type) {
@@ -400,7 +425,7 @@ FormOfflineTable::FormOfflineTable(std::shared_ptr<DBManager> manager)
 
 std::string FormOfflineTable::getTableName(std::string_view workSpaceName, std::string_view appLinkName,
                                            std::string_view linkName) {
-  return checkedName(escapedPart(workSpaceName) + "_" + escapedPart(appLinkName) + "_" + escapedPart(linkName));
+  return checkedName(detail::GeneratedTableNames::formEntries(workSpaceName, appLinkName, linkName));
 }
 
 std::string FormOfflineTable::getTableName(const Form& from) {
@@ -408,7 +433,7 @@ std::string FormOfflineTable::getTableName(const Form& from) {
 }
 
 std::string FormOfflineTable::getSubformTableName(const std::string& tableName, const FieldProtocol& subformField) {
-  return checkedName(tableName + "_" + std::to_string(subformField.formCompId()));
+  return checkedName(detail::GeneratedTableNames::subFormRows(tableName, subformField.formCompId()));
 }
 
 std::string FormOfflineTable::getColumnName(const FieldProtocol& from) {
@@ -490,11 +515,25 @@ Promise<void> FormOfflineTable::saveFormMetaForOfflineReportingFailure(const Dat
   }
   const FormComponent component = of.component();
   const std::vector<Field> fields = of.fields().toVector();
-  return manager_->database().transaction(TransactionMode::exclusive,
-                                          [meta, component, fields, tableName](SQLiteConnection& db) {
-                                            insert(OfflineComponentMetaTable(), db, meta, component);
-                                            createTable(db, tableName, fields, false);
-                                          });
+  std::vector<std::string> children;
+  try {
+    children = detail::offlineChildTableNames(tableName, fields);
+  } catch (const Error& error) {
+    return Promise<void>::rejected(error);
+  }
+  return manager_->database().transaction(
+      TransactionMode::exclusive, [meta, component, fields, tableName, children, owner = formOwner(of)](SQLiteConnection& db) {
+        // The names are the form's, or nothing is made: a table of the library or of another
+        // component is neither widened nor written.
+        detail::GeneratedTableOwners::claim(db, tableName, detail::GeneratedTableKind::formEntries, owner,
+                                            detail::formTableTaken(tableName));
+        for (const auto& child : children) {
+          detail::GeneratedTableOwners::claim(db, child, detail::GeneratedTableKind::subFormRows, owner,
+                                              detail::formTableTaken(child));
+        }
+        insert(OfflineComponentMetaTable(), db, meta, component);
+        createTable(db, tableName, fields, false);
+      });
 }
 
 Promise<void> FormOfflineTable::deleteFormRecordTable(const Form& form) const {
@@ -506,14 +545,18 @@ Promise<void> FormOfflineTable::deleteFormRecordTable(const Form& form) const {
   } catch (const Error& error) {
     return Promise<void>::rejected(error);
   }
+  auto owned = std::make_shared<bool>(false);
   return manager_->database()
       .transaction(TransactionMode::exclusive,
-                   [tableName, children](SQLiteConnection& db) {
-                     db.dropTable(tableName);
-                     for (const auto& child : children) db.dropTable(child);
-                     OfflineRecordActionTable().removeAll(db, tableName);
+                   [tableName, children, owner = formOwner(form), owned](SQLiteConnection& db) {
+                     // Only what was made for this form goes; a namesake of another component or
+                     // of the library stays, with whatever it holds.
+                     *owned = detail::GeneratedTableOwners::dropOwned(db, tableName, owner);
+                     for (const auto& child : children) detail::GeneratedTableOwners::dropOwned(db, child, owner);
+                     if (*owned) OfflineRecordActionTable().removeAll(db, tableName);
                    })
-      .then([tableName] {
+      .then([tableName, owned] {
+        if (!*owned) return;
         std::error_code ignored;
         fs::remove_all(mediaFolder(tableName), ignored);
       });
@@ -546,6 +589,7 @@ Promise<std::string> FormOfflineTable::insertRecord(const Form& for_) const {
   return manager_->database()
       .transaction(TransactionMode::exclusive,
                    [rows = std::move(rows), tableName, recordID, owner, app, link, display](SQLiteConnection& db) {
+                     requireEntryTable(db, tableName, detail::TableOwner::form(owner, app, link));
                      db.insert(tableName, rows.main);
                      step("main row");
                      insertChildren(db, rows);
@@ -575,6 +619,7 @@ Promise<void> FormOfflineTable::updateRecord(const std::string& recordID, const 
   return manager_->database()
       .transaction(TransactionMode::exclusive,
                    [rows = std::move(rows), forTable, children, recordID, unreferenced, media](SQLiteConnection& db) {
+                     requireEntryTable(db, forTable, std::nullopt);
                      const SQLColumn<std::string> id{std::string(recordIDColumn)};
                      if (db.count(forTable, id == recordID) == 0) {
                        // Nothing to rewrite: the files written for it are not named by any row.
@@ -611,7 +656,8 @@ Promise<void> FormOfflineTable::deleteRecord(const std::string& recordID, const 
   auto files = std::make_shared<std::set<std::string>>();
   return manager_->database()
       .transaction(TransactionMode::exclusive,
-                   [tableName, children, recordID, files](SQLiteConnection& db) {
+                   [tableName, children, recordID, files, owner = formOwner(in)](SQLiteConnection& db) {
+                     requireEntryTable(db, tableName, owner);
                      *files = entryFiles(db, tableName, children, recordID);
                      const SQLColumn<std::string> mainID{std::string(mainRecordIDColumn)};
                      for (const auto& child : children) {
@@ -932,7 +978,7 @@ std::vector<OfflineRecord> FormOfflineTable::fetchOfflineSubformRecords(const st
                                                                         const std::string& tablename,
                                                                         const std::string& parentfieldlinkname,
                                                                         const std::vector<Field>& subformfields) const {
-  const std::string childTable = checkedName(tablename + "_" + std::to_string(fieldBaseFormCompId));
+  const std::string childTable = checkedName(detail::GeneratedTableNames::subFormRows(tablename, fieldBaseFormCompId));
   std::vector<OfflineRecord> records;
   const auto rows = manager_->db().select(
       childTable, SQLSelect{.where = SQLColumn<std::string>(std::string(mainRecordIDColumn)) == mainrecordId});
@@ -990,6 +1036,7 @@ std::pair<std::string, std::optional<Data>> storedFile(const std::string& mainTa
   std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
   const auto stored = storedFileName(mainTableName, text);
   if (!stored) return {std::move(name), std::nullopt};
+  step("media read");
   auto read = readFileWithoutFollowing(mediaFolder(mainTableName) / *stored);
   if (auto* data = std::get_if<Data>(&read)) return {std::move(name), std::move(*data)};
   return {std::move(name), std::nullopt};

@@ -70,19 +70,7 @@ class FormOfflineTableCrash : public testing::OfflineEntryStoreTest {
     return ids;
   }
 
-  std::set<std::string> namedFiles() {
-    std::set<std::string> names;
-    for (const char* table : {kMain, kChild}) {
-      for (const SQLRow& row : rows(table)) {
-        for (const auto& [column, value] : row) {
-          const auto* text = std::get_if<std::string>(&value);
-          const std::string prefix = std::string("OMCoreFramework/") + kMain + "/";
-          if (text != nullptr && text->rfind(prefix, 0) == 0) names.insert(text->substr(prefix.size()));
-        }
-      }
-    }
-    return names;
-  }
+  std::set<std::string> namedFiles() { return testing::offlineEntryNamedFiles(manager->db()); }
 
   void checkWholeOrAbsent() {
     EXPECT_EQ(manager->db().query("PRAGMA integrity_check").at(0).get<std::string>("integrity_check"), "ok");

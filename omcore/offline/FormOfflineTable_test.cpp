@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/OfflineError.h"
 #include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/form/model/MediaFieldValues.h"
 #include "omcore/form/model/TextFieldKinds.h"
@@ -22,6 +23,7 @@
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/SQLiteError.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
 #include "testing/OfflineEntryFixture.h"
@@ -165,6 +167,15 @@ TEST_F(FormOfflineTableTest, SavingTheMetaReportsWhyNothingWasSaved) {
             Error(FormError::notOfflineCapable()));
   EXPECT_EQ(awaitError(store().saveFormMetaForOfflineReportingFailure(dataOf("{}"), offlineEntryForm({}, "acme", "crm", "le ad"))),
             Error(FormError::offlineError("Invalid Table Name")));
+  // Something of the subform table's name that the library did not make for the form.
+  manager->db().execute("CREATE VIEW \"acme_crm_lead_4711\" AS SELECT 1 AS om_record_id");
+  EXPECT_EQ(awaitError(store().saveFormMetaForOfflineReportingFailure(dataOf("{}"), offlineEntryForm())),
+            Error(FormError::offlineError("acme_crm_lead_4711 belongs to another component")));
+  EXPECT_FALSE(manager->db().tableExists(kMain));
+  // The form's own subform table that cannot be widened (a view now): the database's error.
+  manager->db().execute("DROP VIEW \"acme_crm_lead_4711\"");
+  detail::GeneratedTableOwners::claim(manager->db(), kChild, detail::GeneratedTableKind::subFormRows,
+                                      detail::TableOwner::form("acme", "crm", "lead"), Error(OfflineError::noRecordFound));
   manager->db().execute("CREATE VIEW \"acme_crm_lead_4711\" AS SELECT 1 AS om_record_id");
   const auto failed = awaitError(store().saveFormMetaForOfflineReportingFailure(dataOf("{}"), offlineEntryForm()));
   ASSERT_TRUE(failed);

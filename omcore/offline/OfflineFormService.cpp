@@ -15,6 +15,7 @@
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/platform/URLError.h"
 #include "omcore/storage/DBManager.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 
 namespace omcore {
 namespace {
@@ -36,6 +37,7 @@ OfflineFormService::OfflineFormService(Form form, std::weak_ptr<OfflineFormServi
     : form_(std::move(form)),
       componentLinkName_(form_.linkName()),
       appLinkName_(form_.appLinkName),
+      rowLimit_(OfflineDynamicLookupAPIService::rowLimit()),
       delegate_(std::move(delegate)) {}
 
 std::shared_ptr<OfflineFormServiceProtocol> OfflineFormService::delegate() const {
@@ -84,7 +86,14 @@ std::pair<std::vector<FieldAccessPath>, std::vector<FieldAccessPath>> OfflineFor
 Promise<void> OfflineFormService::deleteDynamicLookupTable(const FieldAccessPath& fieldAccessPath) const {
   const auto table = DynamicLookupTableName::forField(form_, fieldAccessPath);
   if (!table) return Promise<void>::rejected(Error(FormError::offlineError("Invalid Table Name")));
-  return DBManager::shared()->database().dropTable(*table).map([](bool) {});
+  // Only the form's own table goes: a namesake of another component or of the library stays.
+  return DBManager::shared()
+      ->database()
+      .perform([table = *table, owner = detail::TableOwner::form(form_.workSpaceName, form_.appLinkName,
+                                                                 form_.linkName())](SQLiteConnection& connection) {
+        detail::GeneratedTableOwners::dropOwned(connection, table, owner);
+      })
+      .map([] {});
 }
 
 Promise<void> OfflineFormService::deleteFormRelatedTables() const {
@@ -156,6 +165,11 @@ void OfflineFormService::downloadEnded() {
 
 Promise<void> OfflineFormService::makeOfflineChoiceFetch(const Form& form, const FieldAccessPath& fieldAccessPath,
                                                          std::int64_t startIndex) {
+  return fetchOptions(form, fieldAccessPath, startIndex, 0);
+}
+
+Promise<void> OfflineFormService::fetchOptions(const Form& form, const FieldAccessPath& fieldAccessPath,
+                                               std::int64_t startIndex, std::int64_t storedBefore) {
   if (noticeStop()) return Promise<void>::rejected(downloadStoppedError());
   auto self = shared_from_this();
   return OfflineDynamicLookupAPIService(form, startIndex, FormAccessType::liveForm, fieldAccessPath)
@@ -164,9 +178,13 @@ Promise<void> OfflineFormService::makeOfflineChoiceFetch(const Form& form, const
         if (!self->noticeStop()) self->errorWhileStoring(form, error);
       })
       .then(CustomQueue::dispatchQueue(),
-            [self, form, fieldAccessPath, startIndex](const CSVModel& page) -> Promise<void> {
+            [self, form, fieldAccessPath, startIndex, storedBefore](const CSVModel& page) -> Promise<void> {
               if (self->noticeStop()) return Promise<void>::rejected(downloadStoppedError());
-              const bool last = static_cast<std::int64_t>(page.values.size()) < OfflineDynamicLookupAPIService::pageSize;
+              if (auto refused = OfflineDynamicLookupAPIService::pageBeyondBounds(page, storedBefore, self->rowLimit_)) {
+                return self->refuseOptions(form, fieldAccessPath, *refused);
+              }
+              const auto rows = static_cast<std::int64_t>(page.values.size());
+              const bool last = rows < OfflineDynamicLookupAPIService::pageSize;
               LookupFieldDetails details;
               if (const auto field = form.getField(fieldAccessPath)) {
                 if (const auto* choice = field->typeCast<ChoiceFieldProtocol>()) details = choice->criteriaFieldDetails;
@@ -175,10 +193,11 @@ Promise<void> OfflineFormService::makeOfflineChoiceFetch(const Form& form, const
                   .catchError([self, form](const Error& error) {
                     if (!self->noticeStop()) self->errorWhileStoring(form, error);
                   })
-                  .then(CustomQueue::dispatchQueue(), [self, form, fieldAccessPath, startIndex, last]() -> Promise<void> {
+                  .then(CustomQueue::dispatchQueue(),
+                        [self, form, fieldAccessPath, startIndex, last, stored = storedBefore + rows]() -> Promise<void> {
                     if (!last) {
-                      return self->makeOfflineChoiceFetch(form, fieldAccessPath,
-                                                          OfflineDynamicLookupAPIService::nextStartIndex(startIndex));
+                      return self->fetchOptions(form, fieldAccessPath,
+                                                OfflineDynamicLookupAPIService::nextStartIndex(startIndex), stored);
                     }
                     self->report([](OfflineFormServiceProtocol& delegate, const Application& application,
                                     const std::string& formLinkName) {
@@ -187,6 +206,19 @@ Promise<void> OfflineFormService::makeOfflineChoiceFetch(const Form& form, const
                     return Promise<void>::fulfilled();
                   });
             });
+}
+
+Promise<void> OfflineFormService::refuseOptions(const Form& form, const FieldAccessPath& fieldAccessPath,
+                                                const Error& error) {
+  auto self = shared_from_this();
+  // The field's table goes before the failure is told, so a host that looks on the report finds
+  // none of the options of a download it was told had failed.
+  return deleteDynamicLookupTable(fieldAccessPath)
+      .always(CustomQueue::dispatchQueue(),
+              [self, form, error] {
+                if (!self->noticeStop()) self->errorWhileStoring(form, error);
+              })
+      .then(CustomQueue::dispatchQueue(), [error]() -> Promise<void> { return Promise<void>::rejected(error); });
 }
 
 Promise<void> OfflineFormService::fetchOfflineAdvanceLookupDisplayFields(const Form& form,
@@ -210,12 +242,27 @@ Promise<void> OfflineFormService::fetchOfflineAdvanceLookupDisplayFields(const F
       });
 }
 
+Promise<void> OfflineFormService::endRegistration(const Form& form) const {
+  const auto manager = DBManager::shared();
+  std::string entryTable;
+  try {
+    entryTable = FormOfflineTable::getTableName(form);
+  } catch (const Error&) {
+    // A form whose names make no entry table holds no entries.
+    return deleteComponent(manager, form.component());
+  }
+  return manager
+      ->keepOfflineRegistrationWhileEntriesWait(form.workSpaceName, form.appLinkName, form.linkName(),
+                                                std::move(entryTable))
+      .map([](bool) {});
+}
+
 void OfflineFormService::errorWhileStoring(const Form& form, const Error& error) {
   if (!claimOutcome(Outcome::failed)) return;
   auto self = shared_from_this();
-  // Reported once the registration is gone (or could not be removed): a host that looks at the
-  // registry on the report sees the form no longer kept offline.
-  deleteComponent(DBManager::shared(), form.component())
+  // Reported once the registration is gone or marked (or could not be): a host that looks at the
+  // registry on the report sees the form no longer kept offline, or kept but not refreshed.
+  endRegistration(form)
       .always([self, error] {
         self->report([error](OfflineFormServiceProtocol& delegate, const Application& application,
                              const std::string& formLinkName) {
@@ -228,7 +275,7 @@ void OfflineFormService::errorWhileStoring(const Form& form, const Error& error)
 void OfflineFormService::sendTerminationDelegate() {
   if (!claimOutcome(Outcome::terminated)) return;
   auto self = shared_from_this();
-  deleteComponent(DBManager::shared(), form_.component())
+  endRegistration(form_)
       .always([self] {
         self->report([](OfflineFormServiceProtocol& delegate, const Application& application,
                         const std::string& formLinkName) {

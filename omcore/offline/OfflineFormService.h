@@ -51,10 +51,11 @@ class OMCORE_API OfflineFormServiceProtocol {
   /// Everything is stored: every page of every lookup field and every display-field definition.
   virtual void offlineDownloadCompleted(const ApplicationProtocol& application, const std::string& formLinkName) = 0;
   /// The download stopped after `OfflineFormService::terminate()`; the form is no longer
-  /// registered as kept offline.
+  /// registered as kept offline, unless it holds stored entries (see `OfflineFormService`).
   virtual void offlineDownloadTerminated(const ApplicationProtocol& application,
                                          const std::string& formLinkName) = 0;
-  /// Fetching or storing failed with `error`; the form is no longer registered as kept offline.
+  /// Fetching or storing failed with `error`; the form is no longer registered as kept offline,
+  /// unless it holds stored entries (see `OfflineFormService`).
   virtual void offlineDownloadFailed(const ApplicationProtocol& application, const std::string& formLinkName,
                                      const Error& error) = 0;
 
@@ -72,13 +73,25 @@ class OMCORE_API OfflineFormServiceProtocol {
 /// Download. Fields run side by side; one field's pages run in turn: a page is requested, stored
 /// (the first one makes the table), and only then is the next one requested (`pageSize` options
 /// from `OfflineDynamicLookupAPIService::nextStartIndex`), until a page comes back shorter than a
-/// full one. That holds with or without a delegate. The first failure (a request, a reply that is no
-/// CSV, a store, a display-field fetch or store) goes through `errorWhileStoring`: it ends the
-/// download (no further request or store is started), removes the form's registration as kept
-/// offline and reports `offlineDownloadFailed` once. `terminate()` is noticed before each request
-/// and each store and at the end: the download stops the same way and reports
-/// `offlineDownloadTerminated` once. Otherwise `offlineDownloadCompleted` comes once, after the
-/// last store. What was stored before a failure or termination stays.
+/// full one. That holds with or without a delegate. A field's download is bounded: a page with more
+/// rows than were asked for (`OfflineDynamicLookupAPIService::maximumPageRows`), or one that would
+/// bring the field past
+/// `OfflineDynamicLookupAPIService::rowLimit()` options in all (1,000,000 unless the host sets
+/// another bound before the service is made), is not stored; the field's table is dropped and the
+/// download fails with `FormError::offlineError("Lookup data exceed <n> rows")`. The first failure
+/// (a request, a reply that is no CSV, a page beyond the bounds, a store, a display-field fetch or
+/// store) goes through `errorWhileStoring`: it ends the download (no further request or store is
+/// started), removes the form's registration as kept offline and reports `offlineDownloadFailed`
+/// once. `terminate()` is noticed before each request and each store and at the end: the download
+/// stops the same way and reports `offlineDownloadTerminated` once. Otherwise
+/// `offlineDownloadCompleted` comes once, after the last store. What was stored before a failure or
+/// termination stays.
+///
+/// A form that holds stored entries keeps its registration and meta when its download fails or is
+/// stopped: the registration is marked not refreshed (its last sync time becomes 1970-01-01, so
+/// `OfflineServices::getUnsyncedOfflineComponents` lists it) and its entries are still sent by the
+/// synchronisation. Removing it would strand them: a form no longer listed as kept offline cannot
+/// be opened to mend or resend them.
 ///
 /// Work runs on the promise library's default queue and on `CustomQueue::dispatchQueue()`, against
 /// `DBManager::shared()` as it is at each step. The service is made with `std::make_shared` (the
@@ -101,8 +114,9 @@ class OMCORE_API OfflineFormService : public std::enable_shared_from_this<Offlin
   /// Fulfils on `CustomQueue::dispatchQueue()` when all are gone; rejects with the first failure
   /// (those finished before it stay done). Needs no delegate and no download.
   Promise<void> deleteFormRelatedTables() const;
-  /// Drops the field's lookup-data table if it exists; `FormError::offlineError("Invalid Table
-  /// Name")` when the field has none (no such field, or a name that cannot be a table's).
+  /// Drops the field's lookup-data table if it exists and was made for this form (a namesake of
+  /// another component or of the library stays); `FormError::offlineError("Invalid Table Name")`
+  /// when the field has none (no such field, or a name that cannot be a table's).
   Promise<void> deleteDynamicLookupTable(const FieldAccessPath& fieldAccessPath) const;
 
   /// Asks the download to stop; returns at once.
@@ -115,7 +129,8 @@ class OMCORE_API OfflineFormService : public std::enable_shared_from_this<Offlin
   /// Starts the download: queues `offlineDownloadStarted`, then starts every field. Once per
   /// service; a second call does nothing.
   void getDynamicLookupFields();
-  /// Ends the download as terminated (once): removes the form's registration, then reports.
+  /// Ends the download as terminated (once): removes the form's registration (or marks it not
+  /// refreshed while the form holds stored entries), then reports.
   void sendTerminationDelegate();
   /// Whether the field is a choice field that is a lookup.
   static bool checkDynamicLookupField(const FieldProtocol& field);
@@ -125,11 +140,13 @@ class OMCORE_API OfflineFormService : public std::enable_shared_from_this<Offlin
   Promise<void> fetchOfflineAdvanceLookupDisplayFields(const Form& form, const FieldAccessPath& fieldAccessPath);
   /// Fetches and stores the field's options from `startIndex` on: this page, then each following
   /// one in turn; fulfils when the field's last page is stored (after reporting
-  /// `offlineLookupFieldDownloaded`). A failure goes through `errorWhileStoring` and rejects; a
-  /// noticed termination or an earlier failure rejects with `URLError::cancelled`.
+  /// `offlineLookupFieldDownloaded`). A failure (a page beyond the bounds too, after the field's
+  /// table is dropped) goes through `errorWhileStoring` and rejects; a noticed termination or an
+  /// earlier failure rejects with `URLError::cancelled`.
   Promise<void> makeOfflineChoiceFetch(const Form& form, const FieldAccessPath& fieldAccessPath,
                                        std::int64_t startIndex);
-  /// Ends the download as failed (once): removes the form's registration, then reports `error`.
+  /// Ends the download as failed (once): removes the form's registration (or marks it not
+  /// refreshed while the form holds stored entries), then reports `error`.
   void errorWhileStoring(const Form& form, const Error& error);
 
  private:
@@ -143,10 +160,21 @@ class OMCORE_API OfflineFormService : public std::enable_shared_from_this<Offlin
   /// Queues `report` with the delegate as loaded on the main queue (skipped when it is gone).
   void report(std::function<void(OfflineFormServiceProtocol&, const Application&, const std::string&)> call) const;
   void downloadEnded();
+  /// `makeOfflineChoiceFetch` after `storedBefore` options of the field were stored.
+  Promise<void> fetchOptions(const Form& form, const FieldAccessPath& fieldAccessPath, std::int64_t startIndex,
+                             std::int64_t storedBefore);
+  /// Ends the field's download on a page beyond its bounds: drops its table, then fails with
+  /// `error` through `errorWhileStoring`; rejects with `error`.
+  Promise<void> refuseOptions(const Form& form, const FieldAccessPath& fieldAccessPath, const Error& error);
+  /// After a failure or termination: the form's registration is removed, or, while the form holds
+  /// stored entries, kept and marked not refreshed.
+  Promise<void> endRegistration(const Form& form) const;
 
   const Form form_;
   const std::string componentLinkName_;
   const std::string appLinkName_;
+  /// The most options of one field, as the host had set it when the service was made.
+  const std::int64_t rowLimit_;
   std::atomic<OfflineFormAPIState> state_{OfflineFormAPIState::downloading};
   std::atomic<Outcome> outcome_{Outcome::none};
   std::atomic<bool> started_{false};

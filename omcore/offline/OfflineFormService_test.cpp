@@ -16,12 +16,14 @@
 #include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/DynamicLookupTableName.h"
+#include "omcore/form/request/OfflineDynamicLookupAPIService.h"
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/storage/DBManager.h"
 #include "testing/Latch.h"
 #include "testing/LookupOptionPages.h"
 #include "testing/OfflineEntryFixture.h"
+#include "testing/OfflineSyncFixture.h"
 #include "testing/RecordingOfflineDelegate.h"
 #include "testing/ServiceTest.h"
 
@@ -111,6 +113,12 @@ class OfflineFormServiceTest : public testing::ServiceTest {
         .query("SELECT COUNT(DISTINCT Key) AS n FROM " + DynamicLookupTableName::quotedIdentifier(table))
         .at(0)
         .get<std::int64_t>("n");
+  }
+
+  /// A new session with no routes and no requests, for the next case of a table.
+  void freshServer() {
+    server = testing::CannedSession::make();
+    server->install();
   }
 
   std::shared_ptr<DBManager> manager;
@@ -304,6 +312,128 @@ TEST_F(OfflineFormServiceTest, FailuresEndTheDownloadOnceAndUnregisterTheForm) {
   }
 }
 
+// A form that holds stored entries keeps its registration and meta when its lookup data cannot be
+// downloaded again (failed or stopped): it is listed as not refreshed, and its entries still go.
+TEST_F(OfflineFormServiceTest, AFormHoldingEntriesStaysRegisteredNotRefreshedWhenItsDownloadEnds) {
+  struct Case {
+    const char* name;
+    bool holdsEntries;
+    bool terminated;
+  };
+  for (const Case& c : {Case{"failed, with entries", true, false}, Case{"stopped, with entries", true, true},
+                        Case{"failed, without entries", false, false}, Case{"stopped, without entries", false, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string meta = std::string("{\"meta\":") + testing::offlineEntryMeta(kCustomerOnly) + "}";
+    const Form form = testing::offlineEntryForm(kCustomerOnly);
+    ASSERT_TRUE(testing::await(FormOfflineTable(manager).saveFormMetaForOffline(testing::dataOf(meta), form)));
+    testing::await(addComponentForOffline(manager, form.component(), R"({"tile":"blue"})", meta));
+    if (c.holdsEntries) {
+      testing::await(FormOfflineTable(manager).insertRecord(
+          testing::offlineEntryWith(form, "Title", InputValues::textFieldValue("kept"))));
+    }
+    server->on("GET", optionsPath("Customer"), Reply::json(200, R"({"code":2945,"message":"No access"})"));
+    auto recorder = std::make_shared<RecordingOfflineDelegate>();
+    auto service = std::make_shared<OfflineFormService>(form, recorder);
+    if (c.terminated) service->terminate();
+    service->getDynamicLookupFields();
+    ASSERT_TRUE(recorder->waitForEnd(testing::kSettleTimeout));
+    // As the host finds it on the report.
+    const bool registeredWhenReported = registered();
+    const auto unsynced = testing::await(getUnsyncedComponents(manager));
+    CustomQueue::dispatchQueue().sync([] {});
+    RecordingOfflineDelegate::drainMainQueue();
+    EXPECT_EQ(recorder->events().back(), c.terminated ? "terminated" : "failed");
+
+    EXPECT_EQ(registeredWhenReported, c.holdsEntries);
+    EXPECT_EQ(unsynced.size(), c.holdsEntries ? 1u : 0u);
+    if (c.holdsEntries && !unsynced.empty()) {
+      EXPECT_EQ(unsynced[0].linkName(), "lead");
+      EXPECT_EQ(unsynced[0].uiJson(), R"({"tile":"blue"})");
+      EXPECT_TRUE(unsynced[0].isOfflineCaptable());
+      EXPECT_EQ(testing::await(manager->getOfflineCompoentMetaJson("acme", "crm", "lead")), testing::dataOf(meta));
+    }
+    // The form's meta and entry tables stay either way (removing them is the host's call).
+    EXPECT_EQ(testing::await(fetchComponentMeta(manager, form.component())).first, testing::dataOf(meta));
+
+    if (c.holdsEntries) {
+      // The pending entry is still sent, and goes once accepted.
+      server->on("POST", testing::kLeadSubmitPath,
+                 [](const CannedRequest& request) { return testing::bulkReplyFor(request.bodyString()); });
+      testing::runSync(manager);
+      std::vector<std::string> sent;
+      for (const auto& request : server->requests()) {
+        if (request.method == "POST") {
+          for (const auto& title : testing::bulkTitles(request)) sent.push_back(title);
+        }
+      }
+      EXPECT_EQ(sent, std::vector<std::string>{"kept"});
+      EXPECT_EQ(rowsIn(testing::kMain), 0);
+    }
+    testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+    // Gone already (the form held no entries) is no matter.
+    testing::await(deleteComponent(manager, form.component()).recover([](const Error&) {}));
+    freshServer();
+  }
+}
+
+// A server that ignores "limit", or never stops sending full pages, fills no disk: past its bounds
+// a field's download fails, its table goes, and a form holding entries stays registered.
+TEST_F(OfflineFormServiceTest, ALookupDownloadStopsAtItsBoundsAndDropsTheFieldsTable) {
+  const std::int64_t everLarger = 1'000'000'000;
+  struct Case {
+    const char* name;
+    std::int64_t rowLimit;
+    std::int64_t rowsPerPage;  // asked for "limit" + 1 rows: what a full page holds
+    std::vector<std::int64_t> starts;
+    std::string message;
+    bool holdsEntries;
+  };
+  const std::vector<Case> cases{
+      {"pages of twice the limit", OfflineDynamicLookupAPIService::defaultRowLimit, 20000, {0},
+       "Lookup data exceed 10001 rows", false},
+      {"pages of twice the limit, a form with entries", OfflineDynamicLookupAPIService::defaultRowLimit, 20000, {0},
+       "Lookup data exceed 10001 rows", true},
+      {"full pages without end", 25000, 10001, {0, 10001, 20002}, "Lookup data exceed 25000 rows", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OfflineDynamicLookupAPIService::setRowLimit(c.rowLimit);
+    const Form form = registeredForm(kCustomerOnly);
+    if (c.holdsEntries) {
+      testing::await(FormOfflineTable(manager).insertRecord(
+          testing::offlineEntryWith(form, "Title", InputValues::textFieldValue("kept"))));
+    }
+    const std::string table = tableOf(form, FieldAccessPath::field("Customer"));
+    server->on("GET", optionsPath("Customer"), [rows = c.rowsPerPage](const CannedRequest& request) {
+      return Reply::text(200, testing::lookupOptionsPage({"Key", "Name"}, everLarger, queryNumber(request, "from"),
+                                                         rows - 1, [](std::int64_t i) {
+                                                           return std::vector<std::string>{"K" + std::to_string(i),
+                                                                                           "N"};
+                                                         }));
+    });
+    auto recorder = std::make_shared<RecordingOfflineDelegate>();
+    auto service = std::make_shared<OfflineFormService>(form, recorder);
+    service->getDynamicLookupFields();
+    ASSERT_TRUE(recorder->waitForEnd(testing::kWorkTimeout));
+    const std::int64_t rowsWhenReported = rowsIn(table);
+    const bool registeredWhenReported = registered();
+    CustomQueue::dispatchQueue().sync([] {});
+    RecordingOfflineDelegate::drainMainQueue();
+
+    EXPECT_EQ(recorder->events(), (std::vector<std::string>{"started 1", "failed"}));
+    EXPECT_EQ(recorder->errors(), std::vector<Error>{Error(FormError::offlineError(c.message))});
+    EXPECT_EQ(startsAskedFor("Customer"), c.starts);
+    EXPECT_EQ(rowsWhenReported, -1);
+    EXPECT_EQ(rowsIn(table), -1);
+    EXPECT_EQ(registeredWhenReported, c.holdsEntries);
+    testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+    // Gone already (the form held no entries) is no matter.
+    testing::await(deleteComponent(manager, form.component()).recover([](const Error&) {}));
+    freshServer();
+  }
+  OfflineDynamicLookupAPIService::setRowLimit(OfflineDynamicLookupAPIService::defaultRowLimit);
+}
+
 TEST_F(OfflineFormServiceTest, TerminatedBeforeItStartsStoresNothingAndReportsOnce) {
   const Form form = registeredForm(kDownloadLookupFields);
   auto service = std::make_shared<OfflineFormService>(form, delegate);
@@ -382,6 +512,18 @@ TEST_F(OfflineFormServiceTest, DeletingTheTablesOfAFormWithoutLookupsDropsItsEnt
   EXPECT_FALSE(manager->db().tableExists(testing::kChild));
   // Nothing to drop is no failure either.
   testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+}
+
+TEST_F(OfflineFormServiceTest, ATableOfTheLookupsNameThatWasNotMadeForTheFormStays) {
+  // Made for another form, or by nobody the library knows: neither is the form's to drop.
+  const Form form = registeredForm(kCustomerOnly);
+  const std::string table = tableOf(form, FieldAccessPath::field("Customer"));
+  manager->db().execute("CREATE TABLE " + DynamicLookupTableName::quotedIdentifier(table) + " (Key TEXT)");
+  manager->db().execute("INSERT INTO " + DynamicLookupTableName::quotedIdentifier(table) + " VALUES ('kept')");
+  testing::await(OfflineFormService(form, {}).deleteDynamicLookupTable(FieldAccessPath::field("Customer")));
+  testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+  EXPECT_EQ(rowsIn(table), 1);
+  EXPECT_FALSE(manager->db().tableExists(testing::kMain));
 }
 
 TEST_F(OfflineFormServiceTest, AFieldWithoutATableNameCannotBeDropped) {

@@ -22,6 +22,7 @@
 #include "omcore/media/MediaUploadAPIServiceV2.h"
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/OfflineFormErrorResponse.h"
+#include "omcore/offline/internal/OfflineEntriesInFlight.h"
 #include "omcore/offline/internal/OfflineEntryFiles.h"
 #include "omcore/offline/internal/OfflineEntryRows.h"
 #include "omcore/offline/internal/OfflineMediaUpload.h"
@@ -58,6 +59,13 @@ DispatchQueue OfflineSyncQueue::mediaUploadConcurrentQueue() {
 namespace {
 
 using Prepared = std::optional<OfflineFormRecordModel>;
+
+/// An entry of a group as prepared, held for sending while it is prepared (`inFlight` null when it
+/// was not: left to its resubmission, or not prepared).
+struct TakenEntry {
+  Prepared prepared;
+  std::shared_ptr<detail::OfflineEntryInFlight> inFlight;
+};
 
 constexpr auto kRetryDelay = std::chrono::milliseconds(500);
 /// Retries after the first try: three tries in all.
@@ -131,21 +139,51 @@ std::optional<std::pair<Data, std::string>> cellToUpload(const FieldValue& cell,
   return file;
 }
 
-/// The fields of the entry whose main row is `row`, with its child rows read on `db`.
-Restored restoreEntryRows(SQLiteConnection& db, const FormOfflineRecordSync& sync, const SQLRow& row) {
+/// An entry's rows as stored: its main row and the child rows of each subform field of the form,
+/// in field order.
+struct StoredEntryRows {
+  SQLRow main;
+  std::vector<std::vector<SQLRow>> children;
+};
+
+/// The entry's rows, read again in one read transaction, so that an entry rewritten since the run
+/// listed it is sent wholly as its new version, never as the old main row with the new rows.
+/// Nothing when it was deleted meanwhile. Rows only: its files are read after the transaction, so
+/// no other reader of the connection waits for the disk.
+std::optional<StoredEntryRows> readEntryRows(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
+  return db.transaction(TransactionMode::deferred, [&]() -> std::optional<StoredEntryRows> {
+    auto current = db.selectFirst(
+        sync.mainTableName,
+        SQLSelect{.columns = {},
+                  .where = SQLColumn<std::string>(std::string(FormOfflineTable::recordIDColumn)) == sync.mainRecordID,
+                  .orderBy = {},
+                  .limit = std::nullopt,
+                  .offset = std::nullopt});
+    if (!current) return std::nullopt;
+    StoredEntryRows rows{std::move(*current), {}};
+    for (const Field& field : sync.form.fields()) {
+      if (field->fieldType() != FieldType::subForm) continue;
+      rows.children.push_back(detail::offlineChildRows(
+          db, FormOfflineTable::getSubformTableName(sync.mainTableName, *field), sync.mainRecordID));
+    }
+    return rows;
+  });
+}
+
+/// The fields of the entry restored from its rows, its media files read now.
+Restored restoreEntryRows(const FormOfflineRecordSync& sync, const StoredEntryRows& stored) {
   Restored restored;
+  const SQLRow& row = stored.main;
   const std::vector<Field> definition = sync.form.fields().toVector();
   restored.fields =
       detail::restoreStoredFields(definition, row, sync.mainTableName, detail::StoredColumnReading::strict);
-  std::vector<std::vector<SQLRow>> childRows;
+  std::size_t child = 0;
   for (std::size_t index = 0; index < restored.fields.size(); ++index) {
     Field& field = restored.fields[index];
     const FieldType type = field->fieldType();
     if (type == FieldType::subForm) {
-      const auto stored = detail::offlineChildRows(
-          db, FormOfflineTable::getSubformTableName(sync.mainTableName, *field), sync.mainRecordID);
-      field = detail::restoreStoredRows(field, stored, sync.mainTableName, false, detail::StoredColumnReading::strict);
-      childRows.push_back(stored);
+      field = detail::restoreStoredRows(field, stored.children.at(child++), sync.mainTableName, false,
+                                        detail::StoredColumnReading::strict);
       const auto* subForm = field.typeCast<SubFormField>();
       if (subForm == nullptr) continue;
       const auto& rows = subForm->getEntries();
@@ -165,32 +203,32 @@ Restored restoreEntryRows(SQLiteConnection& db, const FormOfflineRecordSync& syn
     }
     if (!detail::isOfflineMediaKind(type)) continue;
     const auto text = row.get<std::optional<std::string>>(FormOfflineTable::getColumnName(*field));
-    const bool stored = text && !text->empty();
-    if (!stored) continue;
+    const bool hasFile = text && !text->empty();
+    if (!hasFile) continue;
     auto upload = mediaToUpload(getValue(field), field->linkName());
     restored.uploads.push_back({index, std::nullopt, std::nullopt, std::move(upload.first), std::move(upload.second)});
   }
-  restored.rowsFingerprint = detail::offlineEntryFingerprint(row, childRows);
+  restored.rowsFingerprint = detail::offlineEntryFingerprint(row, stored.children);
   return restored;
 }
 
 /// The entry restored for sending: strictly, so that a column that cannot be read (a password
-/// that does not open) fails the entry instead of sending it without that value. Its main row is
-/// read again with its child rows in one read transaction: an entry rewritten since the run listed
-/// it is sent wholly as its new version, never as the old main row with the new rows. Nothing when
-/// it was deleted meanwhile.
+/// that does not open) fails the entry instead of sending it without that value. Nothing when it
+/// was deleted before its rows were read, or was deleted or rewritten between reading its rows and
+/// its files: a file gone with it is no fault of the entry, which the next run sends as it is then
+/// (the fingerprint rule of the apply).
 std::optional<Restored> restoreEntry(SQLiteConnection& db, const FormOfflineRecordSync& sync) {
-  return db.transaction(TransactionMode::deferred, [&]() -> std::optional<Restored> {
-    const auto current = db.selectFirst(
-        sync.mainTableName,
-        SQLSelect{.columns = {},
-                  .where = SQLColumn<std::string>(std::string(FormOfflineTable::recordIDColumn)) == sync.mainRecordID,
-                  .orderBy = {},
-                  .limit = std::nullopt,
-                  .offset = std::nullopt});
-    if (!current) return std::nullopt;
-    return restoreEntryRows(db, sync, *current);
-  });
+  auto stored = readEntryRows(db, sync);
+  if (!stored) return std::nullopt;
+  try {
+    return restoreEntryRows(sync, *stored);
+  } catch (const Error&) {
+    const auto now = detail::storedOfflineEntryFingerprint(
+        db, sync.mainTableName, detail::offlineChildTableNames(sync.mainTableName, sync.form.fields().toVector()),
+        sync.mainRecordID);
+    if (now != detail::offlineEntryFingerprint(stored->main, stored->children)) return std::nullopt;
+    throw;
+  }
 }
 
 /// Marks the entry failed with the failure record of "An Error Occurred", in one transaction.
@@ -361,9 +399,10 @@ Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
   } catch (const Error& error) {
     return Promise<void>::rejected(error);
   }
-  std::vector<Promise<Prepared>> preparations;
+  std::vector<Promise<TakenEntry>> preparations;
   preparations.reserve(rows.size());
   Promise<void> previous = Promise<void>::fulfilled();
+  const std::string databasePath = manager_->path();
   for (const SQLRow& row : rows) {
     const std::string recordID = row.get<std::string>(recordIDColumn);
     std::optional<Location> location;
@@ -374,22 +413,38 @@ Promise<void> FormOfflineTable::offlineSubmitModel(const Form& forForm) const {
     }
     FormOfflineRecordSync sync(manager_, forForm, row, tableName, recordID, location);
     // Entries are prepared one after another, so their uploads keep field and entry order.
-    Promise<Prepared> prepared = previous.then(queue, [sync] { return sync.start(); });
-    previous = prepared.map(queue, [](const Prepared&) {});
+    Promise<TakenEntry> prepared = previous.then(queue, [sync, databasePath, queue]() -> Promise<TakenEntry> {
+      auto taken = detail::takeOfflineEntryForSending(databasePath, sync.mainRecordID);
+      // Its resubmission is on its way: the entry is left to it, neither sent nor marked.
+      if (!taken) return Promise<TakenEntry>::fulfilled(TakenEntry{});
+      return sync.start().map(queue, [taken](const Prepared& entry) {
+        if (!entry) taken->release();  // not sent: nothing to wait for
+        return TakenEntry{entry, entry ? taken : nullptr};
+      });
+    });
+    previous = prepared.map(queue, [](const TakenEntry&) {});
     preparations.push_back(std::move(prepared));
   }
   std::vector<Promise<void>> groups;
   const auto manager = manager_;
   for (std::size_t start = 0; start < preparations.size(); start += kOfflineBulkSubmitLimit) {
     const std::size_t end = std::min(preparations.size(), start + kOfflineBulkSubmitLimit);
-    std::vector<Promise<Prepared>> group(preparations.begin() + static_cast<std::ptrdiff_t>(start),
-                                         preparations.begin() + static_cast<std::ptrdiff_t>(end));
-    groups.push_back(all(std::move(group)).then(queue, [manager, forForm](const std::vector<Prepared>& prepared) {
+    std::vector<Promise<TakenEntry>> group(preparations.begin() + static_cast<std::ptrdiff_t>(start),
+                                           preparations.begin() + static_cast<std::ptrdiff_t>(end));
+    groups.push_back(all(std::move(group)).then(queue, [manager, forForm, queue](const std::vector<TakenEntry>& taken) {
+      std::vector<Prepared> prepared;
+      std::vector<std::shared_ptr<detail::OfflineEntryInFlight>> inFlight;
       std::vector<std::optional<std::string>> fingerprints;
-      for (const Prepared& entry : prepared) {
-        if (entry) fingerprints.push_back(entry->rowsFingerprint);
+      for (const TakenEntry& entry : taken) {
+        prepared.push_back(entry.prepared);
+        if (entry.inFlight) inFlight.push_back(entry.inFlight);
+        if (entry.prepared) fingerprints.push_back(entry.prepared->rowsFingerprint);
       }
-      return submitOfflineSubmitModel(manager, offlineSubmitModels(forForm, prepared).front(), fingerprints);
+      // The group's entries are let go once its reply is applied (or it failed).
+      return submitOfflineSubmitModel(manager, offlineSubmitModels(forForm, prepared).front(), fingerprints)
+          .always(queue, [inFlight] {
+            for (const auto& entry : inFlight) entry->release();
+          });
     }));
   }
   return allSettled(groups);
@@ -513,7 +568,8 @@ void FormOfflineHandler::syncOfflineRecords(std::function<void()> completion) co
   if (!submissionInProgress().compare_exchange_strong(expected, true)) return;
   const auto manager = dbManager;
   const auto queue = OfflineSyncQueue::customQueue();
-  fetchAvailableFormsInOffline(manager)
+  // The forms' own entry tables, as recorded: never a saved report's records table.
+  fetchFormsWithEntryTables(manager)
       .then(queue,
             [manager](const std::vector<FormInfo>& forms) {
               std::vector<Promise<void>> chains;

@@ -59,8 +59,10 @@ inline constexpr std::size_t kOfflineBulkSubmitLimit = 10;
 OMCORE_API std::vector<OfflineSubmitModel> offlineSubmitModels(
     const Form& form, const std::vector<std::optional<OfflineFormRecordModel>>& prepared);
 
-/// Prepares one stored entry for sending: restores its main row and its subform rows (read now,
-/// their fingerprint kept with the model) into a copy of the form over the entry store's decoders, then uploads its media files one at a time, in
+/// Prepares one stored entry for sending: restores its main row and its subform rows (read now in
+/// one read transaction, their fingerprint kept with the model; its media files are read after
+/// that transaction) into a copy of the form over the entry store's decoders, then uploads its
+/// media files one at a time, in
 /// field order (a subform's cells row by row, column by column), and points each field or cell at
 /// the uploaded file.
 ///
@@ -70,6 +72,8 @@ OMCORE_API std::vector<OfflineSubmitModel> offlineSubmitModels(
 /// that value. An entry that cannot be prepared (such a column, a media file that is missing or
 /// cannot be read, an upload that fails, a subform whose rows cannot be read) is marked failed
 /// (status 2, the failure record of "An Error Occurred") and stays stored, and `start()` answers
+/// nothing; unless the entry was deleted or rewritten after its rows were read (a file gone with
+/// it is then no fault of the entry): it is left as it is now, not marked, and `start()` answers
 /// nothing. `start()` never rejects.
 ///
 /// Nothing waits: the steps follow each other through promises. Uploads of the whole process go
@@ -100,7 +104,9 @@ class OMCORE_API FormOfflineRecordSync {
 
 /// The synchronisation of every form kept offline.
 ///
-/// A run reads the forms kept offline; for each form with stored entries (all at once) it rebuilds
+/// A run reads the forms kept offline that hold an entry table of their own, as recorded when the
+/// table was made (`fetchFormsWithEntryTables`: never a saved report, whatever its names); for
+/// each form with stored entries (all at once) it rebuilds
 /// the form from its stored meta, reads the entries' main rows once (each entry's child rows as it
 /// is prepared), prepares the entries one after another
 /// (`FormOfflineRecordSync`), and sends them in bulk submits of at most ten, each group as soon as
@@ -112,6 +118,11 @@ class OMCORE_API FormOfflineRecordSync {
 /// called. A run ends when every form's chain has settled (a failing form does not cut the others
 /// short), then calls its completion once, on the promise library's default queue. Failures of a
 /// form go to the diagnostics ("offline").
+///
+/// An entry is sent by one sender at a time: a group holds its entries from their preparation until
+/// its reply is applied (a resubmission of one of them, `OfflineServices::submitFailedEntry`, is
+/// refused meanwhile), and an entry whose resubmission is on its way is left to it (neither sent
+/// nor marked).
 class OMCORE_API FormOfflineHandler {
  public:
   explicit FormOfflineHandler(std::shared_ptr<DBManager> dbManager = nullptr);

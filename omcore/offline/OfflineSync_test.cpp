@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -459,6 +462,93 @@ TEST_F(OfflineSyncTest, AnEntryChangedBeforeItIsPreparedIsSentWhollyAsItsNewVers
     EXPECT_TRUE(storedIDs().empty());
     EXPECT_EQ(status(changed), std::nullopt);
   }
+}
+
+// An entry's rows are read in a read transaction; its media files only after it, so that no other
+// reader of the connection waits for the disk.
+TEST_F(OfflineSyncTest, AnotherReaderGoesOnWhileAnEntrysMediaFileIsRead) {
+  answerBulk();
+  answerUploads();
+  const std::string id = store("held", true);
+  testing::Latch reading;
+  testing::Latch release;
+  std::atomic<bool> first{true};
+  detail::setOfflineStoreStepHook([&](std::string_view step) {
+    if (step != "media read" || !first.exchange(false)) return;
+    reading.countDown();
+    EXPECT_TRUE(release.waitFor(testing::kSettleTimeout));
+  });
+  auto [synced, ended] = Promise<void>::pending();
+  FormOfflineHandler(manager).syncOfflineRecords([ended = ended] { ended.fulfill(); });
+  ASSERT_TRUE(reading.waitFor(testing::kSettleTimeout));
+
+  auto counted = std::async(std::launch::async, [this] { return manager->db().count(kMain); });
+  const bool readMeanwhile = counted.wait_for(testing::kSettleTimeout / 2) == std::future_status::ready;
+  release.countDown();
+  EXPECT_TRUE(readMeanwhile);
+  EXPECT_EQ(counted.get(), 1);
+  await(synced);
+  EXPECT_EQ(testing::bulkTitles(requestsTo(kLeadSubmitPath).at(0)), std::vector<std::string>{"held"});
+  EXPECT_EQ(status(id), std::nullopt);
+}
+
+// A file that went between reading an entry's rows and its files, with the entry deleted or
+// rewritten, is no fault of the entry: it is not marked failed, and a rewritten one goes next run.
+TEST_F(OfflineSyncTest, AnEntryChangedWhileItsFilesAreReadIsLeftToTheNextRun) {
+  answerBulk();
+  answerUploads();
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& id)> change;
+    std::optional<std::int64_t> statusAfter;
+    std::vector<std::string> sentNext;
+  };
+  const std::vector<Case> cases{
+      {"rewritten with new media",
+       [&](const std::string& id) {
+         await(FormOfflineTable(manager).updateRecord(id, kMain, testing::offlineEntry(form, "after", true).fields().toVector()));
+       },
+       0,
+       {"after"}},
+      {"deleted", [&](const std::string& id) { await(FormOfflineTable(manager).deleteRecord(id, form)); }, std::nullopt, {}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::size_t before = requestsTo(kLeadSubmitPath).size();
+    const std::string id = store("before", true);
+    std::atomic<bool> first{true};
+    detail::setOfflineStoreStepHook([&](std::string_view step) {
+      if (step == "media read" && first.exchange(false)) test.change(id);
+    });
+    testing::runSync(manager);
+    detail::setOfflineStoreStepHook(nullptr);
+    EXPECT_EQ(requestsTo(kLeadSubmitPath).size(), before);
+    EXPECT_EQ(status(id), test.statusAfter);
+    testing::runSync(manager);
+    const auto submits = requestsTo(kLeadSubmitPath);
+    if (test.sentNext.empty()) {
+      EXPECT_EQ(submits.size(), before);
+    } else {
+      ASSERT_EQ(submits.size(), before + 1);
+      EXPECT_EQ(testing::bulkTitles(submits[before]), test.sentNext);
+    }
+    EXPECT_TRUE(storedIDs().empty());
+  }
+}
+
+// A stored file that is no regular file (a FIFO) is refused without being opened for a blocking
+// read: the run goes on, the entry fails.
+TEST_F(OfflineSyncTest, AFifoInPlaceOfAStoredFileNeitherHoldsTheRunNorIsSent) {
+  answerBulk();
+  answerUploads();
+  const std::string id = store("fifo", true);
+  const auto photo = rows(kMain).at(0).get<std::string>(FormOfflineTable::getColumnName(**form.getField("Photo")));
+  const auto path = FileLocations::documentsDirectory() / photo;
+  ASSERT_TRUE(std::filesystem::remove(path));
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  testing::runSync(manager);
+  EXPECT_TRUE(requestsTo(kLeadSubmitPath).empty());
+  EXPECT_EQ(status(id), 2);
 }
 
 TEST_F(OfflineSyncTest, StoredSubformRowsAreSentWithoutTheDefinitionsBlankRows) {

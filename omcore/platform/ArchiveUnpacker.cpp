@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "omcore/platform/ContainedPaths.h"
+#include "omcore/platform/FileTrees.h"
 #include "omcore/platform/TaggedUnion.h"
 
 namespace omcore {
@@ -43,6 +47,31 @@ bool namesTheDestination(std::string_view name) {
   return name.empty() || name == ".";
 }
 
+// No file system takes a longer name part.
+constexpr std::size_t kMaximumNamePartLength = 255;
+
+// The folders the entries so far name or imply, each once: a tree of name parts, so that what it
+// holds is bounded by the entry limit times the longest name part.
+class ImpliedFolders {
+ public:
+  // Adds the folders an entry names or implies (all its parts but the last, and the last too when
+  // the entry is a folder) and answers how many of them are new.
+  std::uint64_t add(const std::vector<std::string>& parts, bool isFolder) {
+    std::uint64_t added = 0;
+    std::size_t folder = 0;  // the destination
+    const std::size_t count = isFolder ? parts.size() : parts.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      auto [at, inserted] = children_.try_emplace({folder, parts[i]}, children_.size() + 1);
+      if (inserted) ++added;
+      folder = at->second;
+    }
+    return added;
+  }
+
+ private:
+  std::map<std::pair<std::size_t, std::string>, std::size_t> children_;
+};
+
 }  // namespace
 
 void unpackZipArchive(const fs::path& archive, const fs::path& givenDestination, const ArchiveLimits& limits) {
@@ -64,16 +93,19 @@ void unpackZipArchive(const fs::path& archive, const fs::path& givenDestination,
     fail(ArchiveError::Case::unreadable, "", archiveText(reader.get()));
   }
 
-  std::uint64_t entries = 0;
+  std::uint64_t entries = 0;  // every header, a repeated one too
+  std::uint64_t items = 0;    // files, and folders named or implied, each folder once
   std::uint64_t unpacked = 0;
+  ImpliedFolders folders;
+  auto tooMany = [&limits] {
+    fail(ArchiveError::Case::tooManyEntries, "", "more than " + std::to_string(limits.maximumEntries) + " entries");
+  };
   for (;;) {
     struct archive_entry* entry = nullptr;
     const int header = archive_read_next_header(reader.get(), &entry);
     if (header == ARCHIVE_EOF) break;
     if (header != ARCHIVE_OK && header != ARCHIVE_WARN) fail(ArchiveError::Case::unreadable, "", archiveText(reader.get()));
-    if (++entries > limits.maximumEntries) {
-      fail(ArchiveError::Case::tooManyEntries, "", "more than " + std::to_string(limits.maximumEntries) + " entries");
-    }
+    if (++entries > limits.maximumEntries) tooMany();
     const char* rawName = archive_entry_pathname(entry);
     const std::string name = rawName != nullptr ? rawName : "";
     const auto type = archive_entry_filetype(entry);
@@ -84,6 +116,23 @@ void unpackZipArchive(const fs::path& archive, const fs::path& givenDestination,
     if (type == AE_IFDIR && namesTheDestination(name)) continue;
     const auto target = containedPath(destination, name);
     if (!target) fail(ArchiveError::Case::unsafeEntry, name, "the name leaves the destination");
+
+    // Depth is bounded before anything is made, so that every tree an archive leaves can be walked
+    // and removed cheaply; each folder an entry names or implies counts as an entry, once.
+    std::vector<std::string> parts;
+    for (const auto& part : target->lexically_relative(destination)) {
+      if (part.empty()) continue;  // what a folder's trailing "/" leaves
+      if (parts.size() == limits.maximumPathComponents) {
+        fail(ArchiveError::Case::unsafeEntry, name,
+             "more than " + std::to_string(limits.maximumPathComponents) + " name parts");
+      }
+      if (part.native().size() > kMaximumNamePartLength) {
+        fail(ArchiveError::Case::unsafeEntry, name, "a name part longer than 255 bytes");
+      }
+      parts.push_back(part.native());
+    }
+    items += folders.add(parts, type == AE_IFDIR) + (type == AE_IFDIR ? 0 : 1);
+    if (items > limits.maximumEntries) tooMany();
 
     // What the archive declares is refused before anything of the entry is written; what it really
     // unpacks is counted as it comes.
@@ -137,21 +186,21 @@ std::optional<Error> checkUnpackedFolder(const fs::path& folder) {
   };
   struct stat top {};
   if (::lstat(folder.c_str(), &top) != 0 || !S_ISDIR(top.st_mode)) return unexpected(folder, "no folder");
-  const fs::path base = folder.lexically_normal();
-  std::error_code error;
-  fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
-  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-    const fs::path& path = walk->path();
-    const fs::path inside = path.lexically_normal().lexically_relative(base);
-    if (inside.empty() || *inside.begin() == "." || *inside.begin() == "..") return unexpected(path, "outside the folder");
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return unexpected(path, std::strerror(errno));
-    if (S_ISLNK(info.st_mode)) return unexpected(path, "a symbolic link");
-    if (S_ISDIR(info.st_mode)) continue;
-    if (!S_ISREG(info.st_mode)) return unexpected(path, "neither a file nor a folder");
-    if (info.st_nlink != 1) return unexpected(path, "a file with another name elsewhere");
-  }
-  if (error) return unexpected(folder, error.message());
+  std::optional<Error> refused;
+  const auto failure = walkTree(folder, [&](const TreeItem& item) {
+    const auto& mode = item.info.st_mode;
+    if (S_ISDIR(mode)) return TreeWalkStep::proceed;
+    if (S_ISLNK(mode)) {
+      refused = unexpected(folder / item.relative, "a symbolic link");
+    } else if (!S_ISREG(mode)) {
+      refused = unexpected(folder / item.relative, "neither a file nor a folder");
+    } else if (item.info.st_nlink != 1) {
+      refused = unexpected(folder / item.relative, "a file with another name elsewhere");
+    }
+    return refused ? TreeWalkStep::stop : TreeWalkStep::proceed;
+  });
+  if (refused) return refused;
+  if (failure) return unexpected(failure->path, errorDescription(*failure));
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "omcore/platform/ContainedPaths.h"
+#include "omcore/platform/FileTrees.h"
 #include "testing/Await.h"
 #include "testing/TempDir.h"
 #include "testing/TestArchives.h"
@@ -71,6 +72,11 @@ class Unpacking : public ::testing::Test {
   }
 
   fs::path destination() const { return root / "unpacked"; }
+
+  static void removeTreeOrFail(const fs::path& path) {
+    const auto failure = removeTree(path);
+    ASSERT_FALSE(failure) << errorDescription(*failure);
+  }
   fs::path archive() const { return root / "archive.zip"; }
 
   void writeArchive(const std::vector<std::uint8_t>& bytes) const {
@@ -151,6 +157,56 @@ TEST_F(Unpacking, LimitsCountEntriesAndUnpackedBytes) {
   ASSERT_TRUE(failure && failure->is<ArchiveError>()) << testing::describe(failure);
   EXPECT_EQ(failure->as<ArchiveError>().kind, ArchiveError::Case::tooLarge);
   EXPECT_EQ(failure->as<ArchiveError>().path, "b");
+}
+
+// "a/a/.../a" with `parts` name parts.
+std::string nameOfParts(std::size_t parts, const std::string& last = "f") {
+  std::string name;
+  for (std::size_t i = 1; i < parts; ++i) name += "a/";
+  return name + last;
+}
+
+TEST_F(Unpacking, DepthAndImpliedFoldersAreBoundedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    ArchiveLimits limits;
+    std::optional<ArchiveError::Case> expected;  // nothing: unpacked
+  };
+  const std::vector<Case> cases = {
+      {"64 parts", {ZipEntry::file(nameOfParts(64), "x")}, {}, std::nullopt},
+      {"65 parts", {ZipEntry::file(nameOfParts(65), "x")}, {}, ArchiveError::Case::unsafeEntry},
+      {"a folder of 65 parts", {ZipEntry::folder(nameOfParts(65) + "/")}, {}, ArchiveError::Case::unsafeEntry},
+      {"1,500 parts", {ZipEntry::file(nameOfParts(1500), "x")}, {}, ArchiveError::Case::unsafeEntry},
+      {"a part of 256 bytes", {ZipEntry::file("a/" + std::string(256, 'n'), "x")}, {}, ArchiveError::Case::unsafeEntry},
+      {"9 implied folders and the file", {ZipEntry::file(nameOfParts(10), "x")}, {10, 1024}, std::nullopt},
+      {"10 implied folders and the file", {ZipEntry::file(nameOfParts(11), "x")}, {10, 1024},
+       ArchiveError::Case::tooManyEntries},
+      {"shared folders count once",
+       {ZipEntry::file("a/b/x", "1"), ZipEntry::file("a/b/y", "2")}, {4, 1024}, std::nullopt},
+      {"a folder named and implied counts once",
+       {ZipEntry::folder("a/"), ZipEntry::folder("a/b/"), ZipEntry::file("a/b/x", "1")}, {3, 1024}, std::nullopt},
+      {"a folder named and implied counts once, one over",
+       {ZipEntry::file("a/b/x", "1"), ZipEntry::folder("a/b/"), ZipEntry::file("a/y", "2")}, {3, 1024},
+       ArchiveError::Case::tooManyEntries},
+      {"shared folders count once, one over",
+       {ZipEntry::file("a/b/x", "1"), ZipEntry::file("a/b/y", "2")}, {3, 1024}, ArchiveError::Case::tooManyEntries},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    removeTreeOrFail(destination());
+    fs::create_directory(destination());
+    const auto failure = unpack(c.entries, c.limits);
+    if (!c.expected) {
+      EXPECT_FALSE(failure) << testing::describe(failure);
+      continue;
+    }
+    ASSERT_TRUE(failure && failure->is<ArchiveError>()) << testing::describe(failure);
+    EXPECT_EQ(failure->as<ArchiveError>().kind, *c.expected) << failure->description();
+    if (c.entries.size() == 1) {
+      EXPECT_TRUE(fs::is_empty(destination())) << "nothing of the entry is written";
+    }
+  }
 }
 
 TEST_F(Unpacking, AnEntryOfAGigabyteIsRefusedBeforeItFillsTheDisk) {

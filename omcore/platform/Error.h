@@ -60,10 +60,23 @@ struct ErrorBoxBase {
   mutable std::string whatText;
 };
 
+/// A standard exception carried as an error (`std::runtime_error`, a host's own exception type).
+template <class E>
+concept StandardException = std::derived_from<E, std::exception>;
+
+struct NoExceptionText {};
+
 template <class E>
 struct ErrorBox final : ErrorBoxBase {
   E stored;
+  /// A standard exception's `what()`, read from the object the error was made from: the stored
+  /// copy has only the static type, and a `std::exception` copied from a `std::runtime_error` (as in
+  /// `catch (const std::exception& e)`) has lost the text. Other types have no text to keep.
+  [[no_unique_address]] std::conditional_t<StandardException<E>, std::string, NoExceptionText> exceptionText;
   explicit ErrorBox(E e) : stored(std::move(e)) {}
+  ErrorBox(const E& e, std::string whatText)
+    requires StandardException<E>
+      : stored(e), exceptionText(std::move(whatText)) {}
   const std::type_info& type() const noexcept override { return typeid(E); }
   const void* value() const noexcept override { return &stored; }
   bool equals(const ErrorBoxBase& other) const override {
@@ -77,6 +90,9 @@ struct ErrorBox final : ErrorBoxBase {
   std::string description() const override {
     if constexpr (HasErrorDescription<E>) {
       return errorDescription(stored);
+    } else if constexpr (StandardException<E>) {
+      // The exception's own text; its type's name only when it has none.
+      return exceptionText.empty() ? exported::demangledTypeName(typeid(E)) : exceptionText;
     } else {
       return exported::demangledTypeName(typeid(E));
     }
@@ -103,7 +119,8 @@ inline std::string errorDescription(const UsageError& e) { return e.message; }
 ///     if (err.is<URLError>() && err.as<URLError>().code == URLError::networkConnectionLost) ...
 ///
 /// Any copyable type can be carried. Equality uses the carried type's operator== when it has one.
-/// A readable text comes from an ADL-visible `errorDescription(const E&)`, or the type's name.
+/// A readable text comes from an ADL-visible `errorDescription(const E&)`, for a standard exception
+/// from its `what()`, or else the type's name.
 ///
 /// It is a `std::exception` whose `what()` is that text, so a host may catch it with its other
 /// exceptions, and one that nobody catches names itself as the process ends. Catch it as `Error`
@@ -111,9 +128,16 @@ inline std::string errorDescription(const UsageError& e) { return e.message; }
 class [[nodiscard]] OMCORE_API Error : public std::exception {
  public:
   template <class E>
-    requires detail::CarriableError<E>
+    requires(detail::CarriableError<E> && !detail::StandardException<std::decay_t<E>>)
   Error(E value)  // NOLINT(google-explicit-constructor): errors convert implicitly, as they do in the API.
       : box_(std::make_shared<const detail::ErrorBox<std::decay_t<E>>>(std::move(value))) {}
+
+  /// A standard exception, taken by reference so that its `what()` is read before the copy: one
+  /// passed as `const std::exception&` keeps the text of the exception it refers to.
+  template <class E>
+    requires(detail::CarriableError<E> && detail::StandardException<std::decay_t<E>>)
+  Error(const E& exception)  // NOLINT(google-explicit-constructor): as above.
+      : box_(std::make_shared<const detail::ErrorBox<std::decay_t<E>>>(exception, whatTextOf(exception))) {}
 
   Error(const Error&) = default;
   Error(Error&&) noexcept = default;
@@ -164,6 +188,11 @@ class [[nodiscard]] OMCORE_API Error : public std::exception {
   }
 
  private:
+  static std::string whatTextOf(const std::exception& exception) {
+    const char* text = exception.what();
+    return text != nullptr ? std::string(text) : std::string();
+  }
+
   std::shared_ptr<const detail::ErrorBoxBase> box_;
 };
 

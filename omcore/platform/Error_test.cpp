@@ -74,6 +74,63 @@ TEST(Error, URLErrorDescriptionNamesDomainAndCode) {
   EXPECT_EQ(err.description(), "URLErrorDomain -1005: connection reset");
 }
 
+/// A host's own exception type, with a text of its own.
+struct HostFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// A standard exception that also has a description: the description holds.
+struct DescribedException : std::exception {
+  const char* what() const noexcept override { return "what text"; }
+};
+std::string errorDescription(const DescribedException&) { return "described"; }
+
+/// An exception whose text is empty: its type's name says what it was.
+struct Silent : std::exception {
+  const char* what() const noexcept override { return ""; }
+};
+
+// An error made from a standard exception says what the exception said, and still carries it with
+// its type.
+TEST(Error, MadeFromAStandardExceptionKeepsItsText) {
+  const HostFailure host("the host's token store is locked");
+  const std::exception& byBase = host;  // as a `catch (const std::exception& e)` holds it
+  struct Case {
+    const char* label;
+    Error error;
+    std::string description;
+  };
+  const std::vector<Case> cases = {
+      {"runtime_error", std::runtime_error("text"), "text"},
+      {"invalid_argument", std::invalid_argument("no such option"), "no such option"},
+      {"a host's exception type", host, "the host's token store is locked"},
+      {"by a reference to its base", Error(byBase), "the host's token store is locked"},
+      {"with a description", DescribedException{}, "described"},
+      {"with an empty text", Silent{}, "omcore::(anonymous namespace)::Silent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.error.description(), c.description);
+    EXPECT_EQ(std::string(c.error.what()), c.description);
+  }
+  const Error error = std::runtime_error("text");
+  EXPECT_TRUE(error.is<std::runtime_error>());
+  EXPECT_EQ(std::string(error.as<std::runtime_error>().what()), "text");
+  EXPECT_TRUE(Error(host).is<HostFailure>());
+  EXPECT_TRUE(Error(byBase).is<std::exception>());
+  // Copies share the text; only a copy is equal to a carried type without equality.
+  const Error copy = error;
+  EXPECT_EQ(copy.description(), "text");
+  EXPECT_TRUE(copy == error);
+  EXPECT_FALSE(error == Error(std::runtime_error("text")));
+  // Thrown, a host that catches standard exceptions reads the text.
+  try {
+    throw Error(std::runtime_error("text"));
+  } catch (const std::exception& caught) {
+    EXPECT_EQ(std::string(caught.what()), "text");
+  }
+}
+
 /// What `errorFromCurrentException` makes of what `raise` throws.
 Error caught(const std::function<void()>& raise) {
   try {

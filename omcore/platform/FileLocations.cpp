@@ -245,10 +245,9 @@ std::optional<FileError> writeThroughTemporaryFile(const std::filesystem::path& 
     return error;
   };
 
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    if (::fchmod(fd, existing.st_mode & 07777) != 0) return fail("chmod");
-  }
+  // Owner only, whatever held the name before: the files written here hold the user's data, and
+  // the mode of a file (or of a link's target) at that name says nothing about the new contents.
+  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) return fail("chmod");
   if (!writeAll(fd, contents.data(), contents.size())) return fail("write");
   if (::fsync(fd) != 0) return fail("fsync");
   const int closing = fd;

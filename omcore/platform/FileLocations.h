@@ -76,8 +76,10 @@ OMCORE_API std::string errorDescription(const FileError& error);
 /// Replaces the file at `path` with `contents` so that a reader, or the file after a crash, sees
 /// either the old file whole or the new one whole: the bytes go to a temporary file in the same
 /// folder, are flushed to disk, and the temporary file is renamed over `path`. On any failure the
-/// old file is untouched and the temporary file removed. A new file gets mode 0600; a replaced file
-/// keeps its mode. The folder must exist. Returns the error, or nothing on success.
+/// old file is untouched and the temporary file removed. The file written always has mode 0600,
+/// also where it replaces a file of another mode: its users (snapshot, settings, AR files, file
+/// cache, log) all hold user data. A symbolic link at `path` is replaced by the file, its target
+/// left as it was. The folder must exist. Returns the error, or nothing on success.
 [[nodiscard]] OMCORE_API std::optional<FileError> atomicWrite(const std::filesystem::path& path, const Data& contents);
 
 /// Writes a new file at `path` whole, as `atomicWrite` does, but never replaces one: when a file

@@ -250,15 +250,52 @@ TEST(AtomicWrite, CreatesAndReplacesFiles) {
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   ASSERT_FALSE(atomicWrite(path, dataFromString("second, longer")));
   EXPECT_EQ(readText(path), "second, longer");
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
 
   ASSERT_FALSE(atomicWrite(path, Data{}));
   EXPECT_EQ(readText(path), "");
   EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"settings.bin"});
+}
+
+// The written file is the user's data: owner only, whatever held the name before. A link is
+// replaced by the file; neither its target's mode nor its contents change.
+TEST(AtomicWrite, TheWrittenFileIsOwnerOnlyWhateverHeldTheName) {
+  const struct {
+    const char* name;
+    mode_t before;   // of the file at the name, or of the link's target
+    bool throughLink;
+  } cases[] = {
+      {"a file readable by all", 0644, false},
+      {"a file writable by its group", 0660, false},
+      {"a set-user-id program", 04755, false},
+      {"a set-group-id file", 02640, false},
+      {"a link to a file readable by all", 0644, true},
+      {"a link to a set-user-id program", 04755, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const auto path = dir / "snapshot.json";
+    const auto target = dir / "elsewhere.txt";
+    writeText(c.throughLink ? target : path, "old");
+    ASSERT_EQ(::chmod((c.throughLink ? target : path).c_str(), c.before), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat((c.throughLink ? target : path).c_str(), &info), 0);
+    ASSERT_EQ(info.st_mode & 07777, c.before) << "the system did not take the mode";
+    if (c.throughLink) fs::create_symlink(target, path);
+
+    ASSERT_FALSE(atomicWrite(path, dataFromString("new")));
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(readText(path), "new");
+    if (c.throughLink) {
+      ASSERT_EQ(::stat(target.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.before);
+      EXPECT_EQ(readText(target), "old");
+    }
+  }
 }
 
 TEST(AtomicWrite, AMissingFolderIsAnError) {

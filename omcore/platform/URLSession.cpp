@@ -440,8 +440,8 @@ struct Transfer {
   // The current hop (the request, then each redirect).
   std::string url;
   std::string method;
-  const Data* body = nullptr;  // what this hop sends; null when it sends none
-  std::size_t readOffset = 0;
+  // What this hop sends, read from where its bytes lie; none when it sends nothing.
+  std::optional<HTTPBodySource::Reader> body;
   int redirects = 0;
   bool bodyDropped = false;          // a redirect turned the request into a bodiless GET
   bool credentialsDropped = false;   // a redirect left the first URL's origin
@@ -453,6 +453,7 @@ struct Transfer {
   // Why a callback stopped the transfer, read once curl reports the hop ended.
   bool bodyTooLarge = false;
   bool outOfMemory = false;
+  bool bodyUnreadable = false;  // the request body's reader failed (its error says why)
 
   Clock::time_point lastActivity;
   Clock::duration idleLimit;
@@ -544,20 +545,26 @@ struct Transfer {
 
   static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* context) noexcept {
     auto* self = static_cast<Transfer*>(context);
-    if (self->aborted()) return CURL_READFUNC_ABORT;
-    std::size_t left = self->body->size() - self->readOffset;
-    std::size_t n = std::min(left, size * count);
-    std::copy_n(self->body->data() + self->readOffset, n, buffer);
-    self->readOffset += n;
-    return n;
+    if (self->aborted() || !self->body) return CURL_READFUNC_ABORT;
+    try {
+      // Straight into curl's buffer: a file part is never held beyond it.
+      const std::size_t n = self->body->read(buffer, size * count);
+      if (self->body->error()) {
+        self->bodyUnreadable = true;
+        return CURL_READFUNC_ABORT;
+      }
+      return n;
+    } catch (const std::bad_alloc&) {
+      self->outOfMemory = true;
+      return CURL_READFUNC_ABORT;
+    }
   }
 
   static int onSeek(void* context, curl_off_t offset, int origin) noexcept {
     auto* self = static_cast<Transfer*>(context);
-    if (origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > self->body->size()) {
+    if (origin != SEEK_SET || offset < 0 || !self->body || !self->body->seek(static_cast<std::uint64_t>(offset))) {
       return CURL_SEEKFUNC_CANTSEEK;
     }
-    self->readOffset = static_cast<std::size_t>(offset);
     return CURL_SEEKFUNC_OK;
   }
 
@@ -579,7 +586,7 @@ struct Transfer {
   }
 
   void reportUpload(curl_off_t uploaded) {
-    if (body == nullptr || expectedToSend == 0) return;
+    if (!body || expectedToSend == 0) return;
     auto sent = std::min<std::int64_t>(uploaded, expectedToSend);
     if (sent <= reportedSent) return;
     task->reportBodySent(sent - reportedSent, sent, expectedToSend);
@@ -601,10 +608,16 @@ struct Transfer {
                             request.url);
       }
     }
-    if (method != "HEAD" && (request.httpBody || method == "POST")) {
-      static const Data empty;
-      body = request.httpBody ? &*request.httpBody : &empty;
-      expectedToSend = static_cast<std::int64_t>(body->size());
+    if (method != "HEAD" && (task->bodySource_ || request.httpBody || method == "POST")) {
+      if (task->bodySource_) {
+        body.emplace(*task->bodySource_);
+      } else if (request.httpBody) {
+        // The task's own bytes, shared with it rather than copied (the task outlives the transfer).
+        body.emplace(HTTPBodySource().appendBytes(std::shared_ptr<const Data>(task, &*request.httpBody)));
+      } else {
+        body.emplace(HTTPBodySource());
+      }
+      expectedToSend = static_cast<std::int64_t>(body->length());
     }
     url = request.url;
 
@@ -679,7 +692,7 @@ struct Transfer {
     }
     if (!hasAccept) list = curl_slist_append(list, "Accept:");
     if (!hasExpect) list = curl_slist_append(list, "Expect:");
-    if (body != nullptr && !hasContentType) list = curl_slist_append(list, "Content-Type:");
+    if (body && !hasContentType) list = curl_slist_append(list, "Content-Type:");
     return list;
   }
 
@@ -697,13 +710,13 @@ struct Transfer {
     if (headerList != nullptr) curl_slist_free_all(headerList);
     headerList = list;
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    readOffset = 0;
+    if (body) body->seek(0);
     const char* custom = nullptr;
     if (method == "HEAD") {
       curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (body != nullptr) {
+    } else if (body) {
       curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->length()));
       if (method != "POST") custom = method.c_str();
     } else {
       curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -763,8 +776,8 @@ struct Transfer {
     if ((status == 303 && method != "GET" && method != "HEAD") ||
         ((status == 301 || status == 302) && method == "POST")) {
       method = "GET";
-      if (body != nullptr) bodyDropped = true;
-      body = nullptr;
+      if (body) bodyDropped = true;
+      body.reset();
     }
     if (!credentialsDropped) {
       auto first = originOf(task->originalRequest().url);
@@ -784,6 +797,14 @@ struct Transfer {
     char* effective = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
     std::string finalURL = effective != nullptr ? effective : url;
+    if (bodyUnreadable && body && body->error()) {
+      // The request's body could not be read as it said (a file gone or changed): nothing of the
+      // reply counts, and the reader says why.
+      URLError error = *body->error();
+      error.failingURL = std::move(finalURL);
+      task->finish(std::nullopt, std::nullopt, Error(std::move(error)));
+      return Outcome::finished;
+    }
     if (bodyTooLarge || outOfMemory) {
       // Either way the reply does not fit: what the phone platform reports for a body past its
       // limit. The partial body goes at once rather than with the task.
@@ -1026,9 +1047,10 @@ struct URLSessionTask::Token {};
 struct URLSession::Token {};
 
 URLSessionTask::URLSessionTask(const Token&, std::shared_ptr<detail::SessionCore> session, URLRequest request,
-                               DataTaskCompletion completion)
+                               DataTaskCompletion completion, std::optional<HTTPBodySource> bodySource)
     : identifier_(nextTaskIdentifier.fetch_add(1)),
       request_(std::move(request)),
+      bodySource_(std::move(bodySource)),
       session_(std::move(session)),
       completion_(std::move(completion)) {}
 
@@ -1137,6 +1159,15 @@ std::shared_ptr<URLSessionTask> URLSession::dataTask(URLRequest request, DataTas
 std::shared_ptr<URLSessionTask> URLSession::uploadTask(URLRequest request, Data body, DataTaskCompletion completion) {
   request.httpBody = std::move(body);
   return dataTask(std::move(request), std::move(completion));
+}
+
+std::shared_ptr<URLSessionTask> URLSession::uploadTask(URLRequest request, HTTPBodySource body,
+                                                       DataTaskCompletion completion) {
+  request.httpBody.reset();
+  auto task = std::make_shared<URLSessionTask>(URLSessionTask::Token{}, core_, std::move(request), std::move(completion),
+                                               std::move(body));
+  core_->track(task);
+  return task;
 }
 
 void URLSession::invalidateAndCancel() {

@@ -14,6 +14,7 @@
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
+#include "omcore/platform/HTTPBodySource.h"
 
 namespace omcore {
 
@@ -104,7 +105,7 @@ class OMCORE_API URLSessionTask : public std::enable_shared_from_this<URLSession
 
   struct Token;  // lets only the session construct tasks
   OMCORE_HIDDEN URLSessionTask(const Token&, std::shared_ptr<detail::SessionCore> session, URLRequest request,
-                 DataTaskCompletion completion);
+                 DataTaskCompletion completion, std::optional<HTTPBodySource> bodySource = std::nullopt);
 
  private:
   friend struct detail::Transfer;
@@ -115,6 +116,8 @@ class OMCORE_API URLSessionTask : public std::enable_shared_from_this<URLSession
 
   const std::uint64_t identifier_;
   const URLRequest request_;
+  /// The body of an upload task sent from where its bytes lie (instead of `request_.httpBody`).
+  const std::optional<HTTPBodySource> bodySource_;
   const std::shared_ptr<detail::SessionCore> session_;
   DataTaskCompletion completion_;  // moved out when finishing
 
@@ -151,6 +154,10 @@ class OMCORE_API URLSession : public std::enable_shared_from_this<URLSession> {
   std::shared_ptr<URLSessionTask> dataTask(URLRequest request, DataTaskCompletion completion);
   /// A task that sends `body` as the request body (it replaces request.httpBody).
   std::shared_ptr<URLSessionTask> uploadTask(URLRequest request, Data body, DataTaskCompletion completion);
+  /// A task that sends `body` as the request body, read from where its bytes lie as they go out (it
+  /// replaces request.httpBody): a file's bytes are never all in memory. A file that cannot be read
+  /// as the body said fails the task with the reader's `URLError`.
+  std::shared_ptr<URLSessionTask> uploadTask(URLRequest request, HTTPBodySource body, DataTaskCompletion completion);
 
   /// Cancels every task of the session that has not completed yet.
   void invalidateAndCancel();

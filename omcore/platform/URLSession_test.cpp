@@ -297,6 +297,77 @@ TEST(URLSessionUpload, ProgressIsMonotonicAndReachesTheWhole) {
   EXPECT_EQ(recorder->snapshot().size(), seenAtCompletion.size()) << "no progress after the completion";
 }
 
+TEST(URLSessionUpload, ABodyFromAFileArrivesWholeAndIsSentAgainAfterA307) {
+  // The file's bytes go from the file to the connection: what arrives is the file between the
+  // bytes held in memory, on the first hop and on the hop a 307 sends the body to again.
+  testing::TempDir dir;
+  std::string file(5 * 1024 * 1024 + 3, '\0');
+  for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>((i * 7919) >> 3);
+  std::ofstream(dir / "upload.bin", std::ios::binary) << file;
+  FakePlatformServer server;
+  server.on("POST", "/old", Reply::redirect(307, "/new"));
+  server.on("POST", "/new", Reply::text(201, "stored"));
+  auto recorder = std::make_shared<ProgressRecorder>();
+  auto session = URLSession::make({}, recorder);
+
+  HTTPBodySource body;
+  body.appendBytes(dataFromString("head\r\n")).appendFile(dir / "upload.bin", file.size()).appendBytes(dataFromString("\r\ntail"));
+  URLRequest request(server.url("/old"));
+  request.httpMethod = "POST";
+  request.httpBody = dataFromString("replaced by the body");
+  Completion completion;
+  session->uploadTask(request, body, completion.handler())->resume();
+  const Outcome outcome = completion.wait();
+  ASSERT_FALSE(outcome.error) << outcome.error->what();
+  EXPECT_EQ(outcome.response->statusCode, 201);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& received : requests) {
+    EXPECT_EQ(received.header("Content-Length"), std::to_string(body.length())) << received.path;
+    EXPECT_TRUE(stringFromData(received.body) == "head\r\n" + file + "\r\ntail") << received.path;
+  }
+  drain(*session);
+  ASSERT_FALSE(recorder->snapshot().empty());
+  EXPECT_EQ(recorder->snapshot().back().total, static_cast<std::int64_t>(body.length()));
+  EXPECT_EQ(recorder->snapshot().back().expected, static_cast<std::int64_t>(body.length()));
+}
+
+TEST(URLSessionUpload, ABodyWhoseFileIsGoneOrChangedFailsWithTheReadersError) {
+  testing::TempDir dir;
+  std::ofstream(dir / "f", std::ios::binary) << std::string(100000, 'f');
+  FakePlatformServer server;
+  server.on("POST", "/up", Reply::text(200, "stored"));
+  auto session = URLSession::make();
+  struct Case {
+    std::string name;
+    std::filesystem::path file;
+    std::uint64_t length;
+    long code;
+  };
+  const std::vector<Case> cases = {
+      {"gone", dir / "missing", 100000, URLError::fileDoesNotExist},
+      {"shorter", dir / "f", 100001, URLError::cannotOpenFile},
+      {"longer", dir / "f", 99999, URLError::cannotOpenFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HTTPBodySource body;
+    body.appendBytes(dataFromString("x")).appendFile(c.file, c.length);
+    URLRequest request(server.url("/up"));
+    request.httpMethod = "POST";
+    Completion completion;
+    session->uploadTask(request, body, completion.handler())->resume();
+    const Outcome outcome = completion.wait();
+    EXPECT_EQ(outcome.errorCode(), c.code);
+    EXPECT_FALSE(outcome.response);
+    EXPECT_EQ(completion.calls(), 1);
+  }
+  // Whatever the server saw, it never saw a whole body of the length announced.
+  for (const auto& received : server.requests()) {
+    EXPECT_NE(std::to_string(received.body.size()), received.header("Content-Length").value_or(""));
+  }
+}
+
 TEST(URLSessionUpload, NoProgressForRequestsWithoutBody) {
   FakePlatformServer server;
   auto recorder = std::make_shared<ProgressRecorder>();

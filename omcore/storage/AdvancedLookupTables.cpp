@@ -40,6 +40,8 @@ void createRecordedAdvancedLookupTable(SQLiteConnection& connection, const Table
 void dropRecordedAdvancedLookupTable(SQLiteConnection& connection, const std::string& name) {
   requireValidSQLIdentifier(name);
   connection.transaction(TransactionMode::immediate, [&] {
+    // A table of that name that was not made here is someone else's: it stays.
+    if (!AdvancedLookupTableRecord::contains(connection, name)) return;
     connection.dropTable(name);
     connection.execute("DELETE FROM \"om_advanced_lookup_tables\" WHERE \"table_name\" = ?", {SQLValue(name)});
   });

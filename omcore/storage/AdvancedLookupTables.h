@@ -36,7 +36,7 @@ struct OMCORE_API AdvancedLookupTableRecord {
 OMCORE_API void createRecordedAdvancedLookupTable(SQLiteConnection& connection, const TableDefinition& spec);
 
 /// Drops the advanced-lookup table `name` if it exists and forgets it, inside one transaction on
-/// `connection`. Throws `Error` holding `SQLiteError::invalidIdentifier` for a name that cannot be
+/// `connection`; a table of that name that is not recorded (someone else's) is left as it is. Throws `Error` holding `SQLiteError::invalidIdentifier` for a name that cannot be
 /// one, and the database's failure otherwise (nothing is changed then).
 OMCORE_API void dropRecordedAdvancedLookupTable(SQLiteConnection& connection, const std::string& name);
 

@@ -119,6 +119,11 @@ TEST_F(AdvancedLookupTablesTest, DroppingOneTableForgetsIt) {
   dropRecordedAdvancedLookupTable(manager->db(), "AL_a");
   EXPECT_THROW(dropRecordedAdvancedLookupTable(manager->db(), "AL_a]; --"), Error);
   EXPECT_EQ(recorded(), std::vector<std::string>{"AL_b"});
+  // A table of such a name that was not made here (another component's) stays with its rows.
+  createTable("AL_c");
+  manager->db().execute("INSERT INTO AL_c VALUES ('kept')");
+  dropRecordedAdvancedLookupTable(manager->db(), "AL_c");
+  EXPECT_EQ(manager->db().count("AL_c"), 1);
 }
 
 }  // namespace

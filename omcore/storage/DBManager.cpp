@@ -16,6 +16,7 @@
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/MintaraMetaTable.h"
 #include "omcore/storage/OfflineComponentMetaTable.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 
 namespace omcore {
 
@@ -163,6 +164,8 @@ Promise<void> DBManager::createTablesReportingFailure() {
     OfflineComponentMetaTable().createTable(*db_);
     OfflineRecordActionTable().createTable(*db_);
     AdvancedLookupTableRecord::createTable(*db_);
+    // After the tables it reads on a first open: the registry, when a folder written before has one.
+    detail::GeneratedTableOwners::createTable(*db_);
   } catch (const Error& error) {
     reportFailure("table creation failed", error);
     first->keep(error);

@@ -105,8 +105,9 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   const SQLiteDatabase& database() const noexcept { return *database_; }
 
   /// Creates every table that does not exist yet, in this order: "om_mintara_meta",
-  /// "om_offline_component_meta", "om_offline_record_action" and "om_advanced_lookup_tables" on
-  /// `db()`, synchronously (the first
+  /// "om_offline_component_meta", "om_offline_record_action", "om_advanced_lookup_tables" and the
+  /// record of made tables' owners "om_table_owners" (whose creation records the made tables of a
+  /// folder written before it existed) on `db()`, synchronously (the first
   /// failure ends this step); then, through `database()`, "image_cache_table",
   /// "om_application_tables", "om_offline_component" and, once that one is there,
   /// "offline_app_tables". Existing tables and rows are kept. Throws nothing; failures are printed.
@@ -145,6 +146,11 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   /// as "last_sync_time", "is_offline_capable" 1) and moves their "offline_app_tables" rows to the
   /// new id, in one transaction: when anything fails, the earlier registration stays as it was.
   Promise<void> replaceOfflineRegistration(OfflineComponentRegistration registration) const;
+  /// Adds, in one transaction, a registration (as `replaceOfflineRegistration` makes one) for each
+  /// of `registrations` whose names have none yet; a registration that exists keeps every value
+  /// (id, texts, offline-capable flag, last sync time). Names given twice are registered once, as
+  /// the first of them. Answers how many were added; when anything fails, nothing is added.
+  Promise<std::int64_t> addMissingOfflineRegistrations(std::vector<OfflineComponentRegistration> registrations) const;
   /// Every readable registration, most recently added first ("last_sync_time" in descending text
   /// order), without "meta_json".
   Promise<std::vector<OfflineComponentRecord>> offlineRegistrations() const;
@@ -155,6 +161,14 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   /// Sets "is_offline_capable" to 0 in the registrations of the names.
   Promise<void> markOfflineRegistrationNotOfflineCapable(std::string appOwner, std::string appLinkName,
                                                          std::string linkName) const;
+
+  /// Ends the registration of the names when what it was made for could not be completed: while
+  /// `entryTable` holds rows (entries still waiting to be sent), the registration stays, with its
+  /// "last_sync_time" set to 1970-01-01 so that it is listed as unsynced; otherwise it is deleted
+  /// with its "offline_app_tables" rows. One transaction. Answers whether it stayed; rejects with
+  /// `OfflineError::noRecordFound` when the names have no registration.
+  Promise<bool> keepOfflineRegistrationWhileEntriesWait(std::string appOwner, std::string appLinkName,
+                                                        std::string linkName, std::string entryTable) const;
 
   /// The id of the first registration of the names; rejects with `OfflineError::noRecordFound`
   /// when there is none.
@@ -183,7 +197,9 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   /// records the table for the registration; a later page only inserts. Every value is bound. Any
   /// failure rolls the whole page back (the table is as it was) and rejects with it, such as
   /// `SQLiteError::invalidIdentifier` for a bad name or `OfflineError::noRecordFound` for names
-  /// without registration.
+  /// without registration. A name that is the library's, another component's, or a table the
+  /// library did not make for this form is refused before anything is dropped or written, with
+  /// `FormError::offlineError("<table> belongs to another component")`.
   Promise<void> saveLookupDataPage(LookupDataPage page) const;
   /// Inserts one "offline_app_tables" row; true when the statement ran.
   Promise<bool> insertToOfflineAppTable(std::int64_t id, std::string tableName, std::string type) const;

@@ -1,9 +1,11 @@
 #include "omcore/storage/DBManager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -56,6 +58,47 @@ TEST_F(DBManagerTest, TheSharedDatabaseLivesInDocumentsAndIsCreatedOnce) {
   for (auto& thread : threads) thread.join();
   for (const auto& instance : seen) EXPECT_EQ(instance, seen.front());
   EXPECT_NE(seen.front(), manager);
+}
+
+// The database holds the user's data, and so do its write-ahead log and shared-memory index: when
+// the database opens, all three are owner only, whatever modes an earlier version, a copy or a
+// crash left them with.
+TEST_F(DBManagerTest, TheDatabaseItsLogAndItsIndexAreOwnerOnlyOnceOpened) {
+  const std::string database = databasePath().string();
+  const std::vector<std::string> files{database, database + "-wal", database + "-shm"};
+  const struct {
+    const char* name;
+    std::function<void()> before;  // with the database closed
+  } cases[] = {
+      {"as the library made them", [] {}},
+      {"a database readable by all", [&] { ASSERT_EQ(::chmod(database.c_str(), 0644), 0); }},
+      {"a database open to its group", [&] { ASSERT_EQ(::chmod(database.c_str(), 0660), 0); }},
+      {"a log and an index left readable by all",
+       [&] {
+         for (const char* suffix : {"-wal", "-shm"}) {
+           const std::string name = database + suffix;
+           std::ofstream{name};
+           ASSERT_EQ(::chmod(name.c_str(), 0644), 0);
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager->db().execute("CREATE TABLE IF NOT EXISTS kept (x TEXT)");
+    manager->db().execute("INSERT INTO kept VALUES ('row')");
+    const auto rowsBefore = manager->db().count("kept");
+    manager.reset();
+    DBManager::setShared(nullptr);
+    c.before();
+    manager = DBManager::shared();
+    ASSERT_TRUE(manager->isOpen());
+    EXPECT_EQ(manager->db().count("kept"), rowsBefore);
+    for (const auto& name : files) {
+      struct stat status {};
+      ASSERT_EQ(::lstat(name.c_str(), &status), 0) << name;
+      EXPECT_EQ(status.st_mode & 07777, 0600u) << name;
+    }
+  }
 }
 
 TEST_F(DBManagerTest, EveryKeyWritesAndReadsBackUnderItsExactText) {

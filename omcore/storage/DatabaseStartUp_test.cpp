@@ -45,6 +45,9 @@ const std::vector<std::pair<std::string, std::string>> allTables{
      R"("link_name" TEXT NOT NULL, "display_name" TEXT NOT NULL, "form_table_name" TEXT NOT NULL, )"
      R"("record_id" TEXT PRIMARY KEY NOT NULL, "status" INTEGER NOT NULL, "om_error_message" TEXT))"},
     {"om_advanced_lookup_tables", R"(CREATE TABLE "om_advanced_lookup_tables" ("table_name" TEXT PRIMARY KEY NOT NULL))"},
+    {"om_table_owners",
+     R"(CREATE TABLE "om_table_owners" ("table_name" TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, "table_kind" TEXT NOT NULL, )"
+     R"("owner_kind" TEXT NOT NULL, "app_owner" TEXT NOT NULL, "app_link_name" TEXT NOT NULL, "link_name" TEXT NOT NULL))"},
     {"image_cache_table", R"(CREATE TABLE "image_cache_table" ("source_url" TEXT NOT NULL, "stored_filename" TEXT))"},
     {"om_application_tables", R"(CREATE TABLE "om_application_tables" ("table_name" TEXT NOT NULL))"},
     {"om_offline_component",
@@ -172,7 +175,7 @@ TEST_F(DatabaseStartUpTest, AFailingMetadataTableStopsTheTypedTablesButNotTheQue
   EXPECT_EQ(tables.front().first, "blocker");
   tables.erase(tables.begin());
   EXPECT_EQ(tables, without({"om_mintara_meta", "om_offline_component_meta", "om_offline_record_action",
-                             "om_advanced_lookup_tables"}));
+                             "om_advanced_lookup_tables", "om_table_owners"}));
 }
 
 TEST_F(DatabaseStartUpTest, AFailingComponentTableSkipsTheOfflineAppTables) {

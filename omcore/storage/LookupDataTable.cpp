@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "omcore/storage/DBManager.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 
 namespace omcore {
 
@@ -14,6 +15,15 @@ Promise<void> DBManager::saveLookupDataPage(LookupDataPage page) const {
                       // Refuses a bad or repeated name before any statement of the page runs.
                       (void)createTableStatement(page.table);
                       const auto& name = page.table.name;
+                      // Only the form's own table is replaced or added to.
+                      const auto owner = detail::TableOwner::form(page.appOwner, page.appLinkName, page.linkName);
+                      if (page.replacesTable) {
+                        detail::GeneratedTableOwners::claim(connection, name, detail::GeneratedTableKind::lookupData,
+                                                            owner, detail::formTableTaken(name));
+                      } else {
+                        detail::GeneratedTableOwners::check(connection, name, detail::GeneratedTableKind::lookupData,
+                                                            owner, detail::formTableTaken(name));
+                      }
                       if (page.replacesTable) {
                         connection.dropTable(name);
                         connection.createTable(page.table);

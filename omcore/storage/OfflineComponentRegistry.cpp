@@ -36,6 +36,8 @@ constexpr const char* deleteRegistrationOfId = "DELETE FROM om_offline_component
 constexpr const char* deleteSideRowsOfId = "DELETE FROM offline_app_tables WHERE id = ?";
 constexpr const char* insertSideRow = "INSERT INTO offline_app_tables(id,table_name,type) VALUES(?,?,?)";
 constexpr const char* moveSideRows = "UPDATE offline_app_tables SET id = ? WHERE id = ?";
+constexpr const char* markRegistrationsNotRefreshed =
+    "UPDATE om_offline_component SET last_sync_time = ? WHERE app_owner = ? AND app_link_name = ? AND link_name = ?";
 
 // Seconds of a day: a registration last added longer ago than this is unsynced.
 constexpr double offlineUnsyncedAfterSeconds = 86400.0;
@@ -77,6 +79,26 @@ std::vector<OfflineComponentRecord> readableOfflineRecords(const std::vector<SQL
 
 std::vector<SQLValue> offlineRegistryNames(std::string appOwner, std::string appLinkName, std::string linkName) {
   return {std::move(appOwner), std::move(appLinkName), std::move(linkName)};
+}
+
+// Inserts a fresh registration row (the database gives the id) and answers its id.
+std::int64_t insertOfflineRegistration(SQLiteConnection& connection, const OfflineComponentRegistration& registration,
+                                       const std::string& lastSyncTime) {
+  const Data ui(registration.uiJson.begin(), registration.uiJson.end());
+  const Data meta(registration.metaJson.begin(), registration.metaJson.end());
+  const SQLRow row{
+      {"app_owner", registration.appOwner},
+      {"app_link_name", registration.appLinkName},
+      {"app_display_name", registration.appDisplayName.value_or(registration.appLinkName)},
+      {"link_name", registration.linkName},
+      {"display_name", registration.displayName},
+      {"component_type", registration.componentType},
+      {"last_sync_time", lastSyncTime},
+      {"is_offline_capable", std::int64_t{1}},
+      {"ui_json", ui},
+      {"meta_json", meta},
+  };
+  return connection.insert(offlineRegistryTable, row, SQLConflict::replace);
 }
 
 }  // namespace
@@ -134,21 +156,7 @@ Promise<void> DBManager::replaceOfflineRegistration(OfflineComponentRegistration
                           offlineRegistryNames(registration.appOwner, registration.appLinkName, registration.linkName);
                       const auto earlier = connection.query(selectIdOfNames, names);
                       connection.execute(deleteRegistrationsOfNames, names);
-                      const Data ui(registration.uiJson.begin(), registration.uiJson.end());
-                      const Data meta(registration.metaJson.begin(), registration.metaJson.end());
-                      const SQLRow row{
-                          {"app_owner", registration.appOwner},
-                          {"app_link_name", registration.appLinkName},
-                          {"app_display_name", registration.appDisplayName.value_or(registration.appLinkName)},
-                          {"link_name", registration.linkName},
-                          {"display_name", registration.displayName},
-                          {"component_type", registration.componentType},
-                          {"last_sync_time", lastSyncTime},
-                          {"is_offline_capable", std::int64_t{1}},
-                          {"ui_json", ui},
-                          {"meta_json", meta},
-                      };
-                      const std::int64_t id = connection.insert(offlineRegistryTable, row, SQLConflict::replace);
+                      const std::int64_t id = insertOfflineRegistration(connection, registration, lastSyncTime);
                       // The tables recorded for the earlier registration belong to this one now.
                       for (const auto& previous : earlier) {
                         if (auto previousId = previous.getIf<std::int64_t>("id")) {
@@ -157,6 +165,26 @@ Promise<void> DBManager::replaceOfflineRegistration(OfflineComponentRegistration
                       }
                     })
       .map([] {});
+}
+
+Promise<std::int64_t> DBManager::addMissingOfflineRegistrations(
+    std::vector<OfflineComponentRegistration> registrations) const {
+  const std::string lastSyncTime = offlineSyncTimeText(Date::now().timeIntervalSince1970());
+  return database_
+      ->transaction(TransactionMode::immediate,
+      [registrations = std::move(registrations), lastSyncTime](SQLiteConnection& connection) {
+        std::int64_t added = 0;
+        for (const auto& registration : registrations) {
+          // Looked up inside the transaction, so a name registered earlier in the list counts too.
+          const auto names =
+              offlineRegistryNames(registration.appOwner, registration.appLinkName, registration.linkName);
+          if (!connection.query(selectIdOfNames, names).empty()) continue;
+          insertOfflineRegistration(connection, registration, lastSyncTime);
+          ++added;
+        }
+        return added;
+      })
+      .map([](std::int64_t added) { return added; });
 }
 
 Promise<std::vector<OfflineComponentRecord>> DBManager::offlineRegistrations() const {
@@ -181,6 +209,30 @@ Promise<void> DBManager::markOfflineRegistrationNotOfflineCapable(std::string ap
                              SQLCondition("link_name", SQLOperator::equal, std::move(linkName));
   return database_->update(offlineRegistryTable, SQLRow{{"is_offline_capable", std::int64_t{0}}}, where)
       .map([](std::int64_t) {});
+}
+
+Promise<bool> DBManager::keepOfflineRegistrationWhileEntriesWait(std::string appOwner, std::string appLinkName,
+                                                                 std::string linkName, std::string entryTable) const {
+  return database_
+      ->transaction(TransactionMode::immediate,
+                    [names = offlineRegistryNames(std::move(appOwner), std::move(appLinkName), std::move(linkName)),
+                     entryTable = std::move(entryTable)](SQLiteConnection& connection) {
+                      const auto ids = connection.query(selectIdOfNames, names);
+                      if (ids.empty()) throw Error(OfflineError::noRecordFound);
+                      if (connection.tableExists(entryTable) && connection.count(entryTable) > 0) {
+                        connection.execute(markRegistrationsNotRefreshed, {offlineSyncTimeText(0.0), names[0],
+                                                                           names[1], names[2]});
+                        return true;
+                      }
+                      for (const auto& row : ids) {
+                        if (auto id = row.getIf<std::int64_t>("id")) {
+                          connection.execute(deleteSideRowsOfId, {*id});
+                          connection.execute(deleteRegistrationOfId, {*id});
+                        }
+                      }
+                      return false;
+                    })
+      .map([](bool kept) { return kept; });
 }
 
 Promise<std::int64_t> DBManager::getOfflineCompoentId(std::string appOwner, std::string appLinkName,

@@ -270,6 +270,73 @@ TEST_F(OfflineComponentRegistryTest, AFailingStepOfADeleteLeavesTheRegistrationA
   EXPECT_EQ(sideRows().size(), 1u);
 }
 
+TEST_F(OfflineComponentRegistryTest, MissingRegistrationsAreAddedOnceInOneTransactionAndOthersKeptWhole) {
+  await(manager->replaceOfflineRegistration(registration("owner1", "sales", "orders", "kept")));
+  const auto before = manager->db().query("SELECT * FROM om_offline_component");
+  auto second = registration("owner1", "sales", "items", "second");
+  auto first = registration("owner1", "sales", "items", "first");
+  EXPECT_EQ(await(manager->addMissingOfflineRegistrations(
+                {registration("owner1", "sales", "orders", "other"), first, second})),
+            1);
+  EXPECT_EQ(manager->db().query("SELECT * FROM om_offline_component WHERE link_name = 'orders'"), before);
+  auto rows = registryRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].get<Data>("meta_json"), dataOf("first"));
+
+  // One transaction: a registration that cannot be written leaves out those before it too.
+  manager->db().execute(
+      "CREATE TRIGGER refuse_bad BEFORE INSERT ON om_offline_component WHEN NEW.link_name = 'bad' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto error = awaitError(manager->addMissingOfflineRegistrations(
+      {registration("owner1", "sales", "good"), registration("owner1", "sales", "bad")}));
+  ASSERT_TRUE(error && error->is<SQLiteError>()) << testing::describe(error);
+  EXPECT_EQ(registryRows().size(), 2u);
+  EXPECT_EQ(await(manager->addMissingOfflineRegistrations({})), 0);
+}
+
+TEST_F(OfflineComponentRegistryTest, ARegistrationStaysNotRefreshedWhileItsEntriesWaitAndGoesOtherwise) {
+  struct Case {
+    const char* name;
+    const char* entryTable;  // made by the case; "" none
+    bool withRow;
+    bool kept;
+  };
+  for (const Case& c : {Case{"entries waiting", "owner1_sales_orders", true, true},
+                        Case{"an empty entry table", "owner1_sales_orders", false, false},
+                        Case{"no entry table", "", false, false}}) {
+    SCOPED_TRACE(c.name);
+    await(manager->replaceOfflineRegistration(registration("owner1", "sales", "orders")));
+    const auto id = await(manager->getOfflineCompoentId("owner1", "sales", "orders"));
+    await(manager->insertToOfflineAppTable(id, "om_main_x", "dynamic_lookup"));
+    if (*c.entryTable != '\0') {
+      manager->db().execute(std::string("CREATE TABLE ") + c.entryTable + " (om_record_id TEXT)");
+      if (c.withRow) manager->db().execute(std::string("INSERT INTO ") + c.entryTable + " VALUES ('e1')");
+    }
+    EXPECT_EQ(await(manager->keepOfflineRegistrationWhileEntriesWait("owner1", "sales", "orders",
+                                                                     "owner1_sales_orders")),
+              c.kept);
+    const auto unsynced = await(manager->unsyncedOfflineRegistrations());
+    if (c.kept) {
+      ASSERT_EQ(unsynced.size(), 1u);
+      EXPECT_EQ(unsynced[0].id, id);
+      EXPECT_EQ(unsynced[0].lastSyncTime, Date::fromTimeIntervalSince1970(0));
+      EXPECT_TRUE(unsynced[0].isOfflineCapable);
+      EXPECT_EQ(unsynced[0].uiJson, "ui");
+      EXPECT_EQ(sideRows().size(), 1u);
+    } else {
+      EXPECT_TRUE(unsynced.empty());
+      EXPECT_TRUE(registryRows().empty());
+      EXPECT_TRUE(sideRows().empty());
+    }
+    manager->db().execute("DROP TABLE IF EXISTS owner1_sales_orders");
+    manager->db().execute("DELETE FROM om_offline_component");
+    manager->db().execute("DELETE FROM offline_app_tables");
+  }
+  auto error = awaitError(manager->keepOfflineRegistrationWhileEntriesWait("owner1", "sales", "none", "t"));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, OfflineError::noRecordFound);
+}
+
 TEST_F(OfflineComponentRegistryTest, TablesRecordedForAnUnregisteredComponentAreRefused) {
   auto error = awaitError(
       manager->insertRecordForComponent("owner1", "sales", "nothing", "t", OfflineTableType::dynamicLookup));

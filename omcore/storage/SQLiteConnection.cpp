@@ -1,13 +1,18 @@
 #include "omcore/storage/SQLiteConnection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/storage/SQLNumber.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <list>
 #include <string>
 #include <mutex>
@@ -83,6 +88,40 @@ bool onlySeparatorsLeft(std::string_view rest) {
     if (c != ';' && c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
   }
   return true;
+}
+
+/// Makes the file `name` owner only (0600) when it is a file of another mode; nothing when there is
+/// no such file. A link is not followed (SQLite names the files it opened with links resolved).
+/// Answers what went wrong, or nothing.
+///
+/// The file is never opened for reading or writing here: closing such a descriptor drops every
+/// POSIX lock the process holds on the file, the very locks by which SQLite tells other processes
+/// that the database, its log and its index are in use. `fchmodat` without following a link
+/// reaches the file through a path-only descriptor, whose close drops no lock.
+std::optional<std::string> restrictToOwner(const std::string& name) {
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return "stat " + name + ": " + std::strerror(errno);
+  }
+  if (!S_ISREG(status.st_mode) || (status.st_mode & 07777) == (S_IRUSR | S_IWUSR)) return std::nullopt;
+  if (::fchmodat(AT_FDCWD, name.c_str(), S_IRUSR | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) {
+    return "chmod " + name + ": " + std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
+/// The database file and its write-ahead log and shared-memory index hold the user's data: each is
+/// made owner only when the connection opens, whatever mode it had (written by an earlier version,
+/// copied in, or made under a umask that lets others read). A file that cannot be changed is
+/// reported to the diagnostics; the connection works all the same.
+void restrictDatabaseFilesToOwner(sqlite3* handle) {
+  const char* main = sqlite3_db_filename(handle, "main");
+  if (main == nullptr || *main == '\0') return;  // in memory, or a temporary database
+  const std::string database(main);
+  for (const std::string& name : {database, database + "-wal", database + "-shm"}) {
+    if (auto failure = restrictToOwner(name)) detail::warn("database", "cannot make it owner only: " + *failure);
+  }
 }
 
 // A placeholder for the blob pointer of an empty blob: a null pointer would bind NULL instead.
@@ -259,6 +298,8 @@ SQLiteConnection::SQLiteConnection(const std::filesystem::path& path) : impl_(st
     impl_->query("PRAGMA journal_mode = WAL", {});
     impl_->execute("PRAGMA synchronous = NORMAL", {});
     impl_->query("SELECT count(*) FROM sqlite_master", {});
+    // After the first read, which has made the log and the index beside the file.
+    restrictDatabaseFilesToOwner(impl_->handle());
   } catch (const Error& error) {
     const auto* failure = error.getIf<SQLiteError>();
     impl_->cache.clear();

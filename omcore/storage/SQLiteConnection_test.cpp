@@ -1,6 +1,10 @@
 #include "omcore/storage/SQLiteConnection.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <limits>
@@ -268,6 +272,50 @@ TEST(SQLiteConnectionOpening, AFolderOrAFileThatIsNoDatabaseCannotBeOpened) {
     garbage << std::string(4096, 'x');
   }
   EXPECT_EQ(cannotOpen(dir / "garbage.sqlite").primaryCode(), 26);  // SQLITE_NOTADB
+}
+
+/// Whether another process sees a lock on `name` (any byte) that a writer would wait for.
+bool anotherProcessSeesALock(const std::string& name) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int descriptor = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file
+    if (descriptor < 0 || ::fcntl(descriptor, F_GETLK, &probe) != 0) ::_exit(2);
+    ::_exit(probe.l_type == F_UNLCK ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    ADD_FAILURE() << "the probe of " << name << " did not run";
+    return false;
+  }
+  return WEXITSTATUS(status) == 1;
+}
+
+// Opening makes the database and its log and index owner only, and keeps the locks by which
+// SQLite tells other processes that they are in use (closing any ordinary descriptor of a file
+// drops every lock the process holds on it; another process could then take the index for
+// abandoned and build it anew under the open connection).
+TEST(SQLiteConnectionOpening, TheFilesBecomeOwnerOnlyAndTheConnectionKeepsItsLocks) {
+  testing::TempDir dir;
+  const std::string database = (dir / "locked.sqlite").string();
+  for (const mode_t before : {mode_t{0600}, mode_t{0644}}) {
+    SCOPED_TRACE("the database was " + std::to_string(before));
+    {
+      SQLiteConnection made(database);
+      made.execute("CREATE TABLE IF NOT EXISTS t (x TEXT)");
+    }
+    ASSERT_EQ(::chmod(database.c_str(), before), 0);
+    SQLiteConnection connection(database);
+    EXPECT_EQ(connection.count("t"), 0);
+    for (const std::string& name : {database, database + "-wal", database + "-shm"}) {
+      struct stat status {};
+      ASSERT_EQ(::lstat(name.c_str(), &status), 0) << name;
+      EXPECT_EQ(status.st_mode & 07777, 0600u) << name;
+    }
+    EXPECT_TRUE(anotherProcessSeesALock(database + "-shm")) << "the open connection's lock on its index was dropped";
+  }
 }
 
 }  // namespace

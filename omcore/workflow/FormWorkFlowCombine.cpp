@@ -408,13 +408,15 @@ void combineFormLevelTask(Form& result, const Form& given, const Form& alteredFo
       result.alertMessages = std::move(alerts);
       break;
     }
-    case Task::openURL:
-      for (const OpenUrlTask& added : gainedSince(given.openURL, alteredForm.openURL, sameOpenUrlTask)) {
-        const bool held = std::any_of(result.openURL.begin(), result.openURL.end(),
-                                      [&](const OpenUrlTask& known) { return sameOpenUrlTask(known, added); });
-        if (!held) result.openURL.push_back(added);
-      }
+    case Task::openURL: {
+      // As the alerts: the given tasks and those the run added, a task the run asked for again
+      // included, however many open-URL tasks the run recorded.
+      std::vector<OpenUrlTask> tasks = given.openURL;
+      const auto gained = gainedSince(given.openURL, alteredForm.openURL, sameOpenUrlTask);
+      tasks.insert(tasks.end(), gained.begin(), gained.end());
+      result.openURL = std::move(tasks);
       break;
+    }
     default:
       break;
   }

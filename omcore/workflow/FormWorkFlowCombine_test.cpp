@@ -411,7 +411,7 @@ std::vector<CombineCase> combineCases() {
        [](const Form& result, const Form&) {
          EXPECT_EQ(result.alertMessages, (std::vector<std::string>{"x", "S", "T"}));
        }});
-  add({"form-level open-URL tasks come once each",
+  add({"form-level open-URL tasks keep a task the run asked for again, once per run",
        [] {
          Form form = testing::workFlowForm();
          form.openURL = {testing::workFlowOpenUrl("https://a.example/one")};
@@ -422,12 +422,13 @@ std::vector<CombineCase> combineCases() {
          altered.openURL.push_back(testing::workFlowOpenUrl("https://a.example/two"));
          altered.openURL.push_back(testing::workFlowOpenUrl("https://a.example/two"));
          altered.openURL.push_back(testing::workFlowOpenUrl("https://a.example/one"));
-         return changes(altered, {}, {Task::openURL, Task::openURL});
+         return changes(altered, {}, {Task::openURL, Task::openURL, Task::openURL});
        },
        [](const Form& result, const Form&) {
-         ASSERT_EQ(result.openURL.size(), 2U);
-         EXPECT_EQ(result.openURL[0].originalString(), "https://a.example/one");
-         EXPECT_EQ(result.openURL[1].originalString(), "https://a.example/two");
+         std::vector<std::string> urls;
+         for (const OpenUrlTask& task : result.openURL) urls.push_back(task.originalString());
+         EXPECT_EQ(urls, (std::vector<std::string>{"https://a.example/one", "https://a.example/two",
+                                                   "https://a.example/two", "https://a.example/one"}));
        }});
   add({"form-level reload and error", workFlowForm,
        [](const Form& form) {

@@ -2,7 +2,10 @@
 
 #include <httplib.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -29,9 +32,6 @@ JSON readSampleJSON(const std::filesystem::path& file) {
   return value;
 }
 
-void need(bool condition, const std::filesystem::path& file, const std::string& what) {
-  if (!condition) throw SampleDataError(file.string() + ": " + what);
-}
 
 void sendJSON(httplib::Response& res, int status, const JSON& body) {
   res.status = status;
@@ -74,6 +74,30 @@ int statusCode(const std::string& status) {
   return 0;
 }
 
+/// The first millisecond (UTC) of the day a text "15 Dec 2026" names, or nothing for another text.
+std::optional<std::int64_t> dayOfDateText(const std::string& text) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int day = 0, year = 0;
+  char month[4] = {};
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%2d %3s %4d%c", &day, month, &year, &rest) != 3 || day < 1 || day > 31) {
+    return std::nullopt;
+  }
+  unsigned m = 0;
+  while (m < 12 && std::string(kMonths[m]) != month) ++m;
+  if (m == 12) return std::nullopt;
+  // Days since 1970-01-01 of a civil date (proleptic Gregorian).
+  const int y = year - (m < 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned mp = (m + 10) % 12;
+  const unsigned doy = (153 * mp + 2) / 5 + static_cast<unsigned>(day) - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t days = static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
+  return days * 86400000;
+}
+
 }  // namespace
 
 struct SampleCollaboration::State {
@@ -86,10 +110,10 @@ struct SampleCollaboration::State {
   void loadApprovals(const AppKey& app, const std::filesystem::path& file) {
     JSON data = readSampleJSON(file);
     AppApprovals result;
-    need(data.contains("forms") && data["forms"].is_array(), file, "no \"forms\" list");
+    needSampleData(data.contains("forms") && data["forms"].is_array(), file, "no \"forms\" list");
     std::set<std::string> formNames;
     for (const auto& form : data["forms"]) {
-      need(form.is_object() && form.value("key", JSON()).is_string() && form.value("value", JSON()).is_string(), file,
+      needSampleData(form.is_object() && form.value("key", JSON()).is_string() && form.value("value", JSON()).is_string(), file,
            "a form needs the texts \"key\" and \"value\"");
       formNames.insert(form["key"].get<std::string>());
     }
@@ -97,19 +121,22 @@ struct SampleCollaboration::State {
     if (data.contains("page_size") && data["page_size"].is_number_unsigned() && data["page_size"].get<std::size_t>() > 0) {
       result.pageSize = data["page_size"].get<std::size_t>();
     }
-    need(data.contains("tasks") && data["tasks"].is_array(), file, "no \"tasks\" list");
+    needSampleData(data.contains("tasks") && data["tasks"].is_array(), file, "no \"tasks\" list");
     for (const auto& task : data["tasks"]) {
-      need(task.is_object(), file, "a task is not an object");
+      needSampleData(task.is_object(), file, "a task is not an object");
       for (const char* key : {"form", "record", "approval_id", "status", "submitter", "requested_by", "hours", "date"}) {
-        need(task.value(key, JSON()).is_string(), file, std::string("a task needs the text \"") + key + "\"");
+        needSampleData(task.value(key, JSON()).is_string(), file, std::string("a task needs the text \"") + key + "\"");
       }
-      need(formNames.count(task["form"].get<std::string>()) == 1, file, "a task names a form that is not listed");
-      need(statusCode(task["status"].get<std::string>()) != 0, file, "a task's status is not known");
-      need(task.value("day", JSON()).is_number_integer(), file, "a task needs the integer \"day\"");
+      needSampleData(formNames.count(task["form"].get<std::string>()) == 1, file, "a task names a form that is not listed");
+      needSampleData(statusCode(task["status"].get<std::string>()) != 0, file, "a task's status is not known");
+      needSampleData(task.value("day", JSON()).is_number_integer(), file, "a task needs the integer \"day\"");
+      // The list groups by "day" and shows "date": one day, or a list would contradict itself.
+      needSampleData(dayOfDateText(task["date"].get<std::string>()) == task["day"].get<std::int64_t>(), file,
+           "a task's \"day\" is not the first millisecond of its \"date\" " + task["date"].get<std::string>());
       for (const char* key : {"list_values", "meta", "values", "history"}) {
-        need(task.value(key, JSON()).is_array(), file, std::string("a task needs the list \"") + key + "\"");
+        needSampleData(task.value(key, JSON()).is_array(), file, std::string("a task needs the list \"") + key + "\"");
       }
-      need(task["meta"].size() == task["values"].size(), file, "a task has not one value per field");
+      needSampleData(task["meta"].size() == task["values"].size(), file, "a task has not one value per field");
       result.tasks.push_back(ApprovalTaskState{task});
     }
     approvals[app] = std::move(result);
@@ -117,14 +144,14 @@ struct SampleCollaboration::State {
 
   void loadBlueprint(const ReportKey& report, const std::filesystem::path& file, const std::filesystem::path& reportFile) {
     JSON definition = readSampleJSON(file);
-    need(definition.contains("stages") && definition["stages"].is_object(), file, "no \"stages\" object");
+    needSampleData(definition.contains("stages") && definition["stages"].is_object(), file, "no \"stages\" object");
     for (const auto& [stage, transitions] : definition["stages"].items()) {
-      need(transitions.is_array(), file, "the stage " + stage + " holds no list of transitions");
+      needSampleData(transitions.is_array(), file, "the stage " + stage + " holds no list of transitions");
       for (const auto& transition : transitions) {
-        need(transition.is_object() && transition.value("transition_id", JSON()).is_string() &&
+        needSampleData(transition.is_object() && transition.value("transition_id", JSON()).is_string() &&
                  transition.value("display_name", JSON()).is_string() && transition.value("to", JSON()).is_string(),
              file, "a transition of " + stage + " needs \"transition_id\", \"display_name\" and \"to\"");
-        need(definition["stages"].contains(transition["to"].get<std::string>()), file,
+        needSampleData(definition["stages"].contains(transition["to"].get<std::string>()), file,
              "a transition of " + stage + " leads to a stage that is not listed");
       }
     }
@@ -134,7 +161,7 @@ struct SampleCollaboration::State {
     for (const auto& record : reportData.value("data", JSON::array())) {
       if (!record.is_object() || record.value("om_blueprint", false) != true) continue;
       const std::string id = record.value("ID", std::string());
-      need(stages.contains(id) && stages[id].is_string() && definition["stages"].contains(stages[id].get<std::string>()),
+      needSampleData(stages.contains(id) && stages[id].is_string() && definition["stages"].contains(stages[id].get<std::string>()),
            file, "the record " + id + " is marked for a blueprint but has no known stage");
       blueprint.stages[id] = stages[id].get<std::string>();
     }

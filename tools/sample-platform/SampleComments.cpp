@@ -40,25 +40,22 @@ struct ReportComments {
   std::map<std::string, std::vector<StoredComment>> records;
 };
 
-void need(bool condition, const std::filesystem::path& file, const std::string& what) {
-  if (!condition) throw SampleDataError(file.string() + ": " + what);
-}
 
 StoredComment readComment(const JSON& value, const std::filesystem::path& file, const std::set<std::string>& emails,
                           bool reply) {
-  need(value.is_object(), file, "a comment is not an object");
+  needSampleData(value.is_object(), file, "a comment is not an object");
   for (const char* key : {"commentid", "author", "createddate", "text"}) {
-    need(value.value(key, JSON()).is_string(), file, std::string("a comment needs the text \"") + key + "\"");
+    needSampleData(value.value(key, JSON()).is_string(), file, std::string("a comment needs the text \"") + key + "\"");
   }
   StoredComment comment{value["commentid"], value["author"], value["createddate"], value["text"], JSON::array(), {}};
-  need(emails.count(comment.author) == 1, file, "a comment's author is not among the \"users\"");
+  needSampleData(emails.count(comment.author) == 1, file, "a comment's author is not among the \"users\"");
   if (value.contains("mentions")) {
-    need(value["mentions"].is_array(), file, "\"mentions\" is not a list");
+    needSampleData(value["mentions"].is_array(), file, "\"mentions\" is not a list");
     comment.mentions = value["mentions"];
   }
   if (value.contains("replies")) {
-    need(!reply, file, "a reply holds replies");
-    need(value["replies"].is_array(), file, "\"replies\" is not a list");
+    needSampleData(!reply, file, "a reply holds replies");
+    needSampleData(value["replies"].is_array(), file, "\"replies\" is not a list");
     for (const auto& item : value["replies"]) comment.replies.push_back(readComment(item, file, emails, true));
   }
   return comment;
@@ -238,18 +235,18 @@ SampleComments::SampleComments(const AppFolders& appFolders, JSON signedInUser) 
       std::stringstream text;
       text << in.rdbuf();
       JSON data = JSON::parse(text.str(), nullptr, false);
-      need(!data.is_discarded() && data.is_object(), file, "not a JSON object");
-      need(data.value("users", JSON()).is_array() && data.value("records", JSON()).is_object(), file,
+      needSampleData(!data.is_discarded() && data.is_object(), file, "not a JSON object");
+      needSampleData(data.value("users", JSON()).is_array() && data.value("records", JSON()).is_object(), file,
            "needs a \"users\" list and a \"records\" object");
       ReportComments report;
       report.users = data["users"];
       std::set<std::string> emails;
       for (const auto& user : report.users) {
-        need(user.value("useremail", JSON()).is_string(), file, "a user needs the text \"useremail\"");
+        needSampleData(user.value("useremail", JSON()).is_string(), file, "a user needs the text \"useremail\"");
         emails.insert(user["useremail"].get<std::string>());
       }
       for (const auto& [record, items] : data["records"].items()) {
-        need(items.is_array(), file, "the comments of record " + record + " are not a list");
+        needSampleData(items.is_array(), file, "the comments of record " + record + " are not a list");
         auto& stored = report.records[record];
         for (const auto& item : items) stored.push_back(readComment(item, file, emails, false));
       }

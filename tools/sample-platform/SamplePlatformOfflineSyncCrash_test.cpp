@@ -210,9 +210,9 @@ TEST_F(SamplePlatformOfflineSyncCrash, NoEntryIsLostOrHalfAppliedWhereverTheSync
     if (HasFailure()) break;
   }
   EXPECT_FALSE(killed) << "the rounds never reached a run without a kill";
-  // A whole run: three upload tries, two requests, two replies, three deleting statements per
-  // entry; the round after the last of them ends unkilled.
-  EXPECT_EQ(round - 1, 3 + 2 + 2 + 3 * kEntries + 1) << "the rounds did not reach every step once";
+  // A whole run: three stored files read, three upload tries, two requests, two replies, three
+  // deleting statements per entry; the round after the last of them ends unkilled.
+  EXPECT_EQ(round - 1, 3 + 3 + 2 + 2 + 3 * kEntries + 1) << "the rounds did not reach every step once";
   EXPECT_TRUE(fs::exists(root.path() / "round.done"));
 }
 

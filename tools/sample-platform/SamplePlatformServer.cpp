@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,8 @@
 #include "testing/TestCertificates.h"
 #include "tools/sample-platform/SampleCollaboration.h"
 #include "tools/sample-platform/SampleComments.h"
+#include "tools/sample-platform/SampleConnections.h"
+#include "tools/sample-platform/SampleMedia.h"
 #include "tools/sample-platform/SampleDrafts.h"
 #include "tools/sample-platform/SamplePages.h"
 #include "tools/sample-platform/SampleLookups.h"
@@ -549,6 +552,8 @@ struct SamplePlatformServer::Impl {
   std::unique_ptr<SampleCollaboration> collaboration;
   /// Record comments per record, push registration, translation and per-app feedback.
   std::unique_ptr<SampleComments> commentRoutes;
+  /// The apps' connections and the authorisations they use.
+  std::unique_ptr<SampleConnections> connectionRoutes;
   /// Pages and HTML views, read from the app folders on each request.
   std::unique_ptr<SamplePages> pageRoutes;
   /// Submits and updates of records, answered from each form's submit.json.
@@ -589,6 +594,7 @@ struct SamplePlatformServer::Impl {
     }
     collaboration = std::make_unique<SampleCollaboration>(appFolders);
     commentRoutes = std::make_unique<SampleComments>(appFolders, data.user);
+    connectionRoutes = std::make_unique<SampleConnections>(appFolders);
     pageRoutes = std::make_unique<SamplePages>(options.dataDirectory, appFolders);
     submitRoutes = std::make_unique<SampleSubmits>(appFolders, options.bulkSubmitSaved);
     uploadRoutes = std::make_unique<SampleUploads>(appFolders);
@@ -779,10 +785,11 @@ struct SamplePlatformServer::Impl {
 
     collaboration->installRoutes(s, [this] { return serverURL(); });
     commentRoutes->installRoutes(s);
+    connectionRoutes->installRoutes(s);
     pageRoutes->installRoutes(s);
     submitRoutes->installRoutes(s);
     uploadRoutes->installRoutes(s);
-    arRoutes->installRoutes(s);
+    arRoutes->installRoutes(s, [this] { return serverURL(); });
     lookupRoutes->installRoutes(s);
     draftRoutes->installRoutes(s);
     s.Get("/api/v2/myworkspaces", [this](const auto& req, auto& res) { workspaces(res); });
@@ -825,6 +832,8 @@ struct SamplePlatformServer::Impl {
     for (const char* action : {"onuserinput", "calculateformula", "addrow", "deleterow"}) {
       const std::string pattern = std::string(R"(/api/v2/([^/]+)/([^/]+)/form/([^/]+)/field/([^/]+)/)") + action;
       s.Post(pattern, [this, action](const auto& req, auto& res) {
+        const std::string_view kind(action);
+        if ((kind == "addrow" || kind == "deleterow") && !rowScriptNamesItsRecord(req, res)) return;
         formScript(AppKey{req.matches[1], req.matches[2]}, req.matches[3], std::string(req.matches[4]) + "." + action,
                    req.body, res);
       });
@@ -956,6 +965,7 @@ struct SamplePlatformServer::Impl {
     }
     for (const auto& record : records) {
       if (sampleRecordText(record, "ID") != fileRecordID) continue;
+      if (answerFormMediaDownload(record, field, req, res, options.dataDirectory / "files")) return;
       const std::string link = sampleRecordText(record, field);
       // The record's own link names the file; the request's "filepath" must be that file.
       auto marker = link.find("filepath=");
@@ -1110,6 +1120,7 @@ struct SamplePlatformServer::Impl {
       reply["data"] = *found;
     }
     fillPassedFields(reply["meta"]["field_layout"], req);
+    arRoutes->fillARFields(reply["meta"]["field_layout"], *folder, key.workspace, key.app, serverURL());
     sendJSON(res, 200, reply);
   }
 
@@ -1132,6 +1143,22 @@ struct SamplePlatformServer::Impl {
     JSON reply = readJSONObject(*folder / "onload.json");
     fillQuvaTexts(reply, sent["data"]);
     sendJSON(res, 200, reply);
+  }
+
+  /// A row script runs in the record's context: a form opened from a report ("formAccessType" 2 or
+  /// 4) names the report ("viewLinkName"), a form opened for a record (3) the report and the record
+  /// ("ID"). A request without them is refused (400) before anything runs.
+  static bool rowScriptNamesItsRecord(const httplib::Request& req, httplib::Response& res) {
+    const auto mode = param(req, "formAccessType").value_or("");
+    const auto named = [&](const char* name) { return !param(req, name).value_or("").empty(); };
+    const bool fromReport = mode == "2" || mode == "3" || mode == "4";
+    if ((fromReport && !named("viewLinkName")) || (mode == "3" && !named("ID"))) {
+      sendError(res, 400, kBadRequest,
+                "A row script of a form opened from a report names the report (viewLinkName), and of a record "
+                "also the record (ID)");
+      return false;
+    }
+    return true;
   }
 
   /// A form's field, row or button script: the file apps/<workspace>/<app>/forms/<form>/scripts/

@@ -19,6 +19,11 @@ class SampleDataError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Throws `SampleDataError` naming `file` and what is wrong with it, unless `condition` holds.
+inline void needSampleData(bool condition, const std::filesystem::path& file, const std::string& what) {
+  if (!condition) throw SampleDataError(file.string() + ": " + what);
+}
+
 /// A small stand-in for the platform's REST server, serving one sample account from JSON files:
 /// workspaces and make-default, the app list (all or per workspace), the section lists and
 /// components of the sample apps, font details, the company logo, the signed-in user, the in-app

@@ -281,7 +281,9 @@ TEST_F(SamplePlatformServerTest, AnOnLoadScriptAnswersWithTheValuesSent) {
   JSON reply = sendJSON("POST", "/api/v2/northwind/field-service/form/New_Job/onload", R"({"data":{"Title":"Pump"}})");
   EXPECT_EQ(reply["code"], 3000);
   EXPECT_EQ(reply["tasks"][0]["field_value"], "Sign in at the site office; Pump");
-  EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/Customer/onload", R"({"data":{}})", 404)["code"],
+  // Customer's script answers with a message; a form without a script is not found.
+  EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/Customer/onload", R"({"data":{}})")["code"], 2050);
+  EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/Visit_Photo/onload", R"({"data":{}})", 404)["code"],
             2900);
   EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/New_Job/onload", "[1]", 400)["code"], 2999);
   EXPECT_EQ(sendJSON("POST", "/api/v2/northwind/field-service/form/..%2FNew_Job/onload", R"({"data":{}})", 404)["code"],
@@ -1184,6 +1186,22 @@ TEST(SamplePlatformServerData, UnusableDataIsReportedByFileNotServed) {
       {"a stage list's report without its file",
        [](const auto& d) { std::filesystem::remove(d / "apps/harbor-ops/dock-schedule/reports/Berth_Timeline.json"); },
        "lists the report Berth_Timeline"},
+      {"an approval task whose day is not its date",
+       [](const auto& d) {
+         const auto file = d / "apps/northwind/field-service/approvals.json";
+         auto data = JSON::parse(std::ifstream(file));
+         data["tasks"][0]["day"] = 1765756800000;  // 2025-12-15 beside the text "15 Dec 2026"
+         std::ofstream(file) << data.dump();
+       },
+       "approvals.json: a task's \"day\" is not the first millisecond of its \"date\" 15 Dec 2026"},
+      {"a connection of no kind",
+       [](const auto& d) {
+         const auto file = d / "apps/northwind/field-service/connections.json";
+         auto data = JSON::parse(std::ifstream(file));
+         data["connections"][0]["type"] = 4;
+         std::ofstream(file) << data.dump();
+       },
+       "connections.json: a connection's \"type\" is 1, 2 or 3"},
       {"app with a path in its name",
        [](const auto& d) {
          std::ofstream(d / "applications.json")

@@ -100,6 +100,14 @@ void SampleSubmits::installRoutes(httplib::Server& server) {
       if (!success["data"].is_object()) success["data"] = JSON::object();
       const std::string saved = id ? *id : std::to_string(nextRecordId_++);
       success["data"]["ID"] = saved;
+      // A record added from another form's lookup comes back as that lookup's new option: its text
+      // is the value of the field "lookupValue" names.
+      const bool fromLookup = req.has_param("formAccessType") && req.get_param_value("formAccessType") == "5";
+      const JSON lookupValue = submit->value("lookupValue", JSON());
+      if (fromLookup && lookupValue.is_string() && data.is_object() && data.contains(lookupValue.get<std::string>()) &&
+          data[lookupValue.get<std::string>()].is_string()) {
+        success["data"]["combinedlookupvalue"] = data[lookupValue.get<std::string>()];
+      }
       return std::make_pair(success, std::optional<std::string>(saved));
     };
     std::vector<JSON> kept;

@@ -27,6 +27,8 @@ namespace omcore::tools {
 /// marks "is_mandatory" is missing or empty there, the "failure" reply with one field error per
 /// such field (in meta order); otherwise the "success" reply with "data"."ID" the record of the
 /// path, or a new id for a new record or several records. Bodies without "data" are refused (400).
+/// A record added in a form opened from another form's lookup ("formAccessType" 5) also carries
+/// "data"."combinedlookupvalue", the text of the field submit.json names under "lookupValue".
 ///
 /// A bulk submit (a POST whose "data" is a list of objects, the entries a device stored offline) is
 /// answered with one "result" element per object, in order: the "success" reply with a new "ID",

@@ -24,13 +24,13 @@ void uploadRefused(httplib::Response& res, int status, const std::string& messag
 constexpr const char* kUploadTypeHeader = "X-Sample-Upload-Content-Type";
 
 // The file name of a disposition line that is exactly `form-data; name="file"; filename="..."`,
-// percent-decoded; nothing for any other line.
+// read back as browsers escape it; nothing for any other line.
 std::optional<std::string> uploadedFileName(const std::string& disposition) {
   constexpr std::string_view expected = "form-data; name=\"file\"; filename=\"";
   if (disposition.compare(0, expected.size(), expected) != 0) return std::nullopt;
   const auto parameter = omcore::testing::fileNameParameter(disposition);
   if (!parameter || !parameter->rest.empty()) return std::nullopt;
-  return omcore::testing::percentDecoded(parameter->quoted);
+  return omcore::testing::multipartFileNameDecoded(parameter->quoted);
 }
 
 // A MIME type as "type/subtype" of token characters.
@@ -161,7 +161,7 @@ void SampleUploads::installPublicRoutes(httplib::Server& server) {
       return uploadRefused(res, 400, "The part must be named after its field and name its file");
     }
     if (part.content.size() > kUploadFileLimit) return uploadRefused(res, 413, "The file is too large");
-    const std::string fileName = omcore::testing::percentDecoded(parameter->quoted);
+    const std::string fileName = omcore::testing::multipartFileNameDecoded(parameter->quoted);
     std::string filepath;
     {
       std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 #include "omcore/collaboration/internal/ApprovalReading.h"
 
 #include "omcore/core/ParsingError.h"
+#include "omcore/page/html/HtmlSanitizer.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/URLComponents.h"
 
@@ -12,14 +13,10 @@ std::string approvalText(const JSONDictionary& dictionary, std::string_view key)
   return std::move(*text);
 }
 
-std::optional<std::string> webAddress(std::string_view text) {
-  const auto url = URLComponents::fromString(text);
-  if (!url || !url->scheme()) return std::nullopt;
-  std::string scheme = *url->scheme();
-  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (scheme != "http" && scheme != "https") return std::nullopt;
-  const auto host = url->host();
-  if (!host || host->empty()) return std::nullopt;
+std::optional<std::string> linkAddress(std::string_view text) {
+  // The empty text forms no URL (the phone platform's URL is absent for it).
+  if (text.empty() || !URLComponents::fromString(text)) return std::nullopt;
+  if (!HtmlSanitizer::isAllowedLink(text)) return std::nullopt;
   return std::string(text);
 }
 

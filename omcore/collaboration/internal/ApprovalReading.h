@@ -14,8 +14,11 @@ namespace omcore::detail {
 /// `ParsingError::valueNotFound(key)` for anything else.
 std::string approvalText(const JSONDictionary& dictionary, std::string_view key);
 
-/// The address when `text` is an absolute http or https URL with a host (scheme in any case);
-/// nothing for every other text. A value that becomes a link must never open a script or a file.
-std::optional<std::string> webAddress(std::string_view text);
+/// The address when `text` forms a URL (not empty; strict RFC 3986: no spaces, quotes or bad
+/// escapes) that a link may open: any scheme but the script-capable ones rich-text links refuse
+/// (`HtmlSanitizer::isAllowedLink`: "javascript:", "vbscript:", "file:", a "data:" other than a
+/// non-SVG image, the app's image scheme off the platform's hosts), so "mailto:" and "tel:" links
+/// stay. Nothing for every other text. One rule for a URL field's object and its anchor text.
+std::optional<std::string> linkAddress(std::string_view text);
 
 }  // namespace omcore::detail

@@ -1,6 +1,9 @@
 #include "omcore/collaboration/internal/OperatorServer.h"
 
-#include <vector>
+#include <libpsl.h>
+
+#include <optional>
+#include <string>
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
@@ -13,18 +16,7 @@ namespace omcore::detail {
 
 namespace {
 
-std::vector<std::string_view> labels(std::string_view host) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto dot = host.find('.', start);
-    parts.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) return parts;
-    start = dot + 1;
-  }
-}
-
-/// An IP literal ("[::1]", "10.0.0.1"): its labels mean nothing.
+/// An IP literal ("[::1]", "10.0.0.1"): it has no registrable domain and matches only itself.
 bool isAddress(std::string_view host) {
   return host.starts_with('[') || host.find_first_not_of("0123456789.") == std::string_view::npos;
 }
@@ -35,24 +27,39 @@ std::optional<ServerAddress> address(std::string_view url) {
   return std::nullopt;
 }
 
+/// The public suffix list: the newest of the one built into libpsl and the system's copy, read once.
+const psl_ctx_t* publicSuffixes() {
+  static const psl_ctx_t* const suffixes = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);  // never freed: read while the process lives
+    return latest != nullptr ? latest : psl_builtin();
+  }();
+  return suffixes;
+}
+
+/// The registrable domain of a lower-case host name ("mintara.co.uk" for "eu.mintara.co.uk"), or
+/// nothing for a public suffix itself ("co.uk"), a single label or an address.
+std::optional<std::string> registrableDomain(const std::string& host) {
+  if (isAddress(host)) return std::nullopt;
+  const psl_ctx_t* suffixes = publicSuffixes();
+  if (suffixes == nullptr) return std::nullopt;
+  const char* domain = psl_registrable_domain(suffixes, host.c_str());
+  if (domain == nullptr || *domain == '\0') return std::nullopt;
+  return std::string(domain);
+}
+
 }  // namespace
 
 bool mayCarryPlatformToken(std::string_view serverURL, std::string_view mintaraURL) {
   const auto server = address(serverURL);
   const auto platform = address(mintaraURL);
-  if (!server || !platform || server->scheme != "https") return false;
+  if (!server || !platform || server->scheme != "https" || platform->scheme != server->scheme) return false;
+  if (server->effectivePort() != platform->effectivePort()) return false;
   const std::string serverHost = asciiLowercased(server->host);
   const std::string platformHost = asciiLowercased(platform->host);
-  if (serverHost.empty()) return false;
+  if (serverHost.empty() || platformHost.empty()) return false;
   if (serverHost == platformHost) return true;
-  if (isAddress(serverHost) || isAddress(platformHost)) return false;
-  const auto serverLabels = labels(serverHost);
-  const auto platformLabels = labels(platformHost);
-  if (platformLabels.size() < 3 || serverLabels.size() != platformLabels.size()) return false;
-  for (std::size_t i = 1; i < platformLabels.size(); ++i) {
-    if (serverLabels[i] != platformLabels[i] || serverLabels[i].empty()) return false;
-  }
-  return !serverLabels[0].empty();
+  const auto serverDomain = registrableDomain(serverHost);
+  return serverDomain && serverDomain == registrableDomain(platformHost);
 }
 
 std::variant<std::string, Error> tokenBearingServer(std::optional<std::string> MintaraConfiguration::*setting) {

@@ -15,10 +15,13 @@
 namespace omcore::detail {
 
 /// Whether a request to `serverURL` may carry the user's token for the platform at `mintaraURL`:
-/// only over https, and only to the platform's own host or, when that name has three labels or
-/// more, a host sharing all but its first label ("gadgets.mintara.example" for
-/// "app.mintara.example"; never "gadgets.mintara.eu"). IP addresses match only themselves. Letter
-/// case and ports are not compared.
+/// only with the platform's scheme, which must be https, and port (a port not written is the
+/// scheme's own, so "https://h" and "https://h:443" agree), and only to the platform's own host or
+/// a sibling of it: a host with the same registrable domain, as the public suffix list (libpsl)
+/// gives it ("gadgets.mintara.example" and "eu.mintara.example" for "app.mintara.example",
+/// "files.mintara.com" for "eu.mintara.com"; never "anyone.co.uk" for "mintara.co.uk", whose
+/// registrable domains differ though they share "co.uk"). A host that is itself a public suffix,
+/// a single label or an IP address matches only itself. Letter case is not compared.
 bool mayCarryPlatformToken(std::string_view serverURL, std::string_view mintaraURL);
 
 /// The server of `setting` for a request that carries the user's token, or why it cannot be sent:

@@ -14,6 +14,7 @@
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/HTTPBodySource.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 
@@ -75,9 +76,9 @@ enum class Sending {
   upload,
 };
 
-/// A body sent as an upload task's body.
+/// A body sent as an upload task's body, read from where its bytes lie as it goes out.
 struct UploadBody {
-  Data data;
+  HTTPBodySource body;
   std::string contentType;
 };
 
@@ -142,14 +143,14 @@ struct RequestService {
         });
       case Sending::unmappedUpload:
         return via
-            ->uploadDataWithRawResponse(request, body ? std::move(body->data) : Data(),
+            ->uploadDataWithRawResponse(request, body ? std::move(body->body) : HTTPBodySource(),
                                         body ? std::move(body->contentType) : std::string())
             .map(queue, [finish](const HTTPRawDataResponse& reply) {
               return finish(reply.data ? &*reply.data : nullptr, reply.response);
             });
       case Sending::upload:
         return via
-            ->uploadData(request, body ? std::move(body->data) : Data(),
+            ->uploadData(request, body ? std::move(body->body) : HTTPBodySource(),
                          body ? std::move(body->contentType) : std::string())
             .map(queue, [finish](const Data& reply) { return finish(&reply, HTTPURLResponse{}); });
     }

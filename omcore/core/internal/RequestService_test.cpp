@@ -205,7 +205,7 @@ TEST_F(RequestServiceTest, TheSendingDecidesWhatAReplyMeans) {
       .request = userRequest(),
       .reader = detail::ReplyReader<HTTPRawDataResponse>::raw(),
       .sending = detail::Sending::unmappedUpload,
-      .upload = detail::UploadBody{Data{'u', 'p'}, "application/x-test"},
+      .upload = detail::UploadBody{HTTPBodySource(Data{'u', 'p'}), "application/x-test"},
       .transport = NetworkService::withSession(raw),
   }.execute().wait(10s);
   ASSERT_TRUE(reply.has_value());

@@ -44,6 +44,15 @@ std::string portRefusal(std::string_view text) {
 
 }  // namespace
 
+std::optional<int> defaultPort(std::string_view scheme) {
+  const std::string lowered = asciiLowercased(scheme);
+  if (lowered == "https") return 443;
+  if (lowered == "http") return 80;
+  return std::nullopt;
+}
+
+int ServerAddress::effectivePort() const { return port ? *port : defaultPort(scheme).value_or(0); }
+
 std::variant<ServerAddress, std::string> parseServerAddress(std::string_view address) {
   if (address.empty()) return std::string("no address");
   if (address.find("://") == std::string_view::npos) {

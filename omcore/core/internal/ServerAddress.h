@@ -19,7 +19,15 @@ struct ServerAddress {
   /// Percent-encoded as in a URL; an IP literal keeps its brackets.
   std::string host;
   std::optional<int> port;
+
+  /// The port requests go to: `port`, else the scheme's own (`defaultPort`).
+  int effectivePort() const;
 };
+
+/// The port a URL of `scheme` (any case) names when it names none: 443 for "https", 80 for "http";
+/// nothing for any other scheme. Wherever an origin (scheme, host, port) is compared, a port not
+/// written is this one, so "https://h" and "https://h:443" are one origin.
+std::optional<int> defaultPort(std::string_view scheme);
 
 /// Reads scheme "://" host [":" port] ["/"]: the scheme "http" or "https" (any case), a host, a
 /// port from 1 to 65535 (an empty port, as in "https://h:", is no port), and at most a "/" after

@@ -163,7 +163,8 @@ ChoiceParserSettings choiceParserReadSettings(const JSONDictionary& dictionary,
       const auto base = param.text("base_form_field");
       const auto reference = param.text("reference_form_field");
       if (!base || !reference) continue;
-      const bool inQuery = param.number("is_query_param") == 1.0;
+      // The flag is a number (1: pass in the query); a JSON true counts as 1 and false as 0.
+      const bool inQuery = param.boolean("is_query_param").value_or(false) || param.number("is_query_param") == 1.0;
       configuration.paramMappingDict[choiceParserPathOf(*base)].push_back(
           ParamFieldInfo{choiceParserPathOf(*reference), inQuery});
     }

@@ -430,6 +430,31 @@ TEST(FieldParserChoice, PassParameterConfiguration) {
   EXPECT_FALSE(infos[1].shouldPassInQuery);
 }
 
+TEST(FieldParserChoice, QueryReceiverFlag) {
+  struct Case {
+    const char* flag;
+    bool inQuery;
+  };
+  const std::vector<Case> cases = {
+      {"true", true}, {"1", true},   {"1.0", true},  {"false", false}, {"0", false},
+      {"2", false},   {"\"1\"", false}, {"null", false}, {"[1]", false},
+  };
+  for (const Case& c : cases) {
+    const std::string entry = std::string(R"({"type": 12, "param_config": [{"base_form_field": "a", )"
+                                          R"("reference_form_field": "x", "is_query_param": )") +
+                              c.flag + "}]}";
+    const auto field = fieldParserTestAs<DropdownField>(entry.c_str());
+    ASSERT_TRUE(field.has_value()) << c.flag;
+    const auto& infos = field->lookupPassParamConfiguration->paramMappingDict.at(FieldAccessPath::field("a"));
+    ASSERT_EQ(infos.size(), 1u) << c.flag;
+    EXPECT_EQ(infos[0].shouldPassInQuery, c.inQuery) << c.flag;
+  }
+  // Without the flag the receiver is served on the client.
+  const auto missing = fieldParserTestAs<DropdownField>(
+      R"({"type": 12, "param_config": [{"base_form_field": "a", "reference_form_field": "x"}]})");
+  EXPECT_FALSE(missing->lookupPassParamConfiguration->paramMappingDict.at(FieldAccessPath::field("a"))[0].shouldPassInQuery);
+}
+
 TEST(FieldParserChoice, SingleSelectionForms) {
   struct Case {
     const char* entry;

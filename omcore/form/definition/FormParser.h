@@ -133,9 +133,13 @@ class OMCORE_API FormParser {
   /// installs (`installInitialCRMFieldChoiceFetch`), or, before that, the form as read.
   Promise<Form> initialCRMFieldChoiceFetch(const Form& form) const;
 
-  /// The pass that has the server calculate the formulas of fields with an initial value. Already
-  /// fulfilled with `newForm` when the list is empty. The formula requests arrive with the script
-  /// services; until then it delivers the form as read.
+  /// The pass that has the server calculate the formulas of fields with an initial value: one
+  /// request for the main form (its first path) and one per subform (its first path, on the first
+  /// row, or on a row made for the request alone). The answers count only together: when every
+  /// request succeeds, each change set is carried into the form in request order; when any fails,
+  /// the pass fulfils with `newForm` unchanged and uses no answer, including answers that arrive
+  /// later, and the failure goes to the diagnostics sink (origin "form"). Never rejects. Fulfilled
+  /// with `newForm` at once when the list is empty or no formula runner is installed.
   Promise<Form> initialFormulaExecution(const Form& newForm, const ComponentProtocol& component,
                                         const std::vector<FieldAccessPath>& executeFormulaInField,
                                         FormAccessType formAccessType) const;

@@ -1,61 +1,26 @@
 #include "omcore/form/model/DynamicLookupTableName.h"
 
 #include "omcore/form/model/Form.h"
-#include "omcore/storage/SQLValue.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 
 namespace omcore {
 
 std::optional<std::string> DynamicLookupTableName::escapedPart(std::string_view part) {
-  if (part.empty()) return std::nullopt;
-  std::string escaped;
-  escaped.reserve(part.size() + 4);
-  for (char c : part) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (plain) {
-      escaped.push_back(c);
-    } else if (c == '-' || c == '_') {
-      escaped.push_back('-');
-      escaped.push_back(c);
-    } else {
-      return std::nullopt;
-    }
-  }
-  return escaped;
+  return detail::GeneratedTableNames::escapedPart(part);
 }
-
-namespace {
-
-std::optional<std::string> lookupTableJoin(std::string prefix, std::initializer_list<std::string_view> parts) {
-  std::string name = std::move(prefix);
-  bool first = true;
-  for (std::string_view part : parts) {
-    const auto escaped = DynamicLookupTableName::escapedPart(part);
-    if (!escaped) return std::nullopt;
-    if (!first) name.push_back('_');
-    name += *escaped;
-    first = false;
-  }
-  // A name longer than the database takes would only fail later, where the table is made.
-  if (!isValidSQLIdentifier(name)) return std::nullopt;
-  return name;
-}
-
-}  // namespace
 
 std::optional<std::string> DynamicLookupTableName::mainForm(std::string_view workSpaceName,
                                                             std::string_view appLinkName,
                                                             std::string_view fieldLinkName, std::int64_t fieldCompId) {
-  const std::string compId = std::to_string(fieldCompId);
-  return lookupTableJoin("om_main_", {workSpaceName, appLinkName, fieldLinkName, compId});
+  return detail::GeneratedTableNames::lookupDataOfMainForm(workSpaceName, appLinkName, fieldLinkName, fieldCompId);
 }
 
 std::optional<std::string> DynamicLookupTableName::subForm(std::string_view workSpaceName,
                                                            std::string_view appLinkName,
                                                            std::string_view formLinkName, std::int64_t subFormCompId,
                                                            std::int64_t fieldCompId) {
-  const std::string subFormId = std::to_string(subFormCompId);
-  const std::string fieldId = std::to_string(fieldCompId);
-  return lookupTableJoin("om_subform_", {workSpaceName, appLinkName, formLinkName, subFormId, fieldId});
+  return detail::GeneratedTableNames::lookupDataOfSubForm(workSpaceName, appLinkName, formLinkName, subFormCompId,
+                                                          fieldCompId);
 }
 
 std::optional<std::string> DynamicLookupTableName::forField(const Form& form, const FieldAccessPath& path) {

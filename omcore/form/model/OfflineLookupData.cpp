@@ -90,8 +90,10 @@ Promise<void> save(const std::shared_ptr<const DBManager>& manager, const Form& 
   page.appOwner = form.workSpaceName;
   page.appLinkName = form.appLinkName;
   page.linkName = form.linkName();
-  return manager->saveLookupDataPage(std::move(page)).recover([](const Error&) {
-    // The caller learns that the page was not stored; what failed underneath stays here.
+  return manager->saveLookupDataPage(std::move(page)).recover([](const Error& error) {
+    // A table name taken by another component is told as such (nothing was touched); otherwise
+    // the caller learns that the page was not stored, and what failed underneath stays here.
+    if (error.is<FormError>()) throw error;
     throw Error(ResponseError::invalidString);
   });
 }

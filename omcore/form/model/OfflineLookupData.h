@@ -43,7 +43,10 @@ OMCORE_API std::optional<TableDefinition> lookupDataTable(const Form& form, cons
 ///
 /// Rejects with `ResponseError::invalidString` on every failure (no table name for the field, a
 /// header that is no valid column name, a form without offline registration, any statement); the
-/// table is then as it was before the page. A null manager is a `UsageError`.
+/// table is then as it was before the page. A table name that another component or the library
+/// holds (or a table the library did not make for this form) is refused before anything is
+/// touched, with `FormError::offlineError("<table> belongs to another component")`. A null manager
+/// is a `UsageError`.
 OMCORE_API Promise<void> save(const std::shared_ptr<const DBManager>& manager, const Form& form,
                               const FieldAccessPath& fieldAccessPath, CSVModel csvModel,
                               const LookupFieldDetails& fieldDetails, std::int64_t index);

@@ -172,10 +172,18 @@ TEST_F(OfflineLookupDataTest, FailuresRejectWithInvalidStringAndLeaveTheTableAsI
     FieldAccessPath path;
     CSVModel page;
     std::int64_t index;
+    Error expected = Error(ResponseError::invalidString);
   };
+  Form unregistered = lookupForm("other");
+  unregistered.setField(Field(NumberField(FieldBase{.fieldType = FieldType::number, .linkName = "city", .formCompId = 99})));
   const std::vector<Case> cases{
-      // A main-form field's table is named without the form, so this is the very same table.
-      {"form not registered", lookupForm("other"), path, CSVModel{{"Key"}, {{"new"}}}, 0},
+      {"form not registered", unregistered, path, CSVModel{{"Key"}, {{"new"}}}, 0},
+      // A main-form field's table is named without the form, so this is the very same table: the
+      // other form's, which is refused before anything is touched.
+      {"another form's table", lookupForm("other"), path, CSVModel{{"Key"}, {{"new"}}}, 0,
+       Error(FormError::offlineError(table + " belongs to another component"))},
+      {"another form's table on a later page", lookupForm("other"), path, CSVModel{{"Key"}, {{"new"}}}, 5,
+       Error(FormError::offlineError(table + " belongs to another component"))},
       {"hostile header", form, path, CSVModel{{"Key\"; DROP TABLE om_offline_component; --"}, {{"x"}}}, 0},
       {"hostile header on a later page", form, path, CSVModel{{"Key\"; DROP TABLE om_offline_component; --"}, {{"x"}}}, 5},
       {"repeated header", form, path, CSVModel{{"Key", "key"}, {{"x", "y"}}}, 0},
@@ -187,8 +195,9 @@ TEST_F(OfflineLookupDataTest, FailuresRejectWithInvalidStringAndLeaveTheTableAsI
     SCOPED_TRACE(c.title);
     const auto error = awaitError(save(manager, c.form, c.path, c.page, {}, c.index));
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, Error(ResponseError::invalidString)) << error->description();
+    EXPECT_EQ(*error, c.expected) << error->description();
     EXPECT_EQ(storedRows(table), (Rows{{"kept"}}));
+    EXPECT_FALSE(manager->db().tableExists(tableOf(unregistered, "city")));
     EXPECT_EQ(manager->db().count("om_offline_component"), registryBefore);
     EXPECT_EQ(manager->db().count("offline_app_tables"), 1);
   }

@@ -30,6 +30,11 @@ struct OMCORE_API LookupParameterBuilder {
   /// "om_childformname_N", "om_childappname_N" (with the suffix). Never fails.
   static Parameters getParameters(const LookUpAPIConfiguration& assistant, bool isSorla);
 
+  /// Whether `name` is one `getParameters` can set, in any ASCII case: the fixed names above and
+  /// the per-hop names with any decimal number. A value named like one of them would give the
+  /// server a second value for the context's own item.
+  static bool isLookupContextParameter(std::string_view name);
+
  private:
   /// "-stage", "-development" or "-production": the descriptor's environment, else the one the
   /// host's delegate selects; nothing when neither gives one.

@@ -1,5 +1,6 @@
 #include "omcore/form/request/OfflineDynamicLookupAPIService.h"
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,30 @@ bool offlineLookupIsErrorObject(std::string_view text) {
   return reply.is_object() && reply.contains("code");
 }
 
+std::atomic<std::int64_t>& offlineLookupRowLimit() {
+  static std::atomic<std::int64_t> limit{OfflineDynamicLookupAPIService::defaultRowLimit};
+  return limit;
+}
+
+Error lookupDataExceed(std::int64_t rows) {
+  return Error(FormError::offlineError("Lookup data exceed " + std::to_string(rows) + " rows"));
+}
+
 }  // namespace
+
+void OfflineDynamicLookupAPIService::setRowLimit(std::int64_t rows) noexcept {
+  offlineLookupRowLimit().store(rows < 0 ? 0 : rows);
+}
+
+std::int64_t OfflineDynamicLookupAPIService::rowLimit() noexcept { return offlineLookupRowLimit().load(); }
+
+std::optional<Error> OfflineDynamicLookupAPIService::pageBeyondBounds(const CSVModel& page, std::int64_t storedBefore,
+                                                                      std::int64_t rowLimit) {
+  const auto rows = static_cast<std::int64_t>(page.values.size());
+  if (rows > maximumPageRows) return lookupDataExceed(maximumPageRows);
+  if (rows > rowLimit || storedBefore > rowLimit - rows) return lookupDataExceed(rowLimit);
+  return std::nullopt;
+}
 
 OfflineDynamicLookupAPIService::OfflineDynamicLookupAPIService(const Form& component, std::int64_t startIndex,
                                                                FormAccessType formAccessType,

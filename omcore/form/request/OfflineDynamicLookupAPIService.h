@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "omcore/core/Request.h"
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/FormAccessType.h"
 #include "omcore/platform/Data.h"
+#include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/storage/CSVParser.h"
@@ -38,6 +40,25 @@ class OMCORE_API OfflineDynamicLookupAPIService {
   /// The start index of the page after the one starting at `startIndex` (+ 10000 + 1, as the
   /// server counts its pages: 0, 10001, 20002, ...).
   static constexpr std::int64_t nextStartIndex(std::int64_t startIndex) noexcept { return startIndex + pageSize + 1; }
+
+  /// The most rows a page may hold: the options from "from" to "from" + "limit", both included (so
+  /// that the next page, from `nextStartIndex`, leaves none out).
+  static constexpr std::int64_t maximumPageRows = pageSize + 1;
+  /// The most options one lookup field may hold unless the host sets another bound: 1,000,000.
+  static constexpr std::int64_t defaultRowLimit = 1'000'000;
+  /// Sets the most options one lookup field may hold in all, for every download that checks a page
+  /// after the call (process-wide; a negative number counts as 0). A server that keeps sending
+  /// full pages would otherwise fill the device's disk.
+  static void setRowLimit(std::int64_t rows) noexcept;
+  /// The bound `setRowLimit` set; `defaultRowLimit` until it is called.
+  static std::int64_t rowLimit() noexcept;
+  /// Whether a page may be stored after `storedBefore` options of its field: nothing when it may;
+  /// `FormError::offlineError("Lookup data exceed <n> rows")` when it holds more than
+  /// `maximumPageRows` (n = 10001: the server ignored "limit"), or would bring the field past
+  /// `rowLimit` options (n = `rowLimit`). A download refused so stores nothing more of the field
+  /// and drops what it stored of it.
+  static std::optional<Error> pageBeyondBounds(const CSVModel& page, std::int64_t storedBefore,
+                                               std::int64_t rowLimit);
 
   /// Builds the request at once: GET "/api/v2/<workspace>/<app>/form/<form>/field/<field>/
   /// getalloptions" (the field's name as `FieldAccessPath::getLinkNameForV2` writes it) with "from"

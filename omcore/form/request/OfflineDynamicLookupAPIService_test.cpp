@@ -136,6 +136,49 @@ TEST(OfflineDynamicLookupPaging, NextStartIndexSkipsOnePastThePage) {
   EXPECT_EQ(OfflineDynamicLookupAPIService::nextStartIndex(10001), 20002);
 }
 
+TEST(OfflineDynamicLookupPaging, APageBeyondItsBoundsIsRefusedWithTheBoundItCrossed) {
+  const auto pageOf = [](std::int64_t rows) {
+    CSVModel page;
+    page.headers = {"Key"};
+    page.values.assign(static_cast<std::size_t>(rows), std::vector<std::string>{"k"});
+    return page;
+  };
+  const auto exceed = [](std::int64_t n) {
+    return std::optional<Error>(FormError::offlineError("Lookup data exceed " + std::to_string(n) + " rows"));
+  };
+  struct Case {
+    std::int64_t rows;
+    std::int64_t storedBefore;
+    std::int64_t limit;
+    std::optional<Error> refused;
+  };
+  const std::vector<Case> cases{
+      {10001, 0, 1'000'000, std::nullopt},   // a full page: "from" to "from" + "limit", both included
+      {10002, 0, 1'000'000, exceed(10001)},  // more than asked for
+      {20000, 0, 1'000'000, exceed(10001)},
+      {10001, 989'999, 1'000'000, std::nullopt},  // exactly the bound in all
+      {10001, 990'000, 1'000'000, exceed(1'000'000)},
+      {0, 1'000'000, 1'000'000, std::nullopt},
+      {1, 0, 0, exceed(0)},
+      {0, 0, 0, std::nullopt},
+      {20000, 0, 5, exceed(10001)},  // the page's own bound is told first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " after " + std::to_string(c.storedBefore) + " of " + std::to_string(c.limit));
+    EXPECT_EQ(OfflineDynamicLookupAPIService::pageBeyondBounds(pageOf(c.rows), c.storedBefore, c.limit), c.refused);
+  }
+}
+
+TEST(OfflineDynamicLookupPaging, TheHostSetsTheBoundOfAFieldsOptions) {
+  EXPECT_EQ(OfflineDynamicLookupAPIService::rowLimit(), 1'000'000);
+  OfflineDynamicLookupAPIService::setRowLimit(250);
+  EXPECT_EQ(OfflineDynamicLookupAPIService::rowLimit(), 250);
+  OfflineDynamicLookupAPIService::setRowLimit(-3);
+  EXPECT_EQ(OfflineDynamicLookupAPIService::rowLimit(), 0);
+  OfflineDynamicLookupAPIService::setRowLimit(OfflineDynamicLookupAPIService::defaultRowLimit);
+  EXPECT_EQ(OfflineDynamicLookupAPIService::rowLimit(), 1'000'000);
+}
+
 // The page as it travels over HTTP and HTTPS from the server into the field's table.
 class OfflineDynamicLookupEndToEndTest : public testing::EndToEndTest {};
 OMCORE_END_TO_END_SCHEMES(OfflineDynamicLookupEndToEndTest);

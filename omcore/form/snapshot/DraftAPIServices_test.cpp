@@ -17,6 +17,7 @@
 #include "testing/DraftReplyFixture.h"
 #include "testing/FieldFillFixture.h"
 #include "testing/ServiceTest.h"
+#include "testing/Await.h"
 
 namespace omcore {
 namespace {
@@ -148,7 +149,14 @@ TEST_F(DraftServicesTest, RepliesAreReadByTheirCodeAndShape) {
       {Kind::save, R"({"code":9131,"message":"Try later"})", "limit 9131 Try later"},
       {Kind::save, R"({"code":3000,"status":"Saved"})", "saved 3000 Saved"},
       {Kind::save, R"({"code":3000.0,"status":"Saved","message":"ignored"})", "saved 3000 Saved"},
+      // A refusal shows the server's message, a saved draft its status.
+      {Kind::save, R"({"code":9130,"status":"failure","message":"Draft limit reached"})",
+       "limit 9130 Draft limit reached"},
+      {Kind::save, R"({"code":9131,"message":"Try later","status":"failure"})", "limit 9131 Try later"},
+      {Kind::save, R"({"code":9130,"status":"failure"})", "limit 9130 failure"},
+      {Kind::save, R"({"code":3000,"message":"Kept"})", "saved 3000 Kept"},
       {Kind::save, R"({"code":1234,"status":"odd"})", refusal("odd")},
+      {Kind::save, R"({"code":1234,"status":"failure","message":"Form closed"})", refusal("Form closed")},
       {Kind::save, R"({"code":"3000","status":"Saved"})", invalidJSON},
       {Kind::save, R"({"code":3000})", invalidJSON},
       {Kind::save, R"([])", invalidJSON},
@@ -187,6 +195,47 @@ TEST_F(DraftServicesTest, RepliesAreReadByTheirCodeAndShape) {
         break;
     }
     EXPECT_EQ(outcome, row.expected);
+  }
+}
+
+TEST(DraftRepliesJSON, TheLimitAndItsCodeReadTheirJSON) {
+  struct Case {
+    const char* json;
+    std::optional<DraftLimitExceededResponse> expected;  // none: invalidJSON
+  };
+  const std::vector<Case> cases = {
+      {R"({"code":9130,"message":"Draft limit reached"})",
+       DraftLimitExceededResponse{DraftResponseStatusCode::limitExceeded, "Draft limit reached"}},
+      {R"({"code":9131.0,"message":"m","extra":[]})", DraftLimitExceededResponse{DraftResponseStatusCode::unknown, "m"}},
+      {R"({"code":3000,"message":""})", DraftLimitExceededResponse{DraftResponseStatusCode::savedSuccessfully, ""}},
+      {R"({"code":1234,"message":"m"})", std::nullopt},
+      {R"({"code":"9130","message":"m"})", std::nullopt},
+      {R"({"code":true,"message":"m"})", std::nullopt},
+      {R"({"code":9130.5,"message":"m"})", std::nullopt},
+      {R"({"code":9130})", std::nullopt},
+      {R"({"message":"m"})", std::nullopt},
+      {R"({"code":9130,"message":null})", std::nullopt},
+      {R"([9130,"m"])", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const JSON json = JSON::parse(c.json);
+    if (!c.expected) {
+      EXPECT_EQ(testing::thrownError([&] { (void)DraftLimitExceededResponse::fromEncodedJSON(json); }),
+                std::optional<Error>(ResponseError::invalidJSON));
+      continue;
+    }
+    const auto read = DraftLimitExceededResponse::fromEncodedJSON(json);
+    EXPECT_EQ(read, *c.expected);
+    // What it writes reads back as itself.
+    EXPECT_EQ(DraftLimitExceededResponse::fromEncodedJSON(read.encodedJSON()), read);
+  }
+  EXPECT_EQ(draftResponseStatusCodeFromEncodedJSON(JSON(9130)), DraftResponseStatusCode::limitExceeded);
+  EXPECT_EQ(draftResponseStatusCodeFromEncodedJSON(JSON(3000.0)), DraftResponseStatusCode::savedSuccessfully);
+  for (const JSON& value : {JSON(9132), JSON("3000"), JSON(nullptr), JSON(true), JSON::array({3000})}) {
+    SCOPED_TRACE(value.dump());
+    EXPECT_EQ(testing::thrownError([&] { (void)draftResponseStatusCodeFromEncodedJSON(value); }),
+              std::optional<Error>(ResponseError::invalidJSON));
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/StringExtensions.h"
+#include "omcore/core/JSONDictionary.h"
+#include "omcore/form/request/DraftParamBuilder.h"
 #include "omcore/form/request/FormDraftKeys.h"
 #include "omcore/form/snapshot/internal/DraftRestoring.h"
 #include "omcore/platform/Diagnostics.h"
@@ -171,9 +173,11 @@ ARModel draftARModel(const DraftParser::TextMap& model) {
 }
 
 bool isFirstImageType(const JSON& object) {
-  const auto type = textMember(object, FormDraftKeys::imageType);
-  // The value of the first image type, written as its decimal text.
-  return type && *type == "1";
+  // The value of the first image type, written as a decimal text ("1", "01", "+1"); a number is
+  // not the text the draft writer stores.
+  const auto found = object.find(FormDraftKeys::imageType);
+  if (found == object.end() || !found->is_string()) return false;
+  return JSONDictionary(JSON{{"type", *found}}).integerFromText("type") == value(FormDraftImageType::fullPath);
 }
 
 void recordStates(Restore& restore, const Entry& entry) {

@@ -349,13 +349,18 @@ std::vector<DecoderCase> decoderCases() {
   add({"name: a text that is no object", R"({"Name": {"field_value": "Ada"}})", three("Name")});
 
   // Media, links, records.
-  add({"image tag with image type 1", R"({"Photo": {"field_value": "<img src='a/b.png'>", "image_type": "1"}})", three("Photo"),
-       [](const Form& f) {
-         EXPECT_EQ(fieldAs<ImageField>(f, "Photo").imageFieldValue.sourcePath(), "a/b.png");
-         EXPECT_EQ(fieldAs<ImageField>(f, "Photo").urlFieldValue.value(), "a/b.png");
-         EXPECT_EQ(fieldAs<ImageField>(f, "Photo").urlFieldValue.previousValue(), "a/b.png");
-       }});
-  for (const char* type : {R"(, "image_type": "2")", "", R"(, "image_type": 1)"}) {
+  // "image_type" is a text whose decimal value is 1: "01" and "+1" are that value too.
+  for (const char* type : {"1", "01", "+1"}) {
+    add({std::string("image tag with image type ") + type,
+         std::string(R"({"Photo": {"field_value": "<img src='a/b.png'>", "image_type": ")") + type + "\"}}",
+         three("Photo"), [](const Form& f) {
+           EXPECT_EQ(fieldAs<ImageField>(f, "Photo").imageFieldValue.sourcePath(), "a/b.png");
+           EXPECT_EQ(fieldAs<ImageField>(f, "Photo").urlFieldValue.value(), "a/b.png");
+           EXPECT_EQ(fieldAs<ImageField>(f, "Photo").urlFieldValue.previousValue(), "a/b.png");
+         }});
+  }
+  for (const char* type : {R"(, "image_type": "2")", "", R"(, "image_type": 1)", R"(, "image_type": " 1")",
+                           R"(, "image_type": "1.0")", R"(, "image_type": "")"}) {
     add({std::string("image tag, another image type") + type,
          std::string(R"({"Photo": {"field_value": "<img src='a/b.png'>")") + type + "}}", three("Photo"), [](const Form& f) {
            EXPECT_EQ(fieldAs<ImageField>(f, "Photo").imageFieldValue.sourcePath(),
@@ -645,6 +650,52 @@ TEST_F(DraftSubFormTest, ARowListWithOneRowOfAnotherShapeGivesNoRows) {
   EXPECT_EQ(linesOf(changeSet.alteredForm).getEntriesCount(), 0);
 }
 
+TEST_F(DraftSubFormTest, RowsPastTheSubformsMaximumAreNotRestored) {
+  // A reply of any size costs at most the rows the subform takes; without a maximum every row
+  // comes back.
+  struct Case {
+    int maximum;  // "maximum_rows" of the subform's definition
+    int rows;
+    int restored;
+    std::optional<std::string> report;
+  };
+  const std::vector<Case> cases = {
+      {50, 53, 50, "the draft of subform Lines holds 3 rows past its maximum of 50; they were not restored"},
+      {50, 50, 50, std::nullopt},
+      {2, 200, 2, "the draft of subform Lines holds 198 rows past its maximum of 2; they were not restored"},
+      {0, 60, 60, std::nullopt},
+      {-1, 3, 3, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.maximum) + " / " + std::to_string(c.rows));
+    std::string meta(testing::kFormMetaDraftFamily);
+    const std::string limit = R"("ref_form": "Line_Form", "ref_application": "orders", "maximum_rows": 50)";
+    const auto at = meta.find(limit);
+    ASSERT_NE(at, std::string::npos);
+    meta.replace(at, limit.size(), R"("ref_form": "Line_Form", "ref_application": "orders", "maximum_rows": )" +
+                                       std::to_string(c.maximum));
+    const Form limited = testing::draftFixtureForm(meta);
+    ASSERT_EQ(linesOf(limited).maximumRows(), c.maximum);
+    std::string rows;
+    for (int i = 0; i < c.rows; ++i) {
+      rows += (i == 0 ? "" : ",") + std::string(R"({"a": {"field_value": "row )") + std::to_string(i) + "\"}}";
+    }
+    testing::DiagnosticsCapture diagnostics;
+    const WorkFlowChangeSet changeSet = restored(limited, draftReply(R"({"Lines": {"rows": [)" + rows + "]}}"));
+    const SubFormField& lines = linesOf(changeSet.alteredForm);
+    ASSERT_EQ(lines.getEntriesCount(), c.restored);
+    // The first rows are the ones kept, in order.
+    const auto& entries = lines.getEntries();
+    EXPECT_EQ(cellText(lines, entries.front().entryId, "a"), "row 0");
+    EXPECT_EQ(cellText(lines, entries.back().entryId, "a"), "row " + std::to_string(c.restored - 1));
+    EXPECT_EQ(draftTaskTexts(changeSet), std::vector<std::string>{"insertRow Lines"});
+    std::vector<std::string> reports;
+    for (const std::string& message : diagnostics.messages("drafts")) {
+      if (message.find("maximum") != std::string::npos) reports.push_back(message);
+    }
+    EXPECT_EQ(reports, c.report ? std::vector<std::string>{*c.report} : std::vector<std::string>{});
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // One reply of every kind.

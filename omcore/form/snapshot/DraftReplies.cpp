@@ -46,11 +46,28 @@ JSON DraftLimitExceededResponse::encodedJSON() const {
   return json;
 }
 
+DraftResponseStatusCode draftResponseStatusCodeFromEncodedJSON(const JSON& json) {
+  // The one reading of a whole number, applied to the value alone.
+  const auto number = JSONDictionary(JSON{{"code", json}}).integralNumber("code");
+  if (!number) unreadable();
+  return required(draftResponseStatusCodeFromRawValue(*number));
+}
+
+DraftLimitExceededResponse DraftLimitExceededResponse::fromEncodedJSON(const JSON& json) {
+  const auto object = JSONDictionary::ifObject(json);
+  if (!object) unreadable();
+  const auto code = object->jsonDict().find("code");
+  if (code == object->jsonDict().end()) unreadable();
+  return DraftLimitExceededResponse{draftResponseStatusCodeFromEncodedJSON(*code), required(object->text("message"))};
+}
+
 SaveDraftResponse SaveDraftResponse::fromReply(const Data& reply) {
   const JSONDictionary object = replyObject(reply);
   const std::int64_t code = required(object.integralNumber("code"));
-  std::optional<std::string> text = object.text("status");
-  if (!text) text = object.text("message");
+  // A kept draft says how in "status"; a refusal says why in "message", the text the host shows.
+  const bool saved = code == kSuccessCode;
+  std::optional<std::string> text = object.text(saved ? "status" : "message");
+  if (!text) text = object.text(saved ? "message" : "status");
   if (!text) unreadable();
   switch (code) {
     case 3000: return success({DraftResponseStatusCode::savedSuccessfully, std::move(*text)});

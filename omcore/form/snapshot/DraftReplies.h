@@ -30,6 +30,9 @@ enum class DraftResponseStatusCode : std::int64_t {
 OMCORE_API std::int64_t rawValue(DraftResponseStatusCode code) noexcept;
 /// One of the three codes, or nothing.
 OMCORE_API std::optional<DraftResponseStatusCode> draftResponseStatusCodeFromRawValue(std::int64_t rawValue) noexcept;
+/// The code's JSON form: its raw number (a whole number; 9130.0 counts). Any other value, and a
+/// number that is none of the three codes, throws `ResponseError::invalidJSON`.
+OMCORE_API DraftResponseStatusCode draftResponseStatusCodeFromEncodedJSON(const JSON& json);
 
 /// A saved draft.
 struct OMCORE_API DraftSuccessResponse {
@@ -47,6 +50,10 @@ struct OMCORE_API DraftLimitExceededResponse {
 
   /// {"code": raw code, "message": text}.
   JSON encodedJSON() const;
+  /// Both members required, matched exactly: "code" one of the three codes
+  /// (`draftResponseStatusCodeFromEncodedJSON`), "message" a text; other members ignored. Throws
+  /// `ResponseError::invalidJSON` otherwise.
+  static DraftLimitExceededResponse fromEncodedJSON(const JSON& json);
 
   friend bool operator==(const DraftLimitExceededResponse&, const DraftLimitExceededResponse&) = default;
 };
@@ -65,10 +72,11 @@ class OMCORE_API SaveDraftResponse {
     return std::get_if<DraftLimitExceededResponse>(&value_);
   }
 
-  /// Reads a save's reply. The code decides: 3000 saved, 9130 the limit reached, 9131 an unknown
-  /// outcome the server reports as refused, each with the reply's "status" text, else its
-  /// "message" text. Another code throws `FormError::errorMessage` of that text; a reply that is
-  /// no object, has no whole-number "code" or neither text throws `ResponseError::invalidJSON`.
+  /// Reads a save's reply. The code decides: 3000 saved, with the reply's "status" text (else its
+  /// "message"); 9130 the limit reached and 9131 an unknown outcome the server reports as refused,
+  /// each with the server's "message" (else "status"), the text the host shows. Another code
+  /// throws `FormError::errorMessage` of the "message" (else "status"); a reply that is no object,
+  /// has no whole-number "code" or neither text throws `ResponseError::invalidJSON`.
   static SaveDraftResponse fromReply(const Data& reply);
 
   friend bool operator==(const SaveDraftResponse&, const SaveDraftResponse&) = default;

@@ -1,3 +1,5 @@
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -357,6 +359,16 @@ void restoreSubForm(Restore& restore, const Entry& entry) {
     }
   }
 
+  // A draft never holds more rows than its subform takes: rows past the maximum (a positive
+  // "maximum_rows"; none without one) are not restored, so a reply of any size costs at most the
+  // subform's own rows.
+  if (const std::int64_t maximum = subForm.maximumRows();
+      maximum > 0 && rows.size() > static_cast<std::uint64_t>(maximum)) {
+    const std::size_t dropped = rows.size() - static_cast<std::size_t>(maximum);
+    rows.resize(static_cast<std::size_t>(maximum));
+    report("the draft of subform " + linkName + " holds " + std::to_string(dropped) +
+           " rows past its maximum of " + std::to_string(maximum) + "; they were not restored");
+  }
   for (const JSON* row : rows) restoreRow(subForm, linkName, *row);
 
   const auto index = restore.working.getIndex(linkName);

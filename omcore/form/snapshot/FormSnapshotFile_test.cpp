@@ -230,6 +230,38 @@ TEST_F(FormSnapshotFileTest, ASnapshotWrittenWhileARestoreWaitsIsKept) {
   EXPECT_FALSE(fs::exists(snapshotPath()));
 }
 
+// The snapshot holds what the user typed: whatever lay at its name before (a file others may
+// read, a link to one), the written snapshot is a file only its owner reads, and a link's target
+// is left as it was.
+TEST_F(FormSnapshotFileTest, TheWrittenSnapshotIsOwnerOnlyWhateverLayAtItsName) {
+  const Form form = testing::draftFixtureForm();
+  const fs::path elsewhere = root.path() / "shared.json";
+  const struct {
+    const char* name;
+    bool link;
+  } cases[] = {{"a snapshot readable by all", false}, {"a link to a file readable by all", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(snapshotPath());
+    writeSnapshotFile(c.link ? elsewhere : snapshotPath(), "{}");
+    ASSERT_EQ(::chmod((c.link ? elsewhere : snapshotPath()).c_str(), 0644), 0);
+    if (c.link) fs::create_symlink(elsewhere, snapshotPath());
+
+    FormEncoder(FormEncoderItem(form, std::nullopt, std::nullopt, dataFromString("typed"))).encode();
+    struct stat status {};
+    ASSERT_EQ(::lstat(snapshotPath().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(CoderFormModel::decode(dataFromString(snapshotFileText(snapshotPath()))).clientData,
+              dataFromString("typed"));
+    if (c.link) {
+      ASSERT_EQ(::stat(elsewhere.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, 0644u);
+      EXPECT_EQ(snapshotFileText(elsewhere), "{}");
+    }
+  }
+}
+
 TEST_F(FormSnapshotFileTest, AFolderThatCannotBeWrittenLeavesTheOldSnapshotWhole) {
   const Form form = testing::draftFixtureForm();
   FormEncoder(FormEncoderItem(form, std::nullopt, std::nullopt, dataFromString("old"))).encode();

@@ -9,15 +9,11 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/core/internal/RequestService.h"
-#include "omcore/platform/ContainedPaths.h"
-#include "omcore/platform/Crypto.h"
 #include "omcore/platform/DispatchQueue.h"
-#include "omcore/platform/FileLocations.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/URLSession.h"
 #include "omcore/report/internal/FileReply.h"
 #include "omcore/report/internal/PlatformSource.h"
-#include "omcore/storage/Cacher.h"
 
 namespace omcore::detail {
 
@@ -89,8 +85,8 @@ Request modelFileRequest(const std::string& fileURL, const std::string& fileStor
       .httpHeaders = {HTTPHeader{"x-nimbra-extra", fileStoreHeader}},
       .authService = manager ? manager->sdkDelegate() : nullptr,
   });
-  // The user's token goes to the platform's own hosts, and only over TLS.
-  request.isAuthenticationRequired = scheme == "https" && isPlatformHost(*host, true);
+  // The user's token goes to the platform's own origins only (scheme, host and port), over TLS.
+  request.isAuthenticationRequired = isPlatformOrigin(scheme, *host, request.urlComponents.port(), true);
   request.maximumBodyLength = URLSession::limits().fileDownloadBodyLength;
   return request;
 }
@@ -115,12 +111,8 @@ Promise<ARMarkerMap> downloadARMarkers(Request request, std::vector<ARSet> sets,
   }
   return sendFileDownload(std::move(request))
       .then(backgroundQueue(), [cacher, sets = std::move(sets), delegate](const Data& archive) {
-        try {
-          cacher->flushUnwantedMarkers(sets);
-        } catch (const Error&) {
-          // What is left over is replaced or stays unused; the new markers matter.
-        }
-        return cacher->saveMarkers(archive, sets, delegate.lock());
+        // The flush runs in the store's turn, so it never removes what another store is placing.
+        return cacher->flushAndSaveMarkers(archive, sets, delegate.lock());
       });
 }
 
@@ -133,22 +125,15 @@ Promise<Data> downloadARModel(Request request, std::string path, std::weak_ptr<A
       });
 }
 
-std::filesystem::path arThumbnailFile(const std::string& key) {
-  return Cacher::shared()->destination() / "ARThumbnails" / sha256Hex(key);
-}
-
-std::optional<Data> cachedARThumbnail(const std::string& key) {
-  auto contents = readFileWithoutFollowing(arThumbnailFile(key));
-  if (auto* data = std::get_if<Data>(&contents)) return std::move(*data);
-  return std::nullopt;
-}
+std::optional<Data> cachedARThumbnail(const std::string& key) { return ARCacher::shared()->readThumbnailData(key); }
 
 Promise<Data> keepARThumbnail(Promise<Data> download, std::string key) {
   return download.map(backgroundQueue(), [key = std::move(key)](const Data& bytes) {
-    const auto file = arThumbnailFile(key);
-    createPrivateDirectories(file.parent_path());
-    // A thumbnail that cannot be kept is downloaded again next time.
-    (void)atomicWrite(file, bytes);
+    try {
+      ARCacher::shared()->saveThumbnailData(bytes, key);
+    } catch (const Error&) {
+      // A thumbnail that cannot be kept is downloaded again next time.
+    }
     return bytes;
   });
 }

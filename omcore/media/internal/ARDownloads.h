@@ -5,7 +5,6 @@
 // URL with its file-store header, the downloads through the AR cache, and the thumbnail files.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +37,9 @@ std::string fileStoreParameters(std::vector<std::pair<std::string, std::string>>
 
 /// GET `fileURL` itself, with the one extra header "x-nimbra-extra" = `fileStoreHeader`, no
 /// language items and no environment headers; replies take the file-download limit. The token
-/// goes to the platform only: "Authorization" is sent when the URL is https and its host is the
-/// platform's, a platform family host or an export file host; any other http or https URL goes
-/// without it. A text that is no http or https URL with a host is refused before anything is
+/// goes to the platform only: "Authorization" is sent when the URL's origin is a platform origin
+/// (`isPlatformOrigin` with export hosts: https, and the configured platform's scheme, host and
+/// port, or a family or export file host on port 443); any other http or https URL goes without it. A text that is no http or https URL with a host is refused before anything is
 /// sent: the request's build error is `CommonError::responseError(invalidURL)`.
 Request modelFileRequest(const std::string& fileURL, const std::string& fileStoreHeader);
 
@@ -49,9 +48,10 @@ Request modelFileRequest(const std::string& fileURL, const std::string& fileStor
 Promise<Data> sendFileDownload(Request request);
 
 /// The markers of `sets`: none for no sets, nothing sent; the cached ones when the AR cache holds
-/// them all, nothing sent; else the archive is downloaded and, on the background queue, the
-/// cache's other markers of these models are flushed (a failure ignored) and the archive stored
-/// through the delegate (as it is then: none when the host has released it).
+/// them all, nothing sent; else the archive is downloaded and stored, from the background queue,
+/// through the delegate (as it is then: none when the host has released it) with
+/// `ARCacher::flushAndSaveMarkers`: the cache's other markers of these models are flushed (a
+/// failure ignored) in the store's own turn.
 Promise<ARMarkerMap> downloadARMarkers(Request request, std::vector<ARSet> sets,
                                        std::weak_ptr<ARCacherDelegate> delegate);
 
@@ -59,16 +59,12 @@ Promise<ARMarkerMap> downloadARMarkers(Request request, std::vector<ARSet> sets,
 /// downloaded and stored through the delegate (as it is then) on the background queue.
 Promise<Data> downloadARModel(Request request, std::string path, std::weak_ptr<ARCacherDelegate> delegate);
 
-/// The file a thumbnail with file key `key` is kept in: the folder "ARThumbnails" of the file
-/// cache's folder, the file named by the SHA-256 of the key in hexadecimal, so that no key can
-/// name a path.
-std::filesystem::path arThumbnailFile(const std::string& key);
-
-/// The kept thumbnail of `key` when it can be read.
+/// The kept thumbnail of `key` (`ARCacher::readThumbnailData`) when it can be read.
 std::optional<Data> cachedARThumbnail(const std::string& key);
 
-/// The kept thumbnail of `key`, nothing sent; else what `download` gives, written (atomically, on
-/// the background queue; a failed write ignored) before it is answered. A failed download keeps
+/// The kept thumbnail of `key`, nothing sent; else what `download` gives, kept
+/// (`ARCacher::saveThumbnailData` on the background queue; a failed write ignored) before it is
+/// answered. A failed download keeps
 /// nothing.
 Promise<Data> arThumbnail(const std::string& key, std::function<Promise<Data>()> download);
 

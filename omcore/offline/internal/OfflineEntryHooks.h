@@ -17,8 +17,9 @@ void setOfflineMediaClock(std::function<std::int64_t()> clock);
 /// "media file" after each file, "main row", "child row" after each one, "status row", and
 /// "removed" after a statement that deletes; and at the steps of sending entries: "upload" before
 /// each try of a file's upload, "request sent" before a group goes out, "reply read" before its
-/// reply is applied, then "removed" and "status row" for the apply's statements. Whatever it
-/// throws fails the operation there (inside the transaction it rolls back). Null removes it.
+/// reply is applied, then "removed" and "status row" for the apply's statements; and "media read"
+/// before a restore (for editing or for sending) reads a stored media file. Whatever it throws
+/// fails the operation there (inside the transaction it rolls back). Null removes it.
 void setOfflineStoreStepHook(std::function<void(std::string_view step)> hook);
 
 /// Forgets which tables' media folders this process has cleaned of unreferenced files, as a new

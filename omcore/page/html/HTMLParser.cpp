@@ -1,6 +1,7 @@
 #include "omcore/page/html/HTMLParser.h"
 
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,11 +26,12 @@ namespace {
 class PipelineRun : public std::enable_shared_from_this<PipelineRun> {
  public:
   PipelineRun(HTMLParser parser, HTMLNormalizer::PivotUrlFetcher fetcher, DispatchQueue queue,
-              Promise<ParsedHTML>::Resolve resolve)
+              Promise<ParsedHTML>::Resolve resolve, Promise<ParsedHTML>::Reject reject)
       : parser_(std::move(parser)),
         fetcher_(std::move(fetcher)),
         queue_(std::move(queue)),
         resolve_(std::move(resolve)),
+        reject_(std::move(reject)),
         formatter_(parser_.htmlString(), parser_.application(), parser_.isQ4(), fetcher_) {}
 
   void start() {
@@ -116,14 +118,29 @@ class PipelineRun : public std::enable_shared_from_this<PipelineRun> {
   }
 
   void oldChainRest(const std::string& s4) {
+    std::string s6;
+    std::vector<ParsedHTML::HtmlPageAction> actions;
     try {
       const std::string s5 = formatter_.replaceAnchorTagWithTarget(s4);
-      auto [s6, actions] = HtmlPrintPdfSeperator(s5).parse();
-      auto elements = HtmlOldSeperator(s6, parser_.application()).parse();
-      finish(s6, std::move(elements), std::move(actions));
+      std::tie(s6, actions) = HtmlPrintPdfSeperator(s5).parse();
     } catch (const Error&) {
       finish(s4, {HtmlElement::htmlString(s4)}, {});
+      return;
     }
+    std::vector<HtmlElement> elements;
+    try {
+      elements = HtmlOldSeperator(s6, parser_.application()).parse();
+    } catch (const Error& error) {
+      // Pieces that would hold more than their bound together: refused as a page past the
+      // readers' bounds is (one piece would show every placeholder's share at once).
+      if (error == Error(HtmlParserError::parsingError)) {
+        reject_(error);
+        return;
+      }
+      finish(s4, {HtmlElement::htmlString(s4)}, {});
+      return;
+    }
+    finish(std::move(s6), std::move(elements), std::move(actions));
   }
 
   void finish(std::string text, std::vector<HtmlElement> elements, std::vector<ParsedHTML::HtmlPageAction> actions) {
@@ -135,6 +152,7 @@ class PipelineRun : public std::enable_shared_from_this<PipelineRun> {
   HTMLNormalizer::PivotUrlFetcher fetcher_;
   DispatchQueue queue_;
   Promise<ParsedHTML>::Resolve resolve_;
+  Promise<ParsedHTML>::Reject reject_;
   HtmlFormatter formatter_;
   std::string text_;
   std::vector<OpenUrlTask> tasks_;
@@ -167,7 +185,7 @@ Promise<ParsedHTML> HTMLParser::parse(DispatchQueue on) const {
       reject(Error(HtmlParserError::parsingError));
       return;
     }
-    auto run = std::make_shared<PipelineRun>(parser, parser.pivotUrlFetcher_, on, std::move(resolve));
+    auto run = std::make_shared<PipelineRun>(parser, parser.pivotUrlFetcher_, on, std::move(resolve), std::move(reject));
     run->start();
   });
 }

@@ -40,8 +40,10 @@ class OMCORE_API HTMLParser {
 
   /// Runs the pipeline on the global queue of background quality of service. Every road ends in a
   /// `ParsedHTML` (at worst the passes' text as one piece); its time and memory grow with the page
-  /// (the old chain's HTML pieces share the page's bytes). A page over the bound of every HTML
-  /// reader (16 MiB) is the one thing it rejects, with `HtmlParserError::parsingError`.
+  /// (the old chain's HTML pieces share the page's bytes). Two pages are rejected, with
+  /// `HtmlParserError::parsingError`: one over the bound of every HTML reader (16 MiB), and one the
+  /// old chain would cut into HTML pieces holding more than `HtmlOldSeperator::maximumPiecesBytes`
+  /// together (each piece is the whole page, and a host reads each piece's text).
   Promise<ParsedHTML> parse() const;
   /// The same on `on` (which should not be the default queue; it need not be, but the host's
   /// continuations run there).

@@ -1,4 +1,5 @@
 #include "omcore/page/html/HTMLParser.h"
+#include "omcore/page/html/HtmlOldSeperator.h"
 
 #include <gtest/gtest.h>
 
@@ -310,18 +311,22 @@ TEST_F(HTMLParserTest, TheTwoRoadsAgree) {
   }
 }
 
-TEST_F(HTMLParserTest, LargePagesCostLinearTimeAndMemory) {
-  // Past the reader's 20,000 "<" the old chain cuts the page; each of its HTML pieces is the whole
-  // page with its own piece script, so the pieces must share the page's bytes. Within the bound the
-  // separating road cuts it. Either way time and memory must grow with the page, not with the
-  // page times the number of its pieces. The bounds are loose: they catch a blow-up (before, 5,000
-  // placeholders took 105 s and 16.6 GB), they are no performance figure.
+/// A page of `count` inline iframe placeholders, past the reader's 20,000 "<" from 10,000 on.
+std::string pageOfInlineFrames(int count) {
   std::string frames = "<html><body><p>frames</p>";
-  for (int i = 0; i < 10010; ++i) {
+  for (int i = 0; i < count; ++i) {
     frames += "<div om_mobileView='inline' is_iframe='true' src='https://x.test/f" + std::to_string(i) + "'></div><p>" +
               std::to_string(i) + "</p>";
   }
-  frames += "</body></html>";
+  return frames + "</body></html>";
+}
+
+TEST_F(HTMLParserTest, LargePagesCostLinearTimeAndMemory) {
+  // Within the reader's bound the separating road cuts the page, past it the old chain, whose
+  // every HTML piece is the whole page with its own piece script: those pieces share the page's
+  // bytes. Either way time and memory grow with the page, not with the page times the number of
+  // its pieces. The bounds are loose: they catch a blow-up (before, 5,000 placeholders took 105 s
+  // and 16.6 GB), they are no performance figure.
   struct LargeCase {
     std::string name;
     std::string page;
@@ -329,16 +334,15 @@ TEST_F(HTMLParserTest, LargePagesCostLinearTimeAndMemory) {
     std::size_t pieces;
   };
   const std::vector<LargeCase> cases = {
-      {"10,000 placeholders", testing::pageOfPlaceholders(10000), false, 20001},
-      {"10,010 iframes", frames, false, 20021},
+      {"800 placeholders, old chain", testing::pageOfPlaceholders(800), false, 1601},
       {"9,000 placeholders", testing::pageOfPlaceholders(9000), true, 18001},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<ParsedHTML> parsed;
-    const testing::WorkCost cost = testing::measureWork([&] {
-      parsed = HTMLParser(c.page, application, false, std::nullopt, {}).parse().wait(testing::kWorkTimeout * 5);
-    });
+    HTMLParser parser(c.page, application, false, std::nullopt, {});
+    parser.setEnabledNewSeperator(c.separatingRoad);
+    const testing::WorkCost cost = testing::measureWork([&] { parsed = parser.parse().wait(testing::kWorkTimeout * 5); });
     ASSERT_TRUE(parsed);
     EXPECT_LT(cost.seconds, testing::sanitizerScaled(60.0));
     EXPECT_LT(cost.peakGrowthBytes, std::size_t{512} << 20);
@@ -350,12 +354,44 @@ TEST_F(HTMLParserTest, LargePagesCostLinearTimeAndMemory) {
       EXPECT_NE(last.find("var index=" + std::to_string(c.pieces / 2) + ";"), std::string::npos);
       // Every HTML piece is the page with its own script, and all hold the one copy of the page.
       const char* page = parsed->htmlElements().front().htmlStringValue()->parts().front().data();
+      std::size_t held = 0;
       for (std::size_t i = 0; i < parsed->htmlElements().size(); i += 2) {
         const HtmlPieceText& piece = *parsed->htmlElements()[i].htmlStringValue();
         ASSERT_EQ(piece.parts().front().data(), page) << i;
         EXPECT_EQ(piece.size(), parsed->parsedHtmlString().size() + piece.parts()[1].size() + piece.parts()[2].size()) << i;
+        held += parsed->parsedHtmlString().size();
       }
+      // What a host holds that reads every piece's text stays within the old chain's bound.
+      EXPECT_LE(held, HtmlOldSeperator::maximumPiecesBytes);
     }
+  }
+}
+
+TEST_F(HTMLParserTest, OldChainPiecesPastTheirBoundAreAParsingError) {
+  // Each HTML piece of the old chain is the whole page: a host that reads each piece's text holds
+  // pieces × page bytes (10,010 iframes on a 519 KB page: 5.2 GB, and the demo's html-file died of
+  // it). Past 64 MiB together the pipeline gives the error of a page past the readers' bounds, in
+  // bounded time and memory; the pages past the reader's bound reach the old chain on their own.
+  struct BoundCase {
+    std::string name;
+    std::string page;
+    bool separatingRoad;
+  };
+  const std::vector<BoundCase> cases = {
+      {"10,010 iframes", pageOfInlineFrames(10010), true},
+      {"10,000 placeholders", testing::pageOfPlaceholders(10000), true},
+      {"5,000 placeholders, old chain", testing::pageOfPlaceholders(5000), false},
+      {"1,000 placeholders, old chain", testing::pageOfPlaceholders(1000), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HTMLParser parser(c.page, application, false, std::nullopt, {});
+    parser.setEnabledNewSeperator(c.separatingRoad);
+    std::optional<Error> error;
+    const testing::WorkCost cost = testing::measureWork([&] { error = testing::awaitError(parser.parse()); });
+    EXPECT_EQ(error, std::optional<Error>(HtmlParserError::parsingError)) << testing::describe(error);
+    EXPECT_LT(cost.seconds, testing::sanitizerScaled(60.0));
+    EXPECT_LT(cost.peakGrowthBytes, std::size_t{256} << 20);
   }
 }
 

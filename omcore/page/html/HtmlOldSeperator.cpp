@@ -231,7 +231,12 @@ std::vector<HtmlElement> HtmlOldSeperator::parse() const {
   }
   auto pairs = getInlineDivElement(htmlString_);
   if (!pairs) return {HtmlElement::htmlString(htmlString_)};
-  // Every HTML piece is the whole page: they all hold its one copy.
+  // Every HTML piece is the whole page: they all hold its one copy, but a host reading each
+  // piece's text makes a copy per piece, so the cut is bounded by pieces × page bytes.
+  const std::size_t htmlPieces = pairs->size() + 1;
+  if (!htmlString_.empty() && htmlPieces > maximumPiecesBytes / htmlString_.size()) {
+    throw Error(HtmlParserError::parsingError);
+  }
   const auto page = std::make_shared<const std::string>(htmlString_);
   const std::size_t bodyEnd = page->find("</body>");
   std::vector<HtmlElement> pieces;

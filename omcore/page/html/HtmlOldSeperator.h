@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,14 +40,21 @@ class OMCORE_API HtmlPrintPdfSeperator {
 /// whole page with a small script that, run by the web view, keeps only that piece's share (the
 /// content between two inline placeholders); the embedded components and iframes stand between
 /// the HTML pieces. A page without an inline marker, or whose placeholders cannot be read, is one
-/// piece. Never fails.
+/// piece. The pieces share the page's one copy, but a host that reads each piece's text holds
+/// pieces × page bytes: past `maximumPiecesBytes` the cut is refused.
 class OMCORE_API HtmlOldSeperator {
  public:
+  /// The most the HTML pieces may hold together (their count times the page's bytes): 64 MiB.
+  static constexpr std::size_t maximumPiecesBytes = std::size_t{64} << 20;
+
   HtmlOldSeperator(std::string htmlString, Application application)
       : htmlString_(std::move(htmlString)), application_(std::move(application)) {}
 
   /// n + 1 HTML pieces for n readable placeholders, each placeholder's iframe or component
   /// between them. A placeholder that names no component (no link name) gives no piece of its own.
+  /// When the n + 1 pieces would hold more than `maximumPiecesBytes` together (10,010 iframes on
+  /// a page of 519 KB would hold 5.2 GB), throws `HtmlParserError::parsingError`, the error the
+  /// HTML reader gives a page past its bounds; nothing else fails.
   std::vector<HtmlElement> parse() const;
 
   /// The inline placeholders (an element whose "elName" is "om-component", else one whose

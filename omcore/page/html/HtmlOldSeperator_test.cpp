@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/Await.h"
 #include "testing/HtmlRoad.h"
 
 namespace omcore {
@@ -102,6 +103,24 @@ void expectOldPiece(const HtmlElement& piece, const std::string& page, int index
                            "'om-htmlpage-header'"}) {
     EXPECT_NE(body.find(word), std::string::npos) << word;
   }
+}
+
+TEST_F(HtmlOldSeperatorTest, PiecesHoldingMoreThanTheirBoundTogetherAreRefused) {
+  // Eight HTML pieces (seven placeholders), each the whole page: at one eighth of the bound the
+  // page is cut, one byte more and the cut is the reader's error for a page past its bounds.
+  std::string page = "<html><body>";
+  for (int i = 0; i < 7; ++i) page += "<div elName='om-component' om_mobileView='inline' formLinkName='F'></div><p>x</p>";
+  const std::string end = "</body></html>";
+  const std::size_t size = HtmlOldSeperator::maximumPiecesBytes / 8;
+  ASSERT_EQ(size * 8, HtmlOldSeperator::maximumPiecesBytes);
+  page += "<!--" + std::string(size - page.size() - end.size() - 7, 'f') + "-->";
+  page += end;
+  ASSERT_EQ(page.size(), size);
+  const auto pieces = HtmlOldSeperator(page, application).parse();
+  EXPECT_EQ(pieces.size(), 15u);
+  page.insert(page.size() - end.size(), " ");
+  EXPECT_EQ(testing::thrownError([&] { (void)HtmlOldSeperator(page, application).parse(); }),
+            std::optional<Error>(HtmlParserError::parsingError));
 }
 
 TEST_F(HtmlOldSeperatorTest, CutsAtTheInlinePlaceholders) {

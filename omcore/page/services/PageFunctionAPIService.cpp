@@ -13,8 +13,13 @@ namespace omcore {
 
 namespace {
 
-/// Characters that give the argument text its shape.
-bool shapesArguments(std::string_view text) { return text.find_first_of(",:{}") != std::string_view::npos; }
+/// Whether a name or a value of the page's query would reshape the argument text "{n:v,...}": a
+/// "," starts another argument and a brace ends or opens the list anywhere; a ":" only in a name,
+/// where it would end the name early. In a value it is the value's own ("10:30", "https://x/y"),
+/// since a value runs to the next ",".
+bool shapesArguments(std::string_view name, std::string_view value) {
+  return name.find_first_of(",:{}") != std::string_view::npos || value.find_first_of(",{}") != std::string_view::npos;
+}
 
 /// The first text of an array of texts; nothing when the value is no such array.
 std::optional<std::string> firstOfTexts(const JSONDictionary& entry, std::string_view key) {
@@ -106,7 +111,7 @@ std::optional<PageFunctionAPIService> PageFunctionAPIService::make(std::shared_p
         first = false;
         if (auto found = query.find(name); found != query.end()) {
           // A link decides the page's query: it must not add or change the function's arguments.
-          if (shapesArguments(found->first) || shapesArguments(found->second)) {
+          if (shapesArguments(found->first, found->second)) {
             argumentError = Error(CommonError::requestError(RequestError::invalidRequest));
           }
           arguments += name;

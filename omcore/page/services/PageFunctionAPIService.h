@@ -55,9 +55,10 @@ class OMCORE_API PageFunctionAPIService {
   /// Nothing when the action names no element. The arguments are the action's own argument text
   /// as it stands; without one they are built from the action's field list and the page's query:
   /// "{" name ":" value, ... "}" in the order of the list, a name missing from the query giving
-  /// only its ",". Names and values go in bare, so one holding ",", ":", "{" or "}" would change
-  /// the function's arguments: the service then fails with `RequestError::invalidRequest` and
-  /// sends nothing.
+  /// only its ",". Names and values go in bare, so a name holding ",", ":", "{" or "}", or a value
+  /// holding ",", "{" or "}" (a comma list such as "a,b" among them), would change the function's
+  /// arguments: the service then fails with `RequestError::invalidRequest` and sends nothing. A
+  /// ":" in a value goes as it is ("10:30", "https://x/y"): a value runs to the next ",".
   static std::optional<PageFunctionAPIService> make(std::shared_ptr<const ComponentProtocol> component,
                                                     const OMLKit::PageActionProperties& action);
 

@@ -177,6 +177,34 @@ TEST_P(PageServicesOnTheWireTest, HtmlViewDeviceItemOnlyForTheOneWorkspace) {
   EXPECT_EQ(bad.error(), Error(ResponseError::invalidString));
 }
 
+TEST_P(PageServicesOnTheWireTest, AnHtmlViewRefusedByItsStatusIsAFailure) {
+  // The transport lets these statuses through; their bodies are the server's error pages.
+  struct Case {
+    int status;
+    std::string body;
+    std::optional<Error> error;  // none: the body is the view
+  };
+  const std::vector<Case> cases = {
+      {404, R"({"code":2892,"message":"No such view"})", Error(HTTPStatusError{404})},
+      {500, "<h1>Internal error</h1>", Error(HTTPStatusError{500})},
+      {403, "", Error(HTTPStatusError{403})},
+      {204, "", std::nullopt},
+      {299, "<p>edge</p>", std::nullopt},
+      {200, "<p>view</p>", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    server->on("GET", "/showHtmlViewApi.do", Reply::text(c.status, c.body));
+    auto html = testing::settle(HtmlPageAPIService(salesPage(std::nullopt, "acme", "Nope")).execute());
+    if (c.error) {
+      EXPECT_EQ(html.error(), c.error) << testing::describe(html.error());
+    } else {
+      ASSERT_TRUE(html.isSuccess()) << testing::describe(html.error());
+      EXPECT_EQ(html.value(), c.body);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading replies
 
@@ -274,10 +302,17 @@ TEST_F(PageFunctionTest, ArgumentsFromTheActionAndTheQuery) {
       {"names missing keep their separators", {"e", std::nullopt, "a,b,c", std::nullopt}, "a=1&c=3", "{a:1,,c:3}"},
       {"no field list", {"e", std::nullopt, std::nullopt, std::nullopt}, "a=1", "{}"},
       {"no query", {"e", std::nullopt, "a", std::nullopt}, std::nullopt, "{}"},
+      // A value runs to the next ",": a ":" in it is its own, a "," or a brace would reshape the list.
+      {"a time", {"e", std::nullopt, "at", std::nullopt}, "at=10:30", "{at:10:30}"},
+      {"an address", {"e", std::nullopt, "a,u", std::nullopt}, "a=1&u=https://x/y", "{a:1,u:https://x/y}"},
+      {"a comma list", {"e", std::nullopt, "a", std::nullopt}, "a=a,b", std::nullopt},
       {"value with a comma", {"e", std::nullopt, "a", std::nullopt}, "a=1,evil:2", std::nullopt},
       {"value with braces", {"e", std::nullopt, "a", std::nullopt}, "a=}{", std::nullopt},
-      {"value with a colon", {"e", std::nullopt, "a,b", std::nullopt}, "a=1&b=x:y", std::nullopt},
-      {"unused odd value", {"e", std::nullopt, "a", std::nullopt}, "a=1&b=x:y", "{a:1}"},
+      {"value with an opening brace", {"e", std::nullopt, "a", std::nullopt}, "a={x", std::nullopt},
+      // A name ends at its ":".
+      {"name with a colon", {"e", std::nullopt, "a:b", std::nullopt}, "a:b=1", std::nullopt},
+      {"name with a comma is two names", {"e", std::nullopt, "a,b", std::nullopt}, "a,b=1", "{,}"},
+      {"unused odd value", {"e", std::nullopt, "a", std::nullopt}, "a=1&b=x,y", "{a:1}"},
   };
   host->setLanguage(LanguageCode::userChoiceLanguage("fr"));
   reply("POST", "/mobileapi/v2/acme/sales/page/home/pageNewBtnAction", R"({})");

@@ -1,6 +1,7 @@
 #include "omcore/report/internal/PlatformSource.h"
 
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/internal/ServerAddress.h"
 #include "omcore/page/PlatformHosts.h"
 #include "omcore/platform/URLComponents.h"
 
@@ -37,10 +38,7 @@ std::string lowercasedASCII(std::string text) {
 /// The port a URL names, or its scheme's own; nothing for a scheme without one.
 std::optional<int> effectivePort(const URLComponents& components) {
   if (auto port = components.port()) return port;
-  const auto scheme = lowercasedASCII(components.scheme().value_or(""));
-  if (scheme == "https") return 443;
-  if (scheme == "http") return 80;
-  return std::nullopt;
+  return defaultPort(components.scheme().value_or(""));
 }
 
 /// A host as a server address may carry it: letters, digits, "-" and "." only, so the text that was
@@ -60,6 +58,19 @@ bool isPlatformHost(std::string_view host, bool orExportHost) {
   return PlatformHosts::isPlatformHost(host) || (orExportHost && PlatformHosts::isExportFileHost(host));
 }
 
+bool isPlatformOrigin(std::string_view scheme, std::string_view host, std::optional<int> port, bool orExportHost) {
+  if (lowercasedASCII(std::string(scheme)) != "https" || host.empty()) return false;
+  const int effective = port ? *port : 443;
+  if (auto configured = configuredPlatformURL()) {
+    if (lowercasedASCII(configured->scheme().value_or("")) == "https" && configured->host() &&
+        sameHostIgnoringCase(*configured->host(), host) && effectivePort(*configured) == effective) {
+      return true;
+    }
+  }
+  if (effective != 443) return false;
+  return PlatformHosts::isFamilyHost(host) || (orExportHost && PlatformHosts::isExportFileHost(host));
+}
+
 std::optional<std::string> platformServerOrigin(std::string_view serverURL) {
   auto components = URLComponents::fromString(serverURL);
   if (!components || lowercasedASCII(components->scheme().value_or("")) != "https") return std::nullopt;
@@ -71,14 +82,7 @@ std::optional<std::string> platformServerOrigin(std::string_view serverURL) {
   }
   if (const auto path = components->path(); !path.empty() && path != "/") return std::nullopt;
   const int port = *effectivePort(*components);
-
-  bool allowed = false;
-  if (auto configured = configuredPlatformURL()) {
-    allowed = lowercasedASCII(configured->scheme().value_or("")) == "https" && configured->host() &&
-              sameHostIgnoringCase(*configured->host(), *host) && effectivePort(*configured) == port;
-  }
-  if (!allowed) allowed = port == 443 && PlatformHosts::isFamilyHost(*host);
-  if (!allowed) return std::nullopt;
+  if (!isPlatformOrigin("https", *host, port, false)) return std::nullopt;
   std::string origin = "https://" + lowercasedASCII(*host);
   if (port != 443) origin += ":" + std::to_string(port);
   return origin;

@@ -11,6 +11,7 @@
 #include "omcore/report/model/RecordValue.h"
 #include "omcore/storage/SQLLike.h"
 #include "omcore/storage/SQLiteError.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 
 namespace omcore {
 
@@ -40,19 +41,22 @@ bool offlineOperatorTakesNoValue(SearchOperator op) {
          in(SearchOperator::this_week, SearchOperator::current_next_week);
 }
 
-/// A numeric comparison: the value and the cell both read as numbers, and an empty cell never
-/// matches (as text it would read as 0).
+/// A numeric comparison: the cell and the value both read as numbers through `om_number`, so
+/// "10.50", "10.5" and "1.05e1" are one number, while an empty cell, a cell that is no number and a
+/// value that is no number match nothing (CAST would read them as 0, or "10abc" as 10).
 std::optional<const char*> offlineNumericComparison(SearchOperator op) {
   switch (op) {
     case SearchOperator::less_than: return " < ";
     case SearchOperator::greater_than: return " > ";
     case SearchOperator::less_equal: return " <= ";
     case SearchOperator::greater_equal: return " >= ";
+    case SearchOperator::equal: return " = ";
+    case SearchOperator::not_equal: return " <> ";
     default: return std::nullopt;
   }
 }
 
-std::string offlineNumber(const std::string& key) { return "CAST(" + key + " AS REAL)"; }
+std::string offlineNumber(const std::string& key) { return "om_number(" + key + ")"; }
 
 /// One clause of the default rendering, its value bound.
 OfflineReportStatement offlineDefaultCondition(const std::string& key, SearchOperator op, const std::string& value) {
@@ -129,9 +133,8 @@ OfflineReportHandler::OfflineReportHandler(ListReport listReport) : listReport_(
 }
 
 std::string OfflineReportHandler::tableName(const ComponentProtocol& component) {
-  std::string name = component.workSpaceName() + "_" + component.appLinkName() + "_" + component.linkName();
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
+  return detail::GeneratedTableNames::reportRecords(component.workSpaceName(), component.appLinkName(),
+                                                   component.linkName());
 }
 
 std::string OfflineReportHandler::tableName() const {
@@ -275,12 +278,12 @@ std::optional<OfflineReportStatement> OfflineReportHandler::getQueryFromSearchCo
   std::vector<OfflineReportStatement> clauses;
   if (isNumeric(column.type)) {
     if (op == SearchOperator::between && values.size() == 2) {
-      clauses.push_back({offlineNumber(key) + " BETWEEN CAST(? AS REAL) AND CAST(? AS REAL) AND " + key + " != ''",
+      clauses.push_back({offlineNumber(key) + " BETWEEN " + offlineNumber("?") + " AND " + offlineNumber("?"),
                          {values[0], values[1]}});
     } else {
       for (const auto& value : values) {
         if (auto comparison = offlineNumericComparison(op)) {
-          clauses.push_back({offlineNumber(key) + *comparison + "CAST(? AS REAL) AND " + key + " != ''", {value}});
+          clauses.push_back({offlineNumber(key) + *comparison + offlineNumber("?"), {value}});
         } else {
           clauses.push_back(offlineDefaultCondition(key, op, value));
         }

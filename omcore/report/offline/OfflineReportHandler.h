@@ -46,13 +46,16 @@ struct OMCORE_API OfflineReportStatement {
 ///
 /// Every cell is a text and reads back exactly as written. Numeric columns (number, currency,
 /// percentage, autonumber) are declared TEXT as well, so "10.50" stays "10.50"; their searches
-/// compare as numbers explicitly (CAST ... AS REAL).
+/// (equal, not equal, the four comparisons, between) compare cell and value as numbers through
+/// `om_number`, so "10.5" equals "10.50", "10.5" and "1.05e1", and not equal is its complement;
+/// an empty cell, a cell that is no number and a value that is no number match neither.
 class OMCORE_API OfflineReportHandler {
  public:
   explicit OfflineReportHandler(ListReport listReport);
 
   /// The report's owner, app link name and link name joined with "_", every "-" replaced by "_":
-  /// "acme-ws", "sales-app", "all_orders" give "acme_ws_sales_app_all_orders".
+  /// "acme-ws", "sales-app", "all_orders" give "acme_ws_sales_app_all_orders". The table is
+  /// recorded as the report's when it is made (see `saveReport`).
   static std::string tableName(const ComponentProtocol& component);
   /// `tableName` of the report's component; the empty text when the report has none.
   std::string tableName() const;

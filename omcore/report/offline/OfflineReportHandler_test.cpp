@@ -121,12 +121,12 @@ TEST(OfflineReportHandlerTest, PageAndCountStatements) {
   const auto page = handler.selectQuery({items, 1, 20});
   EXPECT_EQ(page.sql,
             R"(SELECT * FROM "acme_ws_sales_app_all_orders" WHERE "status" IN (?,?) AND "region" IN (?) AND )"
-            R"(( CAST("amount" AS REAL) > CAST(? AS REAL) AND "amount" != '' ) ORDER BY "a" ASC,"c-d" DESC LIMIT 20 OFFSET 0)");
+            R"(( om_number("amount") > om_number(?) ) ORDER BY "a" ASC,"c-d" DESC LIMIT 20 OFFSET 0)");
   EXPECT_EQ(handlerBoundTexts(page), (std::vector<std::string>{"a", "b", "north", "10"}));
   const auto count = handler.totalRecordCount({items, 1, 20});
   EXPECT_EQ(count.sql,
             R"(SELECT COUNT(*) AS rows_count FROM "acme_ws_sales_app_all_orders" WHERE "status" IN (?,?) AND "region" IN (?) AND )"
-            R"(( CAST("amount" AS REAL) > CAST(? AS REAL) AND "amount" != '' ))");
+            R"(( om_number("amount") > om_number(?) ))");
   EXPECT_EQ(handlerBoundTexts(count), handlerBoundTexts(page));
 }
 
@@ -141,14 +141,17 @@ TEST(OfflineReportHandlerTest, OneConditionPerSearchedColumn) {
   const std::vector<Case> cases = {
       {"between two numbers",
        handlerSearch("amount", ColumnType::currency, SearchOperator::between, {"10", "20"}),
-       R"(( CAST("amount" AS REAL) BETWEEN CAST(? AS REAL) AND CAST(? AS REAL) AND "amount" != '' ))",
+       R"(( om_number("amount") BETWEEN om_number(?) AND om_number(?) ))",
        {"10", "20"}},
       {"two values of a numeric comparison",
        handlerSearch("amount", ColumnType::number, SearchOperator::less_equal, {"1", "2"}),
-       R"(( CAST("amount" AS REAL) <= CAST(? AS REAL) AND "amount" != '' OR CAST("amount" AS REAL) <= CAST(? AS REAL) AND "amount" != '' ))",
+       R"(( om_number("amount") <= om_number(?) OR om_number("amount") <= om_number(?) ))",
        {"1", "2"}},
-      {"numeric equal renders as text", handlerSearch("amount", ColumnType::autonumber, SearchOperator::equal, {"7"}),
-       R"(( "amount" IS ? ))", {"7"}},
+      {"numeric equal compares numbers", handlerSearch("amount", ColumnType::autonumber, SearchOperator::equal, {"7"}),
+       R"(( om_number("amount") = om_number(?) ))", {"7"}},
+      {"numeric not_equal compares numbers",
+       handlerSearch("amount", ColumnType::percentage, SearchOperator::not_equal, {"7", "8"}),
+       R"(( om_number("amount") <> om_number(?) OR om_number("amount") <> om_number(?) ))", {"7", "8"}},
       {"numeric without values", handlerSearch("amount", ColumnType::number, SearchOperator::greater_than, {}),
        std::nullopt, {}},
       {"contains", handlerSearch("t", ColumnType::singleline, SearchOperator::contains, {"ab"}),

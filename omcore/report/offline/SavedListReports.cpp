@@ -12,6 +12,7 @@
 #include "omcore/report/model/ReportParser.h"
 #include "omcore/storage/OfflineComponentMetaTable.h"
 #include "omcore/storage/SQLiteConnection.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 
 namespace omcore {
 
@@ -25,15 +26,22 @@ const std::shared_ptr<const DBManager>& savedReportsManager(const std::shared_pt
 /// The page a query item asks for when the caller gives none.
 OfflineReportQueryItem firstSavedReportPage() { return OfflineReportQueryItem{std::nullopt, 1, 50}; }
 
+/// The report that owns its records table.
+detail::TableOwner savedReportOwner(const ComponentProtocol& component) {
+  return detail::TableOwner::report(component.workSpaceName(), component.appLinkName(), component.linkName());
+}
+
 }  // namespace
 
 Promise<bool> saveReport(const std::shared_ptr<const DBManager>& manager, ListReport listReport) {
   savedReportsManager(manager);
   TableDefinition spec;
   std::vector<SQLRow> rows;
+  std::optional<detail::TableOwner> owner;
   try {
     const OfflineReportHandler handler(std::move(listReport));
     spec = handler.table();
+    owner = savedReportOwner(*handler.listReport().baseReport.component);
     rows.reserve(handler.listReport().records.size());
     for (const auto& record : handler.listReport().records) rows.push_back(handler.sqlRecord(record));
   } catch (const Error& error) {
@@ -41,7 +49,11 @@ Promise<bool> saveReport(const std::shared_ptr<const DBManager>& manager, ListRe
   }
   return manager->database()
       .transaction(TransactionMode::immediate,
-                   [spec = std::move(spec), rows = std::move(rows)](SQLiteConnection& db) {
+                   [spec = std::move(spec), rows = std::move(rows), owner = std::move(*owner)](SQLiteConnection& db) {
+                     // The table is the report's own, or nothing is made or written: a table of
+                     // the library or of another component keeps what it holds.
+                     detail::GeneratedTableOwners::claim(db, spec.name, detail::GeneratedTableKind::reportRecords, owner,
+                                                         detail::reportTableTaken());
                      try {
                        db.createTable(spec);
                      } catch (const Error&) {
@@ -144,10 +156,25 @@ Promise<bool> removeSavedReport(const std::shared_ptr<const DBManager>& manager,
     const std::string records = OfflineReportHandler::tableName(*component);
     manager->db().transaction(TransactionMode::exclusive, [&] {
       removeMeta(OfflineComponentMetaTable(), manager->db(), *component);
-      if (isValidSQLIdentifier(records)) manager->db().dropTable(records);
+      // Only a records table made for this report goes; a namesake stays with what it holds.
+      detail::GeneratedTableOwners::dropOwned(manager->db(), records, savedReportOwner(*component));
     });
     resolve(true);
   });
+}
+
+Promise<bool> dropReportRecords(const std::shared_ptr<const DBManager>& manager,
+                                std::shared_ptr<const ComponentProtocol> component) {
+  savedReportsManager(manager);
+  if (!component) throw Error(UsageError{"dropReportRecords needs the report's component"});
+  return manager->database()
+      .perform([records = OfflineReportHandler::tableName(*component),
+                owner = savedReportOwner(*component)](SQLiteConnection& db) {
+        detail::GeneratedTableOwners::check(db, records, detail::GeneratedTableKind::reportRecords, owner,
+                                            detail::reportTableTaken());
+        return detail::GeneratedTableOwners::dropOwned(db, records, owner);
+      })
+      .map(Promises::defaultQueue(), [](bool dropped) { return dropped; });
 }
 
 }  // namespace omcore

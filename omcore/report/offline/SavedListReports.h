@@ -28,7 +28,10 @@ namespace omcore {
 /// make the table, rejects with `SQLiteError::invalidIdentifier` (or `invalidDefinition` for a
 /// repeated column) before anything is written; a table that cannot be created rejects with
 /// `OfflineError::createTableErrorForReport`, and a failing insert with its storage error, nothing
-/// of the page stored.
+/// of the page stored. The records table is recorded as the report's when it is made; a name that
+/// is one of the library's tables, another component's, or a table the library did not make for
+/// this report is refused with `OfflineError::createTableErrorForReport` before anything is
+/// created or written.
 OMCORE_API Promise<bool> saveReport(const std::shared_ptr<const DBManager>& manager, ListReport listReport);
 
 /// The report described by its stored metadata, without records, read with `component` and a page
@@ -59,9 +62,17 @@ OMCORE_API Promise<std::int64_t> fetchOfflineTotalRecordCount(const std::shared_
                                                               const ListReport& for_, const OfflineReportQueryItem& with);
 
 /// Forgets a saved report in one exclusive transaction: its meta row and its records table
-/// (`OfflineReportHandler::tableName` of the component). A report never saved answers true. A
-/// failure rolls both back and rejects with the storage error.
+/// (`OfflineReportHandler::tableName` of the component) when that table was made for this report
+/// (a namesake of the library or of another component stays). A report never saved answers true.
+/// A failure rolls both back and rejects with the storage error.
 OMCORE_API Promise<bool> removeSavedReport(const std::shared_ptr<const DBManager>& manager,
+                                           std::shared_ptr<const ComponentProtocol> component);
+
+/// Drops the report's records table before a fresh download: true when the report's own table was
+/// dropped, false when there was none. A name that is one of the library's tables, another
+/// component's, or a table the library did not make for this report rejects with
+/// `OfflineError::createTableErrorForReport`, nothing dropped.
+OMCORE_API Promise<bool> dropReportRecords(const std::shared_ptr<const DBManager>& manager,
                                            std::shared_ptr<const ComponentProtocol> component);
 
 }  // namespace omcore

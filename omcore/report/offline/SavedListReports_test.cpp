@@ -18,6 +18,7 @@
 #include "testing/ReportReplyFixtures.h"
 #include "testing/TestData.h"
 #include "testing/ReportSearchFixture.h"
+#include "testing/SavedReportFixture.h"
 
 namespace omcore {
 namespace {
@@ -25,55 +26,17 @@ namespace {
 using testing::await;
 using testing::awaitError;
 
-/// The metadata of the saved report: a text status, a number amount, two texts to sort by, a
-/// decision, a date, a customer and a photo.
-constexpr std::string_view kSavedReportMeta = R"json({
-  "code": 3000,
-  "meta": {
-    "linkname": "all_orders",
-    "displayname": "All Orders",
-    "totalrecords": 0,
-    "customrecordsummary": false,
-    "groupcountdisplay": false,
-    "enable_notification": false,
-    "permissions": {"add": true, "edit": true, "bulkedit": false, "duplicate": false, "delete": false, "export": true},
-    "timezone": "Europe/Berlin",
-    "dateformat": "dd-MMM-yyyy",
-    "view_type": 9,
-    "columns": [
-      {"labelname": "status", "displayname": "Status", "type": "TEXT"},
-      {"labelname": "amount", "displayname": "Amount", "type": "NUMBER"},
-      {"labelname": "a", "displayname": "A", "type": "TEXT"},
-      {"labelname": "c", "displayname": "C", "type": "TEXT"},
-      {"labelname": "done", "displayname": "Done", "type": "CHECK_BOX"},
-      {"labelname": "due", "displayname": "Due", "type": "DATE"},
-      {"labelname": "customer", "displayname": "Customer", "type": "TEXT"},
-      {"labelname": "photo", "displayname": "Photo", "type": "IMAGE"}
-    ]
-  },
-  "submeta": {"recordcount": 0, "isGrouped": false},
-  "data": []
-})json";
+using testing::kSavedReportMeta;
+using testing::savedRecord;
 
 std::shared_ptr<const ComponentProtocol> savedReportComponent(const std::string& link = "all_orders",
                                                               ComponentType type = ComponentType::report) {
-  return std::make_shared<const ReportInfo>(std::nullopt, "acme-ws", "sales-app", link, type, std::string("Sales"),
-                                            std::string("Orders"), false, std::nullopt);
+  return testing::savedReportComponent("acme-ws", "sales-app", link, type);
 }
 
 SearchableColumn savedSearch(const std::string& name, ColumnType type, SearchOperator op,
                              std::vector<std::string> values) {
   return testing::userSearchColumn(name, type, op, values);
-}
-
-Record savedRecord(const ListReport& report, const std::string& id, const std::map<std::string, std::string>& texts) {
-  Record record;
-  record.recordID = id;
-  for (const auto& column : report.baseReport.meta.columns) {
-    auto found = texts.find(column.linkName);
-    if (found != texts.end()) record.recordValues.emplace_back(column, RecordValue::Value::text(found->second));
-  }
-  return record;
 }
 
 std::vector<std::string> savedIds(const ListReport& report) {
@@ -198,6 +161,42 @@ TEST_F(SavedListReportsTest, SearchesFiltersAndSortsSelectOnlyTheirRecords) {
     EXPECT_EQ(read.baseReport.submeta.recordCount, std::optional<std::int64_t>(c.ids.size())) << c.name;
     EXPECT_EQ(read.baseReport.meta.totalRecords, static_cast<std::int64_t>(c.ids.size())) << c.name;
     ASSERT_TRUE(read.baseReport.queryItems.has_value()) << c.name;
+  }
+}
+
+TEST_F(SavedListReportsTest, NumericColumnsCompareEqualityAsNumbers) {
+  ListReport report = savedMeta();
+  report.records = {savedRecord(report, "plain", {{"amount", "10.5"}}),
+                    savedRecord(report, "padded", {{"amount", "10.50"}}),
+                    savedRecord(report, "exponent", {{"amount", "1.05e1"}}),
+                    savedRecord(report, "other", {{"amount", "11"}}),
+                    savedRecord(report, "empty", {{"amount", ""}}),
+                    savedRecord(report, "word", {{"amount", "abc"}}),
+                    savedRecord(report, "number then word", {{"amount", "10.5abc"}})};
+  ASSERT_TRUE(await(saveReport(manager, report)));
+  report.records.clear();
+  using Op = SearchOperator;
+  struct Case {
+    const char* name;
+    Op op;
+    std::vector<std::string> values;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases{
+      {"equal", Op::equal, {"10.5"}, {"plain", "padded", "exponent"}},
+      {"equal, written otherwise", Op::equal, {"10.50"}, {"plain", "padded", "exponent"}},
+      {"equal, in exponent notation", Op::equal, {"1.05e1"}, {"plain", "padded", "exponent"}},
+      {"not equal: the other numbers only", Op::not_equal, {"10.5"}, {"other"}},
+      {"equal to what is no number", Op::equal, {"abc"}, {}},
+      {"greater than", Op::greater_than, {"10"}, {"plain", "padded", "exponent", "other"}},
+      {"between", Op::between, {"10.5", "10.6"}, {"plain", "padded", "exponent"}},
+  };
+  for (const ColumnType type : {ColumnType::number, ColumnType::currency, ColumnType::percentage, ColumnType::autonumber}) {
+    for (const auto& c : cases) {
+      ReportQueryItems query;
+      query.searchedColumns = {savedSearch("amount", type, c.op, c.values)};
+      EXPECT_EQ(savedIds(page(report, query)), c.ids) << c.name << ", column kind " << static_cast<int>(type);
+    }
   }
 }
 
