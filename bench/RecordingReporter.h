@@ -1,7 +1,8 @@
 #pragma once
 // The benchmarks that compare two loops in one run share this reporter: it prints the usual console
-// table and keeps each benchmark's real time per iteration (the median when there are repetitions),
-// so main() can print the ratio of the two; benchmarks run with arguments also per set of arguments.
+// table and keeps each benchmark's real time per iteration in seconds (the median when there are
+// repetitions), whatever unit its table shows, so main() can print the ratio of the two and their
+// difference; benchmarks run with arguments also per set of arguments.
 
 #include <benchmark/benchmark.h>
 
@@ -21,10 +22,11 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (!single && !median) continue;
-      seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+      const double perIteration = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      seconds[run.run_name.function_name] = perIteration;
       // Benchmarks with arguments: one entry per set of arguments, "name/arg/arg".
       if (!run.run_name.args.empty()) {
-        secondsWithArguments[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+        secondsWithArguments[run.run_name.function_name + "/" + run.run_name.args] = perIteration;
       }
     }
     ConsoleReporter::ReportRuns(runs);

@@ -212,24 +212,27 @@ int main(int argc, char** argv) {
   omcore::bench::RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
+  // Each figure is the ratio of the medians and, beside it, what the library adds to one request in
+  // microseconds: a ratio alone swings with the machine's load when the bare request is short.
   auto direct = reporter.seconds.find("BM_DirectCurlEasyGet");
   auto session = reporter.seconds.find("BM_URLSessionGet");
   if (direct != reporter.seconds.end() && session != reporter.seconds.end() && direct->second > 0) {
-    std::printf("URLSession GET round trip / direct libcurl loop: %.2fx (target <= 1.50x)\n",
-                session->second / direct->second);
+    std::printf("URLSession GET round trip / direct libcurl loop: %.2fx, %+.1f µs per request (target <= 1.50x)\n",
+                session->second / direct->second, (session->second - direct->second) * 1e6);
   }
-  for (const char* scheme : {"0", "1"}) {
-    for (const char* concurrent : {"1", "50", "200"}) {
-      const std::string arguments = std::string("https:") + scheme + "/atOnce:" + concurrent;
+  for (const int secure : {0, 1}) {
+    for (const int concurrent : {1, 50, 200}) {
+      const std::string arguments = "https:" + std::to_string(secure) + "/atOnce:" + std::to_string(concurrent);
       auto bare = reporter.secondsWithArguments.find("BM_BareCurlNewConnection/" + arguments);
       auto library = reporter.secondsWithArguments.find("BM_URLSessionNewConnection/" + arguments);
       if (bare == reporter.secondsWithArguments.end() || library == reporter.secondsWithArguments.end() ||
           bare->second <= 0) {
         continue;
       }
-      std::printf("New connection per request, %s, %s at once, URLSession / bare libcurl: %.2fx%s\n",
-                  std::string(scheme) == "1" ? "HTTPS" : "HTTP", concurrent, library->second / bare->second,
-                  std::string(concurrent) == "1" ? " (target <= 1.20x)" : "");
+      std::printf("New connection per request, %s, %d at once, URLSession / bare libcurl: %.2fx, %+.1f µs per request%s\n",
+                  secure == 1 ? "HTTPS" : "HTTP", concurrent, library->second / bare->second,
+                  (library->second - bare->second) * 1e6 / concurrent,
+                  concurrent == 1 ? " (target <= 1.20x or <= +50 µs)" : "");
     }
   }
   std::fflush(stdout);
