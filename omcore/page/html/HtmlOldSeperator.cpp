@@ -1,5 +1,7 @@
 #include "omcore/page/html/HtmlOldSeperator.h"
 
+#include <limits>
+
 #include "omcore/page/html/HtmlParserUtil.h"
 #include "omcore/page/html/internal/HtmlTextPasses.h"
 #include "omcore/page/internal/OpenUrlClassifiers.h"
@@ -200,10 +202,16 @@ std::vector<std::string> HtmlOldSeperator::divEmebedComponentTags(const std::str
 
 std::optional<std::vector<std::pair<std::shared_ptr<DOMElement>, std::string>>> HtmlOldSeperator::getInlineDivElement(
     const std::string& from) const {
+  return inlineDivElements(from, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::vector<std::pair<std::shared_ptr<DOMElement>, std::string>>> HtmlOldSeperator::inlineDivElements(
+    const std::string& from, std::size_t maximumPlaceholders) const {
   static const std::vector<std::string> kMatches = {"elname='om-component'", "elName=\"om-component\"",
                                                     "is_iframe='true'", "is_iframe"};
   std::vector<std::pair<std::shared_ptr<DOMElement>, std::string>> pairs;
   for (const std::string& fragment : divEmebedComponentTags(from, true, kMatches)) {
+    if (pairs.size() > maximumPlaceholders) throw Error(HtmlParserError::parsingError);
     auto document = oldSeperatorRead(fragment);
     if (!document) continue;
     auto components = document->getElementsByAttributeValue("elName", "om-component");
@@ -229,14 +237,15 @@ std::vector<HtmlElement> HtmlOldSeperator::parse() const {
       lower.find("om_mobileview=\"inline\"") == std::string::npos) {
     return {HtmlElement::htmlString(htmlString_)};
   }
-  auto pairs = getInlineDivElement(htmlString_);
-  if (!pairs) return {HtmlElement::htmlString(htmlString_)};
   // Every HTML piece is the whole page: they all hold its one copy, but a host reading each
-  // piece's text makes a copy per piece, so the cut is bounded by pieces × page bytes.
-  const std::size_t htmlPieces = pairs->size() + 1;
-  if (!htmlString_.empty() && htmlPieces > maximumPiecesBytes / htmlString_.size()) {
-    throw Error(HtmlParserError::parsingError);
-  }
+  // piece's text makes a copy per piece, so the cut is bounded by pieces × page bytes. n
+  // placeholders make n + 1 pieces; the reading stops as soon as the bound is passed.
+  const std::size_t maximumPieces =
+      htmlString_.empty() ? std::numeric_limits<std::size_t>::max() : maximumPiecesBytes / htmlString_.size();
+  const std::size_t maximumPlaceholders = maximumPieces == 0 ? 0 : maximumPieces - 1;
+  auto pairs = inlineDivElements(htmlString_, maximumPlaceholders);
+  if (!pairs) return {HtmlElement::htmlString(htmlString_)};
+  if (pairs->size() > maximumPlaceholders) throw Error(HtmlParserError::parsingError);
   const auto page = std::make_shared<const std::string>(htmlString_);
   const std::size_t bodyEnd = page->find("</body>");
   std::vector<HtmlElement> pieces;

@@ -72,6 +72,12 @@ class OMCORE_API HtmlOldSeperator {
                                                          const std::vector<std::string>& stringsToMatch);
 
  private:
+  /// `getInlineDivElement`, stopping with `HtmlParserError::parsingError` as soon as more than
+  /// `maximumPlaceholders` are read: reading each fragment costs a parse, and past the pieces'
+  /// bound the answer is that error however many more there are.
+  std::optional<std::vector<std::pair<std::shared_ptr<DOMElement>, std::string>>> inlineDivElements(
+      const std::string& from, std::size_t maximumPlaceholders) const;
+
   std::string htmlString_;
   Application application_;
 };
