@@ -71,14 +71,14 @@ def differences(readme_text, layers):
 
 
 class SelfTest(unittest.TestCase):
-    ORDER = [("platform", "markup"), ("core",), ("form",), ("form/snapshot",), ("facade",)]
+    ORDER = [("platform", "markup"), ("core",), ("form",), ("snapshot",), ("facade",)]
     GOOD = (
         "## Layout\n\nText.\n\n" + MARKER + "\n"
         "- `platform/` and `markup/` (one layer): the platform, `core/` named here is no item\n"
         "  and the XML reader;\n"
         "- `core/`: what every subsystem shares;\n"
         "- `form/`: forms;\n"
-        "- `form/snapshot/`: drafts;\n"
+        "- `snapshot/`: drafts;\n"
         "- `facade/`: the host's entry points.\n"
         "\nAfter the list, `page/` counts for nothing.\n"
     )
@@ -90,8 +90,8 @@ class SelfTest(unittest.TestCase):
         cases = {
             "no marker": self.GOOD.replace(MARKER, "<!-- layers -->"),
             "a layer left out": self.GOOD.replace("- `form/`: forms;\n", ""),
-            "two layers swapped": self.GOOD.replace("- `form/`: forms;\n- `form/snapshot/`: drafts;\n",
-                                                    "- `form/snapshot/`: drafts;\n- `form/`: forms;\n"),
+            "two layers swapped": self.GOOD.replace("- `form/`: forms;\n- `snapshot/`: drafts;\n",
+                                                    "- `snapshot/`: drafts;\n- `form/`: forms;\n"),
             "one layer as two items": self.GOOD.replace(
                 "- `platform/` and `markup/` (one layer)", "- `platform/`: the platform\n- `markup/`"),
             "a folder of no layer": self.GOOD.replace("- `facade/`", "- `extra/`: more;\n- `facade/`"),
