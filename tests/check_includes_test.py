@@ -8,6 +8,8 @@ import sys
 import tempfile
 import unittest
 
+from check_readme_layout import load_check_includes
+
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "check-includes")
 
 # Headers every tree has, so that includes of them resolve.
@@ -167,6 +169,51 @@ class CheckIncludesTest(unittest.TestCase):
         self.assertEqual(code, 1, output)
         self.assertIn('omcore/form/model/Form.cpp:4: #include "omcore/form/extra/Thing.h" → form/extra has no place',
                       output)
+
+    def test_only_a_listed_installed_header_includes_the_whole_json_library(self):
+        json_include = "#pragma once\n\n#include <nlohmann/json.hpp>\n"
+        refused = ["omcore/core/JSONThing.h", "omcore/form/model/Thing.h", "omcore/OMCoreFramework.h"]
+        for path in refused:
+            with self.subTest(path=path):
+                code, output = run_check({path: json_include})
+                self.assertEqual(code, 1, output)
+                self.assertIn(f'{path}:3: #include "nlohmann/json.hpp" → an installed header declares JSON values '
+                              f'with <nlohmann/json_fwd.hpp>', output)
+        allowed = [
+            ("omcore/core/JSONThing.cpp", json_include),            # a source includes what it uses
+            ("omcore/core/internal/Reading.h", json_include),       # not installed
+            ("omcore/storage/StorageFixture_test.h", json_include),  # a test header, not installed
+            ("testing/JSONFixture.h", json_include),
+            ("omcore/core/JSONThing.h", "#pragma once\n\n#include <nlohmann/json_fwd.hpp>\n"),
+        ]
+        for path, text in allowed:
+            with self.subTest(path=path):
+                code, output = run_check({path: text})
+                self.assertEqual(code, 0, output)
+
+    def test_the_list_of_headers_with_the_whole_json_library_is_kept_honest(self):
+        module = load_check_includes(SCRIPT)
+        with tempfile.TemporaryDirectory() as root:
+            files = {
+                "omcore/core/Inline.h": "#pragma once\n#include <nlohmann/json.hpp>\n",
+                "omcore/core/Declares.h": "#pragma once\n#include <nlohmann/json_fwd.hpp>\n",
+                "omcore/core/internal/Reading.h": "#pragma once\n#include <nlohmann/json.hpp>\n",
+            }
+            for path, text in files.items():
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), "w") as f:
+                    f.write(text)
+            module.FULL_JSON_HEADERS = {"omcore/core/Inline.h"}
+            self.assertEqual(list(module.check_file(root, "omcore/core/Inline.h")), [])
+            self.assertEqual(list(module.full_json_list_errors(root)), [])
+            module.FULL_JSON_HEADERS = {"omcore/core/Declares.h", "omcore/core/Gone.h",
+                                        "omcore/core/internal/Reading.h"}
+            self.assertEqual(list(module.full_json_list_errors(root)), [
+                ("omcore/core/Declares.h", "named in FULL_JSON_HEADERS but does not include <nlohmann/json.hpp>"),
+                ("omcore/core/Gone.h", "named in FULL_JSON_HEADERS but no such header"),
+                ("omcore/core/internal/Reading.h",
+                 "named in FULL_JSON_HEADERS but not installed (the rule is for installed headers)"),
+            ])
 
     def test_every_violation_of_a_tree_is_listed(self):
         code, output = run_check({

@@ -35,13 +35,18 @@ def readme_layers(text):
     return layers
 
 
-def include_layers(path):
-    """`LAYERS` of scripts/check-includes (a script without a .py suffix), as tuples."""
+def load_check_includes(path):
+    """scripts/check-includes (a script without a .py suffix) as a module."""
     loader = importlib.machinery.SourceFileLoader("check_includes", path)
     spec = importlib.util.spec_from_loader("check_includes", loader)
     module = importlib.util.module_from_spec(spec)
     loader.exec_module(module)
-    return [tuple(folders) for folders in module.LAYERS]
+    return module
+
+
+def include_layers(path):
+    """`LAYERS` of scripts/check-includes, as tuples."""
+    return [tuple(folders) for folders in load_check_includes(path).LAYERS]
 
 
 def describe(layers):
