@@ -13,7 +13,7 @@
 #include "bench/FormMetaBench.h"
 #include "bench/RecordingReporter.h"
 #include "omcore/form/model/Form.h"
-#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/snapshot/DraftParser.h"
 #include "omcore/platform/Diagnostics.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/MintaraError.h"
-#include "omcore/form/snapshot/DraftReplies.h"
+#include "omcore/snapshot/DraftReplies.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "omcore/core/MintaraError.h"
-#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/snapshot/DraftParser.h"
 #include "omcore/platform/Diagnostics.h"
 #include "testing/DraftReplyFixture.h"
 

@@ -10,7 +10,7 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
-#include "omcore/form/snapshot/CoderFormModel.h"
+#include "omcore/snapshot/CoderFormModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace omcore;

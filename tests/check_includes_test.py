@@ -8,6 +8,8 @@ import sys
 import tempfile
 import unittest
 
+from check_readme_layout import load_check_includes
+
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "check-includes")
 
 # Headers every tree has, so that includes of them resolve.
@@ -22,7 +24,10 @@ HEADERS = [
     "omcore/page/OpenUrlParser.h",
     "omcore/collaboration/UserInfo.h",
     "omcore/form/model/Form.h",
-    "omcore/form/snapshot/DraftParser.h",
+    "omcore/form/internal/StoredJSON.h",
+    "omcore/form/definition/FormParser.h",
+    "omcore/form/request/ParameterBuilder.h",
+    "omcore/snapshot/DraftParser.h",
     "omcore/workflow/FormWorkFlowController.h",
     "omcore/facade/OMAPIService.h",
     "omcore/OMCoreFramework.h",
@@ -72,11 +77,21 @@ class CheckIncludesTest(unittest.TestCase):
             ("bench/Bench.cpp", "omcore/collaboration/UserInfo.h"),
             ("examples/demo/Main.cpp", "examples/demo/Options.h"),
             ("omcore/core/Version.cpp", "omcore/platform/BuildInfo.h"),     # generated at configure time
-            # form/snapshot has a layer of its own above workflow, and includes form below it.
-            ("omcore/form/snapshot/DraftParser.cpp", "omcore/workflow/FormWorkFlowController.h"),
-            ("omcore/form/snapshot/DraftParser.cpp", "omcore/form/model/Form.h"),
-            ("omcore/form/snapshot/internal/Keys.h", "omcore/form/snapshot/DraftParser.h"),
-            ("omcore/collaboration/Drafts.cpp", "omcore/form/snapshot/DraftParser.h"),
+            # snapshot sits above workflow, and includes form below it.
+            ("omcore/snapshot/DraftParser.cpp", "omcore/workflow/FormWorkFlowController.h"),
+            ("omcore/snapshot/DraftParser.cpp", "omcore/form/model/Form.h"),
+            ("omcore/snapshot/internal/Keys.h", "omcore/snapshot/DraftParser.h"),
+            ("omcore/collaboration/Drafts.cpp", "omcore/snapshot/DraftParser.h"),
+            # Inside form/, the reader and the writer build on the model; model and internal share a rank.
+            ("omcore/form/definition/FieldParser.cpp", "omcore/form/model/Form.h"),
+            ("omcore/form/definition/FieldParser.cpp", "omcore/form/internal/StoredJSON.h"),
+            ("omcore/form/definition/FormParser_test.cpp", "omcore/form/definition/FormParser.h"),
+            ("omcore/form/request/ParameterBuilder.cpp", "omcore/form/model/Form.h"),
+            ("omcore/form/request/LookupParameterBuilder.h", "omcore/form/request/ParameterBuilder.h"),
+            ("omcore/form/model/Button.cpp", "omcore/form/internal/StoredJSON.h"),
+            ("omcore/form/internal/Other.h", "omcore/form/model/Form.h"),
+            ("omcore/form/model/Form_test.cpp", "omcore/form/model/Form.h"),
+            ("omcore/rules/RuleParser.cpp", "omcore/form/definition/FormParser.h"),  # above form: any sub-folder
         ]
         for path, target in cases:
             with self.subTest(path=path, target=target):
@@ -93,9 +108,19 @@ class CheckIncludesTest(unittest.TestCase):
             ("omcore/app/Component.h", "omcore/page/OpenUrlParser.h", "app may not include page"),
             ("omcore/page/Page.cpp", "omcore/collaboration/UserInfo.h", "page may not include collaboration"),
             ("omcore/collaboration/X.cpp", "omcore/facade/OMAPIService.h", "collaboration may not include facade"),
-            ("omcore/form/model/Form.cpp", "omcore/form/snapshot/DraftParser.h", "form may not include form/snapshot"),
-            ("omcore/workflow/X.cpp", "omcore/form/snapshot/DraftParser.h", "workflow may not include form/snapshot"),
-            ("omcore/form/snapshot/X.cpp", "omcore/facade/OMAPIService.h", "form/snapshot may not include facade"),
+            ("omcore/form/model/Form.cpp", "omcore/snapshot/DraftParser.h", "form may not include snapshot"),
+            ("omcore/workflow/X.cpp", "omcore/snapshot/DraftParser.h", "workflow may not include snapshot"),
+            ("omcore/snapshot/X.cpp", "omcore/facade/OMAPIService.h", "snapshot may not include facade"),
+            ("omcore/snapshot/X.cpp", "omcore/media/Missing.h", "no such header"),
+            # Inside form/, the model includes neither the reader nor the form on the wire.
+            ("omcore/form/model/FormPassedLookupParams.cpp", "omcore/form/definition/FormParser.h",
+             "form/model may not include form/definition, which sits above it"),
+            ("omcore/form/model/Form_test.cpp", "omcore/form/definition/FormParser.h",
+             "form/model may not include form/definition"),
+            ("omcore/form/model/Form.h", "omcore/form/request/ParameterBuilder.h",
+             "form/model may not include form/request"),
+            ("omcore/form/internal/Other.h", "omcore/form/definition/FormParser.h",
+             "form/internal may not include form/definition"),
             ("omcore/core/CrashTrace_test.cpp", "omcore/storage/StorageFixture_test.h",
              "core may not include storage"),
             ("omcore/app/App_test.cpp", "omcore/OMCoreFramework.h", "umbrella header"),
@@ -126,6 +151,69 @@ class CheckIncludesTest(unittest.TestCase):
         code, output = run_check({"omcore/unplaced/Thing.h": "#pragma once\n"})
         self.assertEqual(code, 1, output)
         self.assertIn("omcore/unplaced/Thing.h: folder omcore/unplaced/ has no place in the layer order", output)
+
+    def test_a_file_outside_the_order_of_its_folders_sub_folders_fails(self):
+        cases = [
+            ("omcore/form/snapshot/DraftParser.h", "form/snapshot has no place in the order of omcore/form/'s sub-folders"),
+            ("omcore/form/Loose.h", "form/ (its own files) has no place in the order of omcore/form/'s sub-folders"),
+        ]
+        for path, why in cases:
+            with self.subTest(path=path):
+                code, output = run_check({path: "#pragma once\n"})
+                self.assertEqual(code, 1, output)
+                self.assertIn(f"{path}: {why}", output)
+
+    def test_an_include_of_an_unplaced_sub_folder_is_named(self):
+        code, output = run_check({"omcore/form/extra/Thing.h": "#pragma once\n",
+                                  "omcore/form/model/Form.cpp": include("omcore/form/extra/Thing.h")})
+        self.assertEqual(code, 1, output)
+        self.assertIn('omcore/form/model/Form.cpp:4: #include "omcore/form/extra/Thing.h" → form/extra has no place',
+                      output)
+
+    def test_only_a_listed_installed_header_includes_the_whole_json_library(self):
+        json_include = "#pragma once\n\n#include <nlohmann/json.hpp>\n"
+        refused = ["omcore/core/JSONThing.h", "omcore/form/model/Thing.h", "omcore/OMCoreFramework.h"]
+        for path in refused:
+            with self.subTest(path=path):
+                code, output = run_check({path: json_include})
+                self.assertEqual(code, 1, output)
+                self.assertIn(f'{path}:3: #include "nlohmann/json.hpp" → an installed header declares JSON values '
+                              f'with <nlohmann/json_fwd.hpp>', output)
+        allowed = [
+            ("omcore/core/JSONThing.cpp", json_include),            # a source includes what it uses
+            ("omcore/core/internal/Reading.h", json_include),       # not installed
+            ("omcore/storage/StorageFixture_test.h", json_include),  # a test header, not installed
+            ("testing/JSONFixture.h", json_include),
+            ("omcore/core/JSONThing.h", "#pragma once\n\n#include <nlohmann/json_fwd.hpp>\n"),
+        ]
+        for path, text in allowed:
+            with self.subTest(path=path):
+                code, output = run_check({path: text})
+                self.assertEqual(code, 0, output)
+
+    def test_the_list_of_headers_with_the_whole_json_library_is_kept_honest(self):
+        module = load_check_includes(SCRIPT)
+        with tempfile.TemporaryDirectory() as root:
+            files = {
+                "omcore/core/Inline.h": "#pragma once\n#include <nlohmann/json.hpp>\n",
+                "omcore/core/Declares.h": "#pragma once\n#include <nlohmann/json_fwd.hpp>\n",
+                "omcore/core/internal/Reading.h": "#pragma once\n#include <nlohmann/json.hpp>\n",
+            }
+            for path, text in files.items():
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), "w") as f:
+                    f.write(text)
+            module.FULL_JSON_HEADERS = {"omcore/core/Inline.h"}
+            self.assertEqual(list(module.check_file(root, "omcore/core/Inline.h")), [])
+            self.assertEqual(list(module.full_json_list_errors(root)), [])
+            module.FULL_JSON_HEADERS = {"omcore/core/Declares.h", "omcore/core/Gone.h",
+                                        "omcore/core/internal/Reading.h"}
+            self.assertEqual(list(module.full_json_list_errors(root)), [
+                ("omcore/core/Declares.h", "named in FULL_JSON_HEADERS but does not include <nlohmann/json.hpp>"),
+                ("omcore/core/Gone.h", "named in FULL_JSON_HEADERS but no such header"),
+                ("omcore/core/internal/Reading.h",
+                 "named in FULL_JSON_HEADERS but not installed (the rule is for installed headers)"),
+            ])
 
     def test_every_violation_of_a_tree_is_listed(self):
         code, output = run_check({

@@ -35,13 +35,18 @@ def readme_layers(text):
     return layers
 
 
-def include_layers(path):
-    """`LAYERS` of scripts/check-includes (a script without a .py suffix), as tuples."""
+def load_check_includes(path):
+    """scripts/check-includes (a script without a .py suffix) as a module."""
     loader = importlib.machinery.SourceFileLoader("check_includes", path)
     spec = importlib.util.spec_from_loader("check_includes", loader)
     module = importlib.util.module_from_spec(spec)
     loader.exec_module(module)
-    return [tuple(folders) for folders in module.LAYERS]
+    return module
+
+
+def include_layers(path):
+    """`LAYERS` of scripts/check-includes, as tuples."""
+    return [tuple(folders) for folders in load_check_includes(path).LAYERS]
 
 
 def describe(layers):
@@ -71,14 +76,14 @@ def differences(readme_text, layers):
 
 
 class SelfTest(unittest.TestCase):
-    ORDER = [("platform", "markup"), ("core",), ("form",), ("form/snapshot",), ("facade",)]
+    ORDER = [("platform", "markup"), ("core",), ("form",), ("snapshot",), ("facade",)]
     GOOD = (
         "## Layout\n\nText.\n\n" + MARKER + "\n"
         "- `platform/` and `markup/` (one layer): the platform, `core/` named here is no item\n"
         "  and the XML reader;\n"
         "- `core/`: what every subsystem shares;\n"
         "- `form/`: forms;\n"
-        "- `form/snapshot/`: drafts;\n"
+        "- `snapshot/`: drafts;\n"
         "- `facade/`: the host's entry points.\n"
         "\nAfter the list, `page/` counts for nothing.\n"
     )
@@ -90,8 +95,8 @@ class SelfTest(unittest.TestCase):
         cases = {
             "no marker": self.GOOD.replace(MARKER, "<!-- layers -->"),
             "a layer left out": self.GOOD.replace("- `form/`: forms;\n", ""),
-            "two layers swapped": self.GOOD.replace("- `form/`: forms;\n- `form/snapshot/`: drafts;\n",
-                                                    "- `form/snapshot/`: drafts;\n- `form/`: forms;\n"),
+            "two layers swapped": self.GOOD.replace("- `form/`: forms;\n- `snapshot/`: drafts;\n",
+                                                    "- `snapshot/`: drafts;\n- `form/`: forms;\n"),
             "one layer as two items": self.GOOD.replace(
                 "- `platform/` and `markup/` (one layer)", "- `platform/`: the platform\n- `markup/`"),
             "a folder of no layer": self.GOOD.replace("- `facade/`", "- `extra/`: more;\n- `facade/`"),

@@ -10,7 +10,7 @@
 #include "omcore/formservices/FormSubmitV2APIService.h"
 #include "omcore/formservices/ViewAddFormMetaAPIService.h"
 #include "omcore/form/model/DynamicLookupTableName.h"
-#include "omcore/form/snapshot/DraftAPIServices.h"
+#include "omcore/snapshot/DraftAPIServices.h"
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/lookup/CRMChoicesAPIService.h"
 #include "omcore/lookup/ChoicesV2APIService.h"

@@ -17,7 +17,7 @@
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/LookUpAPIConfiguration.h"
-#include "omcore/form/snapshot/DraftReplies.h"
+#include "omcore/snapshot/DraftReplies.h"
 #include "omcore/formservices/SubmitResponse.h"
 #include "omcore/media/ARCacher.h"
 #include "omcore/form/model/ARContent.h"
@@ -214,7 +214,7 @@ class OMCORE_API OMFormAPIService {
                              ResultCompletion<std::vector<AddressMapInfo>> completionHandler);
 
   // --- Server drafts ------------------------------------------------------------------------------
-  // Each runs one draft service (omcore/form/snapshot/DraftAPIServices.h) over a copy of the form
+  // Each runs one draft service (omcore/snapshot/DraftAPIServices.h) over a copy of the form
   // with the runner.
 
   /// The form's saved drafts.

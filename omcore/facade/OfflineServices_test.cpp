@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/OfflineError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/form/model/SubFormField.h"
@@ -37,6 +38,7 @@ using testing::CannedReply;
 using testing::CannedRequest;
 using testing::kLeadSubmitPath;
 using testing::kMain;
+using testing::Reply;
 
 const std::string kChanged = "OfflineEntriesChanged";
 

@@ -11,9 +11,9 @@
 #include "omcore/form/model/MediaFieldKinds.h"
 #include "omcore/form/model/MediaFieldValues.h"
 #include "omcore/form/model/TextFieldKinds.h"
-#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/snapshot/DraftParser.h"
 #include "omcore/form/request/FormDraftKeys.h"
-#include "omcore/form/snapshot/internal/DraftRestoring.h"
+#include "omcore/snapshot/internal/DraftRestoring.h"
 #include "omcore/page/html/HTMLUtil.h"
 #include "omcore/workflow/FormWorkFlowController.h"
 

@@ -1,4 +1,4 @@
-#include "omcore/form/snapshot/CoderFormModel.h"
+#include "omcore/snapshot/CoderFormModel.h"
 
 #include <gtest/gtest.h>
 

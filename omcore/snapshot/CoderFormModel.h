@@ -9,7 +9,7 @@
 #include "omcore/form/model/Button.h"
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/FormAccessType.h"
-#include "omcore/form/snapshot/SnapshotAssets.h"
+#include "omcore/snapshot/SnapshotAssets.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/JSON.h"

@@ -16,7 +16,7 @@
 #include "omcore/form/model/MediaFieldValues.h"
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/request/DraftParamBuilder.h"
-#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/snapshot/DraftParser.h"
 #include "testing/DraftReplyFixture.h"
 #include "testing/FieldFillFixture.h"
 

@@ -1,4 +1,4 @@
-#include "omcore/form/snapshot/FormSnapshotFile.h"
+#include "omcore/snapshot/FormSnapshotFile.h"
 
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -19,8 +19,8 @@
 #include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/TextFieldKinds.h"
-#include "omcore/form/snapshot/CoderFormModel.h"
-#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/snapshot/CoderFormModel.h"
+#include "omcore/snapshot/DraftParser.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"

@@ -10,7 +10,7 @@
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/form/model/URLUtil.h"
-#include "omcore/form/snapshot/SnapshotAssets.h"
+#include "omcore/snapshot/SnapshotAssets.h"
 #include "omcore/platform/Error.h"
 #include "omcore/reference/PhoneCodeAssetHelper.h"
 

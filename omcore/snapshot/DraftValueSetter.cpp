@@ -11,7 +11,7 @@
 #include "omcore/form/model/MediaFieldValues.h"
 #include "omcore/form/model/QuvaField.h"
 #include "omcore/form/model/TextFieldKinds.h"
-#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/snapshot/DraftParser.h"
 #include "omcore/reference/PhoneCodeAssetHelper.h"
 #include "omcore/workflow/internal/SharedSetters.h"
 

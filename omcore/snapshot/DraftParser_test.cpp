@@ -1,4 +1,4 @@
-#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/snapshot/DraftParser.h"
 
 #include <gtest/gtest.h>
 

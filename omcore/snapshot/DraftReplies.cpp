@@ -1,4 +1,4 @@
-#include "omcore/form/snapshot/DraftReplies.h"
+#include "omcore/snapshot/DraftReplies.h"
 
 #include <nlohmann/json.hpp>
 

@@ -9,7 +9,7 @@
 #include "omcore/form/model/FieldValues.h"
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/MediaFieldValues.h"
-#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/snapshot/DraftParser.h"
 #include "omcore/platform/JSON.h"
 #include "omcore/reference/Choice.h"
 #include "omcore/rules/WorkFlowChangeSet.h"

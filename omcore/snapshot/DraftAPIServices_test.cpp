@@ -1,6 +1,6 @@
 // The draft services' requests and replies, against the canned session.
 
-#include "omcore/form/snapshot/DraftAPIServices.h"
+#include "omcore/snapshot/DraftAPIServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "omcore/form/snapshot/DraftAPIServices.h"
+#include "omcore/snapshot/DraftAPIServices.h"
 
 #include <string>
 #include <utility>
@@ -11,7 +11,7 @@
 #include "omcore/core/URLPathConstants.h"
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/form/request/ParameterBuilder.h"
-#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/snapshot/DraftParser.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/Error.h"
 

@@ -4,7 +4,7 @@
 
 #include "omcore/core/Request.h"
 #include "omcore/form/model/Form.h"
-#include "omcore/form/snapshot/DraftReplies.h"
+#include "omcore/snapshot/DraftReplies.h"
 #include "omcore/platform/Export.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/rules/WorkFlowChangeSet.h"

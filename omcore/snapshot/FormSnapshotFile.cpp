@@ -1,4 +1,4 @@
-#include "omcore/form/snapshot/FormSnapshotFile.h"
+#include "omcore/snapshot/FormSnapshotFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/form/definition/FormParser.h"
-#include "omcore/form/snapshot/CoderFormModel.h"
+#include "omcore/snapshot/CoderFormModel.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/FileLocations.h"
 #include "omcore/storage/DBManager.h"

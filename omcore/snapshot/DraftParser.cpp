@@ -1,4 +1,4 @@
-#include "omcore/form/snapshot/DraftParser.h"
+#include "omcore/snapshot/DraftParser.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +11,7 @@
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/form/request/DraftParamBuilder.h"
 #include "omcore/form/request/FormDraftKeys.h"
-#include "omcore/form/snapshot/internal/DraftRestoring.h"
+#include "omcore/snapshot/internal/DraftRestoring.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Error.h"
 

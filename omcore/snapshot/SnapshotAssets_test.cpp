@@ -1,4 +1,4 @@
-#include "omcore/form/snapshot/SnapshotAssets.h"
+#include "omcore/snapshot/SnapshotAssets.h"
 
 #include <gtest/gtest.h>
 
