@@ -404,7 +404,7 @@ TEST(DemoCommands, AlikeFailuresExitAlikeInEverySubcommand) {
       {{"notifications", "--app", "northwind/payroll"}, exitUnexpectedAnswer,
        "app context: not there: There is no application payroll in the workspace northwind"},
       {{"image", "/files/no-such-image.png"}, exitUnexpectedAnswer,
-       "image: not there: the platform has nothing at that address (HTTP 404)"},
+       "image: not there: nothing is at that address (HTTP 404)"},
       {{"report", "northwind", "nope", "All_Jobs"}, exitUnexpectedAnswer,
        "report northwind/nope/All_Jobs: not there: No such application"},
       {{"form", "northwind", "field-service", "Nope"}, exitUnexpectedAnswer,

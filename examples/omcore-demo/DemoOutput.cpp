@@ -171,7 +171,7 @@ bool saysNotThere(const std::string& text) {
 
 std::optional<std::string> notOnThePlatform(const Error& error) {
   if (const auto* status = error.getIf<HTTPStatusError>()) {
-    if (status->statusCode == 404) return std::string("the platform has nothing at that address (HTTP 404)");
+    if (status->statusCode == 404) return std::string("nothing is at that address (HTTP 404)");
     return std::nullopt;
   }
   if (const auto* report = error.getIf<ReportError>()) {

@@ -33,9 +33,9 @@ not_there "sections: not there: There is no application nope in the workspace no
 not_there "components: not there: There is no application nope in the workspace northwind" components northwind nope New_Job
 not_there "components: northwind/field-service has no component Nope" components "${app[@]}" New_Job Nope
 not_there "app context: not there: There is no application nope in the workspace northwind" notifications --app northwind/nope
-not_there "image: not there: the platform has nothing at that address (HTTP 404)" image /files/nope.png
+not_there "image: not there: nothing is at that address (HTTP 404)" image /files/nope.png
 not_there "page: no view Nope in field-service" page "${app[@]}" Nope
-not_there "page-image nope.png: not there: the platform has nothing at that address" page-image "${app[@]}" Job_Board nope.png
+not_there "page-image nope.png: not there: nothing is at that address" page-image "${app[@]}" Job_Board nope.png
 not_there "form northwind/nope/New_Job: not there: No such application" form northwind nope New_Job
 not_there "form northwind/field-service/Nope: not there: No such form" form "${app[@]}" Nope
 not_there "form: --set Nope=1: the form has no field Nope" form "${app[@]}" New_Job --set Nope=1
