@@ -159,6 +159,31 @@ void printSummary(const ApprovalSummary& summary, DemoOutput& output) {
   }
 }
 
+/// How many pages of an approval list the demo reads at most to find a task.
+constexpr int kLargestApprovalPageCount = 100;
+
+/// Whether the form's pending or completed approval list holds the command line's task (its
+/// record and approval id). A list that cannot be read counts as holding it, so the library's own
+/// error is what is told.
+bool approvalTaskListed(const DemoSession& session, const DemoOptions& options) {
+  for (const bool completed : {false, true}) {
+    std::int64_t from = 0;
+    for (int pages = 0; pages < kLargestApprovalPageCount; ++pages) {
+      auto page = session.await<Approval>([&](ResultCompletion<Approval> done) {
+        OMApprovalAPIService::fetchApprovalList(approvalList(options, completed), *options.approvalForm, from,
+                                                std::move(done));
+      });
+      if (page.error()) return true;
+      for (const auto& task : page.value().tasks) {
+        if (task.recordID == options.recordID && task.approvalID == options.approvalID) return true;
+      }
+      if (!page.value().loadMore || page.value().tasks.empty()) break;
+      from += static_cast<std::int64_t>(page.value().tasks.size());
+    }
+  }
+  return false;
+}
+
 /// The summary of the command line's approval, or the exit status of its failure.
 std::variant<ApprovalSummary, int> fetchSummary(const DemoSession& session, const DemoOptions& options,
                                                 const std::string& step, DemoOutput& output) {
@@ -167,7 +192,16 @@ std::variant<ApprovalSummary, int> fetchSummary(const DemoSession& session, cons
     OMApprovalAPIService::fetchApprovalSummary(*options.approvalForm, options.recordID, options.approvalID, component,
                                                std::move(done));
   });
-  if (auto error = summary.error()) return output.error(step, *error);
+  if (auto error = summary.error()) {
+    // The summary's reader cannot read the platform's refusal of an app, form or task it does not
+    // have: the app's sections and the form's lists say whether the task is there.
+    if (auto status = demoAppNotThere(session, options, step, output)) return *status;
+    if (!approvalTaskListed(session, options)) {
+      return output.fail(exitUnexpectedAnswer, step + ": " + appPath(options) + " has no approval " + options.approvalID +
+                                                   " of record " + options.recordID + " in form " + *options.approvalForm);
+    }
+    return output.error(step, *error);
+  }
   return summary.value();
 }
 
@@ -225,7 +259,11 @@ int runApprovals(const DemoSession& session, const DemoOptions& options, DemoOut
       OMApprovalAPIService::fetchRecentApprovalList(info, std::move(done));
     }
   });
-  if (auto error = approval.error()) return output.error("approvals", *error);
+  if (auto error = approval.error()) {
+    // The list's reader cannot read the platform's refusal of an app it does not have.
+    if (auto status = demoAppNotThere(session, options, "approvals", output)) return *status;
+    return output.error("approvals", *error);
+  }
   std::string title = std::string(options.approvalsCompleted ? "Completed" : "Pending") + " approvals of " + appPath(options);
   if (options.approvalForm) {
     title += ", form " + *options.approvalForm + " from task " + std::to_string(options.approvalFrom.value_or(0));

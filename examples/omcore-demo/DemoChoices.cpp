@@ -3,6 +3,8 @@
 // record of a report). An advanced lookup shows its display columns and its options' joined
 // columns, unless a search text is given, which the plain options search takes.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,10 +18,46 @@
 #include "omcore/app/FormInfo.h"
 #include "omcore/facade/OMFormAPIService.h"
 #include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/FieldValueAccess.h"
+#include "omcore/form/model/InputValues.h"
 #include "omcore/lookup/CoreConstants.h"
 #include "omcore/reference/Choice.h"
 
 namespace omcore::demo {
+namespace {
+
+/// Whether `text` holds `search`, ignoring ASCII case, as the platform's options search matches.
+bool containsIgnoringCase(const std::string& text, const std::string& search) {
+  const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+  std::string a(text.size(), ' ');
+  std::string b(search.size(), ' ');
+  std::transform(text.begin(), text.end(), a.begin(), lower);
+  std::transform(search.begin(), search.end(), b.begin(), lower);
+  return a.find(b) != std::string::npos;
+}
+
+/// The page from `from` of the options a choice field holds in the form, those whose text
+/// contains `search`.
+std::vector<Choice> formChoicesPage(const Field& field, const std::string& search, std::int64_t from) {
+  const InputValues value = getValue(field);
+  std::vector<Choice> all;
+  if (const auto* single = value.getIf<InputValues::Case::singleSelectChoiceFieldValue>()) {
+    all = single->fieldValue.choices;
+  } else if (const auto* multiple = value.getIf<InputValues::Case::multiSelectChoiceFieldValue>()) {
+    all = multiple->fieldValue.choices;
+  }
+  std::vector<Choice> page;
+  std::int64_t matched = 0;
+  for (const Choice& choice : all) {
+    if (!search.empty() && !containsIgnoringCase(choice.value, search)) continue;
+    if (matched++ < from) continue;
+    if (page.size() >= static_cast<std::size_t>(CoreConstants::choiceFetchLimit)) break;
+    page.push_back(choice);
+  }
+  return page;
+}
+
+}  // namespace
 
 int runChoices(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const std::string name = options.appWorkspace + "/" + options.appLinkName + "/" + options.formLinkName;
@@ -67,7 +105,10 @@ int runChoices(const DemoSession& session, const DemoOptions& options, DemoOutpu
     columns = fetched.value();
   }
   auto choices = session.await<std::vector<Choice>>([&](ResultCompletion<std::vector<Choice>> done) {
-    if (advanced && record) {
+    if (!choiceField->isLookupField) {
+      // A field whose options are the form's own: the platform keeps no list of them to page.
+      done(Result<std::vector<Choice>>::success(formChoicesPage(*field, search, from)));
+    } else if (advanced && record) {
       OMFormAPIService::fetchChoicesForAdvancedSearch({}, *options.formReport, *record, path, form, from, columns,
                                                       std::move(done));
     } else if (advanced && options.formReport) {

@@ -73,6 +73,9 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
   const DemoOptions& options = std::get<DemoOptions>(parsed);
   const DemoSubcommand* subcommand = findDemoSubcommand(options.command);
   DemoOutput output(out, err, options.json);
+  if (options.offline) {
+    output.adviseOnNoNetwork("--offline tells the library that there is no network: leave it out to reach the platform");
+  }
   DemoNotes notes(output);
   if (!subcommand->needsPlatform) return subcommand->run(nullptr, options, output);
 

@@ -41,6 +41,16 @@ int runComponents(const DemoSession& session, const DemoOptions& options, DemoOu
 /// the apps and sections subcommands ask for them (DemoSubcommands.cpp).
 Result<AppList> fetchApps(const DemoSession& session, const std::optional<std::string>& workspace);
 Result<SectionList> fetchSections(const DemoSession& session, const DemoOptions& options, const Application& app);
+/// Whether report R of the command line holds its record (`options.recordID`), asked as `related`
+/// asks: nothing when it does; else the failure printed under `step` ("no record ID in R", or the
+/// view's failure) and its status.
+std::optional<int> demoRecordNotThere(const DemoSession& session, const DemoOptions& options, const std::string& step,
+                                      DemoOutput& output);
+/// After a failure whose error does not say why: asks for the section list of app APP of
+/// workspace W (`options`), and where the platform answers that the app is not there, prints that
+/// under `step` and answers the status (4). Nothing when the app is there.
+std::optional<int> demoAppNotThere(const DemoSession& session, const DemoOptions& options, const std::string& step,
+                                   DemoOutput& output);
 /// The named components of an app (those it has), as the components subcommand asks for them.
 Result<std::vector<Component>> fetchNamedComponents(const DemoSession& session, const DemoOptions& options,
                                                     const Application& app, const std::vector<std::string>& names);
@@ -84,12 +94,17 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 /// or the message and each field error with its path of a refused one (exit 4).
 int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output,
                   const std::optional<LookUpAPIConfiguration>& lookup = std::nullopt);
+/// Whether a number field of that kind can hold `text` as the user typed it: digits with an optional
+/// sign, and for the decimal, percent and currency kinds one decimal point; "" (which clears the
+/// field) too. True for every other kind.
+bool formFileNumberTextFits(FieldKind kind, std::string_view text);
 /// The user's entry of `--set LINK=VALUE`: the main-form field LINK, or the part PART of the name
 /// or address field NAME for LINK = NAME.PART, takes the text through the input values; then the
 /// rules that depend on the main-form field run. The exit status (with the reason printed under
-/// `command`'s name) when the form has no such field (4) or the field does not take the text (2).
+/// `command`'s name) when the form has no such field (4) or the field does not take the text (2):
+/// a flag that is neither true nor false, a number field's text that is no number.
 std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::string& link, const std::string& text,
-                                                   DemoOutput& output, const std::string& command = "form-file");
+                                                   DemoOutput& output, const std::string& command);
 /// The queue the calling code runs on, as the demo prints it: "main", a queue's label, or "a
 /// thread of no queue".
 std::string currentQueueName();

@@ -119,9 +119,9 @@ TEST(DemoCommands, SubcommandsPrintWhatTheSamplePlatformServes) {
       {{"--env", "stage", "sections", "harbor-ops", "dock-schedule"},
        {"Sections of Dock Schedule (stage)", "Pilot Request (beta) [Pilot_Request] form"}, {}},
       {{"--language", "ar", "sections", "northwind", "field-service"}, {"right to left"}, {}},
-      {{"components", "northwind", "field-service", "Customer_Map", "Nope", "New_Job"},
+      {{"components", "northwind", "field-service", "Customer_Map", "New_Job"},
        {"Components of field-service", "Customer Map [Customer_Map] map", "New Job [New_Job] form, add: \"Create job\""},
-       {"Nope"}},
+       {}},
   };
   for (const auto& c : cases) {
     DemoRun run = runWith(c.arguments);
@@ -266,10 +266,10 @@ TEST(DemoCommands, FailuresPrintTheErrorsTypeAndCaseAndExitNonZero) {
       {{"--token", "wrong", "workspaces"}, exitRequestFailed,
        {"workspaces failed", "omcore::MintaraError::CommonError", "authError(invalidToken)"}},
       {{"--token", "wrong", "tour"}, exitRequestFailed, {"workspaces failed", "authError(invalidToken)"}},
-      {{"sections", "northwind", "payroll"}, exitRequestFailed,
-       {"sections failed", "SectionListError", "There is no application payroll in the workspace northwind"}},
-      {{"apps", "--workspace", "nowhere"}, exitRequestFailed,
-       {"apps failed", "AppListError", "There is no workspace named nowhere"}},
+      // What the platform says is not there is said as such, without the typed dump.
+      {{"sections", "northwind", "payroll"}, exitUnexpectedAnswer,
+       {"sections: not there: There is no application payroll in the workspace northwind\n"}},
+      {{"apps", "--workspace", "nowhere"}, exitUnexpectedAnswer, {"apps: not there: There is no workspace named nowhere\n"}},
       {{"--env", "development", "sections", "harbor-ops", "dock-schedule"}, exitRequestFailed,
        {"sections failed", "Dock Schedule has no development environment"}},
       // The platform knows the demo users of each environment: the header reached it.
@@ -311,7 +311,10 @@ TEST(DemoCommands, EachBadInputExitsWithItsStatusAndMessage) {
   const Case cases[] = {
       // What was asked does not exist.
       {{"components", "northwind", "field-service", "Nope", "Neither"}, exitUnexpectedAnswer,
-       {"northwind/field-service has none of Nope, Neither"}},
+       {"northwind/field-service has no component Nope, Neither"}},
+      // Some found: those are shown, and the one missing is named.
+      {{"components", "northwind", "field-service", "Customer_Map", "Nope", "New_Job"}, exitUnexpectedAnswer,
+       {"components: northwind/field-service has no component Nope\n"}},
       {{"image", "/files/release-notes.txt"}, exitUnexpectedAnswer, {"bytes that are no image"}},
       // Inputs the demo cannot use.
       {{"image", "/api/v2/apps"}, exitUsage, {"image fetches files, not platform calls: /api/v2/apps"}},
@@ -348,6 +351,37 @@ TEST(DemoCommands, EachBadInputExitsWithItsStatusAndMessage) {
   }
 }
 
+// What the user can do points at what they did: an address with a path is said once, at set-up,
+// with the form --server takes; --offline, not the server, is why nothing could be sent; a link to
+// another host is that link's failure, not the platform's.
+TEST(DemoCommands, WhatYouCanDoPointsAtWhatTheUserDid) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;  // once
+    std::string advice;
+  };
+  const Case cases[] = {
+      {{"--server", "https://127.0.0.1:1/api", "workspaces"}, exitSetupFailed, "SettingError.unusableServerAddress",
+       "what you can do: give --server as the platform's scheme, host and port alone"},
+      {{"--server", "https://127.0.0.1:1//", "workspaces"}, exitSetupFailed, "SettingError.unusableServerAddress",
+       "what you can do: give --server as the platform's scheme, host and port alone"},
+      {{"--offline", "workspaces"}, exitRequestFailed, "networkError(noNetwork)",
+       "what you can do: --offline tells the library that there is no network"},
+      {{"image", "https://example.invalid/x.png"}, exitRequestFailed, "image failed: omcore::URLError",
+       "what you can do: check the link https://example.invalid/x.png: its host is not the platform's"},
+  };
+  for (const auto& c : cases) {
+    DemoRun run = runWith(c.arguments);
+    const std::string label = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, c.status) << label << "\n" << run.err;
+    ASSERT_THAT(run.err, HasSubstr(c.said)) << label;
+    EXPECT_EQ(run.err.find(c.said), run.err.rfind(c.said)) << label << "\n" << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.advice)) << label;
+    EXPECT_THAT(run.err, Not(HasSubstr("check that the platform runs"))) << label;
+  }
+}
+
 // Alike failures exit alike whatever the subcommand, each with a reason in the user's terms: a name
 // that names nothing 4, a file that cannot be used 5, a command line that cannot be used 2.
 TEST(DemoCommands, AlikeFailuresExitAlikeInEverySubcommand) {
@@ -366,6 +400,15 @@ TEST(DemoCommands, AlikeFailuresExitAlikeInEverySubcommand) {
        "report-file: no record 9999999 in All_Jobs"},
       {{"export", "northwind", "field-service", "All_Jobs", "--format", "csv", "--records", "4100001,9999999"},
        exitUnexpectedAnswer, "export: no record 9999999 in All_Jobs"},
+      // What the platform does not have.
+      {{"notifications", "--app", "northwind/payroll"}, exitUnexpectedAnswer,
+       "app context: not there: There is no application payroll in the workspace northwind"},
+      {{"image", "/files/no-such-image.png"}, exitUnexpectedAnswer,
+       "image: not there: nothing is at that address (HTTP 404)"},
+      {{"report", "northwind", "nope", "All_Jobs"}, exitUnexpectedAnswer,
+       "report northwind/nope/All_Jobs: not there: No such application"},
+      {{"form", "northwind", "field-service", "Nope"}, exitUnexpectedAnswer,
+       "form northwind/field-service/Nope: not there: No such form"},
       // A column, a field or a file that is not there.
       {{"report", "northwind", "field-service", "All_Jobs", "--search", "Colour=red"}, exitUnexpectedAnswer,
        "All_Jobs has no column Colour (its columns: Job_No, Customer"},
@@ -375,6 +418,11 @@ TEST(DemoCommands, AlikeFailuresExitAlikeInEverySubcommand) {
        "record 4100001 has no field Nope (its fields: "},
       {{"report-file", "northwind", "field-service", "All_Jobs", "4100002", "Site_Photo"}, exitUnexpectedAnswer,
        "report-file: record 4100002 holds no file in Site_Photo (the field is empty)"},
+      {{"report-file", "northwind", "field-service", "All_Jobs", "4100001", "Notes"}, exitUnexpectedAnswer,
+       "report-file: Notes of All_Jobs is no file field (its file fields: Site_Photo)"},
+      // A comment thread of a record the report does not hold.
+      {{"comments", "northwind", "field-service", "All_Jobs", "9999999"}, exitUnexpectedAnswer,
+       "comments: no record 9999999 in All_Jobs"},
       // An --out that cannot be written: said before anything is fetched.
       {{"image", "/files/harbor-banner.png", "--out", missingFolder}, exitFileUnusable,
        "image: cannot write " + missingFolder + ": the folder"},
@@ -437,16 +485,29 @@ TEST(DemoCommands, WithJSONErrorsAreJSONToo) {
   };
   const Case cases[] = {
       {{"--json", "--token", "wrong", "workspaces"}, exitRequestFailed,
-       {{"step", "workspaces"},
+       {{"message", "workspaces failed: omcore::MintaraError::CommonError: MintaraError.CommonError.authError(invalidToken)"},
+        {"step", "workspaces"},
         {"type", "omcore::MintaraError::CommonError"},
         {"description", "MintaraError.CommonError.authError(invalidToken)"},
         {"whatYouCanDo", "check the access token given with --token (the sample platform takes demo-token)"},
+        {"help", nullptr},
         {"status", 1}}},
+      // The platform says that what was asked for is not there: the library's error, said so.
+      {{"--json", "report", "northwind", "nope", "All_Jobs"}, exitUnexpectedAnswer,
+       {{"message", "report northwind/nope/All_Jobs: not there: No such application"},
+        {"step", "report northwind/nope/All_Jobs"},
+        {"type", "omcore::MintaraError::ReportError"},
+        {"whatYouCanDo", nullptr},
+        {"status", 4}}},
       {{"--json", "related", "northwind", "field-service", "All_Jobs", "9999999"}, exitUnexpectedAnswer,
-       {{"message", "related: no record 9999999 in All_Jobs"}, {"status", 4}}},
+       {{"message", "related: no record 9999999 in All_Jobs"}, {"status", 4}, {"step", nullptr}, {"type", nullptr},
+        {"help", nullptr}}},
       {{"sections", "northwind", "--json"}, exitUsage,
-       {{"message", "sections wants a workspace and an app: sections W APP"}, {"status", 2}, {"help", "omcore-demo --help"}}},
+       {{"message", "sections wants a workspace and an app: sections W APP"}, {"status", 2}, {"help", "omcore-demo --help"},
+        {"description", nullptr}}},
   };
+  // One shape for every failure: the demo's own and the library's.
+  const std::vector<std::string> keys{"message", "status", "step", "type", "description", "whatYouCanDo", "help"};
   for (const auto& c : cases) {
     DemoRun run = runWith(c.arguments);
     const std::string label = ::testing::PrintToString(c.arguments);
@@ -456,6 +517,9 @@ TEST(DemoCommands, WithJSONErrorsAreJSONToo) {
     const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
     const auto error = nlohmann::ordered_json::parse(last, nullptr, false);
     ASSERT_TRUE(error.is_object() && error.contains("error")) << label << "\n" << run.err;
+    std::vector<std::string> shown;
+    for (const auto& [key, value] : error["error"].items()) shown.push_back(key);
+    EXPECT_EQ(shown, keys) << label;
     for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(error["error"][key], value) << label << " " << key;
   }
 }
@@ -647,8 +711,6 @@ TEST(DemoCommands, UserNotificationAndImageFailuresNameTheStep) {
   const Case cases[] = {
       {{"--token", "wrong", "user"}, {"user failed", "authError(invalidToken)"}},
       {{"--token", "wrong", "notifications"}, {"notifications failed"}},
-      {{"notifications", "--app", "northwind/payroll"}, {"app context failed", "payroll"}},
-      {{"image", "/files/no-such-image.png"}, {"image failed", "404"}},
       {{"image", "ftp://127.0.0.1/banner.png"}, {"image failed", "responseError(invalidURL)"}},
   };
   for (const auto& c : cases) {

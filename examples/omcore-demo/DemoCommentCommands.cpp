@@ -133,6 +133,11 @@ int runComments(const DemoSession& session, const DemoOptions& options, DemoOutp
   });
   if (auto error = list.error()) return output.error("comments", *error);
   const auto& value = list.value();
+  // The platform answers a record it does not hold with an empty thread: an empty one is told
+  // apart by asking the report for the record.
+  if (value.comments.empty() && !options.commentReplies) {
+    if (auto status = demoRecordNotThere(session, options, "comments", output)) return *status;
+  }
   output.heading((options.commentReplies ? "Replies to comment " + *options.commentReplies + " on " : "Comments on ") +
                  options.reportLinkName + " " + options.recordID + " (" + std::to_string(value.commentsCount) +
                  " in all)");

@@ -91,7 +91,7 @@ TEST(DemoConnections, CommandLinesOfTheConnectionsPageServiceAndRecordMediaSubco
       {{"connections", "w", "a", "c", "--auth-name", "x"}, "--auth-name names a reused authorisation"},
       {{"connections", "w", "a", "c", "--reuse", ""}, "--reuse needs an authorisation's id"},
       {{"page-data", "w", "a", "P"}, "page-data wants a workspace, an app, a page and element ids"},
-      {{"page-button", "w", "a", "P", "b", "c"}, "page-button wants a workspace, an app, a page and a button's id"},
+      {{"page-button", "w", "a", "P", "b", "c"}, "page-button takes W APP PAGE ID; c is an extra argument"},
       {{"page-image", "w", "a", "P", "i.png", "j.png", "--out", "x.png"}, "--out writes one image"},
       {{"page-ar", "w", "a", "P", ""}, "page-ar wants names"},
       {{"record-media", "w", "a", "F", "R", "7"}, "record-media wants a workspace, an app, a form, a report"},

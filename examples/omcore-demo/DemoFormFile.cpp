@@ -313,6 +313,25 @@ std::string currentQueueName() {
   return !queue ? "a thread of no queue" : *queue == DispatchQueue::main() ? "main" : queue->label();
 }
 
+bool formFileNumberTextFits(FieldKind kind, std::string_view text) {
+  const bool whole = kind == FieldKind::number;
+  if (!whole && kind != FieldKind::decimal && kind != FieldKind::percent && kind != FieldKind::currency) return true;
+  if (text.empty()) return true;  // clears the field
+  std::size_t at = text.front() == '-' || text.front() == '+' ? 1 : 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    if (text[at] >= '0' && text[at] <= '9') {
+      ++digits;
+    } else if (text[at] == '.' && !whole && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
+}
+
 std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::string& link, const std::string& text,
                                                    DemoOutput& output, const std::string& command) {
   std::optional<Field> field = form.getField(link);
@@ -332,7 +351,11 @@ std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::
   if (!field) return output.fail(exitUnexpectedAnswer, command + ": --set " + link + "=" + text + ": the form has no field " + link);
   const InputValues value =
       Form::createInputValue(text, *field, part ? std::optional<std::string_view>(*part) : std::nullopt);
-  const std::optional<Field> changed = setValueFor(*field, value);
+  // The library keeps any text a number field is given (a screen's keyboard offers digits alone);
+  // the demo refuses what no number field holds, as the library refuses a flag that is neither
+  // true nor false.
+  const std::optional<Field> changed =
+      part || formFileNumberTextFits(field->kind(), text) ? setValueFor(*field, value) : std::nullopt;
   if (!changed) {
     return output.usageError(command + ": --set " + link + "=" + text + ": field " + link + " (" +
                              caseName(field->kind()) + ") does not take that value");
@@ -668,7 +691,7 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
     form = opened.alteredForm;
   }
   for (const auto& [link, text] : options.formSetValues) {
-    const auto entered = formFileEnter(form, link, text, output);
+    const auto entered = formFileEnter(form, link, text, output, "form-file");
     if (const int* status = std::get_if<int>(&entered)) return *status;
     formFileChanges(std::get<WorkFlowChangeSet>(entered), "set " + link + "=" + text, changes);
     form = std::get<WorkFlowChangeSet>(entered).alteredForm;
@@ -762,8 +785,8 @@ int demoFormClearDependents(const DemoOptions& options, const std::string& link,
 }
 
 /// `--click`, `--add-row` and `--delete-row` of the `form` command, in that order, each through the
-/// form façade; the change set each answers is carried into `form`. A name the form does not have
-/// is a usage error.
+/// form façade; the change set each answers is carried into `form`. A button, subform or row the
+/// form does not have is not there (exit 4).
 int demoFormScriptRuns(const DemoSession& session, const DemoOptions& options, const std::string& name,
                        DemoFormScreen& screen, Form& form, JSON& changes, DemoOutput& output) {
   const auto delegate = std::shared_ptr<DemoFormScreen>(&screen, [](DemoFormScreen*) {});
@@ -777,7 +800,7 @@ int demoFormScriptRuns(const DemoSession& session, const DemoOptions& options, c
     const auto button = std::find_if(form.buttons.begin(), form.buttons.end(),
                                      [&](const Button& b) { return b.linkName() == *options.formClickButton; });
     if (button == form.buttons.end()) {
-      return output.usageError("--click " + *options.formClickButton + ": " + name + " has no such button");
+      return output.fail(exitUnexpectedAnswer, "form: --click " + *options.formClickButton + ": " + name + " has no such button");
     }
     output.heading("The script of the button " + *options.formClickButton);
     const Button tapped = *button;
@@ -793,7 +816,7 @@ int demoFormScriptRuns(const DemoSession& session, const DemoOptions& options, c
   };
   if (options.formAddRow) {
     auto subForm = subFormNamed(*options.formAddRow);
-    if (!subForm) return output.usageError("--add-row " + *options.formAddRow + ": " + name + " has no such subform");
+    if (!subForm) return output.fail(exitUnexpectedAnswer, "form: --add-row " + *options.formAddRow + ": " + name + " has no such subform");
     output.heading("The add-row script of " + *options.formAddRow);
     subForm->appendEntry(subForm->createEmptyEntry());
     form.setField(Field(*subForm));
@@ -813,9 +836,9 @@ int demoFormScriptRuns(const DemoSession& session, const DemoOptions& options, c
   if (options.formDeleteRow) {
     const auto& [link, row] = *options.formDeleteRow;
     auto subForm = subFormNamed(link);
-    if (!subForm) return output.usageError("--delete-row " + link + ": " + name + " has no such subform");
+    if (!subForm) return output.fail(exitUnexpectedAnswer, "form: --delete-row " + link + ": " + name + " has no such subform");
     if (row > subForm->getEntriesCount()) {
-      return output.usageError("--delete-row " + link + ":" + std::to_string(row) + ": " + link + " has " +
+      return output.fail(exitUnexpectedAnswer, "form: --delete-row " + link + ":" + std::to_string(row) + ": " + link + " has " +
                                std::to_string(subForm->getEntriesCount()) + " rows");
     }
     output.heading("The delete-row script of " + link + " row " + std::to_string(row));
@@ -900,7 +923,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   const std::optional<std::string> recordID =
       options.recordFile ? std::optional<std::string>(options.recordFile->string()) : std::nullopt;
   for (const auto& [link, text] : options.formSetValues) {
-    const auto entered = formFileEnter(form, link, text, output);
+    const auto entered = formFileEnter(form, link, text, output, "form");
     if (const int* status = std::get_if<int>(&entered)) return *status;
     formFileChanges(std::get<WorkFlowChangeSet>(entered), "set " + link + "=" + text, changes);
     form = std::get<WorkFlowChangeSet>(entered).alteredForm;
@@ -1090,7 +1113,7 @@ int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutp
   if (const int* status = std::get_if<int>(&opened)) return *status;
   Form form = std::get<Form>(opened);
   for (const auto& [link, text] : options.formSetValues) {
-    const auto entered = formFileEnter(form, link, text, output);
+    const auto entered = formFileEnter(form, link, text, output, "snapshot");
     if (const int* status = std::get_if<int>(&entered)) return *status;
     form = std::get<WorkFlowChangeSet>(entered).alteredForm;
   }
@@ -1143,7 +1166,7 @@ int runDraft(const DemoSession& session, const DemoOptions& options, DemoOutput&
 
   Form form = fresh;
   for (const auto& [link, text] : options.formSetValues) {
-    const auto entered = formFileEnter(form, link, text, output);
+    const auto entered = formFileEnter(form, link, text, output, "draft");
     if (const int* status = std::get_if<int>(&entered)) return *status;
     form = std::get<WorkFlowChangeSet>(entered).alteredForm;
   }

@@ -190,6 +190,34 @@ TEST(DemoFormFile, RulesRunOnOpenAndAfterEachEnteredValue) {
   EXPECT_THAT(text.out, HasSubstr("Rule changes:\n  open: fieldDisable Notes (high)\n  set Status=done: fieldHide Notes (high)\n"));
 }
 
+// A number field takes only what a number field could hold, as a decision box takes only true or
+// false; other kinds keep any text.
+TEST(DemoFormFile, ANumberFieldTakesOnlyANumber) {
+  struct Case {
+    FieldKind kind;
+    std::string text;
+    bool fits;
+  };
+  for (const Case& c : std::vector<Case>{{FieldKind::number, "3", true},
+                                         {FieldKind::number, "-12", true},
+                                         {FieldKind::number, "", true},
+                                         {FieldKind::number, "abc", false},
+                                         {FieldKind::number, "2.5", false},
+                                         {FieldKind::number, "-", false},
+                                         {FieldKind::number, "1 000", false},
+                                         {FieldKind::decimal, "2.5", true},
+                                         {FieldKind::decimal, ".5", true},
+                                         {FieldKind::decimal, "1.2.3", false},
+                                         {FieldKind::decimal, "1e3", false},
+                                         {FieldKind::currency, "40.00", true},
+                                         {FieldKind::currency, "$40", false},
+                                         {FieldKind::percent, "12.5", true},
+                                         {FieldKind::percent, "12%", false},
+                                         {FieldKind::singleLine, "abc", true}}) {
+    EXPECT_EQ(formFileNumberTextFits(c.kind, c.text), c.fits) << caseName(c.kind) << " " << c.text;
+  }
+}
+
 TEST(DemoFormFile, BodyPrintsTheSubmitOrScriptBody) {
   testing::TempDir dir;
   const std::string meta = formFileWrite(dir, "ticket.json", kFormFileRulesMeta);

@@ -21,6 +21,7 @@
 #include "examples/omcore-demo/DemoFiles.h"
 #include "examples/omcore-demo/DemoValues.h"
 #include "omcore/app/FormInfo.h"
+#include "omcore/core/OfflineError.h"
 #include "omcore/facade/OMFormAPIService.h"
 #include "omcore/facade/OMReportAPIService.h"
 #include "omcore/facade/OfflineReportDownloader.h"
@@ -194,7 +195,15 @@ struct StoredEntry {
 std::variant<std::vector<StoredEntry>, int> storedEntries(const DemoSession& session, const FormInfo& info,
                                                           const std::string& step, DemoOutput& output) {
   auto report = awaitPromise<OfflineReport>(session, [&] { return OfflineServices::fetchOfflineReport(info); });
-  if (auto error = report.error()) return output.error(step, *error);
+  if (auto error = report.error()) {
+    // The library keeps entries only for a form kept offline, whose stored row it looks for first.
+    if (error->is<OfflineError>() && error->as<OfflineError>() == OfflineError::noRecordFound) {
+      return output.fail(exitUnexpectedAnswer, step + ": " + info.linkName() + " is not kept offline; run `offline save " +
+                                                   info.workSpaceName() + " " + info.appLinkName() + " " +
+                                                   info.linkName() + "` first");
+    }
+    return output.error(step, *error);
+  }
   std::vector<StoredEntry> entries;
   try {
     for (const auto& record : report.value().records) {
@@ -565,7 +574,8 @@ int offlineSync(const DemoSession& session, const DemoOptions& options, DemoOutp
                     {"pending", pending.value()},
                     {"failed", failed.value()},
                     {"failures", failures}});
-  return exitSuccess;
+  // An entry the platform refused exits as a refused resubmit or submit does.
+  return failures.empty() ? static_cast<int>(exitSuccess) : static_cast<int>(exitUnexpectedAnswer);
 }
 
 int offlineApps(const DemoSession& session, DemoOutput& output) {

@@ -1,6 +1,7 @@
 #include "examples/omcore-demo/DemoOptions.h"
 
 #include <cctype>
+#include <algorithm>
 #include <charconv>
 
 #include "examples/omcore-demo/DemoCommandTable.h"
@@ -424,6 +425,23 @@ const DemoSubcommand* findDemoSubcommand(std::string_view name) {
   return nullptr;
 }
 
+namespace {
+
+/// An argument beyond those the subcommand's synopsis names, when the synopsis takes a fixed number
+/// of them ("W APP FORM", not "W APP NAME..." or "[NAME]"): said as the extra one, not as one
+/// missing.
+std::optional<std::string> extraArgument(const DemoSubcommand& subcommand, const std::vector<std::string>& positional) {
+  const std::string& synopsis = subcommand.arguments;
+  if (synopsis.empty() || synopsis.find("...") != std::string::npos || synopsis.find('[') != std::string::npos) {
+    return std::nullopt;
+  }
+  const auto taken = static_cast<std::size_t>(std::count(synopsis.begin(), synopsis.end(), ' ') + 1);
+  if (positional.size() <= taken) return std::nullopt;
+  return subcommand.name + " takes " + synopsis + "; " + positional[taken] + " is an extra argument";
+}
+
+}  // namespace
+
 std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::string>& arguments) {
   DemoOptions options;
   std::optional<std::string> command;
@@ -478,6 +496,7 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   if (options.formDraftFile && (options.formBody || options.formReplyFile)) {
     return OptionsError{"--draft excludes --body and --reply"};
   }
+  if (auto problem = extraArgument(*subcommand, positional)) return OptionsError{*problem};
   if (auto problem = subcommand->takeArguments(positional, options)) return OptionsError{*problem};
   return options;
 }

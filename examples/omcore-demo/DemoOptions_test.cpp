@@ -129,17 +129,17 @@ TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
       {{"user", "--app", "w/a"}, "--app belongs to the notifications"},
       {{"notifications", "--out", "x.png"}, "--out belongs to the image"},
       {{"image"}, "image wants one link"},
-      {{"image", "a", "b"}, "image wants one link"},
+      {{"image", "a", "b"}, "image takes URL; b is an extra argument"},
       {{"image", "a", "--out"}, "--out needs a value"},
       {{"sections", "w", "a", "--demo-user", "42"}, "--demo-user needs --env"},
       {{"html-file"}, "html-file wants one file"},
-      {{"html-file", "a.html", "b.html"}, "html-file wants one file"},
+      {{"html-file", "a.html", "b.html"}, "html-file takes FILE; b.html is an extra argument"},
       {{"html-file", "a.html", "--font"}, "--font needs a value"},
       {{"tour", "--pieces"}, "--pieces belongs to the html-file and page subcommands"},
       {{"page", "w", "a"}, "page wants a workspace, an app and a page"},
       {{"page", "w", "a", "p", "--query"}, "--query needs a value"},
       {{"page", "w", "a", "p", "--cached"}, "--cached belongs to the page-markup subcommand"},
-      {{"page-markup", "w", "a", "p", "q"}, "page-markup wants a workspace, an app and a page"},
+      {{"page-markup", "w", "a", "p", "q"}, "page-markup takes W APP PAGE; q is an extra argument"},
       {{"page-markup", "w", "a", "p", "--pieces"}, "--pieces belongs to the html-file and page subcommands"},
       {{"user", "--font", "https://f.test/a.css"}, "--font belongs to the html-file subcommand"},
   });
@@ -262,7 +262,7 @@ TEST(DemoOptions, BadReportOptionsAreRefusedWithAReason) {
       {{"export", "w", "a", "R", "--format", "csv", "--records", ""}, "--records wants record ids"},
       {{"report", "w", "a"}, "report wants 3 names"},
       {{"report", "w", "a", ""}, "report wants 3 names"},
-      {{"report-count", "w", "a", "R", "x"}, "report-count wants 3 names"},
+      {{"report-count", "w", "a", "R", "x"}, "report-count takes W APP REPORT; x is an extra argument"},
       {{"related", "w", "a", "R"}, "related wants 4 names that are not empty: related W APP REPORT RECORD"},
       {{"report-file", "w", "a", "R", "41"}, "report-file wants 5 names that are not empty: report-file W APP REPORT RECORD FIELD"},
       {{"report-count", "w", "a", "R", "--page", "2"}, "--page belongs to the choices and report subcommands"},
@@ -300,6 +300,7 @@ TEST(DemoOptions, FormTakesAFormAndItsModeOptions) {
   EXPECT_TRUE(bulkSet.formSubmit);
   for (const auto& [arguments, reason] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"form", "w", "a"}, "form wants a workspace, an app and a form"},
+           {{"form", "w", "a", "F", "extra"}, "form takes W APP FORM; extra is an extra argument"},
            {{"form", "w", "a", "F", "--record", "1"}, "add --report R"},
            {{"form", "w", "a", "F", "--bulk-edit", "1"}, "add --report R"},
            {{"form", "w", "a", "F", "--report", "R", "--record", "1", "--bulk-edit", "2"}, "exclude each other"},
@@ -458,7 +459,7 @@ TEST(DemoOptions, OfflineLookupTakesAFormAndItsField) {
   EXPECT_EQ(options.fieldLinkName, "Rows.Site");
   expectRefused({
       {{"offline-lookup", "northwind", "field-service", "New_Job"}, "offline-lookup wants a workspace, an app, a form and a field"},
-      {{"offline-lookup", "northwind", "field-service", "New_Job", "Site", "x"}, "offline-lookup wants a workspace"},
+      {{"offline-lookup", "northwind", "field-service", "New_Job", "Site", "x"}, "offline-lookup takes W APP FORM FIELD; x is an extra argument"},
       {{"offline-lookup", "northwind", "field-service", "../sections", "Site"},
        "offline-lookup wants link names (letters, digits, _ and -), not \"../sections\""},
       {{"offline-lookup", "", "field-service", "New_Job", "Site"}, "not \"\""},

@@ -4,6 +4,9 @@
 
 #include <variant>
 
+#include "omcore/app/AppListError.h"
+#include "omcore/app/SectionListError.h"
+#include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/SettingError.h"
 #include "omcore/platform/URLError.h"
@@ -43,36 +46,65 @@ void DemoOutput::endProgress() {
   out_ << '\n' << std::flush;
 }
 
-void DemoOutput::writeError(const JSON& error, const std::string& text) {
+void DemoOutput::writeError(int status, const std::string& message, const Error* error,
+                            const std::optional<std::string>& step, const std::optional<std::string>& advice,
+                            bool usage) {
+  const auto orNull = [](const std::optional<std::string>& text) { return text ? JSON(*text) : JSON(nullptr); };
   std::lock_guard lock(mutex_);
   if (json_) {
-    err_ << JSON{{"error", error}}.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    // One shape for every failure, so that a reader finds each member in each of them.
+    const JSON object{{"message", message},
+                      {"status", status},
+                      {"step", orNull(step)},
+                      {"type", error ? JSON(error->typeName()) : JSON(nullptr)},
+                      {"description", error ? JSON(error->description()) : JSON(nullptr)},
+                      {"whatYouCanDo", orNull(advice)},
+                      {"help", usage ? JSON("omcore-demo --help") : JSON(nullptr)}};
+    err_ << JSON{{"error", object}}.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
   } else {
-    err_ << text;
+    err_ << "omcore-demo: " << message << '\n';
+    if (advice) err_ << "  what you can do: " << *advice << '\n';
+    if (usage) err_ << "see omcore-demo --help\n";
   }
   err_.flush();
 }
 
+void DemoOutput::adviseOnNoNetwork(std::string advice) { noNetworkAdvice_ = std::move(advice); }
+
 int DemoOutput::error(const std::string& step, const Error& error, int status) {
-  const auto advice = whatYouCanDo(error);
-  writeError(JSON{{"step", step},
-                  {"type", error.typeName()},
-                  {"description", error.description()},
-                  {"whatYouCanDo", advice ? JSON(*advice) : JSON(nullptr)},
-                  {"status", status}},
-             "omcore-demo: " + step + " failed: " + error.typeName() + ": " + error.description() + "\n" +
-                 (advice ? "  what you can do: " + *advice + "\n" : std::string()));
+  std::optional<std::string> advice = whatYouCanDo(error);
+  if (noNetworkAdvice_) {
+    if (const auto* common = error.getIf<CommonError>();
+        common != nullptr && *common == CommonError::networkError(NetworkError::noNetwork)) {
+      advice = noNetworkAdvice_;
+    }
+  }
+  return writeLibraryError(step, error, status, advice);
+}
+
+int DemoOutput::error(const std::string& step, const Error& error, const std::string& advice) {
+  return writeLibraryError(step, error, exitRequestFailed, advice);
+}
+
+int DemoOutput::writeLibraryError(const std::string& step, const Error& error, int status,
+                                  const std::optional<std::string>& advice) {
+  if (status == exitRequestFailed) {
+    if (const auto missing = notOnThePlatform(error)) {
+      writeError(exitUnexpectedAnswer, step + ": not there: " + *missing, &error, step, advice, false);
+      return exitUnexpectedAnswer;
+    }
+  }
+  writeError(status, step + " failed: " + error.typeName() + ": " + error.description(), &error, step, advice, false);
   return status;
 }
 
 int DemoOutput::fail(int status, const std::string& text) {
-  writeError(JSON{{"message", text}, {"status", status}}, "omcore-demo: " + text + "\n");
+  writeError(status, text, nullptr, std::nullopt, std::nullopt, false);
   return status;
 }
 
 int DemoOutput::usageError(const std::string& reason) {
-  writeError(JSON{{"message", reason}, {"status", exitUsage}, {"help", "omcore-demo --help"}},
-             "omcore-demo: " + reason + "\nsee omcore-demo --help\n");
+  writeError(exitUsage, reason, nullptr, std::nullopt, std::nullopt, true);
   return exitUsage;
 }
 
@@ -119,6 +151,49 @@ void DemoOutput::releaseNotes(bool print) {
     for (const auto& diagnostic : held_) writeNote(diagnostic);
   }
   held_.clear();
+}
+
+namespace {
+
+/// The platform's codes for a request whose path names nothing: a name of no workspace, form,
+/// report, page or file, and an app it does not have.
+constexpr std::int64_t kPlatformUnknownName = 2892;
+constexpr std::int64_t kPlatformUnknownApplication = 2893;
+
+/// Whether the platform's own text says that what was named is not there.
+bool saysNotThere(const std::string& text) {
+  constexpr std::string_view notFound = " not found";
+  return text.rfind("No such ", 0) == 0 || text.rfind("There is no ", 0) == 0 ||
+         (text.size() > notFound.size() && text.compare(text.size() - notFound.size(), notFound.size(), notFound) == 0);
+}
+
+}  // namespace
+
+std::optional<std::string> notOnThePlatform(const Error& error) {
+  if (const auto* status = error.getIf<HTTPStatusError>()) {
+    if (status->statusCode == 404) return std::string("nothing is at that address (HTTP 404)");
+    return std::nullopt;
+  }
+  if (const auto* report = error.getIf<ReportError>()) {
+    if (const auto* server = std::get_if<ReportError::ServerErrorCase>(&report->value)) {
+      if (server->code == kPlatformUnknownName || server->code == kPlatformUnknownApplication) return server->message;
+    }
+    return std::nullopt;
+  }
+  // The form, app-list and section-list readers keep the platform's text alone, not its code.
+  if (const auto* form = error.getIf<FormError>()) {
+    if (const auto* message = std::get_if<FormError::ErrorMessageCase>(&form->value)) {
+      if (saysNotThere(message->text)) return message->text;
+    }
+    return std::nullopt;
+  }
+  if (const auto* sections = error.getIf<SectionListError>()) {
+    if (saysNotThere(sections->message())) return sections->message();
+  }
+  if (const auto* apps = error.getIf<AppListError>()) {
+    if (saysNotThere(apps->message())) return apps->message();
+  }
+  return std::nullopt;
 }
 
 int settingFailureStatus(const Error& error) {
@@ -178,8 +253,9 @@ std::optional<std::string> whatYouCanDo(const Error& error) {
       case SettingError::Case::folderNotWritable:
         return "name a folder you can write with --data-dir DIR";
       case SettingError::Case::unusableServerAddress:
+        return "give --server as the platform's scheme, host and port alone, such as https://platform.example:8443";
       case SettingError::Case::unusableKey:
-        break;  // their description already says what to change
+        break;  // its description already says what to change
     }
   }
   if (error.is<SQLiteError>()) {

@@ -22,8 +22,9 @@ enum ExitStatus : int {
   exitSetupFailed = 3,    ///< the demo could not set itself up: the sample platform, a setting the
                           ///< library refuses that is no file, the library's start-up
   exitUnexpectedAnswer = 4,  ///< what was asked for is not there: a name that names nothing (a
-                             ///< component, column, record, field, region, country), an empty file
-                             ///< field, bytes that are no image or PDF, a refused audit entry
+                             ///< workspace, app, component, draft, approval, file, button, subform
+                             ///< row, column, record, field, region, country), an empty file field,
+                             ///< bytes that are no image or PDF, a refused audit entry
   exitFileUnusable = 5,   ///< a file or folder the command line names cannot be used: missing, a
                           ///< folder where a file is wanted, unreadable, not what it should hold,
                           ///< or not writable (--out, --ca, --data-dir)
@@ -56,11 +57,22 @@ class DemoOutput {
   /// A failure the library answered: "omcore-demo: <step> failed: <type>: <case>", e.g.
   /// "omcore-demo: workspaces failed: omcore::MintaraError::CommonError:
   /// MintaraError.CommonError.authError(invalidToken)", and under it, when the demo knows,
-  /// "  what you can do: <advice>" (see `whatYouCanDo`). In JSON mode one object
-  /// {"error": {"step", "type", "description", "whatYouCanDo", "status"}}. Answers `status`.
+  /// "  what you can do: <advice>" (see `whatYouCanDo`). Where the platform said that what was
+  /// asked for is not there (`notOnThePlatform`) and `status` is the default, it is
+  /// "omcore-demo: <step>: not there: <what the platform said>" and `exitUnexpectedAnswer`.
+  /// In JSON mode the one error object (see `fail`). Answers the status.
   int error(const std::string& step, const Error& error, int status = exitRequestFailed);
-  /// A failure the demo finds itself: "omcore-demo: <text>", or {"error": {"message", "status"}}.
-  /// Answers `status`.
+  /// `error`, with `advice` as what the user can do instead of what `whatYouCanDo` says (a
+  /// failure the demo knows more about than the error: a host that is not the platform's).
+  int error(const std::string& step, const Error& error, const std::string& advice);
+  /// What the user can do about a failure for want of a network from now on, in place of checking
+  /// the platform (the demo was told that there is none).
+  void adviseOnNoNetwork(std::string advice);
+  /// A failure the demo finds itself: "omcore-demo: <text>". In JSON mode every failure is one
+  /// object of one shape, {"error": {"message", "status", "step", "type", "description",
+  /// "whatYouCanDo", "help"}}: "message" the line as printed without "omcore-demo: ", the step,
+  /// the library error's type and case and the advice for a library error (else null), "help"
+  /// where the usage is for a usage error (else null). Answers `status`.
   int fail(int status, const std::string& text);
   /// A command line that cannot be used: its reason and where the usage is, not the usage itself.
   int usageError(const std::string& reason);
@@ -78,7 +90,9 @@ class DemoOutput {
 
  private:
   void writeNote(const Diagnostic& diagnostic);  // with mutex_ held
-  void writeError(const JSON& error, const std::string& text);
+  void writeError(int status, const std::string& message, const Error* error, const std::optional<std::string>& step,
+                  const std::optional<std::string>& advice, bool usage);
+  int writeLibraryError(const std::string& step, const Error& error, int status, const std::optional<std::string>& advice);
 
   std::ostream& out_;
   std::ostream& err_;
@@ -87,6 +101,7 @@ class DemoOutput {
   bool holding_ = false;
   std::vector<Diagnostic> held_;
   std::map<std::string, std::string> explanations_;
+  std::optional<std::string> noNetworkAdvice_;  // set before any request, read on the main thread
 };
 
 /// What the user of the demo can do about `error`, for the failures a first run meets: a token the
@@ -94,6 +109,13 @@ class DemoOutput {
 /// that cannot work (the CA file, the data folder) and a database that cannot be opened. Nothing for
 /// the others, whose own text says it all.
 std::optional<std::string> whatYouCanDo(const Error& error);
+
+/// What the platform said, where `error` says that what a request named is not there: an HTTP
+/// 404; a report request's server error with the platform's code for a name that names nothing
+/// (2892) or an app it does not have (2893); the server's own text where the library keeps only
+/// that text (a form's, an app list's or a section list's error message) and it says so ("No such ...",
+/// "There is no ...", "... not found"). Nothing for every other failure.
+std::optional<std::string> notOnThePlatform(const Error& error);
 
 /// The exit status of a setting the library refused: a file or folder that cannot be used
 /// (`exitFileUnusable`), any other setting `exitSetupFailed`. Decided on the error's type and

@@ -124,9 +124,9 @@ TEST(DemoReference, CommandLinesOfThePhoneAndCountrySubcommands) {
 
   const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
       {{"phone"}, "phone wants one number"},
-      {{"phone", "+91", "98765"}, "phone wants one number"},
+      {{"phone", "+91", "98765"}, "phone takes NUMBER; 98765 is an extra argument"},
       {{"country"}, "country wants one code or name"},
-      {{"country", "ivory", "coast"}, "country wants one code or name"},
+      {{"country", "ivory", "coast"}, "country takes TEXT; coast is an extra argument"},
       {{"country", "in", "--region", "in"}, "--region belongs to the phone subcommand"},
       {{"phone", "+91", "--region"}, "--region needs a value"},
   };

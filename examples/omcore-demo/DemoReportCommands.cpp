@@ -144,7 +144,7 @@ Result<ComponentData> fetchReportView(const DemoSession& session, const ReportIn
 ComponentData viewOrFail(const DemoSession& session, const DemoOptions& options, const std::string& what,
                          DemoOutput& output) {
   auto view = fetchReportView(session, demoReportInfo(options, ComponentType::report));
-  if (auto error = view.error()) throw ReportStepFailed{output.error(what + " (view)", *error)};
+  if (auto error = view.error()) throw ReportStepFailed{output.error(what + " " + reportPath(options), *error)};
   return view.value();
 }
 
@@ -579,6 +579,17 @@ int reportStep(Run&& run) {
 
 }  // namespace
 
+std::optional<int> demoRecordNotThere(const DemoSession& session, const DemoOptions& options, const std::string& step,
+                                      DemoOutput& output) {
+  const int status = reportStep([&] {
+    const ComponentData view = viewOrFail(session, options, step, output);
+    findReportRecords(session, options, view, {options.recordID}, step, output);
+    return static_cast<int>(exitSuccess);
+  });
+  if (status == exitSuccess) return std::nullopt;
+  return status;
+}
+
 int runReport(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   return reportStep([&] {
     if (options.fromCache) return showCachedReportPage(session, options, output);
@@ -773,6 +784,15 @@ int downloadReportFile(const DemoSession& session, const DemoOptions& options, D
       for (const auto& value : record.recordValues) names += (names.empty() ? "" : ", ") + value.column().linkName;
       return output.fail(exitUnexpectedAnswer, "report-file: record " + options.recordID + " has no field " + options.fieldLinkName +
                      " (its fields: " + names + ")");
+    }
+    if (!isFileColumn(found->column().type) && !found->value.getIf<RecordFile>()) {
+      std::string files;
+      for (const auto& value : record.recordValues) {
+        if (isFileColumn(value.column().type)) files += (files.empty() ? "" : ", ") + value.column().linkName;
+      }
+      return output.fail(exitUnexpectedAnswer, "report-file: " + options.fieldLinkName + " of " + options.reportLinkName +
+                                                   " is no file field (its file fields: " +
+                                                   (files.empty() ? std::string("none") : files) + ")");
     }
     const auto* held = found->value.getIf<RecordFile>();
     if (isFileColumn(found->column().type) && (!held || held->valueUrl.empty()) &&

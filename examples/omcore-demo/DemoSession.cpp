@@ -131,8 +131,12 @@ void DemoSession::setUp(const DemoOptions& options) {
     Reachability::setOverride(true);
   }
 
-  Mintara::configure(std::make_shared<DemoDelegate>(DemoDelegate::Settings{
-      serverURL_, options.token, options.language, options.environment, options.demoUser}));
+  const auto delegate = std::make_shared<DemoDelegate>(DemoDelegate::Settings{
+      serverURL_, options.token, options.language, options.environment, options.demoUser});
+  // An address requests cannot go to is said once, at set-up, rather than as the library's note at
+  // configuring and again as the first request's failure.
+  if (auto problem = delegate->configuration().check()) throw DemoSetUpFailure{"server address", *problem};
+  Mintara::configure(delegate);
   // A database that cannot be opened is said now, not as a stray line at the first cached reply.
   try {
     if (!Mintara::startedUp().wait(std::chrono::seconds(timeoutSeconds_))) {

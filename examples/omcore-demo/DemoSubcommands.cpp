@@ -11,6 +11,7 @@
 #include "omcore/app/SectionList.h"
 #include "omcore/app/WorkSpaces.h"
 #include "omcore/facade/OMAPIService.h"
+#include "omcore/platform/URLError.h"
 #include "omcore/platform/UserDefaults.h"
 
 namespace omcore::demo {
@@ -285,6 +286,12 @@ int runImage(const DemoSession& session, const DemoOptions& options, DemoOutput&
   }
   auto result = fetchImage(session, url);
   if (auto error = result.error()) {
+    // A link to another host fails on that host: --server has nothing to do with it.
+    std::string base = session.serverURL();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (error->is<URLError>() && url.rfind(base + "/", 0) != 0) {
+      return output.error("image", *error, "check the link " + options.imageURL + ": its host is not the platform's");
+    }
     return output.error("image", *error);
   }
   const Data& bytes = result.value();
@@ -335,21 +342,37 @@ int runSections(const DemoSession& session, const DemoOptions& options, DemoOutp
   return exitSuccess;
 }
 
+std::optional<int> demoAppNotThere(const DemoSession& session, const DemoOptions& options, const std::string& step,
+                                   DemoOutput& output) {
+  auto sections = fetchSections(session, options, Application(options.appWorkspace, options.appLinkName));
+  const auto& error = sections.error();
+  if (!error || !notOnThePlatform(*error)) return std::nullopt;
+  return output.error(step, *error);
+}
+
 int runComponents(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   auto result = fetchNamedComponents(session, options, Application(options.appWorkspace, options.appLinkName),
                                      options.componentNames);
   if (auto error = result.error()) {
+    // The components' reader cannot read the platform's refusal of an app it does not have.
+    if (auto status = demoAppNotThere(session, options, "components", output)) return *status;
     return output.error("components", *error);
   }
   const auto& components = result.value();
   output.heading("Components of " + options.appLinkName);
   printComponents(components, output);
   output.value(componentsJSON(components));
-  // The library leaves out the names the app does not have. Some found is an answer; none found
-  // means the names (or the app) were wrong, which an empty list would hide.
-  if (components.empty()) {
-    return output.fail(exitUnexpectedAnswer, "components: " + options.appWorkspace + "/" + options.appLinkName + " has none of " +
-                   joinedNames(options.componentNames));
+  // The library leaves out the names the app does not have: the demo names them, and a name that
+  // names nothing is not there, whatever else was found.
+  std::vector<std::string> missing;
+  for (const std::string& name : options.componentNames) {
+    const bool found = std::any_of(components.begin(), components.end(),
+                                   [&](const Component& component) { return component.linkName() == name; });
+    if (!found && std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
+  }
+  if (!missing.empty()) {
+    return output.fail(exitUnexpectedAnswer, "components: " + options.appWorkspace + "/" + options.appLinkName +
+                                                 " has no component " + joinedNames(missing));
   }
   return exitSuccess;
 }

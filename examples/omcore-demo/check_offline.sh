@@ -69,7 +69,8 @@ demo 0 offline add "${form[@]}" --set "Title=No technician"
 count "pending  " 3
 stored_entries_agree 3
 
-demo 0 offline sync
+# A refused entry exits 4, as a refused resubmit does.
+demo 4 offline sync
 has "notification OfflineEntriesSubmitting on" "notification OfflineEntriesSubmitted on" \
   "notification OfflineEntriesChanged on" "Accepted 2, 0 pending, 1 failed" \
   "failed: Some fields need a value; Technician: Enter a value for Technician"

@@ -53,7 +53,8 @@ constexpr int kSuccess = 3000;
 constexpr int kInvalidToken = 1030;
 // The sample server's own error codes; clients read the message, not the number.
 constexpr int kUnknownEndpoint = 2900;
-constexpr int kUnknownWorkspace = 2892;
+// A name in the path that names nothing (a workspace, a report); an app that is not there.
+constexpr int kUnknownName = 2892;
 constexpr int kUnknownApplication = 2893;
 constexpr int kNoSuchEnvironment = 2945;
 constexpr int kUnknownDemoUser = 2946;
@@ -1385,7 +1386,7 @@ struct SamplePlatformServer::Impl {
     }
     auto file = options.dataDirectory / "apps" / key.workspace / key.app / "reports" / (report + ".json");
     if (!std::filesystem::exists(file)) {
-      sendJSON(res, 404, JSON{{"code", kUnknownEndpoint}, {"description", "No such report"}, {"message", "No such report"}});
+      sendJSON(res, 404, JSON{{"code", kUnknownName}, {"description", "No such report"}, {"message", "No such report"}});
       return std::nullopt;
     }
     JSON reply = readJSONObject(file);
@@ -1734,7 +1735,7 @@ struct SamplePlatformServer::Impl {
 
   void makeDefault(const std::string& name, httplib::Response& res) {
     if (findWorkspace(name) == nullptr) {
-      sendError(res, 404, kUnknownWorkspace, "There is no workspace named " + name);
+      sendError(res, 404, kUnknownName, "There is no workspace named " + name);
       return;
     }
     {
@@ -1749,7 +1750,7 @@ struct SamplePlatformServer::Impl {
     if (workspaceName) {
       workspace = findWorkspace(*workspaceName);
       if (workspace == nullptr) {
-        sendError(res, 404, kUnknownWorkspace, "There is no workspace named " + *workspaceName);
+        sendError(res, 404, kUnknownName, "There is no workspace named " + *workspaceName);
         return;
       }
     }
@@ -1845,7 +1846,7 @@ struct SamplePlatformServer::Impl {
 
   void companyLogo(const std::string& workspace, httplib::Response& res) {
     if (findWorkspace(workspace) == nullptr) {
-      sendError(res, 404, kUnknownWorkspace, "There is no workspace named " + workspace);
+      sendError(res, 404, kUnknownName, "There is no workspace named " + workspace);
       return;
     }
     res.status = 200;
