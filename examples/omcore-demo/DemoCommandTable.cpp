@@ -216,7 +216,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runDraft(*s, d, o); }});
-  table.push_back({"choices", "W APP FORM FIELD", {{"--search"}, {"--page"}, {"--record"}, {"--report"}},
+  table.push_back({"choices", "W APP FORM FIELD", {{"--search", false, "TEXT", true}, {"--page"}, {"--record"}, {"--report"}},
                    "a page of the options of a choice or lookup field of form FORM (opened to add a record, from "
                    "report R with --report R, or for the record ID of R with --report R --record ID) and whether more "
                    "follow: a page is 200 options, --page N the Nth, --search TEXT keeps the options whose text "
@@ -513,10 +513,17 @@ std::vector<DemoSubcommand> subcommandTable() {
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runFeedback(*s, d, o); }});
   table.push_back(connectionsSubcommand());
-  table.push_back({"help", "", {}, "this text",
-                   [](const Arguments& p, DemoOptions&) { return noArguments("help", p); }, false,
-                   [](const DemoSession*, const DemoOptions&, DemoOutput& o) {
-                     o.usage(demoUsage());
+  table.push_back({"help", "[SUBCOMMAND]", {}, "this text, or the help of SUBCOMMAND alone (as SUBCOMMAND --help)",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() > 1) return "help takes at most one subcommand, got " + p[1];
+                     if (p.empty()) return std::nullopt;
+                     if (!findDemoSubcommand(p[0])) return "help: unknown subcommand " + p[0];
+                     d.helpFor = p[0];
+                     return std::nullopt;
+                   },
+                   false,
+                   [](const DemoSession*, const DemoOptions& d, DemoOutput& o) {
+                     o.usage(d.helpFor ? demoSubcommandUsage(*d.helpFor) : demoUsage());
                      return static_cast<int>(exitSuccess);
                    }});
   return table;
