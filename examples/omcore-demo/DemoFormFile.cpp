@@ -522,6 +522,12 @@ std::variant<FormFileScriptRun, int> formFileRunReply(const Form& form, const De
   return result;
 }
 
+/// The words of `name` in `words`, else `name` split into words.
+std::string wordsFor(const std::map<std::string, std::string>& words, const std::string& name) {
+  const auto found = words.find(name);
+  return found == words.end() ? plainWords(name) : found->second;
+}
+
 /// How a form was opened, in the user's words ("liveForm": "to add a record").
 std::string plainAccess(const std::string& access) {
   static const std::map<std::string, std::string> words = {
@@ -544,8 +550,7 @@ std::string plainFieldKind(const std::string& kind) {
       {"quva", "AI field"},         {"fileUpload", "file"},                  {"userSingleSelect", "user"},
       {"userMultiSelect", "users"},
   };
-  const auto found = words.find(kind);
-  return found == words.end() ? plainWords(kind) : found->second;
+  return wordsFor(words, kind);
 }
 
 /// What a task does to a field, in the user's words ("fieldSetValue": "set").
@@ -574,8 +579,7 @@ std::string plainFieldTask(const std::string& task) {
       {"error", "showed an error at"},
       {"alert", "raised an alert at"},
   };
-  const auto found = words.find(task);
-  return found == words.end() ? plainWords(task) : found->second;
+  return wordsFor(words, task);
 }
 
 /// A task for the whole form, in the user's words ("openURL": "open a page").
@@ -592,8 +596,7 @@ std::string plainFormTask(const std::string& task) {
       {"goBack", "go back"},
       {"goBackAndRefresh", "go back and refresh"},
   };
-  const auto found = words.find(task);
-  return found == words.end() ? plainWords(task) : found->second;
+  return wordsFor(words, task);
 }
 
 /// Which run made a change, in the user's words ("open": "on opening", "set Hours=3": "after
