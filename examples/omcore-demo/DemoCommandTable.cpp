@@ -132,7 +132,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "state, sub-fields, subform rows and the rules' changes; with --body, print instead the body a "
                    "submit or script request would send (an edit names the record's ID, a bulk edit the --records); with "
                    "--reply, run a form script's reply (for --run on-load, on-user-input:LINK or button) through the "
-                   "script adapter, printing each call the form screen hears and the queue it ran on, then the "
+                   "script adapter (with --trace printing each call the form screen hears and the queue it ran on), then the "
                    "script's changes and the form; with --draft, restore a saved draft's reply onto the form and "
                    "print the draft's changes and the form",
                    oneArgument("form-file wants one form-meta file: form-file META.json [--record RECORD.json] "
@@ -147,7 +147,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "open form FORM of an app through the form façade: to add a record, from report R (--report), "
                    "for the record ID of R (--report R --record ID), or for editing records of R at once "
                    "(--report R --bulk-edit ID,ID...); its rules and on-load script run as it opens, with a form "
-                   "screen that prints each call it hears and the queue it ran on; opening runs the initial formulas. Each "
+                   "screen that (with --trace) prints each call it hears and the queue it ran on; opening runs the initial formulas. Each "
                    "--set LINK=VALUE is then entered as in form-file, the AI fields that depend on it are computed "
                    "and its on-user-input script runs, until the screen hears sorlaCompleted (a bulk edit only takes "
                    "the values); --click BUTTON runs the "
@@ -362,7 +362,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "work with forms and list reports kept offline through the offline façade; ACTION is one of: " +
                        offlineActionSynopsis() +
                        ". save reads the app's sections (whether it works offline), keeps form FORM offline and "
-                       "downloads its lookup data, printing each download report and the queue it came on; forms "
+                       "downloads its lookup data, printing each download report (with --trace the queue it came on); forms "
                        "lists the forms kept offline with their pending and failed entries; add opens FORM (from "
                        "its stored definition with --offline), enters each --set LINK=VALUE, each --row "
                        "SUB:LINK=VALUE,... as a new row of subform SUB and each --file LINK=PATH into an image or "
