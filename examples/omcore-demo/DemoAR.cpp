@@ -93,8 +93,8 @@ int runAR(const DemoSession& session, const DemoOptions& options, DemoOutput& ou
       if (const auto& error = scene.error()) return output.error("ar " + key + " scene of " + printableText(model.name), *error);
       const auto kind = guessContentType(thumbnail.value());
       modelLines.push_back(printableText(set.name + "/" + model.name) + ": thumbnail " +
-                           std::to_string(thumbnail.value().size()) + " bytes, " + kind.value_or("no image") +
-                           "; scene " + std::to_string(scene.value().size()) + " bytes, " +
+                           countedWords(thumbnail.value().size(), "byte", "bytes") + ", " + kind.value_or("no image") +
+                           "; scene " + countedWords(scene.value().size(), "byte", "bytes") + ", " +
                            (sceneKept ? "answered from the AR cache" : "downloaded from its own address and kept in the AR cache"));
       models.push_back(JSON{{"set", set.name},
                             {"name", model.name},
@@ -116,7 +116,7 @@ int runAR(const DemoSession& session, const DemoOptions& options, DemoOutput& ou
         if (error) return output.fail(exitUnexpectedAnswer, "ar: " + printableText(relative) + " is not in the AR cache");
         files.push_back(JSON{{"path", relative}, {"bytes", size}});
         // Set, model and marker names are the platform's texts.
-        lines.push_back(printableText(relative) + "  " + std::to_string(size) + " bytes");
+        lines.push_back(printableText(relative) + "  " + countedWords(size, "byte", "bytes"));
       }
     }
   }
@@ -238,7 +238,7 @@ int runARModel(const DemoSession& session, const DemoOptions& options, DemoOutpu
   }
   output.line("model " + value->value + " (" + value->modelKey + "): " + std::to_string(scene.value().size()) +
               " bytes, " + (modelKept ? "answered from the AR cache" : "downloaded and kept in the AR cache"));
-  output.line("thumbnail (" + value->thumbnailKey + "): " + std::to_string(thumbnail.value().size()) + " bytes, " +
+  output.line("thumbnail (" + value->thumbnailKey + "): " + countedWords(thumbnail.value().size(), "byte", "bytes") + ", " +
               (atOnce->load() ? "answered from the file cache" : "downloaded and kept in the file cache"));
   return exitSuccess;
 }

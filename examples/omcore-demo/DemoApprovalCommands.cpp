@@ -40,7 +40,8 @@ std::string valuesText(const std::vector<RecordValue>& values, const std::string
   std::string text;
   for (const auto& value : values) {
     if (!text.empty()) text += "; ";
-    text += value.column().displayName + ": " + value.value.string(value.column(), ReportViewType::quickView, recordID);
+    text += value.column().displayName + ": " +
+            htmlAsText(value.value.string(value.column(), ReportViewType::quickView, recordID));
   }
   return text;
 }
@@ -141,7 +142,7 @@ void printApproval(const Approval& approval, const std::string& title, DemoOutpu
   output.line(approval.loadMore ? "  More tasks follow." : "  No more tasks.");
 }
 
-void printSummary(const ApprovalSummary& summary, DemoOutput& output) {
+void printSummary(const ApprovalSummary& summary, bool trace, DemoOutput& output) {
   const auto& element = summary.approvalElement;
   output.heading("Approval of " + element.approvalForm.formDisplayName + " " + element.recordID);
   output.line("  Requested by " + element.requester + (element.isApprovalFinished ? "; finished" : "; open"));
@@ -149,9 +150,9 @@ void printSummary(const ApprovalSummary& summary, DemoOutput& output) {
   for (const auto& button : element.actions) buttons += (buttons.empty() ? "" : ", ") + button.buttonName;
   output.line("  Buttons: " + (buttons.empty() ? std::string("none") : buttons));
   for (const auto& value : summary.recordValues) {
+    const std::string shown = value.value.string(value.column(), ReportViewType::quickView, element.recordID);
     output.line("  " + value.column().displayName + ": " +
-                value.value.string(value.column(), ReportViewType::quickView, element.recordID) +
-                " [" + caseName(value.value.kind()) + "]");
+                (trace ? shown + " [" + caseName(value.value.kind()) + "]" : htmlAsText(shown)));
   }
   for (const auto& history : summary.recordHistories) {
     output.line("  History: " + history.actionDate + " " + history.actionTime + " " + history.approver + " " +
@@ -276,7 +277,7 @@ int runApprovals(const DemoSession& session, const DemoOptions& options, DemoOut
 int runApproval(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   auto summary = fetchSummary(session, options, "approval", output);
   if (const int* status = std::get_if<int>(&summary)) return *status;
-  printSummary(std::get<ApprovalSummary>(summary), output);
+  printSummary(std::get<ApprovalSummary>(summary), options.trace, output);
   output.value(summaryJSON(std::get<ApprovalSummary>(summary)));
   return exitSuccess;
 }

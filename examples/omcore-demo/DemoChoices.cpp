@@ -152,7 +152,7 @@ int runChoices(const DemoSession& session, const DemoOptions& options, DemoOutpu
     output.line("columns: " + names);
   }
   for (const Choice& choice : choices.value()) output.line("  " + choice.key + ": " + choice.value);
-  output.line(std::to_string(choices.value().size()) + " choices; " + (more ? "more follow" : "no more follow"));
+  output.line(countedWords(choices.value().size(), "choice", "choices") + "; " + (more ? "more follow" : "no more follow"));
   return exitSuccess;
 }
 

@@ -132,7 +132,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "state, sub-fields, subform rows and the rules' changes; with --body, print instead the body a "
                    "submit or script request would send (an edit names the record's ID, a bulk edit the --records); with "
                    "--reply, run a form script's reply (for --run on-load, on-user-input:LINK or button) through the "
-                   "script adapter, printing each call the form screen hears and the queue it ran on, then the "
+                   "script adapter (with --trace printing each call the form screen hears and the queue it ran on), then the "
                    "script's changes and the form; with --draft, restore a saved draft's reply onto the form and "
                    "print the draft's changes and the form",
                    oneArgument("form-file wants one form-meta file: form-file META.json [--record RECORD.json] "
@@ -147,7 +147,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "open form FORM of an app through the form façade: to add a record, from report R (--report), "
                    "for the record ID of R (--report R --record ID), or for editing records of R at once "
                    "(--report R --bulk-edit ID,ID...); its rules and on-load script run as it opens, with a form "
-                   "screen that prints each call it hears and the queue it ran on; opening runs the initial formulas. Each "
+                   "screen that (with --trace) prints each call it hears and the queue it ran on; opening runs the initial formulas. Each "
                    "--set LINK=VALUE is then entered as in form-file, the AI fields that depend on it are computed "
                    "and its on-user-input script runs, until the screen hears sorlaCompleted (a bulk edit only takes "
                    "the values); --click BUTTON runs the "
@@ -216,7 +216,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                      return std::nullopt;
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runDraft(*s, d, o); }});
-  table.push_back({"choices", "W APP FORM FIELD", {{"--search"}, {"--page"}, {"--record"}, {"--report"}},
+  table.push_back({"choices", "W APP FORM FIELD", {{"--search", false, "TEXT", true}, {"--page"}, {"--record"}, {"--report"}},
                    "a page of the options of a choice or lookup field of form FORM (opened to add a record, from "
                    "report R with --report R, or for the record ID of R with --report R --record ID) and whether more "
                    "follow: a page is 200 options, --page N the Nth, --search TEXT keeps the options whose text "
@@ -362,7 +362,7 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "work with forms and list reports kept offline through the offline façade; ACTION is one of: " +
                        offlineActionSynopsis() +
                        ". save reads the app's sections (whether it works offline), keeps form FORM offline and "
-                       "downloads its lookup data, printing each download report and the queue it came on; forms "
+                       "downloads its lookup data, printing each download report (with --trace the queue it came on); forms "
                        "lists the forms kept offline with their pending and failed entries; add opens FORM (from "
                        "its stored definition with --offline), enters each --set LINK=VALUE, each --row "
                        "SUB:LINK=VALUE,... as a new row of subform SUB and each --file LINK=PATH into an image or "
@@ -513,10 +513,17 @@ std::vector<DemoSubcommand> subcommandTable() {
                    },
                    true, [](const DemoSession* s, const DemoOptions& d, DemoOutput& o) { return runFeedback(*s, d, o); }});
   table.push_back(connectionsSubcommand());
-  table.push_back({"help", "", {}, "this text",
-                   [](const Arguments& p, DemoOptions&) { return noArguments("help", p); }, false,
-                   [](const DemoSession*, const DemoOptions&, DemoOutput& o) {
-                     o.usage(demoUsage());
+  table.push_back({"help", "[SUBCOMMAND]", {}, "this text, or the help of SUBCOMMAND alone (as SUBCOMMAND --help)",
+                   [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
+                     if (p.size() > 1) return "help takes at most one subcommand, got " + p[1];
+                     if (p.empty()) return std::nullopt;
+                     if (!findDemoSubcommand(p[0])) return "help: unknown subcommand " + p[0];
+                     d.helpFor = p[0];
+                     return std::nullopt;
+                   },
+                   false,
+                   [](const DemoSession*, const DemoOptions& d, DemoOutput& o) {
+                     o.usage(d.helpFor ? demoSubcommandUsage(*d.helpFor) : demoUsage());
                      return static_cast<int>(exitSuccess);
                    }});
   return table;

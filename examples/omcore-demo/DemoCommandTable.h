@@ -22,6 +22,11 @@ struct DemoSubcommand {
   struct Option {
     std::string name;
     bool required = false;
+    /// What the usage calls its value here when the subcommand reads it its own way (`choices`
+    /// takes any TEXT for --search, the reports COLUMN=TEXT); empty: the option's own name for it.
+    std::string value = {};
+    /// Given at most once here, though other subcommands take it more than once.
+    bool once = false;
   };
 
   std::string name;

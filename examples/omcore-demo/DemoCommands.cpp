@@ -72,21 +72,26 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
   }
   const DemoOptions& options = std::get<DemoOptions>(parsed);
   const DemoSubcommand* subcommand = findDemoSubcommand(options.command);
-  DemoOutput output(out, err, options.json);
+  DemoOutput output(out, err, options.json, options.verbose);
   if (options.offline) {
     output.adviseOnNoNetwork("--offline tells the library that there is no network: leave it out to reach the platform");
   }
   DemoNotes notes(output);
-  if (!subcommand->needsPlatform) return subcommand->run(nullptr, options, output);
+  const auto finished = [&output](int status) {
+    output.finish(status);
+    return status;
+  };
+  if (!subcommand->needsPlatform) return finished(subcommand->run(nullptr, options, output));
 
   auto session = setUpSession(options, output);
-  if (const int* status = std::get_if<int>(&session)) return *status;
+  if (const int* status = std::get_if<int>(&session)) return finished(*status);
   const DemoSession& running = *std::get<std::unique_ptr<DemoSession>>(session);
-  output.line("Platform: " + running.serverURL() +
-              (running.runsSamplePlatform() ? " (the sample platform, in this process)" : ""));
-  output.line("Library data: " + running.dataDirectory().string() +
-              (running.removesDataDirectory() ? " (removed at the end)" : ""));
-  return subcommand->run(&running, options, output);
+  // Where the answer comes from goes beside it, so the output holds only the answer.
+  output.about("Platform: " + running.serverURL() +
+               (running.runsSamplePlatform() ? " (the sample platform, in this process)" : ""));
+  output.about("Library data: " + running.dataDirectory().string() +
+               (running.removesDataDirectory() ? " (removed at the end)" : ""));
+  return finished(subcommand->run(&running, options, output));
 }
 
 }  // namespace omcore::demo

@@ -182,6 +182,9 @@ int runCommentDelete(const DemoSession& session, const DemoOptions& options, Dem
 int runPushRegister(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runTranslate(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runFeedback(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
+/// A value the platform sent as HTML ("Harbor Foods<br>", "<p>Waiting</p>") as the text a user
+/// reads, each link followed by its address in angle brackets; text without markup stays as it is.
+std::string htmlAsText(const std::string& html);
 /// `text` with its control characters written as escapes ("\n", "\t", "\x1b"), for printing
 /// texts the platform sent: a comment cannot move the cursor or clear the terminal.
 std::string printableText(std::string_view text);

@@ -1,5 +1,6 @@
 #include "testing/TempDir.h"
 #include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoCommandTable.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -129,7 +130,8 @@ TEST(DemoCommands, SubcommandsPrintWhatTheSamplePlatformServes) {
     EXPECT_EQ(run.status, exitSuccess) << label << "\n" << run.err;
     for (const auto& text : c.shown) EXPECT_THAT(run.out, HasSubstr(text)) << label;
     for (const auto& text : c.notShown) EXPECT_THAT(run.out, Not(HasSubstr(text))) << label;
-    EXPECT_EQ(run.err, "") << label;
+    // The error stream says where the answer came from, and nothing more on a run that works.
+    EXPECT_THAT(run.err, ::testing::MatchesRegex("Platform: [^\n]*\nLibrary data: [^\n]*\n")) << label;
   }
 }
 
@@ -540,9 +542,13 @@ TEST(DemoCommands, ASetUpFailureIsSaidOnce) {
   }
 }
 
-// The library's note that a notification call lacks an app's context says what is missing and why.
+// The library's note that a notification call lacks an app's context says what is missing and why,
+// when --verbose asks for the library's warnings; a run that works shows none without it.
 TEST(DemoCommands, TheAppContextNoteSaysWhatIsMissingAndWhy) {
-  DemoRun without = runWith({"notifications", "--unread"});
+  DemoRun quiet = runWith({"notifications", "--unread"});
+  ASSERT_EQ(quiet.status, exitSuccess) << quiet.err;
+  EXPECT_THAT(quiet.err, Not(HasSubstr("the library notes")));
+  DemoRun without = runWith({"--verbose", "notifications", "--unread"});
   ASSERT_EQ(without.status, exitSuccess) << without.err;
   EXPECT_THAT(without.err, HasSubstr("the library notes (notifications): Please do provide AppContext model\n"
                                      "  missing: an app's context (AppContext), since no --app W/APP was given; the "
@@ -611,7 +617,10 @@ TEST(DemoCommands, AServerWithAPrivateCAIsRefusedUnlessItsCAIsGiven) {
 
   DemoRun trusted = runWith({"--server", server.baseURL(), "--ca", server.caCertificatePath().string(), "workspaces"});
   EXPECT_EQ(trusted.status, exitSuccess) << trusted.err;
-  EXPECT_THAT(trusted.out, HasSubstr("Platform: " + server.baseURL() + "\n"));
+  // Where the answer came from is said beside it: the output holds only the answer.
+  EXPECT_THAT(trusted.err, HasSubstr("Platform: " + server.baseURL() + "\n"));
+  EXPECT_THAT(trusted.out, Not(HasSubstr("Platform:")));
+  EXPECT_THAT(trusted.out, Not(HasSubstr("Library data:")));
   EXPECT_THAT(trusted.out, HasSubstr("northwind (default)"));
 }
 
@@ -725,6 +734,72 @@ TEST(DemoCommands, HelpPrintsTheUsage) {
   DemoRun run = runWith({"help"});
   EXPECT_EQ(run.status, exitSuccess);
   EXPECT_THAT(run.out, HasSubstr("usage: omcore-demo"));
+}
+
+// `help NAME` and `NAME --help` print that subcommand's help alone, for every subcommand.
+TEST(DemoCommands, HelpOfASubcommandIsThatSubcommandsAlone) {
+  for (const auto& subcommand : demoSubcommands()) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"help", subcommand.name}, std::vector<std::string>{subcommand.name, "--help"}}) {
+      const std::string label = ::testing::PrintToString(arguments);
+      DemoRun run = runExactly(arguments);
+      EXPECT_EQ(run.status, exitSuccess) << label << run.err;
+      EXPECT_EQ(run.out.rfind("usage: omcore-demo [options] " + subcommand.synopsis() + "\n", 0), 0u) << label << run.out;
+      EXPECT_THAT(run.out, HasSubstr("the options of every subcommand: omcore-demo --help")) << label;
+      // No other subcommand's entry and no list of every subcommand.
+      EXPECT_THAT(run.out, Not(HasSubstr("subcommands:"))) << label;
+      const std::string other = subcommand.name == "workspaces" ? "sections W APP" : "workspaces  ";
+      EXPECT_THAT(run.out, Not(HasSubstr(other))) << label;
+    }
+  }
+  DemoRun form = runExactly({"form", "--help"});
+  EXPECT_THAT(form.out, HasSubstr("[--set LINK=VALUE]..."));
+  DemoRun options = runExactly({"--json", "--timeout", "5", "report", "--help"});
+  EXPECT_THAT(options.out, HasSubstr("usage: omcore-demo [options] report W APP REPORT"));
+  DemoRun unknown = runExactly({"help", "dance"});
+  EXPECT_EQ(unknown.status, exitUsage);
+  EXPECT_THAT(unknown.err, HasSubstr("help: unknown subcommand dance"));
+}
+
+// A warning of the library is kept back on a run that works, and printed when the command fails
+// or when --verbose asks for the warnings as they come.
+TEST(DemoOutput, WarningsShowWhenAskedForOrWhenTheCommandFails) {
+  const Diagnostic warning{Diagnostic::Level::warning, "drafts", "a text does not read as JSON"};
+  for (const bool verbose : {false, true}) {
+    for (const int status : {int(exitSuccess), int(exitRequestFailed)}) {
+      std::ostringstream out, err;
+      DemoOutput output(out, err, false, verbose);
+      output.note(warning);
+      const bool shownAtOnce = !err.str().empty();
+      output.finish(status);
+      const std::string label = std::string(verbose ? "verbose" : "quiet") + ", status " + std::to_string(status);
+      EXPECT_EQ(shownAtOnce, verbose) << label;
+      const bool shown = err.str().find("the library notes (drafts): a text does not read as JSON") != std::string::npos;
+      EXPECT_EQ(shown, verbose || status != exitSuccess) << label << err.str();
+      EXPECT_EQ(out.str(), "") << label;
+    }
+  }
+}
+
+TEST(DemoWords, CountsAgreeWithTheirNounsAndNamesReadAsWords) {
+  EXPECT_EQ(countedWords(0, "row", "rows"), "0 rows");
+  EXPECT_EQ(countedWords(1, "row", "rows"), "1 row");
+  EXPECT_EQ(countedWords(2, "choice", "choices"), "2 choices");
+  EXPECT_EQ(plainWords("decisionBox"), "decision box");
+  EXPECT_EQ(plainWords("success_message"), "success message");
+  EXPECT_EQ(plainWords("openURL"), "open url");
+  EXPECT_EQ(plainWords("map"), "map");
+}
+
+TEST(HtmlAsText, ApprovalValuesThatAreHTMLReadAsText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Harbor Foods<br>", "Harbor Foods"},
+      {"<p>Waiting for a decision</p>", "Waiting for a decision"},
+      {"<a href=\"https://maps.example.test/pier-4\">Pier 4 &amp; Dock</a>", "Pier 4 & Dock <https://maps.example.test/pier-4>"},
+      {"Electrical,Plumbing,<br>", "Electrical,Plumbing,"},
+      {"plain text, two  blanks", "plain text, two  blanks"},
+  };
+  for (const auto& [html, text] : cases) EXPECT_EQ(htmlAsText(html), text) << html;
 }
 
 TEST(PrintableText, PlatformTextsCannotDriveTheTerminal) {

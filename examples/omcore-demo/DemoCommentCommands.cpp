@@ -43,7 +43,7 @@ void printComment(const Comment& comment, const std::string& indent, DemoOutput&
               printableText(comment.createdDate) + (comment.isDeleteAllowed ? " (yours)" : ""));
   output.line(indent + "  " + printableText(comment.content.text));
   if (comment.replyCount > static_cast<std::int64_t>(comment.getReplies().size())) {
-    output.line(indent + "  " + std::to_string(comment.replyCount) + " replies, " +
+    output.line(indent + "  " + countedWords(comment.replyCount, "reply", "replies") + ", " +
                 std::to_string(comment.getReplies().size()) + " shown");
   }
   for (const auto& reply : comment.getReplies()) printComment(reply, indent + "    ", output);
@@ -167,7 +167,7 @@ int runCommentAdd(const DemoSession& session, const DemoOptions& options, DemoOu
   output.heading(std::string(options.commentReplyTo ? "Replied to comment " + *options.commentReplyTo : "Commented") +
                  " on " + options.reportLinkName + " " + options.recordID);
   printComment(value.comment, "  ", output);
-  output.line("  The record has " + std::to_string(value.commentsCount) + " comments now");
+  output.line("  The record has " + countedWords(value.commentsCount, "comment", "comments") + " now");
   output.value(JSON{{"commentsCount", value.commentsCount}, {"comment", commentJSON(value.comment)}});
   return exitSuccess;
 }
@@ -233,7 +233,7 @@ int runCommentDelete(const DemoSession& session, const DemoOptions& options, Dem
   auto count = awaitPromise<std::int64_t>(session, [&] { return service.deleteComment(options.recordID, options.commentID); });
   if (auto error = count.error()) return output.error("comment-delete", *error);
   output.heading("Deleted comment " + options.commentID + " of " + options.reportLinkName + " " + options.recordID);
-  output.line("  The record has " + std::to_string(count.value()) + " comments now");
+  output.line("  The record has " + countedWords(count.value(), "comment", "comments") + " now");
   output.value(JSON{{"deleted", options.commentID}, {"commentsCount", count.value()}});
   return exitSuccess;
 }

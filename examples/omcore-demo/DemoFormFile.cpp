@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <condition_variable>
 #include <mutex>
@@ -398,10 +399,12 @@ int formFileBody(const Form& form, const DemoOptions& options, const std::option
 
 
 /// A form screen for the demo: it answers the form it was given (none while a form is being
-/// opened), prints each call it hears with the queue it ran on, and keeps them for --json.
+/// opened), prints each call it hears with the queue it ran on when `trace` (--trace), and keeps
+/// them for --json.
 class DemoFormScreen final : public FormOnUserInputResponseProtocol {
  public:
-  DemoFormScreen(std::optional<Form> form, DemoOutput& output) : form_(std::move(form)), output_(output) {}
+  DemoFormScreen(std::optional<Form> form, DemoOutput& output, bool trace)
+      : form_(std::move(form)), output_(output), trace_(trace) {}
 
   void applyChangeSet(const WorkFlowChangeSet& changeSet) override {
     note("applyChangeSet", std::to_string(changeSet.fieldAccessPathArray.size()) + " changes, " +
@@ -459,12 +462,13 @@ class DemoFormScreen final : public FormOnUserInputResponseProtocol {
   void note(const std::string& call, const std::string& detail) {
     const std::string where = currentQueueName();
     std::lock_guard lock(mutex_);
-    output_.line("  delegate " + call + "(" + detail + ") on " + where);
+    if (trace_) output_.line("  delegate " + call + "(" + detail + ") on " + where);
     calls_.push_back(JSON{{"call", call}, {"detail", detail}, {"queue", where}});
   }
 
   std::optional<Form> form_;
   DemoOutput& output_;
+  const bool trace_;
   mutable std::mutex mutex_;
   mutable std::condition_variable completedChanged_;
   bool holding_ = false;
@@ -521,7 +525,7 @@ std::variant<FormFileScriptRun, int> formFileRunReply(const Form& form, const De
     origin = *path;
   }
   output.heading("The reply " + options.formReplyFile->filename().string() + " (" + run + ")");
-  const auto screen = std::make_shared<DemoFormScreen>(form, output);
+  const auto screen = std::make_shared<DemoFormScreen>(form, output, options.trace);
   const std::string& text = std::get<0>(body);
   Promise<WorkFlowChangeSet> running = FormWorkFlowAdapter::executeSorlaWorkFlowChain(
       Promise<Data>::fulfilled(Data(text.begin(), text.end())), form, type, recordID, std::nullopt, std::nullopt,
@@ -541,11 +545,233 @@ std::variant<FormFileScriptRun, int> formFileRunReply(const Form& form, const De
   return result;
 }
 
+/// The words of `name` in `words`, else `name` split into words.
+std::string wordsFor(const std::map<std::string, std::string>& words, const std::string& name) {
+  const auto found = words.find(name);
+  return found == words.end() ? plainWords(name) : found->second;
+}
+
+/// How a form was opened, in the user's words ("liveForm": "to add a record").
+std::string plainAccess(const std::string& access) {
+  static const std::map<std::string, std::string> words = {
+      {"liveForm", "to add a record"},
+      {"viewAddForm", "to add a record from a report"},
+      {"editForm", "to edit a record"},
+      {"bulkEditForm", "to edit several records at once"},
+      {"lookupForm", "to add a record from a lookup"},
+  };
+  const auto found = words.find(access);
+  return found == words.end() ? "" : found->second;
+}
+
+/// A field's kind in the user's words ("decisionBox": "decision box", "url": "link").
+std::string plainFieldKind(const std::string& kind) {
+  static const std::map<std::string, std::string> words = {
+      {"singleLine", "text"},       {"multiLine", "text of several lines"}, {"richText", "rich text"},
+      {"dateTime", "date and time"}, {"multiselect", "multi-select"},        {"crm", "CRM record"},
+      {"url", "link"},              {"ar", "AR model"},                      {"subForm", "subform"},
+      {"quva", "AI field"},         {"fileUpload", "file"},                  {"userSingleSelect", "user"},
+      {"userMultiSelect", "users"},
+  };
+  return wordsFor(words, kind);
+}
+
+/// What a task does to a field, in the user's words ("fieldSetValue": "set").
+std::string plainFieldTask(const std::string& task) {
+  static const std::map<std::string, std::string> words = {
+      {"fieldSetValue", "set"},
+      {"fieldHide", "hid"},
+      {"fieldShow", "showed"},
+      {"fieldEnable", "enabled"},
+      {"fieldDisable", "disabled"},
+      {"clear", "cleared"},
+      {"choiceSelect", "selected a choice of"},
+      {"choiceDeSelect", "deselected a choice of"},
+      {"choiceSelectAll", "selected every choice of"},
+      {"choiceDeSelectAll", "deselected every choice of"},
+      {"addValue", "added choices to"},
+      {"lookupChoiceClear", "cleared the choices of"},
+      {"choicesCleared", "cleared the choice of"},
+      {"insertRow", "added a row to"},
+      {"subFormHideAddEntry", "hid adding rows to"},
+      {"subFormShowAddEntry", "showed adding rows to"},
+      {"subFormHideDeleteEntry", "hid deleting rows of"},
+      {"subFormShowDeleteEntry", "showed deleting rows of"},
+      {"fieldMetaUpdate", "changed the settings of"},
+      {"copySubFormEntries", "copied rows into"},
+      {"error", "showed an error at"},
+      {"alert", "raised an alert at"},
+  };
+  return wordsFor(words, task);
+}
+
+/// A task for the whole form, in the user's words ("openURL": "open a page").
+std::string plainFormTask(const std::string& task) {
+  static const std::map<std::string, std::string> words = {
+      {"error", "a message for the user"},
+      {"alert", "an alert"},
+      {"openURL", "open a page"},
+      {"openScreen", "open a screen"},
+      {"reloadForm", "reload the form"},
+      {"successMessage", "a message after submitting"},
+      {"nextURL", "a page to open after submitting"},
+      {"taskInfo", "a message"},
+      {"goBack", "go back"},
+      {"goBackAndRefresh", "go back and refresh"},
+  };
+  return wordsFor(words, task);
+}
+
+/// Which run made a change, in the user's words ("open": "on opening", "set Hours=3": "after
+/// Hours=3").
+std::string plainRun(const std::string& run) {
+  if (run == "open") return "on opening";
+  if (run == "on-load") return "the on-load script";
+  if (run == "reply") return "the reply";
+  if (run == "draft") return "the draft";
+  if (run.rfind("set ", 0) == 0) return "after " + run.substr(4);
+  if (run.rfind("click ", 0) == 0) return "the button " + run.substr(6);
+  if (run.rfind("add-row ", 0) == 0) return "adding a row to " + run.substr(8);
+  if (run.rfind("delete-row ", 0) == 0) return "deleting a row of " + run.substr(11);
+  if (run.rfind("depends on ", 0) == 0) return "after " + run.substr(11) + " changed";
+  return run;
+}
+
+/// A value as formFileValue gives it, in the user's words: a choice by its text, a list joined, a
+/// decision yes or no, a file by its name, nothing as "empty".
+std::string plainValue(const JSON& value) {
+  if (value.is_null()) return "empty";
+  if (value.is_boolean()) return value.get<bool>() ? "yes" : "no";
+  if (value.is_string()) return value.get<std::string>().empty() ? "empty" : JSON(value).dump();
+  if (value.is_array()) {
+    std::string joined;
+    for (const JSON& element : value) joined += (joined.empty() ? "" : ", ") + plainValue(element);
+    return joined.empty() ? "none selected" : joined;
+  }
+  if (!value.is_object()) return value.dump();
+  if (value.contains("key") && value.contains("value")) return JSON(value["value"]).dump();
+  if (value.contains("countryCode")) {
+    const std::string number = value["number"].is_string() ? value["number"].get<std::string>() : "";
+    return number.empty() ? "empty" : "+" + value["countryCode"].get<std::string>() + " " + number;
+  }
+  if (value.contains("url")) {
+    const std::string url = value["url"].get<std::string>();
+    const std::string title = value["title"].get<std::string>();
+    if (url.empty()) return "empty";
+    return title.empty() ? url : JSON(title).dump() + " <" + url + ">";
+  }
+  if (value.contains("id") && value.contains("value")) return JSON(value["value"]).dump();
+  if (value.contains("model")) return "the model " + JSON(value["model"]).dump();
+  if (value.contains("fileName") && value["fileName"].is_string()) return "the file " + value["fileName"].get<std::string>();
+  if (value.contains("sourcePath") && value["sourcePath"].is_string()) return "the file " + value["sourcePath"].get<std::string>();
+  return "a file";
+}
+
+/// The form printed for the user: what it is and how it was opened, its buttons, each field by
+/// its name with its value and state, sub-fields and rows, what the rules and scripts changed,
+/// and what the scripts left for the whole form (a message, pages to open, alerts).
+void formFilePrintPlain(const Form& form, const JSON& fields, const JSON& buttons, const JSON& changes,
+                        const std::optional<FormFileScriptRun>& script, const std::string& scriptRun,
+                        const JSON& errorMessage, const JSON& openURLs, DemoOutput& output) {
+  const std::string access = plainAccess(caseName(form.formType));
+  output.heading("Form " + form.displayName() + " (" + form.linkName() + ")" + (access.empty() ? "" : ", opened " + access));
+  output.line("  dates written " + form.dateFormat() + ", times in " + (form.is24HourFormat() ? "24" : "12") +
+              " hours" + (form.timeZone().empty() ? std::string() : ", time zone " + form.timeZone()));
+  if (form.hasOnLoad()) output.line("  a script runs when it opens");
+  if (form.draftInfo.isDraftsEnabled()) output.line("  can be saved as a draft");
+  if (form.isGeoLocationEnabled()) output.line("  asks for the device's location");
+  output.line(buttons.empty() ? "Buttons: none" : "Buttons:");
+  for (const JSON& button : buttons) {
+    const std::string type = button["buttonType"].get<std::string>();
+    const std::string does = type == "submit"       ? "submits the form"
+                             : type == "reset"      ? "clears the form"
+                             : type == "cancel"     ? "leaves the form"
+                             : type == "saveAsDraft" ? "saves a draft"
+                             : button["onClickExists"].get<bool>() ? "runs a script"
+                                                                   : "does nothing here";
+    std::string state;
+    if (button["hidden"].get<bool>()) state += ", hidden";
+    if (button["disabled"].get<bool>()) state += ", disabled";
+    output.line("  " + button["displayName"].get<std::string>() + " (" + button["linkName"].get<std::string>() + "): " +
+                does + state);
+  }
+  output.line("Fields:");
+  for (const JSON& field : fields) {
+    std::string state;
+    for (const char* flag : {"mandatory", "hidden", "disabled"}) {
+      if (field[flag].get<bool>()) state += std::string(", ") + flag;
+    }
+    const bool isSubForm = field.contains("showAddEntry");
+    const bool holdsNoValue = isSubForm || !field["subFields"].empty() || field["kind"] == "section";
+    output.line("  " + field["displayName"].get<std::string>() + " (" + field["linkName"].get<std::string>() + ", " +
+                plainFieldKind(field["kind"].get<std::string>()) + ")" +
+                (holdsNoValue ? "" : ": " + plainValue(field["value"])) + state);
+    if (field["options"].is_array()) {
+      std::string options;
+      for (const JSON& option : field["options"]) {
+        options += (options.empty() ? "" : ", ") + option["value"].get<std::string>();
+      }
+      output.line("    choices: " + (options.empty() ? std::string("none loaded") : options));
+    }
+    for (const JSON& part : field["subFields"]) {
+      output.line("    " + part["displayName"].get<std::string>() + ": " + plainValue(part["value"]));
+    }
+    if (isSubForm) {
+      output.line("    " + countedWords(field["rows"].size(), "row", "rows") +
+                  (field["showAddEntry"].get<bool>() ? "; rows can be added" : "; no rows can be added") +
+                  (field["showDeleteEntry"].get<bool>() ? " and deleted" : ""));
+      std::size_t number = 0;
+      for (const JSON& row : field["rows"]) {
+        std::string cells;
+        for (const auto& [name, value] : row["cells"].items()) {
+          cells += (cells.empty() ? "" : ", ") + name + " " + plainValue(value);
+        }
+        output.line("    row " + std::to_string(++number) + ": " + cells);
+      }
+    }
+  }
+  const bool draft = scriptRun == "draft";
+  for (const bool fromScript : {false, true}) {
+    if (fromScript && !script && !draft) break;
+    std::vector<JSON> listed;
+    for (const JSON& change : changes) {
+      if ((change["run"] == scriptRun) == fromScript) listed.push_back(change);
+    }
+    // Each line names its run; the script's (or draft's) run is listed on its own.
+    const std::string title = !fromScript ? "Changes" : "Changed by " + plainRun(scriptRun);
+    output.line(listed.empty() ? title + ": nothing" : title + ":");
+    for (const JSON& change : listed) {
+      output.line("  " + plainRun(change["run"].get<std::string>()) + ": " +
+                  plainFieldTask(change["task"].get<std::string>()) + " " + change["path"].get<std::string>() +
+                  (change["value"].is_null() ? "" : " to " + plainValue(change["value"])));
+    }
+  }
+  if (script) {
+    std::string tasks;
+    for (const JSON& task : script->formChanges) tasks += (tasks.empty() ? "" : ", ") + plainFormTask(task.get<std::string>());
+    output.line("For the whole form, " + plainRun(scriptRun) + " asked for: " +
+                (tasks.empty() ? std::string("nothing") : tasks));
+  }
+  if (errorMessage.is_string()) output.line("Message: " + errorMessage.get<std::string>());
+  for (const JSON& opened : openURLs) {
+    const std::string window = opened["window"].get<std::string>();
+    const std::string where = opened["frame"].is_string() ? "in the frame " + opened["frame"].get<std::string>()
+                              : window == "iframe"        ? "in a frame"
+                              : window == "same window"   ? "in the same window"
+                              : window == "parent window" ? "in the parent window"
+                              : window == "popup window"  ? "in a popup window"
+                                                          : "in a new window";
+    output.line("  opens " + opened["url"].get<std::string>() + " " + where);
+  }
+  for (const std::string& alert : form.alertMessages) output.line("  alert: " + alert);
+}
+
 /// Prints a form as form-file shows it: its settings, buttons and fields with their values,
 /// options, state, parts and rows, then the rules' changes and those of the script run
-/// `scriptRun` (with its form-level tasks, open-URL tasks and alerts), and the same as JSON.
+/// `scriptRun` (with its form-level tasks, open-URL tasks and alerts), and the same as JSON. In
+/// the user's words, unless `trace` asks for the names and codes behind them.
 int formFilePrint(const Form& form, const JSON& changes, const std::optional<FormFileScriptRun>& script,
-                  const std::string& scriptRun, DemoOutput& output) {
+                  const std::string& scriptRun, DemoOutput& output, bool trace) {
   const JSON settings = formFileSettings(form);
   JSON buttons = JSON::array();
   for (const Button& button : form.buttons) {
@@ -559,6 +785,28 @@ int formFilePrint(const Form& form, const JSON& changes, const std::optional<For
   }
   JSON fields = JSON::array();
   for (const Field& field : form.fields()) fields.push_back(formFileField(field));
+  JSON result{{"form", settings}, {"buttons", buttons}, {"fields", fields}, {"changes", changes}};
+  // What the script runs left on the form as a whole: a script error's message (which may be
+  // empty), the open-URL tasks and the alerts, from every run carried into the form.
+  const bool scriptError =
+      script && std::find(script->formChanges.begin(), script->formChanges.end(), JSON("error")) != script->formChanges.end();
+  const JSON errorMessage = scriptError || !form.errorMessage.empty() ? JSON(form.errorMessage) : JSON(nullptr);
+  const JSON openURLs = formFileOpenURLs(form);
+  if (script) {
+    result["delegateCalls"] = script->delegateCalls;
+    result["formChanges"] = script->formChanges;
+    result["followUpErrors"] = script->followUpErrors;
+  }
+  if (script || !errorMessage.is_null() || !openURLs.empty() || !form.alertMessages.empty()) {
+    result["errorMessage"] = errorMessage;
+    result["openURL"] = openURLs;
+    result["alerts"] = form.alertMessages;
+  }
+  if (!trace) {
+    formFilePrintPlain(form, fields, buttons, changes, script, scriptRun, errorMessage, openURLs, output);
+    output.value(result);
+    return exitSuccess;
+  }
 
   output.heading("Form " + form.linkName() + " (" + form.displayName() + "), " + caseName(form.formType));
   for (const auto& [key, value] : settings.items()) {
@@ -611,26 +859,13 @@ int formFilePrint(const Form& form, const JSON& changes, const std::optional<For
                   (change["priority"].is_null() ? "" : " (" + change["priority"].get<std::string>() + ")"));
     }
   }
-  JSON result{{"form", settings}, {"buttons", buttons}, {"fields", fields}, {"changes", changes}};
-  // What the script runs left on the form as a whole: a script error's message (which may be
-  // empty), the open-URL tasks and the alerts, from every run carried into the form.
-  const bool scriptError =
-      script && std::find(script->formChanges.begin(), script->formChanges.end(), JSON("error")) != script->formChanges.end();
-  const JSON errorMessage = scriptError || !form.errorMessage.empty() ? JSON(form.errorMessage) : JSON(nullptr);
-  const JSON openURLs = formFileOpenURLs(form);
   if (script) {
     output.line("Form-level tasks: " + (script->formChanges.empty() ? std::string("none") : script->formChanges.dump()));
-    result["delegateCalls"] = script->delegateCalls;
-    result["formChanges"] = script->formChanges;
-    result["followUpErrors"] = script->followUpErrors;
   }
   if (script || !errorMessage.is_null() || !openURLs.empty() || !form.alertMessages.empty()) {
     if (errorMessage.is_string()) output.line("Message: " + errorMessage.get<std::string>());
     for (const JSON& opened : openURLs) output.line("  open " + opened.dump());
     for (const std::string& alert : form.alertMessages) output.line("  alert " + JSON(alert).dump());
-    result["errorMessage"] = errorMessage;
-    result["openURL"] = openURLs;
-    result["alerts"] = form.alertMessages;
   }
   output.value(result);
   return exitSuccess;
@@ -721,7 +956,7 @@ int runFormFile(const DemoOptions& options, DemoOutput& output) {
     form = script->changeSet.alteredForm;
   }
 
-  return formFilePrint(form, changes, script, options.formDraftFile ? "draft" : "reply", output);
+  return formFilePrint(form, changes, script, options.formDraftFile ? "draft" : "reply", output, options.trace);
 }
 
 namespace {
@@ -839,7 +1074,7 @@ int demoFormScriptRuns(const DemoSession& session, const DemoOptions& options, c
     if (!subForm) return output.fail(exitUnexpectedAnswer, "form: --delete-row " + link + ": " + name + " has no such subform");
     if (row > subForm->getEntriesCount()) {
       return output.fail(exitUnexpectedAnswer, "form: --delete-row " + link + ":" + std::to_string(row) + ": " + link + " has " +
-                               std::to_string(subForm->getEntriesCount()) + " rows");
+                               countedWords(subForm->getEntriesCount(), "row", "rows"));
     }
     output.heading("The delete-row script of " + link + " row " + std::to_string(row));
     auto result = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
@@ -867,7 +1102,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   const std::string name = demoFormName(options.appWorkspace, options.appLinkName, options.formLinkName);
   const FormInfo info(options.formLinkName, options.formLinkName, options.appLinkName, options.appWorkspace,
                       std::nullopt, options.environmentInfo());
-  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output, options.trace);
 
   if (!options.bulkEditRecordIDs.empty()) {
     std::string ids;
@@ -889,7 +1124,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
       form = std::get<WorkFlowChangeSet>(entered).alteredForm;
     }
     if (options.formSubmit) return runFormSubmit(session, options, form, output);
-    return formFilePrint(form, changes, std::nullopt, "open", output);
+    return formFilePrint(form, changes, std::nullopt, "open", output, options.trace);
   }
 
   const std::string mode = options.recordFile ? "to edit record " + options.recordFile->string() + " of " + *options.formReport
@@ -929,7 +1164,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
     form = std::get<WorkFlowChangeSet>(entered).alteredForm;
     // The host's part after an entry: the AI fields that depend on the field, then its script,
     // until the screen hears that the chain is complete.
-    output.heading("The scripts of " + link);
+    if (options.trace) output.heading("The scripts of " + link);
     const int before = screen->completed();
     screen->hold(form);
     OMFormAPIService::computeQuvaWithOnUserInput(
@@ -948,7 +1183,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
     if (status != exitSuccess) return status;
   }
   if (!options.formLookupField && options.formSubmit) return runFormSubmit(session, options, form, output);
-  if (!options.formLookupField) return formFilePrint(form, changes, script, "on-load", output);
+  if (!options.formLookupField) return formFilePrint(form, changes, script, "on-load", output, options.trace);
 
   // The host's part of opening a lookup's form: the context of the field, and the values its
   // configuration passes, captured from the form as entered.
@@ -971,7 +1206,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   for (const JSON& value : passedValues) {
     output.line("  passes " + value["receiver"].get<std::string>() + ": " + value["passed"].get<std::string>());
   }
-  const auto lookupScreen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+  const auto lookupScreen = std::make_shared<DemoFormScreen>(std::nullopt, output, options.trace);
   auto referenced = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
     OMFormAPIService::fetch(context, lookupScreen, std::move(done));
   });
@@ -987,7 +1222,7 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   } else {
     formFileChanges(referenced.value(), "open", lookupChanges);
   }
-  return formFilePrint(referenced.value().alteredForm, lookupChanges, lookupScript, "on-load", output);
+  return formFilePrint(referenced.value().alteredForm, lookupChanges, lookupScript, "on-load", output, options.trace);
 }
 
 int runTourForm(const DemoSession& session, const DemoOptions& options, const std::vector<Component>& components,
@@ -999,17 +1234,24 @@ int runTourForm(const DemoSession& session, const DemoOptions& options, const st
                       std::nullopt, options.environmentInfo());
   const std::string name = demoFormName(info.workSpaceName(), info.appLinkName(), info.linkName());
   output.heading("Form " + name + " opened to add a record");
-  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output, options.trace);
   auto opened = session.await<WorkFlowChangeSet>(
       [&](ResultCompletion<WorkFlowChangeSet> done) { OMFormAPIService::fetch(info, screen, std::move(done)); });
   if (const auto& error = opened.error()) return output.error("form " + name, *error);
   const Form& form = opened.value().alteredForm;
   JSON changes = JSON::array();
   formFileChanges(opened.value(), form.hasOnLoad() ? "on-load" : "open", changes);
-  output.line("  " + std::to_string(form.fields().size()) + " fields, " + caseName(form.formType) + ", " +
-              std::to_string(changes.size()) + (form.hasOnLoad() ? " on-load changes" : " rule changes"));
+  if (options.trace) {
+    output.line("  " + std::to_string(form.fields().size()) + " fields, " + caseName(form.formType) + ", " +
+                std::to_string(changes.size()) + (form.hasOnLoad() ? " on-load changes" : " rule changes"));
+  } else {
+    output.line("  " + countedWords(form.fields().size(), "field", "fields") + "; " +
+                countedWords(changes.size(), "change", "changes") +
+                (form.hasOnLoad() ? " by its on-load script" : " by its rules") + (changes.empty() ? "" : ":"));
+  }
   for (const JSON& change : changes) {
-    output.line("  " + change["task"].get<std::string>() + " " + change["path"].get<std::string>());
+    output.line("  " + (options.trace ? change["task"].get<std::string>() : plainFieldTask(change["task"].get<std::string>())) +
+                " " + change["path"].get<std::string>());
   }
   JSON fields = JSON::array();
   for (const Field& field : form.fields()) fields.push_back(formFileField(field));
@@ -1026,7 +1268,7 @@ std::variant<Form, int> openToAddCached(const DemoSession& session, const DemoOp
                                         const std::string& command, DemoOutput& output) {
   const auto info = std::make_shared<FormInfo>(options.formLinkName, options.formLinkName, options.appLinkName,
                                                options.appWorkspace, std::nullopt, options.environmentInfo());
-  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output);
+  const auto screen = std::make_shared<DemoFormScreen>(std::nullopt, output, options.trace);
   output.heading("Opening " + name + " to add a record");
   AddFormMetaAPIService service(info, true, false, screen);
   service.shouldCacheResponse = true;
@@ -1054,11 +1296,11 @@ int keepAndReadSnapshot(const DemoSession& session, const Form& form, const Demo
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(permissions) & 07777u);
   result = JSON{{"path", path.string()}, {"size", size}, {"mode", mode}};
-  output.line("Wrote " + path.string() + ": " + std::to_string(size) + " bytes, mode " + mode);
+  output.line("Wrote " + path.string() + ": " + countedWords(size, "byte", "bytes") + ", mode " + mode);
   if (options.snapshotDamage) {
     std::filesystem::resize_file(path, size / 2, failure);
     if (failure) return output.fail(exitFileUnusable, "snapshot: cannot damage " + path.string() + ": " + failure.message());
-    output.line("Damaged it: kept the first " + std::to_string(size / 2) + " bytes");
+    output.line("Damaged it: kept the first " + countedWords(size / 2, "byte", "bytes"));
   }
 
   auto restored = awaitPromise<FormDecoderItem>(session, [&] {
@@ -1144,13 +1386,15 @@ int runDraft(const DemoSession& session, const DemoOptions& options, DemoOutput&
     if (const auto& error = restored.error()) return output.error("draft: opening draft " + std::to_string(id), *error);
     JSON changes = JSON::array();
     formFileChanges(restored.value(), "draft", changes);
-    output.line("  " + std::to_string(changes.size()) + " changes");
+    output.line("  " + countedWords(changes.size(), "change", "changes"));
     JSON values = JSON::array();
     for (const Field& field : restored.value().alteredForm.fields()) {
       const auto before = fresh.getField(field->linkName());
       if (!before || getValue(field) == getValue(*before)) continue;
-      output.line("  " + field->linkName() + ": " + formFileValue(getValue(*before)).dump() + " -> " +
-                  formFileValue(getValue(field)).dump());
+      const JSON was = formFileValue(getValue(*before));
+      const JSON now = formFileValue(getValue(field));
+      output.line("  " + field->linkName() + ": " + (options.trace ? was.dump() : plainValue(was)) + " -> " +
+                  (options.trace ? now.dump() : plainValue(now)));
       values.push_back(JSON{{"field", field->linkName()}, {"value", formFileValue(getValue(field))}});
     }
     into = JSON{{"id", id}, {"changes", changes}, {"values", values}};
@@ -1179,7 +1423,7 @@ int runDraft(const DemoSession& session, const DemoOptions& options, DemoOutput&
     if (output.isJSON()) output.value(JSON{{"saved", refused->encodedJSON()}});
     return exitUnexpectedAnswer;
   }
-  output.line("Saved: " + saved.value().successResponse()->status);
+  output.line(options.trace ? "Saved: " + saved.value().successResponse()->status : std::string("Saved as a draft"));
   result["saved"] = saved.value().successResponse()->status;
 
   const auto list = [&](const char* key) -> std::variant<DraftPreview, int> {
@@ -1189,7 +1433,8 @@ int runDraft(const DemoSession& session, const DemoOptions& options, DemoOutput&
     if (const auto& error = listed.error()) return output.error("draft: listing", *error);
     if (listed.value().drafts.empty()) output.line("  none");
     for (const auto& draft : listed.value().drafts) {
-      output.line("  draft " + std::to_string(draft.draftId) + ", modified " + draft.modifiedDate);
+      const bool dated = options.trace || !draft.modifiedDate.empty();
+      output.line("  draft " + std::to_string(draft.draftId) + (dated ? ", modified " + draft.modifiedDate : ""));
     }
     result[key] = listed.value().encodedJSON()["drafts"];
     return listed.value();
@@ -1209,7 +1454,8 @@ int runDraft(const DemoSession& session, const DemoOptions& options, DemoOutput&
     OMFormAPIService::deleteDraft(id, form, std::move(done));
   });
   if (const auto& error = deleted.error()) return output.error("draft: deleting", *error);
-  output.line("Deleted: " + std::to_string(deleted.value().code) + " " + deleted.value().status);
+  output.line(options.trace ? "Deleted: " + std::to_string(deleted.value().code) + " " + deleted.value().status
+                            : "Deleted draft " + std::to_string(id));
   result["deleted"] = deleted.value().encodedJSON();
   const auto relisted = list("draftsAfter");
   if (const int* status = std::get_if<int>(&relisted)) return *status;

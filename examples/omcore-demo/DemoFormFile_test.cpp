@@ -117,7 +117,7 @@ TEST(DemoFormFile, JSONShowsChoiceOptionsAndEveryMemberOfMediaValues) {
   EXPECT_TRUE(field("Upload")["value"].contains("fileName"));
   EXPECT_EQ(field("Name")["subFields"][0]["options"], JSON::parse(R"([{"key":"Mr.","value":"Mr."}])"));
 
-  const FormFileRun text = runFormFileCommand({"form-file", formFileWrite(dir, "meta2.json", meta)});
+  const FormFileRun text = runFormFileCommand({"--trace", "form-file", formFileWrite(dir, "meta2.json", meta)});
   ASSERT_EQ(text.status, exitSuccess) << text.err;
   EXPECT_THAT(text.out, HasSubstr("Status dropdown (12) \"\" = {\"key\":\"open\",\"value\":\"open\"}\n"
                                   "    options: open=Open, closed=Closed\n"));
@@ -126,12 +126,25 @@ TEST(DemoFormFile, JSONShowsChoiceOptionsAndEveryMemberOfMediaValues) {
 TEST(DemoFormFile, TextListsSettingsButtonsAndFields) {
   testing::TempDir dir;
   const FormFileRun run = runFormFileCommand(
-      {"form-file", formFileWrite(dir, "devices.json", testing::kFormReaderLookupMeta), "--access", "add"});
+      {"--trace", "form-file", formFileWrite(dir, "devices.json", testing::kFormReaderLookupMeta), "--access", "add"});
   ASSERT_EQ(run.status, exitSuccess) << run.err;
   EXPECT_THAT(run.out, HasSubstr("Form Devices (Device), liveForm"));
   EXPECT_THAT(run.out, HasSubstr("1. submit \"Add device\" submit"));
   EXPECT_THAT(run.out, HasSubstr("Serial_No singleLine (1) \"Serial number\" = \"\" [mandatory]"));
   EXPECT_THAT(run.out, HasSubstr(".last_name = \"\""));
+
+  // Without --trace the same form in the user's words: display names, kinds in words, states.
+  const FormFileRun plain = runFormFileCommand(
+      {"form-file", formFileWrite(dir, "devices.json", testing::kFormReaderLookupMeta), "--access", "add"});
+  ASSERT_EQ(plain.status, exitSuccess) << plain.err;
+  EXPECT_THAT(plain.out, HasSubstr("Form Device (Devices), opened to add a record\n"));
+  EXPECT_THAT(plain.out, HasSubstr("  Add device (submit): submits the form\n"));
+  EXPECT_THAT(plain.out, HasSubstr("  Serial number (Serial_No, text): empty, mandatory\n"));
+  EXPECT_THAT(plain.out, HasSubstr("  Covered by warranty (Covered, decision box): no\n"));
+  EXPECT_THAT(plain.out, HasSubstr("  Owner (Owner, name)\n    First name: empty\n    Last name: empty\n"));
+  for (const char* trace : {"liveForm", "singleLine", "(1)", "decisionBox", "hasOnLoad", ".last_name"}) {
+    EXPECT_THAT(plain.out, ::testing::Not(HasSubstr(trace))) << trace;
+  }
 }
 
 TEST(DemoFormFile, RulesRunOnOpenAndAfterEachEnteredValue) {
@@ -183,7 +196,8 @@ TEST(DemoFormFile, RulesRunOnOpenAndAfterEachEnteredValue) {
     EXPECT_EQ(changes, c.changes);
   }
   // The text form names the changes too, and the state of the fields after them.
-  const FormFileRun text = runFormFileCommand({"form-file", meta, "--set", "Status=done", "--set", "Title=Fixed"});
+  const FormFileRun text =
+      runFormFileCommand({"--trace", "form-file", meta, "--set", "Status=done", "--set", "Title=Fixed"});
   ASSERT_EQ(text.status, exitSuccess) << text.err;
   EXPECT_THAT(text.out, HasSubstr("Title singleLine (1) \"Title\" = \"Fixed\""));
   EXPECT_THAT(text.out, HasSubstr("Notes multiLine (2) \"Notes\" = \"\" [hidden, disabled]"));
@@ -349,7 +363,7 @@ TEST(DemoFormFile, ReplyRunsThroughTheAdapterAndNamesTheScreensCalls) {
   EXPECT_EQ(json["fields"][1]["options"].back()["key"], "hold");
 
   // On load (the default) the screen is asked for its form and is not handed the change set.
-  const FormFileRun text = runFormFileCommand({"form-file", meta, "--reply", reply});
+  const FormFileRun text = runFormFileCommand({"--trace", "form-file", meta, "--reply", reply});
   ASSERT_EQ(text.status, exitSuccess) << text.err;
   EXPECT_THAT(text.out, HasSubstr("The reply reply.json (on-load)\n"));
   EXPECT_THAT(text.out, HasSubstr("  delegate currentForm() on main\n"));

@@ -9,6 +9,7 @@
 
 #include "examples/omcore-demo/DemoCommands.h"
 #include "examples/omcore-demo/DemoFiles.h"
+#include "omcore/page/html/DOM.h"
 #include "omcore/page/html/HTMLParser.h"
 #include "omcore/platform/DeviceInfo.h"
 
@@ -150,6 +151,23 @@ int runHtmlPipeline(const std::string& step, const std::string& html, const Appl
   }
   printParsedHtml(*parsed, options.pieces, output);
   return exitSuccess;
+}
+
+std::string htmlAsText(const std::string& html) {
+  if (html.find_first_of("<&") == std::string::npos) return html;
+  std::shared_ptr<DOMDocument> document;
+  try {
+    document = HTMLReader::parse(html);
+  } catch (const Error&) {
+    return html;  // past the reader's bounds: shown as it came
+  }
+  std::string text = document->text();
+  // A link's address is part of what the user is told.
+  for (const auto& link : document->getElementsByTag("a")) {
+    const std::string href = link->attributes().getIgnoringCase("href");
+    if (!href.empty()) text += " <" + href + ">";
+  }
+  return text;
 }
 
 }  // namespace omcore::demo

@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,6 +113,29 @@ std::string offlineLookupText(const SQLValue& value) {
   return std::string("<") + sqlStorageClassName(value) + ">";
 }
 
+/// A stored value of a date or date-time column (seconds since 1970, as the lookup-data tables keep
+/// a date read in the form's own format and the local time zone) as the local date ("2026-01-02")
+/// or date and time ("2026-01-02 09:30"); other values and texts that are no number as they are.
+std::string offlineLookupDateText(const SQLValue& value, FieldType type) {
+  double seconds = 0;
+  if (const auto* real = std::get_if<double>(&value)) {
+    seconds = *real;
+  } else if (const auto* text = std::get_if<std::string>(&value)) {
+    char* end = nullptr;
+    seconds = std::strtod(text->c_str(), &end);
+    if (text->empty() || end != text->c_str() + text->size()) return *text;
+  } else {
+    return offlineLookupText(value);
+  }
+  if (!std::isfinite(seconds)) return offlineLookupText(value);
+  const std::time_t time = static_cast<std::time_t>(std::floor(seconds));
+  std::tm local{};
+  if (localtime_r(&time, &local) == nullptr) return offlineLookupText(value);
+  char shown[32];
+  std::strftime(shown, sizeof shown, type == FieldType::date ? "%Y-%m-%d" : "%Y-%m-%d %H:%M", &local);
+  return shown;
+}
+
 /// FIELD names a field of the form; SUBFORM.FIELD a field of a subform's rows.
 FieldAccessPath offlineLookupPath(const std::string& name) {
   const auto dot = name.find('.');
@@ -187,9 +213,15 @@ int runOfflineLookup(const DemoSession& session, const DemoOptions& options, Dem
     JSON item = JSON::object();
     std::string text;
     for (const auto& [column, value] : row.entries()) {
-      const std::string shown = offlineLookupText(value);
+      // A date column is kept as seconds since 1970: the user reads it as a date (the stored
+      // number with --trace, and in JSON).
+      const auto details = choice->criteriaFieldDetails.find(column);
+      const bool date = details != choice->criteriaFieldDetails.end() &&
+                        (details->second.fieldType == FieldType::date || details->second.fieldType == FieldType::dateTime);
+      const std::string stored = offlineLookupText(value);
+      const std::string shown = date && !options.trace ? offlineLookupDateText(value, details->second.fieldType) : stored;
       text += (text.empty() ? "" : ", ") + column + "=" + shown;
-      item[column] = shown;
+      item[column] = stored;
     }
     output.line("  " + text);
     firstRows.push_back(std::move(item));

@@ -68,20 +68,52 @@ FormInfo offlineFormInfo(const DemoOptions& options) {
                   options.environmentInfo());
 }
 
-/// What the lookup-data download of `save` reports, printed as it comes with the queue it came on.
+/// What the lookup-data download of `save` reports, printed as it comes (with --trace: each report
+/// by its name, with the queue it came on).
+///
+/// The library announces one download per lookup field's choices plus one per lookup with an
+/// advanced search (its display columns), and reports progress only for the choices: the display
+/// columns are counted as done when the download completes, so the count shown reaches the count
+/// announced.
 class DemoOfflineDownload final : public OfflineFormServiceProtocol {
  public:
-  explicit DemoOfflineDownload(DemoOutput& output) : output_(output) {}
+  DemoOfflineDownload(DemoOutput& output, bool trace) : output_(output), trace_(trace) {}
 
   void offlineDownloadStarted(const ApplicationProtocol&, const std::string& form, std::int64_t count) override {
-    note("started", form + ", " + std::to_string(count) + (count == 1 ? " lookup field" : " lookup fields"),
+    {
+      std::lock_guard lock(mutex_);
+      announced_ = count;
+    }
+    note("started", trace_ ? form + ", lookupFieldCount " + std::to_string(count)
+                           : "the lookup data of " + form + ": " + countedWords(count, "download", "downloads") +
+                                 " (the choices of each lookup field, and the display columns of each lookup with "
+                                 "an advanced search)",
          JSON{{"lookupFields", count}});
   }
   void offlineLookupFieldDownloaded(const ApplicationProtocol&, const std::string& form) override {
-    note("progress", "a lookup field of " + form + " is stored", JSON::object());
+    std::int64_t done = 0, of = 0;
+    {
+      std::lock_guard lock(mutex_);
+      done = ++done_;
+      of = announced_;
+    }
+    note("progress", trace_ ? "a lookup field of " + form + " is stored"
+                            : "the choices of a lookup field stored (" + std::to_string(done) + " of " +
+                                  std::to_string(of) + ")",
+         JSON::object());
   }
   void offlineDownloadCompleted(const ApplicationProtocol&, const std::string& form) override {
-    note("completed", form, JSON::object());
+    std::int64_t left = 0, of = 0;
+    {
+      std::lock_guard lock(mutex_);
+      left = announced_ - done_;
+      of = announced_;
+    }
+    note("completed",
+         trace_ || left <= 0 ? form
+                             : "the display columns of " + countedWords(left, "advanced lookup", "advanced lookups") +
+                                   " stored with them (" + std::to_string(of) + " of " + std::to_string(of) + ")",
+         JSON::object());
     end_.finish();
   }
   void offlineDownloadTerminated(const ApplicationProtocol&, const std::string& form) override {
@@ -111,15 +143,18 @@ class DemoOfflineDownload final : public OfflineFormServiceProtocol {
   void note(const std::string& report, const std::string& detail, JSON item) {
     const std::string queue = currentQueueName();
     std::lock_guard lock(mutex_);
-    output_.line("  download " + report + " (" + detail + ") on " + queue);
+    output_.line("  download " + report + " (" + detail + ")" + (trace_ ? " on " + queue : ""));
     item["report"] = report;
     item["queue"] = queue;
     reports_.push_back(std::move(item));
   }
 
   DemoOutput& output_;
+  const bool trace_;
   DemoEnd end_;
   mutable std::mutex mutex_;
+  std::int64_t announced_ = 0;
+  std::int64_t done_ = 0;
   JSON reports_ = JSON::array();
   std::optional<Error> failure_;
 };
@@ -251,9 +286,19 @@ std::string failureText(const FailureResponse& failure) {
 }
 
 /// A stored value as text: a text itself, an image or file its stored path, a subform its rows.
-std::string offlineValueText(const OfflineRecordValue::Value& value) {
+/// `plain` shows what the user entered: the empty parts of a value of several are left out, and a
+/// text the store made of separators alone (an address of empty parts is kept as ",,", a name as
+/// " ") or of a calling code alone (a phone field's "+44") is no value.
+std::string offlineValueText(const OfflineRecordValue::Value& value, bool plain = false) {
   using Value = OfflineRecordValue::Value;
-  if (const auto* text = std::get_if<Value::Text>(&value.value)) return text->text;
+  if (const auto* text = std::get_if<Value::Text>(&value.value)) {
+    if (!plain) return text->text;
+    const std::string& shown = text->text;
+    if (shown.find_first_not_of(" ,;") == std::string::npos) return "";
+    const bool callingCodeAlone = shown.size() >= 2 && shown.size() <= 5 && shown[0] == '+' &&
+                                  shown.find_first_not_of("0123456789", 1) == std::string::npos;
+    return callingCodeAlone ? "" : shown;
+  }
   if (const auto* link = std::get_if<Value::Link>(&value.value))
     return link->title.empty() ? link->url : link->title + " <" + link->url + ">";
   if (const auto* image = std::get_if<Value::Image>(&value.value)) return "image " + image->filePath;
@@ -263,14 +308,17 @@ std::string offlineValueText(const OfflineRecordValue::Value& value) {
     for (const auto& row : rows->records) {
       std::string cells;
       for (const auto& cell : row.values)
-        cells += (cells.empty() ? "" : ", ") + cell.fieldLinkname + "=" + offlineValueText(cell.value);
+        cells += (cells.empty() ? "" : ", ") + cell.fieldLinkname + "=" + offlineValueText(cell.value, plain);
       text += " [" + cells + "]";
     }
     return text;
   }
   std::string joined;
-  for (const auto& item : std::get<Value::Array>(value.value).values)
-    joined += (joined.empty() ? "" : ", ") + offlineValueText(item);
+  for (const auto& item : std::get<Value::Array>(value.value).values) {
+    const std::string text = offlineValueText(item, plain);
+    if (plain && text.empty()) continue;
+    joined += (joined.empty() ? "" : ", ") + text;
+  }
   return joined;
 }
 
@@ -287,13 +335,18 @@ JSON entryJSON(const StoredEntry& entry, bool withValues) {
   return item;
 }
 
-/// "  <id>  pending  Title" and, for a failed entry, its failure.
-std::string entryLine(const StoredEntry& entry) {
+/// "  <id>  pending  Title" and, for a failed entry, its failure; an entry `edited` just now
+/// says so, since the library keeps its refusal (and its status) until it is sent again.
+std::string entryLine(const StoredEntry& entry, bool edited = false) {
   std::string text = "  " + entry.record.recordID + "  " + (entry.failure ? "failed " : "pending") + "  " +
                      entry.record.getPrimaryTitle().value_or("");
   // The first text field may be left empty: the further texts tell the entries apart then.
   const std::string more = entry.record.getSecondaryTitle();
   if (!more.empty()) text += " (" + more + ")";
+  if (entry.failure && edited) {
+    text += "\n    edited since it was refused; the refusal below is the platform's answer to the entry before "
+            "the edit (offline resubmit sends it as edited)";
+  }
   if (entry.failure) text += "\n    " + failureText(*entry.failure);
   return text;
 }
@@ -311,7 +364,7 @@ int offlineSave(const DemoSession& session, const DemoOptions& options, DemoOutp
   output.heading("Keeping " + path + " offline");
   output.line(std::string("  app ") + options.appLinkName + (appOffline ? " works offline" : " does not work offline"));
 
-  auto download = std::make_shared<DemoOfflineDownload>(output);
+  auto download = std::make_shared<DemoOfflineDownload>(output, options.trace);
   auto kept = session.await<std::shared_ptr<OfflineFormService>>(
       [&](ResultCompletion<std::shared_ptr<OfflineFormService>> done) {
         OMFormAPIService::fetch(offlineFormInfo(options), std::nullopt, download, std::move(done));
@@ -323,6 +376,14 @@ int offlineSave(const DemoSession& session, const DemoOptions& options, DemoOutp
   JSON result{{"form", path}, {"appOffline", appOffline}, {"downloadReports", download->reports()}};
   output.value(result);
   if (auto failure = download->failure()) return output.error(step + " (lookup data)", *failure);
+  // Which lookup fields the downloads were for: an advanced one needed two.
+  const auto [lookups, advanced] = kept.value()->getLookupFields();
+  std::string fields;
+  for (const FieldAccessPath& lookup : lookups) {
+    const bool isAdvanced = std::find(advanced.begin(), advanced.end(), lookup) != advanced.end();
+    fields += (fields.empty() ? "" : ", ") + formFilePathText(lookup) + (isAdvanced ? " (advanced search)" : "");
+  }
+  if (!fields.empty()) output.line("  lookup fields: " + fields);
   output.line("Kept " + path + " offline with its lookup data");
   return exitSuccess;
 }
@@ -369,8 +430,10 @@ int offlineForms(const DemoSession& session, DemoOutput& output) {
   return exitSuccess;
 }
 
-/// Lists the entries of a form into `result["entries"]`; used by list and after add and edit.
-int printEntries(const DemoSession& session, const DemoOptions& options, DemoOutput& output, JSON& result) {
+/// Lists the entries of a form into `result["entries"]`; used by list and after add and edit (the
+/// entry `edited`, when one was).
+int printEntries(const DemoSession& session, const DemoOptions& options, DemoOutput& output, JSON& result,
+                 const std::optional<std::string>& edited = std::nullopt) {
   const std::string path = offlinePath(options, options.formLinkName);
   auto entries =
       storedEntries(session, offlineFormInfo(options), "offline " + options.offlineAction + " " + path, output);
@@ -379,16 +442,20 @@ int printEntries(const DemoSession& session, const DemoOptions& options, DemoOut
   if (std::get<0>(entries).empty()) output.line("  none");
   JSON list = JSON::array();
   for (const auto& entry : std::get<0>(entries)) {
-    output.line(entryLine(entry));
-    list.push_back(entryJSON(entry, false));
+    const bool editedNow = edited == entry.record.recordID;
+    output.line(entryLine(entry, editedNow));
+    JSON item = entryJSON(entry, false);
+    if (editedNow) item["editedSinceRefusal"] = entry.failure.has_value();
+    list.push_back(std::move(item));
   }
   result["entries"] = std::move(list);
   return exitSuccess;
 }
 
 /// Ends a command with the form's entries listed and `result` (holding them) as its answer.
-int answerWithEntries(const DemoSession& session, const DemoOptions& options, DemoOutput& output, JSON result) {
-  if (int status = printEntries(session, options, output, result); status != exitSuccess) return status;
+int answerWithEntries(const DemoSession& session, const DemoOptions& options, DemoOutput& output, JSON result,
+                      const std::optional<std::string>& edited = std::nullopt) {
+  if (int status = printEntries(session, options, output, result, edited); status != exitSuccess) return status;
   output.value(result);
   return exitSuccess;
 }
@@ -435,8 +502,10 @@ int offlineShow(const DemoSession& session, const DemoOptions& options, DemoOutp
   const StoredEntry& entry = std::get<StoredEntry>(found);
   output.heading("Entry " + entry.record.recordID + " of " + offlinePath(options, options.formLinkName));
   output.line(std::string("  status: ") + (entry.failure ? failureText(*entry.failure) : "pending"));
-  for (const auto& value : entry.record.values)
-    output.line("  " + value.fieldLinkname + ": " + offlineValueText(value.value));
+  for (const auto& value : entry.record.values) {
+    const std::string text = offlineValueText(value.value, true);
+    output.line("  " + value.fieldLinkname + ": " + (text.empty() ? "empty" : text));
+  }
   output.value(entryJSON(entry, true));
   return exitSuccess;
 }
@@ -471,7 +540,7 @@ int offlineEdit(const DemoSession& session, const DemoOptions& options, DemoOutp
       session, [&] { return OfflineServices::updateForm(std::get<Form>(entered), entry.record); });
   if (auto error = updated.error()) return output.error(step, *error);
   output.line("Updated entry " + entry.record.recordID);
-  return answerWithEntries(session, options, output, JSON{{"updated", entry.record.recordID}});
+  return answerWithEntries(session, options, output, JSON{{"updated", entry.record.recordID}}, entry.record.recordID);
 }
 
 int offlineDelete(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
@@ -619,7 +688,7 @@ int offlineReport(const DemoSession& session, const DemoOptions& options, DemoOu
   if (auto error = total.error()) return output.error(step + " (record count)", *error);
 
   const bool byCursor = ReportVersionManager::supportsOfflineCursorFetch();
-  output.heading("Downloading " + path + " for offline use (" + std::to_string(total.value()) + " records, " +
+  output.heading("Downloading " + path + " for offline use (" + countedWords(total.value(), "record", "records") + ", " +
                  (byCursor ? "by record cursor" : "200 records a page") + ")");
   auto downloader = std::make_shared<OfflineReportDownloader>(std::make_shared<Component>(component),
                                                               static_cast<int>(total.value()));
@@ -641,7 +710,7 @@ int offlineReport(const DemoSession& session, const DemoOptions& options, DemoOu
     auto& pages = progress->pages;
     pages.push_back(JSON{{"page", pages.size() + 1}, {"downloaded", downloaded}, {"total", of}, {"queue", queue}});
     output.line("  page " + std::to_string(pages.size()) + ": " + std::to_string(downloaded) + " of " +
-                std::to_string(of) + " records stored (on " + queue + ")");
+                countedWords(of, "record", "records") + " stored (on " + queue + ")");
   });
   downloader->onCompleted([progress](const ListReport& report) {
     {
@@ -668,7 +737,7 @@ int offlineReport(const DemoSession& session, const DemoOptions& options, DemoOu
   if (progress->failure) return output.error(step, *progress->failure);
   const auto pages = progress->pages;
   const int records = progress->records;
-  output.line("Downloaded " + std::to_string(records) + " records in " + std::to_string(pages.size()) +
+  output.line("Downloaded " + countedWords(records, "record", "records") + " in " + std::to_string(pages.size()) +
               (pages.size() == 1 ? " page" : " pages"));
   output.value(JSON{{"report", path}, {"byCursor", byCursor}, {"pages", pages}, {"records", records}});
   return exitSuccess;

@@ -1,5 +1,7 @@
 #include "examples/omcore-demo/DemoOptions.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <algorithm>
 #include <charconv>
@@ -113,6 +115,20 @@ std::vector<DemoOption> globalOptions() {
   table.push_back({"--json", "", "print the returned values, and errors, as JSON", true, false,
                    [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
                      options.json = true;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--trace", "",
+                   "also print what the library calls back (form screen calls and their queues) and the raw "
+                   "names and codes behind the words",
+                   true, false, [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
+                     options.trace = true;
+                     return std::nullopt;
+                   }});
+  table.push_back({"--verbose", "",
+                   "print the library's warnings as they come (without it they are printed only when the command "
+                   "fails)",
+                   true, false, [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
+                     options.verbose = true;
                      return std::nullopt;
                    }});
   table.push_back({"--default-subcommand", "NAME", "run NAME when the command line names no subcommand", true, false,
@@ -389,9 +405,13 @@ std::string DemoSubcommand::synopsis() const {
   for (const auto& own : options) {
     const DemoOption* option = findDemoOption(own.name);
     std::string shown = own.name;
-    if (option && !option->value.empty()) shown += " " + option->value;
+    if (!own.value.empty()) {
+      shown += " " + own.value;
+    } else if (option && !option->value.empty()) {
+      shown += " " + option->value;
+    }
     if (!own.required) shown = "[" + shown + "]";
-    if (option && option->repeatable) shown += "...";
+    if (option && option->repeatable && !own.once) shown += "...";
     text += " " + shown;
   }
   return text;
@@ -440,6 +460,28 @@ std::optional<std::string> extraArgument(const DemoSubcommand& subcommand, const
   return subcommand.name + " takes " + synopsis + "; " + positional[taken] + " is an extra argument";
 }
 
+/// The subcommand a command line with --help names: its first word that is neither an option nor
+/// an option's value, when that word is a subcommand ("help form --help" names form, "help --help"
+/// help itself).
+std::optional<std::string> helpedSubcommand(const std::vector<std::string>& arguments) {
+  bool help = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() > 1 && argument[0] == '-') {
+      const DemoOption* option = findDemoOption(argument);
+      if (option && !option->value.empty()) i += option->valueCount;
+      continue;
+    }
+    if (argument == "help" && !help) {
+      help = true;
+      continue;
+    }
+    if (findDemoSubcommand(argument)) return argument;
+    return std::nullopt;
+  }
+  return help ? std::optional<std::string>("help") : std::nullopt;
+}
+
 }  // namespace
 
 std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::string>& arguments) {
@@ -451,7 +493,9 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
+      // The help of the subcommand the line names, if it names one; else the whole usage.
       options.command = "help";
+      options.helpFor = helpedSubcommand(arguments);
       return options;
     }
     if (argument.size() > 1 && argument[0] == '-') {
@@ -486,7 +530,13 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
     const DemoOption* option = findDemoOption(name);
     if (option->global) continue;
     bool own = false;
-    for (const auto& listed : subcommand->options) own = own || listed.name == name;
+    for (const auto& listed : subcommand->options) {
+      if (listed.name != name) continue;
+      own = true;
+      if (listed.once && std::count(given.begin(), given.end(), name) > 1) {
+        return OptionsError{subcommand->name + " takes " + name + " once"};
+      }
+    }
     if (!own) return OptionsError{belongsTo(name)};
   }
   // Production has no demo users: a host offers the choice only once an environment is selected.
@@ -504,6 +554,21 @@ std::variant<DemoOptions, OptionsError> parseDemoOptions(const std::vector<std::
 std::optional<EnvironmentInfo> DemoOptions::environmentInfo() const {
   if (!environment) return std::nullopt;
   return EnvironmentInfo{*environment, demoUser};
+}
+
+std::string demoSubcommandUsage(const std::string& name) {
+  const DemoSubcommand* subcommand = findDemoSubcommand(name);
+  if (!subcommand) return demoUsage();
+  std::string text = "usage: omcore-demo [options] " + subcommand->synopsis() + "\n\n" +
+                     wrapped(subcommand->description, 0, 100) + "\n";
+  std::string own;
+  for (const auto& listed : subcommand->options) {
+    const DemoOption* option = findDemoOption(listed.name);
+    if (!option || option->help.empty()) continue;
+    own += usageEntry(option->name + (option->value.empty() ? "" : " " + option->value), option->help, 21);
+  }
+  if (!own.empty()) text += "\nits options:\n" + own;
+  return text + "\nthe options of every subcommand: omcore-demo --help\n";
 }
 
 std::string demoUsage() {

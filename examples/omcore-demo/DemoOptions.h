@@ -18,6 +18,8 @@ struct DemoOptions {
   /// The subcommand's name, as the subcommand table has it ("tour", "report-file", ...); "help"
   /// also for --help.
   std::string command = "help";
+  /// `help NAME`, `NAME --help`: the subcommand whose help alone is printed (absent: the whole usage).
+  std::optional<std::string> helpFor;
   /// `--default-subcommand NAME`: the subcommand to run when the command line names none
   /// (scripts/demo takes the tour that way).
   std::optional<std::string> defaultCommand;
@@ -254,6 +256,10 @@ struct DemoOptions {
   std::optional<std::filesystem::path> sampleData;
   /// Print the returned values as JSON instead of text.
   bool json = false;
+  /// `--trace`: also print what the library calls back and on which queue, with raw names and codes.
+  bool trace = false;
+  /// `--verbose`: print the library's warnings as they come (else only when the command fails).
+  bool verbose = false;
   /// Seconds to wait for one answer of the library.
   int timeoutSeconds = 60;
 
@@ -312,5 +318,8 @@ bool isPlainLinkName(const std::string& name);
 
 /// The usage text, made from the subcommand and option tables.
 std::string demoUsage();
+/// The help of one subcommand: its synopsis, what it does, its own options and where the options
+/// of every subcommand are.
+std::string demoSubcommandUsage(const std::string& name);
 
 }  // namespace omcore::demo

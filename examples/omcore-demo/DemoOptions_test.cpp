@@ -13,6 +13,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 DemoOptions parsed(const std::vector<std::string>& arguments) {
   auto result = parseDemoOptions(arguments);
@@ -108,7 +109,7 @@ TEST(DemoOptions, BadCommandLinesAreRefusedWithAReason) {
   expectRefused({
       {{}, "no subcommand"},
       {{"dance"}, "unknown subcommand dance"},
-      {{"workspaces", "--verbose"}, "unknown option --verbose"},
+      {{"workspaces", "--loud"}, "unknown option --loud"},
       {{"workspaces", "extra"}, "takes no arguments"},
       {{"sections", "w"}, "sections wants"},
       {{"components", "w", "a"}, "at least one name"},
@@ -177,6 +178,44 @@ TEST(DemoOptions, HelpWinsOverEverythingElse) {
   EXPECT_EQ(parsed({"--help"}).command, "help");
   EXPECT_EQ(parsed({"components", "-h"}).command, "help");
   EXPECT_THAT(demoUsage(), HasSubstr("components W APP NAME..."));
+}
+
+// The help of the subcommand the command line names: after it, before it, or through `help NAME`.
+TEST(DemoOptions, HelpNamesTheSubcommandItIsFor) {
+  const std::vector<std::pair<std::vector<std::string>, std::optional<std::string>>> cases = {
+      {{"form", "--help"}, "form"},
+      {{"--help", "form"}, "form"},
+      {{"--server", "https://h", "choices", "w", "a", "-h"}, "choices"},
+      {{"--timeout", "5", "--help"}, std::nullopt},
+      {{"help", "report"}, "report"},
+      {{"help", "report", "--help"}, "report"},
+      {{"help", "--help"}, "help"},
+      {{"help"}, std::nullopt},
+      {{"--help"}, std::nullopt},
+      {{"dance", "--help"}, std::nullopt},
+  };
+  for (const auto& [arguments, helpFor] : cases) {
+    const DemoOptions options = parsed(arguments);
+    EXPECT_EQ(options.command, "help") << ::testing::PrintToString(arguments);
+    EXPECT_EQ(options.helpFor, helpFor) << ::testing::PrintToString(arguments);
+  }
+  EXPECT_THAT(demoSubcommandUsage("form"), HasSubstr("usage: omcore-demo [options] form W APP FORM"));
+  EXPECT_THAT(demoSubcommandUsage("form"), Not(HasSubstr("workspaces")));
+}
+
+// `choices` reads any text once for --search, the report subcommands COLUMN=TEXT as often as given:
+// each synopsis says which, and agrees with its description.
+TEST(DemoOptions, EachSynopsisNamesSearchAsItsSubcommandReadsIt) {
+  const DemoSubcommand* choices = findDemoSubcommand("choices");
+  ASSERT_NE(choices, nullptr);
+  EXPECT_THAT(choices->synopsis(), HasSubstr("[--search TEXT] "));
+  EXPECT_THAT(choices->synopsis(), Not(HasSubstr("COLUMN")));
+  EXPECT_THAT(choices->description, HasSubstr("--search TEXT"));
+  EXPECT_THAT(findDemoSubcommand("report")->synopsis(), HasSubstr("[--search COLUMN=TEXT]..."));
+  EXPECT_EQ(parsed({"choices", "w", "a", "f", "x", "--search", "north"}).choiceSearch, "north");
+  expectRefused({{{"choices", "w", "a", "f", "x", "--search", "a", "--search", "b"}, "choices takes --search once"},
+                 {{"help", "dance"}, "help: unknown subcommand dance"},
+                 {{"help", "form", "report"}, "help takes at most one subcommand"}});
 }
 
 TEST(DemoOptions, ReportSubcommandsTakeTheirNamesAndOptions) {

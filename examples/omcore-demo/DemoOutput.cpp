@@ -30,6 +30,12 @@ void DemoOutput::value(const JSON& json) {
 
 void DemoOutput::usage(const std::string& text) { out_ << text; }
 
+void DemoOutput::about(const std::string& text) {
+  if (json_) return;
+  std::lock_guard lock(mutex_);
+  err_ << text << '\n' << std::flush;
+}
+
 void DemoOutput::progress(const std::string& text, bool inPlace) {
   if (json_) return;
   std::lock_guard lock(mutex_);
@@ -113,9 +119,19 @@ void DemoOutput::note(const Diagnostic& diagnostic) {
   std::lock_guard lock(mutex_);
   if (holding_) {
     held_.push_back(diagnostic);
-    return;
+  } else if (!verbose_) {
+    keptUntilFinish_.push_back(diagnostic);
+  } else {
+    writeNote(diagnostic);
   }
-  writeNote(diagnostic);
+}
+
+void DemoOutput::finish(int status) {
+  std::lock_guard lock(mutex_);
+  if (status != exitSuccess) {
+    for (const auto& diagnostic : keptUntilFinish_) writeNote(diagnostic);
+  }
+  keptUntilFinish_.clear();
 }
 
 void DemoOutput::writeNote(const Diagnostic& diagnostic) {
@@ -148,7 +164,13 @@ void DemoOutput::releaseNotes(bool print) {
   std::lock_guard lock(mutex_);
   holding_ = false;
   if (print) {
-    for (const auto& diagnostic : held_) writeNote(diagnostic);
+    for (auto& diagnostic : held_) {
+      if (verbose_) {
+        writeNote(diagnostic);
+      } else {
+        keptUntilFinish_.push_back(std::move(diagnostic));
+      }
+    }
   }
   held_.clear();
 }
@@ -194,6 +216,28 @@ std::optional<std::string> notOnThePlatform(const Error& error) {
     if (saysNotThere(apps->message())) return apps->message();
   }
   return std::nullopt;
+}
+
+std::string countedWords(std::size_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string plainWords(std::string_view name) {
+  std::string words;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '_' || c == '-') {
+      if (!words.empty() && words.back() != ' ') words += ' ';
+    } else if (c >= 'A' && c <= 'Z') {
+      // A capital starts a word, unless it continues a run of capitals ("openURL": "open url").
+      const bool afterCapital = i > 0 && name[i - 1] >= 'A' && name[i - 1] <= 'Z';
+      if (!words.empty() && words.back() != ' ' && !afterCapital) words += ' ';
+      words += static_cast<char>(c - 'A' + 'a');
+    } else {
+      words += c;
+    }
+  }
+  return words;
 }
 
 int settingFailureStatus(const Error& error) {

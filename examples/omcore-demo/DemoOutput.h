@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "omcore/platform/Diagnostics.h"
@@ -31,11 +32,15 @@ enum ExitStatus : int {
 };
 
 /// Where the demo writes: readable text, or (with --json) one JSON document per value, on the
-/// output stream; failures and the library's notes on the error stream, as text or (with --json)
-/// one JSON object per line. Thread-safe for the notes, which come from the library's threads.
+/// output stream, which holds only the answer; where the answer came from, failures and the
+/// library's notes on the error stream, as text or (with --json) one JSON object per line.
+/// Thread-safe for the notes, which come from the library's threads.
 class DemoOutput {
  public:
-  DemoOutput(std::ostream& out, std::ostream& err, bool json) : out_(out), err_(err), json_(json) {}
+  /// `verbose`: the library's warnings are printed as they come; otherwise they are kept and
+  /// printed only when the command fails (`finish`), so a run that works shows only its answer.
+  DemoOutput(std::ostream& out, std::ostream& err, bool json, bool verbose = false)
+      : out_(out), err_(err), json_(json), verbose_(verbose) {}
 
   bool isJSON() const { return json_; }
 
@@ -53,6 +58,9 @@ class DemoOutput {
   void endProgress();
   /// Text that is printed in either mode (the usage).
   void usage(const std::string& text);
+  /// A line about the run rather than its answer (the platform, the data folder), on the error
+  /// stream (nothing in JSON mode).
+  void about(const std::string& text);
 
   /// A failure the library answered: "omcore-demo: <step> failed: <type>: <case>", e.g.
   /// "omcore-demo: workspaces failed: omcore::MintaraError::CommonError:
@@ -79,8 +87,11 @@ class DemoOutput {
 
   /// A note of the library (its diagnostics sink): a warning is printed as
   /// "omcore-demo: the library notes (<origin>): <message>", followed by the explanation the demo
-  /// gave for notes of that origin; a trace is dropped. While notes are held they are kept instead.
+  /// gave for notes of that origin; a trace is dropped. While notes are held they are kept instead;
+  /// without `verbose` they are kept until `finish`.
   void note(const Diagnostic& diagnostic);
+  /// The command ended with `status`: the notes kept back are printed when it failed, else dropped.
+  void finish(int status);
   /// What the demo tells about notes of `origin` from now on: what is missing and why.
   void explainNotes(const std::string& origin, const std::string& explanation);
   /// Holds the notes from now on (while a step runs whose failure says it all).
@@ -97,12 +108,21 @@ class DemoOutput {
   std::ostream& out_;
   std::ostream& err_;
   bool json_;
-  std::mutex mutex_;  // the error stream, the held notes and the explanations
+  bool verbose_;
+  std::mutex mutex_;  // the error stream, the held and kept notes and the explanations
   bool holding_ = false;
   std::vector<Diagnostic> held_;
+  std::vector<Diagnostic> keptUntilFinish_;  // without verbose: printed only if the command fails
   std::map<std::string, std::string> explanations_;
   std::optional<std::string> noNetworkAdvice_;  // set before any request, read on the main thread
 };
+
+/// "1 row", "3 rows": a count with the noun that agrees with it.
+std::string countedWords(std::size_t count, const std::string& one, const std::string& many);
+
+/// A name of words run together ("decisionBox", "success_message") as lower-case words
+/// ("decision box", "success message"), for names the demo has no better words for.
+std::string plainWords(std::string_view name);
 
 /// What the user of the demo can do about `error`, for the failures a first run meets: a token the
 /// platform refuses, a server that cannot be reached, a certificate that is not trusted, a setting

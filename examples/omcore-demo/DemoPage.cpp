@@ -63,7 +63,7 @@ int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOu
   const std::string digest = markup.markupDigest.value_or("");
   output.heading(std::string("Page ") + options.pageLinkName + (options.pageFromCache ? " (cached)" : ""));
   output.line("Root element: <" + markup.name() + attributeText + "> with " +
-              std::to_string(markup.root().children().size()) + " child elements");
+              countedWords(markup.root().children().size(), "child element", "child elements"));
   output.line("Digest: " + digest);
   output.value(JSON{{"root", markup.name()},
                     {"attributes", attributes},

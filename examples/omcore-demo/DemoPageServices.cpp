@@ -176,9 +176,9 @@ int runPageImage(const DemoSession& session, const DemoOptions& options, DemoOut
     const auto kind = guessContentType(bytes);
     if (!kind) {
       return output.fail(exitUnexpectedAnswer, "page-image: " + printableText(file) + " of page " + pageName(options) +
-                                                   " is no image (" + std::to_string(bytes.size()) + " bytes)");
+                                                   " is no image (" + countedWords(bytes.size(), "byte", "bytes") + ")");
     }
-    output.line("  " + printableText(file) + ": " + std::to_string(bytes.size()) + " bytes, " + *kind + ", " +
+    output.line("  " + printableText(file) + ": " + countedWords(bytes.size(), "byte", "bytes") + ", " + *kind + ", " +
                 (atOnce->load() ? "answered from the image cache" : "downloaded and kept in the image cache"));
     images.push_back(JSON{{"fileName", file},
                           {"bytes", bytes.size()},
@@ -222,7 +222,7 @@ int runPageAR(const DemoSession& session, const DemoOptions& options, DemoOutput
   JSON setsJSON = JSON::array();
   for (const auto& set : sets.value()) {
     output.line("  set " + printableText(set.name) + " (" + std::to_string(set.id) + "), " +
-                std::to_string(set.models.size()) + " models");
+                countedWords(set.models.size(), "model", "models"));
     JSON models = JSON::array();
     for (const auto& model : set.models) {
       const bool kept = cache->readModelData(model.modelPath).has_value();
@@ -232,7 +232,7 @@ int runPageAR(const DemoSession& session, const DemoOptions& options, DemoOutput
       if (const auto& error = scene.error()) return output.error("page-ar (model " + model.name + ")", *error);
       const std::string road = model.modelFileURL.empty() ? "through the page" : "from its own address";
       output.line("    model " + printableText(model.name) + " (" + printableText(model.modelPath) + "): " +
-                  std::to_string(scene.value().size()) + " bytes, " +
+                  countedWords(scene.value().size(), "byte", "bytes") + ", " +
                   (kept ? "answered from the AR cache" : "downloaded " + road + " and kept in the AR cache"));
       models.push_back(JSON{{"name", model.name},
                             {"modelPath", model.modelPath},
@@ -248,7 +248,7 @@ int runPageAR(const DemoSession& session, const DemoOptions& options, DemoOutput
   for (const auto& [path, bytes] : markers.value()) paths.push_back(path);
   std::sort(paths.begin(), paths.end());
   for (const auto& path : paths) {
-    output.line("    " + printableText(path) + "  " + std::to_string(markers.value().at(path).size()) + " bytes");
+    output.line("    " + printableText(path) + "  " + countedWords(markers.value().at(path).size(), "byte", "bytes"));
   }
   output.value(JSON{{"sets", setsJSON}, {"markers", paths}, {"markersFrom", markersKept ? "cache" : "platform"}});
   return exitSuccess;

@@ -90,7 +90,7 @@ int runRecordMedia(const DemoSession& session, const DemoOptions& options, DemoO
   const auto kind = guessContentType(bytes);
   output.heading(std::string(options.mediaAnnotated ? "Annotated image" : "File") + " of " + options.fieldLinkName +
                  " in " + where);
-  output.line("  " + printableText(*value.sourcePath) + ": " + std::to_string(bytes.size()) + " bytes, " +
+  output.line("  " + printableText(*value.sourcePath) + ": " + countedWords(bytes.size(), "byte", "bytes") + ", " +
               kind.value_or("no image"));
   JSON json{{"field", options.fieldLinkName},
             {"sourcePath", *value.sourcePath},

@@ -110,7 +110,7 @@ JSON reportSearchJSON(const DemoOptions& options) {
 
 const char* viewCaseText(ComponentData::Case kind) {
   switch (kind) {
-    case ComponentData::Case::component: return "a component to complete";
+    case ComponentData::Case::component: return "a component";
     case ComponentData::Case::report: return "a report";
     case ComponentData::Case::pivot: return "a pivot page";
     case ComponentData::Case::page: return "a page";
@@ -314,8 +314,15 @@ int showReportPage(const DemoSession& session, const DemoOptions& options, const
   const Component& component = view.component();
   std::optional<Report> viewed = view.report();
   output.heading("View of " + reportPath(options));
-  output.line("  the server shows " + std::string(viewCaseText(view.kind())) + " of kind " +
-              std::string(caseName(component.type())));
+  if (options.trace) {
+    output.line("  the server shows " + std::string(viewCaseName(view.kind())) + " of kind " +
+                std::string(caseName(component.type())));
+  } else if (view.kind() == ComponentData::Case::component && component.mapComponentInfo()) {
+    output.line("  the server shows a map report, which asks for a position first");
+  } else {
+    output.line("  the server shows " + std::string(viewCaseText(view.kind())) + " of kind " +
+                plainWords(caseName(component.type())));
+  }
   JSON result{{"view", JSON{{"case", viewCaseName(view.kind())}, {"componentType", std::string(caseName(component.type()))}}}};
 
   // What the view says decides which options make sense.
@@ -702,9 +709,9 @@ int exportRecords(const DemoSession& session, const DemoOptions& options, DemoOu
   }
   const std::string scope = options.exportRecordIDs.empty()
                                 ? std::string("all records")
-                                : std::to_string(options.exportRecordIDs.size()) + " selected records";
+                                : countedWords(options.exportRecordIDs.size(), "selected record", "selected records");
   output.heading("Export of " + reportPath(options) + " as " + *options.exportFormat);
-  output.line("  " + scope + ": " + std::to_string(bytes.size()) + " bytes");
+  output.line("  " + scope + ": " + countedWords(bytes.size(), "byte", "bytes"));
   JSON json{{"report", options.reportLinkName},
             {"format", *options.exportFormat},
             {"records", options.exportRecordIDs},
@@ -752,7 +759,7 @@ int exportRecords(const DemoSession& session, const DemoOptions& options, DemoOu
   if (auto error = audited.error()) {
     return output.error("export (audit entry)", *error);
   }
-  output.line("  audit entry for the export of " + std::to_string(records.size()) + " records: " +
+  output.line("  audit entry for the export of " + countedWords(records.size(), "record", "records") + ": " +
               (audited.value() ? "taken" : "refused"));
   json["audit"] = JSON{{"recordCount", records.size()}, {"taken", audited.value()}};
   output.value(json);
@@ -836,7 +843,7 @@ int downloadReportFile(const DemoSession& session, const DemoOptions& options, D
       }
     }
     output.heading("File of " + reportPath(options) + ", record " + options.recordID + ", " + options.fieldLinkName);
-    output.line("  " + (file ? file->fileName() : std::string("?")) + ": " + std::to_string(bytes.size()) + " bytes, " +
+    output.line("  " + (file ? file->fileName() : std::string("?")) + ": " + countedWords(bytes.size(), "byte", "bytes") + ", " +
                 guessContentType(bytes).value_or("not an image"));
     output.line("  " + (file ? reportFileSourceText(*file, fromCache, cachedName) : std::string("?")));
     JSON json{{"report", options.reportLinkName},
@@ -987,10 +994,18 @@ int runTransition(const DemoSession& session, const DemoOptions& options, DemoOu
     const JSON tasks = customActionJSON(done.value());
     if (tasks.empty()) output.line("  The platform answered no task.");
     for (const auto& task : tasks) {
-      output.line("  Task " + task["task"].get<std::string>() + ": " +
-                  (task.contains("message") ? task["message"].get<std::string>()
-                   : task.contains("url")   ? task["url"].get<std::string>()
-                                            : task.value("headerMessage", std::string())));
+      const std::string text = task.contains("message") ? task["message"].get<std::string>()
+                               : task.contains("url")   ? task["url"].get<std::string>()
+                                                        : task.value("headerMessage", std::string());
+      if (options.trace) {
+        output.line("  Task " + task["task"].get<std::string>() + ": " + text);
+      } else if (task.contains("message")) {
+        output.line("  The platform says: " + text);
+      } else if (task.contains("url")) {
+        output.line("  It opens " + text);
+      } else {
+        output.line("  " + plainWords(task["task"].get<std::string>()) + (text.empty() ? "" : ": " + text));
+      }
     }
     output.value(JSON{{"record", record.recordID},
                       {"transition", transitionJSON(*chosen)},

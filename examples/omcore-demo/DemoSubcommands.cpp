@@ -210,7 +210,7 @@ Result<Data> fetchImage(const DemoSession& session, const std::string& url) {
 
 /// "12 345 bytes, image/png".
 std::string imageSummary(const Data& bytes) {
-  return std::to_string(bytes.size()) + " bytes, " + guessContentType(bytes).value_or("unknown kind");
+  return countedWords(bytes.size(), "byte", "bytes") + ", " + guessContentType(bytes).value_or("unknown kind");
 }
 
 JSON imageJSON(const std::string& url, const Data& bytes) {

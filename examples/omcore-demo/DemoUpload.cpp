@@ -38,7 +38,7 @@ class DemoUploadProgress final : public FormUploadResponseProtocol {
     const int percent = std::clamp(static_cast<int>(progress * 100.0f + 0.5f), 0, 100);
     const auto sent = static_cast<std::size_t>(static_cast<double>(size_) * std::clamp(progress, 0.0f, 1.0f));
     const std::string text = "uploading " + fileName + ": " + std::to_string(percent) + "% (" +
-                             std::to_string(sent) + " of " + std::to_string(size_) + " bytes)";
+                             std::to_string(sent) + " of " + countedWords(size_, "byte", "bytes") + ")";
     if (inPlace_) {
       output_.progress(text, true);
       shown_ = true;
@@ -51,7 +51,7 @@ class DemoUploadProgress final : public FormUploadResponseProtocol {
       const int reached = quarterShown_ * 25;
       output_.progress("uploading " + fileName + ": " + std::to_string(reached) + "% (" +
                            std::to_string(size_ * static_cast<std::size_t>(reached) / 100) + " of " +
-                           std::to_string(size_) + " bytes)",
+                           countedWords(size_, "byte", "bytes") + ")",
                        false);
     }
   }

@@ -45,8 +45,14 @@ demo 1 --offline offline save "${form[@]}"
 has "offline save northwind/field-service/Site_Visit_Offline failed: omcore::MintaraError::CommonError: MintaraError.CommonError.networkError(noNetwork)"
 
 demo 0 offline save "${form[@]}"
-has "app field-service works offline" "download started (Site_Visit_Offline, 3 lookup fields) on main" \
-  "download completed (Site_Visit_Offline) on main" "Kept northwind/field-service/Site_Visit_Offline offline"
+# Three downloads announced (the choices of Site and Customer, and Site's display columns for its
+# advanced search), and the count of what was stored reaches three.
+has "app field-service works offline" \
+  "download started (the lookup data of Site_Visit_Offline: 3 downloads" \
+  "download progress (the choices of a lookup field stored (1 of 3))" \
+  "download progress (the choices of a lookup field stored (2 of 3))" \
+  "download completed (the display columns of 1 advanced lookup stored with them (3 of 3))" \
+  "lookup fields: Site (advanced search), Customer" "Kept northwind/field-service/Site_Visit_Offline offline"
 count "download progress" 2
 
 demo 0 offline add "${form[@]}" --set "Title=Pump check" --set Technician=Sam --file "Photo=$photo" \
@@ -55,7 +61,8 @@ has "form opened from the platform"
 pump=$(awk '/Pump check/ && $2 == "pending" { print $1 }' <<<"$output")
 [ -n "$pump" ] || fail "no entry id for Pump check"
 demo 0 offline show "${form[@]}" "$pump"
-has "status: pending" "Photo: image " "Checks: 2 rows [Item=Door, Passed=true" "Item=Valve, Passed=false"
+has "status: pending" "Photo: image " "Checks: 2 rows [Item=Door, Passed=true" "Item=Valve, Passed=false" \
+  "Site address: empty" "Contact: empty" "Contact phone: empty"
 
 # With the network switched off the form opens from its stored definition; the server named
 # listens nowhere, so nothing could have been sent.
@@ -88,7 +95,7 @@ demo 4 offline resubmit "${form[@]}" "$refused"
 has "Refused: Some fields need a value" "Technician: Enter a value for Technician"
 
 demo 0 offline edit "${form[@]}" "$refused" --set Technician=Jonas
-has "Updated entry $refused" "$refused  failed"
+has "Updated entry $refused" "$refused  failed" "edited since it was refused; the refusal below is the platform's answer"
 demo 0 offline show "${form[@]}" "$refused"
 has "Title: No technician" "Technician: Jonas"
 demo 0 offline resubmit "${form[@]}" "$refused"
