@@ -6,10 +6,13 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "omcore/core/MintaraError.h"
 #include "omcore/form/internal/SubFormRowCells.h"
+#include "omcore/form/model/FieldValueAccess.h"
 #include "omcore/offline/OfflineFailedEntryMediaUpload.h"
 #include "testing/OfflineSyncFixture.h"
 #include "testing/ServiceTest.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
@@ -17,6 +20,7 @@ namespace {
 using testing::await;
 using testing::CannedReply;
 using testing::CannedRequest;
+using testing::dataOf;
 using testing::Reply;
 using testing::uploaded;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "omcore/platform/Error.h"
 #include "omcore/platform/internal/SealNonceSource.h"
 
 namespace omcore {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/form/model/FieldValueSetters.h"

@@ -6,6 +6,7 @@
 #include <climits>
 #include <functional>
 #include <set>
+#include <nlohmann/json.hpp>
 
 #include "omcore/core/Date.h"
 #include "omcore/core/ParsingError.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "omcore/page/OpenUrlParser.h"
+#include "omcore/platform/Error.h"
 
 namespace omcore {
 namespace {
