@@ -98,4 +98,8 @@ function(omcore_add_test_pch_owner)
   target_link_libraries(omcore_test_pch PRIVATE omcore_test_pch_flags)
   target_precompile_headers(omcore_test_pch PRIVATE ${OMCORE_TEST_PCH_HEADERS})
   omcore_test_code(omcore_test_pch)
+  # The header precompiles the library's own headers by absolute path, so it belongs to one
+  # checkout; ccache (which maps paths under its base folder to relative ones) could hand another
+  # checkout's header to this one. It is compiled without ccache.
+  set_target_properties(omcore_test_pch PROPERTIES CXX_COMPILER_LAUNCHER "")
 endfunction()
