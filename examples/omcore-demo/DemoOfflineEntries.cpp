@@ -226,16 +226,23 @@ struct StoredEntry {
   std::optional<FailureResponse> failure;
 };
 
+bool isNotKeptOffline(const Error& error) {
+  return error.is<OfflineError>() && error.as<OfflineError>() == OfflineError::noRecordFound;
+}
+
+/// "run `offline save W APP FORM` first": what makes a form keep entries.
+std::string saveItFirst(const FormInfo& info) {
+  return "run `offline save " + info.workSpaceName() + " " + info.appLinkName() + " " + info.linkName() + "` first";
+}
+
 /// The form's stored entries, each with its kept failure.
 std::variant<std::vector<StoredEntry>, int> storedEntries(const DemoSession& session, const FormInfo& info,
                                                           const std::string& step, DemoOutput& output) {
   auto report = awaitPromise<OfflineReport>(session, [&] { return OfflineServices::fetchOfflineReport(info); });
   if (auto error = report.error()) {
     // The library keeps entries only for a form kept offline, whose stored row it looks for first.
-    if (error->is<OfflineError>() && error->as<OfflineError>() == OfflineError::noRecordFound) {
-      return output.fail(exitUnexpectedAnswer, step + ": " + info.linkName() + " is not kept offline; run `offline save " +
-                                                   info.workSpaceName() + " " + info.appLinkName() + " " +
-                                                   info.linkName() + "` first");
+    if (isNotKeptOffline(*error)) {
+      return output.fail(exitUnexpectedAnswer, step + ": " + info.linkName() + " is not kept offline; " + saveItFirst(info));
     }
     return output.error(step, *error);
   }
@@ -474,7 +481,16 @@ int offlineAdd(const DemoSession& session, const DemoOptions& options, DemoOutpu
   if (const int* status = std::get_if<int>(&entered)) return *status;
   auto stored =
       awaitPromise<SubmitResponse>(session, [&] { return OfflineServices::submitForm(std::get<Form>(entered)); });
-  if (auto error = stored.error()) return output.error(step, *error);
+  if (auto error = stored.error()) {
+    // Registered with its definition but without a store for entries (offline-lookup or
+    // offline-forms --save keep only that): the library refuses the entry before writing anything.
+    if (isNotKeptOffline(*error)) {
+      return output.fail(exitUnexpectedAnswer, step + ": " + info.linkName() +
+                                                   " has no store for entries (only `offline save` makes one); " +
+                                                   saveItFirst(info));
+    }
+    return output.error(step, *error);
+  }
 
   JSON result{{"form", path}, {"opened", options.offline ? "stored definition" : "platform"}};
   if (int status = printEntries(session, options, output, result); status != exitSuccess)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The offline subcommands end to end against one sample-platform program and one data folder:
+# New_Job registered for its lookup data alone, which keeps no entries (an entry refused plainly);
 # Site_Visit_Offline kept offline with its lookup data, three entries stored (one with a photo and
 # two Checks rows, one stored with the network switched off, one without its mandatory
 # Technician; "offline forms" and "offline-forms" count them alike), sent in one synchronisation (two accepted, one refused with its field error), the
@@ -39,6 +40,24 @@ stored_entries_agree() {
   [ "$listed" = "$1" ] || fail "offline forms gives $path ${listed:-no} entries, not $1"
   [ "$kept" = "$1" ] || fail "offline-forms gives $path ${kept:-no} stored entries, not $1"
 }
+
+# A form registered for its lookup data alone (offline-lookup keeps New_Job's Site options) has no
+# store for entries: it lists none, the catalogue counts it with none, and an entry is refused
+# plainly (exit 4), nothing stored; removing it leaves nothing behind.
+job=(northwind field-service New_Job)
+demo 0 offline-lookup "${job[@]}" Site
+has "5 options stored"
+demo 0 offline list "${job[@]}"
+has "Entries of northwind/field-service/New_Job" "  none"
+demo 0 offline forms
+has "northwind/field-service/New_Job (New Job): 0 pending, 0 failed"
+demo 4 offline add "${job[@]}" --set Title=Pump
+has "offline add northwind/field-service/New_Job: New_Job has no store for entries" \
+  "run \`offline save northwind field-service New_Job\` first"
+demo 0 offline remove "${job[@]}"
+has "Removed form northwind/field-service/New_Job from offline use"
+demo 0 offline forms
+has "  none"
 
 # Without a network the library refuses to keep the form offline: its typed error, exit 1.
 demo 1 --offline offline save "${form[@]}"

@@ -88,7 +88,8 @@ struct OMCORE_API OfflineServices {
 
   /// Stores the form's current values as a new pending entry (one exclusive transaction), fulfils
   /// with the empty success reply, then posts "OfflineEntriesChanged". Rejects with the store's
-  /// error (a form whose definition was never saved offline has no entry table), posting nothing.
+  /// error, posting nothing: `OfflineError::noRecordFound` for a form whose entry tables were never
+  /// made (its definition not saved offline with them, e.g. registered for its lookup data alone).
   static Promise<SubmitResponse> submitForm(const Form& form);
 
   /// Rewrites the stored entry from the form's current values, its subform rows included; its
@@ -121,7 +122,8 @@ struct OMCORE_API OfflineServices {
   /// and nothing more: the running one ends with its own two notifications.
   static void syncOfflineRecords();
 
-  /// The stored form (`fetchOfflineForm`) with every entry stored for it, pending and failed.
+  /// The stored form (`fetchOfflineForm`) with every entry stored for it, pending and failed (none
+  /// for a form whose entry tables were never made).
   static Promise<OfflineReport> fetchOfflineReport(const FormInfo& for_);
 
   /// The pending entries of all apps.

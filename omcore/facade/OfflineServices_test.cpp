@@ -23,7 +23,6 @@
 #include "omcore/platform/Reachability.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/OfflineRecordActionTable.h"
-#include "omcore/storage/SQLiteError.h"
 #include "testing/ChangeSetChecks.h"
 #include "testing/Latch.h"
 #include "testing/OfflineSyncFixture.h"
@@ -228,7 +227,8 @@ TEST_F(OfflineServicesTest, SubmitFormOfAFormNeverSavedOfflineRejectsAndPostsNot
   const Form never = testing::offlineEntryForm({}, "acme", "crm", "never");
   const auto error = awaitError(OfflineServices::submitForm(testing::offlineEntry(never, "lost")));
   ASSERT_TRUE(error);
-  EXPECT_TRUE(error->is<SQLiteError>()) << error->description();
+  // Not the database's "no such table": the form must be saved offline first.
+  EXPECT_EQ(*error, Error(OfflineError::noRecordFound)) << error->description();
   EXPECT_TRUE(heard.afterQueuedWork().empty());
   EXPECT_TRUE(server->requests().empty());
   EXPECT_EQ(await(OfflineServices::fetchOfflineEntriesCount()), 0);

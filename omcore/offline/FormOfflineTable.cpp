@@ -14,6 +14,7 @@
 
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/OfflineError.h"
 #include "omcore/form/model/CompositeFieldValues.h"
 #include "omcore/form/model/CompositeFields.h"
 #include "omcore/form/model/FieldValueSetters.h"
@@ -127,18 +128,21 @@ detail::TableOwner formOwner(const Form& form) {
 
 /// Refuses, before anything is written, to write entries into a table that is not a form's entry
 /// table: one of the library's, another component's, or one the library did not make. With an
-/// owner, the table must be that form's own.
+/// owner, the table must be that form's own. A form whose entry table was never made (its
+/// definition was not saved offline with its tables: registered for its lookup data alone, or its
+/// tables dropped) is `OfflineError::noRecordFound`, so the caller hears that the form must be
+/// saved offline first rather than the database's "no such table".
 void requireEntryTable(SQLiteConnection& db, const std::string& table, const std::optional<detail::TableOwner>& owner) {
   const Error refusal = detail::formTableTaken(table);
   if (owner) {
     detail::GeneratedTableOwners::check(db, table, detail::GeneratedTableKind::formEntries, *owner, refusal);
-    return;
-  }
-  if (const auto recorded = detail::GeneratedTableOwners::find(db, table)) {
+  } else if (const auto recorded = detail::GeneratedTableOwners::find(db, table)) {
     detail::GeneratedTableOwners::check(db, table, detail::GeneratedTableKind::formEntries, recorded->owner, refusal);
-    return;
+  } else if (db.tableExists(table) || detail::GeneratedTableNames::isLibraryTable(table)) {
+    throw refusal;
   }
-  if (db.tableExists(table) || detail::GeneratedTableNames::isLibraryTable(table)) throw refusal;
+  // Past the checks a recorded table is the form's own; one not recorded is not there.
+  if (!detail::GeneratedTableOwners::find(db, table) || !db.tableExists(table)) throw Error(OfflineError::noRecordFound);
 }
 
 bool isStoredKind(FieldType type) {
@@ -969,6 +973,8 @@ OfflineRecord FormOfflineTable::offlineRecord(const std::optional<std::string>& 
 std::vector<OfflineRecord> FormOfflineTable::fetchOfflineRecords(const std::string& tablename,
                                                                  const std::vector<Field>& fields) const {
   std::vector<OfflineRecord> records;
+  // A form whose entry table was never made (registered for its lookup data alone) has no entries.
+  if (!manager_->db().tableExists(tablename)) return records;
   for (const SQLRow& row : manager_->db().select(tablename)) records.push_back(offlineRecord(tablename, row, fields));
   return records;
 }

@@ -112,16 +112,17 @@ class OMCORE_API FormOfflineTable {
   /// row, the child rows (rows to be deleted are not stored) and the status row in one exclusive
   /// transaction. Fulfils with the entry's id; rejects, leaving no row and no file of the entry,
   /// when a file cannot be written or a statement fails, or a password cannot be sealed (no usable
-  /// key: `SettingError::unusableKey`; `SealError`).
+  /// key: `SettingError::unusableKey`; `SealError`). A form whose entry table was never made (its
+  /// definition not saved offline with its tables) rejects with `OfflineError::noRecordFound`.
   Promise<std::string> insertRecord(const Form& for_) const;
   /// Rewrites a stored entry from `fields` (the form's top-level fields): its field columns and
   /// its child rows, in one exclusive transaction; the status row and the stored location stay.
   /// Files that only the old values named are removed after the commit. An id without a row
-  /// changes nothing.
+  /// changes nothing; a table that was never made rejects with `OfflineError::noRecordFound`.
   Promise<void> updateRecord(const std::string& recordID, const std::string& forTable,
                              const std::vector<Field>& fields) const;
   /// Deletes the entry: child rows, main row and status row in one exclusive transaction, then
-  /// its files.
+  /// its files. A form whose entry table was never made rejects with `OfflineError::noRecordFound`.
   Promise<void> deleteRecord(const std::string& recordID, const Form& in) const;
 
   // ------------------------------------------------------------------------------------------
@@ -162,8 +163,9 @@ class OMCORE_API FormOfflineTable {
   // ------------------------------------------------------------------------------------------
   // Reading stored entries (on the manager's synchronous connection, values bound).
 
-  /// Every entry of the table as a display record, in the table's order. Throws the database's
-  /// errors (a column the table lacks included); one bad row ends the read.
+  /// Every entry of the table as a display record, in the table's order; none when the table was
+  /// never made. Throws the database's errors (a column the table lacks included); one bad row
+  /// ends the read.
   std::vector<OfflineRecord> fetchOfflineRecords(const std::string& tablename, const std::vector<Field>& fields) const;
   /// One display record of a row: one value per field shown on a report (subform rows as records),
   /// keyed by link name, named by display name. `tableName` finds the child tables; nothing for a

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/OfflineError.h"
 #include "omcore/form/model/FieldValueAccess.h"
@@ -316,6 +317,33 @@ TEST_F(FormOfflineTableTest, AFailedStoreLeavesNoRowAndNoFile) {
   EXPECT_THAT(rows(kMain), IsEmpty());
   EXPECT_THAT(statusRows(), IsEmpty());
   EXPECT_EQ(fileText(mediaFolder()), "not a folder");
+}
+
+TEST_F(FormOfflineTableTest, AFormRegisteredWithoutItsEntryTablesIsRefusedAsNotKeptOffline) {
+  // Registered with its definition as a lookup-data download alone does it: no entry tables.
+  Form form = offlineEntryWith(offlineEntryForm(), "Photo", InputValues::imageFieldValue(image("bytes", "a.png")));
+  form = withRows(form, {"one"}, true);
+  ASSERT_TRUE(updateComponentMeta(manager, dataOf("{\"meta\":{}}"), form.component()));
+  await(addComponentForOffline(manager, form.component(), "", "{\"meta\":{}}"));
+  ASSERT_FALSE(manager->db().tableExists(kMain));
+
+  // It has no entries to read, and none can be stored, rewritten or deleted.
+  EXPECT_THAT(store().fetchOfflineRecords(kMain, form.fields().toVector()), IsEmpty());
+  const Error notKept(OfflineError::noRecordFound);
+  EXPECT_EQ(awaitError(store().insertRecord(form)), notKept);
+  EXPECT_EQ(awaitError(store().updateRecord("SOME-ID", kMain, form.fields().toVector())), notKept);
+  EXPECT_EQ(awaitError(store().deleteRecord("SOME-ID", form)), notKept);
+  EXPECT_FALSE(manager->db().tableExists(kMain));
+  EXPECT_THAT(statusRows(), IsEmpty());
+  EXPECT_TRUE(!fs::exists(mediaFolder()) || fs::is_empty(mediaFolder()));
+
+  // Once its definition is saved offline with its tables, the same entry is stored.
+  ASSERT_TRUE(await(store().saveFormMetaForOffline(dataOf("{\"meta\":{}}"), form)));
+  const std::string id = await(store().insertRecord(form));
+  ASSERT_EQ(rows(kMain).size(), 1u);
+  EXPECT_EQ(rows(kMain)[0].get<std::string>("om_record_id"), id);
+  EXPECT_EQ(rows(kChild).size(), 1u);
+  EXPECT_EQ(statusRows().size(), 1u);
 }
 
 TEST_F(FormOfflineTableTest, RowsToBeDeletedAreNotStored) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "omcore/app/FormInfo.h"
 #include "omcore/app/ReportInfo.h"
@@ -66,6 +68,12 @@ TEST_F(SamplePlatformForms, NewJobOpensWithItsRulesAndOnLoadScript) {
     EXPECT_TRUE(hidden(form, "Closed_On"));  // the rule for open jobs
     EXPECT_EQ(text(form, "Checklist"), "Sign in at the site office; ");  // the on-load script
     EXPECT_TRUE(form.alertMessages.empty());
+    // Submit, Reset and Estimate (a button that runs its script), each of its own kind.
+    std::vector<std::pair<std::string, ButtonType>> buttons;
+    for (const Button& button : form.buttons) buttons.emplace_back(button.linkName(), button.buttonType());
+    EXPECT_THAT(buttons, ::testing::ElementsAre(std::pair<std::string, ButtonType>{"submit", ButtonType::submit},
+                                                std::pair<std::string, ButtonType>{"reset", ButtonType::reset},
+                                                std::pair<std::string, ButtonType>{"Estimate", ButtonType::button}));
   }
   EXPECT_EQ(screen->callsOffMain(), 0);
   EXPECT_EQ(screen->currentFormCalls(), 1);
