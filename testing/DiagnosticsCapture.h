@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +43,13 @@ class DiagnosticsCapture {
     return seen_;
   }
 
-  /// The messages from `origin`, in the order they arrived.
-  std::vector<std::string> messages(std::string_view origin) const {
+  /// The messages from `origin` (at `level` when one is given), in the order they arrived.
+  std::vector<std::string> messages(std::string_view origin,
+                                    std::optional<Diagnostic::Level> level = std::nullopt) const {
     std::vector<std::string> found;
     std::lock_guard lock(mutex_);
     for (const auto& diagnostic : seen_) {
-      if (diagnostic.origin == origin) found.push_back(diagnostic.message);
+      if (diagnostic.origin == origin && (!level || diagnostic.level == *level)) found.push_back(diagnostic.message);
     }
     return found;
   }

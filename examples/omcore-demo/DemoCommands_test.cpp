@@ -542,20 +542,19 @@ TEST(DemoCommands, ASetUpFailureIsSaidOnce) {
   }
 }
 
-// The library's note that a notification call lacks an app's context says what is missing and why,
-// when --verbose asks for the library's warnings; a run that works shows none without it.
-TEST(DemoCommands, TheAppContextNoteSaysWhatIsMissingAndWhy) {
-  DemoRun quiet = runWith({"notifications", "--unread"});
-  ASSERT_EQ(quiet.status, exitSuccess) << quiet.err;
-  EXPECT_THAT(quiet.err, Not(HasSubstr("the library notes")));
-  DemoRun without = runWith({"--verbose", "notifications", "--unread"});
-  ASSERT_EQ(without.status, exitSuccess) << without.err;
-  EXPECT_THAT(without.err, HasSubstr("the library notes (notifications): Please do provide AppContext model\n"
-                                     "  missing: an app's context (AppContext), since no --app W/APP was given; the "
-                                     "list holds the notifications of every app\n"));
-  DemoRun with = runWith({"notifications", "--app", "northwind/field-service"});
-  ASSERT_EQ(with.status, exitSuccess) << with.err;
-  EXPECT_THAT(with.err, Not(HasSubstr("AppContext")));
+// Notifications without an app are every app's: a supported call, of which the library warns of
+// nothing, not even when --verbose asks for its warnings.
+TEST(DemoCommands, NotificationsWithoutAnAppWarnOfNothing) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"notifications", "--unread"},
+        std::vector<std::string>{"--verbose", "notifications", "--unread"},
+        std::vector<std::string>{"--verbose", "notifications", "--app", "northwind/field-service"}}) {
+    const std::string label = ::testing::PrintToString(arguments);
+    DemoRun run = runWith(arguments);
+    ASSERT_EQ(run.status, exitSuccess) << label << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("the library notes"))) << label << run.err;
+    EXPECT_THAT(run.err, Not(HasSubstr("AppContext"))) << label << run.err;
+  }
 }
 
 // A report whose view does not read as a report: the demo fetches the page that names what does

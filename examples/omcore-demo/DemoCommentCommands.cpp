@@ -159,6 +159,10 @@ int runComments(const DemoSession& session, const DemoOptions& options, DemoOutp
 }
 
 int runCommentAdd(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
+  // A platform may take a comment on a record it does not hold and answer success (the sample
+  // platform opens a thread for it): the report is asked for the record first, and nothing is sent
+  // when it is not there.
+  if (auto status = demoRecordNotThere(session, options, "comment-add", output)) return *status;
   const auto service = commentsService(options);
   auto added = awaitPromise<CommentSuccessResponse>(
       session, [&] { return service.addComment(options.recordID, options.commentText, options.commentReplyTo); });

@@ -135,24 +135,14 @@ void DemoOutput::finish(int status) {
 }
 
 void DemoOutput::writeNote(const Diagnostic& diagnostic) {
-  const auto explained = explanations_.find(diagnostic.origin);
-  const std::string explanation = explained == explanations_.end() ? std::string() : explained->second;
   if (json_) {
-    err_ << JSON{{"note", JSON{{"origin", diagnostic.origin},
-                               {"message", diagnostic.message},
-                               {"explanation", explanation.empty() ? JSON(nullptr) : JSON(explanation)}}}}
-                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+    err_ << JSON{{"note", JSON{{"origin", diagnostic.origin}, {"message", diagnostic.message}}}}.dump(
+                -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
          << '\n';
   } else {
     err_ << "omcore-demo: the library notes (" << diagnostic.origin << "): " << diagnostic.message << '\n';
-    if (!explanation.empty()) err_ << "  " << explanation << '\n';
   }
   err_.flush();
-}
-
-void DemoOutput::explainNotes(const std::string& origin, const std::string& explanation) {
-  std::lock_guard lock(mutex_);
-  explanations_[origin] = explanation;
 }
 
 void DemoOutput::holdNotes() {

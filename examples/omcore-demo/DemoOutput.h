@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -86,14 +85,11 @@ class DemoOutput {
   int usageError(const std::string& reason);
 
   /// A note of the library (its diagnostics sink): a warning is printed as
-  /// "omcore-demo: the library notes (<origin>): <message>", followed by the explanation the demo
-  /// gave for notes of that origin; a trace is dropped. While notes are held they are kept instead;
-  /// without `verbose` they are kept until `finish`.
+  /// "omcore-demo: the library notes (<origin>): <message>"; a trace is dropped. While notes are
+  /// held they are kept instead; without `verbose` they are kept until `finish`.
   void note(const Diagnostic& diagnostic);
   /// The command ended with `status`: the notes kept back are printed when it failed, else dropped.
   void finish(int status);
-  /// What the demo tells about notes of `origin` from now on: what is missing and why.
-  void explainNotes(const std::string& origin, const std::string& explanation);
   /// Holds the notes from now on (while a step runs whose failure says it all).
   void holdNotes();
   /// Ends holding: the held notes are printed when `print`, else dropped.
@@ -109,11 +105,10 @@ class DemoOutput {
   std::ostream& err_;
   bool json_;
   bool verbose_;
-  std::mutex mutex_;  // the error stream, the held and kept notes and the explanations
+  std::mutex mutex_;  // the error stream, the held and kept notes
   bool holding_ = false;
   std::vector<Diagnostic> held_;
   std::vector<Diagnostic> keptUntilFinish_;  // without verbose: printed only if the command fails
-  std::map<std::string, std::string> explanations_;
   std::optional<std::string> noNetworkAdvice_;  // set before any request, read on the main thread
 };
 

@@ -189,14 +189,9 @@ Result<UserInfo> fetchUser(const DemoSession& session) {
       [](ResultCompletion<UserInfo> done) { OMAPIService::fetchUserInfo(true, std::move(done)); });
 }
 
+/// Without an app's context the list holds the notifications of every app.
 Result<OMNotificationList> fetchNotifications(const DemoSession& session, const std::optional<AppContext>& context,
-                                              bool unreadOnly, DemoOutput& output) {
-  // Without an app's context the library notes that it wants one; the demo says what that means.
-  if (!context) {
-    output.explainNotes("notifications",
-                        "missing: an app's context (AppContext), since no --app W/APP was given; the list holds the "
-                        "notifications of every app");
-  }
+                                              bool unreadOnly) {
   return session.await<OMNotificationList>([&](ResultCompletion<OMNotificationList> done) {
     OMAPIService::fetchNewNotifications(context, std::nullopt, unreadOnly, std::nullopt, std::move(done));
   });
@@ -246,7 +241,7 @@ int runNotifications(const DemoSession& session, const DemoOptions& options, Dem
     context = found.value();
     title += " of " + *options.notificationAppWorkspace + "/" + *options.notificationAppLinkName;
   }
-  auto result = fetchNotifications(session, context, options.unreadOnly, output);
+  auto result = fetchNotifications(session, context, options.unreadOnly);
   if (auto error = result.error()) {
     return output.error("notifications", *error);
   }
@@ -429,7 +424,7 @@ int runTour(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   printUser(user.value(), output);
   tour["user"] = toJSON(user.value());
 
-  auto unread = fetchNotifications(session, std::nullopt, true, output);
+  auto unread = fetchNotifications(session, std::nullopt, true);
   if (auto error = unread.error()) {
     return output.error("notifications", *error);
   }

@@ -64,6 +64,9 @@ not_there "lookup-search: northwind/field-service/New_Job has no advanced-lookup
 not_there "approvals: not there: There is no application nope in the workspace northwind" approvals northwind nope
 not_there "approval: northwind/field-service has no approval 999 of record 4100001 in form Work_Order" approval "${app[@]}" Work_Order 4100001 999
 not_there "has no approval 999 of record 4100001 in form Work_Order" approve "${app[@]}" Work_Order 4100001 999
+# The add sends nothing: the record's thread stays empty, so the comments case after it still finds
+# no record.
+not_there "comment-add: no record 9999999 in All_Jobs" comment-add "${app[@]}" All_Jobs 9999999 "Parts ordered"
 not_there "comments: no record 9999999 in All_Jobs" comments "${app[@]}" All_Jobs 9999999
 not_there "comment-delete: no comment 9999 on record 4100001 of All_Jobs" comment-delete "${app[@]}" All_Jobs 4100001 9999
 not_there "connections: no connection nope in northwind/field-service" connections "${app[@]}" nope

@@ -28,8 +28,9 @@ class OMCORE_API APNSGetCountAPIService {
  public:
   using ResultType = std::string;
 
-  /// GET with the app-context query items (without a context "Please do provide AppContext !!" is
-  /// printed and the query is empty); no language items; the host's environment selection applies.
+  /// GET with the app-context query items (without a context the query is empty, the count of
+  /// every app's, and "Please do provide AppContext !!" is a debug trace); no language items; the
+  /// host's environment selection applies.
   explicit APNSGetCountAPIService(std::optional<AppContext> with);
 
   Promise<std::string> execute() const;

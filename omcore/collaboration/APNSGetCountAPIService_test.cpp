@@ -1,6 +1,5 @@
 #include "omcore/collaboration/APNSGetCountAPIService.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "omcore/core/MintaraError.h"
@@ -29,11 +28,9 @@ TEST_F(NotificationCountTest, SendsTheContextAndReadsTheCount) {
   EXPECT_TRUE(request.body.empty());
 }
 
-TEST_F(NotificationCountTest, WithoutAContextTheQueryIsEmptyAndALineIsPrinted) {
+TEST_F(NotificationCountTest, WithoutAContextTheQueryIsEmpty) {
   server->on("GET", "/api/v2/notifications/count", Reply::json(200, R"({"result":{"count":"12"}})"));
-  ::testing::internal::CaptureStderr();
   APNSGetCountAPIService service(std::nullopt);
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("Please do provide AppContext !!\n"));
   EXPECT_EQ(testing::settle(service.execute()), Result<std::string>::success("12"));
   EXPECT_EQ(onlyRequest().target, "/api/v2/notifications/count");
 }

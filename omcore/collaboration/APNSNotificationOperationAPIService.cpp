@@ -27,7 +27,8 @@ JSON operationBody(const std::optional<AppContext>& context, Action action,
   if (context) {
     detail::addAppContextKeys(data, *context, AppConstants::isForCustomers());
   } else {
-    detail::warn("notifications", "Please do provide AppContext !!");
+    // Without an app the operation applies to every app's notifications: a trace, no warning.
+    detail::trace("notifications", "Please do provide AppContext !!");
   }
   JSON body = JSON::object();
   body["data"] = std::move(data);

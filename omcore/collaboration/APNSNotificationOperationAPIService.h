@@ -23,7 +23,8 @@ class OMCORE_API APNSNotificationOperationAPIService {
   /// "notification_ids" (only when ids are given: no ids means every notification of the
   /// context), "is_read" (true or false for the marks, none for delete), then the context's
   /// "application_id", "scope_id" (a number) and, in an app for portal customers, "appLinkName",
-  /// each only when present. Without a context "Please do provide AppContext !!" is printed.
+  /// each only when present. Without a context (every app's notifications) "Please do provide
+  /// AppContext !!" is a debug trace.
   APNSNotificationOperationAPIService(std::optional<AppContext> with, APNSNotificationAction type,
                                       std::optional<std::vector<std::string>> notificationIDs);
 

@@ -1,6 +1,5 @@
 #include "omcore/collaboration/APNSNotificationOperationAPIService.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -90,14 +89,6 @@ TEST_F(NotificationOperationTest, APortalAppAddsTheAppLinkName) {
   auto delivery = run(operation(AppContext{"a", 1, "sales"}, Action::markAsRead, std::nullopt));
   EXPECT_EQ(delivery.result, Result<std::string>::success("done"));
   EXPECT_EQ(onlyRequest().bodyString(), R"({"data":{"is_read":true,"application_id":"a","scope_id":1,"appLinkName":"sales"}})");
-}
-
-TEST_F(NotificationOperationTest, WithoutAContextALineIsPrinted) {
-  ::testing::internal::CaptureStderr();
-  APNSNotificationOperationAPIService service(
-      std::nullopt, APNSNotificationOperationAPIService::APNSNotificationAction::markAsRead, std::nullopt);
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("Please do provide AppContext !!\n"));
-  EXPECT_EQ(service.customUrlRequest.httpMethod, HTTPMethod::patch);
 }
 
 TEST_F(NotificationOperationTest, AReplyWithoutATextStatusFails) {

@@ -39,8 +39,8 @@ class OMCORE_API APNSRedirectionAPIService {
   using ResultType = OMNotificationRedirection;
 
   /// GET with the query items "notification_id", then the app-context items (without a context
-  /// "Please do provide AppContext model!!" is printed and only the id is sent); no language items;
-  /// always production (no "environment" header).
+  /// only the id is sent and "Please do provide AppContext model!!" is a debug trace); no language
+  /// items; always production (no "environment" header).
   APNSRedirectionAPIService(std::optional<AppContext> with, std::string notificationID,
                             OMNotification::Category category);
 

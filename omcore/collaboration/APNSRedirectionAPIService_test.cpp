@@ -1,6 +1,5 @@
 #include "omcore/collaboration/APNSRedirectionAPIService.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "omcore/app/ComponentType.h"
@@ -139,10 +138,7 @@ TEST_F(RedirectionServiceTest, SendsTheIdAndContextAndReadsTheTarget) {
 
 TEST_F(RedirectionServiceTest, WithoutAContextOnlyTheIdIsSent) {
   server->on("GET", "/api/v2/notifications/details", Reply::json(200, R"({"code":2930,"message":"Gone"})"));
-  ::testing::internal::CaptureStderr();
   APNSRedirectionAPIService service(std::nullopt, "n1", Category::workflow);
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-              ::testing::HasSubstr("Please do provide AppContext model!!\n"));
   EXPECT_EQ(testing::settle(service.execute()).error(), std::optional<Error>(NotificationError::serverError("Gone")));
   EXPECT_EQ(onlyRequest().target, "/api/v2/notifications/details?notification_id=n1");
 }

@@ -12,7 +12,9 @@ namespace omcore::detail {
 void appendAppContextParameters(Parameters& parameters, const std::optional<AppContext>& context,
                                 std::string_view missingContextLine) {
   if (!context) {
-    warn("notifications", std::string(missingContextLine));
+    // A call without an app is one for every app (all notifications, their count, ...): nothing
+    // to warn of, a trace for a host that keeps them.
+    trace("notifications", std::string(missingContextLine));
     return;
   }
   parameters.set(NewAPNSAPIParamKeys::channel, kNotificationChannel);

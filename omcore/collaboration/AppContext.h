@@ -43,8 +43,8 @@ inline constexpr const char* kNotificationChannel = "3";
 /// Appends the query items of `context` to `parameters`, in this order: "channel" = "3",
 /// "application_id" (an item without a value when absent, which the query leaves out), "scope_id"
 /// as decimal text when present, and, in an app for portal customers only, "appLinkName" (again
-/// left out when absent). Without a context it hands `missingContextLine` to the diagnostics (a
-/// warning) and adds nothing.
+/// left out when absent). Without a context it adds nothing and hands `missingContextLine` to the
+/// diagnostics as a debug trace: the call is then one for every app, which is no fault.
 void appendAppContextParameters(Parameters& parameters, const std::optional<AppContext>& context,
                                 std::string_view missingContextLine);
 

@@ -28,8 +28,9 @@ class OMCORE_API NotificationListAPIService {
 
   /// Builds the GET request at once. Query items in order: "filter_value", "filter_type" and
   /// "last_notification_id", each only when given, then the app-context items (see
-  /// `detail::appendAppContextParameters`; without a context "Please do provide AppContext model" is
-  /// printed and none are added). No language items; the host's environment selection applies.
+  /// `detail::appendAppContextParameters`; without a context none are added, the list is every
+  /// app's, and "Please do provide AppContext model" is a debug trace). No language items; the
+  /// host's environment selection applies.
   NotificationListAPIService(std::optional<AppContext> with, std::optional<std::string> lastNotificationID,
                              std::optional<std::string> filterType, std::optional<std::string> filterValue);
 

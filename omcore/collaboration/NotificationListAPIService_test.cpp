@@ -1,6 +1,5 @@
 #include "omcore/collaboration/NotificationListAPIService.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "omcore/core/MintaraError.h"
@@ -112,18 +111,12 @@ TEST_F(NotificationListAPIServiceTest, APortalAppAlsoSendsTheAppLinkName) {
   EXPECT_EQ(requests[1].target, "/api/v2/notifications?channel=3&application_id=app-1&scope_id=12");
 }
 
-TEST_F(NotificationListAPIServiceTest, WithoutAContextALineIsPrintedAndTheRequestStillGoesOut) {
+TEST_F(NotificationListAPIServiceTest, WithoutAContextTheRequestGoesOutWithoutTheContextsItems) {
   server->on("GET", "/api/v2/notifications", Reply::json(200, R"({"notifications":[],"meta":{"is_saturated":true}})"));
-  ::testing::internal::CaptureStderr();
   NotificationListAPIService service(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("Please do provide AppContext model\n"));
   auto result = testing::settle(service.execute());
   EXPECT_EQ(result, Result<OMNotificationList>::success(OMNotificationList{true, {}}));
   EXPECT_EQ(onlyRequest().target, "/api/v2/notifications");
-
-  ::testing::internal::CaptureStderr();
-  NotificationListAPIService withContext(fullContext, std::nullopt, std::nullopt, std::nullopt);
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::Not(::testing::HasSubstr("AppContext")));
 }
 
 TEST_F(NotificationListAPIServiceTest, FailuresReachTheCallerUnchanged) {

@@ -10,14 +10,15 @@
 namespace omcore {
 
 /// A message the library has for the host's developers, never for its users: a failure that no
-/// caller hears of otherwise, advice about a call, or a trace of what the database does. It never
+/// caller hears of otherwise, or a trace of what the library does. It never
 /// holds a token, a password or a value read from or bound into the database.
 struct OMCORE_API Diagnostic {
   enum class Level {
-    /// A trace for developers: the database's statements, its table and metadata steps.
+    /// A trace for developers: the database's statements, its table and metadata steps, what a
+    /// request leaves out (a notification call made for every app, without an app's context).
     debug,
     /// Something went wrong that no caller is told of (a failed write, an exception that nobody
-    /// caught), or advice about a call (a request made without the context it needs).
+    /// caught, a draft's JSON text that is broken). A call that works raises none.
     warning,
   };
 

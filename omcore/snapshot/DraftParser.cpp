@@ -40,13 +40,23 @@ std::optional<std::int64_t> draftReplyCode(const JSON& reply) {
   return std::nullopt;
 }
 
-/// The text of a JSON value read once more: nothing (reported) when it is no JSON.
-/// Most texts of a draft are plain texts that are tried as JSON first, so a failure is common and
-/// costs no exception. Nothing of the text goes into the report: it may be a user's value.
-std::optional<JSON> readDraftJSON(std::string_view text) {
+/// Whether a text that is no JSON was meant as JSON: it opens an object or a list (after JSON's
+/// white space). Anything else is a plain value (a drop-down's option, a path, a name), which a
+/// draft holds as often as JSON and which is no fault.
+bool looksLikeJSON(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
+}
+
+/// The text of a JSON value read once more: nothing when it is no JSON, reported (naming `what`)
+/// when it was meant as JSON. Most texts of a draft are plain texts that are tried as JSON first,
+/// so a failure is common and costs no exception. Nothing of the text goes into the report: it may
+/// be a user's value.
+std::optional<JSON> readDraftJSON(std::string_view text, std::string_view what) {
   JSON json = JSON::parse(text, nullptr, false);
-  if (json.is_discarded()) return std::nullopt;
-  return json;
+  if (!json.is_discarded()) return json;
+  if (looksLikeJSON(text)) report(std::string(what) + " does not read as JSON");
+  return std::nullopt;
 }
 
 bool readEntryFlag(const JSON& object, std::string_view key) {
@@ -87,9 +97,7 @@ std::optional<std::vector<DraftParser::TextMap>> textMapListOf(const JSON& value
   return maps;
 }
 
-DraftText::DraftText(std::string_view text, std::string_view what) : json_(readDraftJSON(text)), what_(what) {
-  if (!json_ && !text.empty()) report(what_ + " does not read as JSON");
-}
+DraftText::DraftText(std::string_view text, std::string_view what) : json_(readDraftJSON(text, what)), what_(what) {}
 
 std::optional<std::string> DraftText::text() const {
   if (!json_ || !json_->is_string()) return std::nullopt;
@@ -262,12 +270,8 @@ void DraftParser::modify(WorkFlowChangeSet& workFlowChangeSet, Form& inForm, Fie
 }
 
 std::optional<JSON> DraftParser::convertToDictionary(std::string_view text) {
-  auto json = detail::drafts::readDraftJSON(text);
-  if (!json) {
-    detail::drafts::report("a text does not read as JSON");
-    return std::nullopt;
-  }
-  if (!json->is_object()) return std::nullopt;
+  auto json = detail::drafts::readDraftJSON(text, "a text");
+  if (!json || !json->is_object()) return std::nullopt;
   return json;
 }
 

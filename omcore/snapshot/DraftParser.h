@@ -86,7 +86,8 @@ class OMCORE_API DraftParser {
   static void modify(WorkFlowChangeSet& workFlowChangeSet, Form& inForm, Field& fieldWithNewRecordValue,
                      std::string_view forFieldWithLinkName, bool isDisabled, bool isHidden);
 
-  /// The JSON object a text holds; nothing (reported) when the text is no JSON or no object.
+  /// The JSON object a text holds; nothing when the text is no JSON or no object (reported when it
+  /// opens an object or a list and is broken; a plain text is not).
   static std::optional<JSON> convertToDictionary(std::string_view text);
 
   /// The choice of an {"id", "text"} pair: nothing unless the map has exactly two members and a

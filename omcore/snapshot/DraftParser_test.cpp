@@ -179,8 +179,10 @@ TEST(DraftTextAsObject, IsTheObjectAJSONTextHolds) {
   EXPECT_EQ(DraftParser::convertToDictionary(R"({"a": 1})"), JSON::parse(R"({"a": 1})"));
   EXPECT_EQ(DraftParser::convertToDictionary("[1]"), std::nullopt);
   EXPECT_EQ(DraftParser::convertToDictionary("\"a\""), std::nullopt);
-  EXPECT_EQ(DraftParser::convertToDictionary("secret-value {"), std::nullopt);
-  // The reader's failure is reported without the text it could not read.
+  EXPECT_EQ(DraftParser::convertToDictionary("plain words"), std::nullopt);
+  EXPECT_EQ(DraftParser::convertToDictionary(""), std::nullopt);
+  EXPECT_EQ(DraftParser::convertToDictionary(" {secret-value"), std::nullopt);
+  // A plain text is no fault; a broken object is reported without the text it could not read.
   const std::vector<std::string> messages = diagnostics.messages("drafts");
   ASSERT_EQ(messages.size(), 1U);
   EXPECT_EQ(messages[0].find("secret"), std::string::npos) << messages[0];
@@ -460,10 +462,10 @@ TEST_F(DraftRestoreTest, EveryKindRestoresItsValueAndRecordsItsTasks) {
 }
 
 
-TEST_F(DraftRestoreTest, ATextThatIsNoJSONIsReportedOnceWithoutItsValue) {
+TEST_F(DraftRestoreTest, ABrokenListOrObjectIsReportedOnceWithoutItsValue) {
   testing::DiagnosticsCapture diagnostics;
-  const WorkFlowChangeSet changeSet =
-      restored(form, draftReply(R"({"Status": {"field_value": "secret-word"}, "Owner": {"field_value": "pass {"}})"));
+  const WorkFlowChangeSet changeSet = restored(
+      form, draftReply(R"({"Status": {"field_value": "[\"secret-word\""}, "Owner": {"field_value": "\n {pass"}})"));
   EXPECT_EQ(draftTaskTexts(changeSet), joined(three("Status"), statesOnly("Owner")));
   const std::vector<std::string> messages = diagnostics.messages("drafts");
   ASSERT_EQ(messages.size(), 2U);
@@ -644,6 +646,24 @@ TEST_F(DraftSubFormTest, RowsAndTheirCellsAreRestoredByColumnKind) {
   EXPECT_EQ(lines.getField("a")->typeCast<SingleLineField>()->fieldValue.value(), "new a");
 }
 
+// A choice field's value as the platform keeps it in a draft is often the option's own text, no
+// JSON: it is restored as that option, and it is no fault to report.
+TEST_F(DraftSubFormTest, PlainChoiceValuesAreRestoredWithoutAWarning) {
+  testing::DiagnosticsCapture diagnostics;
+  const WorkFlowChangeSet changeSet = restored(form, draftReply(R"({
+      "Status": {"field_value": "closed"},
+      "Colour": {"field_value": "red"},
+      "Lines": {"rows": [{"Pick": {"field_value": "fuse"}}]}})"));
+  EXPECT_EQ(draftTaskTexts(changeSet), joined(joined(three("Status"), three("Colour")), {"insertRow Lines"}));
+  EXPECT_EQ(selectedOf(changeSet.alteredForm, "Status"), Choice::undecoded("closed", "closed"));
+  EXPECT_EQ(selectedOf(changeSet.alteredForm, "Colour"), Choice::undecoded("red", "red"));
+  const SubFormField& lines = linesOf(changeSet.alteredForm);
+  ASSERT_EQ(lines.getEntriesCount(), 1);
+  EXPECT_EQ(std::get<SingleSelectChoiceFieldValue>(*cellOf(lines, row1, "Pick")).selectedChoice,
+            Choice::undecoded("fuse", "fuse"));
+  EXPECT_EQ(diagnostics.messages("drafts"), std::vector<std::string>{});
+}
+
 TEST_F(DraftSubFormTest, ARowListWithOneRowOfAnotherShapeGivesNoRows) {
   const WorkFlowChangeSet changeSet =
       restored(form, draftReply(R"({"Lines": {"rows": [{"a": {"field_value": "first"}}, "not a row"]}})"));
@@ -792,10 +812,9 @@ TEST_F(DraftRestoreTest, AReplyOfEveryKindGivesTheWholeChangeSet) {
             std::vector<std::string>{"x"});
   EXPECT_EQ(lines.getDeletedEntries().size(), 3U);
 
-  // Nothing in the reply failed to decode; the tag text and the plain texts read as themselves.
-  for (const std::string& message : diagnostics.messages("drafts")) {
-    EXPECT_EQ(message.find("Error Occured"), std::string::npos) << message;
-  }
+  // Nothing in the reply failed to decode; the tag text and the plain texts read as themselves,
+  // without a word.
+  EXPECT_EQ(diagnostics.messages("drafts"), std::vector<std::string>{});
   // The given form is untouched.
   EXPECT_EQ(fieldAs<SingleLineField>(form, "Title").fieldValue.value(), "Untitled");
   EXPECT_EQ(linesOf(form).getEntriesCount(), 3);

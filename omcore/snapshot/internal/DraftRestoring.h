@@ -51,9 +51,10 @@ struct Entry {
 void report(std::string message);
 
 /// A text of a draft read as JSON once more: a list of choices, an id and text pair, a file-store
-/// descriptor, an address object, ... The text is read once; a text that is no JSON is reported
-/// once (naming `what`, never the text, which may be a user's value), and each shape then answers
-/// nothing.
+/// descriptor, an address object, ... The text is read once; a text that is no JSON makes each
+/// shape answer nothing. A plain text (one that does not open an object or a list) is a value of
+/// its own and goes unreported; a broken object or list is reported once (naming `what`, never the
+/// text, which may be a user's value).
 class DraftText {
  public:
   DraftText(std::string_view text, std::string_view what);
