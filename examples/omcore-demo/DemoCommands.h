@@ -79,6 +79,11 @@ std::optional<int> writeOutFileIfAsked(const DemoOptions& options, const Data& b
 /// The page the command line names (`appWorkspace`, `appLinkName`, `pageLinkName`), opened with
 /// `--query` when given, in the selected environment (DemoPage.cpp).
 PageInfo demoPageInfo(const DemoOptions& options);
+/// The failure of `step` ("page-data (element data)": the subcommand first) on that page: one the
+/// platform answers 404 for is not there, said in the user's terms ("page-data: no <kind> PAGE in
+/// APP") with `exitUnexpectedAnswer`; any other error as the library gave it (DemoPage.cpp).
+int pageFailure(const std::string& step, const std::string& kind, const Error& error, const DemoOptions& options,
+                DemoOutput& output);
 int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 // The reference tables need no platform: these run without a session.

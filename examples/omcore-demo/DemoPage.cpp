@@ -18,6 +18,19 @@ PageInfo demoPageInfo(const DemoOptions& options) {
                   options.environmentInfo());
 }
 
+int pageFailure(const std::string& step, const std::string& kind, const Error& error, const DemoOptions& options,
+                DemoOutput& output) {
+  // The platform answers a page it does not have with its error object and 404: the name names
+  // nothing.
+  if (error.is<HTTPStatusError>() && error.as<HTTPStatusError>().statusCode == 404) {
+    // Said under the subcommand alone: which of its requests heard it does not matter to the user.
+    const std::string command = step.substr(0, step.find(' '));
+    return output.fail(exitUnexpectedAnswer, command + ": no " + kind + " " + printableText(options.pageLinkName) +
+                                                 " in " + printableText(options.appLinkName));
+  }
+  return output.error(step, error);
+}
+
 int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   const Application app(options.appWorkspace, options.appLinkName);
   // A host opening the app has its sections cached: placeholders of the page find their
@@ -29,14 +42,7 @@ int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 
   auto html = session.await<std::string>(
       [&](ResultCompletion<std::string> done) { OMPageAPIService::fetchHTML(demoPageInfo(options), std::move(done)); });
-  if (auto error = html.error()) {
-    // The platform answers a view it does not have with its error page: the name names nothing.
-    if (error->is<HTTPStatusError>() && error->as<HTTPStatusError>().statusCode == 404) {
-      return output.fail(exitUnexpectedAnswer,
-                         "page: no view " + options.pageLinkName + " in " + options.appLinkName);
-    }
-    return output.error("page", *error);
-  }
+  if (auto error = html.error()) return pageFailure("page", "view", *error, options, output);
 
   // Pages keep their scripts: the sanitiser is for rich-text values, not for a view the app's
   // makers wrote.
@@ -52,7 +58,7 @@ int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOu
       OMPageAPIService::fetch(page, true, std::move(done));
     }
   });
-  if (auto error = result.error()) return output.error("page-markup", *error);
+  if (auto error = result.error()) return pageFailure("page-markup", "page", *error, options, output);
   const OMLKit::Page& markup = result.value();
   JSON attributes = JSON::object();
   std::string attributeText;

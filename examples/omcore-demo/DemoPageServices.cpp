@@ -47,12 +47,14 @@ int runPageData(const DemoSession& session, const DemoOptions& options, DemoOutp
       [&](ResultCompletion<std::map<std::string, std::string>> done) {
         OMPageAPIService::fetchExternalData(options.pageElementIDs, page, std::move(done));
       });
-  if (const auto& error = data.error()) return output.error("page-data (element data)", *error);
+  if (const auto& error = data.error()) return pageFailure("page-data (element data)", "page", *error, options, output);
   auto markup = session.await<std::map<std::string, OMLKit::XMLNode>>(
       [&](ResultCompletion<std::map<std::string, OMLKit::XMLNode>> done) {
         OMPageAPIService::fetchUpdatedOML(options.pageElementIDs, page, std::move(done));
       });
-  if (const auto& error = markup.error()) return output.error("page-data (refreshed markup)", *error);
+  if (const auto& error = markup.error()) {
+    return pageFailure("page-data (refreshed markup)", "page", *error, options, output);
+  }
 
   output.heading("Elements of page " + pageName(options));
   JSON dataJSON = JSON::object();
@@ -113,7 +115,7 @@ int runPageButton(const DemoSession& session, const DemoOptions& options, DemoOu
   // The page screen knows its buttons from the page's markup.
   auto markup = session.await<OMLKit::Page>(
       [&](ResultCompletion<OMLKit::Page> done) { OMPageAPIService::fetch(page, false, std::move(done)); });
-  if (const auto& error = markup.error()) return output.error("page-button (the page)", *error);
+  if (const auto& error = markup.error()) return pageFailure("page-button (the page)", "page", *error, options, output);
   const auto button = findButton(markup.value().root(), id);
   if (!button) {
     return output.fail(exitUnexpectedAnswer, "page-button: no button " + printableText(id) + " on page " + pageName(options));
@@ -122,7 +124,7 @@ int runPageButton(const DemoSession& session, const DemoOptions& options, DemoOu
   auto result = session.await<ExecuteFuctionResult>([&](ResultCompletion<ExecuteFuctionResult> done) {
     OMPageAPIService::executeFunction(action, page, std::move(done));
   });
-  if (const auto& error = result.error()) return output.error("page-button", *error);
+  if (const auto& error = result.error()) return pageFailure("page-button", "page", *error, options, output);
   const ExecuteFuctionResult& answer = result.value();
 
   output.heading("Button " + printableText(id) + " of page " + pageName(options));
@@ -199,7 +201,7 @@ int runPageAR(const DemoSession& session, const DemoOptions& options, DemoOutput
   auto sets = session.await<std::vector<ARSet>>([&](ResultCompletion<std::vector<ARSet>> done) {
     OMPageAPIService::fetchARSetDetails(options.pageARSetIds, page, std::move(done));
   });
-  if (const auto& error = sets.error()) return output.error("page-ar (sets)", *error);
+  if (const auto& error = sets.error()) return pageFailure("page-ar (sets)", "page", *error, options, output);
   if (sets.value().empty()) {
     return output.fail(exitUnexpectedAnswer, "page-ar: page " + pageName(options) + " has no AR sets " +
                                                  printableText(options.pageARSetIds));

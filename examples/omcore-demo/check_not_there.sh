@@ -35,6 +35,10 @@ not_there "components: northwind/field-service has no component Nope" components
 not_there "app context: not there: There is no application nope in the workspace northwind" notifications --app northwind/nope
 not_there "image: not there: nothing is at that address (HTTP 404)" image /files/nope.png
 not_there "page: no view Nope in field-service" page "${app[@]}" Nope
+not_there "page-markup: no page Nope in field-service" page-markup "${app[@]}" Nope
+not_there "page-data: no page Nope in field-service" page-data "${app[@]}" Nope openJobs
+not_there "page-button: no page Nope in field-service" page-button "${app[@]}" Nope refresh
+not_there "page-ar: no page Nope in field-service" page-ar "${app[@]}" Nope 31
 not_there "page-image nope.png: not there: nothing is at that address" page-image "${app[@]}" Job_Board nope.png
 not_there "form northwind/nope/New_Job: not there: No such application" form northwind nope New_Job
 not_there "form northwind/field-service/Nope: not there: No such form" form "${app[@]}" Nope

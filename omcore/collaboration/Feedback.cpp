@@ -7,7 +7,7 @@
 #include "omcore/collaboration/internal/FeedbackReplies.h"
 #include "omcore/collaboration/internal/OperatorServer.h"
 #include "omcore/core/internal/HostConfiguration.h"
-#include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/internal/ReplyStatus.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/MultipartFormData.h"
 #include "omcore/core/SDKManager.h"
@@ -44,7 +44,7 @@ FileUploadResponse feedbackUploadReply(const Data& body) {
 }
 
 std::string individualAppFeedbackReply(const Data& body, long statusCode) {
-  if (statusCode < 200 || statusCode > 299) throw Error(HTTPStatusError{statusCode});
+  requireSuccessfulStatus(statusCode);
   std::string text(body.begin(), body.end());
   if (!isValidUTF8(text)) throw Error(ResponseError::invalidString);
   return text;

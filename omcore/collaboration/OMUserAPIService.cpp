@@ -4,7 +4,7 @@
 #include <mutex>
 #include <utility>
 
-#include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/internal/ReplyStatus.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/core/internal/RequestService.h"
@@ -82,7 +82,7 @@ Promise<std::optional<Image>> OMUserAPIService::fetchProfileImage(const std::str
       .reader = detail::ReplyReader<std::optional<Image>>::response(
           [ouid = ofOUID](const Data& body, const HTTPURLResponse& response) -> std::optional<Image> {
             // An error page the transport lets through is not the user's picture, whatever it holds.
-            if (response.statusCode < 200 || response.statusCode > 299) throw Error(HTTPStatusError{response.statusCode});
+            detail::requireSuccessfulStatus(response.statusCode);
             auto image = Image::fromData(body);
             if (!image) return std::nullopt;
             // Throws `Error(FileError)`: the promise rejects and the earlier file stays whole.

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/internal/ReplyStatus.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/APIRunner.h"
 #include "omcore/core/Parameters.h"
@@ -35,7 +35,7 @@ void VRMintaraAPIService::logoutVRMintaraAuthtoken(const std::string& accountsDo
       .reader = detail::ReplyReader<bool>::response([](const Data& body, const HTTPURLResponse& response) {
         // Only a 2xx reply means the token is gone; a 403 or a 500 that the status mapping lets
         // through is a failure the host can read the status of.
-        if (response.statusCode < 200 || response.statusCode > 299) throw Error(HTTPStatusError{response.statusCode});
+        detail::requireSuccessfulStatus(response.statusCode);
         if (!detail::isValidUTF8(stringFromData(body))) throw Error(ResponseError::invalidString);
         return true;
       }),

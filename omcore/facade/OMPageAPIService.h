@@ -23,13 +23,15 @@ namespace omcore {
 /// its arguments (the `PageInfo` is the service's component: its names address the page, its
 /// open-URL query travels with the request, its environment selects the environment) and hands
 /// the outcome to the completion handler exactly once, on the promise library's default queue,
-/// except where an operation says it answers at once. The façade keeps no state.
+/// except where an operation says it answers at once. A reply whose HTTP status is outside 200-299
+/// fails with `HTTPStatusError` in every network operation, its body unread: a page or view the
+/// server does not have answers 404, and its error object is never taken for the answer. The
+/// façade keeps no state.
 class OMCORE_API OMPageAPIService {
  public:
   OMPageAPIService() = delete;
 
-  /// The HTML view's text as the server sent it (`HtmlPageAPIService`); a status outside 200-299
-  /// (a view the server does not have, say) fails with `HTTPStatusError`.
+  /// The HTML view's text as the server sent it (`HtmlPageAPIService`).
   static void fetchHTML(const PageInfo& for_, ResultCompletion<std::string> completionHandler);
 
   /// The page's markup as a page (`PageAPIService`); with `shouldCacheResponse` the markup is also

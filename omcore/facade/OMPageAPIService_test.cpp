@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <vector>
+
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/OfflineError.h"
@@ -120,6 +124,71 @@ TEST_F(OMPageAPIServiceTest, ElementDataAndMarkupThroughTheFacade) {
   auto markup = testing::deliver<std::map<std::string, OMLKit::XMLNode>>(
       [](auto completion) { OMPageAPIService::fetchUpdatedOML({"a"}, facadePage(), completion); });
   EXPECT_EQ(markup.result.error(), Error(ResponseError::invalidJSON));
+}
+
+TEST_F(OMPageAPIServiceTest, APageThePlatformDoesNotHaveFailsWithItsStatusInEveryService) {
+  // The platform answers a page it does not have with its error object and the status 404. Read as
+  // the answer, that object was markup that does not parse, the data of elements "code" and
+  // "message", sets that do not read, or a function that answered nothing.
+  struct ElementAction final : OMLKit::PageActionProperties {
+    std::optional<std::string> elementId() const override { return "go"; }
+    std::optional<std::string> argumentText() const override { return "{}"; }
+    std::optional<std::string> fieldList() const override { return std::nullopt; }
+    std::optional<std::string> configuration() const override { return std::nullopt; }
+  };
+  const PageInfo page = facadePage("Nope");
+  struct Case {
+    const char* service;
+    const char* method;
+    const char* path;
+    std::function<std::optional<Error>()> call;
+  };
+  const std::vector<Case> cases = {
+      {"markup", "GET", "/mobileapi/v2/acme/sales/Nope/getMobilePage",
+       [&] { return fetchPage(page, true).result.error(); }},
+      {"element data", "GET", "/api/v2/acme/sales/Nope/externalpagedata",
+       [&] {
+         return testing::deliver<std::map<std::string, std::string>>(
+                    [&](auto done) { OMPageAPIService::fetchExternalData({"code", "message"}, page, done); })
+             .result.error();
+       }},
+      {"refreshed markup", "GET", "/api/v2/acme/sales/Nope/updatedoml",
+       [&] {
+         return testing::deliver<std::map<std::string, OMLKit::XMLNode>>(
+                    [&](auto done) { OMPageAPIService::fetchUpdatedOML({"code"}, page, done); })
+             .result.error();
+       }},
+      {"button function", "POST", "/mobileapi/v2/acme/sales/page/Nope/pageNewBtnAction",
+       [&] {
+         return testing::deliver<ExecuteFuctionResult>(
+                    [&](auto done) { OMPageAPIService::executeFunction(ElementAction(), page, done); })
+             .result.error();
+       }},
+      {"AR sets", "GET", "/api/v2/acme/sales/page/Nope/ARsets",
+       [&] {
+         return testing::deliver<std::vector<ARSet>>(
+                    [&](auto done) { OMPageAPIService::fetchARSetDetails("12", page, done); })
+             .result.error();
+       }},
+      {"HTML view", "GET", "/showHtmlViewApi.do",
+       [&] {
+         return testing::deliver<std::string>([&](auto done) { OMPageAPIService::fetchHTML(page, done); }).result.error();
+       }},
+      {"image", "GET", "/mobileapi/v2/acme/sales/Nope/pageImage",
+       [&] {
+         return testing::deliver<Data>(
+                    [&](auto done) { OMPageAPIService::downloadImageForFileName("logo.png", page, done); })
+             .result.error();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.service);
+    server->on(c.method, c.path, Reply::json(404, R"({"code":2892,"message":"No such page"})"));
+    const auto error = c.call();
+    EXPECT_EQ(error, Error(HTTPStatusError{404})) << testing::describe(error);
+  }
+  // Nothing was kept for the page that is not there.
+  EXPECT_EQ(cachedPage(page).result.error(), Error(OfflineError::noRecordFound));
 }
 
 TEST_F(OMPageAPIServiceTest, HeadersAuthorizationAndDomain) {

@@ -38,7 +38,9 @@ PageARSetFetchingAPIService::PageARSetFetchingAPIService(std::shared_ptr<const C
 Promise<PageARSetFetchingAPIService::ResultType> PageARSetFetchingAPIService::execute() const {
   return detail::RequestService<ResultType>{
       .request = customUrlRequest,
-      .reader = detail::ReplyReader<ResultType>::jsonObject(&detail::arSetsFromReply),
+      // A page the platform does not have is told by the status, not as sets that do not read.
+      .reader = detail::ReplyReader<ResultType>::successful(
+          detail::ReplyReader<ResultType>::jsonObject(&detail::arSetsFromReply)),
   }.execute();
 }
 

@@ -40,7 +40,8 @@ class OMCORE_API PageARSetFetchingAPIService {
 
   PageARSetFetchingAPIService(std::shared_ptr<const ComponentProtocol> component, const std::string& arSetDetailsForSetIds);
 
-  /// "code" must be a JSON integer (else `NetworkError::invalidResponse`) and 3000 (else
+  /// A status outside 200-299 (a page the server does not have) rejects with `HTTPStatusError`,
+  /// unread. "code" must be a JSON integer (else `NetworkError::invalidResponse`) and 3000 (else
   /// `FormError::invalidData`), "ar_sets" a list of objects (else `FormError::invalidData`); a set
   /// that does not read is left out.
   Promise<ResultType> execute() const;

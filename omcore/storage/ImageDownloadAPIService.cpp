@@ -1,6 +1,6 @@
 #include "omcore/storage/ImageDownloadAPIService.h"
 
-#include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/internal/ReplyStatus.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/platform/Error.h"
@@ -56,7 +56,7 @@ Promise<Data> ImageDownloadAPIService::execute() const {
       .reader = detail::ReplyReader<Data>::response([](const Data& body, const HTTPURLResponse& response) {
         // An error page the transport lets through (404, 500, ...) is not the file: keeping it
         // would serve it as the image from then on.
-        if (response.statusCode < 200 || response.statusCode > 299) throw Error(HTTPStatusError{response.statusCode});
+        detail::requireSuccessfulStatus(response.statusCode);
         return body;
       }),
       // Written before anyone sees the bytes, so a read of the cache right after finds them.

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -170,9 +171,11 @@ void SampleAR::installRoutes(httplib::Server& server, std::function<std::string(
                const std::string app = req.matches[2];
                const std::string page = req.matches[3];
                const auto folder = appFolderOf(appFolders_, workspace, app);
-               const auto sets = folder && isPlainName(page) ? setsIn(*folder / "pages" / (page + ".ar.json"))
-                                                             : std::nullopt;
-               if (!sets) return arMissing(res, "No AR sets for this page");
+               const auto pages = folder && isPlainName(page) ? std::optional(*folder / "pages") : std::nullopt;
+               auto sets = pages ? setsIn(*pages / (page + ".ar.json")) : std::nullopt;
+               // A markup page without AR has no sets; only a page that is not there is missing.
+               if (!sets && pages && std::filesystem::is_regular_file(*pages / (page + ".xml"))) sets = JSON::array();
+               if (!sets) return arMissing(res, "No such page");
                if (req.matches[4] == "ARdownload") {
                  const std::string file = req.has_param("filepath") ? req.get_param_value("filepath") : "";
                  const auto scene = isPlainPath(file) && namesFile(*sets, "model_file_key", file)

@@ -1,5 +1,6 @@
 #include "tools/sample-platform/SamplePages.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -60,6 +61,14 @@ void SamplePages::installRoutes(httplib::Server& s) const {
     if (!folder || !isPlainName(page)) return std::nullopt;
     return *folder / "pages";
   };
+  // The same for a markup page: only a page whose markup the app has is there, for its markup,
+  // its elements, its images and its buttons alike.
+  auto markupPagesOf = [pagesOf](const std::string& workspace, const std::string& app,
+                                 const std::string& page) -> std::optional<std::filesystem::path> {
+    auto pages = pagesOf(workspace, app, page);
+    if (!pages || !std::filesystem::is_regular_file(*pages / (page + ".xml"))) return std::nullopt;
+    return pages;
+  };
   // A page's element data and functions (an empty object when it has none).
   auto pageData = [](const std::filesystem::path& pages, const std::string& page) {
     auto text = pageFileText(pages / (page + ".json"));
@@ -68,15 +77,15 @@ void SamplePages::installRoutes(httplib::Server& s) const {
     return data.is_object() ? data : JSON::object();
   };
 
-  s.Get(R"(/mobileapi/v2/([^/]+)/([^/]+)/([^/]+)/getMobilePage)", [pagesOf](const auto& req, auto& res) {
-    auto pages = pagesOf(req.matches[1], req.matches[2], req.matches[3]);
+  s.Get(R"(/mobileapi/v2/([^/]+)/([^/]+)/([^/]+)/getMobilePage)", [markupPagesOf](const auto& req, auto& res) {
+    auto pages = markupPagesOf(req.matches[1], req.matches[2], req.matches[3]);
     auto markup = pages ? pageFileText(*pages / (std::string(req.matches[3]) + ".xml")) : std::nullopt;
     if (!markup) return pageMissing(res, "page");
     res.status = 200;
     res.set_content(*markup, "text/xml;charset=UTF-8");
   });
-  s.Get(R"(/api/v2/([^/]+)/([^/]+)/([^/]+)/externalpagedata)", [pagesOf, pageData](const auto& req, auto& res) {
-    auto pages = pagesOf(req.matches[1], req.matches[2], req.matches[3]);
+  s.Get(R"(/api/v2/([^/]+)/([^/]+)/([^/]+)/externalpagedata)", [markupPagesOf, pageData](const auto& req, auto& res) {
+    auto pages = markupPagesOf(req.matches[1], req.matches[2], req.matches[3]);
     if (!pages) return pageMissing(res, "page");
     const JSON data = pageData(*pages, req.matches[3]).value("externalData", JSON::object());
     JSON reply = JSON::object();
@@ -85,8 +94,8 @@ void SamplePages::installRoutes(httplib::Server& s) const {
     }
     sendJSON(res, 200, reply);
   });
-  s.Get(R"(/api/v2/([^/]+)/([^/]+)/([^/]+)/updatedoml)", [pagesOf, pageData](const auto& req, auto& res) {
-    auto pages = pagesOf(req.matches[1], req.matches[2], req.matches[3]);
+  s.Get(R"(/api/v2/([^/]+)/([^/]+)/([^/]+)/updatedoml)", [markupPagesOf, pageData](const auto& req, auto& res) {
+    auto pages = markupPagesOf(req.matches[1], req.matches[2], req.matches[3]);
     if (!pages) return pageMissing(res, "page");
     const JSON markup = pageData(*pages, req.matches[3]).value("updatedMarkup", JSON::object());
     JSON reply = JSON::object();
@@ -95,9 +104,9 @@ void SamplePages::installRoutes(httplib::Server& s) const {
     }
     sendJSON(res, 200, reply);
   });
-  s.Get(R"(/mobileapi/v2/([^/]+)/([^/]+)/([^/]+)/pageImage)", [this, pagesOf](const auto& req, auto& res) {
+  s.Get(R"(/mobileapi/v2/([^/]+)/([^/]+)/([^/]+)/pageImage)", [this, markupPagesOf](const auto& req, auto& res) {
     const std::string name = req.get_param_value("fileName");
-    if (!pagesOf(req.matches[1], req.matches[2], req.matches[3]) || !isPlainName(name)) {
+    if (!markupPagesOf(req.matches[1], req.matches[2], req.matches[3]) || !isPlainName(name)) {
       return pageMissing(res, "image");
     }
     auto bytes = pageFileText(dataDirectory_ / "files" / name);
@@ -105,8 +114,8 @@ void SamplePages::installRoutes(httplib::Server& s) const {
     res.status = 200;
     res.set_content(*bytes, name.ends_with(".png") ? "image/png" : "application/octet-stream");
   });
-  s.Post(R"(/mobileapi/v2/([^/]+)/([^/]+)/page/([^/]+)/pageNewBtnAction)", [pagesOf, pageData](const auto& req, auto& res) {
-    auto pages = pagesOf(req.matches[1], req.matches[2], req.matches[3]);
+  s.Post(R"(/mobileapi/v2/([^/]+)/([^/]+)/page/([^/]+)/pageNewBtnAction)", [markupPagesOf, pageData](const auto& req, auto& res) {
+    auto pages = markupPagesOf(req.matches[1], req.matches[2], req.matches[3]);
     if (!pages) return pageMissing(res, "page");
     const JSON functions = pageData(*pages, req.matches[3]).value("functions", JSON::object());
     const std::string element = req.get_param_value("elementId");

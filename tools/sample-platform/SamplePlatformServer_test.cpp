@@ -133,6 +133,32 @@ TEST_F(SamplePlatformServerTest, PublicFilesNeedNoTokenAndUnknownAPIPathsAreJSON
   EXPECT_TRUE(unknown["message"].is_string());
 }
 
+TEST_F(SamplePlatformServerTest, AMarkupPageThatIsNotThereIsA404ForEachOfItsServices) {
+  // Job_Board has markup; Dashboard is an HTML view only, and Nope is nothing: neither is a markup
+  // page, so none of its services answers as if it were one.
+  const std::string app = "/northwind/field-service/";
+  for (const std::string page : {"Job_Board", "Dashboard", "Nope"}) {
+    const bool there = page == "Job_Board";
+    const std::vector<std::pair<std::string, std::string>> services = {
+        {"GET", "/mobileapi/v2" + app + page + "/getMobilePage"},
+        {"GET", "/api/v2" + app + page + "/externalpagedata?listOfIds=%5BopenJobs%5D"},
+        {"GET", "/api/v2" + app + page + "/updatedoml?elementIds=%5Bsummary%5D"},
+        {"GET", "/mobileapi/v2" + app + page + "/pageImage?fileName=harbor-banner.png"},
+        {"POST", "/mobileapi/v2" + app + "page/" + page + "/pageNewBtnAction?elementId=refresh&args=%7B%7D"},
+        {"GET", "/api/v2" + app + "page/" + page + "/ARsets?ar_set_ids=31"},
+    };
+    for (const auto& [method, path] : services) {
+      SCOPED_TRACE(method + " " + path);
+      auto reply = method == "GET" ? client()->Get(path.c_str()) : client()->Post(path.c_str(), "", "text/plain");
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->status, there ? 200 : 404) << reply->body;
+      if (there) continue;
+      const JSON body = JSON::parse(reply->body, nullptr, false);
+      EXPECT_EQ(body.is_object() ? body.value("code", 0) : 0, 2892) << "the platform's error object";
+    }
+  }
+}
+
 TEST_F(SamplePlatformServerTest, AClientThatDoesNotTrustTheSampleCAIsRefused) {
   httplib::SSLClient untrusting("127.0.0.1", server->port());
   untrusting.enable_server_certificate_verification(true);

@@ -13,6 +13,7 @@
 
 #include "omcore/core/NetworkService.h"
 #include "omcore/core/Request.h"
+#include "omcore/core/internal/ReplyStatus.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/HTTPBodySource.h"
 #include "omcore/platform/JSON.h"
@@ -45,6 +46,15 @@ struct ReplyReader {
   static ReplyReader response(std::function<T(const Data& body, const HTTPURLResponse& response)> f) {
     return {[f = std::move(f)](const Data* body, const HTTPURLResponse& response) {
       return body ? f(*body, response) : f(Data(), response);
+    }};
+  }
+  /// `reader`, for a reply whose HTTP status is within 200-299 only: any other status rejects
+  /// with `HTTPStatusError` before the body is read, so an error page never passes for the answer
+  /// (nor reaches a cache). For the sends that answer an HTTP response.
+  static ReplyReader successful(ReplyReader reader) {
+    return {[read = std::move(reader.read)](const Data* body, const HTTPURLResponse& response) {
+      requireSuccessfulStatus(response.statusCode);
+      return read(body, response);
     }};
   }
   /// The reply as it came, for the unmapped sends (`T` = `HTTPRawDataResponse`).

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ParsingError.h"
 #include "omcore/core/SDKManager.h"
@@ -147,6 +149,35 @@ TEST_F(RequestServiceTest, StoresTheReplyOnlyAfterItReads) {
     ASSERT_EQ(session->sent().size(), 1u);
     const std::string url = session->sent()[0].request.url;
     EXPECT_EQ(url.rfind("https://platform.test/api/v2/user?", 0), 0u) << url;
+  }
+}
+
+// A reader made `successful` reads only a reply of status 200-299: another status the transport lets
+// through rejects with that status, its body (the server's error object) unread and not stored.
+TEST_F(RequestServiceTest, ASuccessfulReaderRefusesAnErrorStatusUnread) {
+  const std::string body = R"({"n":7,"code":2892})";
+  for (const long status : {199L, 200L, 204L, 299L, 300L, 403L, 404L, 500L}) {
+    SCOPED_TRACE(status);
+    auto session = std::make_shared<CannedSession>(status, body);
+    auto stored = std::make_shared<std::atomic<int>>(0);
+    auto read = std::make_shared<std::atomic<int>>(0);
+    auto promise = detail::RequestService<int>{
+        .request = userRequest(),
+        .reader = detail::ReplyReader<int>::successful(detail::ReplyReader<int>::jsonObject([read](const JSON& reply) {
+          ++*read;
+          return reply["n"].get<int>();
+        })),
+        .cache = {[stored](const Data&) { ++*stored; }},
+        .transport = NetworkService::withSession(session),
+    }.execute();
+    const bool success = status >= 200 && status <= 299;
+    if (success) {
+      EXPECT_EQ(promise.wait(10s), std::optional<int>(7));
+    } else {
+      EXPECT_EQ(failureOf(promise), Error(HTTPStatusError{status}));
+    }
+    EXPECT_EQ(read->load(), success ? 1 : 0);
+    EXPECT_EQ(stored->load(), success ? 1 : 0);
   }
 }
 

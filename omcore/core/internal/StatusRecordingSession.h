@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/internal/ReplyStatus.h"
 #include "omcore/core/URLSessionProtocol.h"
 #include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
@@ -58,7 +58,7 @@ class StatusRecordingSession final : public URLSessionProtocol {
 inline Promise<Data> refuseErrorStatus(Promise<Data> download, std::shared_ptr<StatusRecordingSession> session) {
   return download.map([session](const Data& data) {
     auto status = session->status();
-    if (status && (*status < 200 || *status > 299)) throw Error(HTTPStatusError{*status});
+    if (status) requireSuccessfulStatus(*status);
     return data;
   });
 }

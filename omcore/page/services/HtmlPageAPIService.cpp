@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "omcore/app/FormQueryParserUtil.h"
-#include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/internal/ReplyStatus.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/URLPathConstants.h"
 #include "omcore/core/internal/RequestService.h"
@@ -54,7 +54,7 @@ Promise<std::string> HtmlPageAPIService::execute() const {
       .reader = detail::ReplyReader<std::string>::response([](const Data& body, const HTTPURLResponse& response) {
         // An error page (a view the server does not have, say) is no view: the transport lets 404
         // and 500 through, and their bodies must not pass for the view's HTML.
-        if (response.statusCode < 200 || response.statusCode > 299) throw Error(HTTPStatusError{response.statusCode});
+        detail::requireSuccessfulStatus(response.statusCode);
         std::string text(body.begin(), body.end());
         if (!detail::isValidUTF8(text)) throw Error(ResponseError::invalidString);
         return text;

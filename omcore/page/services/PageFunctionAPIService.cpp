@@ -142,9 +142,12 @@ Promise<ExecuteFuctionResult> PageFunctionAPIService::execute() const {
   if (argumentError_) return Promise<ExecuteFuctionResult>::rejected(*argumentError_);
   return detail::RequestService<ExecuteFuctionResult>{
       .request = customUrlRequest,
-      .reader = detail::ReplyReader<ExecuteFuctionResult>::jsonObject([component = component](const JSON& reply) {
-        return ExecuteFuctionResult(JSONDictionary(reply), *component);
-      }),
+      // A page the platform does not have answers its error object, which would read as a
+      // function that answered nothing.
+      .reader = detail::ReplyReader<ExecuteFuctionResult>::successful(
+          detail::ReplyReader<ExecuteFuctionResult>::jsonObject([component = component](const JSON& reply) {
+            return ExecuteFuctionResult(JSONDictionary(reply), *component);
+          })),
   }.execute();
 }
 

@@ -63,7 +63,7 @@ class OMCORE_API PageFunctionAPIService {
                                                     const OMLKit::PageActionProperties& action);
 
   /// The reply (a JSON object, else `ResponseError::invalidJSON`) read as `ExecuteFuctionResult`
-  /// on the default queue.
+  /// on the default queue; a status outside 200-299 rejects with `HTTPStatusError`, unread.
   Promise<ExecuteFuctionResult> execute() const;
 
   Request customUrlRequest;

@@ -7,7 +7,7 @@
 
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/APIRunner.h"
-#include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/internal/ReplyStatus.h"
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/PlatformExtensions.h"
@@ -155,8 +155,10 @@ Promise<OMLKit::Page> PageAPIService::execute() const {
   }
   return detail::RequestService<OMLKit::Page>{
       .request = customUrlRequest,
-      .reader = detail::ReplyReader<OMLKit::Page>::response(
-          [](const Data& body, const HTTPURLResponse&) { return pageFromMarkup(body); }),
+      // A page the platform does not have comes as its error object with the status: that is no
+      // markup, and it must not replace a page kept for offline use.
+      .reader = detail::ReplyReader<OMLKit::Page>::successful(detail::ReplyReader<OMLKit::Page>::response(
+          [](const Data& body, const HTTPURLResponse&) { return pageFromMarkup(body); })),
       .cache = std::move(cache),
   }.execute();
 }
@@ -194,7 +196,10 @@ PageExternalDataAPIService::PageExternalDataAPIService(const ComponentProtocol& 
 Promise<PageExternalDataAPIService::ResultType> PageExternalDataAPIService::execute() const {
   return detail::RequestService<ResultType>{
       .request = customUrlRequest,
-      .reader = detail::ReplyReader<ResultType>::jsonObject(pageExternalDataFromReply),
+      // The error object of a page that is not there would read as the data of elements "code"
+      // and "message".
+      .reader = detail::ReplyReader<ResultType>::successful(
+          detail::ReplyReader<ResultType>::jsonObject(pageExternalDataFromReply)),
   }.execute();
 }
 
@@ -214,7 +219,8 @@ PageUpdatedOMLAPIService::PageUpdatedOMLAPIService(const ComponentProtocol& comp
 Promise<PageUpdatedOMLAPIService::ResultType> PageUpdatedOMLAPIService::execute() const {
   return detail::RequestService<ResultType>{
       .request = customUrlRequest,
-      .reader = detail::ReplyReader<ResultType>::jsonObject(pageUpdatedMarkupFromReply),
+      .reader = detail::ReplyReader<ResultType>::successful(
+          detail::ReplyReader<ResultType>::jsonObject(pageUpdatedMarkupFromReply)),
   }.execute();
 }
 
@@ -249,7 +255,7 @@ Promise<Data> PageImageAPIService::execute() const {
   return detail::RequestService<Data>{
       .request = customUrlRequest,
       .reader = detail::ReplyReader<Data>::response([](const Data& body, const HTTPURLResponse& response) {
-        if (response.statusCode < 200 || response.statusCode > 299) throw Error(HTTPStatusError{response.statusCode});
+        detail::requireSuccessfulStatus(response.statusCode);
         return body;
       }),
   }.execute();

@@ -50,7 +50,8 @@ class OMCORE_API PageAPIService {
   /// `component` must not be null (`std::invalid_argument`).
   explicit PageAPIService(std::shared_ptr<const ComponentProtocol> component);
 
-  /// Sends the request and builds the page from the reply: markup that does not parse rejects with
+  /// Sends the request and builds the page from the reply: a status outside 200-299 (a page the
+  /// server does not have answers 404) rejects with `HTTPStatusError`, markup that does not parse with
   /// `ResponseError::invalidXML` and is never stored; otherwise, with `shouldCacheResponse`, the
   /// reply is kept as the component's meta (a failed store does not fail the fetch). The page's
   /// digest is the MD5 of the whole reply.
@@ -75,8 +76,8 @@ class OMCORE_API PageExternalDataAPIService {
 
   PageExternalDataAPIService(const ComponentProtocol& component, const std::vector<std::string>& ids);
 
-  /// The reply object read with `pageExternalDataFromReply`; anything but an object rejects with
-  /// `ResponseError::invalidJSON`.
+  /// The reply object read with `pageExternalDataFromReply`; a status outside 200-299 rejects with
+  /// `HTTPStatusError`, anything but an object with `ResponseError::invalidJSON`.
   Promise<ResultType> execute() const;
 
   Request customUrlRequest;
@@ -90,7 +91,8 @@ class OMCORE_API PageUpdatedOMLAPIService {
 
   PageUpdatedOMLAPIService(const ComponentProtocol& component, const std::vector<std::string>& ids);
 
-  /// The reply object read with `pageUpdatedMarkupFromReply`.
+  /// The reply object read with `pageUpdatedMarkupFromReply`; a status outside 200-299 rejects with
+  /// `HTTPStatusError`.
   Promise<ResultType> execute() const;
 
   Request customUrlRequest;

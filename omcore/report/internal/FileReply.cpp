@@ -1,6 +1,6 @@
 #include "omcore/report/internal/FileReply.h"
 
-#include "omcore/core/HTTPStatusError.h"
+#include "omcore/core/internal/ReplyStatus.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/ServerError.h"
 #include "omcore/platform/Error.h"
@@ -9,7 +9,7 @@ namespace omcore::detail {
 
 Data fileReplyBody(const Data& body, const HTTPURLResponse& response) {
   // An error page (404, 500, ...) saved as the file would be shown or cached as the document.
-  if (response.statusCode < 200 || response.statusCode > 299) throw Error(HTTPStatusError{response.statusCode});
+  detail::requireSuccessfulStatus(response.statusCode);
   return body;
 }
 
