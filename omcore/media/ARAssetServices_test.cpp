@@ -225,9 +225,13 @@ TEST_F(ARAssetServicesTest, SetRepliesOfFormsAndPagesAreReadAlike) {
     std::string reply;
     std::optional<std::size_t> sets;
     std::optional<Error> error;
+    int status = 200;
   };
   const std::vector<Case> cases = {
       {R"({"code":3000,"ar_sets":[]})", 0, std::nullopt},
+      // The platform's answer for a form or page it does not have: told by the status, unread.
+      {R"({"code":2892,"message":"No such page"})", std::nullopt, Error(HTTPStatusError{404}), 404},
+      {R"({"code":3000,"ar_sets":[]})", std::nullopt, Error(HTTPStatusError{500}), 500},
       {R"({"code":3000,"ar_sets":[)" + good + R"(,{"ar_set_name":"Broken"}]})", 1, std::nullopt},
       {R"({"code":3000})", std::nullopt, Error(FormError::invalidData())},
       {R"({"code":2900,"ar_sets":[]})", std::nullopt, Error(FormError::invalidData())},
@@ -240,8 +244,8 @@ TEST_F(ARAssetServicesTest, SetRepliesOfFormsAndPagesAreReadAlike) {
   const Form form = arForm(FormAccessType::liveForm);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
-    reply("GET", kFieldBase + "ARsets", c.reply);
-    reply("GET", "/api/v2/W/APP/page/Tour/ARsets", c.reply);
+    reply("GET", kFieldBase + "ARsets", c.reply, c.status);
+    reply("GET", "/api/v2/W/APP/page/Tour/ARsets", c.reply, c.status);
     const auto formResult = testing::settle(
         ARSetAPIService(FieldAccessPath::field("tour"), form, std::nullopt, std::nullopt, std::nullopt).execute());
     const auto pageResult = testing::settle(PageARSetFetchingAPIService(page, "12,7").execute());

@@ -56,7 +56,9 @@ Promise<ARSetAPIService::ResultType> ARSetAPIService::execute() const {
   if (arSetIds.empty()) return Promise<ResultType>::fulfilled(ResultType{});
   return detail::RequestService<ResultType>{
       .request = customUrlRequest,
-      .reader = detail::ReplyReader<ResultType>::jsonObject(&detail::arSetsFromReply),
+      // Read as the page's sets are: an error page is told by its status, never read as sets.
+      .reader = detail::ReplyReader<ResultType>::successful(
+          detail::ReplyReader<ResultType>::jsonObject(&detail::arSetsFromReply)),
   }.execute();
 }
 
