@@ -8,21 +8,33 @@
 
 namespace omcore::testing {
 
+/// Whether this build runs under the thread sanitizer (or the address sanitizer): g++ says so
+/// with a macro, clang with __has_feature.
 #if defined(__SANITIZE_THREAD__)
-inline constexpr int kSanitizerSlowdown = 15;
-#elif defined(__SANITIZE_ADDRESS__)
-inline constexpr int kSanitizerSlowdown = 5;
+inline constexpr bool kThreadSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-inline constexpr int kSanitizerSlowdown = 15;
-#elif __has_feature(address_sanitizer)
-inline constexpr int kSanitizerSlowdown = 5;
+inline constexpr bool kThreadSanitizer = true;
 #else
-inline constexpr int kSanitizerSlowdown = 1;
+inline constexpr bool kThreadSanitizer = false;
 #endif
 #else
-inline constexpr int kSanitizerSlowdown = 1;
+inline constexpr bool kThreadSanitizer = false;
 #endif
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
+inline constexpr int kSanitizerSlowdown = kThreadSanitizer ? 15 : kAddressSanitizer ? 5 : 1;
 
 /// A bound of `seconds` in a plain build, scaled for this build.
 inline constexpr double sanitizerScaled(double seconds) { return seconds * kSanitizerSlowdown; }

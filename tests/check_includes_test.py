@@ -35,8 +35,20 @@ HEADERS = [
 ]
 
 
-def run_check(files):
-    """Runs the check on a tree holding HEADERS plus `files` ({path: text}); (exit code, output)."""
+CHECK = load_check_includes(SCRIPT)
+
+
+def whole_umbrella(root):
+    """The includes of an umbrella header that brings every installed header of the tree at `root`
+    in layer order (headers of folders outside the order left out)."""
+    placed = [h for h in CHECK.installed_headers(root) if h != CHECK.UMBRELLA and CHECK.umbrella_rank(h)]
+    return "".join(f'#include "{h}"\n' for h in sorted(placed, key=lambda h: (CHECK.umbrella_rank(h), h)))
+
+
+def run_check(files, complete_umbrella=True):
+    """Runs the check on a tree holding HEADERS plus `files` ({path: text}); (exit code, output).
+    Unless `complete_umbrella` is False, the umbrella header (the one of `files`, or an empty one)
+    then includes every installed header of the tree, so that only the case's own file can fail."""
     with tempfile.TemporaryDirectory() as root:
         for path in HEADERS:
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
@@ -46,6 +58,10 @@ def run_check(files):
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w") as f:
                 f.write(text)
+        if complete_umbrella:
+            umbrella = files.get(CHECK.UMBRELLA, "#pragma once\n") + whole_umbrella(root)
+            with open(os.path.join(root, CHECK.UMBRELLA), "w") as f:
+                f.write(umbrella)
         done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
         return done.returncode, done.stdout + done.stderr
 
@@ -214,6 +230,73 @@ class CheckIncludesTest(unittest.TestCase):
                 ("omcore/core/internal/Reading.h",
                  "named in FULL_JSON_HEADERS but not installed (the rule is for installed headers)"),
             ])
+
+    def test_the_umbrella_header_includes_every_installed_header_in_layer_order(self):
+        whole = ('#pragma once\n'
+                 '#include "omcore/platform/BuildInfo.h"\n'
+                 '#include "omcore/platform/Error.h"\n'
+                 '#include "omcore/markup/XMLNode.h"\n'
+                 '#include "omcore/core/Request.h"\n'
+                 '#include "omcore/storage/DBManager.h"\n'
+                 '#include "omcore/app/Application.h"\n'
+                 '#include "omcore/page/OpenUrlParser.h"\n'
+                 '#include "omcore/form/model/Form.h"\n'
+                 '// The reader and the form on the wire build on the model.\n'
+                 '#include "omcore/form/definition/FormParser.h"\n'
+                 '#include "omcore/form/request/ParameterBuilder.h"\n'
+                 '#include "omcore/workflow/FormWorkFlowController.h"\n'
+                 '#include "omcore/snapshot/DraftParser.h"\n'
+                 '#include "omcore/collaboration/UserInfo.h"\n'
+                 '#include "omcore/facade/OMAPIService.h"\n')
+        code, output = run_check({CHECK.UMBRELLA: whole}, complete_umbrella=False)
+        self.assertEqual(code, 0, output)
+        # The layers' order holds where the folders' names would sort otherwise: platform before
+        # markup is one layer (either order), definition and request share a rank inside form/.
+        swapped = whole.replace('#include "omcore/platform/Error.h"\n#include "omcore/markup/XMLNode.h"\n',
+                                '#include "omcore/markup/XMLNode.h"\n#include "omcore/platform/Error.h"\n')
+        swapped = swapped.replace(
+            '#include "omcore/form/definition/FormParser.h"\n#include "omcore/form/request/ParameterBuilder.h"\n',
+            '#include "omcore/form/request/ParameterBuilder.h"\n#include "omcore/form/definition/FormParser.h"\n')
+        self.assertNotEqual(swapped, whole)
+        code, output = run_check({CHECK.UMBRELLA: swapped}, complete_umbrella=False)
+        self.assertEqual(code, 0, output)
+
+        cases = [
+            # A header the install gives hosts but the umbrella header leaves out (the generated
+            # one too), in a folder of the order or in a sub-folder of form/.
+            ({}, lambda text: text.replace('#include "omcore/core/Request.h"\n', ""),
+             "omcore/OMCoreFramework.h: omcore/core/Request.h is installed but the umbrella header does not "
+             "include it"),
+            ({}, lambda text: text.replace('#include "omcore/platform/BuildInfo.h"\n', ""),
+             "omcore/OMCoreFramework.h: omcore/platform/BuildInfo.h is installed but the umbrella header"),
+            ({"omcore/app/Section.h": "#pragma once\n"}, lambda text: text,
+             "omcore/OMCoreFramework.h: omcore/app/Section.h is installed but the umbrella header"),
+            ({"omcore/form/request/Body.h": "#pragma once\n"}, lambda text: text,
+             "omcore/OMCoreFramework.h: omcore/form/request/Body.h is installed but the umbrella header"),
+            # Out of the layers' order: a layer below one included already, the model after the
+            # reader that builds on it.
+            ({}, lambda text: text.replace('#include "omcore/core/Request.h"\n', "")
+                                  + '#include "omcore/core/Request.h"\n',
+             "omcore/OMCoreFramework.h:16: omcore/core/Request.h (core) comes after omcore/facade/OMAPIService.h "
+             "(facade): the umbrella header includes the lowest layer first"),
+            ({}, lambda text: text.replace('#include "omcore/form/model/Form.h"\n', "").replace(
+                '#include "omcore/form/request/ParameterBuilder.h"\n',
+                '#include "omcore/form/request/ParameterBuilder.h"\n#include "omcore/form/model/Form.h"\n'),
+             "omcore/OMCoreFramework.h:12: omcore/form/model/Form.h (form/model) comes after "
+             "omcore/form/request/ParameterBuilder.h (form/request)"),
+            # A header that is not installed.
+            ({"omcore/storage/StorageFixture_test.h": "#pragma once\n"},
+             lambda text: text + '#include "omcore/storage/StorageFixture_test.h"\n',
+             "omcore/OMCoreFramework.h:17: omcore/storage/StorageFixture_test.h is not installed"),
+        ]
+        for extra, edit, why in cases:
+            with self.subTest(why=why):
+                code, output = run_check(dict(extra, **{CHECK.UMBRELLA: edit(whole)}), complete_umbrella=False)
+                self.assertEqual(code, 1, output)
+                self.assertIn(why, output)
+                self.assertIn("check-includes: the umbrella header omcore/OMCoreFramework.h is not every installed "
+                              "header in layer order (1 problem(s))", output)
+                self.assertNotIn("against the layer order (", output)
 
     def test_every_violation_of_a_tree_is_listed(self):
         code, output = run_check({

@@ -106,7 +106,9 @@ TEST_F(OfflineTableNamesTest, NoComponentMakesWidensWritesOrDropsATableOfTheLibr
     EXPECT_FALSE(OfflineServices::isReportSavedInOffline(*report));
     EXPECT_TRUE(db().tableExists(c.table));
     for (const auto& [table, image] : before) {
-      if (table != "om_offline_component_meta") EXPECT_EQ(after[table], image) << table;
+      if (table != "om_offline_component_meta") {
+        EXPECT_EQ(after[table], image) << table;
+      }
     }
   }
   EXPECT_EQ(db().count(kMain), 1);

@@ -45,10 +45,10 @@ constexpr const char* kFileVariable = "OMCORE_UPLOAD_MEMORY_FILE";
 const std::string kMemoryUploadPath = "/api/v2/W/APP/form/FORM/clip/uploadfile";
 constexpr std::uint64_t kSparseFileBytes = std::uint64_t{96} << 20;
 /// What the upload may add to the uploading process's peak, whatever the file's size. Under the
-/// thread sanitizer (the build whose slowdown is 15) the peak still grows with the file, by about
-/// an eighth of it (the sanitizer's allocator hands a buffer freed on one thread back to another
-/// only after a while): its bound is 80 MiB, still below the 96 MiB a copy of the file would add.
-constexpr std::size_t kPeakGrowthBound = (testing::kSanitizerSlowdown == 15 ? std::size_t{80} : std::size_t{32}) << 20;
+/// thread sanitizer the peak still grows with the file, by about an eighth of it (the sanitizer's
+/// allocator hands a buffer freed on one thread back to another only after a while): its bound is
+/// 80 MiB, still below the 96 MiB a copy of the file would add.
+constexpr std::size_t kPeakGrowthBound = (testing::kThreadSanitizer ? std::size_t{80} : std::size_t{32}) << 20;
 
 /// The MD5 of a whole file, read through a mapping (the parent holds no copy of its own).
 std::string fileMD5(const std::filesystem::path& path, std::uint64_t size) {

@@ -54,9 +54,35 @@ function(check_installed_tree prefix)
   endforeach()
 endfunction()
 
+# The umbrella header brings a host every header the install gives it: scripts/check-includes keeps
+# it so in the source tree, and this compares it with what the install really put in the prefix.
+function(check_umbrella_header prefix)
+  set(umbrella "omcore/OMCoreFramework.h")
+  file(STRINGS "${prefix}/include/${umbrella}" lines REGEX "^#include \"omcore/")
+  set(included "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${line}")
+    list(APPEND included "${header}")
+  endforeach()
+  file(GLOB_RECURSE headers RELATIVE "${prefix}/include" "${prefix}/include/omcore/*.h")
+  list(REMOVE_ITEM headers "${umbrella}")
+  set(missing "")
+  foreach(h ${headers})
+    list(FIND included "${h}" at)
+    if(at EQUAL -1)
+      list(APPEND missing "${h}")
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing "\n  " names)
+    message(FATAL_ERROR "the umbrella header ${umbrella} leaves out installed headers:\n  ${names}")
+  endif()
+endfunction()
+
 # Every installed header, all in one translation unit, compiled by each compiler with the warnings
-# a strict host turns on. The headers come in through -I, as pkg-config gives them, so their
-# warnings are not hidden as a system folder's would be.
+# a strict host turns on. The umbrella header comes first, so it is compiled on its own as a host
+# includes it (the others then add nothing it lacks). The headers come in through -I, as pkg-config
+# gives them, so their warnings are not hidden as a system folder's would be.
 #
 # The object must define no data: an object defined in a header (an inline variable, say) is
 # emitted again by every host that includes it, the library's own references bind to the host's
@@ -66,7 +92,8 @@ endfunction()
 function(check_headers_compile prefix)
   file(GLOB_RECURSE headers RELATIVE "${prefix}/include" "${prefix}/include/omcore/*.h")
   list(SORT headers)
-  set(source "")
+  list(REMOVE_ITEM headers "omcore/OMCoreFramework.h")
+  set(source "#include \"omcore/OMCoreFramework.h\"\n")
   foreach(h ${headers})
     string(APPEND source "#include \"${h}\"\n")
   endforeach()
@@ -174,6 +201,7 @@ endfunction()
 set(installed "${WORK_DIR}/prefix")
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${installed}")
 check_installed_tree("${installed}")
+check_umbrella_header("${installed}")
 check_headers_compile("${installed}")
 # A host built by clang links the g++-built library: the headers hold inline code and templates
 # that clang compiles itself.
