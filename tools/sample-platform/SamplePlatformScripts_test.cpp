@@ -13,6 +13,7 @@
 #include "omcore/app/FormInfo.h"
 #include "omcore/facade/OMFormAPIService.h"
 #include "omcore/form/model/FieldValueAccess.h"
+#include "omcore/form/model/FieldValueSetters.h"
 #include "omcore/platform/URLSession.h"
 #include "omcore/rules/FormLayerInstallation.h"
 #include "omcore/workflow/ScriptWorkFlowFollowUps.h"
