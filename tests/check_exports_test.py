@@ -19,6 +19,10 @@ CLEAN = [
     "00000000001a2d50 T omcore::exported::PromiseStateBase::wait() const",
     "00000000001a2e60 W std::vector<omcore::Application, std::allocator<omcore::Application> >::~vector()",
     "00000000001a2f70 W std::__detail::_Hash_node_base* std::_Hashtable<omcore::Section>::_M_find_before_node(unsigned long) const",
+    # Friends defined inside standard templates, exported by clang over hidden types too.
+    "00000000001a2f80 W std::operator==(std::_List_const_iterator<std::pair<int, omcore::detail::Statement> > const&, std::_List_const_iterator<std::pair<int, omcore::detail::Statement> > const&)",
+    "00000000001a2f90 W std::__detail::operator==(std::__detail::_Node_iterator_base<std::pair<void* const, std::shared_ptr<omcore::detail::Transfer> >, false> const&, std::__detail::_Node_iterator_base<std::pair<void* const, std::shared_ptr<omcore::detail::Transfer> >, false> const&)",
+    "00000000001a2fa0 W std::__enable_shared_from_this_base(std::__shared_count<(__gnu_cxx::_Lock_policy)2> const&, std::enable_shared_from_this<omcore::detail::SerialQueue> const*)",
     "00000000003c4d00 V typeinfo for omcore::URLError",
     "00000000003c4d10 D omcore::AppConstants::defaultAppName[abi:cxx11]",
 ]
@@ -53,6 +57,10 @@ class CheckExportsTest(unittest.TestCase):
             "00000000001b0040 T nlohmann::json_abi_v3_11_2::detail::exception::what() const",
             "00000000001b0050 T omcore::internal::CurlHandle::perform()",
             "00000000001b0060 T omcore::MetaCache::internalLookup(std::string const&)",
+            "00000000001b0070 W void std::swap<omcore::detail::Cell>(omcore::detail::Cell&, omcore::detail::Cell&)",
+            "00000000001b0080 W std::operator==<omcore::detail::Cell>(omcore::detail::Cell const&, omcore::detail::Cell const&)",
+            "00000000001b0090 W std::_Deque_iterator<omcore::detail::Lane, omcore::detail::Lane&, omcore::detail::Lane*>::operator++()",
+            "00000000001b00a0 T std::operator<<(std::ostream&, omcore::internal::Step const&)",
         ]
         for bad in cases:
             with self.subTest(symbol=bad):

@@ -25,6 +25,8 @@ JSON userElement(const std::string& id, JSON changes = JSON::object()) {
   return e;
 }
 
+// A one-element list is written JSON::array({x}): braces around one JSON value copy it under clang
+// and make a list of it under g++.
 JSON success(JSON users) { return JSON{{"code", 3000}, {"users", std::move(users)}}; }
 
 std::string describeError(const std::optional<Error>& error) { return error ? error->description() : "no error"; }
@@ -54,7 +56,7 @@ TEST(DemoUserTypeTest, RawValuesAreExact) {
 }
 
 TEST(DemoUserParserTest, ReadsAFullElement) {
-  auto users = DemoUserParser().parse(success({userElement("1")}));
+  auto users = DemoUserParser().parse(success(JSON::array({userElement("1")})));
   ASSERT_EQ(users.users.size(), 2u);
   ASSERT_EQ(users.users[0].size(), 1u);
   EXPECT_EQ(users.users[0][0], DemoUser("Manager", "1@x.test", "Admin", "1", "r1", "p1", "User 1", true,
@@ -75,7 +77,7 @@ TEST(DemoUserParserTest, GroupsAndTitles) {
   const std::vector<Case> cases = {
       {"no users", JSON::array(), {}, {}, {}},
       {"users only", {userElement("1"), userElement("2")}, {"1", "2"}, {}, {DemoUserType::user}},
-      {"portal users only", {userElement("p", portal)}, {}, {"p"}, {DemoUserType::user, DemoUserType::portalUser}},
+      {"portal users only", JSON::array({userElement("p", portal)}), {}, {"p"}, {DemoUserType::user, DemoUserType::portalUser}},
       {"both, in reply order",
        {userElement("1"), userElement("p1", portal), userElement("2"), userElement("p2", portal)},
        {"1", "2"},
@@ -99,7 +101,7 @@ TEST(DemoUserParserTest, GroupsAndTitles) {
 }
 
 TEST(DemoUserParserTest, OptionalRoleFields) {
-  auto users = DemoUserParser().parse(success({userElement("1", {{"role_name", nullptr}, {"role_id", 7}})}));
+  auto users = DemoUserParser().parse(success(JSON::array({userElement("1", {{"role_name", nullptr}, {"role_id", 7}})})));
   EXPECT_EQ(users.users[0][0].userRoleName, std::nullopt);
   EXPECT_EQ(users.users[0][0].roleId, std::nullopt);
 }
@@ -111,12 +113,12 @@ TEST(DemoUserParserTest, Failures) {
     Error expected;
   };
   const std::vector<Case> cases = {
-      {"is_demo_user as text", success({userElement("1", {{"is_demo_user", "true"}})}),
+      {"is_demo_user as text", success(JSON::array({userElement("1", {{"is_demo_user", "true"}})})),
        ParsingError::valueNotFound("is_demo_user")},
-      {"missing email first", success({userElement("1", {{"email_id", nullptr}, {"user_name", nullptr}})}),
+      {"missing email first", success(JSON::array({userElement("1", {{"email_id", nullptr}, {"user_name", nullptr}})})),
        ParsingError::valueNotFound("email_id")},
-      {"numeric user id", success({userElement("1", {{"user_id", 1}})}), ParsingError::valueNotFound("user_id")},
-      {"missing profile id", success({userElement("1", {{"profile_id", nullptr}})}),
+      {"numeric user id", success(JSON::array({userElement("1", {{"user_id", 1}})})), ParsingError::valueNotFound("user_id")},
+      {"missing profile id", success(JSON::array({userElement("1", {{"profile_id", nullptr}})})),
        ParsingError::valueNotFound("profile_id")},
       {"one bad element fails the list", success({userElement("1"), userElement("2", {{"user_name", nullptr}})}),
        ParsingError::valueNotFound("user_name")},
