@@ -272,10 +272,13 @@ class QueueRuntime {
   void growIfShortLocked() {
     const std::size_t threads = poolWorkers_.size();
     const std::size_t workers = threads - hostCallPoolThreads_;
-    const bool shortOfWorkers = workers < poolSize() || waitingPoolThreads_ >= workers;
+    const bool shortOfWorkers = workers < poolSize_ || waitingPoolThreads_ >= workers;
     if (shortOfWorkers && threads < maxPoolSize && !stopping()) poolWorkers_.start(pool, 1, "omcore.pool", true);
   }
 
+  // The pool's size: the threads it starts with and the fewest workers it keeps. Read once, as
+  // asking the system for its cores costs a file read.
+  const std::size_t poolSize_ = poolSize();
   std::atomic<bool> stopping_{false};
   std::mutex poolCountsMutex_;
   std::size_t waitingPoolThreads_ = 0;   // in `BlockingScope`, outside host calls
@@ -408,7 +411,7 @@ QueueRuntime::QueueRuntime() : mainQueue(std::make_shared<MainQueue>()) {
     auto qos = static_cast<DispatchQueue::QoS>(i);
     globalQueues[i] = std::make_shared<PoolQueue>(std::string("omcore.global.") + qosName(qos), qos, pool);
   }
-  poolWorkers_.start(pool, poolSize(), "omcore.pool", true);
+  poolWorkers_.start(pool, poolSize_, "omcore.pool", true);
   mainWorkers_.start(mainLoop, 1, "omcore.main", false);
   timerWorkers_.start(timers, 1, "omcore.timers", false);
 }
