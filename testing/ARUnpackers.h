@@ -4,6 +4,8 @@
 // callback to the test, one that changes the unpacked folder before it reports, one that throws,
 // one that hangs inside the call until the test lets it go.
 
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "omcore/media/ARCacher.h"
 #include "omcore/platform/Error.h"
 #include "testing/Await.h"
+#include "testing/Latch.h"
 
 namespace omcore::testing {
 
@@ -59,27 +62,31 @@ class ThrowingDelegate : public ARCacherDelegate {
 
 /// Hangs inside `unpackArchive` until the test lets it go (or `kSettleTimeout` passes); then it
 /// writes the file "late" into its folder, made again should it be gone, reports 1.0 and returns.
-/// `entered` is ready once it hangs, `returned` once it is about to return.
+/// Serves `calls` stores: `entered` is reached once that many hang, `returned` once that many are
+/// about to return, and `returns` counts those about to return so far.
 class HangingDelegate : public ARCacherDelegate {
  public:
+  explicit HangingDelegate(std::size_t calls = 1) : entered(calls), returned(calls) {}
+
   void unpackArchive(const std::filesystem::path&, const std::filesystem::path& destination, bool,
                      const std::optional<std::string>&, std::function<void(double)> progress,
                      std::function<void(const std::filesystem::path&)>) override {
-    entered.set_value();
-    (void)released.wait_for(kSettleTimeout);
+    entered.countDown();
+    (void)released_.waitFor(kSettleTimeout);
     std::filesystem::create_directories(destination);
     std::ofstream(destination / "late") << "written after the time-out";
     progress(1.0);
-    returned.set_value();
+    ++returns;
+    returned.countDown();
   }
-  void release() { release_.set_value(); }
+  void release() { released_.countDown(); }
 
-  std::promise<void> entered;
-  std::promise<void> returned;
+  Latch entered;
+  Latch returned;
+  std::atomic<std::size_t> returns{0};
 
  private:
-  std::promise<void> release_;
-  std::shared_future<void> released = release_.get_future().share();
+  Latch released_;
 };
 
 }  // namespace omcore::testing

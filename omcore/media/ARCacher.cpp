@@ -20,6 +20,7 @@
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/UUID.h"
 #include "omcore/platform/internal/GuardedSetting.h"
+#include "omcore/platform/internal/HostCalls.h"
 #include "omcore/storage/Cacher.h"
 
 namespace omcore {
@@ -353,6 +354,9 @@ void ARCacher::store(const Data& archive, std::shared_ptr<ARCacherDelegate> dele
           "the archive was not unpacked within " + std::to_string(timeout.count()) + " ms"})));
     });
     try {
+      // The unpacker is the host's and may never return: while it runs, this thread is no worker of
+      // the pool, so the time-out above and every other background block still get a thread.
+      const detail::HostCallScope hostCall;
       delegate->unpackArchive(archivePath, folder, true, std::nullopt, progress, [](const fs::path&) {});
     } catch (...) {
       const Error error = exported::errorFromCurrentException();

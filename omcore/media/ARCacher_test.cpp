@@ -16,12 +16,14 @@
 
 #include "omcore/platform/Crypto.h"
 #include "omcore/platform/FileLocations.h"
+#include "omcore/platform/internal/HostCalls.h"
 #include "omcore/storage/Cacher.h"
 #include "testing/ARUnpackers.h"
 #include "testing/Await.h"
 #include "testing/DeepTrees.h"
 #include "testing/DiagnosticsCapture.h"
 #include "testing/FilesTest.h"
+#include "testing/Latch.h"
 #include "testing/TestArchives.h"
 #include "testing/TestData.h"
 #include "testing/ThrownError.h"
@@ -360,14 +362,12 @@ TEST_F(ARCacherTest, AnUnpackerThatNeverFinishesTimesOutAndTheStoresAfterItRun) 
   EXPECT_EQ(ARCacher::unpackTimeout(), std::chrono::milliseconds(200));
 
   auto hanging = std::make_shared<HangingDelegate>();
-  auto entered = hanging->entered.get_future();
-  auto returned = hanging->returned.get_future();
   CountedCompletion completion;
   cache->saveMarkers(testing::zipArchive({ZipEntry::file("S/M/a.png", "LATE")}), kOneMarker, hanging,
                      completion.function());
   auto next = cache->saveMarkers(testing::zipArchive({ZipEntry::file("S/M/a.png", "NEXT")}), kOneMarker,
                                  std::make_shared<DefaultARCacherDelegate>());
-  ASSERT_EQ(entered.wait_for(testing::kSettleTimeout), std::future_status::ready);
+  ASSERT_TRUE(hanging->entered.waitFor(testing::kSettleTimeout));
 
   // The unpacker still hangs inside the call: its store fails, and the next store runs.
   auto failed = completion.first.get_future();
@@ -384,12 +384,60 @@ TEST_F(ARCacherTest, AnUnpackerThatNeverFinishesTimesOutAndTheStoresAfterItRun) 
 
   // What it does at last changes nothing, and what it wrote goes.
   hanging->release();
-  ASSERT_EQ(returned.wait_for(testing::kSettleTimeout), std::future_status::ready);
+  ASSERT_TRUE(hanging->returned.waitFor(testing::kSettleTimeout));
   EXPECT_EQ(completion.calls.load(), 1);
   EXPECT_EQ(testing::readText(markers() / "S/M/a.png"), "NEXT");
   EXPECT_TRUE(scratchLeft().empty());
   ARCacher::setUnpackTimeout(std::chrono::milliseconds(-5));
   EXPECT_EQ(ARCacher::unpackTimeout(), std::chrono::seconds(120));
+}
+
+TEST_F(ARCacherTest, UnpackersThatNeverReturnLeaveTheTimeOutsAndOtherBackgroundWorkAThread) {
+  // One store more than the pool has threads, each with an unpacker that hangs inside the call:
+  // a pool whose threads all hang in unpackers would run neither the time-outs queued behind them
+  // nor the stores after them nor anything else of the library's background work.
+  struct Case {
+    const char* name;
+    bool cacheEach;  // a cache per store, all unpacking at once; else one cache, stores in turn
+  };
+  const Case cases[] = {{"one cache, stores in turn", false}, {"a cache each, all at once", true}};
+  const UnpackTimeout timeout(std::chrono::milliseconds(100));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t stores = detail::poolThreadCount() + 1;
+    auto hanging = std::make_shared<HangingDelegate>(stores);
+    std::vector<Promise<ARMarkerMap>> pending;
+    for (std::size_t i = 0; i < stores; ++i) {
+      auto target = c.cacheEach ? std::make_shared<ARCacher>() : cache;
+      pending.push_back(target->saveMarkers(testing::zipArchive({ZipEntry::file("S/M/a.png", "X")}), kOneMarker, hanging));
+    }
+    for (const auto& store : pending) {
+      const auto result = testing::settle(store);
+      EXPECT_FALSE(result.isSuccess());
+      if (!result.isSuccess()) {
+        EXPECT_TRUE(result.error()->is<ArchiveError>() &&
+                    result.error()->as<ArchiveError>().kind == ArchiveError::Case::notUnpackedInTime)
+            << result.error()->description();
+      }
+    }
+    EXPECT_TRUE(hanging->entered.waitFor(testing::kSettleTimeout));
+    EXPECT_EQ(hanging->returns.load(), 0u);  // every store timed out while all its unpackers hung
+
+    // With every unpacker still inside its call, unrelated background work runs.
+    auto ran = std::make_shared<testing::Latch>();
+    auto returnsWhenRun = std::make_shared<std::atomic<std::size_t>>(stores);
+    DispatchQueue::global(DispatchQueue::QoS::utility).async([ran, returnsWhenRun, hanging] {
+      *returnsWhenRun = hanging->returns.load();
+      ran->countDown();
+    });
+    EXPECT_TRUE(ran->waitFor(testing::kSettleTimeout));
+    EXPECT_EQ(returnsWhenRun->load(), 0u);
+
+    hanging->release();
+    ASSERT_TRUE(hanging->returned.waitFor(testing::kSettleTimeout));
+  }
+  EXPECT_FALSE(fs::exists(markers() / "S/M/a.png"));
+  EXPECT_TRUE(scratchLeft().empty());
 }
 
 TEST_F(ARCacherTest, DeepArchivesAndDeepUnpackedTreesLeaveNothingWithFewDescriptors) {

@@ -21,6 +21,7 @@
 
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Error.h"
+#include "omcore/platform/internal/HostCalls.h"
 
 namespace omcore {
 namespace detail {
@@ -110,6 +111,8 @@ class QueueImpl : public std::enable_shared_from_this<QueueImpl> {
 namespace {
 
 thread_local bool onPoolThread = false;
+// How deep the calling thread is in host calls (`HostCallScope`); only the outermost counts.
+thread_local int hostCallDepth = 0;
 
 /// The threads that run an executor. They are the library's own (attached to an Asio pool that
 /// starts none), so that each one can be joined on its own: at exit those that finish are joined,
@@ -208,16 +211,33 @@ class QueueRuntime {
 
   bool stopping() const { return stopping_.load(std::memory_order_acquire); }
 
-  /// A pool thread is about to block until other queued work has run. When every pool thread is
+  /// A pool thread is about to block until other queued work has run. When every worker is
   /// blocked like this, the pool grows by one, so that the work they wait for can still run.
   void poolThreadBlocks() {
-    std::size_t blocked = blockedPoolThreads_.fetch_add(1) + 1;
-    std::size_t threads = poolWorkers_.size();
-    if (blocked >= threads && threads < maxPoolSize && !stopping()) {
-      poolWorkers_.start(pool, 1, "omcore.pool", true);
-    }
+    std::lock_guard lock(poolCountsMutex_);
+    ++waitingPoolThreads_;
+    growIfShortLocked();
   }
-  void poolThreadUnblocks() { blockedPoolThreads_.fetch_sub(1); }
+  void poolThreadUnblocks() {
+    std::lock_guard lock(poolCountsMutex_);
+    --waitingPoolThreads_;
+  }
+
+  /// A pool thread is about to run host code that may never return. It stops being a worker
+  /// meanwhile: the pool grows by one when that leaves fewer workers than its size (or only
+  /// waiting ones), so a hung host call takes no capacity from the rest. A thread that comes back
+  /// stays in the pool, like every thread the pool started.
+  void poolThreadEntersHostCall() {
+    std::lock_guard lock(poolCountsMutex_);
+    ++hostCallPoolThreads_;
+    growIfShortLocked();
+  }
+  void poolThreadLeavesHostCall() {
+    std::lock_guard lock(poolCountsMutex_);
+    --hostCallPoolThreads_;
+  }
+
+  std::size_t poolThreadCount() { return poolWorkers_.size(); }
 
   // Pools with no threads of their own: `Workers` attach to them.
   asio::thread_pool pool{0};
@@ -246,8 +266,23 @@ class QueueRuntime {
     if (!allJoined) warn("queue", "a queued block was still running at exit; leaving it behind");
   }
 
+  // Workers are the pool threads outside host calls; one more starts when they are fewer than the
+  // pool's size or all of them wait. Called with `poolCountsMutex_` held, so that each change of
+  // the counts is judged against the ones before it and no shortage goes unseen.
+  void growIfShortLocked() {
+    const std::size_t threads = poolWorkers_.size();
+    const std::size_t workers = threads - hostCallPoolThreads_;
+    const bool shortOfWorkers = workers < poolSize_ || waitingPoolThreads_ >= workers;
+    if (shortOfWorkers && threads < maxPoolSize && !stopping()) poolWorkers_.start(pool, 1, "omcore.pool", true);
+  }
+
+  // The pool's size: the threads it starts with and the fewest workers it keeps. Read once, as
+  // asking the system for its cores costs a file read.
+  const std::size_t poolSize_ = poolSize();
   std::atomic<bool> stopping_{false};
-  std::atomic<std::size_t> blockedPoolThreads_{0};
+  std::mutex poolCountsMutex_;
+  std::size_t waitingPoolThreads_ = 0;   // in `BlockingScope`, outside host calls
+  std::size_t hostCallPoolThreads_ = 0;  // in `HostCallScope`
   Workers poolWorkers_;
   Workers mainWorkers_;
   Workers timerWorkers_;
@@ -376,7 +411,7 @@ QueueRuntime::QueueRuntime() : mainQueue(std::make_shared<MainQueue>()) {
     auto qos = static_cast<DispatchQueue::QoS>(i);
     globalQueues[i] = std::make_shared<PoolQueue>(std::string("omcore.global.") + qosName(qos), qos, pool);
   }
-  poolWorkers_.start(pool, poolSize(), "omcore.pool", true);
+  poolWorkers_.start(pool, poolSize_, "omcore.pool", true);
   mainWorkers_.start(mainLoop, 1, "omcore.main", false);
   timerWorkers_.start(timers, 1, "omcore.timers", false);
 }
@@ -400,13 +435,27 @@ void QueueImpl::runAsync(const Block& block) {
   }
 }
 
-BlockingScope::BlockingScope() : counted_(onPoolThread) {
+BlockingScope::BlockingScope() : counted_(onPoolThread && hostCallDepth == 0) {
+  // A thread inside a host call is no worker already: counting its wait too would grow the pool
+  // for a shortage that is not there.
   if (counted_) QueueRuntime::get().poolThreadBlocks();
 }
 
 BlockingScope::~BlockingScope() {
   if (counted_) QueueRuntime::get().poolThreadUnblocks();
 }
+
+HostCallScope::HostCallScope() : counted_(onPoolThread && hostCallDepth == 0) {
+  ++hostCallDepth;
+  if (counted_) QueueRuntime::get().poolThreadEntersHostCall();
+}
+
+HostCallScope::~HostCallScope() {
+  --hostCallDepth;
+  if (counted_) QueueRuntime::get().poolThreadLeavesHostCall();
+}
+
+std::size_t poolThreadCount() { return QueueRuntime::get().poolThreadCount(); }
 
 bool currentThreadHolds(const DispatchQueue& queue) {
   return queue.isSerial() && frameHolds(currentFrame, queue.impl_.get());

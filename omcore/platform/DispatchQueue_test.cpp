@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <ostream>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "omcore/platform/Promise.h"
+#include "omcore/platform/internal/HostCalls.h"
 #include "testing/Latch.h"
 #include "testing/ManualExecutor.h"
 #include "testing/Await.h"
@@ -318,6 +320,45 @@ TEST(DispatchQueue, BlocksWaitingInSyncDoNotStarveThePool) {
   DispatchQueue::global().async([open = open] { open.fulfill(); });
   EXPECT_TRUE(finished.waitFor(3 * kSettleTimeout));
   EXPECT_EQ(synced.load(), kWaiters);
+}
+
+TEST(DispatchQueue, HostCallsThatHangTakeNoCapacityFromThePool) {
+  // More blocks than the pool has threads hang inside host calls (directly, nested, or waiting in
+  // a promise's `wait` there); beside them four blocks, the fewest workers a pool ever has, still
+  // run at the same time.
+  const std::size_t hung = detail::poolThreadCount() + 1;
+  auto release = std::make_shared<Latch>();
+  auto inside = std::make_shared<Latch>(hung);
+  auto left = std::make_shared<Latch>(hung);
+  auto [never, unused] = Promise<void>::pending();
+  for (std::size_t i = 0; i < hung; ++i) {
+    DispatchQueue::global().async([release, inside, left, never = never, i] {
+      const detail::HostCallScope host;
+      std::optional<detail::HostCallScope> nested;
+      if (i % 3 == 1) nested.emplace();
+      inside->countDown();
+      if (i % 3 == 2) (void)never.wait(std::chrono::milliseconds(1));
+      (void)release->waitFor(2 * kSettleTimeout);
+      left->countDown();
+    });
+  }
+  EXPECT_TRUE(inside->waitFor(kSettleTimeout));
+
+  constexpr std::size_t kTogether = 4;
+  auto together = std::make_shared<Latch>(kTogether);
+  auto done = std::make_shared<Latch>(kTogether);
+  auto metAll = std::make_shared<std::atomic<std::size_t>>(0);
+  for (std::size_t i = 0; i < kTogether; ++i) {
+    DispatchQueue::global().async([together, done, metAll] {
+      if (together->arriveAndWaitFor(kSettleTimeout)) ++*metAll;
+      done->countDown();
+    });
+  }
+  EXPECT_TRUE(done->waitFor(2 * kSettleTimeout));
+  EXPECT_EQ(metAll->load(), kTogether);
+
+  release->countDown();
+  EXPECT_TRUE(left->waitFor(kSettleTimeout));
 }
 
 // ---------------------------------------------------------------------------------------------
