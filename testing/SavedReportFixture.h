@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/app/ReportInfo.h"
@@ -47,6 +48,29 @@ inline constexpr std::string_view kSavedReportMeta = R"json({
   "submeta": {"recordcount": 0, "isGrouped": false},
   "data": []
 })json";
+
+/// The names of a report whose records table would be one of the library's own tables.
+struct LibraryTableNamedReport {
+  std::string workSpace, app, link;
+  /// The library's table those names make.
+  std::string table;
+};
+
+/// One report for each of the library's own tables.
+inline const std::vector<LibraryTableNamedReport>& libraryTableNamedReports() {
+  static const std::vector<LibraryTableNamedReport> reports{
+      {"om", "offline", "component", "om_offline_component"},
+      {"om", "mintara", "meta", "om_mintara_meta"},
+      {"image", "cache", "table", "image_cache_table"},
+      {"offline", "app", "tables", "offline_app_tables"},
+      {"om", "offline", "record_action", "om_offline_record_action"},
+      {"om", "offline-component", "meta", "om_offline_component_meta"},
+      {"om", "table", "owners", "om_table_owners"},
+      {"om", "application", "tables", "om_application_tables"},
+      {"om", "advanced-lookup", "tables", "om_advanced_lookup_tables"},
+  };
+  return reports;
+}
 
 /// A list report of the given names.
 inline std::shared_ptr<const ComponentProtocol> savedReportComponent(const std::string& workSpace,

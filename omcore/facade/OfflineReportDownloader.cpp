@@ -1,8 +1,11 @@
 #include "omcore/facade/OfflineReportDownloader.h"
 #include "omcore/facade/internal/OfflineReportDownloaderSeams.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -39,6 +42,36 @@ void offlineDownloadStepEnded(std::string_view step) {
   if (const auto hook = offlineDownloadStepHook().get()) hook(step);
 }
 
+std::atomic<std::int64_t>& offlineReportRecordLimit() {
+  static std::atomic<std::int64_t> limit{OfflineReportDownloader::defaultRecordLimit};
+  return limit;
+}
+
+std::atomic<std::int64_t>& offlineReportByteLimit() {
+  static std::atomic<std::int64_t> limit{OfflineReportDownloader::defaultByteLimit};
+  return limit;
+}
+
+Error reportDataExceed(std::int64_t bound, const char* unit) {
+  return Error(FormError::offlineError("Report data exceed " + std::to_string(bound) + " " + unit));
+}
+
+/// A page whose cursor came before: the server pages in a circle.
+Error reportCursorRepeated() { return Error(FormError::offlineError("Report record cursor repeated")); }
+
+/// A page that adds nothing yet asks for more: the server pages on the spot.
+Error reportPageEmpty() { return Error(FormError::offlineError("Report page without records asks for more")); }
+
+/// What ends a download whose store answered false without an error of its own.
+Error reportPageNotStored() { return Error(FormError::offlineError("Report page not stored")); }
+
+/// The bytes a page adds to a download: its records' text as stored and its cursor, which the
+/// download keeps to tell a repeated one.
+std::int64_t pageBytes(const ListReport& page) {
+  const auto& cursor = page.baseReport.recordCursor;
+  return OfflineReportHandler(page).storedBytes() + (cursor ? static_cast<std::int64_t>(cursor->size()) : 0);
+}
+
 bool offlineDownloadByCursor() {
   if (const auto forced = offlineCursorFetchOverride().get()) return *forced;
   return ReportVersionManager::supportsOfflineCursorFetch();
@@ -72,6 +105,18 @@ void callLater(Block block, Args... args) {
 
 }  // namespace
 
+void OfflineReportDownloader::setRecordLimit(std::int64_t records) noexcept {
+  offlineReportRecordLimit().store(records < 0 ? 0 : records);
+}
+
+std::int64_t OfflineReportDownloader::recordLimit() noexcept { return offlineReportRecordLimit().load(); }
+
+void OfflineReportDownloader::setByteLimit(std::int64_t bytes) noexcept {
+  offlineReportByteLimit().store(bytes < 0 ? 0 : bytes);
+}
+
+std::int64_t OfflineReportDownloader::byteLimit() noexcept { return offlineReportByteLimit().load(); }
+
 void detail::setOfflineCursorFetchOverride(std::optional<bool> byCursor) { offlineCursorFetchOverride().set(byCursor); }
 
 void detail::setOfflineReportDownloadStepHook(std::function<void(std::string_view step)> hook) {
@@ -86,10 +131,15 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
   using Action = std::function<void()>;
 
   State(std::shared_ptr<const ComponentProtocol> component, int totalRecords)
-      : component(std::move(component)), totalRecords(totalRecords) {}
+      : component(std::move(component)),
+        totalRecords(totalRecords),
+        recordLimit(OfflineReportDownloader::recordLimit()),
+        byteLimit(OfflineReportDownloader::byteLimit()) {}
 
   const std::shared_ptr<const ComponentProtocol> component;
   const int totalRecords;
+  const std::int64_t recordLimit;
+  const std::int64_t byteLimit;
 
   mutable std::mutex lock;
   std::optional<ListReport> report;
@@ -102,6 +152,28 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
   /// `start()` came while a step ran: that step's outcome is dropped and the download starts over
   /// when it ends.
   bool startOverWanted = false;
+  /// Whether the page in flight was asked for by cursor.
+  bool pagingByCursor = false;
+  /// What the pages merged into `report` hold: their bytes (`pageBytes`) and their cursors.
+  std::int64_t bytesSoFar = 0;
+  std::unordered_set<std::string> cursorsSoFar;
+
+  /// Forgets the pages merged so far: the next page asked for is the first.
+  void forgetPagesLocked() {
+    report.reset();
+    bytesSoFar = 0;
+    cursorsSoFar.clear();
+  }
+
+  /// Ends the download as failed: what it stored goes with its registration, the merged pages are
+  /// forgotten (a later `resume()` begins at the first page), then the error block.
+  Action failLocked(Error error) {
+    forgetPagesLocked();
+    return [self = shared_from_this(), block = errorBlock, error = std::move(error)] {
+      self->removeOfflineCopies();
+      callLater(block, error);
+    };
+  }
 
   void start() {
     {
@@ -151,11 +223,12 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
     return [self, configuration = nextPageConfigurationLocked()] { self->requestPage(configuration); };
   }
 
-  ListReportAPIConfiguration nextPageConfigurationLocked() const {
+  ListReportAPIConfiguration nextPageConfigurationLocked() {
+    pagingByCursor = offlineDownloadByCursor();
     ReportAPIConfiguration info(std::nullopt, std::nullopt, ReportAPIConfiguration::currentDeviceType(), {},
                                 std::nullopt, std::nullopt,
                                 report ? std::make_shared<const BaseReport>(report->baseReport) : nullptr);
-    if (offlineDownloadByCursor()) {
+    if (pagingByCursor) {
       return ListReportAPIConfiguration(
           ListReportAPIConfiguration::FetchMode::offlineRecordCursor(report ? report->baseReport.recordCursor
                                                                             : std::nullopt),
@@ -174,26 +247,29 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
       // Only the report's own records table: a namesake of the library or of another component
       // refuses the start, and the download does not begin.
       dropReportRecords(DBManager::shared(), component)
-          .map(Promises::defaultQueue(), [self](bool) { self->dropEnded(true); })
-          .catchError(Promises::defaultQueue(), [self](const Error&) { self->dropEnded(false); })
+          .map(Promises::defaultQueue(), [self](bool) { self->dropEnded(std::nullopt); })
+          .catchError(Promises::defaultQueue(), [self](const Error& error) { self->dropEnded(error); })
           .discardResult();
-    } catch (const Error&) {
-      Promises::defaultQueue().async([self] { self->dropEnded(false); });
+    } catch (const Error& error) {
+      Promises::defaultQueue().async([self, error] { self->dropEnded(error); });
     }
   }
 
-  void dropEnded(bool dropped) {
+  /// `refused`: why the table could not be dropped (nothing was), which ends the download.
+  void dropEnded(const std::optional<Error>& refused) {
     Action next = [] {};
     {
       std::lock_guard guard(lock);
       startOverWanted = false;
-      if (dropped) {
+      if (!refused) {
         // The stored pages are gone, so the merged ones go too: the next page is the first.
-        report.reset();
+        forgetPagesLocked();
         isPaused = false;
         next = goOnLocked();
       } else {
         step = Step::idle;
+        // A cancel meanwhile has removed what there was to remove, and asks for no block.
+        if (!isCancelled) next = [block = errorBlock, error = *refused] { callLater(block, error); };
       }
     }
     next();
@@ -213,27 +289,52 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
   }
 
   void pageArrived(Result<ListReport> page) {
+    // Measured before the lock is taken: the page's rows are made to be counted.
+    std::optional<std::int64_t> bytes;
+    std::optional<Error> unmeasured;
+    if (page.isSuccess()) {
+      try {
+        bytes = pageBytes(page.value());
+      } catch (const Error& error) {
+        unmeasured = error;
+      }
+    }
     endStep("page", [&]() -> Action {
       if (page.isSuccess()) {
         if (isPaused) return [] {};
+        if (unmeasured) return [block = errorBlock, error = *unmeasured] { callLater(block, error); };
+        if (auto refused = beyondBoundsLocked(page.value(), *bytes)) return failLocked(std::move(*refused));
         step = Step::storing;
-        return [self = shared_from_this(), stored = page.value()] { self->storePage(stored); };
+        return [self = shared_from_this(), stored = page.value(), bytes = *bytes] { self->storePage(stored, bytes); };
       }
       const auto code = reportServerErrorCode(*page.error());
-      // Any other failure stops here; `resume()` asks for the same page again.
-      if (!code) return [] {};
+      // A transport or reading failure ends the download as it is: `resume()` asks for the same
+      // page again.
+      if (!code) return [block = errorBlock, error = *page.error()] { callLater(block, error); };
       if (asksToStartOver(*code)) {
         step = Step::dropping;
         return [self = shared_from_this()] { self->dropRecordsTable(); };
       }
       // The saved report goes, so the merged pages go too: going on would fill an empty table from
       // the middle of the report, with no registration (only the first page registers it).
-      report.reset();
-      return [self = shared_from_this(), block = errorBlock, error = *page.error()] {
-        self->removeOfflineCopies();
-        callLater(block, error);
-      };
+      return failLocked(*page.error());
     });
+  }
+
+  /// Why the page may not be stored after the pages merged so far: a server that pages without
+  /// end (a cursor it sent before, a page that adds nothing yet asks for more, or more records or
+  /// bytes in all than the bounds) would otherwise fill the disk and the merged report.
+  std::optional<Error> beyondBoundsLocked(const ListReport& page, std::int64_t bytes) const {
+    const auto& cursor = page.baseReport.recordCursor;
+    if (pagingByCursor && cursor && cursorsSoFar.contains(*cursor)) return reportCursorRepeated();
+    const auto records = static_cast<std::int64_t>(page.records.size());
+    if (records == 0 && page.shouldLoadMore()) return reportPageEmpty();
+    const auto recordsBefore = report ? static_cast<std::int64_t>(report->records.size()) : 0;
+    if (records > recordLimit || recordsBefore > recordLimit - records) {
+      return reportDataExceed(recordLimit, "records");
+    }
+    if (bytes > byteLimit || bytesSoFar > byteLimit - bytes) return reportDataExceed(byteLimit, "bytes");
+    return std::nullopt;
   }
 
   /// Ends the running step. Unless the host started over (the step's outcome is dropped and the
@@ -260,29 +361,37 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
 
   // ---- Storing a page.
 
-  void storePage(ListReport page) {
+  void storePage(ListReport page, std::int64_t bytes) {
     auto self = shared_from_this();
     auto kept = std::make_shared<const ListReport>(std::move(page));
     try {
       saveReport(DBManager::shared(), *kept)
-          .map(Promises::defaultQueue(), [self, kept](bool stored) { self->storeEnded(*kept, stored); })
-          .catchError(Promises::defaultQueue(), [self, kept](const Error&) { self->storeEnded(*kept, false); })
+          .map(Promises::defaultQueue(),
+               [self, kept, bytes](bool stored) {
+                 self->storeEnded(*kept, bytes, stored ? std::nullopt : std::optional<Error>(reportPageNotStored()));
+               })
+          .catchError(Promises::defaultQueue(),
+                      [self, kept, bytes](const Error& error) { self->storeEnded(*kept, bytes, error); })
           .discardResult();
-    } catch (const Error&) {
-      Promises::defaultQueue().async([self, kept] { self->storeEnded(*kept, false); });
+    } catch (const Error& error) {
+      Promises::defaultQueue().async([self, kept, bytes, error] { self->storeEnded(*kept, bytes, error); });
     }
   }
 
-  void storeEnded(const ListReport& page, bool stored) {
+  /// `failure`: why the page was not stored.
+  void storeEnded(const ListReport& page, std::int64_t bytes, const std::optional<Error>& failure) {
     endStep("store", [&]() -> Action {
-      // A page that cannot be stored stops the download; nothing is reported.
-      if (!stored) return [] {};
+      // A page that cannot be stored ends the download as it is: what was stored stays, and
+      // `resume()` asks for the same page again.
+      if (failure) return [block = errorBlock, error = *failure] { callLater(block, error); };
       // Merged only once stored, so a page that failed to store is asked for again.
       if (report) {
         report->merge(page);
       } else {
         report = page;
       }
+      bytesSoFar += bytes;
+      if (page.baseReport.recordCursor) cursorsSoFar.insert(*page.baseReport.recordCursor);
       Action goOn = [] {};
       // A pause that came during the store holds.
       if (!isPaused) goOn = goOnLocked();

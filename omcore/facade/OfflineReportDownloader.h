@@ -3,6 +3,7 @@
 // Downloading a whole list report for offline use, page after page, with progress, pause, resume
 // and cancel.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,12 +47,27 @@ class OMCORE_API Downloader {
 ///   table) at once, and again when a page or a store still in progress ends; nothing that arrives
 ///   later is stored and no block is called. A cancelled downloader stays cancelled.
 ///
-/// Answers: a server error 7110 or 7170 (the report changed on the server) starts the download
-/// over as `start()` does, without a block; any other report server error removes the registration
-/// and the saved report, forgets the merged pages (a later `resume()` begins at the first page),
-/// then calls the error block; any other failure (transport, reading, a page
-/// that cannot be stored) stops without a block and keeps what was stored, so `resume()` asks for
-/// the same page again.
+/// Bounds: a download holds at most `recordLimit()` records and `byteLimit()` bytes in all (the
+/// records' text as stored, and the record cursors it was given), as they are when the downloader
+/// is made. A page that would go past either, a page whose cursor the server sent before, and a
+/// page without records that asks for more are not stored: a server that pages without end would
+/// otherwise fill the disk and `report()`, which holds every merged page.
+///
+/// Every way a download ends calls exactly one block: the completion block when the report has
+/// nothing more to load, otherwise the error block with what ended it; `pause()` and `cancel()`
+/// call none.
+/// - A server error 7110 or 7170 (the report changed on the server) starts the download over as
+///   `start()` does, without a block.
+/// - A page beyond the bounds (`FormError::offlineError`: "Report data exceed <n> records",
+///   "Report data exceed <n> bytes", "Report record cursor repeated", "Report page without records
+///   asks for more") and any other report server error remove the registration and the saved
+///   report (its records table with what was stored), forget the merged pages (a later `resume()`
+///   begins at the first page), then call the error block.
+/// - A records table that cannot be dropped (a name that is the library's, another component's or
+///   not made for this report: `OfflineError::createTableErrorForReport`) calls the error block
+///   before anything is requested; nothing is dropped.
+/// - Any other failure (transport, reading, a page that cannot be stored) calls the error block
+///   with it and keeps what was stored, so `resume()` asks for the same page again.
 ///
 /// Blocks are called on the promise library's default queue, in the order the events happened; an
 /// exception escaping one is reported to the diagnostics. Every operation may be called from any
@@ -63,6 +79,21 @@ class OMCORE_API OfflineReportDownloader final : public Downloader {
   using CompletionBlock = std::function<void(const ListReport& report)>;
   using ErrorBlock = std::function<void(const Error& error)>;
 
+  /// The most records one download may hold unless the host sets another bound: 50,000.
+  static constexpr std::int64_t defaultRecordLimit = 50'000;
+  /// The most bytes one download may hold unless the host sets another bound: 128 MiB.
+  static constexpr std::int64_t defaultByteLimit = 128LL * 1024 * 1024;
+  /// Sets the most records one download may hold in all, for every downloader made after the call
+  /// (process-wide; a negative number counts as 0).
+  static void setRecordLimit(std::int64_t records) noexcept;
+  /// The bound `setRecordLimit` set; `defaultRecordLimit` until it is called.
+  static std::int64_t recordLimit() noexcept;
+  /// Sets the most bytes one download may hold in all, for every downloader made after the call
+  /// (process-wide; a negative number counts as 0).
+  static void setByteLimit(std::int64_t bytes) noexcept;
+  /// The bound `setByteLimit` set; `defaultByteLimit` until it is called.
+  static std::int64_t byteLimit() noexcept;
+
   /// The report to download, and its number of records as the host knows it (used only as the
   /// second number of the progress block). A null component is a `UsageError`, thrown here.
   OfflineReportDownloader(std::shared_ptr<const ComponentProtocol> component, int totalRecords);
@@ -73,7 +104,7 @@ class OMCORE_API OfflineReportDownloader final : public Downloader {
 
   const std::shared_ptr<const ComponentProtocol>& component() const noexcept;
   int totalRecords() const noexcept;
-  /// Every page stored so far, merged; nothing before the first.
+  /// Every page stored so far, merged; nothing before the first. At most `recordLimit()` records.
   std::optional<ListReport> report() const;
 
   /// Replaces the progress block, called with (the number of records stored so far, `totalRecords`)
@@ -81,7 +112,7 @@ class OMCORE_API OfflineReportDownloader final : public Downloader {
   void onProgress(ProgressBlock block);
   /// Replaces the completion block, called with the whole report when the download ends.
   void onCompleted(CompletionBlock block);
-  /// Replaces the error block, called with a report server error other than 7110 and 7170.
+  /// Replaces the error block, called with what ended the download when it did not complete.
   void onError(ErrorBlock block);
 
   void start() override;

@@ -1,5 +1,6 @@
 // The offline report downloader on the canned session: pages by index and by cursor, pause,
-// cancel, the answers that start over or fail, one step at a time, and what ends up stored.
+// cancel, the answers that start over or fail, one step at a time, the bounds of a download that
+// pages without end, the one block every end calls, and what ends up stored.
 
 #include "omcore/facade/OfflineReportDownloader.h"
 #include "omcore/facade/internal/OfflineReportDownloaderSeams.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,13 +24,18 @@
 
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/OfflineError.h"
+#include "omcore/report/model/ReportParser.h"
 #include "omcore/report/offline/OfflineReportHandler.h"
 #include "omcore/report/offline/SavedListReports.h"
 #include "omcore/storage/DBManager.h"
+#include "omcore/storage/SQLiteError.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 #include "testing/Await.h"
 #include "testing/Latch.h"
 #include "testing/ReportReplyFixtures.h"
 #include "testing/ReportRequestRoutes.h"
+#include "testing/SavedReportFixture.h"
 #include "testing/TableImage.h"
 
 namespace omcore {
@@ -151,6 +158,8 @@ class OfflineReportDownloaderTest : public testing::ReportServiceTest {
     releaseAll();
     detail::setOfflineReportDownloadStepHook(nullptr);
     detail::setOfflineCursorFetchOverride(std::nullopt);
+    OfflineReportDownloader::setRecordLimit(OfflineReportDownloader::defaultRecordLimit);
+    OfflineReportDownloader::setByteLimit(OfflineReportDownloader::defaultByteLimit);
     ReportServiceTest::TearDown();
   }
 
@@ -452,7 +461,7 @@ TEST_F(OfflineReportDownloaderTest, AnotherServerErrorRemovesTheReportFromOfflin
   EXPECT_EQ(testing::await(getAllOfflineComponents(manager)).size(), 1u);
 }
 
-TEST_F(OfflineReportDownloaderTest, AFailureThatIsNoServerErrorStopsSilentlyAndResumeAsksForTheSamePage) {
+TEST_F(OfflineReportDownloaderTest, AFailureThatIsNoServerErrorCallsTheErrorBlockOnceAndResumeAsksForTheSamePage) {
   struct Case {
     const char* name;
     /// The page whose request is held while `breakSecondPage` runs.
@@ -464,6 +473,8 @@ TEST_F(OfflineReportDownloaderTest, AFailureThatIsNoServerErrorStopsSilentlyAndR
     std::size_t stores;
     /// The records stored when the download has ended.
     std::vector<std::string> stored;
+    /// Whether the error is the one that ended the download.
+    std::function<bool(const Error&)> isTheFailure;
   };
   const Case cases[] = {
       {"the connection is lost", 1,
@@ -473,7 +484,8 @@ TEST_F(OfflineReportDownloaderTest, AFailureThatIsNoServerErrorStopsSilentlyAndR
            return indexedOrders(request, 450);
          });
        },
-       [](OfflineReportDownloaderTest& test) { test.serveIndexedOrders(450); }, 1, positions(1, 450)},
+       [](OfflineReportDownloaderTest& test) { test.serveIndexedOrders(450); }, 1, positions(1, 450),
+       [](const Error& error) { return error == Error(CommonError::networkError(NetworkError::noNetwork)); }},
       // The first page's rows go with the table they were in.
       {"the page cannot be stored", 201,
        [](OfflineReportDownloaderTest& test) {
@@ -482,7 +494,7 @@ TEST_F(OfflineReportDownloaderTest, AFailureThatIsNoServerErrorStopsSilentlyAndR
          test.manager->db().execute("CREATE TABLE " + kRecordsTable + " (other TEXT)");
        },
        [](OfflineReportDownloaderTest& test) { test.manager->db().dropTable(kRecordsTable); }, 2,
-       positions(201, 450)},
+       positions(201, 450), [](const Error& error) { return error.is<SQLiteError>(); }},
   };
   detail::setOfflineCursorFetchOverride(false);
   for (const auto& c : cases) {
@@ -502,15 +514,22 @@ TEST_F(OfflineReportDownloaderTest, AFailureThatIsNoServerErrorStopsSilentlyAndR
     ASSERT_TRUE(stepLog->waitFor("page", pagesBefore + 2));
     ASSERT_TRUE(stepLog->waitFor("store", storesBefore + c.stores));
 
+    ASSERT_TRUE(seen->waitForEnds(1));
+    ASSERT_EQ(seen->errors.size(), 1u);
+    EXPECT_TRUE(c.isTheFailure(seen->errors[0])) << seen->errors[0].description();
+    EXPECT_TRUE(seen->completions.empty());
     ASSERT_TRUE(downloader.report().has_value());
     EXPECT_EQ(downloader.report()->records.size(), 200u);
     EXPECT_EQ(seen->progressSoFar(), (std::vector<std::pair<int, int>>{{200, 450}}));
-    EXPECT_EQ(seen->ends(), 0u);
     EXPECT_EQ(server->requestCount(), before + 2);
+    // Nothing was dropped or removed: the report stays registered, its table there.
+    EXPECT_EQ(testing::await(getAllOfflineComponents(manager)).size(), 1u);
+    EXPECT_TRUE(manager->db().tableExists(kRecordsTable));
 
     c.repair(*this);
     downloader.resume();
-    ASSERT_TRUE(seen->waitForEnds(1));
+    ASSERT_TRUE(seen->waitForEnds(2));
+    EXPECT_EQ(seen->errors.size(), 1u);
     ASSERT_EQ(seen->completions.size(), 1u);
     EXPECT_EQ(seen->completions[0].records.size(), 450u);
     const auto froms = requestedFroms();
@@ -546,11 +565,128 @@ TEST_F(OfflineReportDownloaderTest, ARecordsTableTheReportDidNotMakeStopsTheStar
   OfflineReportDownloader downloader(component, 450);
   blocks->attach(downloader);
   downloader.start();
+  ASSERT_TRUE(blocks->waitForEnds(1));
   ASSERT_TRUE(stepLog->waitFor("drop", 1));
+  ASSERT_EQ(blocks->errors.size(), 1u);
+  EXPECT_EQ(blocks->errors[0], Error(OfflineError::createTableErrorForReport));
   EXPECT_TRUE(server->requests().empty());
   EXPECT_EQ(testing::tableImage(manager->db(), kRecordsTable), before);
-  EXPECT_EQ(blocks->ends(), 0u);
   EXPECT_FALSE(isComponentSavedInOffline(OfflineComponentMetaTable(), manager->db(), *component));
+}
+
+TEST_F(OfflineReportDownloaderTest, AReportNamedLikeATableOfTheLibraryEndsThroughTheErrorBlockAndDropsNothing) {
+  std::vector<std::string> library;
+  for (const auto table : detail::GeneratedTableNames::libraryTables()) library.emplace_back(table);
+  std::vector<std::string> covered;
+  for (const auto& named : testing::libraryTableNamedReports()) covered.push_back(named.table);
+  std::sort(library.begin(), library.end());
+  std::sort(covered.begin(), covered.end());
+  ASSERT_EQ(covered, library);
+
+  serveIndexedOrders(450);
+  detail::setOfflineCursorFetchOverride(false);
+  const auto images = [&] {
+    std::map<std::string, std::string> taken;
+    for (const auto& table : library) taken[table] = testing::tableImage(manager->db(), table);
+    return taken;
+  };
+  for (const auto& named : testing::libraryTableNamedReports()) {
+    SCOPED_TRACE(named.table);
+    const auto before = images();
+    auto seen = std::make_shared<HostBlocks>();
+    OfflineReportDownloader downloader(testing::savedReportComponent(named.workSpace, named.app, named.link), 10);
+    seen->attach(downloader);
+    downloader.start();
+    ASSERT_TRUE(seen->waitForEnds(1));
+    ASSERT_EQ(seen->errors.size(), 1u);
+    EXPECT_EQ(seen->errors[0], Error(OfflineError::createTableErrorForReport));
+    EXPECT_TRUE(seen->completions.empty());
+    EXPECT_TRUE(seen->progressSoFar().empty());
+    EXPECT_EQ(images(), before);
+  }
+  EXPECT_TRUE(server->requests().empty());
+}
+
+/// What a page of the orders adds to a download: its records' text as stored and its cursor.
+std::int64_t downloadBytes(const std::string& reply, const std::shared_ptr<const ComponentProtocol>& component) {
+  const JSONDictionary dictionary(JSON::parse(reply));
+  const ListReport page = ReportParser{.reportDictionary = dictionary, .component = component}.listReport(dictionary);
+  const auto& cursor = page.baseReport.recordCursor;
+  return OfflineReportHandler(page).storedBytes() + (cursor ? static_cast<std::int64_t>(cursor->size()) : 0);
+}
+
+TEST_F(OfflineReportDownloaderTest, AServerThatPagesWithoutEndEndsTheDownloadAtItsBoundsWithoutItsTable) {
+  // The n-th page (from 1) of a server whose cursor never ends: two records and "after-<2n>".
+  const auto endless = [](int n) { return ordersPage(2 * n - 1, 2, 1'000'000, "after-" + std::to_string(2 * n)); };
+  const auto endlessServed = [endless](int, const testing::CannedRequest& request) {
+    const auto cursor = queryValue(request, "record_cursor");
+    return endless(cursor ? std::stoi(cursor->substr(std::string("after-").size())) / 2 + 1 : 1);
+  };
+  const std::int64_t threePages =
+      downloadBytes(endless(1), component) + downloadBytes(endless(2), component) + downloadBytes(endless(3), component);
+  struct Case {
+    const char* name;
+    bool byCursor;
+    std::int64_t recordLimit;
+    std::int64_t byteLimit;
+    /// The reply to the n-th request (from 1).
+    std::function<std::string(int n, const testing::CannedRequest&)> serve;
+    /// The pages stored before the one that ended the download.
+    std::size_t stored;
+    Error expected;
+  };
+  const auto records = OfflineReportDownloader::defaultRecordLimit;
+  const auto bytes = OfflineReportDownloader::defaultByteLimit;
+  const Case cases[] = {
+      {"a cursor that never ends, by records", true, 7, bytes, endlessServed, 3,
+       Error(FormError::offlineError("Report data exceed 7 records"))},
+      {"a cursor that never ends, by bytes", true, records, threePages, endlessServed, 3,
+       Error(FormError::offlineError("Report data exceed " + std::to_string(threePages) + " bytes"))},
+      {"full pages that never end, by index", false, 500, bytes,
+       [](int, const testing::CannedRequest& request) {
+         return ordersPage(std::stoi(queryValue(request, "fromIDX").value_or("1")), 200, 1'000'000, std::nullopt);
+       },
+       2, Error(FormError::offlineError("Report data exceed 500 records"))},
+      {"the cursor of the page before", true, records, bytes,
+       [](int n, const testing::CannedRequest&) {
+         return ordersPage(2 * n - 1, 2, 100, "after-" + std::to_string(std::min(n, 2)));
+       },
+       2, Error(FormError::offlineError("Report record cursor repeated"))},
+      {"the cursor of an earlier page", true, records, bytes,
+       [](int n, const testing::CannedRequest&) {
+         return ordersPage(2 * n - 1, 2, 100, "c" + std::to_string((n - 1) % 3));
+       },
+       3, Error(FormError::offlineError("Report record cursor repeated"))},
+      {"a page without records that asks for more", true, records, bytes,
+       [](int n, const testing::CannedRequest&) {
+         return ordersPage(n == 1 ? 1 : 101, 2, 100, "c" + std::to_string(n));
+       },
+       1, Error(FormError::offlineError("Report page without records asks for more"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OfflineReportDownloader::setRecordLimit(c.recordLimit);
+    OfflineReportDownloader::setByteLimit(c.byteLimit);
+    detail::setOfflineCursorFetchOverride(c.byCursor);
+    auto served = std::make_shared<std::atomic<int>>(0);
+    server->on("POST", routes::viewRecords, [serve = c.serve, served](const testing::CannedRequest& request) {
+      return testing::CannedReply(testing::Reply::json(200, serve(++*served, request)));
+    });
+    const auto before = server->requestCount();
+    auto seen = std::make_shared<HostBlocks>();
+    OfflineReportDownloader downloader(component, 100);
+    seen->attach(downloader);
+    downloader.start();
+    ASSERT_TRUE(seen->waitForEnds(1));
+    ASSERT_EQ(seen->errors.size(), 1u);
+    EXPECT_EQ(seen->errors[0], c.expected) << seen->errors[0].description();
+    EXPECT_TRUE(seen->completions.empty());
+    EXPECT_EQ(seen->progressSoFar().size(), c.stored);
+    EXPECT_EQ(server->requestCount(), before + c.stored + 1);
+    // Neither the table with the pages stored nor the merged report is kept.
+    EXPECT_FALSE(downloader.report().has_value());
+    EXPECT_TRUE(removedFromOffline());
+  }
 }
 
 }  // namespace

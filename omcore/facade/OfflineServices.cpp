@@ -221,8 +221,17 @@ Promise<SubmitResponse> OfflineServices::submitFailedEntry(const OfflineRecord& 
     return Promise<SubmitResponse>::rejected(Error(FormError::offlineError(offlineRecord.recordID + " is being sent")));
   }
   auto sent =
-      OfflineFailedEntryMediaUpload(form)
-          .submitMediaFields()
+      onDefaultQueue([manager, recordID = offlineRecord.recordID] {
+        // Taken, the entry can be neither sent nor deleted by anyone else, so what is stored now is
+        // what goes. An entry a synchronisation has sent and deleted since the host read it must
+        // not reach the platform a second time from the host's copy.
+        const auto status = fetchStatus(OfflineRecordActionTable(), manager->db(), recordID);
+        if (!status) throw Error(FormError::offlineError(recordID + " is no longer stored"));
+        if (*status != OfflineRecordStatus::failed) {
+          throw Error(FormError::offlineError(recordID + " is not a failed entry"));
+        }
+      })
+          .then(defaultQueue(), [form] { return OfflineFailedEntryMediaUpload(form).submitMediaFields(); })
           .then(defaultQueue(),
                 [](const Form& uploaded) {
                   FormSubmitV2APIService service(uploaded);

@@ -110,6 +110,18 @@ class OfflineServicesTest : public testing::KeptOfflineFormTest {
     return delivery.result.isSuccess() ? delivery.result.value().first : Form();
   }
   std::size_t entryRows() { return manager->db().query(std::string("SELECT * FROM \"") + kMain + "\"").size(); }
+  /// How often the entry titled `title` reached the platform, alone or in a bulk submit, in the
+  /// requests from the `from`-th on.
+  std::size_t timesSent(const std::string& title, std::size_t from = 0) {
+    std::size_t sent = 0;
+    const auto requests = server->requests();
+    for (std::size_t i = from; i < requests.size(); ++i) {
+      if (requests[i].path != kLeadSubmitPath) continue;
+      const JSON data = testing::bodyJSON(requests[i])["data"];
+      for (const JSON& object : data.is_array() ? data : JSON::array({data})) sent += object.value("Title", "") == title;
+    }
+    return sent;
+  }
 };
 
 // ------------------------------------------------------------------------------------------------
@@ -453,13 +465,7 @@ TEST_F(OfflineServicesTest, AFailedEntrySentByASyncAndAResubmissionAtOnceReaches
     const auto answer = testing::settle(*resent);
     await(synced);
 
-    std::size_t sent = 0;
-    const auto requests = server->requests();
-    for (std::size_t i = before; i < requests.size(); ++i) {
-      const JSON data = testing::bodyJSON(requests[i])["data"];
-      for (const JSON& object : data.is_array() ? data : JSON::array({data})) sent += object.value("Title", "") == "retry";
-    }
-    EXPECT_EQ(sent, 1u);
+    EXPECT_EQ(timesSent("retry", before), 1u);
     if (answer.isSuccess()) {
       EXPECT_TRUE(answer.value().isSuccess());
       EXPECT_NE(first, First::sync);
@@ -470,6 +476,48 @@ TEST_F(OfflineServicesTest, AFailedEntrySentByASyncAndAResubmissionAtOnceReaches
     EXPECT_EQ(status(entry.recordID), std::nullopt);
     EXPECT_EQ(entryRows(), 0u);
   }
+}
+
+TEST_F(OfflineServicesTest, AnEntryNoLongerStoredAsFailedIsNotResubmittedAndNothingIsUploadedOrSent) {
+  const OfflineRecord entry = stored("retry");
+  refuse(entry, "Check");
+  // The host's copy, with a photo to upload, read before a synchronisation sends the entry.
+  const Form held = testing::offlineEntryWith(
+      opened(entry), "Photo", InputValues::imageFieldValue(testing::OfflineEntryStoreTest::image("bytes", "p.jpg")));
+  server->on("POST", kLeadSubmitPath, [](const CannedRequest& request) -> CannedReply {
+    if (testing::bodyJSON(request)["data"].is_array()) return testing::bulkReplyFor(request.bodyString());
+    return Reply::json(200, kAcceptedReply);
+  });
+  server->on("POST", testing::kPhotoUpload, testing::uploaded("/photos/p.jpg"));
+  testing::runSync(manager);
+  ASSERT_EQ(status(entry.recordID), std::nullopt);
+  const OfflineRecord waiting = stored("waiting");
+  const std::size_t before = server->requestCount();
+  HeardNotifications heard;
+
+  struct Case {
+    const char* name;
+    OfflineRecord record;
+    Form form;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"sent and deleted by a synchronisation", entry, held, entry.recordID + " is no longer stored"},
+      {"pending", waiting, opened(waiting), waiting.recordID + " is not a failed entry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(awaitError(OfflineServices::submitFailedEntry(c.record, c.form)), Error(FormError::offlineError(c.refusal)));
+  }
+  EXPECT_EQ(server->requestCount(), before);
+  EXPECT_TRUE(heard.afterQueuedWork().empty());
+  EXPECT_EQ(status(waiting.recordID), 0);
+  // The platform saw the entry once, from the synchronisation.
+  EXPECT_EQ(timesSent("retry"), 1u);
+  // A refusal lets the entry go: once it has failed, it is sent.
+  refuse(waiting, "Check");
+  EXPECT_TRUE(await(OfflineServices::submitFailedEntry(waiting, opened(waiting))).isSuccess());
+  EXPECT_EQ(status(waiting.recordID), std::nullopt);
 }
 
 TEST_F(OfflineServicesTest, AnotherEntrysResubmissionRunsWhileASyncSendsAndASecondOneOfTheSameIsRefused) {

@@ -78,18 +78,8 @@ TEST_F(OfflineTableNamesTest, NoComponentMakesWidensWritesOrDropsATableOfTheLibr
   await(addComponentForOffline(manager, form.component(), "ui", fixtureMeta()));
   await(manager->saveFilename("f.png", "https://example.invalid/f.png"));
   await(FormOfflineTable(manager).insertRecord(testing::offlineEntry(form, "kept")));
-  struct Case {
-    std::string workSpace, app, link, table;
-  };
-  const std::vector<Case> cases{
-      {"om", "offline", "component", "om_offline_component"},
-      {"om", "mintara", "meta", "om_mintara_meta"},
-      {"image", "cache", "table", "image_cache_table"},
-      {"offline", "app", "tables", "offline_app_tables"},
-      {"om", "offline", "record_action", "om_offline_record_action"},
-      {"om", "offline-component", "meta", "om_offline_component_meta"},
-      {"om", "table", "owners", "om_table_owners"},
-  };
+  using Case = testing::LibraryTableNamedReport;
+  const std::vector<Case>& cases = testing::libraryTableNamedReports();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     const auto report = testing::savedReportComponent(c.workSpace, c.app, c.link);

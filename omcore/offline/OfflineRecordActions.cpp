@@ -16,6 +16,13 @@ std::optional<FailureResponse> fetchErrorMessage(const OfflineRecordActionTable&
   return OfflineFormErrorResponse::failureResponse(*stored);
 }
 
+std::optional<OfflineRecordStatus> fetchStatus(const OfflineRecordActionTable& table, SQLiteConnection& db,
+                                              const std::string& forRecordID) {
+  const auto row = db.selectFirst(table.table, SQLSelect{.where = table.record_id == forRecordID});
+  if (!row) return std::nullopt;
+  return static_cast<OfflineRecordStatus>(row->get(table.status));
+}
+
 Promise<std::int64_t> fetchOfflineEntriesCount(const std::shared_ptr<DBManager>& manager,
                                                const ApplicationProtocol& for_) {
   const OfflineRecordActionTable table;

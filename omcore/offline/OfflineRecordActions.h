@@ -1,7 +1,8 @@
 #pragma once
 
 // What the offline store reads of the entries' status table ("om_offline_record_action",
-// storage's `OfflineRecordActionTable`): a refused entry's failure and the counts of entries.
+// storage's `OfflineRecordActionTable`): an entry's status, a refused entry's failure and the
+// counts of entries.
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,11 @@ class DBManager;
 /// that is no failure record. Throws the database's errors.
 OMCORE_API std::optional<FailureResponse> fetchErrorMessage(const OfflineRecordActionTable& table, SQLiteConnection& db,
                                                             const std::string& forRecordID);
+
+/// The entry's status as stored: nothing when it has no row (never stored, or deleted since).
+/// Throws the database's errors.
+OMCORE_API std::optional<OfflineRecordStatus> fetchStatus(const OfflineRecordActionTable& table, SQLiteConnection& db,
+                                                          const std::string& forRecordID);
 
 /// The number of entries of the application (its `appLinkName` and `workSpaceName`, bound),
 /// pending and failed alike, counted on the manager's promise-based database.

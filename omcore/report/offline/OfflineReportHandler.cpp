@@ -223,6 +223,16 @@ SQLRow OfflineReportHandler::sqlRecord(const Record& from) const {
   return row;
 }
 
+std::int64_t OfflineReportHandler::storedBytes() const {
+  std::int64_t bytes = 0;
+  for (const auto& record : listReport_.records) {
+    for (const auto& [column, value] : sqlRecord(record)) {
+      if (const auto* text = std::get_if<std::string>(&value)) bytes += static_cast<std::int64_t>(text->size());
+    }
+  }
+  return bytes;
+}
+
 Record OfflineReportHandler::record(const SQLRow& from) const {
   Record record;
   if (auto id = from.getIf<std::string>(kOfflineRecordIDColumn)) record.recordID = std::move(*id);

@@ -74,6 +74,10 @@ class OMCORE_API OfflineReportHandler {
   /// The row of a record, every value a text, in the table's column order. A column the record
   /// has no value for stores the empty text.
   SQLRow sqlRecord(const Record& from) const;
+  /// The bytes of text the report's records take as rows (`sqlRecord`): every cell's text, column
+  /// names not counted. What a download adds to the disk with the page, give or take SQLite's own
+  /// overhead.
+  std::int64_t storedBytes() const;
   /// The record of a row: its id and one value per report column the row holds (a file value for
   /// a file, image, audio, video or signature column whose text reads as a URL, a text value
   /// otherwise). Sub-columns are not read back.

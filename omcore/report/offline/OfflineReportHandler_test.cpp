@@ -261,6 +261,20 @@ TEST(OfflineReportHandlerTest, RecordsBecomeRowsOfTexts) {
   EXPECT_EQ(row.size(), handler.table().columns.size());
 }
 
+TEST(OfflineReportHandlerTest, StoredBytesAreTheBytesOfEveryCellOfEveryRecord) {
+  auto report = handlerReport({handlerColumn("customer", ColumnType::singleline),
+                               handlerColumn("amount", ColumnType::number)});
+  EXPECT_EQ(OfflineReportHandler(report).storedBytes(), 0);
+  const auto& columns = report.baseReport.meta.columns;
+  Record record;
+  record.recordID = "42";
+  // "Zoë" is 4 bytes; the amount is missing and stores the empty text.
+  record.recordValues = {RecordValue(columns[0], RecordValue::Value::text("Zo\xc3\xab"))};
+  report.records = {record, record};
+  // Per record: "42", "[]" (no formattings), "[]" (no actions), "", "Zoë", "".
+  EXPECT_EQ(OfflineReportHandler(report).storedBytes(), 2 * (2 + 2 + 2 + 4));
+}
+
 TEST(OfflineReportHandlerTest, RowsBecomeRecordsOfTextsAndFiles) {
   const OfflineReportHandler handler(handlerReport({handlerColumn("photo", ColumnType::image),
                                                     handlerColumn("scan", ColumnType::signature),
