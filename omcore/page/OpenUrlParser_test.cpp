@@ -479,6 +479,42 @@ TEST_F(OpenUrlParserTest, PlatformHostsAreWholeHostsInAnyCase) {
   EXPECT_TRUE(PlatformHosts::isPlatformHost("eu.app.mintara.com"));
 }
 
+TEST_F(OpenUrlParserTest, APlatformOriginIsSchemeHostAndPort) {
+  struct OriginCase {
+    const char* configured;
+    const char* scheme;
+    const char* host;
+    std::optional<int> port;
+    bool orExportHost;
+    bool expected;
+  };
+  const OriginCase cases[] = {
+      {"https://platform.test", "https", "platform.test", std::nullopt, false, true},
+      {"https://platform.test", "HTTPS", "PLATFORM.test", 443, false, true},
+      {"https://platform.test", "https", "platform.test", 8443, false, false},
+      {"https://platform.test", "http", "platform.test", std::nullopt, false, false},
+      {"https://platform.test", "https", "", std::nullopt, false, false},
+      {"https://platform.test:8443", "https", "platform.test", 8443, false, true},
+      {"https://platform.test:8443", "https", "platform.test", std::nullopt, false, false},
+      {"https://platform.test:443", "https", "platform.test", std::nullopt, false, true},
+      // A configured platform that is not https is no origin for the user's credentials.
+      {"http://platform.test", "https", "platform.test", std::nullopt, false, false},
+      {"https://platform.test", "https", "eu.app.mintara.com", std::nullopt, false, true},
+      {"https://platform.test", "https", "eu.app.mintara.com", 443, false, true},
+      {"https://platform.test", "https", "eu.app.mintara.com", 8443, false, false},
+      {"https://platform.test", "https", "export.mintara.example", std::nullopt, false, false},
+      {"https://platform.test", "https", "export.mintara.example", std::nullopt, true, true},
+      {"https://platform.test", "https", "export.mintara.example", 444, true, false},
+      {"https://platform.test", "https", "platform.test.attacker.example", std::nullopt, true, false},
+  };
+  for (const OriginCase& c : cases) {
+    SCOPED_TRACE(std::string(c.configured) + " " + c.scheme + "://" + c.host + ":" +
+                 (c.port ? std::to_string(*c.port) : "-") + (c.orExportHost ? " with export hosts" : ""));
+    host->setConfiguration(MintaraConfiguration{c.configured, std::nullopt, std::nullopt});
+    EXPECT_EQ(PlatformHosts::isPlatformOrigin(c.scheme, c.host, c.port, c.orExportHost), c.expected);
+  }
+}
+
 TEST_F(OpenUrlParserTest, HostFamiliesAndTheAlternateHostAreSettings) {
   // The families' compiled expression is kept between calls: a change of families replaces it.
   EXPECT_TRUE(PlatformHosts::isFamilyHost("eu.app.mintara.com"));

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "omcore/core/SDKManager.h"
+#include "omcore/core/StringExtensions.h"
+#include "omcore/core/internal/ServerAddress.h"
 #include "omcore/core/internal/ICUText.h"
 #include "omcore/page/internal/OpenUrlRegex.h"
 #include "omcore/platform/URLComponents.h"
@@ -56,16 +58,20 @@ bool hostsEqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string> hostsConfiguredPlatformHost() {
+std::optional<URLComponents> hostsConfiguredPlatformURL() {
   auto manager = SDKManager::shared();
   if (!manager) return std::nullopt;
   try {
-    auto components = URLComponents::fromString(manager->configuration().mintaraURL);
-    if (!components) return std::nullopt;
-    return components->host();
+    return URLComponents::fromString(manager->configuration().mintaraURL);
   } catch (const std::exception&) {
     return std::nullopt;  // not configured: no configured host to match
   }
+}
+
+std::optional<std::string> hostsConfiguredPlatformHost() {
+  auto components = hostsConfiguredPlatformURL();
+  if (!components) return std::nullopt;
+  return components->host();
 }
 
 std::string hostsFamilyPatternText(const PlatformHostFamilies& f);
@@ -105,6 +111,23 @@ bool PlatformHosts::isPlatformHost(std::string_view host) {
     return true;
   }
   return hostsIsFamilyHost(host);
+}
+
+bool PlatformHosts::isPlatformOrigin(std::string_view scheme, std::string_view host, std::optional<int> port,
+                                     bool orExportHost) {
+  if (detail::asciiLowercased(scheme) != "https" || host.empty()) return false;
+  const int effective = port ? *port : 443;
+  if (auto configured = hostsConfiguredPlatformURL()) {
+    const std::string configuredScheme = detail::asciiLowercased(configured->scheme().value_or(""));
+    const int configuredPort =
+        configured->port() ? *configured->port() : detail::defaultPort(configuredScheme).value_or(0);
+    if (configuredScheme == "https" && configured->host() && hostsEqualIgnoringCase(*configured->host(), host) &&
+        configuredPort == effective) {
+      return true;
+    }
+  }
+  if (effective != 443) return false;
+  return isFamilyHost(host) || (orExportHost && isExportFileHost(host));
 }
 
 bool PlatformHosts::isFamilyHost(std::string_view host) { return !host.empty() && hostsIsFamilyHost(host); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,15 @@ class OMCORE_API PlatformHosts {
   /// host, compared whole and without regard to case. An empty host is none; without a
   /// configured framework only the family hosts count.
   static bool isPlatformHost(std::string_view host);
+  /// Whether a URL of `scheme`, `host` and `port` (nothing: the scheme's own) is a platform origin,
+  /// one the user's credentials may go to: https, and either the scheme, host and port of the
+  /// configured platform URL (which must be https itself) or a family host (with `orExportHost`,
+  /// also an export file host) on port 443. Hosts are compared whole without regard to case; a port
+  /// not written is the scheme's own, so "https://h" and "https://h:443" are one origin. Every
+  /// reader that decides whether a link it was given is loaded with the user's credentials asks
+  /// this, and nothing else.
+  static bool isPlatformOrigin(std::string_view scheme, std::string_view host, std::optional<int> port,
+                               bool orExportHost = false);
   /// Whether `host` is one of `exportFileHosts()`, compared whole and without regard to case.
   static bool isExportFileHost(std::string_view host);
   /// Whether `host` is a family host (not the configured one), compared whole and without regard

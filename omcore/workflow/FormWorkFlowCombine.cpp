@@ -349,6 +349,35 @@ void copyColumn(SubFormField& current, const SubFormField& altered, const Form& 
   current.onLoadHiddenFields = altered.onLoadHiddenFields;
 }
 
+/// One part of a name or address column changed in every row: the column's definition (which
+/// holds the part's flags) and that part's hidden and disabled flags in every row, as the altered
+/// subform has them; the column's own cells, its other parts and the hidden overrides stay. A part
+/// the altered column lacks is read as the whole column.
+void copyColumnPart(SubFormField& current, const SubFormField& altered, const Form& alteredForm,
+                    std::string_view subFormLinkName, const std::string& column, const std::string& part) {
+  const auto alteredColumn = altered.getField(column);
+  const auto position = current.getIndex(column);
+  if (!alteredColumn || !position) return;
+  const auto* parts = alteredColumn->typeCast<CompositeFieldProtocol>();
+  const SubField* named = nullptr;
+  if (parts != nullptr) {
+    for (const SubField& candidate : parts->subFields) {
+      if (String::canonicallyEqual(subFieldProtocol(candidate).linkName, part)) {
+        named = &candidate;
+        break;
+      }
+    }
+  }
+  if (named == nullptr) {
+    copyColumn(current, altered, alteredForm, subFormLinkName, column);
+    return;
+  }
+  current.updateField(*alteredColumn, *position);
+  const SubFieldProtocol& flags = subFieldProtocol(*named);
+  current.updatePartHiddenStatusOfAllRows(column, flags.linkName, alteredForm, subFormLinkName, flags.isHidden);
+  current.updatePartDisabledStatusOfAllRows(column, flags.linkName, alteredForm, subFormLinkName, flags.isDisabled);
+}
+
 void combineSubFormEntry(Form& result, const Form& alteredForm, const FieldAccessPath& path, Task task) {
   const bool plainCell = path.kind() == FieldAccessPath::Case::subFormField;
   const std::string& subFormLinkName = plainCell ? path.linkName() : path.subFormLinkName();
@@ -373,7 +402,11 @@ void combineSubFormEntry(Form& result, const Form& alteredForm, const FieldAcces
       copyCellFlag(current, *altered, path, false);
       break;
     case CellChange::column:
-      copyColumn(current, *altered, alteredForm, subFormLinkName, plainCell ? path.fieldLinkName() : path.linkName());
+      if (plainCell) {
+        copyColumn(current, *altered, alteredForm, subFormLinkName, path.fieldLinkName());
+      } else {
+        copyColumnPart(current, *altered, alteredForm, subFormLinkName, path.linkName(), path.subFieldLinkName());
+      }
       break;
     case CellChange::none:
       break;

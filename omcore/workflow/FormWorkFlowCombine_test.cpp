@@ -522,6 +522,43 @@ std::vector<CombineCase> combineCases() {
            EXPECT_EQ(subForm.onLoadHiddenFields.size(), override ? 1U : 0U);
          }});
   }
+  // A task on one part of the Who column in every row: r1's hidden Who cell stays hidden.
+  add({"a part column update carries that part alone",
+       [] {
+         return altering<SubFormField>(testing::workFlowForm(), "Items", [](SubFormField& subForm) {
+           subForm.updateFieldsHiddenEntry("r1", Path::subFormField("Items", "r1", "Who"), true);
+         });
+       },
+       [](const Form& form) {
+         Form altered = altering<SubFormField>(form, "Items", [&form](SubFormField& subForm) {
+           Field who = *subForm.getField("Who");
+           for (SubField& part : who.edit<CompositeFieldProtocol>()->subFields) {
+             if (subFieldProtocol(part).linkName == "first_name") subFieldProtocol(part).isHidden = true;
+           }
+           subForm.updateField(who, *subForm.getIndex("Who"));
+           subForm.updatePartHiddenStatusOfAllRows("Who", "first_name", form, "Items", true);
+           subForm.onLoadHiddenFields[Path::field("Who")] = false;
+         });
+         return changes(altered,
+                        {{Path::subFormCompositeField("Who", "Items", "", "first_name"), Task::fieldMetaUpdate}});
+       },
+       [](const Form& result, const Form&) {
+         const SubFormField& subForm = items(result);
+         for (const std::string id : {"r1", "r2"}) {
+           const Path part = Path::subFormCompositeField("Who", "Items", id, "first_name");
+           EXPECT_EQ(cellFlag(subForm, id, part, true), true) << id;
+           EXPECT_EQ(cellFlag(subForm, id, part, false), false) << id;
+           EXPECT_EQ(cellFlag(subForm, id, Path::subFormCompositeField("Who", "Items", id, "last_name"), true),
+                     std::nullopt) << id;
+         }
+         EXPECT_EQ(cellFlag(subForm, "r1", Path::subFormField("Items", "r1", "Who"), true), true);
+         EXPECT_EQ(cellFlag(subForm, "r2", Path::subFormField("Items", "r2", "Who"), true), std::nullopt);
+         EXPECT_TRUE(subForm.onLoadHiddenFields.empty());
+         const Field who = *subForm.getField("Who");
+         const auto& parts = who.typeCast<CompositeFieldProtocol>()->subFields;
+         EXPECT_TRUE(subFieldProtocol(parts[0]).isHidden);
+         EXPECT_FALSE(subFieldProtocol(parts[1]).isHidden);
+       }});
   for (const Task task : {Task::clear, Task::copySubFormEntries, Task::lookupChoiceClear}) {
     add({"row replacement rebuilds the index (" + std::to_string(rawValue(task)) + ")",
          [] {

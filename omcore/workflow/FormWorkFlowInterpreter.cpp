@@ -679,7 +679,9 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
       } else if (task.rowNumber < 0 && isVisibilityKind(task.taskType)) {
         for (Field& templateField : subForm.fields) {
           if (templateField->linkName() != column->linkName()) continue;
-          if (task.taskType == FieldTaskType::fieldHide || task.taskType == FieldTaskType::fieldShow) {
+          if (!task.subFieldName.empty()) {
+            writePartInAllRows(task, subForm, templateField);
+          } else if (task.taskType == FieldTaskType::fieldHide || task.taskType == FieldTaskType::fieldShow) {
             subForm.updateHiddenStatusOfAllRows(column->linkName(), workingForm_, subForm.linkName(), column->isHidden());
             subForm.onLoadHiddenFields[FieldAccessPath::field(column->linkName())] = column->isHidden();
           } else {
@@ -695,6 +697,32 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
     }
     if (task.taskType == FieldTaskType::insertRow || !task.field) return;
     if (const auto index = workingForm_.getIndex(task.fieldName)) workingForm_.setField(*task.field, *index);
+  }
+
+  // A task on one part of a name or address column without a row number changes that part's flag
+  // in every row and in the template the host builds later rows from; the column's own cell, its
+  // other parts and the subform's hidden overrides keep theirs. A part the column lacks changes
+  // nothing.
+  void writePartInAllRows(const WorkFlowTaskContext& task, SubFormField& subForm, Field& templateField) {
+    if (!task.subField || !task.addressesSubField) return;
+    auto* templateParts = templateField.edit<CompositeFieldProtocol>();
+    if (templateParts == nullptr || task.subFieldIndex < 0 ||
+        static_cast<std::size_t>(task.subFieldIndex) >= templateParts->subFields.size()) {
+      return;
+    }
+    // The case set the task's copy of the part; the template's part takes that flag alone.
+    const SubFieldProtocol& changed = subFieldProtocol(*task.subField);
+    SubFieldProtocol& kept = subFieldProtocol(templateParts->subFields[static_cast<std::size_t>(task.subFieldIndex)]);
+    const std::string partName = kept.linkName;
+    const std::string columnName = templateField->linkName();
+    if (task.taskType == FieldTaskType::fieldHide || task.taskType == FieldTaskType::fieldShow) {
+      kept.isHidden = changed.isHidden;
+      subForm.updatePartHiddenStatusOfAllRows(columnName, partName, workingForm_, subForm.linkName(), changed.isHidden);
+    } else {
+      kept.isDisabled = changed.isDisabled;
+      subForm.updatePartDisabledStatusOfAllRows(columnName, partName, workingForm_, subForm.linkName(),
+                                                changed.isDisabled);
+    }
   }
 
   void writeRow(const WorkFlowTaskContext& task, SubFormField& subForm, const Field& column) {
@@ -793,6 +821,16 @@ class TaskListRun : public std::enable_shared_from_this<TaskListRun> {
         }
       }
       if (isVisibilityKind(task.taskType) && task.field) {
+        // The column changed in all rows; a task on one part names that part, so that a merge of
+        // this change set carries the part alone.
+        if (!task.subFieldName.empty()) {
+          if (task.subField && task.addressesSubField) {
+            recordEntry(FieldAccessPath::subFormCompositeField((*task.field)->linkName(), task.subFormName, "",
+                                                               subFieldProtocol(*task.subField).linkName),
+                        FieldTaskType::fieldMetaUpdate);
+          }
+          return;
+        }
         recordEntry(FieldAccessPath::subFormField(task.subFormName, "", (*task.field)->linkName()),
                     FieldTaskType::fieldMetaUpdate);
       }

@@ -450,6 +450,84 @@ TEST(RowPartTasks, OnlyTheNamedPartOfTheRowsCellChanges) {
   }
 }
 
+std::optional<bool> rowDisabled(const SubFormEntry& row, const FieldAccessPath& path) {
+  const auto found = row.entryFieldsDisabledInfo.find(path);
+  return found != row.entryFieldsDisabledInfo.end() ? std::optional(found->second) : std::nullopt;
+}
+
+const SubFieldProtocol& templatePart(const SubFormField& subForm, const char* column, const char* part) {
+  const Field& held = subForm.fields[static_cast<std::size_t>(*subForm.getIndex(column))];
+  for (const SubField& candidate : held.typeCast<CompositeFieldProtocol>()->subFields) {
+    if (subFieldProtocol(candidate).linkName == part) return subFieldProtocol(candidate);
+  }
+  throw std::runtime_error(std::string("no part ") + part);
+}
+
+// Without a row number a task on one part changes that part in every row and in the template, and
+// nothing else: row r1's hidden Who cell and hidden last name stay hidden.
+TEST(RowPartTasks, APartTaskWithoutARowNumberChangesThatPartInEveryRowAndNothingElse) {
+  struct Case {
+    const char* name;
+    const char* task;
+    const char* part;
+    bool hidden;  // the flag the task changes: hidden, else disabled
+    bool state;
+  };
+  const std::vector<Case> cases{
+      {"hide", R"({"task":"hide","field_name":"Items.Who.first_name"})", "first_name", true, true},
+      {"show, named beside the column",
+       R"({"task":"show","field_name":"Who","subFormName":"Items","subFieldName":"last_name"})", "last_name", true,
+       false},
+      {"disable", R"({"task":"disable","field_name":"Items.Who.first_name"})", "first_name", false, true},
+      {"enable", R"({"task":"enable","field_name":"Items.Who.last_name"})", "last_name", false, false},
+  };
+  const Form given = rowPartsForm();
+  const SubFormField& before = kindsSubForm(*given.getField("Items"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorkFlowChangeSet s = runKinds(given, std::string("[") + c.task + "]");
+    EXPECT_EQ(s.fieldAccessPathArray, std::vector{P::subFormCompositeField("Who", "Items", "", c.part)});
+    EXPECT_EQ(s.taskType, std::vector{K::fieldMetaUpdate});
+    const SubFormField& items = kindsSubForm(kindsField(s, "Items"));
+    for (std::int64_t index = 0; index < 2; ++index) {
+      const SubFormEntry row = *items.getEntry(index);
+      const SubFormEntry old = *before.getEntry(index);
+      SCOPED_TRACE(row.entryId);
+      const P named = P::subFormCompositeField("Who", "Items", row.entryId, c.part);
+      EXPECT_EQ(c.hidden ? rowHidden(row, named) : rowDisabled(row, named), c.state);
+      // Every other flag of the row is as it was.
+      auto hiddenRest = row.entryFieldsHiddenInfo;
+      auto disabledRest = row.entryFieldsDisabledInfo;
+      (c.hidden ? hiddenRest : disabledRest).erase(named);
+      auto oldHiddenRest = old.entryFieldsHiddenInfo;
+      auto oldDisabledRest = old.entryFieldsDisabledInfo;
+      (c.hidden ? oldHiddenRest : oldDisabledRest).erase(named);
+      EXPECT_EQ(hiddenRest, oldHiddenRest);
+      EXPECT_EQ(disabledRest, oldDisabledRest);
+    }
+    EXPECT_EQ(rowHidden(*items.getEntry(0), P::subFormField("Items", "r1", "Who")), true);
+    // The template's part carries the flag for rows made later; the column's own flags and the
+    // hidden overrides stay.
+    const SubFieldProtocol& part = templatePart(items, "Who", c.part);
+    EXPECT_EQ(c.hidden ? part.isHidden : part.isDisabled, c.state);
+    EXPECT_FALSE((*items.getField("Who"))->isHidden());
+    EXPECT_FALSE((*items.getField("Who"))->isDisabled());
+    EXPECT_EQ(items.onLoadHiddenFields, before.onLoadHiddenFields);
+  }
+}
+
+TEST(RowPartTasks, APartTheColumnLacksChangesNoRow) {
+  const Form given = rowPartsForm();
+  const WorkFlowChangeSet s = runKinds(given, R"([{"task":"hide","field_name":"Items.Who.nickname"}])");
+  EXPECT_TRUE(s.fieldAccessPathArray.empty());
+  const SubFormField& items = kindsSubForm(kindsField(s, "Items"));
+  const SubFormField& before = kindsSubForm(*given.getField("Items"));
+  for (std::int64_t index = 0; index < 2; ++index) {
+    EXPECT_EQ(items.getEntry(index)->entryFieldsHiddenInfo, before.getEntry(index)->entryFieldsHiddenInfo);
+  }
+  EXPECT_TRUE(items.onLoadHiddenFields.empty());
+}
+
 // The cell remembers the selection the clearing replaced, as every choice written over a choice
 // of a row does; its modified choices go with its options.
 TEST(StateTasks, ALookupClearOfARowCellEmptiesItsOptionsAndRemembersTheSelection) {

@@ -442,13 +442,53 @@ void SubFormField::updateStatusOfAllRows(std::string_view columnLinkName, const 
     if (!compositeLinkName) return;
   }
 
-  const std::size_t rows = std::min(entries_.size(), formSubForm->entries_.size());
+  setFlagInRows(*formSubForm, flag, value, [&](const std::string& rowId) {
+    return isTemplateField
+               ? FieldAccessPath::subFormField(subFormFieldName, rowId, columnLinkName)
+               : FieldAccessPath::subFormCompositeField(*compositeLinkName, subFormFieldName, rowId, columnLinkName);
+  });
+}
+
+void SubFormField::updatePartHiddenStatusOfAllRows(std::string_view of, std::string_view part,
+                                                   const Form& formWithActions, std::string_view subFormFieldName,
+                                                   bool isHidden) {
+  updatePartStatusOfAllRows(of, part, formWithActions, subFormFieldName, RowFlag::hidden, isHidden);
+}
+
+void SubFormField::updatePartDisabledStatusOfAllRows(std::string_view of, std::string_view part,
+                                                     const Form& formWithActions, std::string_view subFormFieldName,
+                                                     bool isDisabled) {
+  updatePartStatusOfAllRows(of, part, formWithActions, subFormFieldName, RowFlag::disabled, isDisabled);
+}
+
+void SubFormField::updatePartStatusOfAllRows(std::string_view columnLinkName, std::string_view partLinkName,
+                                             const Form& form, std::string_view subFormFieldName, RowFlag flag,
+                                             bool value) {
+  if (entries_.empty()) return;
+  const std::optional<Field> held = form.getField(subFormFieldName);
+  const SubFormField* formSubForm = held ? held->typeCast<SubFormField>() : nullptr;
+  if (formSubForm == nullptr) return;
+  // The named column itself: another name or address column may have a part of the same name.
+  const std::optional<Field> column = formSubForm->getField(columnLinkName);
+  const auto* parts = column ? column->typeCast<CompositeFieldProtocol>() : nullptr;
+  if (parts == nullptr) return;
+  const auto named = std::find_if(parts->subFields.begin(), parts->subFields.end(), [&](const SubField& part) {
+    return String::canonicallyEqual(subFieldProtocol(part).linkName, partLinkName);
+  });
+  if (named == parts->subFields.end()) return;
+  // Keyed as the rows keep the part: under the column's and the part's own link names.
+  const std::string& compositeLinkName = (*column)->linkName();
+  const std::string& partName = subFieldProtocol(*named).linkName;
+  setFlagInRows(*formSubForm, flag, value, [&](const std::string& rowId) {
+    return FieldAccessPath::subFormCompositeField(compositeLinkName, subFormFieldName, rowId, partName);
+  });
+}
+
+void SubFormField::setFlagInRows(const SubFormField& formSubForm, RowFlag flag, bool value,
+                                 const std::function<FieldAccessPath(const std::string& rowId)>& cellPath) {
+  const std::size_t rows = std::min(entries_.size(), formSubForm.entries_.size());
   for (std::size_t index = 0; index < rows; ++index) {
-    const std::string& rowId = formSubForm->entries_[index].entryId;
-    const FieldAccessPath path =
-        isTemplateField
-            ? FieldAccessPath::subFormField(subFormFieldName, rowId, columnLinkName)
-            : FieldAccessPath::subFormCompositeField(*compositeLinkName, subFormFieldName, rowId, columnLinkName);
+    const FieldAccessPath path = cellPath(formSubForm.entries_[index].entryId);
     SubFormEntry& row = entries_[index];
     (flag == RowFlag::hidden ? row.entryFieldsHiddenInfo : row.entryFieldsDisabledInfo).insert_or_assign(path, value);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -215,6 +216,15 @@ class OMCORE_API SubFormField final : public FieldProtocol {
   void updateDisabledStatusOfAllRows(std::string_view of, const Form& formWithActions,
                                      std::string_view subFormFieldName, bool isDisabled);
 
+  /// Sets the hidden flag of one part of a name or address column in every row: the cell of part
+  /// `part` of template column `of`, and no other (the column's own cell and its other parts keep
+  /// their flags). Rows and row ids as for `updateHiddenStatusOfAllRows`; nothing changes when the
+  /// template has no name or address column `of` with a part of that link name.
+  void updatePartHiddenStatusOfAllRows(std::string_view of, std::string_view part, const Form& formWithActions,
+                                       std::string_view subFormFieldName, bool isHidden);
+  void updatePartDisabledStatusOfAllRows(std::string_view of, std::string_view part, const Form& formWithActions,
+                                         std::string_view subFormFieldName, bool isDisabled);
+
   /// Writes the text into column `linkName` of every row as a text value, whatever the cell held;
   /// the template is not consulted.
   void setFormulaField(std::string value, std::string_view linkName);
@@ -231,6 +241,12 @@ class OMCORE_API SubFormField final : public FieldProtocol {
   static void setCell(SubFormEntry& row, const FieldAccessPath& path, FieldValue value);
   void updateStatusOfAllRows(std::string_view columnLinkName, const Form& form, std::string_view subFormFieldName,
                              RowFlag flag, bool value);
+  void updatePartStatusOfAllRows(std::string_view columnLinkName, std::string_view partLinkName, const Form& form,
+                                 std::string_view subFormFieldName, RowFlag flag, bool value);
+  /// Writes the flag under the path `cellPath` gives for each row id, into every row of this value
+  /// that `formSubForm` has a row for (matched by position).
+  void setFlagInRows(const SubFormField& formSubForm, RowFlag flag, bool value,
+                     const std::function<FieldAccessPath(const std::string& rowId)>& cellPath);
 
   bool onAddRowExists_ = false;
   bool onDeleteRowExists_ = false;

@@ -1006,6 +1006,50 @@ TEST(SubFormColumnFlags, TakesRowIdsFromTheFormsSubformAndLeavesExtraRowsAlone) 
   EXPECT_EQ(empty.getEntriesCount(), 0);
 }
 
+// Two addresses with a part "city" each, and a plain field "city": a part flag reaches the named
+// column's part alone.
+TEST(SubFormColumnFlags, APartFlagReachesThatPartOfTheNamedColumnInEveryRow) {
+  const std::vector<Field> templateFields{sfSingleLine("qty", "1"), sfAddress("ship"), sfAddress("bill"),
+                                          sfSingleLine("city", "c")};
+  std::vector<SubFormEntry> rows;
+  for (const char* id : {"r1", "r2"}) rows.push_back(SubFormField::createEmptyEntry(kSfName, templateFields, id, {}));
+  const Form form("acme", "sales", "Order", {sfSingleLine("title", "t"), sfSubForm(std::move(rows), templateFields)});
+  for (const bool hiddenOperation : {true, false}) {
+    SCOPED_TRACE(hiddenOperation ? "hidden" : "disabled");
+    SubFormField subForm = sfSubFormOf(form);
+    const SubFormField before = subForm;
+    if (hiddenOperation) {
+      subForm.updatePartHiddenStatusOfAllRows("bill", "city", form, kSfName, true);
+    } else {
+      subForm.updatePartDisabledStatusOfAllRows("bill", "city", form, kSfName, true);
+    }
+    for (std::size_t index = 0; index < 2; ++index) {
+      SubFormEntry expected = before.getEntries()[index];
+      auto& map = hiddenOperation ? expected.entryFieldsHiddenInfo : expected.entryFieldsDisabledInfo;
+      map.insert_or_assign(Path::subFormCompositeField("bill", kSfName, expected.entryId, "city"), true);
+      EXPECT_TRUE(sfSameRow(subForm.getEntries()[index], expected)) << index;
+    }
+  }
+
+  const auto hide = [&form](std::string column, std::string part, std::string subFormName) {
+    return [=, &form](SubFormField& s) { s.updatePartHiddenStatusOfAllRows(column, part, form, subFormName, true); };
+  };
+  const std::vector<std::pair<const char*, std::function<void(SubFormField&)>>> unchanged{
+      {"a part the column lacks", hide("bill", "zip", kSfName)},
+      {"a part differing in case", hide("bill", "CITY", kSfName)},
+      {"a column without parts", hide("qty", "city", kSfName)},
+      {"an unknown column", [&](SubFormField& s) { s.updatePartDisabledStatusOfAllRows("home", "city", form, kSfName, true); }},
+      {"an unknown subform", hide("bill", "city", "lines")},
+  };
+  for (const auto& [name, change] : unchanged) {
+    SCOPED_TRACE(name);
+    SubFormField subForm = sfSubFormOf(form);
+    const SubFormField before = subForm;
+    change(subForm);
+    EXPECT_TRUE(sfSameRows(subForm, before));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Formula cells
 

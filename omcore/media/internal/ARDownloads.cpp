@@ -9,11 +9,11 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/SDKManager.h"
 #include "omcore/core/internal/RequestService.h"
+#include "omcore/page/PlatformHosts.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/URLComponents.h"
 #include "omcore/platform/URLSession.h"
 #include "omcore/report/internal/FileReply.h"
-#include "omcore/report/internal/PlatformSource.h"
 
 namespace omcore::detail {
 
@@ -86,7 +86,7 @@ Request modelFileRequest(const std::string& fileURL, const std::string& fileStor
       .authService = manager ? manager->sdkDelegate() : nullptr,
   });
   // The user's token goes to the platform's own origins only (scheme, host and port), over TLS.
-  request.isAuthenticationRequired = isPlatformOrigin(scheme, *host, request.urlComponents.port(), true);
+  request.isAuthenticationRequired = PlatformHosts::isPlatformOrigin(scheme, *host, request.urlComponents.port(), true);
   request.maximumBodyLength = URLSession::limits().fileDownloadBodyLength;
   return request;
 }

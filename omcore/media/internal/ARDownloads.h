@@ -38,9 +38,10 @@ std::string fileStoreParameters(std::vector<std::pair<std::string, std::string>>
 /// GET `fileURL` itself, with the one extra header "x-nimbra-extra" = `fileStoreHeader`, no
 /// language items and no environment headers; replies take the file-download limit. The token
 /// goes to the platform only: "Authorization" is sent when the URL's origin is a platform origin
-/// (`isPlatformOrigin` with export hosts: https, and the configured platform's scheme, host and
-/// port, or a family or export file host on port 443); any other http or https URL goes without it. A text that is no http or https URL with a host is refused before anything is
-/// sent: the request's build error is `CommonError::responseError(invalidURL)`.
+/// (`PlatformHosts::isPlatformOrigin` with export hosts: https, and the configured platform's
+/// scheme, host and port, or a family or export file host on port 443); any other http or https
+/// URL goes without it. A text that is no http or https URL with a host is refused before anything
+/// is sent: the request's build error is `CommonError::responseError(invalidURL)`.
 Request modelFileRequest(const std::string& fileURL, const std::string& fileStoreHeader);
 
 /// Sends a download and answers the body of a reply with a status in 200-299; any other status

@@ -250,7 +250,8 @@ bool formatterTargetAnchor(DOMElement& element) {
 // The image scheme's form of an image link, when it moves: a classified file-download link of the
 // platform becomes its file URL, a link to the file service on a platform host moves to its
 // mirror; "https://" becomes "mintara-image://". The host loads that scheme with the user's
-// credentials, so a link on any other host (or on none) stays as it is: none.
+// credentials, so a link becomes one only from a platform origin (scheme, host and port); a link
+// on any other host (or on none) stays as it is: none.
 std::optional<std::string> formatterImageLink(const std::string& url, const Application& application) {
   if (url.empty()) return std::nullopt;
   const OpenUrlType type = formatterClassify(url, application);
@@ -267,6 +268,11 @@ std::optional<std::string> formatterImageLink(const std::string& url, const Appl
   if (!host || !PlatformHosts::isPlatformHost(*host)) return std::nullopt;
   const std::string moved = detail::replaceAll(detail::replaceAll(url, "/DownloadFile.do", "/DownloadFileFromMig.do"),
                                                "https://", std::string(detail::kAppImageScheme) + "://");
+  // A link that stays http keeps its own scheme and is loaded as any link is.
+  if (detail::linkScheme(moved) == detail::kAppImageScheme &&
+      !PlatformHosts::isPlatformOrigin(components->scheme().value_or(""), *host, components->port())) {
+    return std::nullopt;
+  }
   return moved == url ? std::nullopt : std::optional<std::string>(moved);
 }
 

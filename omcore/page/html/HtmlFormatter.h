@@ -101,10 +101,12 @@ class OMCORE_API HtmlImageFormatter {
   /// assignments. A classified file-download link becomes its file URL with "https://" turned into
   /// "mintara-image://"; another link holding "/DownloadFile.do" or "/DownloadFileFromMig.do" is
   /// moved to the latter under the image scheme, only when its host is a platform host
-  /// (`PlatformHosts::isPlatformHost`); every other link stays. In style sheets and scripts the
-  /// new link is percent-encoded where it could end its string. Rewritten on the document model
-  /// and written back from it when a link moved; the text as it came when none did or when the
-  /// reader refuses it.
+  /// (`PlatformHosts::isPlatformHost`) and, since the host loads the image scheme with the user's
+  /// credentials, a link that takes that scheme only from a platform origin
+  /// (`PlatformHosts::isPlatformOrigin`: scheme, host and port); every other link stays. In style
+  /// sheets and scripts the new link is percent-encoded where it could end its string. Rewritten
+  /// on the document model and written back from it when a link moved; the text as it came when
+  /// none did or when the reader refuses it.
   std::string replaceImageURLToSummaryURLScheme(const std::string& for_) const;
 
   const std::string& htmlString() const noexcept { return htmlString_; }

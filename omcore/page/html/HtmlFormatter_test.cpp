@@ -327,6 +327,9 @@ TEST_F(HtmlFormatterTest, ImageLinksMoveToTheImageScheme) {
        "<div style=\"background-image: url('mintara-image://platform.test/DownloadFileFromMig.do?f=1')\"></div>"},
       {"<img src=\"https://eu.app.mintara.com/DownloadFile.do?f=1\">",
        "<img src=\"mintara-image://eu.app.mintara.com/DownloadFileFromMig.do?f=1\">"},
+      // A port written as the scheme's own is the same origin.
+      {"<img src=\"https://platform.test:443/DownloadFile.do?f=1\">",
+       "<img src=\"mintara-image://platform.test:443/DownloadFileFromMig.do?f=1\">"},
       {"<img src='https://other.example/x.png'>", "<img src='https://other.example/x.png'>"},
       // Only https moves to the image scheme.
       {"<img src='http://platform.test/DownloadFile.do?x'>", "<img src=\"http://platform.test/DownloadFileFromMig.do?x\">"},
@@ -349,13 +352,17 @@ TEST_F(HtmlFormatterTest, ImageLinksMoveToTheImageScheme) {
 }
 
 TEST_F(HtmlFormatterTest, ImageLinksOfOtherHostsStayAsTheyAre) {
-  // The host loads the image scheme with the user's credentials: only the platform's own hosts.
+  // The host loads the image scheme with the user's credentials: only the platform's own origins.
   const std::vector<std::string> pages = {
       "<img src=\"https://evil.example/DownloadFile.do?f=1\">",
       "<img src=\"https://platform.test.evil.example/DownloadFile.do?f=1\">",
       "<img src=\"https://evil.example/platform.test/DownloadFile.do\">",
       "<img src=\"https://platform.test@evil.example/DownloadFile.do\">",
       "<img src=\"https://app.mintara.com.evil.example/DownloadFileFromMig.do\">",
+      // A platform host on another port is another origin.
+      "<img src=\"https://platform.test:8443/DownloadFile.do?f=1\">",
+      "<img src=\"https://eu.app.mintara.com:444/DownloadFileFromMig.do?f=1\">",
+      "<div style=\"background: url('https://platform.test:8443/DownloadFileFromMig.do?f=1')\"></div>",
       "<img src=\"//evil.example/DownloadFile.do\">",
       "<img src=\"/DownloadFile.do?f=1\">",
       "<img src=\"https://evil.example/Download File.do/DownloadFile.do\">",

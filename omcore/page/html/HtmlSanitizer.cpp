@@ -58,14 +58,15 @@ bool sanitizerAllowedAttribute(std::string_view tag, std::string_view key) {
   return false;
 }
 
-// The host of an address of the app's image scheme, when it is one; the host loads such
-// addresses itself, with the user's credentials, so only the platform's own hosts may stand there.
+// Whether an address of the app's image scheme names anything but a platform origin. The host
+// loads such addresses itself over https, with the user's credentials, so only the platform's own
+// origins (scheme, host and port) may stand there.
 bool sanitizerForeignImageSchemeLink(std::string_view url) {
   const auto scheme = detail::linkScheme(url);
   if (!scheme || *scheme != detail::kAppImageScheme) return false;
   auto components = URLComponents::fromString(url);
   const std::optional<std::string> host = components ? components->host() : std::nullopt;
-  return !host || !PlatformHosts::isPlatformHost(*host);
+  return !host || !PlatformHosts::isPlatformOrigin("https", *host, components->port());
 }
 
 bool sanitizerSafeStyle(std::string_view style) {

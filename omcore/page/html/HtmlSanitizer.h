@@ -18,7 +18,8 @@ namespace omcore {
 /// - a link may go anywhere but to a script-capable address (the one list the URL field's codec
 ///   also refuses: "javascript:", "vbscript:", "file:", "data:" other than a non-SVG image); an
 ///   image source is http, https, a non-SVG "data:image/…", or relative; the app's own image
-///   scheme, which the host loads with the user's credentials, only on a platform host;
+///   scheme, which the host loads over https with the user's credentials, only on a platform
+///   origin (`PlatformHosts::isPlatformOrigin`: host and port, a port not written being 443);
 /// - a style attribute that could load or run something ("url(", "expression", "@import",
 ///   "javascript:", "behavior", "binding", an escape, or a comment that could hide one of these)
 ///   is dropped whole; the "position" declarations of the others go (one user's text could cover
@@ -38,11 +39,11 @@ class OMCORE_API HtmlSanitizer {
   static std::string sanitize(std::string_view html);
 
   /// Whether a link may stay: any address that is not script-capable, and of the app's image
-  /// scheme only on a platform host. The scheme is read as a browser reads it (tabs and line
+  /// scheme only on a platform origin. The scheme is read as a browser reads it (tabs and line
   /// breaks ignored, surrounding controls and spaces trimmed, any case).
   static bool isAllowedLink(std::string_view url);
   /// Whether an image source may stay: http, https, a non-SVG "data:image/…", no scheme, or the
-  /// app's image scheme on a platform host.
+  /// app's image scheme on a platform origin.
   static bool isAllowedImageSource(std::string_view url);
 };
 

@@ -38,6 +38,7 @@ TEST(HtmlSanitizer, RemovesWhatCouldRunOrLoadAndKeepsFormatting) {
        "<p style=\"color:red; font-family:'a;position:b'\">x</p>"},
       {"<p style=\"position:absolute\">x</p>", "<p>x</p>"},
       {"<a href=\"mintara-image://evil.example/x\">t</a><img src=\"mintara-image://evil.example/i.png\">", "<a>t</a><img>"},
+      {"<img src=\"mintara-image://eu.app.mintara.com:8443/DownloadFileFromMig.do?f=1\">", "<img>"},
       {"<img src=\"data:image/svg+xml,&lt;svg onload=alert(1)&gt;\"><a href=\"data:image/svg+xml;base64,PHN2Zz4=\">t</a>",
        "<img><a>t</a>"},
       {"<img src=\"data:text/html,&lt;script&gt;\">", "<img>"},
@@ -87,13 +88,16 @@ TEST(HtmlSanitizer, SchemesAsABrowserReadsThem) {
       {"mintara-image://eu.app.mintara.com/i", true}, {"javascript:x", false}, {"\x01 java\nscript:x", false},
       {"data:text/html,x", false}, {"file:///etc/passwd", false}, {"vbscript:x", false},
       {"data:image/svg+xml,x", false}, {"MINTARA-IMAGE://evil.example/i", false}, {"mintara-image:evil", false},
+      // The host loads the image scheme over https: a platform host on another port is another origin.
+      {"mintara-image://eu.app.mintara.com:8443/i", false}, {"mintara-image://eu.app.mintara.com:443/i", true},
   };
   for (const auto& [url, allowed] : links) EXPECT_EQ(HtmlSanitizer::isAllowedLink(url), allowed) << url;
   const std::vector<std::pair<std::string, bool>> images = {
       {"https://x.test/i.png", true}, {"i.png", true}, {"data:image/gif;base64,R0", true}, {"DATA:IMAGE/png,x", true},
       {"data:text/plain,x", false}, {"javascript:x", false}, {"mailto:a", false}, {"ftp://x/i.png", false},
       {"data:image/svg+xml,x", false}, {"file:///i.png", false}, {"mintara-image://eu.app.mintara.com/i", true},
-      {"mintara-image://evil.example/i", false},
+      {"mintara-image://evil.example/i", false}, {"mintara-image://eu.app.mintara.com:8443/i", false},
+      {"mintara-image://eu.app.mintara.com:443/i", true},
   };
   for (const auto& [url, allowed] : images) EXPECT_EQ(HtmlSanitizer::isAllowedImageSource(url), allowed) << url;
 }

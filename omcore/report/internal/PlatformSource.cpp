@@ -1,6 +1,5 @@
 #include "omcore/report/internal/PlatformSource.h"
 
-#include "omcore/core/SDKManager.h"
 #include "omcore/core/internal/ServerAddress.h"
 #include "omcore/page/PlatformHosts.h"
 #include "omcore/platform/URLComponents.h"
@@ -8,25 +7,6 @@
 namespace omcore::detail {
 
 namespace {
-
-bool sameHostIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::optional<URLComponents> configuredPlatformURL() {
-  auto manager = SDKManager::shared();
-  if (!manager) return std::nullopt;
-  try {
-    return URLComponents::fromString(manager->configuration().mintaraURL);
-  } catch (const std::exception&) {
-    return std::nullopt;  // not configured: no configured host to match
-  }
-}
 
 std::string lowercasedASCII(std::string text) {
   for (char& c : text) {
@@ -58,19 +38,6 @@ bool isPlatformHost(std::string_view host, bool orExportHost) {
   return PlatformHosts::isPlatformHost(host) || (orExportHost && PlatformHosts::isExportFileHost(host));
 }
 
-bool isPlatformOrigin(std::string_view scheme, std::string_view host, std::optional<int> port, bool orExportHost) {
-  if (lowercasedASCII(std::string(scheme)) != "https" || host.empty()) return false;
-  const int effective = port ? *port : 443;
-  if (auto configured = configuredPlatformURL()) {
-    if (lowercasedASCII(configured->scheme().value_or("")) == "https" && configured->host() &&
-        sameHostIgnoringCase(*configured->host(), host) && effectivePort(*configured) == effective) {
-      return true;
-    }
-  }
-  if (effective != 443) return false;
-  return PlatformHosts::isFamilyHost(host) || (orExportHost && PlatformHosts::isExportFileHost(host));
-}
-
 std::optional<std::string> platformServerOrigin(std::string_view serverURL) {
   auto components = URLComponents::fromString(serverURL);
   if (!components || lowercasedASCII(components->scheme().value_or("")) != "https") return std::nullopt;
@@ -82,7 +49,7 @@ std::optional<std::string> platformServerOrigin(std::string_view serverURL) {
   }
   if (const auto path = components->path(); !path.empty() && path != "/") return std::nullopt;
   const int port = *effectivePort(*components);
-  if (!isPlatformOrigin("https", *host, port, false)) return std::nullopt;
+  if (!PlatformHosts::isPlatformOrigin("https", *host, port)) return std::nullopt;
   std::string origin = "https://" + lowercasedASCII(*host);
   if (port != 443) origin += ":" + std::to_string(port);
   return origin;

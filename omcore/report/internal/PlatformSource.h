@@ -15,20 +15,12 @@ namespace omcore::detail {
 /// callers decide what a URL without host means.
 bool isPlatformHost(std::string_view host, bool orExportHost);
 
-/// Whether a URL of `scheme`, `host` and `port` (nothing: the scheme's own) is a platform origin the
-/// user's token may go to: https, and either the scheme, host and port of the configured platform
-/// URL (which must be https itself) or a platform family host (with `orExportHost`, also an export
-/// file host) on port 443. Hosts are compared whole without regard to case; "https://h" and
-/// "https://h:443" are one origin. Every reader that decides whether a URL it was given gets the
-/// token asks this.
-bool isPlatformOrigin(std::string_view scheme, std::string_view host, std::optional<int> port, bool orExportHost);
-
 /// The server address a report request may go to instead of the configured one, with the user's
 /// token, written as "https://" host [":" port]; nothing when `serverURL` is any other address.
 /// It must be https with a host and nothing but "/" after it (no user, path, query or fragment),
 /// and either have the scheme, host and port of the configured platform URL, or name a platform
-/// family host on port 443 (`isPlatformOrigin`). The answer is what was checked: a request built
-/// from it goes to that host and port and nowhere else.
+/// family host on port 443 (`PlatformHosts::isPlatformOrigin`). The answer is what was checked: a
+/// request built from it goes to that host and port and nowhere else.
 std::optional<std::string> platformServerOrigin(std::string_view serverURL);
 
 /// The path components as the platform's URL gives them: "/" first for an absolute path, then
