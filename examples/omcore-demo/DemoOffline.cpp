@@ -29,6 +29,7 @@
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/OfflineLookupData.h"
 #include "omcore/form/request/OfflineDynamicLookupAPIService.h"
+#include "omcore/offline/OfflineFormService.h"
 #include "omcore/storage/DBManager.h"
 
 namespace omcore::demo {
@@ -176,23 +177,30 @@ int runOfflineLookup(const DemoSession& session, const DemoOptions& options, Dem
   if (!tableName) return output.fail(exitUnexpectedAnswer, where + ": the field's options cannot have a table");
   const std::string& table = *tableName;
   std::int64_t startIndex = 0;
-  std::int64_t storedRows = 0;
+  OfflineDynamicLookupAPIService::Amount stored;
+  const auto limits = OfflineDynamicLookupAPIService::limits();
   int pages = 0;
   for (;;) {
     auto page = awaitPromise<CSVModel>(session, [&] {
       return OfflineDynamicLookupAPIService(form, startIndex, FormAccessType::liveForm, path).execute();
     });
     if (auto error = page.error()) return output.error(where, *error);
-    // A server that keeps sending full pages must not fill the disk: past the bound, what was
-    // stored of the field goes.
-    const auto rows = static_cast<std::int64_t>(page.value().values.size());
-    if (auto refused = OfflineDynamicLookupAPIService::pageBeyondBounds(page.value(), storedRows,
-                                                                        OfflineDynamicLookupAPIService::rowLimit())) {
-      (void)awaitPromise<bool>(session, [&] { return manager->database().dropTable(table); });
+    // A server that keeps sending full or wide pages must not fill the disk: past the bounds, what
+    // was stored of the field goes (only the form's own table: a namesake stays), and so does the
+    // space it took.
+    if (auto refused = OfflineDynamicLookupAPIService::pageBeyondBounds(page.value(), stored, limits)) {
+      (void)awaitPromise<bool>(session, [&] {
+        return OfflineFormService(form, {}).deleteDynamicLookupTable(path).map([] { return true; });
+      });
+      (void)awaitPromise<bool>(session, [&] {
+        return manager->reclaimSpace().map([](const SQLiteConnection::ReclaimedSpace&) { return true; });
+      });
       return output.error(where, *refused);
     }
-    storedRows += rows;
-    const bool last = rows < OfflineDynamicLookupAPIService::pageSize;
+    const auto added = OfflineDynamicLookupAPIService::amountOf(page.value());
+    stored.rows += added.rows;
+    stored.bytes += added.bytes;
+    const bool last = added.rows < OfflineDynamicLookupAPIService::pageSize;
     auto stored = awaitPromise<bool>(session, [&] {
       return save(manager, form, path, page.value(), choice->criteriaFieldDetails, startIndex).map([] { return true; });
     });

@@ -13,6 +13,7 @@
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/lookup/LookUpDisplayFieldAPIService.h"
 #include "omcore/offline/FormOfflineTable.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/URLError.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/internal/GeneratedTables.h"
@@ -23,6 +24,17 @@ namespace {
 // What a step answers once the download has stopped: nothing was cancelled on the wire, the step
 // just did not start.
 Error downloadStoppedError() { return Error(URLError{URLError::cancelled, "The offline download has stopped", ""}); }
+
+// What the download or removal dropped goes back to the file system and the log is emptied
+// (`DBManager::reclaimSpace`), before the end is told; a failure to is only a warning.
+Promise<void> lookupSpaceReclaimed() {
+  return DBManager::shared()
+      ->reclaimSpace()
+      .map([](const SQLiteConnection::ReclaimedSpace&) {})
+      .recover([](const Error& error) {
+        detail::warn("offline", "the space of lookup data could not be given back: " + error.description());
+      });
+}
 
 }  // namespace
 
@@ -37,7 +49,7 @@ OfflineFormService::OfflineFormService(Form form, std::weak_ptr<OfflineFormServi
     : form_(std::move(form)),
       componentLinkName_(form_.linkName()),
       appLinkName_(form_.appLinkName),
-      rowLimit_(OfflineDynamicLookupAPIService::rowLimit()),
+      limits_(OfflineDynamicLookupAPIService::limits()),
       delegate_(std::move(delegate)) {}
 
 std::shared_ptr<OfflineFormServiceProtocol> OfflineFormService::delegate() const {
@@ -104,7 +116,9 @@ Promise<void> OfflineFormService::deleteFormRelatedTables() const {
   const FormComponent component = form_.component();
   for (const auto& path : advanced) deletions.push_back(deleteStoredAdvanceLookUptable(manager, component, path, ""));
   deletions.push_back(FormOfflineTable(manager).deleteFormRecordTable(form_));
-  return all(std::move(deletions)).map(CustomQueue::dispatchQueue(), [] {});
+  return all(std::move(deletions))
+      .then([] { return lookupSpaceReclaimed(); })
+      .map(CustomQueue::dispatchQueue(), [] {});
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -158,18 +172,24 @@ void OfflineFormService::getDynamicLookupFields() {
 void OfflineFormService::downloadEnded() {
   if (noticeStop()) return;
   if (!claimOutcome(Outcome::completed)) return;
-  report([](OfflineFormServiceProtocol& delegate, const Application& application, const std::string& form) {
-    delegate.offlineDownloadCompleted(application, form);
-  });
+  auto self = shared_from_this();
+  lookupSpaceReclaimed()
+      .always([self] {
+        self->report([](OfflineFormServiceProtocol& delegate, const Application& application, const std::string& form) {
+          delegate.offlineDownloadCompleted(application, form);
+        });
+      })
+      .discardResult();
 }
 
 Promise<void> OfflineFormService::makeOfflineChoiceFetch(const Form& form, const FieldAccessPath& fieldAccessPath,
                                                          std::int64_t startIndex) {
-  return fetchOptions(form, fieldAccessPath, startIndex, 0);
+  return fetchOptions(form, fieldAccessPath, startIndex, {});
 }
 
 Promise<void> OfflineFormService::fetchOptions(const Form& form, const FieldAccessPath& fieldAccessPath,
-                                               std::int64_t startIndex, std::int64_t storedBefore) {
+                                               std::int64_t startIndex,
+                                               OfflineDynamicLookupAPIService::Amount storedBefore) {
   if (noticeStop()) return Promise<void>::rejected(downloadStoppedError());
   auto self = shared_from_this();
   return OfflineDynamicLookupAPIService(form, startIndex, FormAccessType::liveForm, fieldAccessPath)
@@ -180,11 +200,13 @@ Promise<void> OfflineFormService::fetchOptions(const Form& form, const FieldAcce
       .then(CustomQueue::dispatchQueue(),
             [self, form, fieldAccessPath, startIndex, storedBefore](const CSVModel& page) -> Promise<void> {
               if (self->noticeStop()) return Promise<void>::rejected(downloadStoppedError());
-              if (auto refused = OfflineDynamicLookupAPIService::pageBeyondBounds(page, storedBefore, self->rowLimit_)) {
+              if (auto refused = OfflineDynamicLookupAPIService::pageBeyondBounds(page, storedBefore, self->limits_)) {
                 return self->refuseOptions(form, fieldAccessPath, *refused);
               }
-              const auto rows = static_cast<std::int64_t>(page.values.size());
-              const bool last = rows < OfflineDynamicLookupAPIService::pageSize;
+              const auto added = OfflineDynamicLookupAPIService::amountOf(page);
+              const OfflineDynamicLookupAPIService::Amount stored{.rows = storedBefore.rows + added.rows,
+                                                                 .bytes = storedBefore.bytes + added.bytes};
+              const bool last = added.rows < OfflineDynamicLookupAPIService::pageSize;
               LookupFieldDetails details;
               if (const auto field = form.getField(fieldAccessPath)) {
                 if (const auto* choice = field->typeCast<ChoiceFieldProtocol>()) details = choice->criteriaFieldDetails;
@@ -194,7 +216,7 @@ Promise<void> OfflineFormService::fetchOptions(const Form& form, const FieldAcce
                     if (!self->noticeStop()) self->errorWhileStoring(form, error);
                   })
                   .then(CustomQueue::dispatchQueue(),
-                        [self, form, fieldAccessPath, startIndex, last, stored = storedBefore + rows]() -> Promise<void> {
+                        [self, form, fieldAccessPath, startIndex, last, stored]() -> Promise<void> {
                     if (!last) {
                       return self->fetchOptions(form, fieldAccessPath,
                                                 OfflineDynamicLookupAPIService::nextStartIndex(startIndex), stored);
@@ -263,6 +285,8 @@ void OfflineFormService::errorWhileStoring(const Form& form, const Error& error)
   // Reported once the registration is gone or marked (or could not be): a host that looks at the
   // registry on the report sees the form no longer kept offline, or kept but not refreshed.
   endRegistration(form)
+      .recover([](const Error&) {})
+      .then([] { return lookupSpaceReclaimed(); })
       .always([self, error] {
         self->report([error](OfflineFormServiceProtocol& delegate, const Application& application,
                              const std::string& formLinkName) {
@@ -276,6 +300,8 @@ void OfflineFormService::sendTerminationDelegate() {
   if (!claimOutcome(Outcome::terminated)) return;
   auto self = shared_from_this();
   endRegistration(form_)
+      .recover([](const Error&) {})
+      .then([] { return lookupSpaceReclaimed(); })
       .always([self] {
         self->report([](OfflineFormServiceProtocol& delegate, const Application& application,
                         const std::string& formLinkName) {

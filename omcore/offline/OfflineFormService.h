@@ -13,6 +13,7 @@
 #include "omcore/form/model/Field.h"
 #include "omcore/form/model/FieldAccessPath.h"
 #include "omcore/form/model/Form.h"
+#include "omcore/form/request/OfflineDynamicLookupAPIService.h"
 #include "omcore/platform/DispatchQueue.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Export.h"
@@ -75,17 +76,21 @@ class OMCORE_API OfflineFormServiceProtocol {
 /// from `OfflineDynamicLookupAPIService::nextStartIndex`), until a page comes back shorter than a
 /// full one. That holds with or without a delegate. A field's download is bounded: a page with more
 /// rows than were asked for (`OfflineDynamicLookupAPIService::maximumPageRows`), or one that would
-/// bring the field past
-/// `OfflineDynamicLookupAPIService::rowLimit()` options in all (1,000,000 unless the host sets
-/// another bound before the service is made), is not stored; the field's table is dropped and the
-/// download fails with `FormError::offlineError("Lookup data exceed <n> rows")`. The first failure
+/// bring the field past `OfflineDynamicLookupAPIService::rowLimit()` options or
+/// `OfflineDynamicLookupAPIService::byteLimit()` bytes of option texts in all (1,000,000 and
+/// 256 MiB unless the host sets other bounds before the service is made), is not stored; the
+/// field's table is dropped and the download fails with `FormError::offlineError("Lookup data
+/// exceed <n> rows")` or `("Lookup data exceed <n> bytes")`. The first failure
 /// (a request, a reply that is no CSV, a page beyond the bounds, a store, a display-field fetch or
 /// store) goes through `errorWhileStoring`: it ends the download (no further request or store is
 /// started), removes the form's registration as kept offline and reports `offlineDownloadFailed`
 /// once. `terminate()` is noticed before each request and each store and at the end: the download
 /// stops the same way and reports `offlineDownloadTerminated` once. Otherwise
 /// `offlineDownloadCompleted` comes once, after the last store. What was stored before a failure or
-/// termination stays.
+/// termination stays. Before any of the three ends is reported, the database gives the space of what
+/// the download dropped back to the file system and empties its write-ahead log
+/// (`DBManager::reclaimSpace`; a failure to is told to the diagnostics), so a failed download leaves
+/// the files no larger than before it, save for the tables of its fields that stay.
 ///
 /// A form that holds stored entries keeps its registration and meta when its download fails or is
 /// stopped: the registration is marked not refreshed (its last sync time becomes 1970-01-01, so
@@ -110,9 +115,10 @@ class OMCORE_API OfflineFormService : public std::enable_shared_from_this<Offlin
   const std::string& appLinkName() const noexcept { return appLinkName_; }
 
   /// Drops every lookup-data table of the form's lookup fields, the display-field tables of its
-  /// advanced-lookup fields and its entry tables (with their status rows and media), side by side.
-  /// Fulfils on `CustomQueue::dispatchQueue()` when all are gone; rejects with the first failure
-  /// (those finished before it stay done). Needs no delegate and no download.
+  /// advanced-lookup fields and its entry tables (with their status rows and media), side by side,
+  /// then gives their space back (`DBManager::reclaimSpace`, a failure to only a warning). Fulfils
+  /// on `CustomQueue::dispatchQueue()` when all are gone; rejects with the first failure (those
+  /// finished before it stay done). Needs no delegate and no download.
   Promise<void> deleteFormRelatedTables() const;
   /// Drops the field's lookup-data table if it exists and was made for this form (a namesake of
   /// another component or of the library stays); `FormError::offlineError("Invalid Table Name")`
@@ -160,9 +166,9 @@ class OMCORE_API OfflineFormService : public std::enable_shared_from_this<Offlin
   /// Queues `report` with the delegate as loaded on the main queue (skipped when it is gone).
   void report(std::function<void(OfflineFormServiceProtocol&, const Application&, const std::string&)> call) const;
   void downloadEnded();
-  /// `makeOfflineChoiceFetch` after `storedBefore` options of the field were stored.
+  /// `makeOfflineChoiceFetch` after `storedBefore` of the field's options were stored.
   Promise<void> fetchOptions(const Form& form, const FieldAccessPath& fieldAccessPath, std::int64_t startIndex,
-                             std::int64_t storedBefore);
+                             OfflineDynamicLookupAPIService::Amount storedBefore);
   /// Ends the field's download on a page beyond its bounds: drops its table, then fails with
   /// `error` through `errorWhileStoring`; rejects with `error`.
   Promise<void> refuseOptions(const Form& form, const FieldAccessPath& fieldAccessPath, const Error& error);
@@ -173,8 +179,8 @@ class OMCORE_API OfflineFormService : public std::enable_shared_from_this<Offlin
   const Form form_;
   const std::string componentLinkName_;
   const std::string appLinkName_;
-  /// The most options of one field, as the host had set it when the service was made.
-  const std::int64_t rowLimit_;
+  /// The most options and bytes of one field, as the host had set them when the service was made.
+  const OfflineDynamicLookupAPIService::Amount limits_;
   std::atomic<OfflineFormAPIState> state_{OfflineFormAPIState::downloading};
   std::atomic<Outcome> outcome_{Outcome::none};
   std::atomic<bool> started_{false};

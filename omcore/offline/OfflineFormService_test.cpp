@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -113,6 +114,16 @@ class OfflineFormServiceTest : public testing::ServiceTest {
         .query("SELECT COUNT(DISTINCT Key) AS n FROM " + DynamicLookupTableName::quotedIdentifier(table))
         .at(0)
         .get<std::int64_t>("n");
+  }
+
+  /// The size of the database's write-ahead log (0 when there is none).
+  std::uintmax_t logSize() const {
+    std::error_code none;
+    const auto size = std::filesystem::file_size(manager->path() + "-wal", none);
+    return none ? 0 : size;
+  }
+  std::int64_t freePages() const {
+    return manager->db().query("PRAGMA freelist_count").at(0).get<std::int64_t>("freelist_count");
   }
 
   /// A new session with no routes and no requests, for the next case of a table.
@@ -432,6 +443,72 @@ TEST_F(OfflineFormServiceTest, ALookupDownloadStopsAtItsBoundsAndDropsTheFieldsT
     freshServer();
   }
   OfflineDynamicLookupAPIService::setRowLimit(OfflineDynamicLookupAPIService::defaultRowLimit);
+}
+
+// Rows alone do not bound the disk: pages of wide options stop at the field's bound in bytes. A
+// download that failed gives the dropped table's space back and empties the log, so the files are
+// no larger than before it; one that completed empties the log too.
+TEST_F(OfflineFormServiceTest, WideOptionsStopAtTheByteBoundAndTheFilesShrinkBack) {
+  // 25000 options of about 96 bytes: 2,388,890 bytes in all, 1,909,082 in the first two pages.
+  const std::string wide(90, 'w');
+  struct Case {
+    const char* name;
+    std::int64_t byteLimit;
+    std::vector<std::string> events;
+    std::vector<std::int64_t> starts;
+    std::int64_t rowsAfter;
+  };
+  const std::vector<Case> cases{
+      {"past the bound in the third page", 2'000'000, {"started 1", "failed"}, {0, 10001, 20002}, -1},
+      {"within the bound", 4'000'000, {"started 1", "field", "completed"}, {0, 10001, 20002}, 25000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OfflineDynamicLookupAPIService::setByteLimit(c.byteLimit);
+    const Form form = registeredForm(kCustomerOnly);
+    const std::string table = tableOf(form, FieldAccessPath::field("Customer"));
+    server->on("GET", optionsPath("Customer"), [wide](const CannedRequest& request) {
+      return Reply::text(200, testing::lookupOptionsPage({"Key", "Name"}, 25000, queryNumber(request, "from"),
+                                                         queryNumber(request, "limit"), [wide](std::int64_t i) {
+                                                           return std::vector<std::string>{"K" + std::to_string(i),
+                                                                                           wide};
+                                                         }));
+    });
+    testing::await(manager->reclaimSpace());
+    const std::string database = manager->path();
+    const auto databaseBefore = std::filesystem::file_size(database);
+    ASSERT_EQ(logSize(), 0u);
+    auto recorder = std::make_shared<RecordingOfflineDelegate>();
+    auto service = std::make_shared<OfflineFormService>(form, recorder);
+    service->getDynamicLookupFields();
+    ASSERT_TRUE(recorder->waitForEnd(testing::kWorkTimeout));
+    // As the host finds the files on the report.
+    const auto databaseWhenReported = std::filesystem::file_size(database);
+    const auto logWhenReported = logSize();
+    CustomQueue::dispatchQueue().sync([] {});
+    RecordingOfflineDelegate::drainMainQueue();
+
+    EXPECT_EQ(recorder->events(), c.events);
+    EXPECT_EQ(startsAskedFor("Customer"), c.starts);
+    EXPECT_EQ(rowsIn(table), c.rowsAfter);
+    EXPECT_EQ(logWhenReported, 0u);
+    if (c.rowsAfter < 0) {
+      EXPECT_EQ(recorder->errors(),
+                std::vector<Error>{Error(FormError::offlineError("Lookup data exceed 2000000 bytes"))});
+      EXPECT_LE(databaseWhenReported, databaseBefore);
+      EXPECT_EQ(freePages(), 0);
+    } else {
+      EXPECT_GT(databaseWhenReported, databaseBefore + 2'000'000);
+    }
+    // Taking the form off offline use gives the space of its tables back too.
+    testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+    EXPECT_LE(std::filesystem::file_size(database), databaseBefore);
+    EXPECT_EQ(logSize(), 0u);
+    EXPECT_EQ(freePages(), 0);
+    testing::await(deleteComponent(manager, form.component()).recover([](const Error&) {}));
+    freshServer();
+  }
+  OfflineDynamicLookupAPIService::setByteLimit(OfflineDynamicLookupAPIService::defaultByteLimit);
 }
 
 TEST_F(OfflineFormServiceTest, TerminatedBeforeItStartsStoresNothingAndReportsOnce) {

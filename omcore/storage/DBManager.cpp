@@ -303,6 +303,10 @@ Promise<bool> DBManager::deleteTable(std::string tableName) const { return datab
 
 Promise<std::int64_t> DBManager::totalRecordCount(std::string of) const { return database_->totalCount(std::move(of)); }
 
+Promise<SQLiteConnection::ReclaimedSpace> DBManager::reclaimSpace() const {
+  return database_->perform([](SQLiteConnection& connection) { return connection.reclaimSpace(); });
+}
+
 void DBManager::DBLog(const std::string& message) const { detail::trace("database", "DB:   " + message); }
 
 }  // namespace omcore

@@ -218,6 +218,15 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   /// The number of rows of a table.
   Promise<std::int64_t> totalRecordCount(std::string of) const;
 
+  /// Gives the space of dropped tables and deleted rows back and empties the write-ahead log
+  /// (`SQLiteConnection::reclaimSpace`), on `database()`'s queue after what is queued before it
+  /// (an open transaction of that connection ends first). For the end of a download that wrote or
+  /// dropped much (the lookup data of a form kept offline, a list report kept offline): without
+  /// it a failed download's dropped table stays in the file as free pages, and the log keeps the
+  /// size of the largest write. Rejects with the statement's failure (the files are then as they
+  /// were, or smaller).
+  Promise<SQLiteConnection::ReclaimedSpace> reclaimSpace() const;
+
   /// Hands "DB:   " + `message` to the diagnostics, as a debug trace from "database".
   void DBLog(const std::string& message) const;
 

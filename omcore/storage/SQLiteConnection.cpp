@@ -295,6 +295,12 @@ SQLiteConnection::SQLiteConnection(const std::filesystem::path& path) : impl_(st
                                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                               &sqlNumberFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) throwStatementFailed(rc, sqlite3_errmsg(impl_->handle()));
+    // Before the log mode: switching to WAL writes the header of a new file, and after that its
+    // auto-vacuum mode is fixed until a VACUUM (`reclaimSpace` gives it to an earlier file).
+    const auto pages = impl_->query("PRAGMA page_count", {});
+    if (!pages.empty() && pages[0].get<std::int64_t>("page_count") == 0) {
+      impl_->execute("PRAGMA auto_vacuum = INCREMENTAL", {});
+    }
     impl_->query("PRAGMA journal_mode = WAL", {});
     impl_->execute("PRAGMA synchronous = NORMAL", {});
     impl_->query("SELECT count(*) FROM sqlite_master", {});
@@ -565,6 +571,44 @@ bool SQLiteConnection::inTransaction() {
 std::int64_t SQLiteConnection::lastInsertRowId() {
   std::lock_guard lock(impl_->mutex);
   return sqlite3_last_insert_rowid(impl_->handle());
+}
+
+SQLiteConnection::ReclaimedSpace SQLiteConnection::reclaimSpace() {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->inTransaction()) throwStatementFailed(SQLITE_MISUSE, "space is reclaimed outside a transaction only");
+  const auto number = [this](std::string_view pragma) {
+    const auto rows = impl_->query(pragma, {});
+    if (rows.empty() || rows[0].empty()) return std::int64_t{0};
+    const auto* value = std::get_if<std::int64_t>(&rows[0].entries()[0].second);
+    return value == nullptr ? std::int64_t{0} : *value;
+  };
+  ReclaimedSpace reclaimed;
+  const std::int64_t freePages = number("PRAGMA freelist_count");
+  if (freePages > 0) {
+    constexpr std::int64_t none = 0;
+    constexpr std::int64_t incremental = 2;
+    switch (number("PRAGMA auto_vacuum")) {
+      case incremental:
+        impl_->execute("PRAGMA incremental_vacuum", {});
+        break;
+      case none:
+        // Set again here, so the rebuild takes the mode whatever this connection was told since.
+        impl_->execute("PRAGMA auto_vacuum = INCREMENTAL", {});
+        impl_->execute("VACUUM", {});
+        reclaimed.rebuilt = true;
+        break;
+      default:
+        break;  // full auto-vacuum gives pages back at each commit
+    }
+    reclaimed.freedPages = freePages - number("PRAGMA freelist_count");
+  }
+  // One row: whether it was kept from finishing, the log's frames, the frames checkpointed.
+  const auto checkpoint = impl_->query("PRAGMA wal_checkpoint(TRUNCATE)", {});
+  if (!checkpoint.empty() && !checkpoint[0].empty()) {
+    const auto* busy = std::get_if<std::int64_t>(&checkpoint[0].entries()[0].second);
+    reclaimed.logEmptied = busy != nullptr && *busy == 0;
+  }
+  return reclaimed;
 }
 
 void SQLiteConnection::transactionImpl(TransactionMode mode, const std::function<void()>& body) {

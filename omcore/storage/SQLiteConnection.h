@@ -59,9 +59,10 @@ class OMCORE_API SQLiteConnection {
  public:
   static constexpr std::chrono::milliseconds defaultBusyTimeout{10000};
 
-  /// Opens the file read-write, creating an empty database when it does not exist; switches it to
-  /// WAL mode with synchronous = NORMAL and sets the busy timeout; reads the schema once so that a
-  /// file that is not a database fails here. Throws `SQLiteError::cannotOpen`.
+  /// Opens the file read-write, creating an empty database when it does not exist (in incremental
+  /// auto-vacuum mode, so that `reclaimSpace` can give space back without rewriting the file);
+  /// switches it to WAL mode with synchronous = NORMAL and sets the busy timeout; reads the schema
+  /// once so that a file that is not a database fails here. Throws `SQLiteError::cannotOpen`.
   explicit SQLiteConnection(const std::filesystem::path& path);
   ~SQLiteConnection();
   SQLiteConnection(const SQLiteConnection&) = delete;
@@ -131,6 +132,29 @@ class OMCORE_API SQLiteConnection {
   bool inTransaction();
 
   std::int64_t lastInsertRowId();
+
+  /// What `reclaimSpace` did.
+  struct ReclaimedSpace {
+    /// Free pages of the file given back to the file system.
+    std::int64_t freedPages = 0;
+    /// Whether the file was rebuilt (VACUUM) to take the incremental auto-vacuum mode: a file made
+    /// without it (by an earlier version) gets it the first time it has free pages to give back.
+    bool rebuilt = false;
+    /// Whether the write-ahead log was checkpointed whole and truncated to nothing; false when a
+    /// reader of another connection kept it past the busy timeout (it is left as it was, to be
+    /// emptied at the next call or checkpoint).
+    bool logEmptied = false;
+    friend bool operator==(const ReclaimedSpace&, const ReclaimedSpace&) = default;
+  };
+  /// Gives the free pages of the file (left by dropped tables and deleted rows) back to the file
+  /// system and empties the write-ahead log, so that the files are no larger than what they hold:
+  /// an incremental vacuum in incremental auto-vacuum mode; in a file without auto-vacuum that has
+  /// free pages, a one-time VACUUM that also switches it to incremental mode (all or nothing: a
+  /// VACUUM that fails, on a full disk say, leaves the file as it was); then a checkpoint that
+  /// truncates the log. Waits for other connections' writers and readers up to the busy timeout.
+  /// Outside a transaction only: inside one it throws `SQLiteError::statementFailed`
+  /// (SQLITE_MISUSE) and does nothing; a failing statement throws its error.
+  ReclaimedSpace reclaimSpace();
 
  private:
   struct Impl;

@@ -1,5 +1,6 @@
 #include "omcore/form/request/OfflineDynamicLookupAPIService.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <string_view>
@@ -39,8 +40,18 @@ std::atomic<std::int64_t>& offlineLookupRowLimit() {
   return limit;
 }
 
-Error lookupDataExceed(std::int64_t rows) {
-  return Error(FormError::offlineError("Lookup data exceed " + std::to_string(rows) + " rows"));
+std::atomic<std::int64_t>& offlineLookupByteLimit() {
+  static std::atomic<std::int64_t> limit{OfflineDynamicLookupAPIService::defaultByteLimit};
+  return limit;
+}
+
+Error lookupDataExceed(std::int64_t amount, const char* unit) {
+  return Error(FormError::offlineError("Lookup data exceed " + std::to_string(amount) + " " + unit));
+}
+
+// Whether `added` after `before` passes `limit` (all three at least 0), without overflow.
+bool offlineLookupBeyond(std::int64_t before, std::int64_t added, std::int64_t limit) {
+  return added > limit || before > limit - added;
 }
 
 }  // namespace
@@ -51,11 +62,34 @@ void OfflineDynamicLookupAPIService::setRowLimit(std::int64_t rows) noexcept {
 
 std::int64_t OfflineDynamicLookupAPIService::rowLimit() noexcept { return offlineLookupRowLimit().load(); }
 
-std::optional<Error> OfflineDynamicLookupAPIService::pageBeyondBounds(const CSVModel& page, std::int64_t storedBefore,
-                                                                      std::int64_t rowLimit) {
-  const auto rows = static_cast<std::int64_t>(page.values.size());
-  if (rows > maximumPageRows) return lookupDataExceed(maximumPageRows);
-  if (rows > rowLimit || storedBefore > rowLimit - rows) return lookupDataExceed(rowLimit);
+void OfflineDynamicLookupAPIService::setByteLimit(std::int64_t bytes) noexcept {
+  offlineLookupByteLimit().store(bytes < 0 ? 0 : bytes);
+}
+
+std::int64_t OfflineDynamicLookupAPIService::byteLimit() noexcept { return offlineLookupByteLimit().load(); }
+
+OfflineDynamicLookupAPIService::Amount OfflineDynamicLookupAPIService::limits() noexcept {
+  return Amount{.rows = rowLimit(), .bytes = byteLimit()};
+}
+
+OfflineDynamicLookupAPIService::Amount OfflineDynamicLookupAPIService::amountOf(const CSVModel& page) noexcept {
+  Amount amount{.rows = static_cast<std::int64_t>(page.values.size())};
+  const std::size_t columns = page.headers.size();
+  for (const auto& row : page.values) {
+    const std::size_t stored = std::min(row.size(), columns);
+    for (std::size_t k = 0; k < stored; ++k) amount.bytes += static_cast<std::int64_t>(row[k].size());
+  }
+  return amount;
+}
+
+std::optional<Error> OfflineDynamicLookupAPIService::pageBeyondBounds(const CSVModel& page, Amount storedBefore,
+                                                                      Amount limits) {
+  const Amount added = amountOf(page);
+  if (added.rows > maximumPageRows) return lookupDataExceed(maximumPageRows, "rows");
+  if (offlineLookupBeyond(storedBefore.rows, added.rows, limits.rows)) return lookupDataExceed(limits.rows, "rows");
+  if (offlineLookupBeyond(storedBefore.bytes, added.bytes, limits.bytes)) {
+    return lookupDataExceed(limits.bytes, "bytes");
+  }
   return std::nullopt;
 }
 

@@ -44,6 +44,13 @@ class OMCORE_API OfflineDynamicLookupAPIService {
   /// The most rows a page may hold: the options from "from" to "from" + "limit", both included (so
   /// that the next page, from `nextStartIndex`, leaves none out).
   static constexpr std::int64_t maximumPageRows = pageSize + 1;
+  /// How much of a field's options: rows, and bytes of the texts they store.
+  struct OMCORE_API Amount {
+    std::int64_t rows = 0;
+    std::int64_t bytes = 0;
+    friend bool operator==(const Amount&, const Amount&) = default;
+  };
+
   /// The most options one lookup field may hold unless the host sets another bound: 1,000,000.
   static constexpr std::int64_t defaultRowLimit = 1'000'000;
   /// Sets the most options one lookup field may hold in all, for every download that checks a page
@@ -52,13 +59,30 @@ class OMCORE_API OfflineDynamicLookupAPIService {
   static void setRowLimit(std::int64_t rows) noexcept;
   /// The bound `setRowLimit` set; `defaultRowLimit` until it is called.
   static std::int64_t rowLimit() noexcept;
-  /// Whether a page may be stored after `storedBefore` options of its field: nothing when it may;
+  /// The most bytes of option texts one lookup field may hold unless the host sets another bound:
+  /// 256 MiB, what a phone's storage bears beside the rest of the app's data.
+  static constexpr std::int64_t defaultByteLimit = std::int64_t{256} * 1024 * 1024;
+  /// Sets the most bytes of option texts (`amountOf`) one lookup field may hold in all, for every
+  /// download that checks a page after the call (process-wide; a negative number counts as 0).
+  /// Rows alone do not bound the disk: a million options of 3,000 bytes each are 3 GB, and more in
+  /// the database and its log.
+  static void setByteLimit(std::int64_t bytes) noexcept;
+  /// The bound `setByteLimit` set; `defaultByteLimit` until it is called.
+  static std::int64_t byteLimit() noexcept;
+  /// The bounds of a field as the host set them now: `rowLimit()` rows, `byteLimit()` bytes.
+  static Amount limits() noexcept;
+
+  /// What `page` adds to its field: its rows, and the bytes of the values that are stored (those
+  /// at a position below the number of headers), as the server sent them.
+  static Amount amountOf(const CSVModel& page) noexcept;
+  /// Whether a page may be stored after `storedBefore` of its field: nothing when it may;
   /// `FormError::offlineError("Lookup data exceed <n> rows")` when it holds more than
   /// `maximumPageRows` (n = 10001: the server ignored "limit"), or would bring the field past
-  /// `rowLimit` options (n = `rowLimit`). A download refused so stores nothing more of the field
-  /// and drops what it stored of it.
-  static std::optional<Error> pageBeyondBounds(const CSVModel& page, std::int64_t storedBefore,
-                                               std::int64_t rowLimit);
+  /// `limits.rows` options (n = `limits.rows`); `FormError::offlineError("Lookup data exceed <n>
+  /// bytes")` when it would bring the field past `limits.bytes` bytes (n = `limits.bytes`). The
+  /// bounds are checked in that order. A download refused so stores nothing more of the field and
+  /// drops what it stored of it.
+  static std::optional<Error> pageBeyondBounds(const CSVModel& page, Amount storedBefore, Amount limits);
 
   /// Builds the request at once: GET "/api/v2/<workspace>/<app>/form/<form>/field/<field>/
   /// getalloptions" (the field's name as `FieldAccessPath::getLinkNameForV2` writes it) with "from"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,46 +138,89 @@ TEST(OfflineDynamicLookupPaging, NextStartIndexSkipsOnePastThePage) {
 }
 
 TEST(OfflineDynamicLookupPaging, APageBeyondItsBoundsIsRefusedWithTheBoundItCrossed) {
-  const auto pageOf = [](std::int64_t rows) {
+  // `rows` rows of one stored value `cell` each, and a value past the one header that is not stored.
+  const auto pageOf = [](std::int64_t rows, const std::string& cell) {
     CSVModel page;
     page.headers = {"Key"};
-    page.values.assign(static_cast<std::size_t>(rows), std::vector<std::string>{"k"});
+    page.values.assign(static_cast<std::size_t>(rows), std::vector<std::string>{cell, "not stored"});
     return page;
   };
-  const auto exceed = [](std::int64_t n) {
-    return std::optional<Error>(FormError::offlineError("Lookup data exceed " + std::to_string(n) + " rows"));
+  const auto exceed = [](std::int64_t n, const char* unit) {
+    return std::optional<Error>(FormError::offlineError("Lookup data exceed " + std::to_string(n) + " " + unit));
   };
+  using Amount = OfflineDynamicLookupAPIService::Amount;
+  constexpr std::int64_t bytes = OfflineDynamicLookupAPIService::defaultByteLimit;
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  const std::string wide(100, 'w');
   struct Case {
     std::int64_t rows;
-    std::int64_t storedBefore;
-    std::int64_t limit;
+    std::string cell;
+    Amount storedBefore;
+    Amount limits;
     std::optional<Error> refused;
   };
   const std::vector<Case> cases{
-      {10001, 0, 1'000'000, std::nullopt},   // a full page: "from" to "from" + "limit", both included
-      {10002, 0, 1'000'000, exceed(10001)},  // more than asked for
-      {20000, 0, 1'000'000, exceed(10001)},
-      {10001, 989'999, 1'000'000, std::nullopt},  // exactly the bound in all
-      {10001, 990'000, 1'000'000, exceed(1'000'000)},
-      {0, 1'000'000, 1'000'000, std::nullopt},
-      {1, 0, 0, exceed(0)},
-      {0, 0, 0, std::nullopt},
-      {20000, 0, 5, exceed(10001)},  // the page's own bound is told first
+      {10001, "k", {0, 0}, {1'000'000, bytes}, std::nullopt},  // a full page: "from" to "from" + "limit", both included
+      {10002, "k", {0, 0}, {1'000'000, bytes}, exceed(10001, "rows")},  // more than asked for
+      {20000, "k", {0, 0}, {1'000'000, bytes}, exceed(10001, "rows")},
+      {10001, "k", {989'999, 0}, {1'000'000, bytes}, std::nullopt},  // exactly the bound in all
+      {10001, "k", {990'000, 0}, {1'000'000, bytes}, exceed(1'000'000, "rows")},
+      {0, "k", {1'000'000, 0}, {1'000'000, bytes}, std::nullopt},
+      {1, "k", {0, 0}, {0, bytes}, exceed(0, "rows")},
+      {0, "k", {0, 0}, {0, bytes}, std::nullopt},
+      {20000, "k", {0, 0}, {5, bytes}, exceed(10001, "rows")},  // the page's own bound is told first
+      // Bytes: of the stored values only, the field's in all.
+      {10, wide, {0, 0}, {1'000'000, 1000}, std::nullopt},  // exactly the bound
+      {10, wide, {0, 1}, {1'000'000, 1000}, exceed(1000, "bytes")},
+      {10, wide, {0, 0}, {1'000'000, 999}, exceed(999, "bytes")},
+      {10, wide, {5, 900}, {1'000'000, 1900}, std::nullopt},
+      {1, "", {0, 0}, {1'000'000, 0}, std::nullopt},  // an empty text costs no byte
+      {1, "k", {0, 0}, {1'000'000, 0}, exceed(0, "bytes")},
+      {1, "k", {0, most}, {1'000'000, most}, exceed(most, "bytes")},  // no overflow at the edge
+      {10001, wide, {990'000, 0}, {1'000'000, 10}, exceed(1'000'000, "rows")},  // rows are told before bytes
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rows) + " after " + std::to_string(c.storedBefore) + " of " + std::to_string(c.limit));
-    EXPECT_EQ(OfflineDynamicLookupAPIService::pageBeyondBounds(pageOf(c.rows), c.storedBefore, c.limit), c.refused);
+    SCOPED_TRACE(std::to_string(c.rows) + " rows of " + std::to_string(c.cell.size()) + " bytes after " +
+                 std::to_string(c.storedBefore.rows) + "/" + std::to_string(c.storedBefore.bytes) + " of " +
+                 std::to_string(c.limits.rows) + "/" + std::to_string(c.limits.bytes));
+    EXPECT_EQ(OfflineDynamicLookupAPIService::pageBeyondBounds(pageOf(c.rows, c.cell), c.storedBefore, c.limits),
+              c.refused);
   }
 }
 
-TEST(OfflineDynamicLookupPaging, TheHostSetsTheBoundOfAFieldsOptions) {
-  EXPECT_EQ(OfflineDynamicLookupAPIService::rowLimit(), 1'000'000);
-  OfflineDynamicLookupAPIService::setRowLimit(250);
-  EXPECT_EQ(OfflineDynamicLookupAPIService::rowLimit(), 250);
-  OfflineDynamicLookupAPIService::setRowLimit(-3);
-  EXPECT_EQ(OfflineDynamicLookupAPIService::rowLimit(), 0);
+TEST(OfflineDynamicLookupPaging, APageCountsItsRowsAndTheBytesOfTheValuesItStores) {
+  CSVModel page;
+  page.headers = {"Key", "Name"};
+  page.values = {{"ab", "cde"}, {"x"}, {"1", "2", "past the headers"}, {}};
+  EXPECT_EQ(OfflineDynamicLookupAPIService::amountOf(page), (OfflineDynamicLookupAPIService::Amount{4, 8}));
+  EXPECT_EQ(OfflineDynamicLookupAPIService::amountOf(CSVModel{}), (OfflineDynamicLookupAPIService::Amount{0, 0}));
+}
+
+TEST(OfflineDynamicLookupPaging, TheHostSetsTheBoundsOfAFieldsOptions) {
+  struct Bound {
+    const char* name;
+    void (*set)(std::int64_t) noexcept;
+    std::int64_t (*get)() noexcept;
+    std::int64_t byDefault;
+  };
+  for (const Bound& bound :
+       {Bound{"rows", &OfflineDynamicLookupAPIService::setRowLimit, &OfflineDynamicLookupAPIService::rowLimit, 1'000'000},
+        Bound{"bytes", &OfflineDynamicLookupAPIService::setByteLimit, &OfflineDynamicLookupAPIService::byteLimit,
+              256 * 1024 * 1024}}) {
+    SCOPED_TRACE(bound.name);
+    EXPECT_EQ(bound.get(), bound.byDefault);
+    bound.set(250);
+    EXPECT_EQ(bound.get(), 250);
+    bound.set(-3);
+    EXPECT_EQ(bound.get(), 0);
+    bound.set(bound.byDefault);
+    EXPECT_EQ(bound.get(), bound.byDefault);
+  }
+  OfflineDynamicLookupAPIService::setRowLimit(7);
+  OfflineDynamicLookupAPIService::setByteLimit(9);
+  EXPECT_EQ(OfflineDynamicLookupAPIService::limits(), (OfflineDynamicLookupAPIService::Amount{7, 9}));
   OfflineDynamicLookupAPIService::setRowLimit(OfflineDynamicLookupAPIService::defaultRowLimit);
-  EXPECT_EQ(OfflineDynamicLookupAPIService::rowLimit(), 1'000'000);
+  OfflineDynamicLookupAPIService::setByteLimit(OfflineDynamicLookupAPIService::defaultByteLimit);
 }
 
 // The page as it travels over HTTP and HTTPS from the server into the field's table.
