@@ -46,6 +46,13 @@ Result<SectionList> fetchSections(const DemoSession& session, const DemoOptions&
 /// view's failure) and its status.
 std::optional<int> demoRecordNotThere(const DemoSession& session, const DemoOptions& options, const std::string& step,
                                       DemoOutput& output);
+/// `demoRecordNotThere` for the record ID of report R a form was opened for (`form`, `choices`,
+/// `record-media`), asked after the form did not open: the platform answers a record it cannot
+/// open as a form it will not let be edited, so where R does not hold the record, that is said
+/// ("no record ID in R", exit 4) instead.
+std::optional<int> demoFormRecordNotThere(const DemoSession& session, const DemoOptions& options,
+                                          const std::string& report, const std::string& record,
+                                          const std::string& step, DemoOutput& output);
 /// After a failure whose error does not say why: asks for the section list of app APP of
 /// workspace W (`options`), and where the platform answers that the app is not there, prints that
 /// under `step` and answers the status (4). Nothing when the app is there.

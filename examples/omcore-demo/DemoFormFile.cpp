@@ -1140,7 +1140,15 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
       OMFormAPIService::fetch(info, screen, std::move(done));
     }
   });
-  if (const auto& error = opened.error()) return output.error("form " + name, *error);
+  if (const auto& error = opened.error()) {
+    if (options.recordFile) {
+      if (auto status = demoFormRecordNotThere(session, options, *options.formReport, options.recordFile->string(),
+                                               "form", output)) {
+        return *status;
+      }
+    }
+    return output.error("form " + name, *error);
+  }
 
   // An opened form with an on-load script hands over the script's change set (the rules ran
   // before it); one without, the rules'.

@@ -6,6 +6,7 @@
 
 #include "omcore/app/AppListError.h"
 #include "omcore/app/SectionListError.h"
+#include "omcore/collaboration/AuthorizeConnection.h"
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/SettingError.h"
@@ -189,6 +190,12 @@ std::optional<std::string> notOnThePlatform(const Error& error) {
   if (const auto* report = error.getIf<ReportError>()) {
     if (const auto* server = std::get_if<ReportError::ServerErrorCase>(&report->value)) {
       if (server->code == kPlatformUnknownName || server->code == kPlatformUnknownApplication) return server->message;
+    }
+    return std::nullopt;
+  }
+  if (const auto* connections = error.getIf<AuthorizeConnectionError>()) {
+    if (const auto* refused = std::get_if<AuthorizeConnectionError::ErrorMessage>(&connections->value)) {
+      if (refused->code == kPlatformUnknownName || refused->code == kPlatformUnknownApplication) return refused->message;
     }
     return std::nullopt;
   }

@@ -126,8 +126,8 @@ std::string plainWords(std::string_view name);
 std::optional<std::string> whatYouCanDo(const Error& error);
 
 /// What the platform said, where `error` says that what a request named is not there: an HTTP
-/// 404; a report request's server error with the platform's code for a name that names nothing
-/// (2892) or an app it does not have (2893); the server's own text where the library keeps only
+/// 404; a report request's server error or a connection request's refusal with the platform's
+/// code for a name that names nothing (2892) or an app it does not have (2893); the server's own text where the library keeps only
 /// that text (a form's, an app list's or a section list's error message) and it says so ("No such ...",
 /// "There is no ...", "... not found"). Nothing for every other failure.
 std::optional<std::string> notOnThePlatform(const Error& error);

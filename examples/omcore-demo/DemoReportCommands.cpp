@@ -597,6 +597,15 @@ std::optional<int> demoRecordNotThere(const DemoSession& session, const DemoOpti
   return status;
 }
 
+std::optional<int> demoFormRecordNotThere(const DemoSession& session, const DemoOptions& options,
+                                          const std::string& report, const std::string& record,
+                                          const std::string& step, DemoOutput& output) {
+  DemoOptions asked = options;
+  asked.reportLinkName = report;
+  asked.recordID = record;
+  return demoRecordNotThere(session, asked, step, output);
+}
+
 int runReport(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
   return reportStep([&] {
     if (options.fromCache) return showCachedReportPage(session, options, output);
