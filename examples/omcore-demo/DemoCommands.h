@@ -121,9 +121,10 @@ std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::
 /// thread of no queue".
 std::string currentQueueName();
 /// The server's answer to a submit as `runFormSubmit` prints it: the message, record id, the
-/// lookup's new option and open-URL tasks of a saved record (exit 0), or the message and each
-/// field error with its path of a refused one (exit 4); the same as a JSON value.
-int printSubmitResponse(const SubmitResponse& response, DemoOutput& output);
+/// lookup's new option and open-URL tasks of a saved record (exit 0; the same as a JSON value), or
+/// the message and each field error with its path of a refused one, a failure under `step` (exit
+/// 4; with --json the one error object, the field errors in it).
+int printSubmitResponse(const SubmitResponse& response, const std::string& step, DemoOutput& output);
 /// A field's path as the form commands print it: "Link", "Link.part", "Sub.row.Link", "Sub.row.Link.part".
 std::string formFilePathText(const FieldAccessPath& path);
 int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output);

@@ -32,9 +32,16 @@ void DemoOutput::value(const JSON& json) {
 void DemoOutput::usage(const std::string& text) { out_ << text; }
 
 void DemoOutput::about(const std::string& text) {
-  if (json_) return;
+  // With --json the error stream is for the one error object a script reads, unless --verbose
+  // asks for more: then each line is a JSON object of its own.
+  if (json_ && !verbose_) return;
   std::lock_guard lock(mutex_);
-  err_ << text << '\n' << std::flush;
+  if (json_) {
+    err_ << JSON{{"about", text}}.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  } else {
+    err_ << text << '\n';
+  }
+  err_.flush();
 }
 
 void DemoOutput::progress(const std::string& text, bool inPlace) {
@@ -55,7 +62,7 @@ void DemoOutput::endProgress() {
 
 void DemoOutput::writeError(int status, const std::string& message, const Error* error,
                             const std::optional<std::string>& step, const std::optional<std::string>& advice,
-                            bool usage) {
+                            bool usage, const JSON* fieldErrors) {
   const auto orNull = [](const std::optional<std::string>& text) { return text ? JSON(*text) : JSON(nullptr); };
   std::lock_guard lock(mutex_);
   if (json_) {
@@ -66,7 +73,8 @@ void DemoOutput::writeError(int status, const std::string& message, const Error*
                       {"type", error ? JSON(error->typeName()) : JSON(nullptr)},
                       {"description", error ? JSON(error->description()) : JSON(nullptr)},
                       {"whatYouCanDo", orNull(advice)},
-                      {"help", usage ? JSON("omcore-demo --help") : JSON(nullptr)}};
+                      {"help", usage ? JSON("omcore-demo --help") : JSON(nullptr)},
+                      {"fieldErrors", fieldErrors ? *fieldErrors : JSON(nullptr)}};
     err_ << JSON{{"error", object}}.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
   } else {
     err_ << "omcore-demo: " << message << '\n';
@@ -110,6 +118,11 @@ int DemoOutput::fail(int status, const std::string& text) {
   return status;
 }
 
+int DemoOutput::refused(const std::string& text, const JSON& fieldErrors) {
+  if (json_) writeError(exitUnexpectedAnswer, text, nullptr, std::nullopt, std::nullopt, false, &fieldErrors);
+  return exitUnexpectedAnswer;
+}
+
 int DemoOutput::usageError(const std::string& reason) {
   writeError(exitUsage, reason, nullptr, std::nullopt, std::nullopt, true);
   return exitUsage;
@@ -129,7 +142,9 @@ void DemoOutput::note(const Diagnostic& diagnostic) {
 
 void DemoOutput::finish(int status) {
   std::lock_guard lock(mutex_);
-  if (status != exitSuccess) {
+  // With --json a failure leaves the one error object alone on the error stream (--verbose prints
+  // the notes as they come).
+  if (status != exitSuccess && !json_) {
     for (const auto& diagnostic : keptUntilFinish_) writeNote(diagnostic);
   }
   keptUntilFinish_.clear();
