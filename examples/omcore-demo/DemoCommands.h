@@ -46,12 +46,13 @@ Result<SectionList> fetchSections(const DemoSession& session, const DemoOptions&
 /// view's failure) and its status.
 std::optional<int> demoRecordNotThere(const DemoSession& session, const DemoOptions& options, const std::string& step,
                                       DemoOutput& output);
-/// `demoRecordNotThere` for the record ID of report R a form was opened for (`form`, `choices`,
-/// `record-media`), asked after the form did not open: the platform answers a record it cannot
-/// open as a form it will not let be edited, so where R does not hold the record, that is said
-/// ("no record ID in R", exit 4) instead.
+/// `demoRecordNotThere` for the records of report R a form is opened for: the record of `form`,
+/// `choices` and `record-media`, asked after the form did not open (the platform answers a record
+/// it cannot open as a form it will not let be edited), and the records of a bulk edit, asked
+/// before the form opens (the platform would take an update of a record it does not hold). Where R
+/// does not hold one, that is said ("no record ID in R", exit 4) and its status answered.
 std::optional<int> demoFormRecordNotThere(const DemoSession& session, const DemoOptions& options,
-                                          const std::string& report, const std::string& record,
+                                          const std::string& report, const std::vector<std::string>& records,
                                           const std::string& step, DemoOutput& output);
 /// After a failure whose error does not say why: asks for the section list of app APP of
 /// workspace W (`options`), and where the platform answers that the app is not there, prints that

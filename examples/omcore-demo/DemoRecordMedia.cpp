@@ -53,7 +53,7 @@ int runRecordMedia(const DemoSession& session, const DemoOptions& options, DemoO
     OMFormAPIService::fetch(options.recordID, options.reportLinkName, info, std::move(done));
   });
   if (const auto& error = opened.error()) {
-    if (auto status = demoFormRecordNotThere(session, options, options.reportLinkName, options.recordID,
+    if (auto status = demoFormRecordNotThere(session, options, options.reportLinkName, {options.recordID},
                                              "record-media", output)) {
       return *status;
     }

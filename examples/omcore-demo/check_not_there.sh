@@ -53,6 +53,9 @@ not_there "form: --delete-row Parts:5: Parts has 1" form "${app[@]}" New_Job --d
 # A record the report does not hold is looked up, as related looks it up, not left as a form that
 # cannot be edited; a report that is not there opens nothing, so nothing is submitted from it.
 not_there "form: no record 999 in All_Jobs" form "${app[@]}" New_Job --report All_Jobs --record 999
+not_there "form: no record 9999999 in All_Jobs" \
+  form "${app[@]}" New_Job --report All_Jobs --bulk-edit 4100001,9999999 --set Title=x --submit
+if grep -qE "Submitting|Saved" <<<"$output"; then fail "a bulk edit of a record that is not there was submitted"; fi
 not_there "form northwind/field-service/New_Job: not there: No such report" \
   form "${app[@]}" New_Job --report Nope --set Title=zz --submit
 if grep -qE "Submitting|Saved" <<<"$output"; then fail "a form opened from a report that is not there was submitted"; fi
