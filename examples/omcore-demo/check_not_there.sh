@@ -77,6 +77,8 @@ not_there "blueprint: no record 9999999 in All_Jobs" blueprint "${app[@]}" All_J
 not_there "transition: the stage Scheduled of record 4100001 offers no transition Nope" transition "${app[@]}" All_Jobs 4100001 Nope
 not_there "offline-forms: northwind/field-service has no component Nope" offline-forms --save "${app[@]}" Nope
 not_there "the form has no lookup field Nope" offline-lookup "${app[@]}" New_Job Nope
+not_there "offline-forms --save northwind/nope/New_Job: not there: There is no application nope in the workspace northwind" \
+  offline-lookup northwind nope New_Job Site
 not_there "offline add northwind/field-service/New_Job: New_Job is not kept offline; run \`offline save northwind field-service New_Job\` first" \
   offline add "${app[@]}" New_Job
 not_there "lookup-search: northwind/field-service/New_Job has no advanced-lookup field Nope" lookup-search "${app[@]}" New_Job Nope x
@@ -87,6 +89,9 @@ not_there "has no approval 999 of record 4100001 in form Work_Order" approve "${
 # no record.
 not_there "comment-add: no record 9999999 in All_Jobs" comment-add "${app[@]}" All_Jobs 9999999 "Parts ordered"
 not_there "comments: no record 9999999 in All_Jobs" comments "${app[@]}" All_Jobs 9999999
+not_there "comments: not there: There is no application nope in the workspace northwind" comments northwind nope All_Jobs 4100001
+not_there "comment-delete: not there: There is no application nope in the workspace northwind" \
+  comment-delete northwind nope All_Jobs 4100001 9003
 not_there "comment-delete: no comment 9999 on record 4100001 of All_Jobs" comment-delete "${app[@]}" All_Jobs 4100001 9999
 not_there "connections: no connection nope in northwind/field-service" connections "${app[@]}" nope
 not_there "connections: not there: No such application" connections northwind nope
