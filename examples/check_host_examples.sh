@@ -41,7 +41,7 @@ done
 
 # 2. The README's command lines for the examples: the block after its line
 # "<!-- examples/form-host, report-host, offline-host: commands -->", each line a program of
-# build/examples, the sample platform's URL (port PORT), demo-token and the CA file /tmp/sample-ca.pem,
+# build/examples, the sample platform's URL (port PORT), demo-token and the CA file build/sample-ca.pem,
 # then the example's own arguments. They run below, in their order, among the other cases.
 awk '$0 == "<!-- examples/form-host, report-host, offline-host: commands -->" { marked = 1; next }
      marked && /^```$/ && !inside { inside = 1; next }
@@ -80,7 +80,7 @@ run_readme() {
   mapfile -d '' words < <(printf '%s' "$line" | xargs printf '%s\0')
   [[ ${#words[@]} -ge 4 && ${words[0]} =~ ^build/examples/(form-host|report-host|offline-host)$ ]] ||
     fail "the README's command runs no example host: $line"
-  [ "${words[1]} ${words[2]} ${words[3]}" = "https://127.0.0.1:PORT demo-token /tmp/sample-ca.pem" ] ||
+  [ "${words[1]} ${words[2]} ${words[3]}" = "https://127.0.0.1:PORT demo-token build/sample-ca.pem" ] ||
     fail "the README's command does not start with the sample platform's URL, token and CA file: $line"
   local program=${programs[${BASH_REMATCH[1]}]}
   [[ $program == */${words[0]#build/} ]] || fail "the README names ${words[0]}, the build made $program"
@@ -130,6 +130,14 @@ run 4 "$offline_host" "No technician" ""
 has_line "Stored without network: 1 pending" "Synchronised: 0 pending, 1 failed"
 run 0 "$report_host" Site_Visits
 has_line "1 of 1 records"
+# Each run keeps its files in a folder of its own, removed at its end: the next run sees nothing
+# of the refused entry, and its own accepted entry exits 0.
+run 0 "$offline_host" "Valve survey" Jonas
+has_line "Stored without network: 1 pending" "Synchronised: 0 pending, 0 failed"
+run 0 "$report_host" Site_Visits
+has_line "2 of 2 records"
+leftovers=$(find "$work" -mindepth 1 -maxdepth 1 -name '*-host*' -printf '%f ')
+[ -z "$leftovers" ] || fail "the example hosts left in the temporary folder: $leftovers"
 
 [ "$readme_next" -eq "${#readme_commands[@]}" ] || fail "the README's example commands did not all run"
 
@@ -153,8 +161,8 @@ grep -q "CommonError.*authError(invalidToken)" "$work/err" || fail "unexpected e
 # one bulk submit per synchronisation, and New_Job submitted twice (saved, refused).
 sample_platform_stop
 requests=$work/requests.log
-count_matches "^GET /api/v2/northwind/field-service/form/Site_Visit_Offline/meta -> 200$" 2 "$requests"
-count_matches "^POST /api/v2/northwind/field-service/form/Site_Visit_Offline -> 200$" 2 "$requests"
+count_matches "^GET /api/v2/northwind/field-service/form/Site_Visit_Offline/meta -> 200$" 3 "$requests"
+count_matches "^POST /api/v2/northwind/field-service/form/Site_Visit_Offline -> 200$" 3 "$requests"
 count_matches "^POST /api/v2/northwind/field-service/form/New_Job -> 200$" 2 "$requests"
 
 echo "check_host_examples: ok"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "omcore/OMCoreFramework.h"
@@ -62,10 +64,32 @@ T await(std::future<T> future) {
   return future.get();
 }
 
+// A new folder of this run under the temporary folder ("NAME.XXXXXX"), removed when the run ends:
+// another run, or another user, neither sees what this one kept nor is blocked by it.
+class RunFolder {
+ public:
+  explicit RunFolder(const std::string& name) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (name + ".XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+
+  // Empty when the folder could not be made.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // Runs an example host: "NAME SERVER_URL TOKEN CA_FILE" and `extra` more arguments, the library
-// started with its files under the temporary folder's NAME, then `body`. Exit status: the body's,
-// 1 when it throws (the error's type and case on stderr), 2 for a wrong command line, 3 when the
-// library cannot start.
+// started with its files in a folder of this run (`RunFolder`), then `body`. Exit status: the
+// body's, 1 when it throws (the error's type and case on stderr), 2 for a wrong command line, 3
+// when the library cannot start.
 inline int runHost(int argc, char** argv, const std::string& name, int extra, const std::string& extraUsage,
                    const std::function<int()>& body) {
   if (argc != 4 + extra) {
@@ -73,8 +97,13 @@ inline int runHost(int argc, char** argv, const std::string& name, int extra, co
     return 2;
   }
   const std::string server = argv[1];
+  const RunFolder folder(name);
+  if (folder.path().empty()) {
+    std::cerr << "cannot make a folder in " << std::filesystem::temp_directory_path() << '\n';
+    return 3;
+  }
   // Settings are checked when they are set: a folder or CA file that cannot work is said here.
-  if (auto problem = omcore::FileLocations::setRoot(std::filesystem::temp_directory_path() / name)) {
+  if (auto problem = omcore::FileLocations::setRoot(folder.path())) {
     std::cerr << problem->description() << '\n';
     return 3;
   }

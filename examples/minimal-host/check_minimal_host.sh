@@ -32,6 +32,9 @@ export TMPDIR="$work"  # the program keeps its data under the temporary folder
 output=$("$host" "$url" demo-token "$work/ca.pem" 2>"$work/err") || fail "the host failed: $(cat "$work/err")"
 grep -qx "northwind (default)" <<<"$output" || fail "unexpected output: $output"
 grep -qx "harbor-ops" <<<"$output" || fail "unexpected output: $output"
+# Its files are in a folder of that run, removed at its end: nothing is left for another run or user.
+leftovers=$(find "$work" -mindepth 1 -maxdepth 1 -name 'minimal-host*' -printf '%f ')
+[ -z "$leftovers" ] || fail "the host left in the temporary folder: $leftovers"
 
 status=0
 "$host" "$url" not-the-token "$work/ca.pem" >/dev/null 2>"$work/err" || status=$?

@@ -1,9 +1,12 @@
 // minimal-host: the smallest complete host. Usage: minimal-host SERVER_URL TOKEN [CA_FILE]
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "omcore/OMCoreFramework.h"
 
@@ -20,13 +23,10 @@ class HostDelegate : public OMCoreFrameworkDelegate {
   const std::string server_, token_;
 };
 
-int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::cerr << "usage: minimal-host SERVER_URL TOKEN [CA_FILE]\n";
-    return 2;
-  }
-  // Settings are checked when they are set: a missing folder or CA file is said here.
-  if (auto problem = FileLocations::setRoot(std::filesystem::temp_directory_path() / "minimal-host")) {
+// Everything after the command line was read, with the library's files in `folder`.
+int listWorkspaces(int argc, char** argv, const std::string& folder) {
+  // Settings are checked when they are set: a folder or CA file that cannot work is said here.
+  if (auto problem = FileLocations::setRoot(folder)) {
     std::cerr << problem->description() << '\n';
     return 3;
   }
@@ -64,4 +64,22 @@ int main(int argc, char** argv) {
     std::cout << workspace.name << (workspace.isDefault ? " (default)" : "") << '\n';
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: minimal-host SERVER_URL TOKEN [CA_FILE]\n";
+    return 2;
+  }
+  // The library's files go to a new folder of this run under the temporary folder, removed at the
+  // end: another run, or another user, neither sees nor blocks them.
+  std::string folder = (std::filesystem::temp_directory_path() / "minimal-host.XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    std::cerr << "cannot make a folder in " << std::filesystem::temp_directory_path() << '\n';
+    return 3;
+  }
+  const int status = listWorkspaces(argc, argv, folder);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return status;
 }

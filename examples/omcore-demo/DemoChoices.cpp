@@ -74,7 +74,14 @@ int runChoices(const DemoSession& session, const DemoOptions& options, DemoOutpu
       OMFormAPIService::fetch(info, std::move(done));
     }
   });
-  if (const auto& error = opened.error()) return output.error("choices " + name, *error);
+  if (const auto& error = opened.error()) {
+    if (record) {
+      if (auto status = demoFormRecordNotThere(session, options, *options.formReport, {*record}, "choices", output)) {
+        return *status;
+      }
+    }
+    return output.error("choices " + name, *error);
+  }
   const Form& form = opened.value().alteredForm;
 
   const std::string& link = options.fieldLinkName;

@@ -46,6 +46,14 @@ Result<SectionList> fetchSections(const DemoSession& session, const DemoOptions&
 /// view's failure) and its status.
 std::optional<int> demoRecordNotThere(const DemoSession& session, const DemoOptions& options, const std::string& step,
                                       DemoOutput& output);
+/// `demoRecordNotThere` for the records of report R a form is opened for: the record of `form`,
+/// `choices` and `record-media`, asked after the form did not open (the platform answers a record
+/// it cannot open as a form it will not let be edited), and the records of a bulk edit, asked
+/// before the form opens (the platform would take an update of a record it does not hold). Where R
+/// does not hold one, that is said ("no record ID in R", exit 4) and its status answered.
+std::optional<int> demoFormRecordNotThere(const DemoSession& session, const DemoOptions& options,
+                                          const std::string& report, const std::vector<std::string>& records,
+                                          const std::string& step, DemoOutput& output);
 /// After a failure whose error does not say why: asks for the section list of app APP of
 /// workspace W (`options`), and where the platform answers that the app is not there, prints that
 /// under `step` and answers the status (4). Nothing when the app is there.
@@ -114,9 +122,10 @@ std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::
 /// thread of no queue".
 std::string currentQueueName();
 /// The server's answer to a submit as `runFormSubmit` prints it: the message, record id, the
-/// lookup's new option and open-URL tasks of a saved record (exit 0), or the message and each
-/// field error with its path of a refused one (exit 4); the same as a JSON value.
-int printSubmitResponse(const SubmitResponse& response, DemoOutput& output);
+/// lookup's new option and open-URL tasks of a saved record (exit 0; the same as a JSON value), or
+/// the message and each field error with its path of a refused one, a failure under `step` (exit
+/// 4; with --json the one error object, the field errors in it).
+int printSubmitResponse(const SubmitResponse& response, const std::string& step, DemoOutput& output);
 /// A field's path as the form commands print it: "Link", "Link.part", "Sub.row.Link", "Sub.row.Link.part".
 std::string formFilePathText(const FieldAccessPath& path);
 int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output);

@@ -272,13 +272,15 @@ TEST(DemoCommands, FailuresPrintTheErrorsTypeAndCaseAndExitNonZero) {
       {{"sections", "northwind", "payroll"}, exitUnexpectedAnswer,
        {"sections: not there: There is no application payroll in the workspace northwind\n"}},
       {{"apps", "--workspace", "nowhere"}, exitUnexpectedAnswer, {"apps: not there: There is no workspace named nowhere\n"}},
-      {{"--env", "development", "sections", "harbor-ops", "dock-schedule"}, exitRequestFailed,
-       {"sections failed", "Dock Schedule has no development environment"}},
+      // An environment or a demo user the app does not have is not there either.
+      {{"--env", "development", "sections", "harbor-ops", "dock-schedule"}, exitUnexpectedAnswer,
+       {"sections: not there: There is no development environment of Dock Schedule\n"}},
       // The platform knows the demo users of each environment: the header reached it.
-      {{"--env", "stage", "--demo-user", "60021437", "sections", "northwind", "field-service"}, exitRequestFailed,
-       {"sections failed", "SectionListError", "Field Service has no demo user 60021437 in stage"}},
+      {{"--env", "stage", "--demo-user", "60021437", "sections", "northwind", "field-service"}, exitUnexpectedAnswer,
+       {"sections: not there: There is no demo user 60021437 of Field Service in stage\n"}},
       {{"--env", "development", "--demo-user", kStageDemoUser, "components", "northwind", "field-service", "All_Jobs"},
-       exitRequestFailed, {"components failed"}},
+       exitUnexpectedAnswer,
+       {"components: not there: There is no demo user " + std::string(kStageDemoUser) + " of Field Service in development\n"}},
       {{"--demo-user", kStageDemoUser, "sections", "northwind", "field-service"}, exitUsage, {"--demo-user needs --env"}},
       {{"--server", "https://127.0.0.1:" + std::to_string(closedPort()), "workspaces"}, exitRequestFailed,
        {"workspaces failed", "URLError"}},
@@ -506,23 +508,61 @@ TEST(DemoCommands, WithJSONErrorsAreJSONToo) {
         {"help", nullptr}}},
       {{"sections", "northwind", "--json"}, exitUsage,
        {{"message", "sections wants a workspace and an app: sections W APP"}, {"status", 2}, {"help", "omcore-demo --help"},
-        {"description", nullptr}}},
+        {"description", nullptr}, {"fieldErrors", nullptr}}},
+      // A refused submit is a failure as any other: its field errors are in the one error object.
+      {{"--json", "form", "northwind", "field-service", "New_Job", "--submit"}, exitUnexpectedAnswer,
+       {{"message", "form --submit: the platform refused it: Some fields need a value"},
+        {"status", 4},
+        {"step", nullptr},
+        {"fieldErrors", nlohmann::ordered_json::array({{{"path", "Title"}, {"message", "Enter a value for Title"}}})}}},
+      {{"--json", "connections", "northwind", "nope"}, exitUnexpectedAnswer,
+       {{"message", "connections: not there: No such application"}, {"step", "connections"}, {"fieldErrors", nullptr}}},
   };
   // One shape for every failure: the demo's own and the library's.
-  const std::vector<std::string> keys{"message", "status", "step", "type", "description", "whatYouCanDo", "help"};
+  const std::vector<std::string> keys{"message", "status", "step", "type", "description", "whatYouCanDo", "help",
+                                      "fieldErrors"};
   for (const auto& c : cases) {
     DemoRun run = runWith(c.arguments);
     const std::string label = ::testing::PrintToString(c.arguments);
     EXPECT_EQ(run.status, c.status) << label << "\n" << run.err;
-    // One JSON object per line; the error is the last one.
+    // The error stream holds the one error object and nothing else, on one line; the output
+    // stream nothing.
     ASSERT_FALSE(run.err.empty()) << label;
-    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
-    const auto error = nlohmann::ordered_json::parse(last, nullptr, false);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << label << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << label;
+    const auto error = nlohmann::ordered_json::parse(run.err, nullptr, false);
     ASSERT_TRUE(error.is_object() && error.contains("error")) << label << "\n" << run.err;
     std::vector<std::string> shown;
     for (const auto& [key, value] : error["error"].items()) shown.push_back(key);
     EXPECT_EQ(shown, keys) << label;
     for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(error["error"][key], value) << label << " " << key;
+  }
+}
+
+// With --json the output stream is the answer's one JSON document and the error stream is empty
+// on success; --verbose adds the lines about the run there, each a JSON object of its own.
+TEST(DemoCommands, WithJSONTheLinesAboutTheRunComeOnlyWithVerbose) {
+  for (const bool verbose : {false, true}) {
+    std::vector<std::string> arguments{"--json", "workspaces"};
+    if (verbose) arguments.push_back("--verbose");
+    DemoRun run = runWith(arguments);
+    const std::string label = verbose ? "--verbose" : "quiet";
+    EXPECT_EQ(run.status, exitSuccess) << label << "\n" << run.err;
+    EXPECT_TRUE(nlohmann::ordered_json::parse(run.out, nullptr, false).is_object()) << label << "\n" << run.out;
+    if (!verbose) {
+      EXPECT_EQ(run.err, "") << label;
+      continue;
+    }
+    std::vector<std::string> about;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      const auto object = nlohmann::ordered_json::parse(line, nullptr, false);
+      ASSERT_TRUE(object.is_object()) << line;
+      if (object.contains("about")) about.push_back(object["about"].get<std::string>());
+    }
+    ASSERT_EQ(about.size(), 2u) << run.err;
+    EXPECT_THAT(about[0], ::testing::StartsWith("Platform: https://127.0.0.1:"));
+    EXPECT_THAT(about[1], ::testing::StartsWith("Library data: "));
   }
 }
 

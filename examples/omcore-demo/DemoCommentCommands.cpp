@@ -131,7 +131,11 @@ int runComments(const DemoSession& session, const DemoOptions& options, DemoOutp
     }
     return service.getComments(options.recordID, std::nullopt, std::nullopt);
   });
-  if (auto error = list.error()) return output.error("comments", *error);
+  if (auto error = list.error()) {
+    // The comments' reader cannot read the platform's refusal of an app it does not have.
+    if (auto status = demoAppNotThere(session, options, "comments", output)) return *status;
+    return output.error("comments", *error);
+  }
   const auto& value = list.value();
   // The platform answers a record it does not hold with an empty thread: an empty one is told
   // apart by asking the report for the record.
@@ -224,7 +228,10 @@ int runCommentDelete(const DemoSession& session, const DemoOptions& options, Dem
   // The platform answers a refused delete with no count, which the library reads as a reply that
   // does not read: the thread says first whether the comment is there and whose it is.
   auto found = findComment(session, service, options.recordID, options.commentID);
-  if (auto error = found.error()) return output.error("comment-delete (the record's comments)", *error);
+  if (auto error = found.error()) {
+    if (auto status = demoAppNotThere(session, options, "comment-delete", output)) return *status;
+    return output.error("comment-delete (the record's comments)", *error);
+  }
   const std::string where = " on record " + options.recordID + " of " + options.reportLinkName;
   if (!found.value()) {
     return output.fail(exitUnexpectedAnswer, "comment-delete: no comment " + printableText(options.commentID) + where);

@@ -1107,6 +1107,11 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   if (!options.bulkEditRecordIDs.empty()) {
     std::string ids;
     for (const std::string& id : options.bulkEditRecordIDs) ids += (ids.empty() ? "" : ", ") + id;
+    // The platform would update a record it does not hold as well: the records are looked up first.
+    if (auto status = demoFormRecordNotThere(session, options, *options.formReport, options.bulkEditRecordIDs,
+                                             "form", output)) {
+      return *status;
+    }
     output.heading("Opening " + name + " to edit records " + ids + " of " + *options.formReport + " at once");
     const ReportInfo report(std::nullopt, options.appWorkspace, options.appLinkName, *options.formReport,
                             ComponentType::report, std::nullopt, std::nullopt, false, options.environmentInfo());
@@ -1140,7 +1145,15 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
       OMFormAPIService::fetch(info, screen, std::move(done));
     }
   });
-  if (const auto& error = opened.error()) return output.error("form " + name, *error);
+  if (const auto& error = opened.error()) {
+    if (options.recordFile) {
+      if (auto status = demoFormRecordNotThere(session, options, *options.formReport, {options.recordFile->string()},
+                                               "form", output)) {
+        return *status;
+      }
+    }
+    return output.error("form " + name, *error);
+  }
 
   // An opened form with an on-load script hands over the script's change set (the rules ran
   // before it); one without, the rules'.

@@ -49,10 +49,10 @@ int runFormSubmit(const DemoSession& session, const DemoOptions& options, const 
   });
   output.heading("Submitting " + form.linkName() + ": " + how);
   if (const auto& error = answered.error()) return output.error("form --submit", *error);
-  return printSubmitResponse(answered.value(), output);
+  return printSubmitResponse(answered.value(), "form --submit", output);
 }
 
-int printSubmitResponse(const SubmitResponse& response, DemoOutput& output) {
+int printSubmitResponse(const SubmitResponse& response, const std::string& step, DemoOutput& output) {
   if (const SuccessResponse* saved = response.successResponse()) {
     output.line("Saved: " + saved->successMessage.value_or("(no message)"));
     if (saved->recordId) output.line("  record " + *saved->recordId);
@@ -81,9 +81,8 @@ int printSubmitResponse(const SubmitResponse& response, DemoOutput& output) {
   }
   const JSON tasks = submitTasks(refused.openURLTasks());
   for (const JSON& task : tasks) output.line("  open " + task.dump());
-  output.value(JSON{{"saved", false}, {"message", refused.message() ? JSON(*refused.message()) : JSON()},
-                    {"fieldErrors", errors}, {"openURL", tasks}});
-  return exitUnexpectedAnswer;
+  // A refusal is a failure: with --json the one error object on the error stream, nothing else.
+  return output.refused(step + ": the platform refused it: " + refused.message().value_or("(no message)"), errors);
 }
 
 }  // namespace omcore::demo

@@ -78,7 +78,14 @@ int saveForOffline(const DemoSession& session, const DemoOptions& options, const
     OMAPIService::fetchComponents(std::make_shared<const Application>(save.workspace, save.app), {save.name},
                                   options.environmentInfo(), std::move(done));
   });
-  if (auto error = found.error()) return output.error("offline-forms --save " + path, *error);
+  if (auto error = found.error()) {
+    // The components' reader cannot read the platform's refusal of an app it does not have.
+    DemoOptions app = options;
+    app.appWorkspace = save.workspace;
+    app.appLinkName = save.app;
+    if (auto status = demoAppNotThere(session, app, "offline-forms --save " + path, output)) return *status;
+    return output.error("offline-forms --save " + path, *error);
+  }
   if (found.value().empty()) {
     return output.fail(exitUnexpectedAnswer, "offline-forms: " + save.workspace + "/" + save.app +
                                                  " has no component " + save.name);

@@ -587,7 +587,7 @@ int offlineResubmit(const DemoSession& session, const DemoOptions& options, Demo
       awaitPromise<SubmitResponse>(session, [&] { return OfflineServices::submitFailedEntry(entry.record, form); });
   output.heading("Sending entry " + entry.record.recordID + " of " + offlinePath(options, options.formLinkName));
   if (auto error = answered.error()) return output.error(step, *error);
-  return printSubmitResponse(answered.value(), output);
+  return printSubmitResponse(answered.value(), step, output);
 }
 
 /// Every stored entry of every form kept offline, with its form's path.
@@ -659,8 +659,12 @@ int offlineSync(const DemoSession& session, const DemoOptions& options, DemoOutp
                     {"pending", pending.value()},
                     {"failed", failed.value()},
                     {"failures", failures}});
-  // An entry the platform refused exits as a refused resubmit or submit does.
-  return failures.empty() ? static_cast<int>(exitSuccess) : static_cast<int>(exitUnexpectedAnswer);
+  // An entry the platform refused exits as a refused resubmit or submit does, said as a failure
+  // (with --json the one error object) beside the answer.
+  if (failures.empty()) return exitSuccess;
+  return output.fail(exitUnexpectedAnswer, "offline sync: the platform refused " +
+                                               countedWords(failures.size(), "entry", "entries") +
+                                               ", kept stored as failed");
 }
 
 int offlineApps(const DemoSession& session, DemoOutput& output) {

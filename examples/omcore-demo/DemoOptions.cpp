@@ -126,7 +126,8 @@ std::vector<DemoOption> globalOptions() {
                    }});
   table.push_back({"--verbose", "",
                    "print the library's warnings as they come (without it they are printed only when the command "
-                   "fails)",
+                   "fails, and with --json not at all); with --json also the lines about the run (Platform:, "
+                   "Library data:)",
                    true, false, [](const std::string&, DemoOptions& options) -> std::optional<std::string> {
                      options.verbose = true;
                      return std::nullopt;

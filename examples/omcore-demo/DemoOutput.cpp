@@ -6,6 +6,7 @@
 
 #include "omcore/app/AppListError.h"
 #include "omcore/app/SectionListError.h"
+#include "omcore/collaboration/AuthorizeConnection.h"
 #include "omcore/core/HTTPStatusError.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/SettingError.h"
@@ -31,9 +32,16 @@ void DemoOutput::value(const JSON& json) {
 void DemoOutput::usage(const std::string& text) { out_ << text; }
 
 void DemoOutput::about(const std::string& text) {
-  if (json_) return;
+  // With --json the error stream is for the one error object a script reads, unless --verbose
+  // asks for more: then each line is a JSON object of its own.
+  if (json_ && !verbose_) return;
   std::lock_guard lock(mutex_);
-  err_ << text << '\n' << std::flush;
+  if (json_) {
+    err_ << JSON{{"about", text}}.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  } else {
+    err_ << text << '\n';
+  }
+  err_.flush();
 }
 
 void DemoOutput::progress(const std::string& text, bool inPlace) {
@@ -54,7 +62,7 @@ void DemoOutput::endProgress() {
 
 void DemoOutput::writeError(int status, const std::string& message, const Error* error,
                             const std::optional<std::string>& step, const std::optional<std::string>& advice,
-                            bool usage) {
+                            bool usage, const JSON* fieldErrors) {
   const auto orNull = [](const std::optional<std::string>& text) { return text ? JSON(*text) : JSON(nullptr); };
   std::lock_guard lock(mutex_);
   if (json_) {
@@ -65,7 +73,8 @@ void DemoOutput::writeError(int status, const std::string& message, const Error*
                       {"type", error ? JSON(error->typeName()) : JSON(nullptr)},
                       {"description", error ? JSON(error->description()) : JSON(nullptr)},
                       {"whatYouCanDo", orNull(advice)},
-                      {"help", usage ? JSON("omcore-demo --help") : JSON(nullptr)}};
+                      {"help", usage ? JSON("omcore-demo --help") : JSON(nullptr)},
+                      {"fieldErrors", fieldErrors ? *fieldErrors : JSON(nullptr)}};
     err_ << JSON{{"error", object}}.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
   } else {
     err_ << "omcore-demo: " << message << '\n';
@@ -109,6 +118,11 @@ int DemoOutput::fail(int status, const std::string& text) {
   return status;
 }
 
+int DemoOutput::refused(const std::string& text, const JSON& fieldErrors) {
+  if (json_) writeError(exitUnexpectedAnswer, text, nullptr, std::nullopt, std::nullopt, false, &fieldErrors);
+  return exitUnexpectedAnswer;
+}
+
 int DemoOutput::usageError(const std::string& reason) {
   writeError(exitUsage, reason, nullptr, std::nullopt, std::nullopt, true);
   return exitUsage;
@@ -128,7 +142,9 @@ void DemoOutput::note(const Diagnostic& diagnostic) {
 
 void DemoOutput::finish(int status) {
   std::lock_guard lock(mutex_);
-  if (status != exitSuccess) {
+  // With --json a failure leaves the one error object alone on the error stream (--verbose prints
+  // the notes as they come).
+  if (status != exitSuccess && !json_) {
     for (const auto& diagnostic : keptUntilFinish_) writeNote(diagnostic);
   }
   keptUntilFinish_.clear();
@@ -189,6 +205,12 @@ std::optional<std::string> notOnThePlatform(const Error& error) {
   if (const auto* report = error.getIf<ReportError>()) {
     if (const auto* server = std::get_if<ReportError::ServerErrorCase>(&report->value)) {
       if (server->code == kPlatformUnknownName || server->code == kPlatformUnknownApplication) return server->message;
+    }
+    return std::nullopt;
+  }
+  if (const auto* connections = error.getIf<AuthorizeConnectionError>()) {
+    if (const auto* refused = std::get_if<AuthorizeConnectionError::ErrorMessage>(&connections->value)) {
+      if (refused->code == kPlatformUnknownName || refused->code == kPlatformUnknownApplication) return refused->message;
     }
     return std::nullopt;
   }

@@ -36,8 +36,10 @@ enum ExitStatus : int {
 /// Thread-safe for the notes, which come from the library's threads.
 class DemoOutput {
  public:
-  /// `verbose`: the library's warnings are printed as they come; otherwise they are kept and
-  /// printed only when the command fails (`finish`), so a run that works shows only its answer.
+  /// `verbose`: the library's warnings are printed as they come, and in JSON mode the lines about
+  /// the run (`about`) too; otherwise warnings are kept and printed only when a command fails in
+  /// text mode (`finish`), so a run that works shows only its answer, and in JSON mode the error
+  /// stream of a failure holds the one error object alone.
   DemoOutput(std::ostream& out, std::ostream& err, bool json, bool verbose = false)
       : out_(out), err_(err), json_(json), verbose_(verbose) {}
 
@@ -58,7 +60,7 @@ class DemoOutput {
   /// Text that is printed in either mode (the usage).
   void usage(const std::string& text);
   /// A line about the run rather than its answer (the platform, the data folder), on the error
-  /// stream (nothing in JSON mode).
+  /// stream; in JSON mode only when `verbose`, as {"about": text} on a line of its own.
   void about(const std::string& text);
 
   /// A failure the library answered: "omcore-demo: <step> failed: <type>: <case>", e.g.
@@ -77,10 +79,15 @@ class DemoOutput {
   void adviseOnNoNetwork(std::string advice);
   /// A failure the demo finds itself: "omcore-demo: <text>". In JSON mode every failure is one
   /// object of one shape, {"error": {"message", "status", "step", "type", "description",
-  /// "whatYouCanDo", "help"}}: "message" the line as printed without "omcore-demo: ", the step,
-  /// the library error's type and case and the advice for a library error (else null), "help"
-  /// where the usage is for a usage error (else null). Answers `status`.
+  /// "whatYouCanDo", "help", "fieldErrors"}}: "message" the line as printed without
+  /// "omcore-demo: ", the step, the library error's type and case and the advice for a library
+  /// error (else null), "help" where the usage is for a usage error (else null), "fieldErrors" the
+  /// field errors of a refused submit (else null). Answers `status`.
   int fail(int status, const std::string& text);
+  /// A submit the platform refused (`exitUnexpectedAnswer`): its message and field errors are
+  /// printed as text lines by the caller; in JSON mode this writes the one error object, with
+  /// `fieldErrors` ([{"path", "message"}]) in it, and nothing goes to the output stream.
+  int refused(const std::string& text, const JSON& fieldErrors);
   /// A command line that cannot be used: its reason and where the usage is, not the usage itself.
   int usageError(const std::string& reason);
 
@@ -88,7 +95,8 @@ class DemoOutput {
   /// "omcore-demo: the library notes (<origin>): <message>"; a trace is dropped. While notes are
   /// held they are kept instead; without `verbose` they are kept until `finish`.
   void note(const Diagnostic& diagnostic);
-  /// The command ended with `status`: the notes kept back are printed when it failed, else dropped.
+  /// The command ended with `status`: the notes kept back are printed when it failed in text mode,
+  /// else dropped.
   void finish(int status);
   /// Holds the notes from now on (while a step runs whose failure says it all).
   void holdNotes();
@@ -98,7 +106,7 @@ class DemoOutput {
  private:
   void writeNote(const Diagnostic& diagnostic);  // with mutex_ held
   void writeError(int status, const std::string& message, const Error* error, const std::optional<std::string>& step,
-                  const std::optional<std::string>& advice, bool usage);
+                  const std::optional<std::string>& advice, bool usage, const JSON* fieldErrors = nullptr);
   int writeLibraryError(const std::string& step, const Error& error, int status, const std::optional<std::string>& advice);
 
   std::ostream& out_;
@@ -126,8 +134,8 @@ std::string plainWords(std::string_view name);
 std::optional<std::string> whatYouCanDo(const Error& error);
 
 /// What the platform said, where `error` says that what a request named is not there: an HTTP
-/// 404; a report request's server error with the platform's code for a name that names nothing
-/// (2892) or an app it does not have (2893); the server's own text where the library keeps only
+/// 404; a report request's server error or a connection request's refusal with the platform's
+/// code for a name that names nothing (2892) or an app it does not have (2893); the server's own text where the library keeps only
 /// that text (a form's, an app list's or a section list's error message) and it says so ("No such ...",
 /// "There is no ...", "... not found"). Nothing for every other failure.
 std::optional<std::string> notOnThePlatform(const Error& error);

@@ -52,7 +52,13 @@ int runRecordMedia(const DemoSession& session, const DemoOptions& options, DemoO
   auto opened = session.await<WorkFlowChangeSet>([&](ResultCompletion<WorkFlowChangeSet> done) {
     OMFormAPIService::fetch(options.recordID, options.reportLinkName, info, std::move(done));
   });
-  if (const auto& error = opened.error()) return output.error("record-media (the form of " + where + ")", *error);
+  if (const auto& error = opened.error()) {
+    if (auto status = demoFormRecordNotThere(session, options, options.reportLinkName, {options.recordID},
+                                             "record-media", output)) {
+      return *status;
+    }
+    return output.error("record-media (the form of " + where + ")", *error);
+  }
   const Form& form = opened.value().alteredForm;
 
   const MediaValue value = mediaValue(form, options.fieldLinkName);

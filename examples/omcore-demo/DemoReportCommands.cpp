@@ -588,9 +588,17 @@ int reportStep(Run&& run) {
 
 std::optional<int> demoRecordNotThere(const DemoSession& session, const DemoOptions& options, const std::string& step,
                                       DemoOutput& output) {
+  return demoFormRecordNotThere(session, options, options.reportLinkName, {options.recordID}, step, output);
+}
+
+std::optional<int> demoFormRecordNotThere(const DemoSession& session, const DemoOptions& options,
+                                          const std::string& report, const std::vector<std::string>& records,
+                                          const std::string& step, DemoOutput& output) {
+  DemoOptions asked = options;
+  asked.reportLinkName = report;
   const int status = reportStep([&] {
-    const ComponentData view = viewOrFail(session, options, step, output);
-    findReportRecords(session, options, view, {options.recordID}, step, output);
+    const ComponentData view = viewOrFail(session, asked, step, output);
+    findReportRecords(session, asked, view, records, step, output);
     return static_cast<int>(exitSuccess);
   });
   if (status == exitSuccess) return std::nullopt;

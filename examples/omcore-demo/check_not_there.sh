@@ -30,6 +30,10 @@ not_there() {
 app=(northwind field-service)
 not_there "apps: not there: There is no workspace named nope" apps --workspace nope
 not_there "sections: not there: There is no application nope in the workspace northwind" sections northwind nope
+not_there "sections: not there: There is no demo user 60021437 of Field Service in stage" \
+  --env stage --demo-user 60021437 sections "${app[@]}"
+not_there "sections: not there: There is no development environment of Dock Schedule" \
+  --env development sections harbor-ops dock-schedule
 not_there "components: not there: There is no application nope in the workspace northwind" components northwind nope New_Job
 not_there "components: northwind/field-service has no component Nope" components "${app[@]}" New_Job Nope
 not_there "app context: not there: There is no application nope in the workspace northwind" notifications --app northwind/nope
@@ -46,13 +50,24 @@ not_there "form: --set Nope=1: the form has no field Nope" form "${app[@]}" New_
 not_there "form: --click Nope: northwind/field-service/New_Job has no such button" form "${app[@]}" New_Job --click Nope
 not_there "form: --add-row Nope: northwind/field-service/New_Job has no such subform" form "${app[@]}" New_Job --add-row Nope
 not_there "form: --delete-row Parts:5: Parts has 1" form "${app[@]}" New_Job --delete-row Parts:5
+# A record the report does not hold is looked up, as related looks it up, not left as a form that
+# cannot be edited; a report that is not there opens nothing, so nothing is submitted from it.
+not_there "form: no record 999 in All_Jobs" form "${app[@]}" New_Job --report All_Jobs --record 999
+not_there "form: no record 9999999 in All_Jobs" \
+  form "${app[@]}" New_Job --report All_Jobs --bulk-edit 4100001,9999999 --set Title=x --submit
+if grep -qE "Submitting|Saved" <<<"$output"; then fail "a bulk edit of a record that is not there was submitted"; fi
+not_there "form northwind/field-service/New_Job: not there: No such report" \
+  form "${app[@]}" New_Job --report Nope --set Title=zz --submit
+if grep -qE "Submitting|Saved" <<<"$output"; then fail "a form opened from a report that is not there was submitted"; fi
 not_there "snapshot northwind/field-service/Nope: not there: No such form" snapshot "${app[@]}" Nope
 not_there "draft: opening draft 999: not there: Draft not found" draft "${app[@]}" New_Job --open 999
 not_there "choices northwind/field-service/Nope: not there: No such form" choices "${app[@]}" Nope Region
 not_there "choices: northwind/field-service/New_Job has no choice field Nope" choices "${app[@]}" New_Job Nope
+not_there "choices: no record 999 in All_Jobs" choices "${app[@]}" New_Job Region --report All_Jobs --record 999
 not_there "upload: northwind/field-service/Site_Visit has no file field Nope" upload "${app[@]}" Site_Visit Nope "$upload"
 not_there "ar: northwind/field-service/Site_Visit has no AR field Nope" ar "${app[@]}" Site_Visit Nope
 not_there "record-media: Visit_Photo has no file or image field Nope" record-media "${app[@]}" Visit_Photo Visit_Photos 4700001 Nope
+not_there "record-media: no record 9999999 in Visit_Photos" record-media "${app[@]}" Visit_Photo Visit_Photos 9999999 Photo
 not_there "report northwind/field-service/Nope: not there: No such report" report "${app[@]}" Nope
 not_there "report-count northwind/nope/All_Jobs: not there: No such application" report-count northwind nope All_Jobs
 not_there "related: no record 9999999 in All_Jobs" related "${app[@]}" All_Jobs 9999999
@@ -62,6 +77,8 @@ not_there "blueprint: no record 9999999 in All_Jobs" blueprint "${app[@]}" All_J
 not_there "transition: the stage Scheduled of record 4100001 offers no transition Nope" transition "${app[@]}" All_Jobs 4100001 Nope
 not_there "offline-forms: northwind/field-service has no component Nope" offline-forms --save "${app[@]}" Nope
 not_there "the form has no lookup field Nope" offline-lookup "${app[@]}" New_Job Nope
+not_there "offline-forms --save northwind/nope/New_Job: not there: There is no application nope in the workspace northwind" \
+  offline-lookup northwind nope New_Job Site
 not_there "offline add northwind/field-service/New_Job: New_Job is not kept offline; run \`offline save northwind field-service New_Job\` first" \
   offline add "${app[@]}" New_Job
 not_there "lookup-search: northwind/field-service/New_Job has no advanced-lookup field Nope" lookup-search "${app[@]}" New_Job Nope x
@@ -72,7 +89,11 @@ not_there "has no approval 999 of record 4100001 in form Work_Order" approve "${
 # no record.
 not_there "comment-add: no record 9999999 in All_Jobs" comment-add "${app[@]}" All_Jobs 9999999 "Parts ordered"
 not_there "comments: no record 9999999 in All_Jobs" comments "${app[@]}" All_Jobs 9999999
+not_there "comments: not there: There is no application nope in the workspace northwind" comments northwind nope All_Jobs 4100001
+not_there "comment-delete: not there: There is no application nope in the workspace northwind" \
+  comment-delete northwind nope All_Jobs 4100001 9003
 not_there "comment-delete: no comment 9999 on record 4100001 of All_Jobs" comment-delete "${app[@]}" All_Jobs 4100001 9999
 not_there "connections: no connection nope in northwind/field-service" connections "${app[@]}" nope
+not_there "connections: not there: No such application" connections northwind nope
 
 echo "check_not_there: ok"

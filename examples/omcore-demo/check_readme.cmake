@@ -1,20 +1,35 @@
-# The README's demo section against the demo itself: the block after the marker
+# The demo's reference (docs/demo.md) against the demo itself: the block after the marker
 # "<!-- omcore-demo --help -->" is exactly what `omcore-demo --help` prints (the demo's one
 # subcommand table), and every line of the block after "<!-- omcore-demo examples -->" runs and
-# exits as its comment says ("# exits N"; 0 without one).
-#   -DDEMO=<program> -DREADME=<README.md> -DSOURCE_DIR=<source tree> -DWORK_DIR=<scratch folder>
-# The examples run one after the other in WORK_DIR (so files they write and a --data-dir they share
-# stay there), each against the sample platform the demo starts itself; an argument that starts
-# with tools/ or testing/ names a file of the source tree, and so does the PATH of LINK=PATH.
+# exits as its comment says ("# exits N"; 0 without one). The README holds neither block (one copy,
+# in the reference) and points to the reference.
+#   -DDEMO=<program> -DREFERENCE=<docs/demo.md> -DREADME=<README.md> -DSOURCE_DIR=<source tree>
+#   -DWORK_DIR=<scratch folder>
+# The examples run one after the other in WORK_DIR, as in the source folder after
+# `rm -rf build/readme && mkdir build/readme`: each file an example writes and each data folder
+# it keeps is under build/readme/, so files written and a --data-dir shared stay there, and
+# nothing else is left in WORK_DIR or the temporary folder. Each runs against the sample platform
+# the demo starts itself; an argument that starts with tools/ or testing/ names a file of the
+# source tree, and so does the PATH of LINK=PATH.
 file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${WORK_DIR}/tmp")
-file(READ "${README}" readme)
+file(MAKE_DIRECTORY "${WORK_DIR}/tmp" "${WORK_DIR}/build/readme")
+file(READ "${README}" readme_text)
+foreach(marker "<!-- omcore-demo --help -->" "<!-- omcore-demo examples -->")
+  string(FIND "${readme_text}" "${marker}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the README holds ${marker}: its block belongs in the demo's reference alone")
+  endif()
+endforeach()
+if(NOT readme_text MATCHES "docs/demo\\.md")
+  message(FATAL_ERROR "the README does not point to the demo's reference, docs/demo.md")
+endif()
+file(READ "${REFERENCE}" readme)
 
 # The text of the fenced block right after the line `marker` (its lines, without the fences).
 function(readme_block marker result)
   string(FIND "${readme}" "${marker}\n```" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "the README has no block right after ${marker}")
+    message(FATAL_ERROR "the reference has no block right after ${marker}")
   endif()
   string(SUBSTRING "${readme}" ${at} -1 rest)
   string(FIND "${rest}" "\n" first_line_end)
@@ -42,7 +57,7 @@ if(NOT usage STREQUAL readme_usage)
   file(WRITE "${WORK_DIR}/readme-usage.txt" "${readme_usage}\n")
   file(WRITE "${WORK_DIR}/demo-usage.txt" "${usage}\n")
   execute_process(COMMAND diff -u "${WORK_DIR}/readme-usage.txt" "${WORK_DIR}/demo-usage.txt")
-  message(FATAL_ERROR "the README's usage differs from omcore-demo --help (diff above)")
+  message(FATAL_ERROR "the reference's usage differs from omcore-demo --help (diff above)")
 endif()
 
 # 2. The examples.
@@ -53,7 +68,7 @@ endif()
 string(REPLACE "\n" ";" examples "${example_text}")
 list(LENGTH examples count)
 if(count EQUAL 0)
-  message(FATAL_ERROR "the README shows no example")
+  message(FATAL_ERROR "the reference shows no example")
 endif()
 foreach(example IN LISTS examples)
   set(expected 0)
@@ -69,6 +84,14 @@ foreach(example IN LISTS examples)
   endif()
   string(REGEX REPLACE "^omcore-demo " "" arguments "${command}")
   separate_arguments(arguments UNIX_COMMAND "${arguments}")
+  # What an example writes, and the data folder it keeps, is under build/readme/.
+  set(previous "")
+  foreach(argument IN LISTS arguments)
+    if(previous MATCHES "^--(out|data-dir)$" AND NOT argument MATCHES "^build/readme/[^/.][^/]*$")
+      message(FATAL_ERROR "${example}\n${previous} ${argument} is not under build/readme/")
+    endif()
+    set(previous "${argument}")
+  endforeach()
   set(resolved "")
   foreach(argument IN LISTS arguments)
     if(argument MATCHES "^(tools|testing)/")
@@ -85,3 +108,10 @@ foreach(example IN LISTS examples)
     message(FATAL_ERROR "${example}\nexited ${status}, not ${expected}\n${output}\n${errors}")
   endif()
 endforeach()
+
+# 3. Nothing left beside build/ (in the source folder) nor in the temporary folder.
+file(GLOB left RELATIVE "${WORK_DIR}" "${WORK_DIR}/*" "${WORK_DIR}/.*" "${WORK_DIR}/tmp/*" "${WORK_DIR}/tmp/.*")
+list(REMOVE_ITEM left build tmp)
+if(left)
+  message(FATAL_ERROR "the examples left outside build/readme: ${left}")
+endif()

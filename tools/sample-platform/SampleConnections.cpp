@@ -24,6 +24,7 @@ constexpr int kSuccess = 3000;
 constexpr int kUnknown = 2944;
 constexpr int kNotPermitted = 2945;
 constexpr int kNoSuchAuthorisation = 2951;
+constexpr int kUnknownApplication = 2893;
 constexpr int kBadRequest = 2999;
 
 
@@ -80,11 +81,23 @@ JSON shown(const JSON& connection) {
 }  // namespace
 
 struct SampleConnections::State {
+  explicit State(const AppFolders& folders) : appFolders(folders) {}
+
+  const AppFolders appFolders;  // every sample app, with connections or without
   std::mutex mutex;
   std::map<std::pair<std::string, std::string>, JSON> connections;  // by app: the list, in file order
 
+  /// Whether the path names a sample app (matches 1 and 2); else a 404 is answered, as every
+  /// route of an app answers an app the platform does not have.
+  bool appIsThere(const httplib::Request& req, httplib::Response& res) const {
+    if (appFolderOf(appFolders, req.matches[1], req.matches[2])) return true;
+    sendJSON(res, 404, JSON{{"code", kUnknownApplication}, {"message", "No such application"}});
+    return false;
+  }
+
   /// The app's connection named in the path (matches 1 to 3), or nothing after answering 404.
   JSON* connection(const httplib::Request& req, httplib::Response& res) {
+    if (!appIsThere(req, res)) return nullptr;
     const auto app = connections.find({req.matches[1], req.matches[2]});
     if (app != connections.end()) {
       for (auto& item : app->second) {
@@ -97,7 +110,7 @@ struct SampleConnections::State {
   }
 };
 
-SampleConnections::SampleConnections(const AppFolders& appFolders) : state_(std::make_unique<State>()) {
+SampleConnections::SampleConnections(const AppFolders& appFolders) : state_(std::make_unique<State>(appFolders)) {
   for (const auto& [app, folder] : appFolders) {
     const auto file = folder / "connections.json";
     if (!std::filesystem::is_regular_file(file)) continue;
@@ -117,6 +130,7 @@ SampleConnections::~SampleConnections() = default;
 void SampleConnections::installRoutes(httplib::Server& server) {
   State* state = state_.get();
   server.Get(R"(/api/v2/([^/]+)/([^/]+)/connection/references)", [state](const auto& req, auto& res) {
+    if (!state->appIsThere(req, res)) return;
     std::lock_guard lock(state->mutex);
     JSON list = JSON::array();
     if (const auto app = state->connections.find({req.matches[1], req.matches[2]}); app != state->connections.end()) {

@@ -29,7 +29,9 @@ namespace omcore::tools {
 ///   optional text: the connection is connected with that authorisation, under the name given or
 ///   the authorisation's own. A connection the user may not authorise is refused (403, code 2945,
 ///   the connection's reason), an id it does not match (404, 2951) and a body that is no such
-///   object (400, 2999); an unknown connection or app is 404 with code 2944.
+///   object (400, 2999); an unknown connection is 404 with code 2944.
+/// An app the platform does not have is 404 with code 2893 on every route, as its other app routes
+/// answer it.
 class SampleConnections {
  public:
   explicit SampleConnections(const AppFolders& appFolders);

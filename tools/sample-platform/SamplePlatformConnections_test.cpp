@@ -101,5 +101,30 @@ TEST_F(SamplePlatformConnections, RefusalsArriveWithThePlatformsMessageAndCode) 
   EXPECT_TRUE(connections("inventory").empty());
 }
 
+// An app the platform does not have is refused on every connection route as its other app routes
+// refuse it, never answered with an empty list.
+TEST_F(SamplePlatformConnections, AnAppThatIsNotThereIsRefusedOnEveryRoute) {
+  const auto noSuchApp = std::optional<Error>(AuthorizeConnectionError::errorMessage("No such application", 2893));
+  EXPECT_EQ(::omcore::testing::deliver<std::vector<AuthorizeConnection>>([&](auto done) {
+              OMAPIService::authorizeConnectionList(std::make_shared<const Application>("northwind", "nope"), done);
+            }).result.error(),
+            noSuchApp);
+  EXPECT_EQ(::omcore::testing::deliver<std::vector<AuthorizeConnection>>([&](auto done) {
+              OMAPIService::authorizeConnectionList(std::make_shared<const Application>("nowhere", "field-service"), done);
+            }).result.error(),
+            noSuchApp);
+  auto elsewhere = std::make_shared<AuthorizeConnection>(*named(connections(), "crm_link"));
+  elsewhere->application_ = std::make_shared<const Application>("northwind", "nope");
+  EXPECT_EQ(::omcore::testing::deliver<std::vector<AuthorizeConnectionComponent>>([&](auto done) {
+              OMAPIService::authorizeConnectionComponent(elsewhere, done);
+            }).result.error(),
+            noSuchApp);
+  EXPECT_EQ(::omcore::testing::deliver<MatchedAuthorizations>([&](auto done) {
+              OMAPIService::authorizeConnectionMatchedAuthorization(elsewhere, done);
+            }).result.error(),
+            noSuchApp);
+  EXPECT_EQ(reuse(elsewhere, "55", std::nullopt).error(), noSuchApp);
+}
+
 }  // namespace
 }  // namespace omcore::tools

@@ -1089,7 +1089,8 @@ struct SamplePlatformServer::Impl {
   /// ("formAccessType" 1 to 5). An edit (3) also carries the record "ID" of the report
   /// "viewLinkName" as "data" (the record as the report file holds it); a record or report that
   /// does not exist is answered with code 2942 and a message, as the platform answers a record it
-  /// cannot open. Fields named in the query get the query's values as their initial values.
+  /// cannot open. Opened from a report (2 or 4), a "viewLinkName" that names no report of the app
+  /// is 404 with code 2892. Fields named in the query get the query's values as their initial values.
   void formMeta(const httplib::Request& req, const AppKey& key, const std::string& form,
                 httplib::Response& res) const {
     const auto folder = formFolder(key, form, res);
@@ -1098,6 +1099,16 @@ struct SamplePlatformServer::Impl {
     if (!mode || mode->size() != 1 || (*mode)[0] < '1' || (*mode)[0] > '5') {
       sendError(res, 400, kBadRequest, "formAccessType must be 1 to 5");
       return;
+    }
+    // A form opened from a report (2 or 4) names a report of the app: a name that names none is
+    // refused as the report routes refuse it, so nothing is opened, and later sent, "from" it.
+    if (const auto view = param(req, "viewLinkName"); view && (*mode == "2" || *mode == "4")) {
+      if (!isPlainName(*view) ||
+          !std::filesystem::is_regular_file(options.dataDirectory / "apps" / key.workspace / key.app / "reports" /
+                                            (*view + ".json"))) {
+        sendJSON(res, 404, JSON{{"code", kUnknownName}, {"message", "No such report"}});
+        return;
+      }
     }
     JSON reply = readJSONObject(*folder / "meta.json");
     require(reply, "meta", JSON::value_t::object, *folder / "meta.json");
@@ -1786,7 +1797,7 @@ struct SamplePlatformServer::Impl {
                    std::find(offered.begin(), offered.end(), JSON(environment)) != offered.end();
       if (!known) {
         sendError(res, 403, kNoSuchEnvironment,
-                  app->value("application_name", key.app) + " has no " + environment + " environment");
+                  "There is no " + environment + " environment of " + app->value("application_name", key.app));
         return nullptr;
       }
       if (req.has_header("demo_user_id")) {
@@ -1796,7 +1807,8 @@ struct SamplePlatformServer::Impl {
                      apps->second.at(environment).count(user) != 0;
         if (!known) {
           sendError(res, 403, kUnknownDemoUser,
-                    app->value("application_name", key.app) + " has no demo user " + user + " in " + environment);
+                    "There is no demo user " + user + " of " + app->value("application_name", key.app) + " in " +
+                        environment);
           return nullptr;
         }
       }

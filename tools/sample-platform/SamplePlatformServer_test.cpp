@@ -296,6 +296,17 @@ TEST_F(SamplePlatformServerTest, AFormIsServedInEachModeWithItsRecordAndPassedVa
     SCOPED_TRACE(query);
     EXPECT_EQ(getJSON(meta + query, 400)["code"], 2999);
   }
+  // Opened from a report, the report must be one of the app's.
+  for (const char* mode : {"2", "4"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(getJSON(meta + "?formAccessType=" + mode + "&viewLinkName=All_Jobs")["meta"]["link_name"], "New_Job");
+    for (const char* view : {"Nope", "..%2Fsections", "Stock_Summary"}) {
+      SCOPED_TRACE(view);
+      const JSON refused = getJSON(meta + "?formAccessType=" + mode + "&viewLinkName=" + view, 404);
+      EXPECT_EQ(refused["code"], 2892);
+      EXPECT_EQ(refused["message"], "No such report");
+    }
+  }
   JSON passed = getJSON("/api/v2/northwind/field-service/form/Customer/meta?formAccessType=5&Region=south&Nope=x");
   const JSON& fields = passed["meta"]["field_layout"][0]["fields"];
   EXPECT_EQ(fields[1]["link_name"], "Region");
@@ -454,13 +465,13 @@ TEST_F(SamplePlatformServerTest, OutsideProductionADemoUserMustBeOneOfTheEnviron
       {"/api/v2/northwind/field-service/components?components=All_Jobs",
        {{"environment", "stage"}, {"demo_user_id", portal}}, 200, nullptr},
       {"/api/v2/northwind/field-service/sections", {{"environment", "stage"}, {"demo_user_id", "60021437"}}, 403,
-       "Field Service has no demo user 60021437 in stage"},
+       "There is no demo user 60021437 of Field Service in stage"},
       // The stage's users are not the development environment's.
       {"/api/v2/northwind/field-service/sections", {{"environment", "development"}, {"demo_user_id", ivo}}, 403,
        "in development"},
       // An app without demo users in that environment has none to be previewed as.
       {"/api/v2/harbor-ops/dock-schedule/components?components=Book_Berth",
-       {{"environment", "stage"}, {"demo_user_id", ivo}}, 403, "Dock Schedule has no demo user"},
+       {{"environment", "stage"}, {"demo_user_id", ivo}}, 403, "of Dock Schedule in stage"},
       // Production has no demo users: the header means nothing there.
       {"/api/v2/northwind/field-service/sections", {{"demo_user_id", "anyone"}}, 200, nullptr},
   };
