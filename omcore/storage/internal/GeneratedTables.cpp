@@ -414,6 +414,12 @@ void GeneratedTableOwners::claim(SQLiteConnection& connection, const std::string
   });
 }
 
+bool GeneratedTableOwners::isOwnedBy(SQLiteConnection& connection, std::string_view name, GeneratedTableKind kind,
+                                     const TableOwner& owner) {
+  const auto owned = find(connection, name);
+  return owned && owned->kind == kind && owned->owner == owner;
+}
+
 bool GeneratedTableOwners::dropOwned(SQLiteConnection& connection, const std::string& name, const TableOwner& owner) {
   if (!isValidSQLIdentifier(name) || GeneratedTableNames::isLibraryTable(name)) return false;
   return connection.transaction(TransactionMode::immediate, [&] {

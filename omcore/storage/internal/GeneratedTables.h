@@ -163,6 +163,11 @@ struct GeneratedTableOwners {
   /// transaction that creates the table, before creating it.
   static void claim(SQLiteConnection& connection, const std::string& name, GeneratedTableKind kind,
                     const TableOwner& owner, const Error& refusal);
+  /// Whether `name` is recorded as `owner`'s table of `kind`: what a reader asks before it reads
+  /// a table by a name made from the platform's names (a name another component's names make too,
+  /// or a table nobody recorded, holds nothing of `owner`'s).
+  static bool isOwnedBy(SQLiteConnection& connection, std::string_view name, GeneratedTableKind kind,
+                        const TableOwner& owner);
   /// Drops `name` and forgets it when it is recorded for `owner`: true. Anything else (a table
   /// recorded for another, one nobody recorded, one of the library's, none at all) is left as it
   /// is: false.
