@@ -69,9 +69,44 @@ OfflineComponentMetaTable::Entry metaTableEntry(const ComponentProtocol& compone
                                           component.displayName(),    rawValue(component.type())};
 }
 
-std::string getUniqueKey(const ComponentProtocol& from) {
-  return OfflineComponentMetaTable::uniqueKey(from.workSpaceName(), from.appLinkName(), from.linkName(),
-                                              rawValue(from.type()));
+std::string getUniqueKey(const OfflineComponentMetaTable::Entry& from) {
+  return OfflineComponentMetaTable::uniqueKey(from.appOwner, from.appLinkName, from.linkName, from.type);
+}
+
+// The key joins the names with "_", which names hold too: app "sales" with form "orders_2024" and
+// app "sales_orders" with form "2024" share one. So the row of a key is the component's only when
+// its stored owner, app link name, link name and type are the component's. This is the one
+// comparison: every reader, writer and remover of a component's row asks it.
+//
+// The other component holding the key ("form owner1/sales/orders_2024"), or nothing when the row
+// is the component's. A row whose names cannot be read, or whose type is no component type, tells
+// of no other component: it is the key's own broken row, which a save replaces and a read reports
+// as an invalid row.
+std::optional<std::string> metaRowHolder(const OfflineComponentMetaTable& table, const SQLRow& row,
+                                         const OfflineComponentMetaTable::Entry& asked) {
+  std::optional<OfflineComponentMetaTable::StoredNames> stored;
+  try {
+    stored = table.readNames(row);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  const auto storedType = row.getIf<std::int64_t>(table.type.name());
+  const auto kind = storedType ? componentTypeFromRawValue(*storedType) : std::nullopt;
+  if (stored->appOwner == asked.appOwner && stored->appLinkName == asked.appLinkName &&
+      stored->linkName == asked.linkName && (!kind || *storedType == asked.type)) {
+    return std::nullopt;
+  }
+  return std::string(kind ? caseName(*kind) : std::string_view("component")) + " " + stored->appOwner + "/" +
+         stored->appLinkName + "/" + stored->linkName;
+}
+
+// The component's own row (with its meta unless `withMeta` is false); nothing when its key has no
+// row or another component's.
+std::optional<SQLRow> ownMetaRow(const OfflineComponentMetaTable& table, SQLiteConnection& db,
+                                 const OfflineComponentMetaTable::Entry& component, bool withMeta = true) {
+  auto row = table.fetchRow(db, getUniqueKey(component), withMeta);
+  if (!row || metaRowHolder(table, *row, component)) return std::nullopt;
+  return row;
 }
 
 // A listed row as a component: every read that fails, and a type that is no component type, make
@@ -88,10 +123,11 @@ Component componentFromMetaRow(const OfflineComponentMetaTable& table, const SQL
   }
 }
 
-// The stored meta of a key and the component rebuilt from its row.
-std::pair<Data, Component> offlineMetaOfKey(const OfflineComponentMetaTable& table, SQLiteConnection& db,
-                                            const std::string& key) {
-  auto row = table.fetchRow(db, key);
+// The stored meta of the component and the component rebuilt from its row; a key another
+// component holds is no row of this one.
+std::pair<Data, Component> offlineMetaOf(const OfflineComponentMetaTable& table, SQLiteConnection& db,
+                                         const OfflineComponentMetaTable::Entry& component) {
+  auto row = ownMetaRow(table, db, component);
   if (!row) throw Error(OfflineError::noRecordFound);
   Data meta = row->get(table.meta_data);
   return {std::move(meta), componentFromMetaRow(table, *row)};
@@ -217,26 +253,13 @@ Promise<void> deleteComponent(const std::shared_ptr<const DBManager>& manager, c
 void insert(const OfflineComponentMetaTable& table, SQLiteConnection& db, const Data& meta,
             const ComponentProtocol& for_) {
   const auto entry = metaTableEntry(for_);
-  const std::string key = getUniqueKey(for_);
   db.transaction(TransactionMode::immediate, [&] {
-    // The key joins the names with "_", which names hold too: app "sales" with form
-    // "orders_2024" and app "sales_orders" with form "2024" share one. A row of the key that
-    // another component wrote stays, and so does everything stored under it.
-    if (const auto row = table.fetchRow(db, key)) {
-      std::optional<OfflineComponentMetaTable::StoredNames> stored;
-      try {
-        stored = table.readNames(*row);
-      } catch (const Error&) {
-        // A row whose names cannot be read is replaced, as before.
-      }
-      const auto storedType = row->getIf<std::int64_t>(table.type.name());
-      if (stored && storedType &&
-          (stored->appOwner != entry.appOwner || stored->appLinkName != entry.appLinkName ||
-           stored->linkName != entry.linkName || *storedType != entry.type)) {
-        const auto kind = componentTypeFromRawValue(*storedType);
-        const std::string other = std::string(kind ? caseName(*kind) : std::string_view("component")) + " " +
-                                  stored->appOwner + "/" + stored->appLinkName + "/" + stored->linkName;
-        if (for_.type() == ComponentType::form) throw Error(FormError::offlineError(key + " belongs to " + other));
+    // A row of the key that another component wrote stays, and so does everything stored under it.
+    if (const auto row = table.fetchRow(db, getUniqueKey(entry), false)) {
+      if (const auto other = metaRowHolder(table, *row, entry)) {
+        if (for_.type() == ComponentType::form) {
+          throw Error(FormError::offlineError(getUniqueKey(entry) + " belongs to " + *other));
+        }
         throw Error(OfflineError::createTableErrorForReport);
       }
     }
@@ -246,16 +269,19 @@ void insert(const OfflineComponentMetaTable& table, SQLiteConnection& db, const 
 
 std::pair<Data, Component> fetchMeta(const OfflineComponentMetaTable& table, SQLiteConnection& db,
                                      const ComponentProtocol& for_) {
-  return offlineMetaOfKey(table, db, getUniqueKey(for_));
+  return offlineMetaOf(table, db, metaTableEntry(for_));
 }
 
 void removeMeta(const OfflineComponentMetaTable& table, SQLiteConnection& db, const ComponentProtocol& for_) {
-  table.remove(db, getUniqueKey(for_));
+  const auto entry = metaTableEntry(for_);
+  db.transaction(TransactionMode::immediate, [&] {
+    if (ownMetaRow(table, db, entry, false)) table.remove(db, getUniqueKey(entry));
+  });
 }
 
 bool isComponentSavedInOffline(const OfflineComponentMetaTable& table, SQLiteConnection& db,
                                const ComponentProtocol& component) {
-  return table.contains(db, getUniqueKey(component));
+  return ownMetaRow(table, db, metaTableEntry(component), false).has_value();
 }
 
 std::vector<Component> fetchComponents(const OfflineComponentMetaTable& table, SQLiteConnection& db) {
@@ -280,10 +306,10 @@ std::vector<FormInfo> fetchFormComponents(const OfflineComponentMetaTable& table
 Promise<std::pair<Data, Component>> fetchComponentMeta(const std::shared_ptr<const DBManager>& manager,
                                                        const ComponentProtocol& for_) {
   offlineStoreManager(manager);
-  // The body runs later, on the default queue: it keeps the key, not the caller's component.
+  // The body runs later, on the default queue: it keeps the names, not the caller's component.
   return Promise<std::pair<Data, Component>>(Promises::defaultQueue(),
-                                             [manager, key = getUniqueKey(for_)](auto resolve, auto) {
-                                               resolve(offlineMetaOfKey(OfflineComponentMetaTable(), manager->db(), key));
+                                             [manager, entry = metaTableEntry(for_)](auto resolve, auto) {
+                                               resolve(offlineMetaOf(OfflineComponentMetaTable(), manager->db(), entry));
                                              });
 }
 
@@ -331,11 +357,9 @@ Promise<std::vector<FormInfo>> fetchFormsWithEntryTables(const std::shared_ptr<c
     std::vector<FormInfo> forms;
     for (const auto& owned : detail::GeneratedTableOwners::list(db, detail::GeneratedTableKind::formEntries)) {
       if (owned.owner.kind != detail::TableOwner::Kind::form) continue;
-      const auto row = table.fetchRow(db, OfflineComponentMetaTable::uniqueKey(owned.owner.appOwner,
-                                                                                owned.owner.appLinkName,
-                                                                                owned.owner.linkName,
-                                                                                rawValue(ComponentType::form)));
-      if (row) forms.push_back(formInfoFromMetaRow(table, *row));
+      const OfflineComponentMetaTable::Entry form{owned.owner.appOwner, owned.owner.appLinkName, std::nullopt,
+                                                  owned.owner.linkName, "", rawValue(ComponentType::form)};
+      if (const auto row = ownMetaRow(table, db, form, false)) forms.push_back(formInfoFromMetaRow(table, *row));
     }
     resolve(std::move(forms));
   });

@@ -66,24 +66,30 @@ OMCORE_API Promise<void> deleteComponent(const std::shared_ptr<const DBManager>&
 // The metadata table. Synchronous on the connection given; database failures throw the storage
 // layer's `Error` (holding `SQLiteError`).
 
-/// Stores `meta` for the component, replacing an earlier row of the same key wholly. A row's key is
-/// the owner, app link name, link name and the raw value of the type, joined with "_"
-/// ("owner1_sales_orders_1" for a form, "owner1_sales_orders_2" for a report of the same names).
-/// Names holding "_" can give two components one key (app "sales" with form "orders_2024", app
-/// "sales_orders" with form "2024"): a row of the key whose stored owner, app link name, link name
-/// or type differ from the component's is another's, and stays as it is; the save is refused with
+/// A row's key is the owner, app link name, link name and the raw value of the type, joined with
+/// "_" ("owner1_sales_orders_1" for a form, "owner1_sales_orders_2" for a report of the same
+/// names). Names holding "_" can give two components one key (app "sales" with form
+/// "orders_2024", app "sales_orders" with form "2024"), so the row of a key is the component's
+/// only when its stored owner, app link name, link name and type are the component's. A row of
+/// the key that another component wrote is none of this component's to every operation below: it
+/// is never replaced, read, counted or removed for it.
+///
+/// Stores `meta` for the component, replacing its earlier row wholly. A row of the key that is
+/// another's stays as it is and the save is refused with
 /// `FormError::offlineError("<key> belongs to <kind> <owner>/<app>/<link>")` for a form and
 /// `OfflineError::createTableErrorForReport` for any other component.
 OMCORE_API void insert(const OfflineComponentMetaTable& table, SQLiteConnection& db, const Data& meta,
                        const ComponentProtocol& for_);
 /// The stored meta and the component rebuilt from its row. Throws `OfflineError::noRecordFound`
-/// when the component has no row and `OfflineError::invalidRow` when the row cannot be read as a
-/// component (a type that is no component type among them).
+/// when the component has no row (its key has none, or another component's) and
+/// `OfflineError::invalidRow` when its row cannot be read as a component (a type that is no
+/// component type among them).
 OMCORE_API std::pair<Data, Component> fetchMeta(const OfflineComponentMetaTable& table, SQLiteConnection& db,
                                                 const ComponentProtocol& for_);
-/// Deletes the component's row; a component without one is no error.
+/// Deletes the component's row; a component without one is no error, and a row of its key that
+/// another component wrote stays.
 OMCORE_API void removeMeta(const OfflineComponentMetaTable& table, SQLiteConnection& db, const ComponentProtocol& for_);
-/// Whether the component (of its own kind) has a row.
+/// Whether the component (of its own kind) has a row; false when its key is another's.
 OMCORE_API bool isComponentSavedInOffline(const OfflineComponentMetaTable& table, SQLiteConnection& db,
                                           const ComponentProtocol& component);
 /// Every row as a `Component`, in the database's order; one row that cannot be read throws
@@ -100,7 +106,8 @@ OMCORE_API std::vector<FormInfo> fetchFormComponents(const OfflineComponentMetaT
 // ---------------------------------------------------------------------------------------------
 // The catalogue.
 
-/// `fetchMeta` of the manager's metadata table, on the default queue.
+/// `fetchMeta` of the manager's metadata table, on the default queue (`OfflineError::noRecordFound`
+/// for a component whose key another component holds).
 OMCORE_API Promise<std::pair<Data, Component>> fetchComponentMeta(const std::shared_ptr<const DBManager>& manager,
                                                                   const ComponentProtocol& for_);
 /// `insert` into the manager's metadata table, on the calling thread: true when written, false

@@ -17,6 +17,7 @@
 #include "omcore/core/OfflineError.h"
 #include "omcore/core/ThemeColor.h"
 #include "omcore/platform/DispatchQueue.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
 #include "testing/ManualExecutor.h"
@@ -255,15 +256,16 @@ TEST_F(OfflineComponentStoreTest, AFormAndAReportOfTheSameNamesHaveTheirOwnRows)
   EXPECT_EQ(*error, OfflineError::noRecordFound);
 }
 
-TEST_F(OfflineComponentStoreTest, AKeyThatTwoComponentsShareStaysWithTheComponentThatWroteIt) {
-  auto& db = manager->db();
-  struct Case {
-    const char* name;
-    Component first;
-    Component second;
-    Error refusal;
-  };
-  const std::vector<Case> cases{
+/// Two components whose names make one key, and how a save of the second is refused.
+struct SharedKeyCase {
+  const char* name;
+  Component first;
+  Component second;
+  Error refusal;
+};
+
+std::vector<SharedKeyCase> sharedKeyCases() {
+  return {
       {"two forms", offlineTestComponent("owner1", "sales", "orders_2024"),
        offlineTestComponent("owner1", "sales_orders", "2024"),
        Error(FormError::offlineError("owner1_sales_orders_2024_1 belongs to form owner1/sales/orders_2024"))},
@@ -272,7 +274,11 @@ TEST_F(OfflineComponentStoreTest, AKeyThatTwoComponentsShareStaysWithTheComponen
       {"workspace and app", offlineTestComponent("a_b", "c", "d"), offlineTestComponent("a", "b_c", "d"),
        Error(FormError::offlineError("a_b_c_d_1 belongs to form a_b/c/d"))},
   };
-  for (const auto& c : cases) {
+}
+
+TEST_F(OfflineComponentStoreTest, AKeyThatTwoComponentsShareStaysWithTheComponentThatWroteIt) {
+  auto& db = manager->db();
+  for (const auto& c : sharedKeyCases()) {
     SCOPED_TRACE(c.name);
     insert(metaTable, db, dataOf("first"), c.first);
     const std::string before = testing::tableImage(db, "om_offline_component_meta");
@@ -286,6 +292,50 @@ TEST_F(OfflineComponentStoreTest, AKeyThatTwoComponentsShareStaysWithTheComponen
     insert(metaTable, db, dataOf("again"), c.first);
     EXPECT_EQ(fetchMeta(metaTable, db, c.first).first, dataOf("again"));
   }
+}
+
+TEST_F(OfflineComponentStoreTest, AKeyAnotherComponentHoldsIsNotSavedForThisOneToAnyReaderOrRemover) {
+  auto& db = manager->db();
+  for (const auto& c : sharedKeyCases()) {
+    SCOPED_TRACE(c.name);
+    insert(metaTable, db, dataOf("first"), c.first);
+    const std::string before = testing::tableImage(db, "om_offline_component_meta");
+
+    EXPECT_FALSE(isComponentSavedInOffline(metaTable, db, c.second));
+    const auto fetched = testing::thrownError([&] { fetchMeta(metaTable, db, c.second); });
+    EXPECT_EQ(fetched, Error(OfflineError::noRecordFound));
+    EXPECT_EQ(awaitError(fetchComponentMeta(manager, c.second)), Error(OfflineError::noRecordFound));
+    removeMeta(metaTable, db, c.second);
+    EXPECT_EQ(testing::tableImage(db, "om_offline_component_meta"), before);
+
+    // The component that wrote it reads and removes it as before.
+    EXPECT_TRUE(isComponentSavedInOffline(metaTable, db, c.first));
+    EXPECT_EQ(fetchMeta(metaTable, db, c.first).first, dataOf("first"));
+    EXPECT_EQ(await(fetchComponentMeta(manager, c.first)).second.linkName(), c.first.linkName());
+    removeMeta(metaTable, db, c.first);
+    EXPECT_EQ(db.count("om_offline_component_meta"), 0);
+  }
+}
+
+TEST_F(OfflineComponentStoreTest, ASynchronisationVisitsAFormOnlyThroughTheEntryTableItsOwnMetaRowGoesWith) {
+  auto& db = manager->db();
+  const auto first = offlineTestComponent("owner1", "sales", "orders_2024");
+  const auto second = offlineTestComponent("owner1", "sales_orders", "2024");
+  insert(metaTable, db, dataOf("first"), first);
+  // Each form has an entry table of its own (their escaped names differ); only the first a meta row.
+  for (const auto& form : {first, second}) {
+    const auto table = detail::GeneratedTableNames::formEntries(form.workSpaceName(), form.appLinkName(), form.linkName());
+    ASSERT_TRUE(table);
+    detail::GeneratedTableOwners::claim(
+        db, *table, detail::GeneratedTableKind::formEntries,
+        detail::TableOwner::form(form.workSpaceName(), form.appLinkName(), form.linkName()),
+        detail::formTableTaken(*table));
+  }
+  std::vector<std::string> visited;
+  for (const auto& form : await(fetchFormsWithEntryTables(manager))) {
+    visited.push_back(form.workSpaceName() + "/" + form.appLinkName() + "/" + form.linkName());
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"owner1/sales/orders_2024"}));
 }
 
 TEST_F(OfflineComponentStoreTest, AMetaRowWithoutAnAppDisplayNameGivesBackTheAppLinkName) {

@@ -9,6 +9,7 @@
 #include "omcore/facade/internal/MintaraWiring.h"
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/lookup/LookupWorkFlowInstallation.h"
+#include "omcore/offline/OfflineFormService.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/report/services/ReportPageInstallation.h"
 #include "omcore/rules/FormLayerInstallation.h"
@@ -134,6 +135,8 @@ std::optional<Error> Mintara::configure(std::shared_ptr<OMCoreFrameworkDelegate>
   installAIIntoWorkFlow();
   // The advanced-lookup rows of script replies and submit replies go to the device's tables.
   installAdvancedLookupTables();
+  // Before the database starts: its first open reads the advanced-lookup fields of stored forms.
+  installOfflineFormsIntoStorage();
   return detail::configure(detail::libraryStartUpSteps(), std::move(delegate));
 }
 

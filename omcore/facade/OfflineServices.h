@@ -62,8 +62,8 @@ struct OMCORE_API OfflineServices {
 
   /// The form read from the definition stored for offline use ("meta" of the stored reply) as a
   /// `liveForm`, with the component rebuilt from the stored row. Rejects with the metadata table's
-  /// error when nothing is stored or the row cannot be read (`OfflineError::noRecordFound`,
-  /// `OfflineError::invalidRow`), with `ResponseError::invalidJSON` when the bytes are no JSON
+  /// error when nothing is stored (a row of its key that another component wrote included) or the
+  /// row cannot be read (`OfflineError::noRecordFound`, `OfflineError::invalidRow`), with `ResponseError::invalidJSON` when the bytes are no JSON
   /// object, with `ParsingError::valueNotFound("meta")` without "meta", or with the form reader's.
   static Promise<Form> fetchOfflineForm(const ComponentProtocol& from);
 
@@ -142,7 +142,8 @@ struct OMCORE_API OfflineServices {
                                                         std::optional<OfflineReportQueryItem> queryItems);
   /// Forgets a saved report: its stored meta and its records (`removeSavedReport`).
   static Promise<bool> removeSavedReportFromOffline(std::shared_ptr<const ComponentProtocol> of);
-  /// Whether the component has a stored meta row; false when that cannot be read.
+  /// Whether the component has a stored meta row of its own (a row of its key that another
+  /// component wrote is not); false when that cannot be read.
   static bool isReportSavedInOffline(const ComponentProtocol& component);
 
   // ---------------------------------------------------------------------------------------------
@@ -184,7 +185,8 @@ struct OMCORE_API OfflineServices {
   /// lookup-data, display-field and entry tables (`OfflineFormService::deleteFormRelatedTables`),
   /// then deletes its registration and last its stored definition, so it is no longer listed as
   /// available offline. The first failure rejects and stops: a form whose definition cannot be
-  /// opened keeps its tables and its registration.
+  /// opened (none stored, or its key holding another form's row) keeps its tables and its
+  /// registration, and nothing of another form is touched.
   static Promise<void> deleteFormComponentFromOffline(const OfflineComponent& offlineComponent);
   /// Deletes the registration of the component's names.
   static Promise<void> deleteComponent(const ComponentProtocol& component);

@@ -13,7 +13,9 @@
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/OfflineError.h"
+#include "omcore/facade/OfflineReportDownloader.h"
 #include "omcore/facade/OfflineServices.h"
+#include "omcore/facade/internal/OfflineReportDownloaderSeams.h"
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/offline/OfflineFormService.h"
 #include "omcore/report/offline/SavedListReports.h"
@@ -21,6 +23,7 @@
 #include "omcore/storage/internal/GeneratedTables.h"
 #include "testing/Await.h"
 #include "testing/DiagnosticsCapture.h"
+#include "testing/Latch.h"
 #include "testing/OfflineSyncFixture.h"
 #include "testing/SavedReportFixture.h"
 #include "testing/TableImage.h"
@@ -223,6 +226,84 @@ TEST_F(OfflineTableNamesTest, AMetaKeyAnotherFormHoldsRefusesTheSaveAndLeavesThe
   ASSERT_EQ(forms.size(), 1u);
   EXPECT_EQ(forms[0].first.linkName(), "orders_2024");
   EXPECT_EQ(forms[0].second, 1);
+}
+
+TEST_F(OfflineTableNamesTest, RemovingAFormWhoseMetaKeyAnotherFormHoldsRemovesNothingAndTheFirstFormsEntriesAreSent) {
+  const std::string firstSubmit = "/api/v2/acme/sales/form/orders_2024";
+  server->on("POST", firstSubmit, [](const testing::CannedRequest& request) -> testing::CannedReply {
+    return testing::bulkReplyFor(request.bodyString());
+  });
+  const std::string meta = fixtureMeta();
+  const Form first = testing::offlineEntryForm({}, "acme", "sales", "orders_2024");
+  ASSERT_TRUE(await(FormOfflineTable(manager).saveFormMetaForOffline(Data(meta.begin(), meta.end()), first)));
+  await(FormOfflineTable(manager).insertRecord(testing::offlineEntry(first, "kept")));
+  const std::string firstTable = FormOfflineTable::getTableName(first);
+  // The host registers the second form; its save is refused, and then it removes it.
+  const Form second = testing::offlineEntryForm({}, "acme", "sales_orders", "2024");
+  await(OfflineServices::addComponentForOffline(second.component(), "", meta));
+  EXPECT_FALSE(await(OfflineServices::saveFormOffline(second, meta)));
+  const auto before = std::make_pair(tableImage(db(), "om_offline_component_meta"), tableImage(db(), firstTable));
+
+  // It has no definition stored, so it is not removed, as a form without one is not.
+  EXPECT_EQ(awaitError(OfflineServices::fetchOfflineForm(second.component())), Error(OfflineError::noRecordFound));
+  EXPECT_EQ(awaitError(OfflineServices::deleteComponentFromOffline(registered("2024"))),
+            Error(OfflineError::noRecordFound));
+  EXPECT_EQ(std::make_pair(tableImage(db(), "om_offline_component_meta"), tableImage(db(), firstTable)), before);
+  const auto forms = await(OfflineServices::fetchAvailableOfflineForms(Application("acme", "sales")));
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_EQ(forms[0].first.linkName(), "orders_2024");
+  EXPECT_EQ(forms[0].second, 1);
+
+  // The first form's entry is still sent.
+  testing::runSync(manager);
+  ASSERT_EQ(server->requests().size(), 1u);
+  EXPECT_EQ(server->requests()[0].path, firstSubmit);
+  EXPECT_EQ(db().count(firstTable), 0);
+}
+
+TEST_F(OfflineTableNamesTest, AReportWhoseMetaKeyAndRecordsTableAnotherReportHoldsNeitherReadsNorRemovesThem) {
+  const auto first = testing::savedReportComponent("acme", "crm", "lead_2330");
+  const auto second = testing::savedReportComponent("acme", "crm_lead", "2330");
+  const std::string records = OfflineReportHandler::tableName(*first);
+  ASSERT_EQ(OfflineReportHandler::tableName(*second), records);
+  ASSERT_TRUE(await(saveReport(manager, keptReport(first, {"r1", "r2"}))));
+  await(OfflineServices::addComponentForOffline(*first, "", "{}"));
+  const auto before = std::make_pair(tableImage(db(), "om_offline_component_meta"), tableImage(db(), records));
+
+  // Its download is refused: it can neither store its meta nor drop the first report's records.
+  EXPECT_FALSE(updateComponentMeta(manager, testing::dataOf(std::string(testing::kSavedReportMeta)), *second));
+  EXPECT_EQ(awaitError(dropReportRecords(manager, second)), reportRefusal());
+
+  // No reader takes the first report's meta or records for it.
+  EXPECT_FALSE(OfflineServices::isReportSavedInOffline(*second));
+  EXPECT_EQ(awaitError(OfflineServices::fetchListReportFromOffline(second, std::nullopt)),
+            Error(OfflineError::noRecordFound));
+  ListReport named = await(fetchListReportFromOffline(manager, first, std::nullopt));
+  named.baseReport.component = second;
+  const OfflineReportQueryItem page{std::nullopt, 1, 50};
+  EXPECT_EQ(awaitError(fetchReportWithRecords(manager, named, page)), Error(OfflineError::noRecordFound));
+  EXPECT_EQ(await(fetchOfflineTotalRecordCount(manager, named, page)), 0);
+
+  // Nor does removing it, by the façade or by a download of it that is refused and then cancelled.
+  EXPECT_TRUE(await(OfflineServices::removeSavedReportFromOffline(second)));
+  auto dropped = std::make_shared<testing::Latch>(1);
+  detail::setOfflineReportDownloadStepHook([dropped](std::string_view step) {
+    if (step == "drop") dropped->countDown();
+  });
+  OfflineReportDownloader downloader(second, 10);
+  downloader.start();
+  EXPECT_TRUE(dropped->waitFor(testing::kSettleTimeout));
+  detail::setOfflineReportDownloadStepHook(nullptr);
+  downloader.cancel();
+  // The removals the cancel started are queued on the default queue and the database's before these.
+  await(Promise<bool>(Promises::defaultQueue(), [](auto resolve, auto) { resolve(true); }));
+  await(manager->database().perform([](SQLiteConnection&) { return true; }));
+  await(Promise<bool>(Promises::defaultQueue(), [](auto resolve, auto) { resolve(true); }));
+
+  EXPECT_EQ(std::make_pair(tableImage(db(), "om_offline_component_meta"), tableImage(db(), records)), before);
+  EXPECT_TRUE(OfflineServices::isReportSavedInOffline(*first));
+  EXPECT_EQ(await(OfflineServices::fetchListReportFromOffline(first, std::nullopt)).records.size(), 2u);
+  EXPECT_EQ(registered("lead_2330").appLinkName(), "crm");
 }
 
 TEST_F(OfflineTableNamesTest, TheCatalogueCountsTheEntriesOfFormsWhoseNamesHoldUnderscoresAndDashes) {

@@ -2,8 +2,14 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "omcore/app/FormInfo.h"
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/ParsingError.h"
+#include "omcore/core/PlatformExtensions.h"
+#include "omcore/form/definition/FormParser.h"
 #include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/DynamicLookupTableName.h"
 #include "omcore/form/model/FormAccessType.h"
@@ -309,6 +315,32 @@ void OfflineFormService::sendTerminationDelegate() {
         });
       })
       .discardResult();
+}
+
+// ------------------------------------------------------------------------------------------------
+// What storage reads of a stored form
+
+void installOfflineFormsIntoStorage() {
+  detail::installStoredFormAdvancedLookupFields([](const detail::TableOwner& owner, const Data& stored) {
+    JSON reply = toJsonDict(stored);
+    const auto meta = reply.find("meta");
+    if (meta == reply.end() || !meta->is_object()) throw Error(ParsingError::valueNotFound("meta"));
+    // Only the fields name tables; the rules and buttons have readers of their own, which may
+    // refuse what the fields do not care about (rules without an installed rule parser).
+    meta->erase("rules");
+    meta->erase("buttons");
+    const FormInfo component(owner.linkName, owner.linkName, owner.appLinkName, owner.appOwner, std::nullopt,
+                             std::nullopt);
+    const Form form = FormParser()
+                          .readFormDefinition(std::nullopt, JSONDictionary(std::move(*meta)), FormAccessType::liveForm,
+                                              component, std::nullopt, false)
+                          .form;
+    std::vector<std::string> fields;
+    for (const auto& path : OfflineFormService(form, {}).getLookupFields().second) {
+      fields.push_back(FieldAccessPath::getLinkNameForV2(path));
+    }
+    return fields;
+  });
 }
 
 }  // namespace omcore

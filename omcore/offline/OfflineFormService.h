@@ -188,4 +188,13 @@ class OMCORE_API OfflineFormService : public std::enable_shared_from_this<Offlin
   std::weak_ptr<OfflineFormServiceProtocol> delegate_;
 };
 
+/// Hands storage the reader of a form's advanced-lookup fields from the definition stored for it
+/// (`detail::installStoredFormAdvancedLookupFields`): the fields `getLookupFields` gives second,
+/// whose display-field tables `deleteFormRelatedTables` drops, read from the definition's "meta"
+/// (its rules and buttons are not read: they name no table). With it, the first open of a data
+/// folder written before tables had owners adopts a form's display-field table only by the exact
+/// names its fields give. `Mintara::configure` calls it before the database starts; calling it
+/// again changes nothing.
+OMCORE_API void installOfflineFormsIntoStorage();
+
 }  // namespace omcore

@@ -21,6 +21,7 @@
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/storage/DBManager.h"
+#include "omcore/storage/internal/GeneratedTables.h"
 #include "testing/Latch.h"
 #include "testing/LookupOptionPages.h"
 #include "testing/OfflineEntryFixture.h"
@@ -601,6 +602,47 @@ TEST_F(OfflineFormServiceTest, ATableOfTheLookupsNameThatWasNotMadeForTheFormSta
   testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
   EXPECT_EQ(rowsIn(table), 1);
   EXPECT_FALSE(manager->db().tableExists(testing::kMain));
+}
+
+TEST_F(OfflineFormServiceTest, AnOlderFolderGivesEachFormOnlyTheDisplayFieldTablesOfItsOwnAdvancedLookups) {
+  constexpr std::string_view kAdvancedCustomer = R"json(
+    {"type": 12, "link_name": "Customer", "display_name": "Customer", "form_component_id": 40,
+     "is_lookup_field": true, "ref_form": "Customers", "ref_application": "crm",
+     "enable_advanced_lookup_search": true})json";
+  const FieldAccessPath customer = FieldAccessPath::field("Customer");
+  // "lead" and "lead_2", both kept offline with their display fields: the names of lead's tables
+  // begin those of lead_2's.
+  std::vector<Form> forms;
+  std::vector<std::string> displayTables;
+  for (const char* link : {"lead", "lead_2"}) {
+    const Form form = testing::offlineEntryForm(kAdvancedCustomer, "acme", "crm", link);
+    ASSERT_TRUE(testing::await(FormOfflineTable(manager).saveFormMetaForOffline(
+        testing::dataOf(testing::offlineEntryReply(kAdvancedCustomer)), form)));
+    testing::await(addComponentForOffline(manager, form.component(), "", ""));
+    ASSERT_TRUE(testing::await(
+        storeDisplayCriteriaJsonOffline(manager, form.component(), customer, testing::dataOf(kDisplayFields), "")));
+    forms.push_back(form);
+    displayTables.push_back(FormAdvanceLookUpDBUitil(form.component(), customer, "").displayCriteriaTableName());
+  }
+  // The folder as a version without table owners left it, opened by a configured library.
+  manager->db().execute("DROP TABLE om_table_owners");
+  installOfflineFormsIntoStorage();
+  testing::await(manager->createTablesReportingFailure());
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const auto owned = detail::GeneratedTableOwners::find(manager->db(), displayTables[i]);
+    ASSERT_TRUE(owned) << displayTables[i];
+    EXPECT_EQ(owned->owner, detail::TableOwner::form("acme", "crm", forms[i].linkName())) << displayTables[i];
+  }
+
+  // lead_2 downloads its display fields again, and removing lead leaves them.
+  EXPECT_TRUE(testing::await(
+      storeDisplayCriteriaJsonOffline(manager, forms[1].component(), customer, testing::dataOf(kDisplayFields), "")));
+  testing::await(OfflineFormService(forms[0], {}).deleteFormRelatedTables());
+  EXPECT_FALSE(manager->db().tableExists(displayTables[0]));
+  EXPECT_TRUE(manager->db().tableExists(displayTables[1]));
+  const Data kept = testing::await(getDisplayCriteriafromDB(manager, forms[1].component(), customer, ""));
+  EXPECT_NE(std::string(kept.begin(), kept.end()).find("\"Name\""), std::string::npos);
+  detail::installStoredFormAdvancedLookupFields(nullptr);
 }
 
 TEST_F(OfflineFormServiceTest, AFieldWithoutATableNameCannotBeDropped) {

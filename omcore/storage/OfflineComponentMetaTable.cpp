@@ -42,10 +42,12 @@ void OfflineComponentMetaTable::insert(SQLiteConnection& db, const Data& meta, c
             SQLConflict::replace);
 }
 
-std::optional<SQLRow> OfflineComponentMetaTable::fetchRow(SQLiteConnection& db, const std::string& key) const {
+std::optional<SQLRow> OfflineComponentMetaTable::fetchRow(SQLiteConnection& db, const std::string& key,
+                                                          bool withMeta) const {
   SQLSelect select;
   select.columns = {app_link_name.name(), app_owner.name(), app_display_name.name(), link_name.name(),
-                    display_name.name(),  type.name(),      meta_data.name()};
+                    display_name.name(),  type.name()};
+  if (withMeta) select.columns.push_back(meta_data.name());
   select.where = unique_key == key;
   return db.selectFirst(table, select);
 }

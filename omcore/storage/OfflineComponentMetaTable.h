@@ -66,8 +66,10 @@ struct OMCORE_API OfflineComponentMetaTable {
 
   /// Inserts the entry's row, replacing an earlier row of the same key wholly.
   void insert(SQLiteConnection& db, const Data& meta, const Entry& entry) const;
-  /// The first row of the key with the six listed columns and "meta_data"; nothing when none.
-  std::optional<SQLRow> fetchRow(SQLiteConnection& db, const std::string& uniqueKey) const;
+  /// The first row of the key with the six listed columns and, unless `withMeta` is false,
+  /// "meta_data"; nothing when none. The key alone does not tell whose row it is: the caller
+  /// compares the stored names and type with the component it asks about.
+  std::optional<SQLRow> fetchRow(SQLiteConnection& db, const std::string& uniqueKey, bool withMeta = true) const;
   /// Deletes the rows of the key; a key without rows is no error.
   void remove(SQLiteConnection& db, const std::string& uniqueKey) const;
   /// Whether the key has a row.

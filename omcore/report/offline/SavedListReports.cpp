@@ -31,6 +31,24 @@ detail::TableOwner savedReportOwner(const ComponentProtocol& component) {
   return detail::TableOwner::report(component.workSpaceName(), component.appLinkName(), component.linkName());
 }
 
+/// Runs a statement over the report's records table only when that table was made for this
+/// report: the names of another report can make the same table name ("crm" + "lead_2330" and
+/// "crm_lead" + "2330"), and its records are none of this report's. Anything else fails as a
+/// missing table does, with `OfflineError::noRecordFound`.
+Promise<std::vector<SQLRow>> queryOwnRecords(const std::shared_ptr<const DBManager>& manager, const ListReport& report,
+                                             OfflineReportStatement statement) {
+  const auto& component = report.baseReport.component;
+  if (!component) return Promise<std::vector<SQLRow>>::rejected(Error(OfflineError::noRecordFound));
+  return manager->database().perform([records = OfflineReportHandler::tableName(*component),
+                                      owner = savedReportOwner(*component),
+                                      statement = std::move(statement)](SQLiteConnection& db) {
+    if (!detail::GeneratedTableOwners::isOwnedBy(db, records, detail::GeneratedTableKind::reportRecords, owner)) {
+      throw Error(OfflineError::noRecordFound);
+    }
+    return db.query(statement.sql, statement.bindings);
+  });
+}
+
 }  // namespace
 
 Promise<bool> saveReport(const std::shared_ptr<const DBManager>& manager, ListReport listReport) {
@@ -108,8 +126,7 @@ Promise<ListReport> fetchReportWithRecords(const std::shared_ptr<const DBManager
     return Promise<ListReport>::rejected(error);
   }
   // The page query goes first, then the count: the database runs them in that order.
-  auto rows = manager->database()
-                  .executeQuery(std::move(select.sql), std::move(select.bindings))
+  auto rows = queryOwnRecords(manager, for_, std::move(select))
                   .recover(Promises::defaultQueue(), [](const Error&) -> std::vector<SQLRow> {
                     throw Error(OfflineError::noRecordFound);
                   });
@@ -136,8 +153,7 @@ Promise<std::int64_t> fetchOfflineTotalRecordCount(const std::shared_ptr<const D
   } catch (const Error&) {
     return Promise<std::int64_t>::fulfilled(0);
   }
-  return manager->database()
-      .executeQuery(std::move(count.sql), std::move(count.bindings))
+  return queryOwnRecords(manager, for_, std::move(count))
       .map(Promises::defaultQueue(),
            [](const std::vector<SQLRow>& rows) -> std::int64_t {
              if (rows.empty()) return 0;

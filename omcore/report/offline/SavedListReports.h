@@ -35,7 +35,8 @@ namespace omcore {
 OMCORE_API Promise<bool> saveReport(const std::shared_ptr<const DBManager>& manager, ListReport listReport);
 
 /// The report described by its stored metadata, without records, read with `component` and a page
-/// size of 50. Rejects with `OfflineError::noRecordFound` when nothing is stored for the component,
+/// size of 50. Rejects with `OfflineError::noRecordFound` when nothing is stored for the component
+/// (its meta key holding another component's row among them),
 /// with `ResponseError::invalidJSON` when the stored bytes are no JSON object, with the report
 /// parser's error when they do not read, and with `OfflineError::reportNotFoundOffline` when they
 /// describe another kind of report (as read or as stated).
@@ -50,20 +51,22 @@ OMCORE_API Promise<ListReport> fetchListReportFromOffline(const std::shared_ptr<
 
 /// A copy of `for_` with the page's records, the query item's `queryItems`, and the number of
 /// matching records (without paging) in both `baseReport.meta.totalRecords` and
-/// `baseReport.submeta.recordCount`. A page query that fails rejects with
-/// `OfflineError::noRecordFound`; a query item whose columns cannot be named rejects with
-/// `SQLiteError::invalidIdentifier`.
+/// `baseReport.submeta.recordCount`. Only a records table made for the report's own names is read:
+/// a page query that fails, or a table that is not recorded as this report's (another report's
+/// names can make the same table name), rejects with `OfflineError::noRecordFound`; a query item
+/// whose columns cannot be named rejects with `SQLiteError::invalidIdentifier`.
 OMCORE_API Promise<ListReport> fetchReportWithRecords(const std::shared_ptr<const DBManager>& manager, ListReport for_,
                                                       OfflineReportQueryItem with);
 
 /// The number of stored records matching the query item's search and filters; 0 when the count
-/// cannot be read (no table, a failing statement).
+/// cannot be read (no table, a table not recorded as this report's, a failing statement).
 OMCORE_API Promise<std::int64_t> fetchOfflineTotalRecordCount(const std::shared_ptr<const DBManager>& manager,
                                                               const ListReport& for_, const OfflineReportQueryItem& with);
 
-/// Forgets a saved report in one exclusive transaction: its meta row and its records table
-/// (`OfflineReportHandler::tableName` of the component) when that table was made for this report
-/// (a namesake of the library or of another component stays). A report never saved answers true.
+/// Forgets a saved report in one exclusive transaction: its meta row (a row of its key that another
+/// component wrote stays) and its records table (`OfflineReportHandler::tableName` of the
+/// component) when that table was made for this report (a namesake of the library or of another
+/// component stays). A report never saved answers true.
 /// A failure rolls both back and rejects with the storage error.
 OMCORE_API Promise<bool> removeSavedReport(const std::shared_ptr<const DBManager>& manager,
                                            std::shared_ptr<const ComponentProtocol> component);

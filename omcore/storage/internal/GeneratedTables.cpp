@@ -10,6 +10,7 @@
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/OfflineError.h"
+#include "omcore/platform/internal/GuardedSetting.h"
 #include "omcore/storage/SQLValue.h"
 
 namespace omcore::detail {
@@ -101,20 +102,35 @@ void recordOwner(SQLiteConnection& connection, const std::string& name, Generate
 
 // ---- The first open of a data folder written before the record existed.
 
-/// A component named in the registry or the metadata table, with its registration ids.
+detail::GuardedSetting<StoredFormAdvancedLookupFields>& installedAdvancedLookupFieldsReader() {
+  static detail::GuardedSetting<StoredFormAdvancedLookupFields> reader;
+  return reader;
+}
+
+/// A component named in the registry or the metadata table, with its registration ids and, for a
+/// form, the definitions stored for it.
 struct KnownComponent {
   std::string appOwner;
   std::string appLinkName;
   std::string linkName;
   std::int64_t type = 0;
   std::vector<std::int64_t> registrationIds;
+  std::vector<Data> definitions;
 };
+
+/// A stored definition's bytes, whether a writer stored them as a blob or as text.
+std::optional<Data> storedDefinition(const SQLRow& row, const char* column) {
+  if (auto bytes = row.getIf<Data>(column)) return bytes;
+  if (auto text = row.getIf<std::string>(column)) return Data(text->begin(), text->end());
+  return std::nullopt;
+}
 
 /// The components of the registry (first) and of the metadata table, each once per names and type.
 std::vector<KnownComponent> knownComponents(SQLiteConnection& connection) {
   std::vector<KnownComponent> components;
   std::map<std::tuple<std::string, std::string, std::string, std::int64_t>, std::size_t> seen;
-  const auto add = [&](const SQLRow& row, const char* typeColumn, std::optional<std::int64_t> id) {
+  const auto add = [&](const SQLRow& row, const char* typeColumn, std::optional<std::int64_t> id,
+                       const char* definitionColumn) {
     const auto appOwner = row.getIf<std::string>("app_owner");
     const auto appLinkName = row.getIf<std::string>("app_link_name");
     const auto linkName = row.getIf<std::string>("link_name");
@@ -124,23 +140,63 @@ std::vector<KnownComponent> knownComponents(SQLiteConnection& connection) {
     auto found = seen.find(key);
     if (found == seen.end()) {
       found = seen.emplace(key, components.size()).first;
-      components.push_back(KnownComponent{*appOwner, *appLinkName, *linkName, *type, {}});
+      components.push_back(KnownComponent{*appOwner, *appLinkName, *linkName, *type, {}, {}});
     }
-    if (id) components[found->second].registrationIds.push_back(*id);
+    KnownComponent& component = components[found->second];
+    if (id) component.registrationIds.push_back(*id);
+    if (component.type != kFormType) return;
+    if (auto definition = storedDefinition(row, definitionColumn); definition && !definition->empty()) {
+      component.definitions.push_back(std::move(*definition));
+    }
   };
   if (connection.tableExists("om_offline_component")) {
-    for (const auto& row : connection.query(
-             "SELECT id, app_owner, app_link_name, link_name, component_type FROM om_offline_component ORDER BY id")) {
-      add(row, "component_type", row.getIf<std::int64_t>("id"));
+    for (const auto& row : connection.query("SELECT id, app_owner, app_link_name, link_name, component_type, meta_json "
+                                            "FROM om_offline_component ORDER BY id")) {
+      add(row, "component_type", row.getIf<std::int64_t>("id"), "meta_json");
     }
   }
   if (connection.tableExists("om_offline_component_meta")) {
-    for (const auto& row :
-         connection.query("SELECT app_owner, app_link_name, link_name, type FROM om_offline_component_meta ORDER BY rowid")) {
-      add(row, "type", std::nullopt);
+    for (const auto& row : connection.query(
+             "SELECT app_owner, app_link_name, link_name, type, meta_data FROM om_offline_component_meta ORDER BY rowid")) {
+      add(row, "type", std::nullopt, "meta_data");
     }
   }
   return components;
+}
+
+/// The display-criteria tables of each form's advanced-lookup fields, by the exact names the
+/// form's stored definitions give (without and with each environment), lowered, each with the one
+/// form that makes it. A name that two forms make names neither: whose table it is cannot be told.
+/// Nothing without an installed reader; a definition that does not read gives nothing.
+std::map<std::string, std::optional<TableOwner>> displayCriteriaOwners(const std::vector<KnownComponent>& components) {
+  std::map<std::string, std::optional<TableOwner>> owners;
+  const auto reader = installedAdvancedLookupFieldsReader().get();
+  if (!reader) return owners;
+  for (const auto& component : components) {
+    if (component.type != kFormType) continue;
+    const TableOwner owner = TableOwner::form(component.appOwner, component.appLinkName, component.linkName);
+    std::set<std::string> fields;
+    for (const auto& definition : component.definitions) {
+      try {
+        for (auto& field : reader(owner, definition)) fields.insert(std::move(field));
+      } catch (const Error&) {
+        // A definition that does not read names no table of the form.
+      }
+    }
+    for (const auto& field : fields) {
+      std::vector<std::string> names{GeneratedTableNames::displayCriteria(std::nullopt, owner.appOwner,
+                                                                          owner.appLinkName, owner.linkName, field, "")};
+      for (Environment environment : {Environment::stage, Environment::development, Environment::production}) {
+        names.push_back(GeneratedTableNames::displayCriteria(environment, owner.appOwner, owner.appLinkName,
+                                                             owner.linkName, field, ""));
+      }
+      for (const auto& name : names) {
+        const auto [found, added] = owners.emplace(lowered(name), owner);
+        if (!added && found->second != owner) found->second = std::nullopt;
+      }
+    }
+  }
+  return owners;
 }
 
 /// Records the existing tables of a data folder written before, for the components that make them.
@@ -161,6 +217,7 @@ class FirstOpen {
 
   void run() {
     const auto components = knownComponents(connection_);
+    displayCriteria_ = displayCriteriaOwners(components);
     for (const auto& component : components) {
       if (component.type == kFormType) recordForm(component);
     }
@@ -178,12 +235,6 @@ class FirstOpen {
     if (!entries) return;
     record(*entries, GeneratedTableKind::formEntries, owner);
     const auto subFormLookups = joinedEscaped("om_subform_", {form.appOwner, form.appLinkName, form.linkName});
-    std::vector<std::string> displayCriteria{GeneratedTableNames::displayCriteria(
-        std::nullopt, form.appOwner, form.appLinkName, form.linkName, "", "")};
-    for (Environment environment : {Environment::stage, Environment::development, Environment::production}) {
-      displayCriteria.push_back(
-          GeneratedTableNames::displayCriteria(environment, form.appOwner, form.appLinkName, form.linkName, "", ""));
-    }
     for (const auto& table : tables_) {
       // "<entry table>_<subform component id>"
       if (startsWithNoCase(table, *entries + "_") && isDecimalInteger(std::string_view(table).substr(entries->size() + 1))) {
@@ -197,10 +248,12 @@ class FirstOpen {
           record(table, GeneratedTableKind::lookupData, owner);
         }
       }
-      // "DC_AL[_<environment>]_<workspace>_<app>_<form>_<field>"
-      for (const auto& prefix : displayCriteria) {
-        if (startsWithNoCase(table, prefix)) record(table, GeneratedTableKind::displayCriteria, owner);
-      }
+    }
+    // "DC_AL[_<environment>]_<workspace>_<app>_<form>_<field>", by the exact names of the form's
+    // advanced-lookup fields: the names are not escaped, so a prefix of this form's names begins
+    // another form's tables too ("…_lead_" begins "…_lead_2_Customer").
+    for (const auto& [name, displayOwner] : displayCriteria_) {
+      if (displayOwner == owner) record(name, GeneratedTableKind::displayCriteria, owner);
     }
     // The lookup-data tables recorded for the form's registration.
     for (const auto& [id, table] : recordedForRegistration_) {
@@ -226,10 +279,15 @@ class FirstOpen {
   SQLiteConnection& connection_;
   std::vector<std::string> tables_;
   std::vector<std::pair<std::int64_t, std::string>> recordedForRegistration_;
+  std::map<std::string, std::optional<TableOwner>> displayCriteria_;
   std::set<std::string> recorded_;
 };
 
 }  // namespace
+
+void installStoredFormAdvancedLookupFields(StoredFormAdvancedLookupFields reader) {
+  installedAdvancedLookupFieldsReader().set(std::move(reader));
+}
 
 std::string_view rawValue(GeneratedTableKind kind) noexcept {
   switch (kind) {
@@ -412,6 +470,12 @@ void GeneratedTableOwners::claim(SQLiteConnection& connection, const std::string
     check(connection, name, kind, owner, refusal);
     if (!ownerRow(connection, name)) recordOwner(connection, name, kind, owner);
   });
+}
+
+bool GeneratedTableOwners::isOwnedBy(SQLiteConnection& connection, std::string_view name, GeneratedTableKind kind,
+                                     const TableOwner& owner) {
+  const auto owned = find(connection, name);
+  return owned && owned->kind == kind && owned->owner == owner;
 }
 
 bool GeneratedTableOwners::dropOwned(SQLiteConnection& connection, const std::string& name, const TableOwner& owner) {

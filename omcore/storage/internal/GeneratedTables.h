@@ -11,12 +11,14 @@
 // refused before anything is created, altered or dropped.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "omcore/core/Environment.h"
+#include "omcore/platform/Data.h"
 #include "omcore/platform/Error.h"
 #include "omcore/storage/SQLiteConnection.h"
 
@@ -116,6 +118,19 @@ struct GeneratedTableNames {
   static bool isLibraryTable(std::string_view name) noexcept;
 };
 
+/// The advanced-lookup fields of a form kept offline, read from a definition the offline stores
+/// keep for it (the platform's form reply, as "om_offline_component_meta" and the registry's
+/// "meta_json" hold it), each by the link name its tables are named with ("Customer"; a subform's
+/// field "Items.Site"). Throws `Error` when the definition does not read.
+using StoredFormAdvancedLookupFields =
+    std::function<std::vector<std::string>(const TableOwner& form, const Data& storedDefinition)>;
+
+/// Installs the reader the first open takes a form's advanced-lookup fields from. Storage reads no
+/// form: the layer that does installs it (`installOfflineFormsIntoStorage`, at configuring, before
+/// the database starts). Null removes it; without one the first open records no display-criteria
+/// table. Thread-safe.
+void installStoredFormAdvancedLookupFields(StoredFormAdvancedLookupFields reader);
+
 /// One made table as recorded.
 struct OwnedTable {
   std::string name;
@@ -142,9 +157,11 @@ struct GeneratedTableOwners {
   /// written before the record existed: in the same transaction, each existing made table is
   /// recorded as owned by the registered component (in "om_offline_component" or
   /// "om_offline_component_meta") whose names make it, the forms' tables first (entry and subform
-  /// tables, lookup-data tables recorded for the form's registration or named after it, display
-  /// criteria named after it), then the reports' records tables. A table none of them makes stays
-  /// unrecorded, and so is never dropped or altered by any of them.
+  /// tables, lookup-data tables recorded for the form's registration or named after it, and the
+  /// display-criteria tables of the advanced-lookup fields its stored definition gives, by their
+  /// exact names, see `installStoredFormAdvancedLookupFields`), then the reports' records tables. A
+  /// table none of them makes, or a display-criteria name that the definitions of two forms make,
+  /// stays unrecorded, and so is never dropped or altered by any of them.
   static void createTable(SQLiteConnection& connection);
 
   /// The row of `name`, compared without regard to ASCII case; nothing when none.
@@ -163,6 +180,11 @@ struct GeneratedTableOwners {
   /// transaction that creates the table, before creating it.
   static void claim(SQLiteConnection& connection, const std::string& name, GeneratedTableKind kind,
                     const TableOwner& owner, const Error& refusal);
+  /// Whether `name` is recorded as `owner`'s table of `kind`: what a reader asks before it reads
+  /// a table by a name made from the platform's names (a name another component's names make too,
+  /// or a table nobody recorded, holds nothing of `owner`'s).
+  static bool isOwnedBy(SQLiteConnection& connection, std::string_view name, GeneratedTableKind kind,
+                        const TableOwner& owner);
   /// Drops `name` and forgets it when it is recorded for `owner`: true. Anything else (a table
   /// recorded for another, one nobody recorded, one of the library's, none at all) is left as it
   /// is: false.

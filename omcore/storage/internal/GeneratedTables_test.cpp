@@ -8,8 +8,12 @@
 #include <tuple>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/OfflineError.h"
+#include "omcore/core/ParsingError.h"
+#include "omcore/core/PlatformExtensions.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/OfflineComponentMetaTable.h"
 #include "testing/Await.h"
@@ -74,11 +78,42 @@ TEST(GeneratedTableNamesTest, TheLibrarysOwnTablesAreKnownInAnyLetterCase) {
   }
 }
 
+/// Stands in for the form reader above storage: a stored definition {"advanced": [...]} lists the
+/// form's advanced-lookup fields; anything else does not read.
+StoredFormAdvancedLookupFields listedAdvancedFields() {
+  return [](const TableOwner&, const Data& stored) {
+    const JSON definition = toJsonDict(stored);
+    const auto listed = definition.find("advanced");
+    if (listed == definition.end() || !listed->is_array()) throw Error(ParsingError::valueNotFound("advanced"));
+    std::vector<std::string> fields;
+    for (const auto& field : *listed) fields.push_back(field.get<std::string>());
+    return fields;
+  };
+}
+
 class GeneratedTableOwnersTest : public testing::StorageTest {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
     manager = openSharedDatabase();
+    installStoredFormAdvancedLookupFields(listedAdvancedFields());
+  }
+  void TearDown() override {
+    installStoredFormAdvancedLookupFields(nullptr);
+    StorageTest::TearDown();
+  }
+  /// Registers the component as kept offline with `definition` as its stored meta; its id.
+  std::int64_t registered(const char* owner, const char* app, const char* link, std::int64_t type,
+                          const std::string& definition = "") {
+    await(manager->replaceOfflineRegistration(
+        OfflineComponentRegistration{owner, app, std::nullopt, link, link, type, "", definition}));
+    return await(manager->getOfflineCompoentId(owner, app, link));
+  }
+  /// Each recorded table with its kind and owner.
+  std::map<std::string, std::pair<std::string, std::string>> recorded() {
+    std::map<std::string, std::pair<std::string, std::string>> tables;
+    for (const auto& [table, kind, owner] : owners()) tables[table] = {kind, owner};
+    return tables;
   }
 
   SQLiteConnection& db() { return manager->db(); }
@@ -183,11 +218,7 @@ TEST_F(GeneratedTableOwnersTest, OnlyTheOwnerDropsAndThenTheNameIsFreeAgain) {
 TEST_F(GeneratedTableOwnersTest, TheFirstOpenOfAnOlderFolderRecordsEachTableForTheComponentWhoseNamesMakeIt) {
   // The folder as a version without the owner record left it.
   db().execute("DROP TABLE om_table_owners");
-  const auto registered = [&](const char* owner, const char* app, const char* link, std::int64_t type) {
-    await(manager->replaceOfflineRegistration(OfflineComponentRegistration{owner, app, std::nullopt, link, link, type, "", ""}));
-    return await(manager->getOfflineCompoentId(owner, app, link));
-  };
-  const std::int64_t leadID = registered("acme", "crm", "lead", 1);
+  const std::int64_t leadID = registered("acme", "crm", "lead", 1, R"({"advanced": ["Site"]})");
   registered("acme", "crm", "lead_4711", 2);  // its records table is the name of lead's subform table
   registered("acme", "crm", "stock", 2);
   registered("om", "offline", "component", 2);  // a report named like the registry
@@ -223,6 +254,37 @@ TEST_F(GeneratedTableOwnersTest, TheFirstOpenOfAnOlderFolderRecordsEachTableForT
   const std::vector<Row> first = owners();
   await(manager->createTablesReportingFailure());
   EXPECT_EQ(owners(), first);
+}
+
+TEST_F(GeneratedTableOwnersTest, TheFirstOpenAdoptsADisplayCriteriaTableOnlyByAnExactNameOfOneFormsDefinition) {
+  db().execute("DROP TABLE om_table_owners");
+  registered("acme", "crm", "lead", 1, R"({"advanced": ["Customer"]})");
+  // Saved with its meta alone: the definition in the metadata table counts as much.
+  OfflineComponentMetaTable().insert(db(), testing::dataOf(R"({"advanced": ["Customer"]})"),
+                                     OfflineComponentMetaTable::Entry{"acme", "crm", std::nullopt, "lead_2", "Lead 2", 1});
+  // "deal" + "2_x" and "deal_2" + "x" make one name; whose table it is cannot be told.
+  registered("acme", "crm", "deal", 1, R"({"advanced": ["2_x"]})");
+  registered("acme", "crm", "deal_2", 1, R"({"advanced": ["x"]})");
+  registered("acme", "crm", "quote", 1, "not a definition");
+  registered("acme", "crm", "stock", 2, R"({"advanced": ["Customer"]})");  // a report has none
+  for (const char* table : {"DC_AL_acme_crm_lead_Customer", "DC_AL_development_acme_crm_lead_Customer",
+                            "DC_AL_acme_crm_lead_2_Customer", "DC_AL_acme_crm_lead_Other", "DC_AL_acme_crm_deal_2_x",
+                            "DC_AL_acme_crm_quote_Customer", "DC_AL_acme_crm_stock_Customer"}) {
+    db().execute("CREATE TABLE \"" + std::string(table) + "\" (x TEXT)");
+  }
+
+  await(manager->createTablesReportingFailure());
+  EXPECT_EQ(recorded(), (std::map<std::string, std::pair<std::string, std::string>>{
+                            {"DC_AL_acme_crm_lead_Customer", {"display_criteria", "form acme/crm/lead"}},
+                            {"DC_AL_development_acme_crm_lead_Customer", {"display_criteria", "form acme/crm/lead"}},
+                            {"DC_AL_acme_crm_lead_2_Customer", {"display_criteria", "form acme/crm/lead_2"}},
+                        }));
+
+  // Without a reader of the stored definitions no display-criteria table is adopted.
+  installStoredFormAdvancedLookupFields(nullptr);
+  db().execute("DROP TABLE om_table_owners");
+  await(manager->createTablesReportingFailure());
+  EXPECT_TRUE(owners().empty());
 }
 
 }  // namespace
