@@ -74,5 +74,5 @@ int main(int argc, char** argv) {
                 kDraftRestoreTarget);
   }
   benchmark::Shutdown();
-  return 0;
+  return omcore::bench::failureStatus(reporter);
 }

@@ -3,10 +3,12 @@
 // table gives the ratio: what our tree and our serialiser add on top of the parsing they cannot
 // avoid. Target: under 2x.
 //
-// Then the HTML pipeline on pages of 2,500, 5,000 and 10,000 inline component placeholders, on
-// each road (the old chain, and the separating road up to the reader's 20,000 tags), against
-// gumbo's parse of the same page. A pipeline whose cost grows with the page keeps its ratio as the
-// page grows; one that grows with the page times its pieces doubles it with every doubling.
+// Then the HTML pipeline on pages of inline component placeholders against gumbo's parse of the
+// same page: the old chain on 200, 400 and 800 (within the bound of its pieces), the separating
+// road on 2,500, 5,000 and 9,000 (within the reader's 20,000 tags), and the old chain refusing a
+// page of 5,000, past its bound. A pipeline whose cost grows with the page keeps its ratio as the
+// page grows; one that grows with the page times its pieces doubles it with every doubling. A case
+// that does not end as it must (pieces, or the refusal) stops with an error and fails the program.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +17,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,9 +87,32 @@ void BM_ReadAndSerialise(benchmark::State& state) {
 BENCHMARK(BM_GumboParseAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadAndSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-const std::vector<int>& placeholderCounts() {
-  static const std::vector<int> counts = {2500, 5000, 10000};
-  return counts;
+/// One run of the pipeline over a page of inline component placeholders, on one road, and what it
+/// must give: its pieces, or (for a page past the old chain's bound) the parsing error.
+struct PipelineCase {
+  const char* road;
+  bool separatingRoad;
+  int placeholders;
+  bool refused;
+};
+
+// The old chain within the bound of its pieces (pieces × page bytes up to
+// `HtmlOldSeperator::maximumPiecesBytes`: about 860 placeholders on these pages); the separating
+// road within the reader's bound of 20,000 tags (two a placeholder); and a page the old chain
+// refuses, for how fast the refusal comes.
+constexpr PipelineCase pipelineCases[] = {
+    {"OldChain", false, 200, false},        {"OldChain", false, 400, false},
+    {"OldChain", false, 800, false},        {"SeparatingRoad", true, 2500, false},
+    {"SeparatingRoad", true, 5000, false},  {"SeparatingRoad", true, 9000, false},
+    {"OldChainRefusing", false, 5000, true},
+};
+
+std::string pipelineBenchmarkName(const PipelineCase& c) {
+  return std::string("BM_Pipeline") + c.road + "_" + std::to_string(c.placeholders);
+}
+
+std::string gumboBenchmarkName(int placeholders) {
+  return "BM_GumboParsePlaceholders_" + std::to_string(placeholders);
 }
 
 void gumboParsePage(benchmark::State& state, const std::string& page) {
@@ -96,44 +123,57 @@ void gumboParsePage(benchmark::State& state, const std::string& page) {
   }
 }
 
-void pipelinePage(benchmark::State& state, const std::string& page, bool separatingRoad) {
+/// Runs the pipeline over `page`; a case that does not end as it must stops with an error naming
+/// what happened instead (the program then fails), never with an exception.
+void pipelinePage(benchmark::State& state, const std::string& page, const PipelineCase& c) {
   const omcore::Application application("home", "main");
   for (auto _ : state) {
     omcore::HTMLParser parser(page, application, false, std::nullopt, {});
-    parser.setEnabledNewSeperator(separatingRoad);
-    auto parsed = parser.parse().wait(std::chrono::minutes(10));
-    if (!parsed || parsed->htmlElements().empty()) {
-      state.SkipWithError("the pipeline did not answer");
+    parser.setEnabledNewSeperator(c.separatingRoad);
+    std::optional<omcore::Error> error;
+    bool answered = false;
+    try {
+      auto parsed = parser.parse().wait(std::chrono::minutes(10));
+      answered = parsed && !parsed->htmlElements().empty();
+      benchmark::DoNotOptimize(parsed);
+    } catch (const omcore::Error& thrown) {
+      error = thrown;
+    }
+    if (c.refused && error != std::optional<omcore::Error>(omcore::HtmlParserError::parsingError)) {
+      state.SkipWithError(error ? ("refused with another error: " + error->description()).c_str()
+                                : "the page past the bound was not refused");
       return;
     }
-    benchmark::DoNotOptimize(parsed);
+    if (!c.refused && !answered) {
+      state.SkipWithError(error ? ("refused: " + error->description()).c_str() : "the pipeline did not answer");
+      return;
+    }
   }
 }
 
 void registerPipelineBenchmarks() {
-  for (int count : placeholderCounts()) {
-    const std::string n = std::to_string(count);
-    auto page = std::make_shared<const std::string>(omcore::testing::pageOfPlaceholders(count));
-    benchmark::RegisterBenchmark(("BM_GumboParsePlaceholders_" + n).c_str(), [page](benchmark::State& state) {
-      gumboParsePage(state, *page);
-    })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark(("BM_PipelineOldChain_" + n).c_str(), [page](benchmark::State& state) {
-      pipelinePage(state, *page, false);
-    })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
-    // Within the reader's bound of 20,000 tags only.
-    if (2 * count < 20000) {
-      benchmark::RegisterBenchmark(("BM_PipelineSeparatingRoad_" + n).c_str(), [page](benchmark::State& state) {
-        pipelinePage(state, *page, true);
+  std::map<int, std::shared_ptr<const std::string>> pages;
+  for (const auto& c : pipelineCases) {
+    auto& page = pages[c.placeholders];
+    if (!page) {
+      page = std::make_shared<const std::string>(omcore::testing::pageOfPlaceholders(c.placeholders));
+      benchmark::RegisterBenchmark(gumboBenchmarkName(c.placeholders).c_str(), [page](benchmark::State& state) {
+        gumboParsePage(state, *page);
       })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
     }
+    benchmark::RegisterBenchmark(pipelineBenchmarkName(c).c_str(), [page, c](benchmark::State& state) {
+      pipelinePage(state, *page, c);
+    })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<char*> arguments = omcore::bench::interleavedByDefault(argc, argv);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   std::printf("page: %zu bytes, %zu tags\n", page().size(),
               static_cast<std::size_t>(std::count(page().begin(), page().end(), '<')));
   // The pipeline reads the configured platform URL and the app's cached sections.
@@ -146,17 +186,17 @@ int main(int argc, char** argv) {
   omcore::bench::printRatio(reporter.seconds, {"BM_ReadAndSerialise", "BM_GumboParseAlone",
                                                "read into the document model + serialise / gumbo parse alone",
                                                "target < 2.00x"});
-  for (const char* road : {"OldChain", "SeparatingRoad"}) {
-    for (int count : placeholderCounts()) {
-      const std::string n = std::to_string(count);
-      omcore::bench::printRatio(reporter.seconds,
-                                {std::string("BM_Pipeline") + road + "_" + n, "BM_GumboParsePlaceholders_" + n,
-                                 std::string("pipeline (") + road + ") / gumbo parse alone, " + n + " placeholders",
-                                 "stays level as the page grows"});
-    }
+  for (const auto& c : pipelineCases) {
+    const std::string n = std::to_string(c.placeholders);
+    omcore::bench::printRatio(
+        reporter.seconds,
+        {pipelineBenchmarkName(c), gumboBenchmarkName(c.placeholders),
+         c.refused ? "pipeline (old chain) refusing a page past its bound / gumbo parse alone, " + n + " placeholders"
+                   : std::string("pipeline (") + c.road + ") / gumbo parse alone, " + n + " placeholders",
+         c.refused ? "the refusal reads no more placeholders than the bound allows" : "stays level as the page grows"});
   }
   omcore::SDKManager::setShared(nullptr);
   omcore::FileLocations::resetToDefaults();
   benchmark::Shutdown();
-  return 0;
+  return omcore::bench::failureStatus(reporter);
 }

@@ -2,14 +2,17 @@
 // The benchmarks that compare two loops in one run share this reporter: it prints the usual console
 // table and keeps each benchmark's real time per iteration in seconds (the median when there are
 // repetitions), whatever unit its table shows, so main() can print the ratio of the two and their
-// difference; benchmarks run with arguments also per set of arguments.
+// difference; benchmarks run with arguments also per set of arguments. It also keeps the
+// benchmarks that stopped with an error, so that main() fails with their names.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace omcore::bench {
@@ -18,7 +21,10 @@ class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred) {
+        failures.push_back(run.benchmark_name() + ": " + run.error_message);
+        continue;
+      }
       bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (!single && !median) continue;
@@ -33,7 +39,32 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> seconds;
   std::map<std::string, double> secondsWithArguments;
+  /// "<benchmark>: <error>" for each run that stopped with an error.
+  std::vector<std::string> failures;
 };
+
+/// main()'s status after the runs: 0, or 1 when a benchmark stopped with an error, each of which
+/// is named on standard error (its figures are missing from the table and the ratios).
+inline int failureStatus(const RecordingReporter& reporter) {
+  for (const auto& failure : reporter.failures) std::fprintf(stderr, "benchmark failed: %s\n", failure.c_str());
+  std::fflush(stderr);
+  return reporter.failures.empty() ? 0 : 1;
+}
+
+/// The program's arguments with "--benchmark_enable_random_interleaving=true" added unless the
+/// caller gave that flag. The machine may be shared: with the repetitions of the loops compared
+/// interleaved, a change of load during the run falls on both sides of a ratio. The pointers
+/// stay valid as long as `argv` does.
+inline std::vector<char*> interleavedByDefault(int argc, char** argv) {
+  std::vector<char*> arguments(argv, argv + argc);
+  static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+  const std::string_view interleaving = "--benchmark_enable_random_interleaving";
+  if (std::none_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                   [&](const char* argument) { return std::string_view(argument).starts_with(interleaving); })) {
+    arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), interleaved);
+  }
+  return arguments;
+}
 
 /// One figure a benchmark prints after its table: the time of `numerator` over the time of
 /// `denominator`, as "<label>: <ratio>x (<note>)" (no parentheses without a note).
@@ -58,6 +89,7 @@ inline void printRatio(const std::map<std::string, double>& seconds, const Ratio
 /// The main() of a benchmark whose figures are ratios of its loops: runs the benchmarks, then
 /// prints each ratio. `prepare` runs after the arguments are read and before the first benchmark
 /// (a line describing the input, a set-up the benchmarks share), `finish` after the ratios.
+/// Answers `failureStatus`.
 inline int runRatioBenchmarks(int argc, char** argv, const std::vector<Ratio>& ratios,
                               const std::function<void()>& prepare = {}, const std::function<void()>& finish = {}) {
   benchmark::Initialize(&argc, argv);
@@ -68,7 +100,7 @@ inline int runRatioBenchmarks(int argc, char** argv, const std::vector<Ratio>& r
   for (const auto& ratio : ratios) printRatio(reporter.seconds, ratio);
   if (finish) finish();
   benchmark::Shutdown();
-  return 0;
+  return failureStatus(reporter);
 }
 
 /// The main() of a benchmark that compares a loop over a large input with the same loop over a

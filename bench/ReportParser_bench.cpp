@@ -1,13 +1,15 @@
 // A list-report reply of 1,000 records over 20 columns of mixed types, read into a `ListReport` the
 // way the report service reads it (decode the bytes, then the report parser: metadata, default
 // layout, query state, every record's typed values), against decoding the same bytes as JSON alone,
-// in the same run. The line after the table gives the ratio of the two.
+// in the same run: nine repetitions of each, interleaved, so that a burst of load on a shared
+// machine moves neither median alone. The line after the table gives the ratio of the two.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -118,14 +120,15 @@ void BM_ParseListReport(benchmark::State& state) {
                           static_cast<std::int64_t>(reportBenchReply().size()));
 }
 
-BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ParseListReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ParseListReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<char*> arguments = omcore::bench::interleavedByDefault(argc, argv);
   return omcore::bench::runRatioBenchmarks(
-      argc, argv,
+      static_cast<int>(arguments.size()), arguments.data(),
       {omcore::bench::Ratio{"BM_ParseListReport", "BM_DecodeOnly", "list report decode + parse / JSON decode alone",
                             "target < 2.00x"}},
       [] {

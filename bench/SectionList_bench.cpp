@@ -139,13 +139,15 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("section-list reply: %d sections of %d components, %zu bytes\n", sectionCount, componentsPerSection,
               reply().size());
-  auto runAndPrint = [](const char* setting) {
+  int status = 0;
+  auto runAndPrint = [&status](const char* setting) {
     omcore::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     omcore::bench::printRatio(reporter.seconds,
                               {"BM_ParseSectionList", "BM_DecodeOnly",
                                std::string("section list decode + parse / JSON decode alone, ") + setting,
                                "target < 2.00x"});
+    status |= omcore::bench::failureStatus(reporter);
   };
   runAndPrint("default allocator");
   // Keep freed memory in the process: page faults no longer decide the figure.
@@ -154,5 +156,5 @@ int main(int argc, char** argv) {
   runAndPrint("allocator keeping freed memory");
   omcore::FileLocations::resetToDefaults();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

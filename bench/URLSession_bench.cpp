@@ -197,15 +197,7 @@ int main(int argc, char** argv) {
     each->on("GET", "/ping", pong);
     each->on("GET", "/close", closing);
   }
-  // The machine may be shared: repetitions of the loops compared are interleaved (unless the
-  // caller says otherwise), so a change of load during the run falls on both sides of a ratio.
-  std::vector<char*> arguments(argv, argv + argc);
-  static char interleaved[] = "--benchmark_enable_random_interleaving=true";
-  const std::string_view interleaving = "--benchmark_enable_random_interleaving";
-  if (std::none_of(arguments.begin(), arguments.end(),
-                   [&](const char* argument) { return std::string_view(argument).starts_with(interleaving); })) {
-    arguments.insert(arguments.begin() + 1, interleaved);
-  }
+  std::vector<char*> arguments = omcore::bench::interleavedByDefault(argc, argv);
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
@@ -237,5 +229,5 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   benchmark::Shutdown();
-  return 0;
+  return omcore::bench::failureStatus(reporter);
 }

@@ -47,6 +47,9 @@ const icu::RegexPattern* recordFileImagePattern() {
 
 /// Every image element of `text` replaced by its source.
 std::string recordImageSourcesOnly(const std::string& text) {
+  // The pattern starts with "<img" (case counts): most file values are a bare URL, and the
+  // regular expression's UTF-16 round trip would cost more than the rest of the value.
+  if (text.find("<img") == std::string::npos) return text;
   const auto* pattern = recordFileImagePattern();
   if (!pattern) return text;
   UErrorCode status = U_ZERO_ERROR;
@@ -88,6 +91,15 @@ RecordParserValue recordTextValues(const std::vector<std::string>& texts) {
   std::vector<RecordParserValue> values;
   for (const auto& text : texts) values.push_back(RecordParserValue::text(text));
   return RecordParserValue::values(std::move(values));
+}
+
+/// A value given as text (or a number), or as a list of texts; empty text for anything else.
+/// The text is looked for first: it is the common form, and a list is never text, so a text value
+/// costs one look-up of its key.
+RecordParserValue textOrTexts(const JSONDictionary& object, std::string_view key) {
+  if (auto text = object.textAcceptingNumber(key)) return RecordParserValue::text(std::move(*text));
+  if (auto texts = object.array<std::string>(key)) return recordTextValues(*texts);
+  return RecordParserValue::text("");
 }
 
 RecordParserValue recordChoicesValue(const std::vector<std::string>& texts, const Column& column) {
@@ -144,6 +156,21 @@ std::optional<RecordParserValue> recordPhoneNumber(const JSONDictionary& object)
 
 bool recordIsObjectNotEmpty(const std::optional<JSONDictionary>& object) {
   return object && !object->jsonDict().empty();
+}
+
+/// `text` read as a URL when it makes one (`detail::makesURL`), so a reader that goes on to look
+/// at its parts reads it once.
+std::optional<URLComponents> recordURLComponents(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return URLComponents::fromString(text);
+}
+
+/// Whether "[" + `text` + "]" can read as a list of objects only: its first character past JSON's
+/// white space opens an object, or there is none (an empty list). Any other text fails that
+/// reading, so it need not be tried.
+bool recordMayListObjects(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\n\r");
+  return first == std::string_view::npos || text[first] == '{';
 }
 
 }  // namespace
@@ -281,11 +308,9 @@ struct RecordReaders {
 
   /// Only a URL on the platform (no host, the platform's host or an export file host) can be
   /// downloaded through it.
-  std::optional<FileDownloadAPIServiceProperties> fileProperties(const std::string& url, const Column& column,
+  std::optional<FileDownloadAPIServiceProperties> fileProperties(const URLComponents& url, const Column& column,
                                                                  const std::string& recordID) const {
-    auto components = URLComponents::fromString(url);
-    if (!components) return std::nullopt;
-    auto host = components->host();
+    auto host = url.host();
     if (host && !host->empty() && !detail::isPlatformHost(*host, true)) return std::nullopt;
     return properties(column, recordID,
                       column.type == ColumnType::image
@@ -299,25 +324,31 @@ struct RecordReaders {
     auto url = object.textAcceptingNumber("value");
     if (!sizeText || !url) return std::nullopt;
     auto size = RecordParser::size(*sizeText);
-    if (!size || !detail::makesURL(*url)) return std::nullopt;
-    auto props = fileProperties(*url, column, recordID);
+    if (!size) return std::nullopt;
+    // Read once: whether it is a URL at all, then where it points.
+    const auto components = recordURLComponents(*url);
+    if (!components) return std::nullopt;
+    auto props = fileProperties(*components, column, recordID);
     return RecordParserValue::file({std::move(size), std::move(*url), std::move(props)});
   }
 
   std::optional<RecordParserValue> fileFromText(const std::string& text, const Column& column, const std::string& recordID) const {
     std::string url = recordImageSourcesOnly(text);
-    if (!detail::makesURL(url)) {
+    auto components = recordURLComponents(url);
+    if (!components) {
       auto encoded = addingPercentEncoding(url, CharacterSet::urlQueryAllowed());
-      if (!encoded || !detail::makesURL(*encoded)) return std::nullopt;
+      if (!encoded || !(components = recordURLComponents(*encoded))) return std::nullopt;
       url = std::move(*encoded);
     }
-    auto props = fileProperties(url, column, recordID);
+    auto props = fileProperties(*components, column, recordID);
     return RecordParserValue::file({std::nullopt, std::move(url), std::move(props)});
   }
 
   RecordParserValue file(const JSONDictionary& from, const Column& column, const std::optional<std::string>& recordID) const {
     const auto& key = column.linkName;
     if (!recordID) return plainRecordText(from, key);
+    // Text first (the common form); the lists and the object below are never text.
+    if (auto text = from.textAcceptingNumber(key)) return fileFromValueText(*text, column, *recordID);
     if (auto objects = from.array<JSONDictionary>(key)) {
       std::vector<RecordParserValue> files;
       for (const auto& object : *objects) {
@@ -335,18 +366,22 @@ struct RecordReaders {
       }
       return RecordParserValue::values(std::move(files));
     }
-    auto text = from.textAcceptingNumber(key);
-    if (!text || text->empty()) return RecordParserValue::text("");
-    auto parts = splitAtCommaBlank(*text);
+    return RecordParserValue::text("");
+  }
+
+  /// A file value given as text: one URL, or several joined with ", ".
+  RecordParserValue fileFromValueText(const std::string& text, const Column& column, const std::string& recordID) const {
+    if (text.empty()) return RecordParserValue::text("");
+    auto parts = splitAtCommaBlank(text);
     if (parts.size() >= 2) {
       std::vector<RecordParserValue> files;
       for (const auto& part : parts) {
-        if (auto file = fileFromText(part, column, *recordID)) files.push_back(std::move(*file));
+        if (auto file = fileFromText(part, column, recordID)) files.push_back(std::move(*file));
       }
       return RecordParserValue::values(std::move(files));
     }
-    if (auto file = fileFromText(*text, column, *recordID)) return std::move(*file);
-    return RecordParserValue::text(*text);
+    if (auto file = fileFromText(text, column, recordID)) return std::move(*file);
+    return RecordParserValue::text(text);
   }
 
   RecordParserValue subform(const JSONDictionary& from, const Column& column, const std::optional<std::string>& recordID) const {
@@ -370,10 +405,11 @@ struct RecordReaders {
 
   RecordParserValue currency(const JSONDictionary& from, const Column& column) const {
     const bool formatted = ReportVersionManager::supportNumberFormatting();
+    if (formatted) return textOrTexts(from, column.linkName);
     const auto rawKey = column.linkName + "-rawdata";
-    if (auto raw = from.array<std::string>(rawKey); raw && !formatted) return recordTextValues(*raw);
+    if (auto raw = from.array<std::string>(rawKey)) return recordTextValues(*raw);
     if (auto texts = from.array<std::string>(column.linkName)) return recordTextValues(*texts);
-    if (auto raw = from.textAcceptingNumber(rawKey); raw && !formatted) return RecordParserValue::text(*raw);
+    if (auto raw = from.textAcceptingNumber(rawKey)) return RecordParserValue::text(*raw);
     return plainRecordText(from, column.linkName);
   }
 
@@ -386,12 +422,16 @@ struct RecordReaders {
       }
       return RecordParserValue::values(std::move(links));
     };
-    if (auto objects = from.array<JSONDictionary>(key)) return linksOf(*objects);
-    if (auto object = from.object(key); recordIsObjectNotEmpty(object)) {
-      if (auto link = recordLink(*object)) return std::move(*link);
-    }
+    // Text first (the common form); the list and the object below are never text.
     auto text = from.textAcceptingNumber(key);
-    if (!text) return RecordParserValue::text("");
+    if (!text) {
+      if (auto objects = from.array<JSONDictionary>(key)) return linksOf(*objects);
+      if (auto object = from.object(key); recordIsObjectNotEmpty(object)) {
+        if (auto link = recordLink(*object)) return std::move(*link);
+      }
+      return RecordParserValue::text("");
+    }
+    if (!recordMayListObjects(*text)) return RecordParserValue::text(*text);
     const JSON parsed = JSON::parse("[" + *text + "]", nullptr, false);
     if (parsed.is_array()) {
       std::vector<JSONDictionary> objects;
@@ -411,17 +451,18 @@ struct RecordReaders {
 
   RecordParserValue externalField(const JSONDictionary& from, const Column& column) const {
     const auto& key = column.linkName;
-    if (auto texts = from.array<std::string>(key)) {
+    auto text = from.textAcceptingNumber(key);
+    if (!text) {
+      auto texts = from.array<std::string>(key);
+      if (!texts) return RecordParserValue::text("");
       std::vector<RecordParserValue> links;
-      for (const auto& text : *texts) {
-        auto anchor = HTMLUtil::getDictionary(text);
+      for (const auto& item : *texts) {
+        auto anchor = HTMLUtil::getDictionary(item);
         if (!anchor || anchor->empty()) continue;
         if (auto link = recordExternalFieldValue(*anchor)) links.push_back(std::move(*link));
       }
       return RecordParserValue::values(std::move(links));
     }
-    auto text = from.textAcceptingNumber(key);
-    if (!text) return RecordParserValue::text("");
     if (auto anchor = HTMLUtil::getDictionary(*text); anchor && !anchor->empty()) {
       if (auto link = recordExternalFieldValue(*anchor)) return std::move(*link);
     }
@@ -566,6 +607,8 @@ RecordValue RecordParser::recordValue(const JSONDictionary& from, std::shared_pt
       case ColumnType::externalfield:
         return read.externalField(from, column);
       case ColumnType::phoneNumber:
+        // Text first (the common form); the list and the object below are never text.
+        if (auto text = from.textAcceptingNumber(key)) return RecordParserValue::text(std::move(*text));
         if (auto objects = from.array<JSONDictionary>(key)) {
           std::vector<RecordParserValue> numbers;
           for (const auto& object : *objects) {
@@ -576,7 +619,7 @@ RecordValue RecordParser::recordValue(const JSONDictionary& from, std::shared_pt
         if (auto object = from.object(key)) {
           if (auto number = recordPhoneNumber(*object)) return std::move(*number);
         }
-        return plainRecordText(from, key);
+        return RecordParserValue::text("");
       case ColumnType::name: {
         const auto subKey = key + "_OMSUBFIELDS";
         if (auto name = read.listOrObject(from, subKey, [&](const JSONDictionary& o) { return read.name(o, column); })) {
@@ -585,11 +628,12 @@ RecordValue RecordParser::recordValue(const JSONDictionary& from, std::shared_pt
         return plainRecordText(from, key);
       }
       case ColumnType::address:
+        if (auto text = from.textAcceptingNumber(key)) return RecordParserValue::text(std::move(*text));
         if (auto address =
                 read.listOrObject(from, key, [&](const JSONDictionary& o) { return read.address(o, column); })) {
           return std::move(*address);
         }
-        return plainRecordText(from, key);
+        return RecordParserValue::text("");
       case ColumnType::ar:
         if (recordID) {
           if (auto data = read.listOrObject(
@@ -599,8 +643,7 @@ RecordValue RecordParser::recordValue(const JSONDictionary& from, std::shared_pt
         }
         return plainRecordText(from, key);
       default:
-        if (auto texts = from.array<std::string>(key)) return recordTextValues(*texts);
-        return plainRecordText(from, key);
+        return textOrTexts(from, key);
     }
   }();
   return RecordValue(std::move(sharedColumn), std::move(value));
