@@ -1,7 +1,6 @@
 #include "omcore/facade/OfflineReportDownloader.h"
 #include "omcore/facade/internal/OfflineReportDownloaderSeams.h"
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/internal/DownloadBounds.h"
 #include "omcore/facade/internal/ReportOfflineDownload.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Promise.h"
@@ -42,18 +42,10 @@ void offlineDownloadStepEnded(std::string_view step) {
   if (const auto hook = offlineDownloadStepHook().get()) hook(step);
 }
 
-std::atomic<std::int64_t>& offlineReportRecordLimit() {
-  static std::atomic<std::int64_t> limit{OfflineReportDownloader::defaultRecordLimit};
-  return limit;
-}
-
-std::atomic<std::int64_t>& offlineReportByteLimit() {
-  static std::atomic<std::int64_t> limit{OfflineReportDownloader::defaultByteLimit};
-  return limit;
-}
-
-Error reportDataExceed(std::int64_t bound, const char* unit) {
-  return Error(FormError::offlineError("Report data exceed " + std::to_string(bound) + " " + unit));
+detail::DownloadLimits& offlineReportLimits() {
+  static detail::DownloadLimits limits({.items = OfflineReportDownloader::defaultRecordLimit,
+                                        .bytes = OfflineReportDownloader::defaultByteLimit});
+  return limits;
 }
 
 /// A page whose cursor came before: the server pages in a circle.
@@ -105,17 +97,13 @@ void callLater(Block block, Args... args) {
 
 }  // namespace
 
-void OfflineReportDownloader::setRecordLimit(std::int64_t records) noexcept {
-  offlineReportRecordLimit().store(records < 0 ? 0 : records);
-}
+void OfflineReportDownloader::setRecordLimit(std::int64_t records) noexcept { offlineReportLimits().setItems(records); }
 
-std::int64_t OfflineReportDownloader::recordLimit() noexcept { return offlineReportRecordLimit().load(); }
+std::int64_t OfflineReportDownloader::recordLimit() noexcept { return offlineReportLimits().items(); }
 
-void OfflineReportDownloader::setByteLimit(std::int64_t bytes) noexcept {
-  offlineReportByteLimit().store(bytes < 0 ? 0 : bytes);
-}
+void OfflineReportDownloader::setByteLimit(std::int64_t bytes) noexcept { offlineReportLimits().setBytes(bytes); }
 
-std::int64_t OfflineReportDownloader::byteLimit() noexcept { return offlineReportByteLimit().load(); }
+std::int64_t OfflineReportDownloader::byteLimit() noexcept { return offlineReportLimits().bytes(); }
 
 void detail::setOfflineCursorFetchOverride(std::optional<bool> byCursor) { offlineCursorFetchOverride().set(byCursor); }
 
@@ -330,11 +318,9 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
     const auto records = static_cast<std::int64_t>(page.records.size());
     if (records == 0 && page.shouldLoadMore()) return reportPageEmpty();
     const auto recordsBefore = report ? static_cast<std::int64_t>(report->records.size()) : 0;
-    if (records > recordLimit || recordsBefore > recordLimit - records) {
-      return reportDataExceed(recordLimit, "records");
-    }
-    if (bytes > byteLimit || bytesSoFar > byteLimit - bytes) return reportDataExceed(byteLimit, "bytes");
-    return std::nullopt;
+    return detail::beyondDownloadLimits("Report data", "records", {.items = recordsBefore, .bytes = bytesSoFar},
+                                        {.items = records, .bytes = bytes},
+                                        {.items = recordLimit, .bytes = byteLimit});
   }
 
   /// Ends the running step. Unless the host started over (the step's outcome is dropped and the
