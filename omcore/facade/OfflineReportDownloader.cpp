@@ -1,7 +1,6 @@
 #include "omcore/facade/OfflineReportDownloader.h"
 #include "omcore/facade/internal/OfflineReportDownloaderSeams.h"
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
+#include "omcore/core/internal/DownloadBounds.h"
 #include "omcore/facade/internal/ReportOfflineDownload.h"
 #include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/Promise.h"
@@ -20,6 +20,7 @@
 #include "omcore/report/services/ReportAPIConfiguration.h"
 #include "omcore/report/services/ReportVersionManager.h"
 #include "omcore/storage/DBManager.h"
+#include "omcore/storage/internal/SpaceGivenBack.h"
 
 namespace omcore {
 
@@ -42,18 +43,10 @@ void offlineDownloadStepEnded(std::string_view step) {
   if (const auto hook = offlineDownloadStepHook().get()) hook(step);
 }
 
-std::atomic<std::int64_t>& offlineReportRecordLimit() {
-  static std::atomic<std::int64_t> limit{OfflineReportDownloader::defaultRecordLimit};
-  return limit;
-}
-
-std::atomic<std::int64_t>& offlineReportByteLimit() {
-  static std::atomic<std::int64_t> limit{OfflineReportDownloader::defaultByteLimit};
-  return limit;
-}
-
-Error reportDataExceed(std::int64_t bound, const char* unit) {
-  return Error(FormError::offlineError("Report data exceed " + std::to_string(bound) + " " + unit));
+detail::DownloadLimits& offlineReportLimits() {
+  static detail::DownloadLimits limits({.items = OfflineReportDownloader::defaultRecordLimit,
+                                        .bytes = OfflineReportDownloader::defaultByteLimit});
+  return limits;
 }
 
 /// A page whose cursor came before: the server pages in a circle.
@@ -105,17 +98,13 @@ void callLater(Block block, Args... args) {
 
 }  // namespace
 
-void OfflineReportDownloader::setRecordLimit(std::int64_t records) noexcept {
-  offlineReportRecordLimit().store(records < 0 ? 0 : records);
-}
+void OfflineReportDownloader::setRecordLimit(std::int64_t records) noexcept { offlineReportLimits().setItems(records); }
 
-std::int64_t OfflineReportDownloader::recordLimit() noexcept { return offlineReportRecordLimit().load(); }
+std::int64_t OfflineReportDownloader::recordLimit() noexcept { return offlineReportLimits().items(); }
 
-void OfflineReportDownloader::setByteLimit(std::int64_t bytes) noexcept {
-  offlineReportByteLimit().store(bytes < 0 ? 0 : bytes);
-}
+void OfflineReportDownloader::setByteLimit(std::int64_t bytes) noexcept { offlineReportLimits().setBytes(bytes); }
 
-std::int64_t OfflineReportDownloader::byteLimit() noexcept { return offlineReportByteLimit().load(); }
+std::int64_t OfflineReportDownloader::byteLimit() noexcept { return offlineReportLimits().bytes(); }
 
 void detail::setOfflineCursorFetchOverride(std::optional<bool> byCursor) { offlineCursorFetchOverride().set(byCursor); }
 
@@ -165,14 +154,54 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
     cursorsSoFar.clear();
   }
 
-  /// Ends the download as failed: what it stored goes with its registration, the merged pages are
-  /// forgotten (a later `resume()` begins at the first page), then the error block.
+  // ---- The ends of a download. Each gives the database's space back and empties its log before
+  // the host is told, so a host that looks at the files on the block finds them no larger than
+  // what they hold.
+
+  /// Ends the download as failed: what it stored goes with its registration (which gives its space
+  /// back), the merged pages are forgotten (a later `resume()` begins at the first page), then the
+  /// error block.
   Action failLocked(Error error) {
     forgetPagesLocked();
     return [self = shared_from_this(), block = errorBlock, error = std::move(error)] {
-      self->removeOfflineCopies();
-      callLater(block, error);
+      self->tellOnceSettled(self->removeOfflineCopies(), [block, error] { callLater(block, error); });
     };
+  }
+
+  /// Ends the download with `error` and keeps what it stored (`resume()` asks for the same page
+  /// again): the space given back, then the error block.
+  Action stopLocked(Error error) {
+    return [self = shared_from_this(), block = errorBlock, error = std::move(error)] {
+      self->tellOnceSettled(spaceGivenBack(), [block, error] { callLater(block, error); });
+    };
+  }
+
+  /// Ends the download whole: the space given back, then the completion block with the report.
+  Action completeLocked() {
+    return [self = shared_from_this(), block = completionBlock, whole = *report] {
+      self->tellOnceSettled(spaceGivenBack(), [block, whole] { callLater(block, whole); });
+    };
+  }
+
+  /// Runs `tell` once `settled` has, unless the host cancelled meanwhile (a cancelled download
+  /// calls no block).
+  void tellOnceSettled(Promise<void> settled, Action tell) {
+    settled
+        .always([self = shared_from_this(), tell = std::move(tell)] {
+          bool cancelled = false;
+          {
+            std::lock_guard guard(self->lock);
+            cancelled = self->isCancelled;
+          }
+          if (!cancelled) tell();
+        })
+        .discardResult();
+  }
+
+  /// The database's space given back and its log emptied (`DBManager::reclaimSpace`); a failure to
+  /// is a warning.
+  static Promise<void> spaceGivenBack() {
+    return detail::spaceGivenBack(DBManager::shared(), "offline report download", "a report download");
   }
 
   void start() {
@@ -203,7 +232,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
       std::lock_guard guard(lock);
       isCancelled = true;
     }
-    removeOfflineCopies();
+    removeOfflineCopies().discardResult();
   }
 
   /// The next step after one ended or the host asked to go on; sets `step`, and answers what to
@@ -217,7 +246,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
     }
     if (report && !report->shouldLoadMore()) {
       step = Step::idle;
-      return [block = completionBlock, whole = *report] { callLater(block, whole); };
+      return completeLocked();
     }
     step = Step::requesting;
     return [self, configuration = nextPageConfigurationLocked()] { self->requestPage(configuration); };
@@ -269,7 +298,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
       } else {
         step = Step::idle;
         // A cancel meanwhile has removed what there was to remove, and asks for no block.
-        if (!isCancelled) next = [block = errorBlock, error = *refused] { callLater(block, error); };
+        if (!isCancelled) next = stopLocked(*refused);
       }
     }
     next();
@@ -302,7 +331,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
     endStep("page", [&]() -> Action {
       if (page.isSuccess()) {
         if (isPaused) return [] {};
-        if (unmeasured) return [block = errorBlock, error = *unmeasured] { callLater(block, error); };
+        if (unmeasured) return stopLocked(*unmeasured);
         if (auto refused = beyondBoundsLocked(page.value(), *bytes)) return failLocked(std::move(*refused));
         step = Step::storing;
         return [self = shared_from_this(), stored = page.value(), bytes = *bytes] { self->storePage(stored, bytes); };
@@ -310,7 +339,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
       const auto code = reportServerErrorCode(*page.error());
       // A transport or reading failure ends the download as it is: `resume()` asks for the same
       // page again.
-      if (!code) return [block = errorBlock, error = *page.error()] { callLater(block, error); };
+      if (!code) return stopLocked(*page.error());
       if (asksToStartOver(*code)) {
         step = Step::dropping;
         return [self = shared_from_this()] { self->dropRecordsTable(); };
@@ -330,11 +359,9 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
     const auto records = static_cast<std::int64_t>(page.records.size());
     if (records == 0 && page.shouldLoadMore()) return reportPageEmpty();
     const auto recordsBefore = report ? static_cast<std::int64_t>(report->records.size()) : 0;
-    if (records > recordLimit || recordsBefore > recordLimit - records) {
-      return reportDataExceed(recordLimit, "records");
-    }
-    if (bytes > byteLimit || bytesSoFar > byteLimit - bytes) return reportDataExceed(byteLimit, "bytes");
-    return std::nullopt;
+    return detail::beyondDownloadLimits("Report data", "records", {.items = recordsBefore, .bytes = bytesSoFar},
+                                        {.items = records, .bytes = bytes},
+                                        {.items = recordLimit, .bytes = byteLimit});
   }
 
   /// Ends the running step. Unless the host started over (the step's outcome is dropped and the
@@ -354,7 +381,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
         next = decide();
       }
     }
-    if (cancelled) removeOfflineCopies();
+    if (cancelled) removeOfflineCopies().discardResult();
     next();
     offlineDownloadStepEnded(name);
   }
@@ -383,7 +410,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
     endStep("store", [&]() -> Action {
       // A page that cannot be stored ends the download as it is: what was stored stays, and
       // `resume()` asks for the same page again.
-      if (failure) return [block = errorBlock, error = *failure] { callLater(block, error); };
+      if (failure) return stopLocked(*failure);
       // Merged only once stored, so a page that failed to store is asked for again.
       if (report) {
         report->merge(page);
@@ -405,16 +432,27 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
 
   // ---- Forgetting the report offline.
 
-  /// Removes the report's offline registration and its saved report; neither outcome is awaited
-  /// (a report never registered is no failure worth telling).
-  void removeOfflineCopies() {
+  /// Removes the report's offline registration, then its saved report, which gives the space of
+  /// its records back and empties the database's log (`removeSavedReport`); fulfils when both have
+  /// ended, and tells the step hook "remove". A report never registered is no failure worth
+  /// telling; a saved report that cannot be removed is a warning.
+  Promise<void> removeOfflineCopies() {
+    const auto warnNotRemoved = [](const Error& error) {
+      detail::warn("offline report download", "the report could not be removed from offline use: " + error.description());
+    };
+    Promise<void> removed = Promise<void>::fulfilled();
     try {
       const auto manager = DBManager::shared();
-      deleteComponent(manager, *component).discardResult();
-      removeSavedReport(manager, component).discardResult();
+      removed = deleteComponent(manager, *component)
+                    .recover(Promises::defaultQueue(), [](const Error&) {})
+                    .then(Promises::defaultQueue(),
+                          [manager, component = component] { return removeSavedReport(manager, component); })
+                    .map(Promises::defaultQueue(), [](bool) {})
+                    .recover(Promises::defaultQueue(), warnNotRemoved);
     } catch (const Error& error) {
-      detail::warn("offline report download", "the report could not be removed from offline use: " + error.description());
+      warnNotRemoved(error);
     }
+    return removed.map(Promises::defaultQueue(), [] { offlineDownloadStepEnded("remove"); });
   }
 };
 

@@ -44,8 +44,10 @@ class OMCORE_API Downloader {
 /// - `resume()` goes on from the last stored page; on a finished download it calls the completion
 ///   block again and sends nothing.
 /// - `cancel()` removes the report's offline registration and its saved report (meta and records
-///   table) at once, and again when a page or a store still in progress ends; nothing that arrives
-///   later is stored and no block is called. A cancelled downloader stays cancelled.
+///   table, whose space goes back to the file system: `removeSavedReport`) at once, and again when
+///   a page or a store still in progress ends; nothing that arrives later is stored and no block is
+///   called, not even one of an end that was still giving space back. A cancelled downloader stays
+///   cancelled.
 ///
 /// Bounds: a download holds at most `recordLimit()` records and `byteLimit()` bytes in all (the
 /// records' text as stored, and the record cursors it was given), as they are when the downloader
@@ -55,14 +57,16 @@ class OMCORE_API Downloader {
 ///
 /// Every way a download ends calls exactly one block: the completion block when the report has
 /// nothing more to load, otherwise the error block with what ended it; `pause()` and `cancel()`
-/// call none.
+/// call none. Before the block, the database gives the space of what the download dropped back to
+/// the file system and empties its write-ahead log (`DBManager::reclaimSpace`, a failure to only a
+/// warning), so a download that failed or was cancelled leaves the files no larger than before it.
 /// - A server error 7110 or 7170 (the report changed on the server) starts the download over as
 ///   `start()` does, without a block.
 /// - A page beyond the bounds (`FormError::offlineError`: "Report data exceed <n> records",
 ///   "Report data exceed <n> bytes", "Report record cursor repeated", "Report page without records
 ///   asks for more") and any other report server error remove the registration and the saved
 ///   report (its records table with what was stored), forget the merged pages (a later `resume()`
-///   begins at the first page), then call the error block.
+///   begins at the first page), then call the error block once that removal has ended.
 /// - A records table that cannot be dropped (a name that is the library's, another component's or
 ///   not made for this report: `OfflineError::createTableErrorForReport`) calls the error block
 ///   before anything is requested; nothing is dropped.

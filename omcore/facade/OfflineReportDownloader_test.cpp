@@ -1,6 +1,7 @@
 // The offline report downloader on the canned session: pages by index and by cursor, pause,
 // cancel, the answers that start over or fail, one step at a time, the bounds of a download that
-// pages without end, the one block every end calls, and what ends up stored.
+// pages without end, the one block every end calls, the space every end and every removal gives
+// back, and what ends up stored.
 
 #include "omcore/facade/OfflineReportDownloader.h"
 #include "omcore/facade/internal/OfflineReportDownloaderSeams.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/OfflineError.h"
+#include "omcore/facade/OfflineServices.h"
 #include "omcore/report/model/ReportParser.h"
 #include "omcore/report/offline/OfflineReportHandler.h"
 #include "omcore/report/offline/SavedListReports.h"
@@ -47,8 +51,10 @@ using namespace std::chrono_literals;
 const std::string kRecordsTable = "acme_sales_orders";
 
 /// A page of the orders report holding the records `first` ... `first + count - 1` of `total`
-/// (ids are their positions), with a cursor to the next page when given.
-std::string ordersPage(int first, int count, int total, std::optional<std::string> cursor) {
+/// (ids are their positions), with a cursor to the next page when given; `widening` is added to
+/// each customer's name.
+std::string ordersPage(int first, int count, int total, std::optional<std::string> cursor,
+                       const std::string& widening = "") {
   JSON reply = JSON::parse(testing::kListReportReply);
   reply["meta"]["totalrecords"] = total;
   reply["submeta"]["recordcount"] = total;
@@ -58,7 +64,7 @@ std::string ordersPage(int first, int count, int total, std::optional<std::strin
   for (int id = first; id < first + count && id <= total; ++id) {
     data.push_back({{"ID", std::to_string(id)},
                     {"Order_No", "SO-" + std::to_string(id)},
-                    {"Customer", "Customer " + std::to_string(id)},
+                    {"Customer", "Customer " + std::to_string(id) + widening},
                     {"Amount", std::to_string(id * 10)},
                     {"Status", "Open"}});
   }
@@ -74,10 +80,10 @@ std::optional<std::string> queryValue(const testing::CannedRequest& request, con
 }
 
 /// The platform paging `total` orders by index: "fromIDX" the first, "toIDX" the page size.
-testing::CannedReply indexedOrders(const testing::CannedRequest& request, int total) {
+testing::CannedReply indexedOrders(const testing::CannedRequest& request, int total, const std::string& widening = "") {
   const int from = std::stoi(queryValue(request, "fromIDX").value_or("1"));
   const int limit = std::stoi(queryValue(request, "toIDX").value_or("50"));
-  return testing::Reply::json(200, ordersPage(from, limit, total, std::nullopt));
+  return testing::Reply::json(200, ordersPage(from, limit, total, std::nullopt, widening));
 }
 
 /// What the blocks of a downloader received, and a wait for its end (completion or error).
@@ -87,14 +93,22 @@ struct HostBlocks : std::enable_shared_from_this<HostBlocks> {
   std::vector<std::pair<int, int>> progress;
   std::vector<ListReport> completions;
   std::vector<Error> errors;
+  /// Called in the completion and error blocks before they record: what the host can look at when
+  /// it is told of an end.
+  std::function<void()> atEnd;
 
   /// The blocks stay alive as long as the downloader's work needs them.
   void attach(OfflineReportDownloader& downloader) {
     auto self = shared_from_this();
     downloader.onProgress([self](int done, int total) { self->record([&] { self->progress.emplace_back(done, total); }); });
-    downloader.onCompleted(
-        [self](const ListReport& report) { self->record([&] { self->completions.push_back(report); }); });
-    downloader.onError([self](const Error& error) { self->record([&] { self->errors.push_back(error); }); });
+    downloader.onCompleted([self](const ListReport& report) {
+      if (self->atEnd) self->atEnd();
+      self->record([&] { self->completions.push_back(report); });
+    });
+    downloader.onError([self](const Error& error) {
+      if (self->atEnd) self->atEnd();
+      self->record([&] { self->errors.push_back(error); });
+    });
   }
 
   template <class F>
@@ -175,14 +189,16 @@ class OfflineReportDownloaderTest : public testing::ReportServiceTest {
     for (auto& open : gates) open->countDown();
   }
 
-  /// Answers the orders by index; the first request for `heldFrom` waits at `held` first.
-  void serveIndexedOrders(int total, int heldFrom = 0, std::shared_ptr<testing::Latch> held = nullptr) {
+  /// Answers the orders by index (`widening` added to each customer's name); the first request for
+  /// `heldFrom` waits at `held` first.
+  void serveIndexedOrders(int total, int heldFrom = 0, std::shared_ptr<testing::Latch> held = nullptr,
+                          const std::string& widening = "") {
     auto waited = std::make_shared<std::atomic<bool>>(false);
     server->on("POST", routes::viewRecords, [=](const testing::CannedRequest& request) {
       if (held && queryValue(request, "fromIDX") == std::to_string(heldFrom) && !waited->exchange(true)) {
         held->waitFor(testing::kSettleTimeout);
       }
-      return indexedOrders(request, total);
+      return indexedOrders(request, total, widening);
     });
   }
 
@@ -237,6 +253,41 @@ class OfflineReportDownloaderTest : public testing::ReportServiceTest {
       if (!keptOffline()) return true;
     }
     return false;
+  }
+
+  /// Downloads the 450 orders with fresh blocks attached (`atEnd` called in its end blocks) and
+  /// answers them once the download has ended.
+  std::shared_ptr<HostBlocks> downloadToItsEnd(std::function<void()> atEnd = nullptr) {
+    auto seen = std::make_shared<HostBlocks>();
+    seen->atEnd = std::move(atEnd);
+    OfflineReportDownloader downloader(component, 450);
+    seen->attach(downloader);
+    downloader.start();
+    EXPECT_TRUE(seen->waitForEnds(1));
+    return seen;
+  }
+
+  /// The sizes of the database file and of its write-ahead log (0 when there is none).
+  struct FileSizes {
+    std::uintmax_t database = 0;
+    std::uintmax_t log = 0;
+  };
+  FileSizes fileSizes() const {
+    const auto sizeOf = [](const std::string& file) -> std::uintmax_t {
+      std::error_code none;
+      const auto size = std::filesystem::file_size(file, none);
+      return none ? 0 : size;
+    };
+    return FileSizes{.database = sizeOf(manager->path()), .log = sizeOf(manager->path() + "-wal")};
+  }
+  /// The files with no free page and an empty log: what a test measures from.
+  FileSizes settledFiles() const {
+    const auto reclaimed = testing::await(manager->reclaimSpace());
+    EXPECT_TRUE(reclaimed.logEmptied);
+    return fileSizes();
+  }
+  std::int64_t freePages() const {
+    return manager->db().query("PRAGMA freelist_count").at(0).get<std::int64_t>("freelist_count");
   }
 
   static std::vector<std::string> positions(int first, int last) {
@@ -405,6 +456,188 @@ TEST_F(OfflineReportDownloaderTest, CancelRemovesTheRegistrationAndTheSavedRepor
   EXPECT_EQ(server->requestCount(), 2u);
   EXPECT_EQ(blocks->progressSoFar(), (std::vector<std::pair<int, int>>{{200, 450}}));
   EXPECT_EQ(blocks->ends(), 0u);
+}
+
+/// Added to each customer's name: a page of 200 records then holds some 400 KB.
+const std::string kWideCustomer(2000, 'w');
+
+// The host that looks at the files when it is told of an end finds the space of what the download
+// dropped given back and the log emptied; a download that keeps what it stored empties the log too.
+TEST_F(OfflineReportDownloaderTest, EveryEndGivesTheSpaceBackAndEmptiesTheLogBeforeTheHostIsTold) {
+  struct Case {
+    const char* name;
+    std::int64_t recordLimit;
+    std::int64_t byteLimit;
+    /// The answer to a request for the second page.
+    std::function<testing::CannedReply(const testing::CannedRequest&)> second;
+    /// What ended the download; nothing when it completed.
+    std::optional<Error> expected;
+    /// Whether what was stored stays (completed, or stopped by a failure `resume()` goes on from).
+    bool keeps;
+  };
+  const auto wideOrders = [](const testing::CannedRequest& request) {
+    return indexedOrders(request, 450, kWideCustomer);
+  };
+  const auto records = OfflineReportDownloader::defaultRecordLimit;
+  const auto bytes = OfflineReportDownloader::defaultByteLimit;
+  const Case cases[] = {
+      {"past the record bound", 300, bytes, wideOrders,
+       Error(FormError::offlineError("Report data exceed 300 records")), false},
+      {"past the byte bound", records, 600'000, wideOrders,
+       Error(FormError::offlineError("Report data exceed 600000 bytes")), false},
+      {"a server error", records, bytes,
+       [](const testing::CannedRequest&) {
+         return testing::CannedReply(testing::Reply::json(200, R"({"code": 2945, "description": "No access"})"));
+       },
+       Error(ReportError::serverError(2945, "No access")), false},
+      {"the connection is lost", records, bytes,
+       [](const testing::CannedRequest&) { return testing::CannedReply::failure(-1009); },
+       Error(CommonError::networkError(NetworkError::noNetwork)), true},
+      {"completed", records, bytes, wideOrders, std::nullopt, true},
+  };
+  detail::setOfflineCursorFetchOverride(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OfflineReportDownloader::setRecordLimit(c.recordLimit);
+    OfflineReportDownloader::setByteLimit(c.byteLimit);
+    server->on("POST", routes::viewRecords, [second = c.second](const testing::CannedRequest& request) {
+      if (queryValue(request, "fromIDX") == "201") return second(request);
+      return indexedOrders(request, 450, kWideCustomer);
+    });
+    const FileSizes before = settledFiles();
+    std::optional<FileSizes> told;
+    std::optional<std::int64_t> freeWhenTold;
+    const auto seen = downloadToItsEnd([&] {
+      told = fileSizes();
+      freeWhenTold = freePages();
+    });
+    ASSERT_EQ(seen->ends(), 1u);
+    ASSERT_EQ(seen->progressSoFar().size(), c.keeps && !c.expected ? 3u : 1u) << "the first page was stored";
+    if (c.expected) {
+      ASSERT_EQ(seen->errors.size(), 1u);
+      EXPECT_EQ(seen->errors[0], *c.expected) << seen->errors[0].description();
+    } else {
+      ASSERT_EQ(seen->completions.size(), 1u);
+    }
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->log, 0u);
+    EXPECT_EQ(freeWhenTold, 0);
+    if (c.keeps) {
+      EXPECT_GT(told->database, before.database + 300'000) << "what was stored stays";
+      EXPECT_FALSE(storedIDs().empty());
+    } else {
+      EXPECT_LE(told->database, before.database);
+      EXPECT_FALSE(keptOffline());
+    }
+    testing::await(deleteComponent(manager, *component).recover([](const Error&) {}));
+    testing::await(removeSavedReport(manager, component));
+  }
+}
+
+TEST_F(OfflineReportDownloaderTest, ACancelledDownloadGivesTheSpaceOfWhatItStoredBack) {
+  auto held = gate();
+  serveIndexedOrders(450, 201, held, kWideCustomer);
+  const FileSizes before = settledFiles();
+  auto& downloader = startIndexed();
+  ASSERT_TRUE(server->waitForRequests(2));  // the first page is stored by then
+  const FileSizes stored = fileSizes();
+  ASSERT_GT(stored.database + stored.log, before.database + 300'000);
+
+  // At once, and again when the page on its way has arrived (it is not stored).
+  downloader.cancel();
+  for (std::size_t removals : {1u, 2u}) {
+    SCOPED_TRACE("removal " + std::to_string(removals));
+    if (removals == 2) held->countDown();
+    ASSERT_TRUE(stepLog->waitFor("remove", removals));
+    const FileSizes after = fileSizes();
+    EXPECT_LE(after.database, before.database);
+    EXPECT_EQ(after.log, 0u);
+    EXPECT_EQ(freePages(), 0);
+    EXPECT_FALSE(keptOffline());
+  }
+  ASSERT_TRUE(stepLog->waitFor("page", 2));
+  EXPECT_EQ(blocks->ends(), 0u);
+  EXPECT_EQ(server->requestCount(), 2u);
+}
+
+// An end is told only once its space is given back; a cancel that comes meanwhile calls no block.
+TEST_F(OfflineReportDownloaderTest, ACancelWhileAFailedDownloadGivesItsSpaceBackCallsNoBlock) {
+  // The database's queue is held from the second request on, so the failure's removal waits.
+  auto databaseHeld = gate();
+  auto holding = std::make_shared<std::optional<Promise<bool>>>();
+  server->on("POST", routes::viewRecords, [this, databaseHeld, holding](const testing::CannedRequest& request) {
+    if (queryValue(request, "fromIDX") == "201") {
+      *holding = manager->database().perform([databaseHeld](SQLiteConnection&) {
+        databaseHeld->waitFor(testing::kSettleTimeout);
+        return true;
+      });
+      return testing::CannedReply(testing::Reply::json(200, R"({"code": 2945, "description": "No access"})"));
+    }
+    return indexedOrders(request, 450, kWideCustomer);
+  });
+  const FileSizes before = settledFiles();
+  auto& downloader = startIndexed();
+  ASSERT_TRUE(stepLog->waitFor("page", 2));  // the failure's removal is queued behind the hold
+  EXPECT_EQ(stepLog->count("remove"), 0u);
+  downloader.cancel();
+  databaseHeld->countDown();
+  ASSERT_TRUE(holding->has_value());
+  EXPECT_TRUE(testing::await(**holding));
+  ASSERT_TRUE(stepLog->waitFor("remove", 2));
+  // Whatever a told end would have queued on the default queue has run by then.
+  for (int round = 0; round < 3; ++round) {
+    testing::await(Promise<bool>(Promises::defaultQueue(), [](auto resolve, auto) { resolve(true); }));
+  }
+  EXPECT_EQ(blocks->ends(), 0u);
+  EXPECT_FALSE(keptOffline());
+  const FileSizes after = fileSizes();
+  EXPECT_LE(after.database, before.database);
+  EXPECT_EQ(after.log, 0u);
+}
+
+// Every remover of a saved report's records table: the files are no larger than before the
+// report was downloaded, and the log is empty, when the removal answers.
+TEST_F(OfflineReportDownloaderTest, RemovingASavedReportGivesTheSpaceOfItsRecordsBack) {
+  struct Case {
+    const char* name;
+    std::function<Promise<void>(OfflineReportDownloaderTest&)> remove;
+  };
+  const Case cases[] = {
+      {"removeSavedReport, after the registration",
+       [](OfflineReportDownloaderTest& test) {
+         return deleteComponent(test.manager, *test.component)
+             .then([&test] { return removeSavedReport(test.manager, test.component); })
+             .map([](bool removed) { EXPECT_TRUE(removed); });
+       }},
+      {"OfflineServices::removeSavedReportFromOffline, after the registration",
+       [](OfflineReportDownloaderTest& test) {
+         return OfflineServices::deleteComponent(*test.component)
+             .then([&test] { return OfflineServices::removeSavedReportFromOffline(test.component); })
+             .map([](bool removed) { EXPECT_TRUE(removed); });
+       }},
+      {"OfflineServices::deleteComponentFromOffline",
+       [](OfflineReportDownloaderTest& test) {
+         const auto registered = testing::await(getAllOfflineComponents(test.manager));
+         EXPECT_EQ(registered.size(), 1u);
+         return OfflineServices::deleteComponentFromOffline(registered.at(0));
+       }},
+  };
+  serveIndexedOrders(450, 0, nullptr, kWideCustomer);
+  detail::setOfflineCursorFetchOverride(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FileSizes before = settledFiles();
+    ASSERT_EQ(downloadToItsEnd()->completions.size(), 1u);
+    const FileSizes saved = fileSizes();
+    ASSERT_GT(saved.database + saved.log, before.database + 800'000);
+
+    testing::await(c.remove(*this));
+    const FileSizes after = fileSizes();
+    EXPECT_FALSE(keptOffline());
+    EXPECT_LE(after.database, before.database);
+    EXPECT_EQ(after.log, 0u);
+    EXPECT_EQ(freePages(), 0);
+  }
 }
 
 class OfflineReportDownloaderStartOverTest : public OfflineReportDownloaderTest,

@@ -429,14 +429,18 @@ Promise<void> OfflineServices::deleteComponentFromOffline(const OfflineComponent
   const auto manager = DBManager::shared();
   const auto report = std::make_shared<const OfflineComponent>(offlineComponent);
   // One after another, so the promise tells of every part of the report: its registration by
-  // names (none left is no failure), its saved data and meta, and the registration of its id.
+  // names (none left is no failure), the registration of its id, then its saved data and meta.
+  // The meta goes last, as a form's does: a failed step can be retried from it (a migration
+  // registers it again). Last, too, the removal gives the records' space back and empties the log
+  // (`removeSavedReport`), so nothing is written after it.
   return omcore::deleteComponent(manager, *report)
       .recover(defaultQueue(),
                [](const Error& error) {
                  if (!isNoRecordFound(error)) throw error;
                })
+      .then(defaultQueue(), [manager, id = report->id()] { return manager->deleteComponentFromOffline(id); })
       .then(defaultQueue(), [manager, report] { return removeSavedReport(manager, report); })
-      .then(defaultQueue(), [manager, id = report->id()](bool) { return manager->deleteComponentFromOffline(id); });
+      .map(defaultQueue(), [](bool) {});
 }
 
 Promise<void> OfflineServices::deleteFormComponentFromOffline(const OfflineComponent& offlineComponent) {

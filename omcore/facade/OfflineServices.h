@@ -140,7 +140,8 @@ struct OMCORE_API OfflineServices {
   /// without a query item the first 50 records.
   static Promise<ListReport> fetchListReportFromOffline(std::shared_ptr<const ComponentProtocol> component,
                                                         std::optional<OfflineReportQueryItem> queryItems);
-  /// Forgets a saved report: its stored meta and its records (`removeSavedReport`).
+  /// Forgets a saved report: its stored meta and its records, whose space goes back to the file
+  /// system (`removeSavedReport`).
   static Promise<bool> removeSavedReportFromOffline(std::shared_ptr<const ComponentProtocol> of);
   /// Whether the component has a stored meta row of its own (a row of its key that another
   /// component wrote is not); false when that cannot be read.
@@ -177,9 +178,10 @@ struct OMCORE_API OfflineServices {
   /// meta texts, offline-capable flag and last sync time. Fulfils at once, writing nothing, when
   /// that table is empty or cannot be read; rejects with the database's error (nothing added).
   static Promise<void> migrateAllOfflineComponents();
-  /// Removes a component kept offline. A report: the registration of its names, its saved data
-  /// and meta, then the registration itself, one after another; the promise settles when all have
-  /// gone, or rejects with the first failure. Any other kind: `deleteFormComponentFromOffline`.
+  /// Removes a component kept offline. A report: the registration of its names, the registration
+  /// itself, then its saved data and meta (`removeSavedReport`, which gives the records' space back
+  /// and empties the database's log), one after another; the promise settles when all have gone,
+  /// or rejects with the first failure. Any other kind: `deleteFormComponentFromOffline`.
   static Promise<void> deleteComponentFromOffline(const OfflineComponent& offlineComponent);
   /// Removes a form kept offline: opens its stored definition (`fetchOfflineForm`), drops its
   /// lookup-data, display-field and entry tables (`OfflineFormService::deleteFormRelatedTables`),

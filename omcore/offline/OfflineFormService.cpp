@@ -19,10 +19,10 @@
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/lookup/LookUpDisplayFieldAPIService.h"
 #include "omcore/offline/FormOfflineTable.h"
-#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/URLError.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/internal/GeneratedTables.h"
+#include "omcore/storage/internal/SpaceGivenBack.h"
 
 namespace omcore {
 namespace {
@@ -33,14 +33,7 @@ Error downloadStoppedError() { return Error(URLError{URLError::cancelled, "The o
 
 // What the download or removal dropped goes back to the file system and the log is emptied
 // (`DBManager::reclaimSpace`), before the end is told; a failure to is only a warning.
-Promise<void> lookupSpaceReclaimed() {
-  return DBManager::shared()
-      ->reclaimSpace()
-      .map([](const SQLiteConnection::ReclaimedSpace&) {})
-      .recover([](const Error& error) {
-        detail::warn("offline", "the space of lookup data could not be given back: " + error.description());
-      });
-}
+Promise<void> lookupSpaceReclaimed() { return detail::spaceGivenBack(DBManager::shared(), "offline", "lookup data"); }
 
 }  // namespace
 

@@ -16,8 +16,9 @@ void setOfflineCursorFetchOverride(std::optional<bool> byCursor);
 
 /// Called by every downloader once it has handled the outcome of one of its steps (and begun the
 /// next, if any): "drop" after the drop of the records table, "page" after a page request's answer,
-/// "store" after a page's store. It runs on the queue the outcome arrived on, outside the
-/// downloader's lock. Null removes it. Thread-safe.
+/// "store" after a page's store, "remove" after a removal of the report from offline use (a
+/// failure's or a cancel's) has ended, its space given back. It runs on the queue the outcome
+/// arrived on, outside the downloader's lock. Null removes it. Thread-safe.
 void setOfflineReportDownloadStepHook(std::function<void(std::string_view step)> hook);
 
 }  // namespace omcore::detail

@@ -1,7 +1,6 @@
 #include "omcore/form/request/OfflineDynamicLookupAPIService.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -10,6 +9,7 @@
 #include "omcore/core/MintaraError.h"
 #include "omcore/core/Parameters.h"
 #include "omcore/core/URLPathConstants.h"
+#include "omcore/core/internal/DownloadBounds.h"
 #include "omcore/core/internal/RequestService.h"
 #include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/Form.h"
@@ -35,38 +35,23 @@ bool offlineLookupIsErrorObject(std::string_view text) {
   return reply.is_object() && reply.contains("code");
 }
 
-std::atomic<std::int64_t>& offlineLookupRowLimit() {
-  static std::atomic<std::int64_t> limit{OfflineDynamicLookupAPIService::defaultRowLimit};
-  return limit;
+detail::DownloadLimits& offlineLookupLimits() {
+  static detail::DownloadLimits limits({.items = OfflineDynamicLookupAPIService::defaultRowLimit,
+                                        .bytes = OfflineDynamicLookupAPIService::defaultByteLimit});
+  return limits;
 }
 
-std::atomic<std::int64_t>& offlineLookupByteLimit() {
-  static std::atomic<std::int64_t> limit{OfflineDynamicLookupAPIService::defaultByteLimit};
-  return limit;
-}
-
-Error lookupDataExceed(std::int64_t amount, const char* unit) {
-  return Error(FormError::offlineError("Lookup data exceed " + std::to_string(amount) + " " + unit));
-}
-
-// Whether `added` after `before` passes `limit` (all three at least 0), without overflow.
-bool offlineLookupBeyond(std::int64_t before, std::int64_t added, std::int64_t limit) {
-  return added > limit || before > limit - added;
-}
+constexpr std::string_view kLookupData = "Lookup data";
 
 }  // namespace
 
-void OfflineDynamicLookupAPIService::setRowLimit(std::int64_t rows) noexcept {
-  offlineLookupRowLimit().store(rows < 0 ? 0 : rows);
-}
+void OfflineDynamicLookupAPIService::setRowLimit(std::int64_t rows) noexcept { offlineLookupLimits().setItems(rows); }
 
-std::int64_t OfflineDynamicLookupAPIService::rowLimit() noexcept { return offlineLookupRowLimit().load(); }
+std::int64_t OfflineDynamicLookupAPIService::rowLimit() noexcept { return offlineLookupLimits().items(); }
 
-void OfflineDynamicLookupAPIService::setByteLimit(std::int64_t bytes) noexcept {
-  offlineLookupByteLimit().store(bytes < 0 ? 0 : bytes);
-}
+void OfflineDynamicLookupAPIService::setByteLimit(std::int64_t bytes) noexcept { offlineLookupLimits().setBytes(bytes); }
 
-std::int64_t OfflineDynamicLookupAPIService::byteLimit() noexcept { return offlineLookupByteLimit().load(); }
+std::int64_t OfflineDynamicLookupAPIService::byteLimit() noexcept { return offlineLookupLimits().bytes(); }
 
 OfflineDynamicLookupAPIService::Amount OfflineDynamicLookupAPIService::limits() noexcept {
   return Amount{.rows = rowLimit(), .bytes = byteLimit()};
@@ -85,12 +70,10 @@ OfflineDynamicLookupAPIService::Amount OfflineDynamicLookupAPIService::amountOf(
 std::optional<Error> OfflineDynamicLookupAPIService::pageBeyondBounds(const CSVModel& page, Amount storedBefore,
                                                                       Amount limits) {
   const Amount added = amountOf(page);
-  if (added.rows > maximumPageRows) return lookupDataExceed(maximumPageRows, "rows");
-  if (offlineLookupBeyond(storedBefore.rows, added.rows, limits.rows)) return lookupDataExceed(limits.rows, "rows");
-  if (offlineLookupBeyond(storedBefore.bytes, added.bytes, limits.bytes)) {
-    return lookupDataExceed(limits.bytes, "bytes");
-  }
-  return std::nullopt;
+  if (added.rows > maximumPageRows) return detail::downloadExceeds(kLookupData, maximumPageRows, "rows");
+  return detail::beyondDownloadLimits(kLookupData, "rows", {.items = storedBefore.rows, .bytes = storedBefore.bytes},
+                                      {.items = added.rows, .bytes = added.bytes},
+                                      {.items = limits.rows, .bytes = limits.bytes});
 }
 
 OfflineDynamicLookupAPIService::OfflineDynamicLookupAPIService(const Form& component, std::int64_t startIndex,

@@ -13,6 +13,7 @@
 #include "omcore/storage/OfflineComponentMetaTable.h"
 #include "omcore/storage/SQLiteConnection.h"
 #include "omcore/storage/internal/GeneratedTables.h"
+#include "omcore/storage/internal/SpaceGivenBack.h"
 
 namespace omcore {
 
@@ -176,6 +177,11 @@ Promise<bool> removeSavedReport(const std::shared_ptr<const DBManager>& manager,
       detail::GeneratedTableOwners::dropOwned(manager->db(), records, savedReportOwner(*component));
     });
     resolve(true);
+  }).then(Promises::defaultQueue(), [manager](bool removed) {
+    // The dropped records' pages go back to the file system and the log is emptied before the
+    // removal is told, as at the end of a download.
+    return detail::spaceGivenBack(manager, "report", "a saved report's records")
+        .map(Promises::defaultQueue(), [removed] { return removed; });
   });
 }
 

@@ -66,8 +66,10 @@ OMCORE_API Promise<std::int64_t> fetchOfflineTotalRecordCount(const std::shared_
 /// Forgets a saved report in one exclusive transaction: its meta row (a row of its key that another
 /// component wrote stays) and its records table (`OfflineReportHandler::tableName` of the
 /// component) when that table was made for this report (a namesake of the library or of another
-/// component stays). A report never saved answers true.
-/// A failure rolls both back and rejects with the storage error.
+/// component stays). A report never saved answers true. Then, before it answers, the database gives
+/// the dropped records' space back and empties its log (`DBManager::reclaimSpace`; a failure to
+/// is a warning from "report"), so a removed report leaves the files no larger than before it was
+/// saved. A failure of the removal rolls both back and rejects with the storage error.
 OMCORE_API Promise<bool> removeSavedReport(const std::shared_ptr<const DBManager>& manager,
                                            std::shared_ptr<const ComponentProtocol> component);
 
