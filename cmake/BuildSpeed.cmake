@@ -67,10 +67,6 @@ if(OMCORE_USE_LLD)
   endif()
 endif()
 
-# A test program lists its cases when ctest starts (and again only after it was rebuilt), not as a
-# step of its build: the build does not wait for some twenty programs to start one after another.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
-
 find_program(CCACHE_PROGRAM ccache)
 if(OMCORE_USE_CCACHE AND CCACHE_PROGRAM)
   # A translation unit that uses a precompiled header is cacheable only with these sloppinesses:
