@@ -46,6 +46,11 @@ if(CMAKE_GENERATOR MATCHES "Ninja")
   set_property(GLOBAL APPEND PROPERTY JOB_POOLS omcore_compile=${omcore_compile_jobs})
   set(CMAKE_JOB_POOL_COMPILE omcore_compile)
 endif()
+# GCC collects its garbage first when its heap reaches 128 MB and again each time it has doubled;
+# a batch of 32 grows to 2-3 GB. Collecting first at 1 GB took 11% less CPU time on the largest
+# test batch (six compiles side by side, three each way) for 12% more memory; the objects are the
+# same.
+add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-heapsize=1048576>)
 # Off: with batches of 32 a clean build took 38.4 CPU-minutes without them and 44.5 with them (the
 # same tree, one after the other on an idle 8-core machine). Each header is parsed once per batch
 # either way, and loading a precompiled header of 110-170 MB costs a batch about as much as parsing

@@ -1,38 +1,30 @@
-# Runs as `cmake -P` (through check_install.sh, which starts the sample platform and runs the steps
-# below, the later ones side by side): installs the library as this build does (LIBRARY_TYPE, shared
-# by default) and as a static build does (the omcore_static_package component), then configures,
-# builds and runs a consumer against each, both through find_package and through pkg-config, with
-# every warning an error, built by each of HOST_COMPILERS. Each consumer makes a real request to the
-# sample platform (SERVER_URL, with the CA in CA_FILE) and prints what it got. Every installed header
-# is compiled, warnings as errors, by each compiler, and the object it makes must define no data of
-# its own (see check_headers_compile).
+# Runs as `cmake -P`, one step per test (tests/CMakeLists.txt): installs the library as this build
+# does (LIBRARY_TYPE, shared by default) and as a static build does (the omcore_static_package
+# component), then configures, builds and runs a consumer against each, both through find_package
+# and through pkg-config, with every warning an error, built by each host compiler. Each consumer
+# makes a real request to the sample platform (SERVER_URL, with the CA in CA_FILE: check_install.sh
+# starts it) and prints what it got. Every installed header is compiled, warnings as errors, by each
+# compiler, and the object it makes must define no data of its own (see check_headers_compile).
 #
 # STEP says what this run does:
-#   install        both prefixes, checked (first, alone; removes an earlier WORK_DIR)
-#   list           prints the remaining steps, one per line, for check_install.sh to start at once
+#   install        both prefixes, checked (first, the other steps' fixture; removes an earlier
+#                  WORK_DIR)
 #   headers        every installed header compiled by COMPILER
-#   consumers      the consumers of the prefix LABEL (shared or static) built by COMPILER
-#   clean          removes WORK_DIR once every step has passed: the two prefixes and the hosts take
-#                  hundreds of megabytes (a sanitizer build's static hosts most); a failed step
-#                  leaves them to look at
+#   cmake-consumer the find_package consumer of the prefix LABEL (this build's type, or static)
+#                  built by COMPILER
+#   pkg-consumer   the same through pkg-config
+#   clean          removes WORK_DIR once every step of InstallCheckSteps.cmake has passed (each
+#                  leaves its mark): the two prefixes and the hosts take hundreds of megabytes (a
+#                  sanitizer build's static hosts most); a failed step leaves them to look at
 
-# The distribution's default compilers (Debian 12: g++ 12 and clang 14), the oldest a host is
-# expected to have. The sanitizers' runtimes of two compilers do not mix in one program, so a
-# sanitizer build builds its hosts with its own compiler only and checks clang's side by the header
-# compile alone.
-set(HEADER_COMPILERS g++ clang++)
-if(SANITIZE)
-  set(HOST_COMPILERS "${CXX}")
-else()
-  set(HOST_COMPILERS "${CXX}")
-  find_program(clang_compiler NAMES clang++ NO_CACHE REQUIRED)
-  list(APPEND HOST_COMPILERS "${clang_compiler}")
+include("${CMAKE_CURRENT_LIST_DIR}/InstallCheckSteps.cmake")
+if(STEP MATCHES "-consumer$")
+  foreach(required SERVER_URL CA_FILE)
+    if(NOT ${required})
+      message(FATAL_ERROR "${required} is not set: run the consumers through check_install.sh")
+    endif()
+  endforeach()
 endif()
-foreach(required SERVER_URL CA_FILE)
-  if(NOT ${required})
-    message(FATAL_ERROR "${required} is not set: run this check through check_install.sh")
-  endif()
-endforeach()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -178,16 +170,24 @@ macro(pkg_config variable option)
   separate_arguments(${variable} UNIX_COMMAND "${${variable}}")
 endmacro()
 
-# Builds and runs the consumer against `prefix` both ways, with `compiler`; `label` names the
-# build folders. For a static library, the pkg-config host is also linked with every
-# object of the archive, as the CMake one is.
-function(check_consumers prefix label compiler)
+# Builds and runs the consumer against `prefix` one way (`way`: cmake, through find_package, or pkg,
+# through pkg-config), with the compiler named `compiler_name`; `label` names the build folders.
+# For a static library, the pkg-config host is also linked with every object of the archive, as
+# the CMake one is.
+function(check_consumer way prefix label compiler_name)
+  find_program(host_compiler NAMES ${compiler_name} NO_CACHE)
+  if(NOT host_compiler)
+    message(FATAL_ERROR "${compiler_name} is missing: scripts/setup installs it")
+  endif()
+  set(compiler "${host_compiler}")
   get_filename_component(name "${compiler}" NAME)
   set(host "${label}-${name}")
-  # 1. find_package
-  check_cmake_consumer("${prefix}" "${host}" "${compiler}" ${sanitize_flags})
+  if(way STREQUAL "cmake")
+    check_cmake_consumer("${prefix}" "${host}" "${compiler}" ${sanitize_flags})
+    return()
+  endif()
 
-  # 2. pkg-config, the line the README shows (a shared library also needs its folder at run time)
+  # The pkg-config line the README shows (a shared library also needs its folder at run time).
   set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
   pkg_config(cflags --cflags)
   pkg_config(libs --libs)
@@ -225,27 +225,33 @@ if(STEP STREQUAL "install")
   if(NOT EXISTS "${static_prefix}/lib/libOMCoreFramework.a")
     message(FATAL_ERROR "the static install has no libOMCoreFramework.a")
   endif()
-elseif(STEP STREQUAL "list")
-  # Each line: the arguments of one step. A host built by clang links the g++-built library: the
-  # headers hold inline code and templates that clang compiles itself.
-  foreach(compiler ${HEADER_COMPILERS})
-    message(NOTICE "headers ${compiler}")
-  endforeach()
-  foreach(label "${LIBRARY_TYPE}" static)
-    foreach(compiler ${HOST_COMPILERS})
-      message(NOTICE "consumers ${compiler} ${label}")
-    endforeach()
-  endforeach()
-elseif(STEP STREQUAL "headers")
-  check_headers_compile("${shared_prefix}" "${COMPILER}")
-elseif(STEP STREQUAL "consumers")
-  if(LABEL STREQUAL "static")
-    check_consumers("${static_prefix}" "static" "${COMPILER}")
+elseif(STEP STREQUAL "headers" OR STEP STREQUAL "cmake-consumer" OR STEP STREQUAL "pkg-consumer")
+  if(STEP STREQUAL "headers")
+    check_headers_compile("${shared_prefix}" "${COMPILER}")
   else()
-    check_consumers("${shared_prefix}" "${LABEL}" "${COMPILER}")
+    string(REGEX REPLACE "-consumer$" "" way "${STEP}")
+    if(LABEL STREQUAL "static")
+      check_consumer("${way}" "${static_prefix}" "static" "${COMPILER}")
+    else()
+      check_consumer("${way}" "${shared_prefix}" "${LABEL}" "${COMPILER}")
+    endif()
   endif()
+  install_check_step_name(mark "${STEP}" "${COMPILER}" "${LABEL}")
+  file(WRITE "${WORK_DIR}/passed/${mark}" "")
 elseif(STEP STREQUAL "clean")
-  file(REMOVE_RECURSE "${WORK_DIR}")
+  set(failed "")
+  foreach(step ${INSTALL_CHECK_STEPS})
+    install_check_step_parts("${step}" kind compiler label)
+    install_check_step_name(mark "${kind}" "${compiler}" "${label}")
+    if(NOT EXISTS "${WORK_DIR}/passed/${mark}")
+      list(APPEND failed "${mark}")
+    endif()
+  endforeach()
+  if(failed)
+    message(STATUS "kept ${WORK_DIR}: these steps did not pass: ${failed}")
+  else()
+    file(REMOVE_RECURSE "${WORK_DIR}")
+  endif()
 else()
-  message(FATAL_ERROR "STEP must be install, list, headers, consumers or clean, not '${STEP}'")
+  message(FATAL_ERROR "STEP must be install, headers, cmake-consumer, pkg-consumer or clean, not '${STEP}'")
 endif()
