@@ -1,10 +1,12 @@
 # What keeps a clean build of everything small (see docs/architecture/build.md, "Build cost"):
-#   - ccache when it is installed, set up so that it also caches translation units that use a
-#     precompiled header;
-#   - precompiled headers: one for the library, one shared by every test target;
+#   - unity builds: each target compiles its .cpp files in large batches, one compiler run per
+#     batch, so the templates every unit uses are instantiated and compiled once per batch, not
+#     once per file;
+#   - lld for the links, when it is installed;
 #   - test code built with cheaper flags than the library (OMCORE_TEST_COMPILE_OPTIONS);
-#   - unity builds: each target compiles its .cpp files in batches, one compiler run per batch, so
-#     the heavy headers are parsed and their templates instantiated once per batch, not per file.
+#   - ccache when it is installed, for the builds after the first;
+#   - precompiled headers, one for the library and one shared by every test target, are an option
+#     that is off: with batches this large they cost more than they save (below).
 
 # The build type the tests run on (scripts/test): lightly optimised, line tables only. It costs about
 # half the CPU time of RelWithDebInfo and keeps backtraces and the debugger's line numbers.
@@ -17,16 +19,58 @@ mark_as_advanced(CMAKE_CXX_FLAGS_CHECK CMAKE_C_FLAGS_CHECK CMAKE_EXE_LINKER_FLAG
 
 option(OMCORE_USE_CCACHE "Compile through ccache when it is installed" ON)
 option(OMCORE_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
-set(OMCORE_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+# Most of a unit's time goes to instantiating the templates every unit uses (the JSON library,
+# promises, variants, the request services), once per compiler run: four batches of 8 compiled as
+# one batch of 32 took 55% of their CPU time (library and tests alike), so batches are large.
+set(OMCORE_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity batch")
 if(OMCORE_UNITY_BUILD)
   # Files of one target share a compiler run, so names at file scope in an anonymous namespace
   # must differ between the files of a target: shared test helpers live in testing/.
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${OMCORE_UNITY_BATCH_SIZE})
 endif()
-option(OMCORE_PRECOMPILED_HEADERS "Use precompiled headers for the library and the tests" ON)
+
+# A batch of 32 takes up to about 2 GB of memory to compile, 3 GB under a sanitizer: on a machine
+# with less memory than that for each compiler ninja would start, fewer run at once.
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  cmake_host_system_information(RESULT omcore_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
+  if(OMCORE_SANITIZE)
+    set(omcore_mib_per_compile 3072)
+  else()
+    set(omcore_mib_per_compile 2048)
+  endif()
+  math(EXPR omcore_compile_jobs "${omcore_memory_mib} / ${omcore_mib_per_compile}")
+  if(omcore_compile_jobs LESS 1)
+    set(omcore_compile_jobs 1)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS omcore_compile=${omcore_compile_jobs})
+  set(CMAKE_JOB_POOL_COMPILE omcore_compile)
+endif()
+# GCC collects its garbage first when its heap reaches 128 MB and again each time it has doubled;
+# a batch of 32 grows to 2-3 GB. Collecting first at 1 GB took 11% less CPU time on the largest
+# test batch (six compiles side by side, three each way) for 12% more memory; the objects are the
+# same.
+add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-heapsize=1048576>)
+# Off: with batches of 32 a clean build took 38.4 CPU-minutes without them and 44.5 with them (the
+# same tree, one after the other on an idle 8-core machine). Each header is parsed once per batch
+# either way, and loading a precompiled header of 110-170 MB costs a batch about as much as parsing
+# it; building the headers and waiting for them comes on top.
+option(OMCORE_PRECOMPILED_HEADERS "Use precompiled headers for the library and the tests" OFF)
 set(OMCORE_TEST_COMPILE_OPTIONS "-Og;-g1" CACHE STRING
     "Compile options of test code (test executables, the test library, the demo's tests), added after those of the build type")
+
+# lld links the project's programs several times faster than the default linker: each test,
+# replay and benchmark program takes most of the library's archive, and the default linker spent
+# some 15 CPU-seconds on each of them (a third of a clean build's CPU time went to links).
+# scripts/setup installs it; without it the compiler's default linker is used.
+option(OMCORE_USE_LLD "Link with lld when it is installed" ON)
+if(OMCORE_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" OMCORE_LINKER_LLD)
+  if(OMCORE_LINKER_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 
 find_program(CCACHE_PROGRAM ccache)
 if(OMCORE_USE_CCACHE AND CCACHE_PROGRAM)

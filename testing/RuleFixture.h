@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,17 @@ inline SingleSelectChoiceSubField ruleFixtureChoicePart(std::string linkName, st
   part.linkName = std::move(linkName);
   part.fieldValue.selectedChoice = std::move(selected);
   return part;
+}
+
+/// The cell `column` of row `row` of a subform "items".
+inline FieldAccessPath itemsCell(const std::string& row, const std::string& column) {
+  return FieldAccessPath::subFormField("items", row, column);
+}
+
+/// A subform row of `type` holding `cells`, with no flags of its own.
+inline SubFormEntry subFormRow(SubFormEntryType type, std::string id,
+                               std::unordered_map<FieldAccessPath, FieldValue> cells) {
+  return SubFormEntry(type, std::move(id), std::move(cells), {}, {});
 }
 
 /// The form every rule test starts from (workspace "acme", application "crm", form "Deal"):

@@ -12,15 +12,10 @@
 #include <vector>
 
 #include "omcore/app/Application.h"
+#include "testing/JSONKeys.h"
 
 namespace omcore::demo {
 namespace {
-
-std::set<std::string> keysOf(const JSON& object) {
-  std::set<std::string> keys;
-  for (const auto& [key, value] : object.items()) keys.insert(key);
-  return keys;
-}
 
 // Each list names the members of the library's type: dropping one from the JSON fails here.
 TEST(DemoConnections, JSONShowsEveryMemberOfTheConnectionValues) {
@@ -32,13 +27,13 @@ TEST(DemoConnections, JSONShowsEveryMemberOfTheConnectionValues) {
   connection.permitAuth = PermitAuth::notAllowed("Only admins");
   connection.serviceInfo = {true, "CRM", "crm", "https://logos.test/crm.png"};
   const JSON json = connectionJSON(connection);
-  EXPECT_EQ(keysOf(json), (std::set<std::string>{"application", "type", "linkName", "displayName",
+  EXPECT_EQ(testing::memberNamesOf(json), (std::set<std::string>{"application", "type", "linkName", "displayName",
                                                  "isEnvironmentBased", "connectionID", "authAccountName", "connected",
                                                  "permitAuth", "serviceInfo", "isQ6WorkSpace"}));
   EXPECT_EQ(json["application"], (JSON{{"workSpaceName", "northwind"}, {"appLinkName", "field-service"}}));
   EXPECT_EQ(json["type"], "user");
   EXPECT_EQ(json["permitAuth"], (JSON{{"allowed", false}, {"reason", "Only admins"}}));
-  EXPECT_EQ(keysOf(json["serviceInfo"]), (std::set<std::string>{"isDeprecated", "displayName", "linkName", "logoURL"}));
+  EXPECT_EQ(testing::memberNamesOf(json["serviceInfo"]), (std::set<std::string>{"isDeprecated", "displayName", "linkName", "logoURL"}));
 
   AuthorizeConnectionComponent parent;
   parent.linkName_ = "New_Job";
@@ -48,7 +43,7 @@ TEST(DemoConnections, JSONShowsEveryMemberOfTheConnectionValues) {
   component.dataSourceName = "crm_accounts";
   component.parentComponent = std::make_shared<const AuthorizeConnectionComponent>(parent);
   const JSON componentJSON = connectionComponentJSON(component);
-  EXPECT_EQ(keysOf(componentJSON),
+  EXPECT_EQ(testing::memberNamesOf(componentJSON),
             (std::set<std::string>{"displayName", "linkName", "type", "id", "dataSourceName", "parentComponent"}));
   EXPECT_EQ(componentJSON["id"], 7);
   EXPECT_EQ(componentJSON["parentComponent"]["linkName"], "New_Job");

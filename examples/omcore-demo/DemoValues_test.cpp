@@ -9,17 +9,12 @@
 #include <set>
 #include <string>
 
+#include "testing/JSONKeys.h"
+
 namespace omcore::demo {
 namespace {
 
 Data bytesOf(const std::string& text) { return Data(text.begin(), text.end()); }
-
-std::set<std::string> keysOf(const JSON& object) {
-  std::set<std::string> keys;
-  if (!object.is_object()) return keys;
-  for (const auto& [key, value] : object.items()) keys.insert(key);
-  return keys;
-}
 
 /// An app with every member set to something other than its default.
 Application everyMemberApp() {
@@ -55,70 +50,70 @@ TEST(DemoValues, JSONShowsEveryMemberOfEachValue) {
   const Application app = everyMemberApp();
   const JSON application = toJSON(app);
   // The app's time zone and its installing flag have no reader for hosts, so they cannot be shown.
-  EXPECT_EQ(keysOf(application),
+  EXPECT_EQ(testing::memberNamesOf(application),
             (std::set<std::string>{"appCategory", "appIconType", "backgroundColor", "foregroundColor", "logoPreference",
                                    "appLinkName", "appDisplayName", "workSpaceName", "workSpaceID", "createdBy",
                                    "appId", "appIconName", "groupName", "creationDate", "dateFormat", "themeInfo",
                                    "layout", "language", "features", "appType", "isOwner", "isEditable",
                                    "environmentProperty"}));
-  EXPECT_EQ(keysOf(application["environmentProperty"]),
+  EXPECT_EQ(testing::memberNamesOf(application["environmentProperty"]),
             (std::set<std::string>{"environments", "currentEnvironment"}));
-  EXPECT_EQ(keysOf(application["features"]), (std::set<std::string>{"offline"}));
-  EXPECT_EQ(keysOf(application["themeInfo"]),
+  EXPECT_EQ(testing::memberNamesOf(application["features"]), (std::set<std::string>{"offline"}));
+  EXPECT_EQ(testing::memberNamesOf(application["themeInfo"]),
             (std::set<std::string>{"themeColor", "style", "isCustomColorEnabled", "brandColor", "darkModeColor",
                                    "brandModeFontColor", "darkModeFontColor", "fontDetails"}));
-  EXPECT_EQ(keysOf(application["themeInfo"]["fontDetails"]),
+  EXPECT_EQ(testing::memberNamesOf(application["themeInfo"]["fontDetails"]),
             (std::set<std::string>{"isCustomFont", "fontName", "fontVersion"}));
   // "layout" is the direction the language's rule works out.
-  EXPECT_EQ(keysOf(application["language"]),
+  EXPECT_EQ(testing::memberNamesOf(application["language"]),
             (std::set<std::string>{"languageArray", "defaultChoiceLanguage", "languageType", "appLinkName",
                                    "appWorkSpaceName", "appID", "layout"}));
   EXPECT_EQ(application["language"]["appID"], "app-1");
   EXPECT_EQ(application["language"]["appWorkSpaceName"], "acme");
   ASSERT_EQ(application["language"]["languageArray"].size(), 1u);
-  EXPECT_EQ(keysOf(application["language"]["languageArray"][0]), (std::set<std::string>{"name", "isRTL"}));
-  EXPECT_EQ(keysOf(application["language"]["defaultChoiceLanguage"]), (std::set<std::string>{"name", "isRTL"}));
+  EXPECT_EQ(testing::memberNamesOf(application["language"]["languageArray"][0]), (std::set<std::string>{"name", "isRTL"}));
+  EXPECT_EQ(testing::memberNamesOf(application["language"]["defaultChoiceLanguage"]), (std::set<std::string>{"name", "isRTL"}));
 
   const Component component = everyMemberComponent();
   const JSON componentJSON = toJSON(component);
   // The component's app appears as its names: workspace, link name and display name.
-  EXPECT_EQ(keysOf(componentJSON),
+  EXPECT_EQ(testing::memberNamesOf(componentJSON),
             (std::set<std::string>{"workSpaceName", "appLinkName", "appDisplayName", "componentLinkName",
                                    "componentName", "type", "viewProperty", "calendarComponentInfo",
                                    "mapComponentInfo", "openUrlInfo", "notificationFlag", "applicationThemeColor",
                                    "environmentInfo", "addRecordTitle", "editRecordTitle"}));
-  EXPECT_EQ(keysOf(componentJSON["viewProperty"]), (std::set<std::string>{"isHidden", "icon", "componentID"}));
-  EXPECT_EQ(keysOf(componentJSON["calendarComponentInfo"]), (std::set<std::string>{"calendarDefaultDate"}));
+  EXPECT_EQ(testing::memberNamesOf(componentJSON["viewProperty"]), (std::set<std::string>{"isHidden", "icon", "componentID"}));
+  EXPECT_EQ(testing::memberNamesOf(componentJSON["calendarComponentInfo"]), (std::set<std::string>{"calendarDefaultDate"}));
   EXPECT_EQ(componentJSON["calendarComponentInfo"]["calendarDefaultDate"], "1970-01-01T00:00:00.000Z");
-  EXPECT_EQ(keysOf(componentJSON["mapComponentInfo"]),
+  EXPECT_EQ(testing::memberNamesOf(componentJSON["mapComponentInfo"]),
             (std::set<std::string>{"isCustomLocation", "radius", "latitude", "longitude", "unit"}));
   EXPECT_EQ(componentJSON["mapComponentInfo"]["unit"], "KiloMeter");
-  EXPECT_EQ(keysOf(componentJSON["openUrlInfo"]),
+  EXPECT_EQ(testing::memberNamesOf(componentJSON["openUrlInfo"]),
             (std::set<std::string>{"queryString", "encodedQueryString", "recordInfo", "nextUrlTask",
                                    "isToRetainQuery"}));
-  EXPECT_EQ(keysOf(componentJSON["openUrlInfo"]["recordInfo"]), (std::set<std::string>{"recordID", "viewLinkName"}));
-  EXPECT_EQ(keysOf(componentJSON["environmentInfo"]), (std::set<std::string>{"environment", "userID"}));
+  EXPECT_EQ(testing::memberNamesOf(componentJSON["openUrlInfo"]["recordInfo"]), (std::set<std::string>{"recordID", "viewLinkName"}));
+  EXPECT_EQ(testing::memberNamesOf(componentJSON["environmentInfo"]), (std::set<std::string>{"environment", "userID"}));
   EXPECT_EQ(componentJSON["environmentInfo"]["userID"], "u-1");
   EXPECT_EQ(componentJSON["appDisplayName"], "Sales");
 
   SectionList list(app, {Section("Customers", "Customers", ComponentIcon::assetIcon(), false, {component})},
                    EnvironmentInfo{Environment::stage, std::nullopt}, true);
   const JSON listJSON = toJSON(list);
-  EXPECT_EQ(keysOf(listJSON),
+  EXPECT_EQ(testing::memberNamesOf(listJSON),
             (std::set<std::string>{"application", "sections", "environmentInfo", "isConnectionReferenced"}));
   ASSERT_EQ(listJSON["sections"].size(), 1u);
-  EXPECT_EQ(keysOf(listJSON["sections"][0]),
+  EXPECT_EQ(testing::memberNamesOf(listJSON["sections"][0]),
             (std::set<std::string>{"sectionName", "sectionLinkName", "isHidden", "icon", "components"}));
   EXPECT_EQ(listJSON["sections"][0]["components"][0], componentJSON);
 
   const WorkSpace workspace{"acme", 77, true, true, true};
-  EXPECT_EQ(keysOf(toJSON(workspace)), (std::set<std::string>{"name", "id", "isMyWorkSpace", "isDefault", "isQ6WorkSpace"}));
+  EXPECT_EQ(testing::memberNamesOf(toJSON(workspace)), (std::set<std::string>{"name", "id", "isMyWorkSpace", "isDefault", "isQ6WorkSpace"}));
   // The default workspace is the one the list marks; it is shown as well.
-  EXPECT_EQ(keysOf(toJSON(WorkSpaces{{workspace}})), (std::set<std::string>{"workSpaces", "defaultWorkSpace"}));
-  EXPECT_EQ(keysOf(toJSON(AppList({app}, workspace, true, true, true))),
+  EXPECT_EQ(testing::memberNamesOf(toJSON(WorkSpaces{{workspace}})), (std::set<std::string>{"workSpaces", "defaultWorkSpace"}));
+  EXPECT_EQ(testing::memberNamesOf(toJSON(AppList({app}, workspace, true, true, true))),
             (std::set<std::string>{"applications", "defaultWorkSpace", "isSuperAdmin", "installApp", "isQ6WorkSpace"}));
 
-  EXPECT_EQ(keysOf(toJSON(UserInfo{"Ada", "Ada L.", true, "en_GB", "ada", "2", "ada@example", "1"})),
+  EXPECT_EQ(testing::memberNamesOf(toJSON(UserInfo{"Ada", "Ada L.", true, "en_GB", "ada", "2", "ada@example", "1"})),
             (std::set<std::string>{"displayName", "fullName", "installApp", "localeInfo", "userName", "gender", "email",
                                    "ouid"}));
 
@@ -126,9 +121,9 @@ TEST(DemoValues, JSONShowsEveryMemberOfEachValue) {
   notification.notificationContent = {std::string("Title"), "Message"};
   notification.notifiedBy = "Marco";
   const JSON notificationJSON = toJSON(OMNotificationList{true, {notification}});
-  EXPECT_EQ(keysOf(notificationJSON), (std::set<std::string>{"isSaturated", "notifications"}));
+  EXPECT_EQ(testing::memberNamesOf(notificationJSON), (std::set<std::string>{"isSaturated", "notifications"}));
   // The content's two members appear as "title" and "message".
-  EXPECT_EQ(keysOf(notificationJSON["notifications"][0]),
+  EXPECT_EQ(testing::memberNamesOf(notificationJSON["notifications"][0]),
             (std::set<std::string>{"category", "isRead", "title", "message", "actionType", "notificationID",
                                    "notificationTime", "environment", "notifiedBy"}));
 }

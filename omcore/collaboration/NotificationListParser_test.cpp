@@ -14,7 +14,7 @@ namespace {
 using Category = OMNotification::Category;
 using ActionType = OMNotification::ActionType;
 
-JSON element(JSON changes = JSON::object()) {
+JSON notificationElement(JSON changes = JSON::object()) {
   JSON e = {
       {"category", 1},
       {"is_read", false},
@@ -76,7 +76,7 @@ TEST(NotificationRawValuesTest, CategoryAndActionTypeAcceptOnlyTheirValues) {
 
 TEST(NotificationInfoNewParserTest, ReadsAFullElement) {
   auto n = NotificationInfoNewParser::notification(
-      element({{"category", 2}, {"is_read", true}, {"action_type", 2}, {"environment", "stage"},
+      notificationElement({{"category", 2}, {"is_read", true}, {"action_type", 2}, {"environment", "stage"},
                {"notified_by", "Ann"}}));
   OMNotification expected;
   expected.category = Category::approval;
@@ -110,7 +110,7 @@ TEST(NotificationInfoNewParserTest, ConvertsCategoryEnvironmentAndIds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    auto n = NotificationInfoNewParser::notification(element(c.changes));
+    auto n = NotificationInfoNewParser::notification(notificationElement(c.changes));
     EXPECT_EQ(n.category, c.category);
     EXPECT_EQ(n.environment, c.environment);
     EXPECT_EQ(n.notificationID, c.notificationID);
@@ -125,17 +125,17 @@ TEST(NotificationInfoNewParserTest, FailsOnTheFirstMissingKeyAndOnAnUnknownActio
     ParsingError expected;
   };
   const std::vector<Case> cases = {
-      {"no category", without(element(), "category"), ParsingError::valueNotFound("category")},
-      {"category not a number", element({{"category", "x"}}), ParsingError::valueNotFound("category")},
-      {"is_read as other text", element({{"is_read", "yes"}}), ParsingError::valueNotFound("is_read")},
-      {"no content", without(element(), "notification_content"), ParsingError::valueNotFound("notification_content")},
-      {"no title", element({{"notification_content", {{"message", "m"}}}}), ParsingError::valueNotFound("title")},
-      {"no message", element({{"notification_content", {{"title", "t"}}}}), ParsingError::valueNotFound("message")},
-      {"no action", without(element(), "action_type"), ParsingError::valueNotFound("action_type")},
-      {"no id", without(element(), "notification_id"), ParsingError::valueNotFound("notification_id")},
-      {"no time", without(element(), "notification_time"), ParsingError::valueNotFound("notification_time")},
-      {"action 3", element({{"action_type", 3}}), ParsingError::valueTypeMismatch("Invalid Action Type")},
-      {"action -1", element({{"action_type", -1}}), ParsingError::valueTypeMismatch("Invalid Action Type")},
+      {"no category", without(notificationElement(), "category"), ParsingError::valueNotFound("category")},
+      {"category not a number", notificationElement({{"category", "x"}}), ParsingError::valueNotFound("category")},
+      {"is_read as other text", notificationElement({{"is_read", "yes"}}), ParsingError::valueNotFound("is_read")},
+      {"no content", without(notificationElement(), "notification_content"), ParsingError::valueNotFound("notification_content")},
+      {"no title", notificationElement({{"notification_content", {{"message", "m"}}}}), ParsingError::valueNotFound("title")},
+      {"no message", notificationElement({{"notification_content", {{"title", "t"}}}}), ParsingError::valueNotFound("message")},
+      {"no action", without(notificationElement(), "action_type"), ParsingError::valueNotFound("action_type")},
+      {"no id", without(notificationElement(), "notification_id"), ParsingError::valueNotFound("notification_id")},
+      {"no time", without(notificationElement(), "notification_time"), ParsingError::valueNotFound("notification_time")},
+      {"action 3", notificationElement({{"action_type", 3}}), ParsingError::valueTypeMismatch("Invalid Action Type")},
+      {"action -1", notificationElement({{"action_type", -1}}), ParsingError::valueTypeMismatch("Invalid Action Type")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -146,9 +146,9 @@ TEST(NotificationInfoNewParserTest, FailsOnTheFirstMissingKeyAndOnAnUnknownActio
 TEST(NotificationListParserTest, BadElementsAreDroppedAndTheRestKeepTheirOrder) {
   JSON reply = {
       {"notifications",
-       {element({{"notification_id", "a"}, {"category", 8}}), element({{"notification_id", "b"}, {"action_type", 3}}),
-        element({{"notification_id", "c"}, {"notification_content", {{"message", "no title"}}}}),
-        element({{"notification_id", "d"}})}},
+       {notificationElement({{"notification_id", "a"}, {"category", 8}}), notificationElement({{"notification_id", "b"}, {"action_type", 3}}),
+        notificationElement({{"notification_id", "c"}, {"notification_content", {{"message", "no title"}}}}),
+        notificationElement({{"notification_id", "d"}})}},
       {"meta", {{"is_saturated", "false"}}},
   };
   auto list = parseList(reply);

@@ -150,7 +150,7 @@ std::optional<Color> parseColor(std::string_view value) {
 
 enum class Display { inherit, none, inlineBox, block, listItem };
 
-struct Style {
+struct RunStyle {
   TextAttributes attributes;
   bool preserveWhitespace = false;
 };
@@ -207,7 +207,7 @@ std::string firstFamily(std::string_view value) {
 }
 
 // Applies one declaration; `display` is set when the declaration is about display.
-void applyDeclaration(const std::string& property, std::string_view value, Style& style, double parentSize,
+void applyDeclaration(const std::string& property, std::string_view value, RunStyle& style, double parentSize,
                       Display& display) {
   std::string lowered = lowercasedText(trimmedText(value));
   TextAttributes& attributes = style.attributes;
@@ -630,7 +630,7 @@ bool isHidden(GumboTag tag) {
 
 // The tag's own look, before the style sheets (a browser's default style sheet and the
 // presentational attributes).
-void applyTagDefaults(const GumboElement& element, Style& style, double parentSize) {
+void applyTagDefaults(const GumboElement& element, RunStyle& style, double parentSize) {
   TextAttributes& attributes = style.attributes;
   switch (element.tag) {
     case GUMBO_TAG_B:
@@ -720,7 +720,7 @@ void applyTagDefaults(const GumboElement& element, Style& style, double parentSi
 
 class Writer {
  public:
-  void text(std::string_view text, const Style& style) {
+  void text(std::string_view text, const RunStyle& style) {
     if (style.preserveWhitespace) {
       flushSpace();
       std::string normalised;
@@ -796,7 +796,7 @@ class Writer {
 struct Frame {
   const GumboNode* node = nullptr;
   std::size_t nextChild = 0;
-  Style style;
+  RunStyle style;
   bool block = false;
   bool styled = false;  // pushed an entry on the element path
   ElementInfo info;

@@ -9,13 +9,10 @@
 #include "omcore/platform/Error.h"
 #include "testing/Await.h"
 #include "testing/TempDir.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
-
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 /// The body read with reads of at most `capacity` bytes, or the reader's error code.
 std::string readInPieces(const HTTPBodySource& body, std::size_t capacity, long* errorCode = nullptr) {
@@ -31,9 +28,9 @@ TEST(HTTPBodySource, PartsAreReadInOrderWhateverThePieceSize) {
   testing::TempDir dir;
   std::string large;
   for (int i = 0; i < 100000; ++i) large += static_cast<char>('a' + i % 26);
-  writeFile(dir / "large.bin", large);
-  writeFile(dir / "small.txt", "file");
-  writeFile(dir / "empty", "");
+  testing::writeText(dir / "large.bin", large);
+  testing::writeText(dir / "small.txt", "file");
+  testing::writeText(dir / "empty", "");
 
   HTTPBodySource body;
   body.appendBytes(dataFromString("head|"))
@@ -69,7 +66,7 @@ TEST(HTTPBodySource, SharedBytesAreNotCopied) {
 
 TEST(HTTPBodySource, AFileThatIsNotAsTheBodySaysFailsInsteadOfSendingOtherBytes) {
   testing::TempDir dir;
-  writeFile(dir / "f", "0123456789");
+  testing::writeText(dir / "f", "0123456789");
   std::filesystem::create_directory(dir / "folder");
   struct Case {
     std::string name;
@@ -103,7 +100,7 @@ TEST(HTTPBodySource, AFileThatIsNotAsTheBodySaysFailsInsteadOfSendingOtherBytes)
 
 TEST(HTTPBodySource, SeekingGoesBackToAnyPlace) {
   testing::TempDir dir;
-  writeFile(dir / "f", "FILE");
+  testing::writeText(dir / "f", "FILE");
   HTTPBodySource body;
   body.appendBytes(dataFromString("ab")).appendFile(dir / "f", 4).appendFile(dir / "f", 4).appendBytes(dataFromString("z"));
   const std::string whole = "abFILEFILEz";

@@ -12,6 +12,7 @@
 
 #include "testing/HostileInputs.h"
 #include "testing/TempDir.h"
+#include "testing/TestData.h"
 
 namespace omcore {
 namespace {
@@ -44,10 +45,6 @@ Data encode(const PropertyValue& value, PropertyListFormat format) {
     return {};
   }
   return std::get<Data>(result);
-}
-
-void writeFile(const std::filesystem::path& path, std::string_view contents) {
-  std::ofstream(path, std::ios::binary) << contents;
 }
 
 // A binary property list made by a different writer than ours, so reading does not depend on our
@@ -85,7 +82,7 @@ TEST(PropertyList, ReadsABinaryListFromAnotherWriter) {
 TEST(PropertyList, ReadsAnXMLFileWrittenByHand) {
   testing::TempDir dir;
   // The document type is only declared, never loaded.
-  writeFile(dir / "info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+  testing::writeText(dir / "info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Example//DTD PLIST 1.0//EN" "http://127.0.0.1:9/PropertyList-1.0.dtd">
 <plist version="1.0">
 <dict>
@@ -484,7 +481,7 @@ TEST(PropertyList, FileErrorsAreTyped) {
   ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(maximumPropertyListSize) + 1), 0);
   EXPECT_EQ(errorCodeOf(readPropertyList(big)), PropertyListError::Code::tooLarge);
 
-  writeFile(dir / "bad.plist", "not a property list");
+  testing::writeText(dir / "bad.plist", "not a property list");
   auto bad = readPropertyList(dir / "bad.plist");
   ASSERT_EQ(errorCodeOf(bad), PropertyListError::Code::malformed);
   EXPECT_EQ(std::get<PropertyListError>(bad).path, (dir / "bad.plist").string());

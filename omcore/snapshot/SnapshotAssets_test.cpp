@@ -17,6 +17,7 @@
 #include "omcore/form/model/TextFieldKinds.h"
 #include "omcore/form/model/URLUtil.h"
 #include "omcore/platform/Error.h"
+#include "testing/JSONKeys.h"
 #include "testing/ThrownError.h"
 #include "testing/WorkFlowFixture.h"
 
@@ -25,12 +26,6 @@ namespace {
 
 using testing::fieldAs;
 using testing::workFlowBase;
-
-std::set<std::string> snapshotKeysOf(const JSON& object) {
-  std::set<std::string> keys;
-  for (const auto& [key, value] : object.items()) keys.insert(key);
-  return keys;
-}
 
 TextFieldValue snapshotTextValue(const std::string& current, const std::string& value, const std::string& previous) {
   TextFieldValue text;
@@ -86,7 +81,7 @@ TEST(SnapshotRecords, EveryRecordWritesExactlyItsKeys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(snapshotKeysOf(c.written), c.keys);
+    EXPECT_EQ(testing::memberNamesOf(c.written), c.keys);
   }
   EXPECT_EQ(image.encodedJSON()["fileData"], "Zg==");
   EXPECT_EQ(ImageFieldData::fromEncodedJSON(image.encodedJSON()), image);

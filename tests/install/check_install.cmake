@@ -1,28 +1,30 @@
-# Runs as `cmake -P` (through check_install.sh, which starts the sample platform): installs the
-# library as this build does (LIBRARY_TYPE, shared by default) and as a static build does (the
-# omcore_static_package component), then configures, builds and runs a consumer against each, both
-# through find_package and through pkg-config, with every warning an error, built by each of
-# HOST_COMPILERS. Each consumer makes a real request to the sample platform (SERVER_URL, with the
-# CA in CA_FILE) and prints what it got. Every installed header is compiled, warnings as errors, by
-# each compiler, and the object it makes must define no data of its own (see check_headers_compile).
-file(REMOVE_RECURSE "${WORK_DIR}")
-# The distribution's default compilers (Debian 12: g++ 12 and clang 14), the oldest a host is
-# expected to have. The sanitizers' runtimes of two compilers do not mix in one program, so a
-# sanitizer build builds its hosts with its own compiler only and checks clang's side by the header
-# compile alone.
-set(HEADER_COMPILERS g++ clang++)
-if(SANITIZE)
-  set(HOST_COMPILERS "${CXX}")
-else()
-  set(HOST_COMPILERS "${CXX}")
-  find_program(clang_compiler NAMES clang++ NO_CACHE REQUIRED)
-  list(APPEND HOST_COMPILERS "${clang_compiler}")
+# Runs as `cmake -P`, one step per test (tests/CMakeLists.txt): installs the library as this build
+# does (LIBRARY_TYPE, shared by default) and as a static build does (the omcore_static_package
+# component), then configures, builds and runs a consumer against each, both through find_package
+# and through pkg-config, with every warning an error, built by each host compiler. Each consumer
+# makes a real request to the sample platform (SERVER_URL, with the CA in CA_FILE: check_install.sh
+# starts it) and prints what it got. Every installed header is compiled, warnings as errors, by each
+# compiler, and the object it makes must define no data of its own (see check_headers_compile).
+#
+# STEP says what this run does:
+#   install        both prefixes, checked (first, the other steps' fixture; removes an earlier
+#                  WORK_DIR)
+#   headers        every installed header compiled by COMPILER
+#   cmake-consumer the find_package consumer of the prefix LABEL (this build's type, or static)
+#                  built by COMPILER
+#   pkg-consumer   the same through pkg-config
+#   clean          removes WORK_DIR once every step of InstallCheckSteps.cmake has passed (each
+#                  leaves its mark): the two prefixes and the hosts take hundreds of megabytes (a
+#                  sanitizer build's static hosts most); a failed step leaves them to look at
+
+include("${CMAKE_CURRENT_LIST_DIR}/InstallCheckSteps.cmake")
+if(STEP MATCHES "-consumer$")
+  foreach(required SERVER_URL CA_FILE)
+    if(NOT ${required})
+      message(FATAL_ERROR "${required} is not set: run the consumers through check_install.sh")
+    endif()
+  endforeach()
 endif()
-foreach(required SERVER_URL CA_FILE)
-  if(NOT ${required})
-    message(FATAL_ERROR "${required} is not set: run this check through check_install.sh")
-  endif()
-endforeach()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -89,7 +91,7 @@ endfunction()
 # copy, and compilers disagree on whether it needs run-time initialisation, so a host built by
 # another compiler than the library can leave that copy empty. Such objects are defined in the
 # library instead.
-function(check_headers_compile prefix)
+function(check_headers_compile prefix compiler)
   file(GLOB_RECURSE headers RELATIVE "${prefix}/include" "${prefix}/include/omcore/*.h")
   list(SORT headers)
   list(REMOVE_ITEM headers "omcore/OMCoreFramework.h")
@@ -97,18 +99,15 @@ function(check_headers_compile prefix)
   foreach(h ${headers})
     string(APPEND source "#include \"${h}\"\n")
   endforeach()
-  file(WRITE "${WORK_DIR}/all_headers.cpp" "${source}")
-  foreach(compiler ${HEADER_COMPILERS})
-    find_program(found_compiler NAMES ${compiler} NO_CACHE)
-    if(NOT found_compiler)
-      message(FATAL_ERROR "${compiler} is missing: scripts/setup installs it")
-    endif()
-    set(object "${WORK_DIR}/all_headers-${compiler}.o")
-    run(${found_compiler} -std=c++20 -Wall -Wextra -Werror -c "-I${prefix}/include"
-        "${WORK_DIR}/all_headers.cpp" -o "${object}")
-    unset(found_compiler)
-    check_defines_no_data("${object}" "${compiler}")
-  endforeach()
+  set(file "${WORK_DIR}/all_headers-${compiler}.cpp")
+  file(WRITE "${file}" "${source}")
+  find_program(found_compiler NAMES ${compiler} NO_CACHE)
+  if(NOT found_compiler)
+    message(FATAL_ERROR "${compiler} is missing: scripts/setup installs it")
+  endif()
+  set(object "${WORK_DIR}/all_headers-${compiler}.o")
+  run(${found_compiler} -std=c++20 -Wall -Wextra -Werror -c "-I${prefix}/include" "${file}" -o "${object}")
+  check_defines_no_data("${object}" "${compiler}")
 endfunction()
 
 # Fails when OBJECT defines data with external linkage (nm's B, D, G, R, S, V and unique u), other
@@ -171,57 +170,88 @@ macro(pkg_config variable option)
   separate_arguments(${variable} UNIX_COMMAND "${${variable}}")
 endmacro()
 
-# Builds and runs the consumer against `prefix` both ways, with each of HOST_COMPILERS; `label`
-# names the build folders. For a static library, the pkg-config host is also linked with every
-# object of the archive, as the CMake one is.
-function(check_consumers prefix label)
-  foreach(compiler ${HOST_COMPILERS})
-    get_filename_component(name "${compiler}" NAME)
-    set(host "${label}-${name}")
-    # 1. find_package
+# Builds and runs the consumer against `prefix` one way (`way`: cmake, through find_package, or pkg,
+# through pkg-config), with the compiler named `compiler_name`; `label` names the build folders.
+# For a static library, the pkg-config host is also linked with every object of the archive, as
+# the CMake one is.
+function(check_consumer way prefix label compiler_name)
+  find_program(host_compiler NAMES ${compiler_name} NO_CACHE)
+  if(NOT host_compiler)
+    message(FATAL_ERROR "${compiler_name} is missing: scripts/setup installs it")
+  endif()
+  set(compiler "${host_compiler}")
+  get_filename_component(name "${compiler}" NAME)
+  set(host "${label}-${name}")
+  if(way STREQUAL "cmake")
     check_cmake_consumer("${prefix}" "${host}" "${compiler}" ${sanitize_flags})
+    return()
+  endif()
 
-    # 2. pkg-config, the line the README shows (a shared library also needs its folder at run time)
-    set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
-    pkg_config(cflags --cflags)
-    pkg_config(libs --libs)
-    set(object "${WORK_DIR}/${host}-pkg-consumer.o")
-    run(${compiler} ${extra} -Wall -Wextra -Werror -c "${SOURCE_DIR}/tests/install/consumer/main.cpp" -o "${object}" ${cflags})
-    run(${compiler} ${extra} "${object}" -o "${WORK_DIR}/${host}-pkg-consumer" ${libs} "-Wl,-rpath,${prefix}/lib")
-    run_consumer("${WORK_DIR}/${host}-pkg-consumer" "${WORK_DIR}/${host}-pkg-data")
-    if(EXISTS "${prefix}/lib/libOMCoreFramework.a")
-      list(TRANSFORM libs REPLACE "^-lOMCoreFramework$" "-Wl,--whole-archive;-lOMCoreFramework;-Wl,--no-whole-archive")
-      run(${compiler} ${extra} "${object}" -o "${WORK_DIR}/${host}-pkg-whole-consumer" ${libs})
-      run_consumer("${WORK_DIR}/${host}-pkg-whole-consumer" "${WORK_DIR}/${host}-pkg-whole-data")
-    endif()
-  endforeach()
+  # The pkg-config line the README shows (a shared library also needs its folder at run time).
+  set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+  pkg_config(cflags --cflags)
+  pkg_config(libs --libs)
+  set(object "${WORK_DIR}/${host}-pkg-consumer.o")
+  run(${compiler} ${extra} -Wall -Wextra -Werror -c "${SOURCE_DIR}/tests/install/consumer/main.cpp" -o "${object}" ${cflags})
+  run(${compiler} ${extra} "${object}" -o "${WORK_DIR}/${host}-pkg-consumer" ${libs} "-Wl,-rpath,${prefix}/lib")
+  run_consumer("${WORK_DIR}/${host}-pkg-consumer" "${WORK_DIR}/${host}-pkg-data")
+  if(EXISTS "${prefix}/lib/libOMCoreFramework.a")
+    list(TRANSFORM libs REPLACE "^-lOMCoreFramework$" "-Wl,--whole-archive;-lOMCoreFramework;-Wl,--no-whole-archive")
+    run(${compiler} ${extra} "${object}" -o "${WORK_DIR}/${host}-pkg-whole-consumer" ${libs})
+    run_consumer("${WORK_DIR}/${host}-pkg-whole-consumer" "${WORK_DIR}/${host}-pkg-whole-data")
+  endif()
 endfunction()
 
-# As this build installs it.
-set(installed "${WORK_DIR}/prefix")
-run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${installed}")
-check_installed_tree("${installed}")
-check_umbrella_header("${installed}")
-check_headers_compile("${installed}")
-# A host built by clang links the g++-built library: the headers hold inline code and templates
-# that clang compiles itself.
-check_consumers("${installed}" "${LIBRARY_TYPE}")
+set(shared_prefix "${WORK_DIR}/prefix")
+set(static_prefix "${WORK_DIR}/static-prefix")
 
-# As a static build installs it: the same tree with the archive, its targets and its pkg-config
-# file in place of the shared library's.
-set(static "${WORK_DIR}/static-prefix")
-run(${CMAKE_COMMAND} --build "${BUILD_DIR}" --target omcore_static_package)
-run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${static}")
-file(GLOB shared_parts "${static}/lib/libOMCoreFramework.so*" "${static}/lib/cmake/OMCoreFramework/OMCoreFrameworkTargets*.cmake"
-     "${static}/lib/pkgconfig/OMCoreFramework.pc")
-file(REMOVE ${shared_parts})
-run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${static}" --component omcore_static_package)
-check_installed_tree("${static}")
-if(NOT EXISTS "${static}/lib/libOMCoreFramework.a")
-  message(FATAL_ERROR "the static install has no libOMCoreFramework.a")
+if(STEP STREQUAL "install")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  # As this build installs it.
+  run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${shared_prefix}")
+  check_installed_tree("${shared_prefix}")
+  check_umbrella_header("${shared_prefix}")
+
+  # As a static build installs it: the same tree with the archive, its targets and its pkg-config
+  # file in place of the shared library's.
+  run(${CMAKE_COMMAND} --build "${BUILD_DIR}" --target omcore_static_package)
+  run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${static_prefix}")
+  file(GLOB shared_parts "${static_prefix}/lib/libOMCoreFramework.so*"
+       "${static_prefix}/lib/cmake/OMCoreFramework/OMCoreFrameworkTargets*.cmake"
+       "${static_prefix}/lib/pkgconfig/OMCoreFramework.pc")
+  file(REMOVE ${shared_parts})
+  run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${static_prefix}" --component omcore_static_package)
+  check_installed_tree("${static_prefix}")
+  if(NOT EXISTS "${static_prefix}/lib/libOMCoreFramework.a")
+    message(FATAL_ERROR "the static install has no libOMCoreFramework.a")
+  endif()
+elseif(STEP STREQUAL "headers" OR STEP STREQUAL "cmake-consumer" OR STEP STREQUAL "pkg-consumer")
+  if(STEP STREQUAL "headers")
+    check_headers_compile("${shared_prefix}" "${COMPILER}")
+  else()
+    string(REGEX REPLACE "-consumer$" "" way "${STEP}")
+    if(LABEL STREQUAL "static")
+      check_consumer("${way}" "${static_prefix}" "static" "${COMPILER}")
+    else()
+      check_consumer("${way}" "${shared_prefix}" "${LABEL}" "${COMPILER}")
+    endif()
+  endif()
+  install_check_step_name(mark "${STEP}" "${COMPILER}" "${LABEL}")
+  file(WRITE "${WORK_DIR}/passed/${mark}" "")
+elseif(STEP STREQUAL "clean")
+  set(failed "")
+  foreach(step ${INSTALL_CHECK_STEPS})
+    install_check_step_parts("${step}" kind compiler label)
+    install_check_step_name(mark "${kind}" "${compiler}" "${label}")
+    if(NOT EXISTS "${WORK_DIR}/passed/${mark}")
+      list(APPEND failed "${mark}")
+    endif()
+  endforeach()
+  if(failed)
+    message(STATUS "kept ${WORK_DIR}: these steps did not pass: ${failed}")
+  else()
+    file(REMOVE_RECURSE "${WORK_DIR}")
+  endif()
+else()
+  message(FATAL_ERROR "STEP must be install, headers, cmake-consumer, pkg-consumer or clean, not '${STEP}'")
 endif()
-check_consumers("${static}" "static")
-
-# Every check passed: the two prefixes and the hosts take hundreds of megabytes (a sanitizer
-# build's static hosts most), so they go. A failed check stops above and leaves them to look at.
-file(REMOVE_RECURSE "${WORK_DIR}")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The install check with a sample platform to talk to: starts the sample-platform program, then runs
-# check_install.cmake, whose consumers each make a request to it.
+# One consumer step of the install check with a sample platform to talk to: starts the
+# sample-platform program, then runs check_install.cmake, whose consumer makes a request to it.
 #   check_install.sh <sample-platform> <cmake> <cmake arguments...>
 set -euo pipefail
 server=$1

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/sample-platform/SamplePlatformServer.h"
+#include "tools/sample-platform/SampleReply.h"
 #include "tools/sample-platform/SampleText.h"
 
 namespace omcore::tools {
@@ -19,7 +20,6 @@ using JSON = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kSuccess = 3000;
 constexpr int kRefused = 2999;
 
 JSON readSampleJSON(const std::filesystem::path& file) {
@@ -33,11 +33,6 @@ JSON readSampleJSON(const std::filesystem::path& file) {
 }
 
 
-void sendJSON(httplib::Response& res, int status, const JSON& body) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json");
-}
-
 /// The platform's refusal shape at status 200.
 void refuse(httplib::Response& res, const std::string& message) {
   sendJSON(res, 200, JSON{{"code", kRefused}, {"message", message}});
@@ -48,7 +43,7 @@ std::optional<std::string> queryValue(const httplib::Request& req, const char* n
   return req.get_param_value(name);
 }
 
-using AppKey = std::pair<std::string, std::string>;
+using AppNames = std::pair<std::string, std::string>;
 using ReportKey = std::tuple<std::string, std::string, std::string>;
 
 struct ApprovalTaskState {
@@ -102,12 +97,12 @@ std::optional<std::int64_t> dayOfDateText(const std::string& text) {
 
 struct SampleCollaboration::State {
   std::mutex mutex;
-  std::map<AppKey, AppApprovals> approvals;
+  std::map<AppNames, AppApprovals> approvals;
   std::map<ReportKey, Blueprint> blueprints;
   std::set<ReportKey> reports;
   std::map<ReportKey, bool> pushSwitches;
 
-  void loadApprovals(const AppKey& app, const std::filesystem::path& file) {
+  void loadApprovals(const AppNames& app, const std::filesystem::path& file) {
     JSON data = readSampleJSON(file);
     AppApprovals result;
     needSampleData(data.contains("forms") && data["forms"].is_array(), file, "no \"forms\" list");
@@ -387,7 +382,7 @@ struct SampleCollaboration::State {
   }
 };
 
-SampleCollaboration::SampleCollaboration(const std::map<AppKey, std::filesystem::path>& appFolders)
+SampleCollaboration::SampleCollaboration(const std::map<AppNames, std::filesystem::path>& appFolders)
     : state_(std::make_unique<State>()) {
   for (const auto& [app, folder] : appFolders) {
     if (std::filesystem::exists(folder / "approvals.json")) state_->loadApprovals(app, folder / "approvals.json");

@@ -20,9 +20,7 @@ using JSON = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kSuccess = 3000;
 constexpr int kNotYours = 2945;
-constexpr int kUnknown = 2944;
 
 struct StoredComment {
   std::string id;

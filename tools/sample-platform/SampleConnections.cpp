@@ -20,12 +20,8 @@ using JSON = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kSuccess = 3000;
-constexpr int kUnknown = 2944;
 constexpr int kNotPermitted = 2945;
 constexpr int kNoSuchAuthorisation = 2951;
-constexpr int kUnknownApplication = 2893;
-constexpr int kBadRequest = 2999;
 
 
 bool isText(const JSON& object, const char* key) { return object.contains(key) && object[key].is_string(); }

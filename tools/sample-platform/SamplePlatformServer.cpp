@@ -49,18 +49,15 @@ namespace {
 
 using JSON = nlohmann::ordered_json;
 
-constexpr int kSuccess = 3000;
 constexpr int kInvalidToken = 1030;
 // The sample server's own error codes; clients read the message, not the number.
 constexpr int kUnknownEndpoint = 2900;
 // A name in the path that names nothing (a workspace, a report); an app that is not there.
 constexpr int kUnknownName = 2892;
-constexpr int kUnknownApplication = 2893;
 constexpr int kNoSuchEnvironment = 2945;
 constexpr int kUnknownDemoUser = 2946;
 constexpr int kUnknownNotification = 2930;
 constexpr int kNoRedirection = 2933;
-constexpr int kBadRequest = 2999;
 // A map report's reply asking for the user's position first.
 constexpr int kLocationRequired = 3330;
 // Report paging: the page a request without paging parameters gets (a client reads 50 records

@@ -28,7 +28,9 @@ using testing::filledWith;
 using testing::made;
 using testing::picked;
 using testing::pickedMany;
+using testing::itemsCell;
 using testing::ruleFixtureBase;
+using testing::subFormRow;
 using testing::ruleFixtureChoicePart;
 using testing::ruleFixtureTextPart;
 using Cells = std::unordered_map<FieldAccessPath, FieldValue>;
@@ -316,14 +318,6 @@ TEST(DraftContent, FieldsInOrderLessAutomaticNumbersAndDisabledSectionsWithTheLa
 
 // --- Subforms ----------------------------------------------------------------------------------
 
-FieldAccessPath cell(const std::string& row, const std::string& column) {
-  return FieldAccessPath::subFormField("items", row, column);
-}
-
-SubFormEntry row(SubFormEntryType type, std::string id, Cells cells) {
-  return SubFormEntry(type, std::move(id), std::move(cells), {}, {});
-}
-
 /// A subform "items" with the columns qty (number, hidden), tags (checkbox), who (CRM, leads),
 /// site (URL), pic (image) and seq (auto-number, disabled), holding `rows`.
 SubFormField itemsSubForm(std::vector<SubFormEntry> rows) {
@@ -343,14 +337,14 @@ TEST(DraftSubForm, RowsCellsAndColumnFlags) {
   ImageFieldValue photo(std::nullopt, std::nullopt, std::nullopt, "/img/p.png", std::nullopt, std::nullopt,
                         std::nullopt);
   SubFormField subForm = itemsSubForm(
-      {row(SubFormEntryType::add, "r1", {}),
-       row(SubFormEntryType::delete_, "gone", {{cell("gone", "qty"), TextFieldValue("9")}}),
-       row(SubFormEntryType::update, "r2",
-           {{cell("r2", "qty"), TextFieldValue("3")},
-            {cell("r2", "tags"), pickedMany({})},
-            {cell("r2", "who"), lead},
-            {cell("r2", "site"), TextFieldValue("<a href='https://a.test' title='Site'>home</a>")},
-            {cell("r2", "pic"), photo}})});
+      {subFormRow(SubFormEntryType::add, "r1", {}),
+       subFormRow(SubFormEntryType::delete_, "gone", {{itemsCell("gone", "qty"), TextFieldValue("9")}}),
+       subFormRow(SubFormEntryType::update, "r2",
+           {{itemsCell("r2", "qty"), TextFieldValue("3")},
+            {itemsCell("r2", "tags"), pickedMany({})},
+            {itemsCell("r2", "who"), lead},
+            {itemsCell("r2", "site"), TextFieldValue("<a href='https://a.test' title='Site'>home</a>")},
+            {itemsCell("r2", "pic"), photo}})});
   subForm.shouldShowDeleteEntry = false;
   const JSON entry = DraftParamBuilder::constructSubFormFieldData(subForm);
   const JSON expected = JSON::parse(R"({

@@ -18,18 +18,16 @@
 namespace omcore {
 namespace {
 
+using testing::itemsCell;
 using testing::ruleFixtureBase;
+using testing::subFormRow;
 using testing::ruleFixtureTextPart;
 using Cells = std::unordered_map<FieldAccessPath, FieldValue>;
-
-FieldAccessPath cell(const std::string& row, const std::string& column) {
-  return FieldAccessPath::subFormField("items", row, column);
-}
 
 /// A subform "items" with the columns qty (number), done (decision box), tags (checkbox), kind
 /// (drop-down), phone, site (URL), seq (auto-number), addr (address with line1 and the two
 /// coordinates), who (CRM, contacts), and its rows.
-SubFormField itemsSubForm(std::vector<SubFormEntry> rows, const std::vector<std::string>& deleteIds = {}) {
+SubFormField itemsOfEveryKind(std::vector<SubFormEntry> rows, const std::vector<std::string>& deleteIds = {}) {
   SubFormField subForm(ruleFixtureBase(FieldType::subForm, "items"));
   subForm.fields.emplace_back(NumberField(ruleFixtureBase(FieldType::number, "qty")));
   subForm.fields.emplace_back(DecisionBox(ruleFixtureBase(FieldType::decisionBox, "done")));
@@ -58,10 +56,6 @@ JSON rowsOf(SubFormField subForm, FormAccessType mode) {
   return builder.constructFieldJSON()["items"];
 }
 
-SubFormEntry row(SubFormEntryType type, std::string id, Cells cells) {
-  return SubFormEntry(type, std::move(id), std::move(cells), {}, {});
-}
-
 /// What an empty row writes: every column by its kind's default.
 const char* const kEmptyCells =
     R"("qty":"","tags":[],"kind":"","site":{"value":"","title":"","url":""},"addr":{"line1":""})";
@@ -69,11 +63,11 @@ const char* const kEmptyCells =
 TEST(SubFormRows, AddUpdateAndDeletedRowsInALiveAndAnEditForm) {
   const auto rows = [] {
     return std::vector<SubFormEntry>{
-        row(SubFormEntryType::update, "r1", {{cell("r1", "qty"), TextFieldValue("2")}}),
-        row(SubFormEntryType::add, "new1", {{cell("new1", "qty"), TextFieldValue("5")}}),
-        row(SubFormEntryType::update, "r2", {}),
-        row(SubFormEntryType::update, "r3", {}),
-        row(SubFormEntryType::add, "new2", {}),
+        subFormRow(SubFormEntryType::update, "r1", {{itemsCell("r1", "qty"), TextFieldValue("2")}}),
+        subFormRow(SubFormEntryType::add, "new1", {{itemsCell("new1", "qty"), TextFieldValue("5")}}),
+        subFormRow(SubFormEntryType::update, "r2", {}),
+        subFormRow(SubFormEntryType::update, "r3", {}),
+        subFormRow(SubFormEntryType::add, "new2", {}),
     };
   };
   // r3 then r2 deleted (the record's rows), new2 added and deleted again: no trace.
@@ -94,13 +88,13 @@ TEST(SubFormRows, AddUpdateAndDeletedRowsInALiveAndAnEditForm) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(caseName(c.mode));
-    EXPECT_EQ(rowsOf(itemsSubForm(rows(), deleted), c.mode), JSON::parse(c.expected));
+    EXPECT_EQ(rowsOf(itemsOfEveryKind(rows(), deleted), c.mode), JSON::parse(c.expected));
   }
   // A row that came without cells writes the defaults; a delete row among the entries writes nothing.
   auto withDeleteRow = rows();
-  withDeleteRow.push_back(row(SubFormEntryType::delete_, "gone", {}));
-  EXPECT_EQ(rowsOf(itemsSubForm(withDeleteRow), FormAccessType::liveForm).size(), 5u);
-  EXPECT_EQ(rowsOf(itemsSubForm({row(SubFormEntryType::add, "x", {})}), FormAccessType::liveForm),
+  withDeleteRow.push_back(subFormRow(SubFormEntryType::delete_, "gone", {}));
+  EXPECT_EQ(rowsOf(itemsOfEveryKind(withDeleteRow), FormAccessType::liveForm).size(), 5u);
+  EXPECT_EQ(rowsOf(itemsOfEveryKind({subFormRow(SubFormEntryType::add, "x", {})}), FormAccessType::liveForm),
             JSON::parse("[{" + empty + "}]"));
 }
 
@@ -112,14 +106,14 @@ TEST(SubFormRows, CellsOfEachKind) {
   };
   const auto url = [](std::string text) { return TextFieldValue(std::move(text)); };
   const std::vector<Case> cases{
-      {"a URL cell of plain text", {{cell("x", "site"), url("just text")}},
+      {"a URL cell of plain text", {{itemsCell("x", "site"), url("just text")}},
        R"({"qty":"","tags":[],"kind":"","site":{"value":"","title":"","url":""},"addr":{"line1":""}})"},
-      {"a URL anchor", {{cell("x", "site"), url(URLUtil::url({"https://a.test", "Home", "A"}))}},
+      {"a URL anchor", {{itemsCell("x", "site"), url(URLUtil::url({"https://a.test", "Home", "A"}))}},
        R"({"qty":"","tags":[],"kind":"","site":{"value":"A","title":"Home","url":"https://a.test"},"addr":{"line1":""}})"},
-      {"a URL anchor without a title", {{cell("x", "site"), url("<a href='https://a.test'>A</a>")}},
+      {"a URL anchor without a title", {{itemsCell("x", "site"), url("<a href='https://a.test'>A</a>")}},
        R"({"qty":"","tags":[],"kind":"","site":{"value":"A","url":"https://a.test"},"addr":{"line1":""}})"},
       {"a decision and a CRM record",
-       {{cell("x", "done"), DecisionFieldValue(true)}, {cell("x", "who"), [] {
+       {{itemsCell("x", "done"), DecisionFieldValue(true)}, {itemsCell("x", "who"), [] {
           CRMFieldValue record;
           record.id = "9";
           record.value = "Eve";
@@ -137,7 +131,7 @@ TEST(SubFormRows, CellsOfEachKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(rowsOf(itemsSubForm({row(SubFormEntryType::add, "x", c.cells)}), FormAccessType::liveForm),
+    EXPECT_EQ(rowsOf(itemsOfEveryKind({subFormRow(SubFormEntryType::add, "x", c.cells)}), FormAccessType::liveForm),
               JSON::parse("[" + c.expected + "]"));
   }
 }
