@@ -19,10 +19,8 @@ mark_as_advanced(CMAKE_CXX_FLAGS_CHECK CMAKE_C_FLAGS_CHECK CMAKE_EXE_LINKER_FLAG
 
 option(OMCORE_USE_CCACHE "Compile through ccache when it is installed" ON)
 option(OMCORE_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
-# Most of a unit's time goes to instantiating the templates every unit uses (the JSON library,
-# promises, variants, the request services), once per compiler run: four batches of 8 compiled as
-# one batch of 32 took 55% of their CPU time (library and tests alike), so batches are large.
-set(OMCORE_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity batch")
+# OMCORE_UNITY_BATCH_SIZE and OMCORE_PRECOMPILED_HEADERS, whose defaults changed.
+include(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.cmake)
 if(OMCORE_UNITY_BUILD)
   # Files of one target share a compiler run, so names at file scope in an anonymous namespace
   # must differ between the files of a target: shared test helpers live in testing/.
@@ -30,19 +28,73 @@ if(OMCORE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${OMCORE_UNITY_BATCH_SIZE})
 endif()
 
-# A batch of 32 takes up to about 2 GB of memory to compile, 3 GB under a sanitizer: on a machine
-# with less memory than that for each compiler ninja would start, fewer run at once.
+# Compiles run in a job pool sized from the memory this build may use and what one compile takes,
+# so a machine with less memory than the compilers ninja would start need runs fewer at once
+# rather than swapping. The memory is the machine's, or the container's limit where one is set
+# (cgroup v2 memory.max, v1 memory.limit_in_bytes, on the build's own cgroup and its parents),
+# less 1 GB for the links and everything else. A compile's peak grows with its batch: measured
+# with batches of 32 (GCC 12, Check type), 1.5 GB for a library batch, 2.3 GB for the largest test
+# batch of 32 files and 3.1 GB for the test batch whose files instantiate the most (the façade's),
+# GCC's later garbage collection (below) included; a sanitizer adds half again. So a compile is
+# given 768 MB + 80 MB a file of the batch, times 1.5 under a sanitizer.
+function(omcore_usable_memory_mib variable)
+  cmake_host_system_information(RESULT memory QUERY TOTAL_PHYSICAL_MEMORY)
+  set(limit_files "")
+  if(EXISTS /proc/self/cgroup)
+    file(STRINGS /proc/self/cgroup groups)
+    foreach(group IN LISTS groups)
+      if(group MATCHES "^0::(.*)$")
+        set(root /sys/fs/cgroup)
+        set(file_name memory.max)
+      elseif(group MATCHES "^[0-9]+:([^:]*,)?memory(,[^:]*)?:(.*)$")
+        set(CMAKE_MATCH_1 "${CMAKE_MATCH_3}")
+        set(root /sys/fs/cgroup/memory)
+        set(file_name memory.limit_in_bytes)
+      else()
+        continue()
+      endif()
+      set(path "${CMAKE_MATCH_1}")
+      while(TRUE)
+        list(APPEND limit_files "${root}${path}/${file_name}")
+        if(path STREQUAL "/" OR path STREQUAL "")
+          break()
+        endif()
+        get_filename_component(path "${path}" DIRECTORY)
+      endwhile()
+    endforeach()
+  endif()
+  foreach(limit_file IN LISTS limit_files)
+    if(EXISTS "${limit_file}")
+      file(STRINGS "${limit_file}" limit LIMIT_COUNT 1)
+      # "max" (v2) or a number near 2^63 (v1) when there is no limit; cmake's arithmetic is 64-bit.
+      if(limit MATCHES "^[0-9]+$" AND limit LESS 9000000000000000000)
+        math(EXPR limit_mib "${limit} / 1048576")
+        if(limit_mib LESS memory)
+          set(memory ${limit_mib})
+        endif()
+      endif()
+    endif()
+  endforeach()
+  math(EXPR memory "${memory} - 1024")
+  set(${variable} ${memory} PARENT_SCOPE)
+endfunction()
+
 if(CMAKE_GENERATOR MATCHES "Ninja")
-  cmake_host_system_information(RESULT omcore_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
+  omcore_usable_memory_mib(omcore_memory_mib)
+  set(omcore_files_per_compile 1)
+  if(OMCORE_UNITY_BUILD)
+    set(omcore_files_per_compile ${OMCORE_UNITY_BATCH_SIZE})
+  endif()
+  math(EXPR omcore_mib_per_compile "768 + 80 * ${omcore_files_per_compile}")
   if(OMCORE_SANITIZE)
-    set(omcore_mib_per_compile 3072)
-  else()
-    set(omcore_mib_per_compile 2048)
+    math(EXPR omcore_mib_per_compile "${omcore_mib_per_compile} * 3 / 2")
   endif()
   math(EXPR omcore_compile_jobs "${omcore_memory_mib} / ${omcore_mib_per_compile}")
   if(omcore_compile_jobs LESS 1)
     set(omcore_compile_jobs 1)
   endif()
+  message(STATUS "Compiles at once: at most ${omcore_compile_jobs} (${omcore_memory_mib} MB to use, "
+                 "${omcore_mib_per_compile} MB a compile)")
   set_property(GLOBAL APPEND PROPERTY JOB_POOLS omcore_compile=${omcore_compile_jobs})
   set(CMAKE_JOB_POOL_COMPILE omcore_compile)
 endif()
@@ -51,11 +103,6 @@ endif()
 # test batch (six compiles side by side, three each way) for 12% more memory; the objects are the
 # same.
 add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:--param=ggc-min-heapsize=1048576>)
-# Off: with batches of 32 a clean build took 38.4 CPU-minutes without them and 44.5 with them (the
-# same tree, one after the other on an idle 8-core machine). Each header is parsed once per batch
-# either way, and loading a precompiled header of 110-170 MB costs a batch about as much as parsing
-# it; building the headers and waiting for them comes on top.
-option(OMCORE_PRECOMPILED_HEADERS "Use precompiled headers for the library and the tests" OFF)
 set(OMCORE_TEST_COMPILE_OPTIONS "-Og;-g1" CACHE STRING
     "Compile options of test code (test executables, the test library, the demo's tests), added after those of the build type")
 

@@ -3,6 +3,7 @@
 // memory, for loose bounds that catch a blow-up (the page passes, an upload's body).
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <fstream>
@@ -42,14 +43,40 @@ inline double processorSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+/// The resident memory of this process now ("VmRSS", from /proc/self/statm).
+inline std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t sizePages = 0;
+  std::size_t residentPages = 0;
+  if (!(statm >> sizePages >> residentPages)) return 0;
+  return residentPages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+/// Sets the peak resident memory ("VmHWM") to what the process holds now, where the kernel lets
+/// it (Linux 4.0 and later, writing "5" to /proc/self/clear_refs). False where it does not.
+inline bool resetPeakResidentBytes() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+  clearRefs.flush();
+  return static_cast<bool>(clearRefs);
+}
+
+/// Measures `work`. The memory it took is how far it raised the process's peak resident memory
+/// above where the measure began, never below zero: the kernel's peak ("VmHWM") is the larger of
+/// a mark it records now and then and the current size, so a later reading can be lower than an
+/// earlier one once memory was handed back (with madvise, as the sanitizers' allocators do), and
+/// a subtraction of the two wrapped around. The peak is first reset to the current size where the
+/// kernel allows it, so an earlier peak of the process does not hide the work's.
 template <class Work>
 WorkCost measureWork(Work&& work) {
+  resetPeakResidentBytes();
   const std::size_t peakBefore = peakResidentBytes();
   const double start = processorSeconds();
   work();
   WorkCost cost;
   cost.seconds = processorSeconds() - start;
-  cost.peakGrowthBytes = peakResidentBytes() - peakBefore;
+  const std::size_t peakAfter = peakResidentBytes();
+  cost.peakGrowthBytes = peakAfter > peakBefore ? peakAfter - peakBefore : 0;
   return cost;
 }
 
