@@ -22,20 +22,22 @@ check_name=check_host_examples
 source "$(dirname "$0")/omcore-demo/check_common.sh"
 source "$(dirname "$0")/../testing/sample-platform.sh"
 
-# 1. The README's excerpt of each example is the marked part of its source: the lines between
-# "// [readme: NAME]" and "// [readme end]", shown in the fenced block after the README's line
-# "<!-- examples/FILE [readme: NAME] -->".
-for example in form-host report-host offline-host; do
-  file="$example/main.cpp"
-  awk -v begin="// [readme: $example]" '$0 == begin { inside = 1; next }
+# 1. The README's excerpt of each example, and of the wait they share, is the marked part of its
+# source: the lines between "// [readme: NAME]" and "// [readme end]", shown in the fenced block
+# after the README's line "<!-- examples/FILE [readme: NAME] -->".
+for excerpt in form-host/main.cpp:form-host report-host/main.cpp:report-host offline-host/main.cpp:offline-host \
+  host-start/HostStart.h:await; do
+  file=${excerpt%%:*}
+  name=${excerpt#*:}
+  awk -v begin="// [readme: $name]" '$0 == begin { inside = 1; next }
        inside && $0 == "// [readme end]" { exit }
        inside { print }' "$sources/$file" >"$work/source.cpp"
-  [ -s "$work/source.cpp" ] || fail "$file has no part marked // [readme: $example]"
-  awk -v marker="<!-- examples/$file [readme: $example] -->" '$0 == marker { marked = 1; next }
+  [ -s "$work/source.cpp" ] || fail "$file has no part marked // [readme: $name]"
+  awk -v marker="<!-- examples/$file [readme: $name] -->" '$0 == marker { marked = 1; next }
        marked && /^```cpp$/ { inside = 1; next }
        inside && /^```$/ { exit }
        inside { print }' "$readme" >"$work/readme.cpp"
-  [ -s "$work/readme.cpp" ] || fail "the README has no block after <!-- examples/$file [readme: $example] -->"
+  [ -s "$work/readme.cpp" ] || fail "the README has no block after <!-- examples/$file [readme: $name] -->"
   diff -u "$work/source.cpp" "$work/readme.cpp" >&2 || fail "the README's excerpt of $file differs from its source"
 done
 
@@ -114,6 +116,8 @@ run_readme 0
 job=$(sed -n 's/^Saved: Job saved (record \([0-9][0-9]*\))$/\1/p' <<<"$output")
 [ -n "$job" ] || fail "no saved record in: $output"
 run 4 "$form_host" "" 2
+[ -z "$output" ] || fail "a refusal is the run's failure, on stderr; the output holds: $output"
+output=$errors
 has_line "Refused: Some fields need a value" "  Title: Enter a value for Title"
 run_readme 0
 has_line "$job | Title: Boiler check | Hours: 3" "1 of 1 records"
@@ -141,7 +145,8 @@ leftovers=$(find "$work" -mindepth 1 -maxdepth 1 -name '*-host*' -printf '%f ')
 
 [ "$readme_next" -eq "${#readme_commands[@]}" ] || fail "the README's example commands did not all run"
 
-# What every example shares: a wrong command line, a CA file that cannot work, a refused token.
+# What every example shares: a wrong command line, a CA file or a server address that cannot work
+# (said once, exit 3 as the demo's set-up), a refused token, plain http to the HTTPS platform.
 status=0
 "$report_host" "$url" demo-token >/dev/null 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] || fail "a short command line should exit 2, got $status"
@@ -151,6 +156,17 @@ status=0
 [ "$status" -eq 3 ] || fail "a missing CA file should exit 3, got $status"
 grep -q "SettingError.fileNotFound(trusted CA file $work/no-such-ca.pem" "$work/err" ||
   fail "unexpected error: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "a setting that cannot work should be said once: $(cat "$work/err")"
+status=0
+"$report_host" "$url/api" demo-token "$work/ca.pem" All_Jobs >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 3 ] || fail "a server address with a path should exit 3, got $status"
+grep -q "SettingError.unusableServerAddress(server address $url/api" "$work/err" ||
+  fail "unexpected error: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "a server address that cannot work should be said once: $(cat "$work/err")"
+status=0
+"$report_host" "http://${url#https://}" demo-token "$work/ca.pem" All_Jobs >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "plain http to the HTTPS platform should exit 1, got $status"
+grep -qxF "the server may speak HTTPS: try $url" "$work/err" || fail "unexpected error: $(cat "$work/err")"
 status=0
 "$form_host" "$url" not-the-token "$work/ca.pem" Pump 1 >/dev/null 2>"$work/err" || status=$?
 [ "$status" -eq 1 ] || fail "a refused token should exit 1, got $status"

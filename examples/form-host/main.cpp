@@ -28,10 +28,11 @@ int submitJob(const std::string& title, const std::string& hours) {
               << ")\n";
     return 0;
   }
+  // A refusal is the run's failure: on stderr, with the field errors that say why.
   const FailureResponse& refused = *answer.failureResponse();
-  std::cout << "Refused: " << refused.message().value_or("") << '\n';
+  std::cerr << "Refused: " << refused.message().value_or("") << '\n';
   for (const FieldError& error : refused.fieldErrors()) {
-    std::cout << "  " << error.fieldAccessPath.linkName() << ": " << error.errorMessage << '\n';
+    std::cerr << "  " << error.fieldAccessPath.linkName() << ": " << error.errorMessage << '\n';
   }
   return 4;
 }

@@ -1,42 +1,24 @@
 // host-start: the start the example hosts share (form-host, report-host, offline-host). It is
 // minimal-host's start, made once: the delegate, the settings, configuring the library, and a
-// wait for one answer. A host of your own does the same once, when it starts.
+// wait for one answer. A host of your own does the same once, when it starts. The wait comes first,
+// as the README shows it: it needs nothing but the installed headers.
 #pragma once
 
+// [readme: await]
 #include <chrono>
-#include <cstdlib>
-#include <exception>
-#include <filesystem>
 #include <functional>
 #include <future>
-#include <iostream>
 #include <memory>
-#include <optional>
-#include <string>
-#include <system_error>
 #include <utility>
 
 #include "omcore/OMCoreFramework.h"
 
 namespace example {
 
-// The library asks its host for the server, the token and the language whenever it builds a request.
-class HostDelegate : public omcore::OMCoreFrameworkDelegate {
- public:
-  HostDelegate(std::string server, std::string token) : server_(std::move(server)), token_(std::move(token)) {}
-  void fetchAccessToken(omcore::AccessTokenCompletion completion) override { completion(token_, std::nullopt); }
-  omcore::MintaraConfiguration configuration() override { return {server_, std::nullopt, std::nullopt}; }
-
- private:
-  const std::string server_, token_;
-};
-
 inline constexpr std::chrono::seconds answerTime{60};
 
 // The library's own error for an answer that did not come in time.
-inline omcore::Error noAnswer() {
-  return omcore::CommonError::networkError(omcore::NetworkError::timeout);
-}
+inline omcore::Error noAnswer() { return omcore::CommonError::networkError(omcore::NetworkError::timeout); }
 
 // Calls `call` with a completion handler and waits for its one answer: the value, or the `Error`
 // thrown. Completions run on the library's default queue, never on this thread.
@@ -64,6 +46,30 @@ T await(std::future<T> future) {
   return future.get();
 }
 
+}  // namespace example
+// [readme end]
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace example {
+
+// The library asks its host for the server, the token and the language whenever it builds a request.
+class HostDelegate : public omcore::OMCoreFrameworkDelegate {
+ public:
+  HostDelegate(std::string server, std::string token) : server_(std::move(server)), token_(std::move(token)) {}
+  void fetchAccessToken(omcore::AccessTokenCompletion completion) override { completion(token_, std::nullopt); }
+  omcore::MintaraConfiguration configuration() override { return {server_, std::nullopt, std::nullopt}; }
+
+ private:
+  const std::string server_, token_;
+};
+
 // A new folder of this run under the temporary folder ("NAME.XXXXXX"), removed when the run ends:
 // another run, or another user, neither sees what this one kept nor is blocked by it.
 class RunFolder {
@@ -89,7 +95,7 @@ class RunFolder {
 // Runs an example host: "NAME SERVER_URL TOKEN CA_FILE" and `extra` more arguments, the library
 // started with its files in a folder of this run (`RunFolder`), then `body`. Exit status: the
 // body's, 1 when it throws (the error's type and case on stderr), 2 for a wrong command line, 3
-// when the library cannot start.
+// when a setting cannot work (said once, by the library's diagnostics) or the library cannot start.
 inline int runHost(int argc, char** argv, const std::string& name, int extra, const std::string& extraUsage,
                    const std::function<int()>& body) {
   if (argc != 4 + extra) {
@@ -102,19 +108,15 @@ inline int runHost(int argc, char** argv, const std::string& name, int extra, co
     std::cerr << "cannot make a folder in " << std::filesystem::temp_directory_path() << '\n';
     return 3;
   }
-  // Settings are checked when they are set: a folder or CA file that cannot work is said here.
-  if (auto problem = omcore::FileLocations::setRoot(folder.path())) {
-    std::cerr << problem->description() << '\n';
-    return 3;
-  }
-  if (auto problem = omcore::URLSession::setAdditionalTrustedCAFile(argv[3])) {
-    std::cerr << problem->description() << '\n';
-    return 3;
-  }
+  // Settings are checked when they are set: one that cannot work answers why, and the library's
+  // diagnostics (on stderr unless the host sets its own sink) have said so already.
+  if (omcore::FileLocations::setRoot(folder.path())) return 3;
+  if (omcore::URLSession::setAdditionalTrustedCAFile(argv[3])) return 3;
   // The network check looks at routes off this machine; a server on it is reachable without one.
   if (server.find("://127.0.0.1") != std::string::npos) omcore::Reachability::setOverride(true);
 
-  omcore::Mintara::configure(std::make_shared<HostDelegate>(server, argv[2]));
+  // So is the server address, when the library is configured.
+  if (omcore::Mintara::configure(std::make_shared<HostDelegate>(server, argv[2]))) return 3;
   try {
     omcore::Mintara::startedUp().wait();  // the local database is open and its tables made
   } catch (const omcore::Error& error) {
@@ -125,6 +127,11 @@ inline int runHost(int argc, char** argv, const std::string& name, int extra, co
     return body();
   } catch (const omcore::Error& error) {
     std::cerr << error.typeName() << ": " << error.description() << '\n';
+    // A server that speaks HTTPS closes a connection that speaks plain HTTP to it without a reply.
+    const omcore::URLError* url = error.getIf<omcore::URLError>();
+    if (url != nullptr && url->code == omcore::URLError::networkConnectionLost && server.rfind("http://", 0) == 0) {
+      std::cerr << "the server may speak HTTPS: try https://" << server.substr(7) << '\n';
+    }
     return 1;
   } catch (const std::exception& error) {
     std::cerr << error.what() << '\n';

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's host program end to end: the README shows exactly examples/minimal-host/main.cpp, and
 # the built program lists the sample platform's workspaces, fails with the error's type and case
-# for a token the platform refuses, and names a CA file that cannot work before anything is sent.
+# for a token the platform refuses, names a CA file or a server address that cannot work once,
+# before anything is sent, and says that a server it speaks plain http to may speak HTTPS.
 #   check_minimal_host.sh <README.md> <main.cpp> <sample-platform> <minimal-host>
 set -euo pipefail
 readme=$1
@@ -46,5 +47,22 @@ status=0
 [ "$status" -eq 3 ] || fail "a missing CA file should exit 3, got $status"
 grep -q "SettingError.fileNotFound(trusted CA file $work/no-such-ca.pem" "$work/err" ||
   fail "unexpected error: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "a setting that cannot work should be said once: $(cat "$work/err")"
+
+# A server address with a path cannot work: said once, before anything is sent, and the status of
+# a set-up that failed (as the demo's).
+status=0
+"$host" "$url/api" demo-token "$work/ca.pem" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 3 ] || fail "a server address with a path should exit 3, got $status"
+grep -q "SettingError.unusableServerAddress(server address $url/api" "$work/err" ||
+  fail "unexpected error: $(cat "$work/err")"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "a server address that cannot work should be said once: $(cat "$work/err")"
+
+# Plain http to the HTTPS platform: the connection closes without a reply; the host says that the
+# server may speak HTTPS.
+status=0
+"$host" "http://${url#https://}" demo-token "$work/ca.pem" >/dev/null 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "plain http to the HTTPS platform should exit 1, got $status"
+grep -qxF "the server may speak HTTPS: try $url" "$work/err" || fail "unexpected error: $(cat "$work/err")"
 
 echo "check_minimal_host: ok"

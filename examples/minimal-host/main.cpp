@@ -25,21 +25,15 @@ class HostDelegate : public OMCoreFrameworkDelegate {
 
 // Everything after the command line was read, with the library's files in `folder`.
 int listWorkspaces(int argc, char** argv, const std::string& folder) {
-  // Settings are checked when they are set: a folder or CA file that cannot work is said here.
-  if (auto problem = FileLocations::setRoot(folder)) {
-    std::cerr << problem->description() << '\n';
-    return 3;
-  }
-  if (argc > 3) {
-    if (auto problem = URLSession::setAdditionalTrustedCAFile(argv[3])) {
-      std::cerr << problem->description() << '\n';
-      return 3;
-    }
-  }
+  // Settings are checked when they are set: one that cannot work answers why, and the library's
+  // diagnostics (on stderr unless the host sets its own sink) have said so already.
+  if (FileLocations::setRoot(folder)) return 3;
+  if (argc > 3 && URLSession::setAdditionalTrustedCAFile(argv[3])) return 3;
   // The network check looks at routes off this machine; a server on it is reachable without one.
   if (std::string(argv[1]).find("://127.0.0.1") != std::string::npos) Reachability::setOverride(true);
 
-  Mintara::configure(std::make_shared<HostDelegate>(argv[1], argv[2]));
+  // So is the server address, when the library is configured.
+  if (Mintara::configure(std::make_shared<HostDelegate>(argv[1], argv[2]))) return 3;
   try {
     Mintara::startedUp().wait();  // the local database is open and its tables made
   } catch (const Error& error) {
@@ -58,6 +52,12 @@ int listWorkspaces(int argc, char** argv, const std::string& folder) {
   const Result<WorkSpaces> result = future.get();
   if (auto error = result.error()) {
     std::cerr << error->typeName() << ": " << error->description() << '\n';
+    // A server that speaks HTTPS closes a connection that speaks plain HTTP to it without a reply.
+    const URLError* url = error->getIf<URLError>();
+    const std::string server = argv[1];
+    if (url != nullptr && url->code == URLError::networkConnectionLost && server.rfind("http://", 0) == 0) {
+      std::cerr << "the server may speak HTTPS: try https://" << server.substr(7) << '\n';
+    }
     return 1;
   }
   for (const WorkSpace& workspace : result.value().workSpaces) {

@@ -163,6 +163,12 @@ std::optional<RecordARData> recordARValue(const DemoSession& session, const Demo
   }
   const auto& answer = reply.value();
   const JSON json = answer.data ? JSON::parse(answer.data->begin(), answer.data->end(), nullptr, false) : JSON();
+  // The platform's refusal of an app, an environment or a demo user it does not have.
+  if (json.is_object() && json.contains("code") && json["code"].is_number_integer() &&
+      codeSaysNotThere(json["code"].get<std::int64_t>()) && json.contains("message") && json["message"].is_string()) {
+    problem = "not there: " + json["message"].get<std::string>();
+    return std::nullopt;
+  }
   if (!json.is_object() || !json.contains("data") || !json["data"].is_array()) {
     problem = "the platform has no records of " + options.reportLinkName + " (HTTP " +
               std::to_string(answer.response.statusCode) + ")";

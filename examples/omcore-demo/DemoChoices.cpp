@@ -76,7 +76,7 @@ int runChoices(const DemoSession& session, const DemoOptions& options, DemoOutpu
   });
   if (const auto& error = opened.error()) {
     if (record) {
-      if (auto status = demoFormRecordNotThere(session, options, *options.formReport, {*record}, "choices", output)) {
+      if (auto status = demoRecordNotThereInstead(session, options, *options.formReport, *record, "choices", output)) {
         return *status;
       }
     }

@@ -159,7 +159,8 @@ std::vector<DemoSubcommand> subcommandTable() {
                    "with --submit it is submitted instead, in the mode it was opened in (add, add from R, update "
                    "of the record, update of the records at once, add from the lookup), and the answer printed: "
                    "message, record id, the lookup's new option and "
-                   "open-URL tasks, or each field error with its path (exit 4)",
+                   "open-URL tasks, or the refusal with each field error and its path (exit 4; an update of "
+                   "the records at once that the platform saved in part exits 6)",
                    [](const Arguments& p, DemoOptions& d) -> std::optional<std::string> {
                      if (p.size() != 3) return "form wants a workspace, an app and a form: form W APP FORM";
                      if ((d.recordFile || !d.bulkEditRecordIDs.empty()) && !d.formReport) {

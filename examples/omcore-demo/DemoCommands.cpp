@@ -76,6 +76,11 @@ int runDemo(const std::vector<std::string>& arguments, std::ostream& out, std::o
   if (options.offline) {
     output.adviseOnNoNetwork("--offline tells the library that there is no network: leave it out to reach the platform");
   }
+  // A server that speaks HTTPS closes a connection that speaks plain HTTP to it without a reply.
+  if (options.server && options.server->rfind("http://", 0) == 0) {
+    output.adviseOnEmptyReply("the server closed the connection without a reply: it may speak HTTPS; give --server as " +
+                              ("https://" + options.server->substr(7)));
+  }
   DemoNotes notes(output);
   const auto finished = [&output](int status) {
     output.finish(status);

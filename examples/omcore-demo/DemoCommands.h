@@ -41,19 +41,22 @@ int runComponents(const DemoSession& session, const DemoOptions& options, DemoOu
 /// the apps and sections subcommands ask for them (DemoSubcommands.cpp).
 Result<AppList> fetchApps(const DemoSession& session, const std::optional<std::string>& workspace);
 Result<SectionList> fetchSections(const DemoSession& session, const DemoOptions& options, const Application& app);
-/// Whether report R of the command line holds its record (`options.recordID`), asked as `related`
-/// asks: nothing when it does; else the failure printed under `step` ("no record ID in R", or the
-/// view's failure) and its status.
-std::optional<int> demoRecordNotThere(const DemoSession& session, const DemoOptions& options, const std::string& step,
-                                      DemoOutput& output);
-/// `demoRecordNotThere` for the records of report R a form is opened for: the record of `form`,
-/// `choices` and `record-media`, asked after the form did not open (the platform answers a record
-/// it cannot open as a form it will not let be edited), and the records of a bulk edit, asked
-/// before the form opens (the platform would take an update of a record it does not hold). Where R
-/// does not hold one, that is said ("no record ID in R", exit 4) and its status answered.
-std::optional<int> demoFormRecordNotThere(const DemoSession& session, const DemoOptions& options,
-                                          const std::string& report, const std::vector<std::string>& records,
-                                          const std::string& step, DemoOutput& output);
+/// Whether report R holds each of `records`, asked before anything is sent about them (a bulk
+/// edit, a comment): nothing when it does; else the failure printed under `step` ("no record ID in
+/// R", exit 4, or the failure of reading R, since nothing can be sent without knowing) and its
+/// status.
+std::optional<int> demoRecordsNotThere(const DemoSession& session, const DemoOptions& options,
+                                       const std::string& report, const std::vector<std::string>& records,
+                                       const std::string& step, DemoOutput& output);
+/// Whether an answer that may stand for a record R does not hold is that: asked after a form for
+/// the record did not open (`form`, `choices`, `record-media`: the platform answers a record it
+/// cannot open as a form it will not let be edited) or a record's comment thread came back empty.
+/// Only when R reads and lacks the record is that said ("no record ID in R", exit 4) and its status
+/// answered; a look-up that fails in any other way prints nothing and answers nothing, so the
+/// caller's own answer (the form's error, the empty thread) stands.
+std::optional<int> demoRecordNotThereInstead(const DemoSession& session, const DemoOptions& options,
+                                             const std::string& report, const std::string& record,
+                                             const std::string& step, DemoOutput& output);
 /// After a failure whose error does not say why: asks for the section list of app APP of
 /// workspace W (`options`), and where the platform answers that the app is not there, prints that
 /// under `step` and answers the status (4). Nothing when the app is there.
@@ -89,9 +92,11 @@ std::optional<int> writeOutFileIfAsked(const DemoOptions& options, const Data& b
 PageInfo demoPageInfo(const DemoOptions& options);
 /// The failure of `step` ("page-data (element data)": the subcommand first) on that page: one the
 /// platform answers 404 for is not there, said in the user's terms ("page-data: no <kind> PAGE in
-/// APP") with `exitUnexpectedAnswer`; any other error as the library gave it (DemoPage.cpp).
-int pageFailure(const std::string& step, const std::string& kind, const Error& error, const DemoOptions& options,
-                DemoOutput& output);
+/// APP") with `exitUnexpectedAnswer`; another HTTP status, whose reply the page services do not
+/// read, is not there either when the app's sections say so (an environment or a demo user the app
+/// does not have, `demoAppNotThere`); any other error as the library gave it (DemoPage.cpp).
+int pageFailure(const DemoSession& session, const std::string& step, const std::string& kind, const Error& error,
+                const DemoOptions& options, DemoOutput& output);
 int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOutput& output);
 // The reference tables need no platform: these run without a session.
@@ -104,7 +109,8 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 /// in (add, add from the report, update of the record, update of the records at once, or, with
 /// `lookup`, add in the form opened from that lookup context) and the server's answer printed: the
 /// message, the record id, the lookup's new option and open-URL tasks of a saved record (exit 0),
-/// or the message and each field error with its path of a refused one (exit 4).
+/// the failure of a refused one with each field error and open-URL task (exit 4), or for an update
+/// of several records that the platform saved in part, that failure (exit 6).
 int runFormSubmit(const DemoSession& session, const DemoOptions& options, const Form& form, DemoOutput& output,
                   const std::optional<LookUpAPIConfiguration>& lookup = std::nullopt);
 /// Whether a number field of that kind can hold `text` as the user typed it: digits with an optional
@@ -123,9 +129,12 @@ std::variant<WorkFlowChangeSet, int> formFileEnter(const Form& form, const std::
 std::string currentQueueName();
 /// The server's answer to a submit as `runFormSubmit` prints it: the message, record id, the
 /// lookup's new option and open-URL tasks of a saved record (exit 0; the same as a JSON value), or
-/// the message and each field error with its path of a refused one, a failure under `step` (exit
-/// 4; with --json the one error object, the field errors in it).
-int printSubmitResponse(const SubmitResponse& response, const std::string& step, DemoOutput& output);
+/// the message of a refused one, a failure under `step` on the error stream with each field error
+/// (its path and message) and open-URL task (exit 4; with --json the one error object, the field
+/// errors and tasks in it). With `severalRecords` (an update of several records at once) an answer
+/// that the platform saved some of them and refused the others is that failure (exit 6).
+int printSubmitResponse(const SubmitResponse& response, const std::string& step, DemoOutput& output,
+                        bool severalRecords = false);
 /// A field's path as the form commands print it: "Link", "Link.part", "Sub.row.Link", "Sub.row.Link.part".
 std::string formFilePathText(const FieldAccessPath& path);
 int runSnapshot(const DemoSession& session, const DemoOptions& options, DemoOutput& output);

@@ -1,6 +1,7 @@
 #include "testing/TempDir.h"
 #include "examples/omcore-demo/DemoCommands.h"
 #include "examples/omcore-demo/DemoCommandTable.h"
+#include "examples/omcore-demo/DemoTestRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,39 +35,25 @@ using ::testing::Not;
 /// A folder of its own for one test, removed afterwards.
 using ScratchFolder = ::omcore::testing::TempDir;
 
-struct DemoRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 /// Runs the demo in this process with the arguments as given (and a shorter timeout).
 DemoRun runExactly(std::vector<std::string> arguments) {
   arguments.push_back("--timeout");
   arguments.push_back("30");
-  std::ostringstream out;
-  std::ostringstream err;
-  DemoRun run;
-  run.status = runDemo(arguments, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+  return runDemoCaptured(arguments);
 }
 
-/// Runs the demo in this process with its own data folder.
-DemoRun runWith(std::vector<std::string> arguments) {
+/// The data folder the runs of this program share unless a test gives one of its own.
+const std::filesystem::path& sharedDataFolder() {
   static ScratchFolder folder;
+  return folder.path();
+}
+
+/// Runs the demo in this process with a data folder of the tests' (the shared one by default: a
+/// test that reads what the library kept gives its own, so no earlier test's runs are in it).
+DemoRun runWith(std::vector<std::string> arguments, const std::filesystem::path& dataFolder = sharedDataFolder()) {
   arguments.push_back("--data-dir");
-  arguments.push_back(folder.path().string());
-  arguments.push_back("--timeout");
-  arguments.push_back("30");
-  std::ostringstream out;
-  std::ostringstream err;
-  DemoRun run;
-  run.status = runDemo(arguments, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+  arguments.push_back(dataFolder.string());
+  return runExactly(std::move(arguments));
 }
 
 /// The reply the library keeps under `key` in its metadata cache, or null when there is none.
@@ -187,17 +174,22 @@ TEST(DemoCommands, TheSelectedEnvironmentAndDemoUserReachTheSectionList) {
   ASSERT_EQ(stageKey.uniqueKey(), "sections_v2_northwind_field-service_stage");
   ASSERT_EQ(demoUserKey.uniqueKey(), std::string("sections_v2_northwind_field-service_stage_") + kStageDemoUser);
 
-  DemoRun stage = runWith({"--env", "stage", "sections", "northwind", "field-service"});
+  ScratchFolder data;
+  DemoRun production = runWith({"sections", "northwind", "field-service"}, data.path());
+  ASSERT_EQ(production.status, exitSuccess) << production.err;
+  DemoRun stage = runWith({"--env", "stage", "sections", "northwind", "field-service"}, data.path());
   ASSERT_EQ(stage.status, exitSuccess) << stage.err;
   // One section with one shown component, yet the app's own layout: the stage rule.
   EXPECT_THAT(stage.out, AllOf(HasSubstr("Sections of Field Service (stage)"), HasSubstr("layout bottomBar"),
                                HasSubstr("environment stage\n"), HasSubstr("All Jobs (rework) [All_Jobs] report")));
   EXPECT_EQ(cachedReply(stageKey)["app_info"]["application_name"], "Field Service (stage)");
-  // Production's key never holds the stage's list (it holds production's, when a run fetched it).
-  auto production = cachedReply(MetaTableKeys::sectionList("northwind", "field-service", std::nullopt));
-  EXPECT_NE(production["app_info"]["application_name"], "Field Service (stage)");
+  // Production's key keeps production's list: the stage's never replaces it.
+  EXPECT_EQ(cachedReply(MetaTableKeys::sectionList("northwind", "field-service", std::nullopt))["app_info"]
+                       ["application_name"],
+            "Field Service");
 
-  DemoRun demoUser = runWith({"--env", "stage", "--demo-user", kStageDemoUser, "sections", "northwind", "field-service"});
+  DemoRun demoUser =
+      runWith({"--env", "stage", "--demo-user", kStageDemoUser, "sections", "northwind", "field-service"}, data.path());
   ASSERT_EQ(demoUser.status, exitSuccess) << demoUser.err;
   EXPECT_THAT(demoUser.out, AllOf(HasSubstr("layout bottomBar"),
                                   HasSubstr(std::string("environment stage, demo user ") + kStageDemoUser)));
@@ -514,13 +506,15 @@ TEST(DemoCommands, WithJSONErrorsAreJSONToo) {
        {{"message", "form --submit: the platform refused it: Some fields need a value"},
         {"status", 4},
         {"step", nullptr},
-        {"fieldErrors", nlohmann::ordered_json::array({{{"path", "Title"}, {"message", "Enter a value for Title"}}})}}},
+        {"fieldErrors", nlohmann::ordered_json::array({{{"path", "Title"}, {"message", "Enter a value for Title"}}})},
+        {"openURL", nlohmann::ordered_json::array()}}},
       {{"--json", "connections", "northwind", "nope"}, exitUnexpectedAnswer,
-       {{"message", "connections: not there: No such application"}, {"step", "connections"}, {"fieldErrors", nullptr}}},
+       {{"message", "connections: not there: No such application"}, {"step", "connections"}, {"fieldErrors", nullptr},
+        {"openURL", nullptr}}},
   };
   // One shape for every failure: the demo's own and the library's.
   const std::vector<std::string> keys{"message", "status", "step", "type", "description", "whatYouCanDo", "help",
-                                      "fieldErrors"};
+                                      "fieldErrors", "openURL"};
   for (const auto& c : cases) {
     DemoRun run = runWith(c.arguments);
     const std::string label = ::testing::PrintToString(c.arguments);

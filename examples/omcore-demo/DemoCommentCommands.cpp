@@ -140,7 +140,10 @@ int runComments(const DemoSession& session, const DemoOptions& options, DemoOutp
   // The platform answers a record it does not hold with an empty thread: an empty one is told
   // apart by asking the report for the record.
   if (value.comments.empty() && !options.commentReplies) {
-    if (auto status = demoRecordNotThere(session, options, "comments", output)) return *status;
+    if (auto status =
+            demoRecordNotThereInstead(session, options, options.reportLinkName, options.recordID, "comments", output)) {
+      return *status;
+    }
   }
   output.heading((options.commentReplies ? "Replies to comment " + *options.commentReplies + " on " : "Comments on ") +
                  options.reportLinkName + " " + options.recordID + " (" + std::to_string(value.commentsCount) +
@@ -166,7 +169,10 @@ int runCommentAdd(const DemoSession& session, const DemoOptions& options, DemoOu
   // A platform may take a comment on a record it does not hold and answer success (the sample
   // platform opens a thread for it): the report is asked for the record first, and nothing is sent
   // when it is not there.
-  if (auto status = demoRecordNotThere(session, options, "comment-add", output)) return *status;
+  if (auto status =
+          demoRecordsNotThere(session, options, options.reportLinkName, {options.recordID}, "comment-add", output)) {
+    return *status;
+  }
   const auto service = commentsService(options);
   auto added = awaitPromise<CommentSuccessResponse>(
       session, [&] { return service.addComment(options.recordID, options.commentText, options.commentReplyTo); });

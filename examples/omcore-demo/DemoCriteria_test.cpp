@@ -3,30 +3,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sstream>
 
 #include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoTestRun.h"
 
 namespace omcore::demo {
 namespace {
 
 using ::testing::HasSubstr;
 
-struct CriteriaRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using CriteriaRun = DemoRun;
 
-CriteriaRun runCriteriaCommand(std::vector<std::string> arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  CriteriaRun run;
-  run.status = runDemo(arguments, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
+CriteriaRun runCriteriaCommand(std::vector<std::string> arguments) { return runDemoCaptured(arguments); }
 
 TEST(DemoCriteria, JSONHoldsTheTreeTheFragmentAndOneValuePerPlaceholder) {
   const CriteriaRun run = runCriteriaCommand({"--json", "--now", "2026-03-15T00:30:00", "--zone", "Europe/Berlin", "--field",

@@ -1108,8 +1108,8 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
     std::string ids;
     for (const std::string& id : options.bulkEditRecordIDs) ids += (ids.empty() ? "" : ", ") + id;
     // The platform would update a record it does not hold as well: the records are looked up first.
-    if (auto status = demoFormRecordNotThere(session, options, *options.formReport, options.bulkEditRecordIDs,
-                                             "form", output)) {
+    if (auto status = demoRecordsNotThere(session, options, *options.formReport, options.bulkEditRecordIDs, "form",
+                                          output)) {
       return *status;
     }
     output.heading("Opening " + name + " to edit records " + ids + " of " + *options.formReport + " at once");
@@ -1147,8 +1147,8 @@ int runForm(const DemoSession& session, const DemoOptions& options, DemoOutput& 
   });
   if (const auto& error = opened.error()) {
     if (options.recordFile) {
-      if (auto status = demoFormRecordNotThere(session, options, *options.formReport, {options.recordFile->string()},
-                                               "form", output)) {
+      if (auto status = demoRecordNotThereInstead(session, options, *options.formReport, options.recordFile->string(),
+                                                  "form", output)) {
         return *status;
       }
     }
@@ -1434,7 +1434,7 @@ int runDraft(const DemoSession& session, const DemoOptions& options, DemoOutput&
   if (const auto* refused = saved.value().limitExceededResponse()) {
     output.line("Not saved: " + refused->message);
     if (output.isJSON()) output.value(JSON{{"saved", refused->encodedJSON()}});
-    return exitUnexpectedAnswer;
+    return output.fail(exitUnexpectedAnswer, "draft: the platform did not save it: " + refused->message);
   }
   output.line(options.trace ? "Saved: " + saved.value().successResponse()->status : std::string("Saved as a draft"));
   result["saved"] = saved.value().successResponse()->status;

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
-#include <sstream>
 
 #include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoTestRun.h"
 #include "testing/FormReaderFixture.h"
 #include "testing/FormRecordFixture.h"
 #include "testing/TempDir.h"
@@ -29,21 +29,9 @@ constexpr std::string_view kFormFileRulesMeta = R"json({"meta": {"link_name": "T
     {"condition": "", "execute_on": 3, "condition_fields": [],
      "tasks": [{"task_type": 2, "task_config": {"FIELDS": ["Notes"]}}]}]}})json";
 
-struct FormFileRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using FormFileRun = DemoRun;
 
-FormFileRun runFormFileCommand(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  FormFileRun run;
-  run.status = runDemo(arguments, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
+FormFileRun runFormFileCommand(const std::vector<std::string>& arguments) { return runDemoCaptured(arguments); }
 
 std::string formFileWrite(const testing::TempDir& dir, const std::string& name, std::string_view text) {
   const auto path = dir.path() / name;

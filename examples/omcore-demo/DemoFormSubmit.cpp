@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "examples/omcore-demo/DemoCommands.h"
@@ -21,6 +23,23 @@ JSON submitTasks(const std::vector<OpenUrlTask>& tasks) {
     list.push_back(JSON{{"url", task.originalString()}, {"window", std::string(caseName(task.windowType().kind()))}});
   }
   return list;
+}
+
+/// Whether the library's answer to an update of several records says that the platform saved some
+/// of them and not all: it reduces the platform's answers per record to one refusal whose message,
+/// the library's own wording, counts them ("Out of the 3 records, 2 records have been successfully
+/// updated."); none saved is another message.
+bool savedInPart(const std::string& message) {
+  static const std::regex counted("Out of the ([0-9]+) records, ([0-9]+) records? ha(s|ve) been successfully updated\\.");
+  std::smatch match;
+  if (!std::regex_match(message, match, counted)) return false;
+  try {
+    const unsigned long all = std::stoul(match[1].str());
+    const unsigned long saved = std::stoul(match[2].str());
+    return saved > 0 && saved < all;
+  } catch (const std::exception&) {
+    return false;  // counts beyond any number of records
+  }
 }
 
 }  // namespace
@@ -49,10 +68,11 @@ int runFormSubmit(const DemoSession& session, const DemoOptions& options, const 
   });
   output.heading("Submitting " + form.linkName() + ": " + how);
   if (const auto& error = answered.error()) return output.error("form --submit", *error);
-  return printSubmitResponse(answered.value(), "form --submit", output);
+  return printSubmitResponse(answered.value(), "form --submit", output, !options.bulkEditRecordIDs.empty());
 }
 
-int printSubmitResponse(const SubmitResponse& response, const std::string& step, DemoOutput& output) {
+int printSubmitResponse(const SubmitResponse& response, const std::string& step, DemoOutput& output,
+                        bool severalRecords) {
   if (const SuccessResponse* saved = response.successResponse()) {
     output.line("Saved: " + saved->successMessage.value_or("(no message)"));
     if (saved->recordId) output.line("  record " + *saved->recordId);
@@ -72,17 +92,16 @@ int printSubmitResponse(const SubmitResponse& response, const std::string& step,
     return exitSuccess;
   }
   const FailureResponse& refused = *response.failureResponse();
-  output.line("Refused: " + refused.message().value_or("(no message)"));
+  const std::string message = refused.message().value_or("(no message)");
+  if (severalRecords && refused.fieldErrors().empty() && savedInPart(message)) {
+    return output.fail(exitPartlyDone, step + ": the platform saved some of the records, not all: " + message);
+  }
   JSON errors = JSON::array();
   for (const FieldError& error : refused.fieldErrors()) {
-    const std::string path = formFilePathText(error.fieldAccessPath);
-    output.line("  " + path + ": " + error.errorMessage);
-    errors.push_back(JSON{{"path", path}, {"message", error.errorMessage}});
+    errors.push_back(JSON{{"path", formFilePathText(error.fieldAccessPath)}, {"message", error.errorMessage}});
   }
-  const JSON tasks = submitTasks(refused.openURLTasks());
-  for (const JSON& task : tasks) output.line("  open " + task.dump());
-  // A refusal is a failure: with --json the one error object on the error stream, nothing else.
-  return output.refused(step + ": the platform refused it: " + refused.message().value_or("(no message)"), errors);
+  // A refusal is a failure: on the error stream, its field errors and tasks with it.
+  return output.refused(step + ": the platform refused it: " + message, errors, submitTasks(refused.openURLTasks()));
 }
 
 }  // namespace omcore::demo

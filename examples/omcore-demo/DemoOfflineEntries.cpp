@@ -697,7 +697,12 @@ int offlineReport(const DemoSession& session, const DemoOptions& options, DemoOu
   const std::string step = "offline report " + path;
   auto found = fetchNamedComponents(session, options, Application(options.appWorkspace, options.appLinkName),
                                     {options.reportLinkName});
-  if (auto error = found.error()) return output.error(step, *error);
+  if (auto error = found.error()) {
+    // The components' reader cannot read the platform's refusal of an app, an environment or a
+    // demo user it does not have: the app's sections say it.
+    if (auto status = demoAppNotThere(session, options, step, output)) return *status;
+    return output.error(step, *error);
+  }
   if (found.value().empty())
     return output.fail(exitUnexpectedAnswer, step + ": the app has no component " + options.reportLinkName);
   const Component& component = found.value().front();

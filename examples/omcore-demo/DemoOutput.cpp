@@ -62,7 +62,7 @@ void DemoOutput::endProgress() {
 
 void DemoOutput::writeError(int status, const std::string& message, const Error* error,
                             const std::optional<std::string>& step, const std::optional<std::string>& advice,
-                            bool usage, const JSON* fieldErrors) {
+                            bool usage, const JSON* fieldErrors, const JSON* openURL) {
   const auto orNull = [](const std::optional<std::string>& text) { return text ? JSON(*text) : JSON(nullptr); };
   std::lock_guard lock(mutex_);
   if (json_) {
@@ -74,10 +74,22 @@ void DemoOutput::writeError(int status, const std::string& message, const Error*
                       {"description", error ? JSON(error->description()) : JSON(nullptr)},
                       {"whatYouCanDo", orNull(advice)},
                       {"help", usage ? JSON("omcore-demo --help") : JSON(nullptr)},
-                      {"fieldErrors", fieldErrors ? *fieldErrors : JSON(nullptr)}};
+                      {"fieldErrors", fieldErrors ? *fieldErrors : JSON(nullptr)},
+                      {"openURL", openURL ? *openURL : JSON(nullptr)}};
     err_ << JSON{{"error", object}}.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
   } else {
     err_ << "omcore-demo: " << message << '\n';
+    // A refusal's details belong to the failure, under its line.
+    if (fieldErrors) {
+      for (const JSON& field : *fieldErrors) {
+        err_ << "  " << field.value("path", std::string()) << ": " << field.value("message", std::string()) << '\n';
+      }
+    }
+    if (openURL) {
+      for (const JSON& task : *openURL) {
+        err_ << "  open " << task.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+      }
+    }
     if (advice) err_ << "  what you can do: " << *advice << '\n';
     if (usage) err_ << "see omcore-demo --help\n";
   }
@@ -86,12 +98,19 @@ void DemoOutput::writeError(int status, const std::string& message, const Error*
 
 void DemoOutput::adviseOnNoNetwork(std::string advice) { noNetworkAdvice_ = std::move(advice); }
 
+void DemoOutput::adviseOnEmptyReply(std::string advice) { emptyReplyAdvice_ = std::move(advice); }
+
 int DemoOutput::error(const std::string& step, const Error& error, int status) {
   std::optional<std::string> advice = whatYouCanDo(error);
   if (noNetworkAdvice_) {
     if (const auto* common = error.getIf<CommonError>();
         common != nullptr && *common == CommonError::networkError(NetworkError::noNetwork)) {
       advice = noNetworkAdvice_;
+    }
+  }
+  if (emptyReplyAdvice_) {
+    if (const auto* url = error.getIf<URLError>(); url != nullptr && url->code == URLError::networkConnectionLost) {
+      advice = emptyReplyAdvice_;
     }
   }
   return writeLibraryError(step, error, status, advice);
@@ -118,8 +137,8 @@ int DemoOutput::fail(int status, const std::string& text) {
   return status;
 }
 
-int DemoOutput::refused(const std::string& text, const JSON& fieldErrors) {
-  if (json_) writeError(exitUnexpectedAnswer, text, nullptr, std::nullopt, std::nullopt, false, &fieldErrors);
+int DemoOutput::refused(const std::string& text, const JSON& fieldErrors, const JSON& openURL) {
+  writeError(exitUnexpectedAnswer, text, nullptr, std::nullopt, std::nullopt, false, &fieldErrors, &openURL);
   return exitUnexpectedAnswer;
 }
 
@@ -183,10 +202,13 @@ void DemoOutput::releaseNotes(bool print) {
 
 namespace {
 
-/// The platform's codes for a request whose path names nothing: a name of no workspace, form,
-/// report, page or file, and an app it does not have.
+/// The platform's codes for a request that names something it does not have: in its path, a name
+/// of no workspace, form, report, page or file, and an app; in its headers, an environment the app
+/// does not offer and a demo user it does not have there.
 constexpr std::int64_t kPlatformUnknownName = 2892;
 constexpr std::int64_t kPlatformUnknownApplication = 2893;
+constexpr std::int64_t kPlatformUnknownDemoUser = 2946;
+constexpr std::int64_t kPlatformUnknownEnvironment = 2947;
 
 /// Whether the platform's own text says that what was named is not there.
 bool saysNotThere(const std::string& text) {
@@ -197,6 +219,11 @@ bool saysNotThere(const std::string& text) {
 
 }  // namespace
 
+bool codeSaysNotThere(std::int64_t code) {
+  return code == kPlatformUnknownName || code == kPlatformUnknownApplication || code == kPlatformUnknownDemoUser ||
+         code == kPlatformUnknownEnvironment;
+}
+
 std::optional<std::string> notOnThePlatform(const Error& error) {
   if (const auto* status = error.getIf<HTTPStatusError>()) {
     if (status->statusCode == 404) return std::string("nothing is at that address (HTTP 404)");
@@ -204,13 +231,13 @@ std::optional<std::string> notOnThePlatform(const Error& error) {
   }
   if (const auto* report = error.getIf<ReportError>()) {
     if (const auto* server = std::get_if<ReportError::ServerErrorCase>(&report->value)) {
-      if (server->code == kPlatformUnknownName || server->code == kPlatformUnknownApplication) return server->message;
+      if (codeSaysNotThere(server->code)) return server->message;
     }
     return std::nullopt;
   }
   if (const auto* connections = error.getIf<AuthorizeConnectionError>()) {
     if (const auto* refused = std::get_if<AuthorizeConnectionError::ErrorMessage>(&connections->value)) {
-      if (refused->code == kPlatformUnknownName || refused->code == kPlatformUnknownApplication) return refused->message;
+      if (codeSaysNotThere(refused->code)) return refused->message;
     }
     return std::nullopt;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -28,6 +29,8 @@ enum ExitStatus : int {
   exitFileUnusable = 5,   ///< a file or folder the command line names cannot be used: missing, a
                           ///< folder where a file is wanted, unreadable, not what it should hold,
                           ///< or not writable (--out, --ca, --data-dir)
+  exitPartlyDone = 6,     ///< done in part: the platform saved some of the records an update of
+                          ///< several records named and refused the others, without saying which
 };
 
 /// Where the demo writes: readable text, or (with --json) one JSON document per value, on the
@@ -77,17 +80,23 @@ class DemoOutput {
   /// What the user can do about a failure for want of a network from now on, in place of checking
   /// the platform (the demo was told that there is none).
   void adviseOnNoNetwork(std::string advice);
+  /// What the user can do about a connection the server closed without a reply, in place of
+  /// checking that the platform runs (the server was named with plain http, and may speak HTTPS).
+  void adviseOnEmptyReply(std::string advice);
   /// A failure the demo finds itself: "omcore-demo: <text>". In JSON mode every failure is one
   /// object of one shape, {"error": {"message", "status", "step", "type", "description",
-  /// "whatYouCanDo", "help", "fieldErrors"}}: "message" the line as printed without
+  /// "whatYouCanDo", "help", "fieldErrors", "openURL"}}: "message" the line as printed without
   /// "omcore-demo: ", the step, the library error's type and case and the advice for a library
   /// error (else null), "help" where the usage is for a usage error (else null), "fieldErrors" the
-  /// field errors of a refused submit (else null). Answers `status`.
+  /// field errors and "openURL" the open-URL tasks of a refused submit (else null). Answers
+  /// `status`.
   int fail(int status, const std::string& text);
-  /// A submit the platform refused (`exitUnexpectedAnswer`): its message and field errors are
-  /// printed as text lines by the caller; in JSON mode this writes the one error object, with
-  /// `fieldErrors` ([{"path", "message"}]) in it, and nothing goes to the output stream.
-  int refused(const std::string& text, const JSON& fieldErrors);
+  /// A submit the platform refused (`exitUnexpectedAnswer`), a failure as any other:
+  /// "omcore-demo: <text>" and under it a line per field error ("  <path>: <message>") and per
+  /// open-URL task ("  open <task>"), or in JSON mode the one error object with `fieldErrors`
+  /// ([{"path", "message"}]) and `openURL` ([{"url", "window"}]) in it. Nothing goes to the output
+  /// stream.
+  int refused(const std::string& text, const JSON& fieldErrors, const JSON& openURL);
   /// A command line that cannot be used: its reason and where the usage is, not the usage itself.
   int usageError(const std::string& reason);
 
@@ -106,7 +115,8 @@ class DemoOutput {
  private:
   void writeNote(const Diagnostic& diagnostic);  // with mutex_ held
   void writeError(int status, const std::string& message, const Error* error, const std::optional<std::string>& step,
-                  const std::optional<std::string>& advice, bool usage, const JSON* fieldErrors = nullptr);
+                  const std::optional<std::string>& advice, bool usage, const JSON* fieldErrors = nullptr,
+                  const JSON* openURL = nullptr);
   int writeLibraryError(const std::string& step, const Error& error, int status, const std::optional<std::string>& advice);
 
   std::ostream& out_;
@@ -118,6 +128,7 @@ class DemoOutput {
   std::vector<Diagnostic> held_;
   std::vector<Diagnostic> keptUntilFinish_;  // without verbose: printed only if the command fails
   std::optional<std::string> noNetworkAdvice_;  // set before any request, read on the main thread
+  std::optional<std::string> emptyReplyAdvice_;  // likewise
 };
 
 /// "1 row", "3 rows": a count with the noun that agrees with it.
@@ -135,10 +146,17 @@ std::optional<std::string> whatYouCanDo(const Error& error);
 
 /// What the platform said, where `error` says that what a request named is not there: an HTTP
 /// 404; a report request's server error or a connection request's refusal with the platform's
-/// code for a name that names nothing (2892) or an app it does not have (2893); the server's own text where the library keeps only
-/// that text (a form's, an app list's or a section list's error message) and it says so ("No such ...",
-/// "There is no ...", "... not found"). Nothing for every other failure.
+/// code for a name that names nothing (2892), an app it does not have (2893), a demo user the app
+/// does not have in the selected environment (2946) or an environment it does not offer (2947);
+/// the server's own text where the library keeps only that text (a form's, an app list's or a
+/// section list's error message) and it says so ("No such ...", "There is no ...", "... not
+/// found"). Nothing for every other failure.
 std::optional<std::string> notOnThePlatform(const Error& error);
+
+/// Whether the platform's error code says that what a request named is not there: a name in its
+/// path that names nothing (2892), an app (2893), a demo user of the selected environment (2946) or
+/// an environment (2947) the app does not have.
+bool codeSaysNotThere(std::int64_t code);
 
 /// The exit status of a setting the library refused: a file or folder that cannot be used
 /// (`exitFileUnusable`), any other setting `exitSetupFailed`. Decided on the error's type and

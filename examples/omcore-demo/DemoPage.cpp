@@ -18,15 +18,20 @@ PageInfo demoPageInfo(const DemoOptions& options) {
                   options.environmentInfo());
 }
 
-int pageFailure(const std::string& step, const std::string& kind, const Error& error, const DemoOptions& options,
-                DemoOutput& output) {
-  // The platform answers a page it does not have with its error object and 404: the name names
-  // nothing.
-  if (error.is<HTTPStatusError>() && error.as<HTTPStatusError>().statusCode == 404) {
-    // Said under the subcommand alone: which of its requests heard it does not matter to the user.
-    const std::string command = step.substr(0, step.find(' '));
-    return output.fail(exitUnexpectedAnswer, command + ": no " + kind + " " + printableText(options.pageLinkName) +
-                                                 " in " + printableText(options.appLinkName));
+int pageFailure(const DemoSession& session, const std::string& step, const std::string& kind, const Error& error,
+                const DemoOptions& options, DemoOutput& output) {
+  // Said under the subcommand alone: which of its requests heard it does not matter to the user.
+  const std::string command = step.substr(0, step.find(' '));
+  if (error.is<HTTPStatusError>()) {
+    // The platform answers a page it does not have with its error object and 404: the name names
+    // nothing.
+    if (error.as<HTTPStatusError>().statusCode == 404) {
+      return output.fail(exitUnexpectedAnswer, command + ": no " + kind + " " + printableText(options.pageLinkName) +
+                                                   " in " + printableText(options.appLinkName));
+    }
+    // The page services keep the status alone, not the platform's reply: the app's sections say
+    // whether the app, its environment or the demo user is not there.
+    if (auto status = demoAppNotThere(session, options, command, output)) return *status;
   }
   return output.error(step, error);
 }
@@ -42,7 +47,7 @@ int runPage(const DemoSession& session, const DemoOptions& options, DemoOutput& 
 
   auto html = session.await<std::string>(
       [&](ResultCompletion<std::string> done) { OMPageAPIService::fetchHTML(demoPageInfo(options), std::move(done)); });
-  if (auto error = html.error()) return pageFailure("page", "view", *error, options, output);
+  if (auto error = html.error()) return pageFailure(session, "page", "view", *error, options, output);
 
   // Pages keep their scripts: the sanitiser is for rich-text values, not for a view the app's
   // makers wrote.
@@ -58,7 +63,7 @@ int runPageMarkup(const DemoSession& session, const DemoOptions& options, DemoOu
       OMPageAPIService::fetch(page, true, std::move(done));
     }
   });
-  if (auto error = result.error()) return pageFailure("page-markup", "page", *error, options, output);
+  if (auto error = result.error()) return pageFailure(session, "page-markup", "page", *error, options, output);
   const OMLKit::Page& markup = result.value();
   JSON attributes = JSON::object();
   std::string attributeText;

@@ -13,6 +13,7 @@
 #include "examples/omcore-demo/DemoFiles.h"
 #include "examples/omcore-demo/DemoServiceSubcommands.h"
 #include "examples/omcore-demo/DemoValues.h"
+#include "omcore/core/HTTPStatusError.h"
 #include "omcore/facade/OMPageAPIService.h"
 #include "omcore/media/ARCacher.h"
 #include "omcore/platform/TaggedUnion.h"
@@ -47,13 +48,13 @@ int runPageData(const DemoSession& session, const DemoOptions& options, DemoOutp
       [&](ResultCompletion<std::map<std::string, std::string>> done) {
         OMPageAPIService::fetchExternalData(options.pageElementIDs, page, std::move(done));
       });
-  if (const auto& error = data.error()) return pageFailure("page-data (element data)", "page", *error, options, output);
+  if (const auto& error = data.error()) return pageFailure(session, "page-data (element data)", "page", *error, options, output);
   auto markup = session.await<std::map<std::string, OMLKit::XMLNode>>(
       [&](ResultCompletion<std::map<std::string, OMLKit::XMLNode>> done) {
         OMPageAPIService::fetchUpdatedOML(options.pageElementIDs, page, std::move(done));
       });
   if (const auto& error = markup.error()) {
-    return pageFailure("page-data (refreshed markup)", "page", *error, options, output);
+    return pageFailure(session, "page-data (refreshed markup)", "page", *error, options, output);
   }
 
   output.heading("Elements of page " + pageName(options));
@@ -115,7 +116,7 @@ int runPageButton(const DemoSession& session, const DemoOptions& options, DemoOu
   // The page screen knows its buttons from the page's markup.
   auto markup = session.await<OMLKit::Page>(
       [&](ResultCompletion<OMLKit::Page> done) { OMPageAPIService::fetch(page, false, std::move(done)); });
-  if (const auto& error = markup.error()) return pageFailure("page-button (the page)", "page", *error, options, output);
+  if (const auto& error = markup.error()) return pageFailure(session, "page-button (the page)", "page", *error, options, output);
   const auto button = findButton(markup.value().root(), id);
   if (!button) {
     return output.fail(exitUnexpectedAnswer, "page-button: no button " + printableText(id) + " on page " + pageName(options));
@@ -124,7 +125,7 @@ int runPageButton(const DemoSession& session, const DemoOptions& options, DemoOu
   auto result = session.await<ExecuteFuctionResult>([&](ResultCompletion<ExecuteFuctionResult> done) {
     OMPageAPIService::executeFunction(action, page, std::move(done));
   });
-  if (const auto& error = result.error()) return pageFailure("page-button", "page", *error, options, output);
+  if (const auto& error = result.error()) return pageFailure(session, "page-button", "page", *error, options, output);
   const ExecuteFuctionResult& answer = result.value();
 
   output.heading("Button " + printableText(id) + " of page " + pageName(options));
@@ -147,9 +148,12 @@ int runPageButton(const DemoSession& session, const DemoOptions& options, DemoOu
                     {"infoValue", answer.infoValue},
                     {"headerMessage", answer.headerMessage},
                     {"openUrlTask", answer.openUrlTask ? JSON(answer.openUrlTask->originalString()) : JSON(nullptr)}});
-  // The function answered that it failed: as a refused submit, that is no success.
-  return answer.type == ExecuteFuctionResult::Type::error ? static_cast<int>(exitUnexpectedAnswer)
-                                                          : static_cast<int>(exitSuccess);
+  // The function answered that it failed: as a refused submit, that is a failure, said as one.
+  if (answer.type == ExecuteFuctionResult::Type::error) {
+    return output.fail(exitUnexpectedAnswer, "page-button: the function of button " + printableText(id) +
+                                                 " answered an error: " + printableText(answer.errorMessage));
+  }
+  return exitSuccess;
 }
 
 // --- page-image W APP PAGE FILE... [--out FILE] -------------------------------------------------------
@@ -173,7 +177,12 @@ int runPageImage(const DemoSession& session, const DemoOptions& options, DemoOut
                                                  });
       returned->store(true);
     });
-    if (const auto& error = image.error()) return output.error("page-image " + file, *error);
+    if (const auto& error = image.error()) {
+      if (error->is<HTTPStatusError>() && error->as<HTTPStatusError>().statusCode != 404) {
+        return pageFailure(session, "page-image " + file, "page", *error, options, output);
+      }
+      return output.error("page-image " + file, *error);
+    }
     const Data& bytes = image.value();
     const auto kind = guessContentType(bytes);
     if (!kind) {
@@ -201,7 +210,7 @@ int runPageAR(const DemoSession& session, const DemoOptions& options, DemoOutput
   auto sets = session.await<std::vector<ARSet>>([&](ResultCompletion<std::vector<ARSet>> done) {
     OMPageAPIService::fetchARSetDetails(options.pageARSetIds, page, std::move(done));
   });
-  if (const auto& error = sets.error()) return pageFailure("page-ar (sets)", "page", *error, options, output);
+  if (const auto& error = sets.error()) return pageFailure(session, "page-ar (sets)", "page", *error, options, output);
   if (sets.value().empty()) {
     return output.fail(exitUnexpectedAnswer, "page-ar: page " + pageName(options) + " has no AR sets " +
                                                  printableText(options.pageARSetIds));

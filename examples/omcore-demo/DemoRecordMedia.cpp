@@ -53,8 +53,8 @@ int runRecordMedia(const DemoSession& session, const DemoOptions& options, DemoO
     OMFormAPIService::fetch(options.recordID, options.reportLinkName, info, std::move(done));
   });
   if (const auto& error = opened.error()) {
-    if (auto status = demoFormRecordNotThere(session, options, options.reportLinkName, {options.recordID},
-                                             "record-media", output)) {
+    if (auto status = demoRecordNotThereInstead(session, options, options.reportLinkName, options.recordID,
+                                                "record-media", output)) {
       return *status;
     }
     return output.error("record-media (the form of " + where + ")", *error);

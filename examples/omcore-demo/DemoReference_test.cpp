@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sstream>
 
 #include "examples/omcore-demo/DemoCommands.h"
+#include "examples/omcore-demo/DemoTestRun.h"
 
 namespace omcore::demo {
 namespace {
@@ -13,22 +13,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct ReferenceRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using ReferenceRun = DemoRun;
 
 // The phone and country subcommands need no platform, so they run without any server options.
-ReferenceRun runReference(const std::vector<std::string>& arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  ReferenceRun run;
-  run.status = runDemo(arguments, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
+ReferenceRun runReference(const std::vector<std::string>& arguments) { return runDemoCaptured(arguments); }
 
 nlohmann::ordered_json referenceJSON(const ReferenceRun& run) {
   return nlohmann::ordered_json::parse(run.out, nullptr, false);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "examples/omcore-demo/DemoCommands.h"
@@ -503,12 +504,11 @@ std::optional<Record> reportRecordWithID(const std::vector<Record>& records, con
   return std::nullopt;
 }
 
-/// The records of `ids`, in that order: from the report the view shows, else (for a list) page after
-/// page. An id the report does not hold is "no record ID in REPORT" (exit 4), said before anything
-/// is asked about it.
-std::vector<Record> findReportRecords(const DemoSession& session, const DemoOptions& options,
-                                      const ComponentData& view, const std::vector<std::string>& ids,
-                                      const std::string& step, DemoOutput& output) {
+/// The records of `ids`, in that order, each where the report holds it: from the report the view
+/// shows, else (for a list) page after page. A failure to read the report is printed and thrown.
+std::vector<std::optional<Record>> lookUpReportRecords(const DemoSession& session, const DemoOptions& options,
+                                                       const ComponentData& view, const std::vector<std::string>& ids,
+                                                       const std::string& step, DemoOutput& output) {
   const Report viewed = reportOfView(session, options, view, step, output);
   std::vector<std::optional<Record>> found(ids.size());
   auto take = [&](const Report& report) {
@@ -534,6 +534,15 @@ std::vector<Record> findReportRecords(const DemoSession& session, const DemoOpti
       if (!next.getIf<Report::Case::list>()->shouldLoadMore()) break;
     }
   }
+  return found;
+}
+
+/// The records of `ids`, in that order (see `lookUpReportRecords`). An id the report does not hold
+/// is "no record ID in REPORT" (exit 4), said before anything is asked about it.
+std::vector<Record> findReportRecords(const DemoSession& session, const DemoOptions& options,
+                                      const ComponentData& view, const std::vector<std::string>& ids,
+                                      const std::string& step, DemoOutput& output) {
+  std::vector<std::optional<Record>> found = lookUpReportRecords(session, options, view, ids, step, output);
   std::vector<Record> records;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (!found[i]) {
@@ -586,14 +595,9 @@ int reportStep(Run&& run) {
 
 }  // namespace
 
-std::optional<int> demoRecordNotThere(const DemoSession& session, const DemoOptions& options, const std::string& step,
-                                      DemoOutput& output) {
-  return demoFormRecordNotThere(session, options, options.reportLinkName, {options.recordID}, step, output);
-}
-
-std::optional<int> demoFormRecordNotThere(const DemoSession& session, const DemoOptions& options,
-                                          const std::string& report, const std::vector<std::string>& records,
-                                          const std::string& step, DemoOutput& output) {
+std::optional<int> demoRecordsNotThere(const DemoSession& session, const DemoOptions& options,
+                                       const std::string& report, const std::vector<std::string>& records,
+                                       const std::string& step, DemoOutput& output) {
   DemoOptions asked = options;
   asked.reportLinkName = report;
   const int status = reportStep([&] {
@@ -603,6 +607,26 @@ std::optional<int> demoFormRecordNotThere(const DemoSession& session, const Demo
   });
   if (status == exitSuccess) return std::nullopt;
   return status;
+}
+
+std::optional<int> demoRecordNotThereInstead(const DemoSession& session, const DemoOptions& options,
+                                             const std::string& report, const std::string& record,
+                                             const std::string& step, DemoOutput& output) {
+  DemoOptions asked = options;
+  asked.reportLinkName = report;
+  // The look-up only tells "not there" apart: what it meets on its way is not the command's
+  // failure, so it is printed nowhere.
+  std::ostringstream unshown;
+  DemoOutput quiet(unshown, unshown, output.isJSON());
+  std::vector<std::optional<Record>> found;
+  try {
+    const ComponentData view = viewOrFail(session, asked, step, quiet);
+    found = lookUpReportRecords(session, asked, view, {record}, step, quiet);
+  } catch (const ReportStepFailed&) {
+    return std::nullopt;
+  }
+  if (found.front()) return std::nullopt;
+  return output.fail(exitUnexpectedAnswer, step + ": no record " + record + " in " + report);
 }
 
 int runReport(const DemoSession& session, const DemoOptions& options, DemoOutput& output) {
@@ -1029,12 +1053,20 @@ int runReportPush(const DemoSession& session, const DemoOptions& options, DemoOu
     OMReportAPIService::pushNotification(options.pushOn, info, std::move(done));
   });
   if (auto error = switched.error()) return output.error("report-push", *error);
+  // A refusal says nothing more: the app's sections say whether the app, its environment or the
+  // demo user is what is not there.
+  if (!switched.value()) {
+    if (auto status = demoAppNotThere(session, options, "report-push", output)) return *status;
+  }
   const std::string state = options.pushOn ? "on" : "off";
   output.heading("Push notifications of " + reportPath(options));
   output.line(switched.value() ? "  Switched " + state + "." : "  The platform refused to switch them " + state + ".");
   output.value(JSON{{"report", options.reportLinkName}, {"push", state}, {"switched", switched.value()}});
-  // A refusal is the platform's answer, not a failure of the library: the switch asked for is not there.
-  return switched.value() ? static_cast<int>(exitSuccess) : static_cast<int>(exitUnexpectedAnswer);
+  if (switched.value()) return exitSuccess;
+  // A refusal is the platform's answer, not a failure of the library: the switch asked for is not
+  // there.
+  return output.fail(exitUnexpectedAnswer, "report-push: the platform refused to switch the push notifications of " +
+                                               reportPath(options) + " " + state);
 }
 
 int runTourListPage(const DemoSession& session, const DemoOptions& options, const SectionList& sections,

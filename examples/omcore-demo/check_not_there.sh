@@ -34,6 +34,25 @@ not_there "sections: not there: There is no demo user 60021437 of Field Service 
   --env stage --demo-user 60021437 sections "${app[@]}"
 not_there "sections: not there: There is no development environment of Dock Schedule" \
   --env development sections harbor-ops dock-schedule
+# Every route of an app reads the environment and the demo user: a report, its count, a form, a
+# page and a report's switch say them as not there too, never the production answer.
+stranger=(--env stage --demo-user 60021437)
+not_there "report northwind/field-service/All_Jobs: not there: There is no demo user 60021437 of Field Service in stage" \
+  "${stranger[@]}" report "${app[@]}" All_Jobs
+not_there "report-count northwind/field-service/All_Jobs: not there: There is no demo user 60021437 of Field Service in stage" \
+  "${stranger[@]}" report-count "${app[@]}" All_Jobs
+not_there "form northwind/field-service/New_Job: not there: There is no demo user 60021437 of Field Service in stage" \
+  "${stranger[@]}" form "${app[@]}" New_Job
+not_there "page-markup: not there: There is no demo user 60021437 of Field Service in stage" \
+  "${stranger[@]}" page-markup "${app[@]}" Job_Board
+not_there "report-push: not there: There is no demo user 60021437 of Field Service in stage" \
+  "${stranger[@]}" report-push "${app[@]}" All_Jobs on
+not_there "ar-model: not there: There is no demo user 60021437 of Field Service in stage" \
+  "${stranger[@]}" ar-model "${app[@]}" All_Jobs 4100001 Site_Photo
+not_there "offline report northwind/field-service/All_Jobs: not there: There is no demo user 60021437 of Field Service in stage" \
+  "${stranger[@]}" offline report "${app[@]}" All_Jobs
+not_there "report harbor-ops/dock-schedule/Berth_Timeline: not there: There is no development environment of Dock Schedule" \
+  --env development report harbor-ops dock-schedule Berth_Timeline
 not_there "components: not there: There is no application nope in the workspace northwind" components northwind nope New_Job
 not_there "components: northwind/field-service has no component Nope" components "${app[@]}" New_Job Nope
 not_there "app context: not there: There is no application nope in the workspace northwind" notifications --app northwind/nope

@@ -111,7 +111,7 @@ stored_entries_agree 1
 
 # Sent again unchanged it is refused again (exit 4) and stays.
 demo 4 offline resubmit "${form[@]}" "$refused"
-has "Refused: Some fields need a value" "Technician: Enter a value for Technician"
+has "offline resubmit" "the platform refused it: Some fields need a value" "  Technician: Enter a value for Technician"
 
 demo 0 offline edit "${form[@]}" "$refused" --set Technician=Jonas
 has "Updated entry $refused" "$refused  failed" "edited since it was refused; the refusal below is the platform's answer"

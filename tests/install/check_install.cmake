@@ -9,7 +9,8 @@
 # STEP says what this run does:
 #   install        both prefixes, checked (first, the other steps' fixture; removes an earlier
 #                  WORK_DIR)
-#   headers        every installed header compiled by COMPILER
+#   headers        every installed header compiled by COMPILER, and the README's form-host excerpt
+#                  with the wait the example hosts share (see check_readme_excerpt_compiles)
 #   cmake-consumer the find_package consumer of the prefix LABEL (this build's type, or static)
 #                  built by COMPILER
 #   pkg-consumer   the same through pkg-config
@@ -108,6 +109,42 @@ function(check_headers_compile prefix compiler)
   set(object "${WORK_DIR}/all_headers-${compiler}.o")
   run(${found_compiler} -std=c++20 -Wall -Wextra -Werror -c "-I${prefix}/include" "${file}" -o "${object}")
   check_defines_no_data("${object}" "${compiler}")
+endfunction()
+
+# The fenced block that follows the line MARKER in the README, into VARIABLE.
+function(readme_block variable marker)
+  file(READ "${SOURCE_DIR}/README.md" readme)
+  string(FIND "${readme}" "\n${marker}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the README has no line ${marker}")
+  endif()
+  string(SUBSTRING "${readme}" ${at} -1 rest)
+  string(FIND "${rest}" "\n```cpp\n" open)
+  if(open EQUAL -1)
+    message(FATAL_ERROR "the README has no C++ block after ${marker}")
+  endif()
+  math(EXPR open "${open} + 8")
+  string(SUBSTRING "${rest}" ${open} -1 rest)
+  string(FIND "${rest}" "\n```\n" close)
+  string(SUBSTRING "${rest}" 0 ${close} block)
+  set(${variable} "${block}\n" PARENT_SCOPE)
+endfunction()
+
+# The README's form-host excerpt, after the wait the example hosts share and the lines each of them
+# begins with, compiled by COMPILER against the installed headers alone, warnings as errors: a host
+# that copies them needs nothing from the source tree. Both blocks are read from the README, so
+# the check follows what it shows.
+function(check_readme_excerpt_compiles prefix compiler)
+  readme_block(wait "<!-- examples/host-start/HostStart.h [readme: await] -->")
+  readme_block(host "<!-- examples/form-host/main.cpp [readme: form-host] -->")
+  set(file "${WORK_DIR}/readme-form-host-${compiler}.cpp")
+  file(WRITE "${file}" "${wait}\n#include <iostream>\n#include <string>\n\nusing namespace omcore;\n\n${host}")
+  find_program(found_compiler NAMES ${compiler} NO_CACHE)
+  if(NOT found_compiler)
+    message(FATAL_ERROR "${compiler} is missing: scripts/setup installs it")
+  endif()
+  run(${found_compiler} -std=c++20 -Wall -Wextra -Werror -c "-I${prefix}/include" "${file}"
+      -o "${WORK_DIR}/readme-form-host-${compiler}.o")
 endfunction()
 
 # Fails when OBJECT defines data with external linkage (nm's B, D, G, R, S, V and unique u), other
@@ -228,6 +265,7 @@ if(STEP STREQUAL "install")
 elseif(STEP STREQUAL "headers" OR STEP STREQUAL "cmake-consumer" OR STEP STREQUAL "pkg-consumer")
   if(STEP STREQUAL "headers")
     check_headers_compile("${shared_prefix}" "${COMPILER}")
+    check_readme_excerpt_compiles("${shared_prefix}" "${COMPILER}")
   else()
     string(REGEX REPLACE "-consumer$" "" way "${STEP}")
     if(LABEL STREQUAL "static")

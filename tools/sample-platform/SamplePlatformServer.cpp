@@ -50,11 +50,13 @@ namespace {
 using JSON = nlohmann::ordered_json;
 
 constexpr int kInvalidToken = 1030;
-// The sample server's own error codes; clients read the message, not the number.
+// The sample server's own error codes. The library keeps the number of some refusals (a report's,
+// a connection's), and the demo tells "not there" by those numbers where it has them.
 constexpr int kUnknownEndpoint = 2900;
 // A name in the path that names nothing (a workspace, a report); an app that is not there.
 constexpr int kUnknownName = 2892;
-constexpr int kNoSuchEnvironment = 2945;
+// An environment the app does not offer; a demo user it does not have there.
+constexpr int kNoSuchEnvironment = 2947;
 constexpr int kUnknownDemoUser = 2946;
 constexpr int kUnknownNotification = 2930;
 constexpr int kNoRedirection = 2933;
@@ -235,6 +237,12 @@ struct NotificationState {
 
 void sendError(httplib::Response& res, int status, int code, const std::string& message) {
   sendJSON(res, status, JSON{{"code", code}, {"message", message}});
+}
+
+/// A refusal that every route of an app may answer: its text also as "description", where the
+/// platform's report replies carry it.
+void sendAppRefusal(httplib::Response& res, int status, int code, const std::string& message) {
+  sendJSON(res, status, JSON{{"code", code}, {"description", message}, {"message", message}});
 }
 
 std::optional<std::string> param(const httplib::Request& req, const char* name) {
@@ -760,6 +768,8 @@ struct SamplePlatformServer::Impl {
         return httplib::Server::HandlerResponse::Unhandled;
       }
       if (req.get_header_value("Authorization") == "Orvo-oauthtoken " + options.token) {
+        // Every route of an app reads the environment and demo user a request selects.
+        if (refusesAppEnvironment(req, res)) return httplib::Server::HandlerResponse::Handled;
         SampleUploads::keepUploadBody(req);
         return httplib::Server::HandlerResponse::Unhandled;
       }
@@ -1776,9 +1786,57 @@ struct SamplePlatformServer::Impl {
     sendJSON(res, 200, reply);
   }
 
+  /// The environment a request of app `app` (`key`) selects ("production" without the
+  /// "environment" header), or nothing when it selects one the app does not offer or, outside
+  /// production, names in "demo_user_id" a user that is none of that environment's demo users; then
+  /// the refusal is answered. Production has no demo users, so there the header is ignored.
+  std::optional<std::string> requestEnvironment(const httplib::Request& req, const AppKey& key, const JSON& app,
+                                                httplib::Response& res) const {
+    if (!req.has_header("environment")) return std::string("production");
+    const std::string environment = req.get_header_value("environment");
+    const JSON& offered = app.contains("environments") ? app["environments"] : JSON::array();
+    bool known = (environment == "stage" || environment == "development") &&
+                 std::find(offered.begin(), offered.end(), JSON(environment)) != offered.end();
+    if (!known) {
+      sendAppRefusal(res, 403, kNoSuchEnvironment,
+                     "There is no " + environment + " environment of " + app.value("application_name", key.app));
+      return std::nullopt;
+    }
+    if (req.has_header("demo_user_id")) {
+      const std::string user = req.get_header_value("demo_user_id");
+      auto apps = data.demoUsers.find(key);
+      known = apps != data.demoUsers.end() && apps->second.count(environment) != 0 &&
+              apps->second.at(environment).count(user) != 0;
+      if (!known) {
+        sendAppRefusal(res, 403, kUnknownDemoUser,
+                       "There is no demo user " + user + " of " + app.value("application_name", key.app) + " in " +
+                           environment);
+        return std::nullopt;
+      }
+    }
+    return environment;
+  }
+
+  /// Whether a request of an app's path ("/api/v2/<w>/<app>/..." or "/mobileapi/v2/<w>/<app>/...")
+  /// selects an environment or a demo user the app does not have: then the refusal is answered,
+  /// as the section list answers it, whatever the route. Paths of no sample app are left to their
+  /// routes.
+  bool refusesAppEnvironment(const httplib::Request& req, httplib::Response& res) const {
+    if (!req.has_header("environment")) return false;
+    std::vector<std::string> parts;
+    for (std::size_t at = 1; at <= req.path.size() && parts.size() < 4;) {
+      const std::size_t end = std::min(req.path.find('/', at), req.path.size());
+      parts.push_back(req.path.substr(at, end - at));
+      at = end + 1;
+    }
+    if (parts.size() < 4 || (parts[0] != "api" && parts[0] != "mobileapi") || parts[1] != "v2") return false;
+    const AppKey key{parts[2], parts[3]};
+    if (!isPlainName(key.workspace) || !isPlainName(key.app)) return false;
+    const JSON* app = findApplication(key);
+    return app != nullptr && !requestEnvironment(req, key, *app, res);
+  }
+
   /// The section-list reply of an app for the environment the request selects, or an error reply.
-  /// Outside production a "demo_user_id" header must name one of that environment's demo users;
-  /// production has none, so there the header is ignored.
   const JSON* sectionReply(const httplib::Request& req, const AppKey& key, httplib::Response& res) const {
     const JSON* app = findApplication(key);
     if (app == nullptr) {
@@ -1786,32 +1844,10 @@ struct SamplePlatformServer::Impl {
                 "There is no application " + key.app + " in the workspace " + key.workspace);
       return nullptr;
     }
-    std::string environment = "production";
-    if (req.has_header("environment")) {
-      environment = req.get_header_value("environment");
-      const JSON& offered = app->contains("environments") ? (*app)["environments"] : JSON::array();
-      bool known = (environment == "stage" || environment == "development") &&
-                   std::find(offered.begin(), offered.end(), JSON(environment)) != offered.end();
-      if (!known) {
-        sendError(res, 403, kNoSuchEnvironment,
-                  "There is no " + environment + " environment of " + app->value("application_name", key.app));
-        return nullptr;
-      }
-      if (req.has_header("demo_user_id")) {
-        const std::string user = req.get_header_value("demo_user_id");
-        auto apps = data.demoUsers.find(key);
-        bool known = apps != data.demoUsers.end() && apps->second.count(environment) != 0 &&
-                     apps->second.at(environment).count(user) != 0;
-        if (!known) {
-          sendError(res, 403, kUnknownDemoUser,
-                    "There is no demo user " + user + " of " + app->value("application_name", key.app) + " in " +
-                        environment);
-          return nullptr;
-        }
-      }
-    }
+    const std::optional<std::string> environment = requestEnvironment(req, key, *app, res);
+    if (!environment) return nullptr;
     const auto& byEnvironment = data.sections.at(key);
-    auto found = byEnvironment.find(environment);
+    auto found = byEnvironment.find(*environment);
     return found != byEnvironment.end() ? &found->second : &byEnvironment.at("production");
   }
 

@@ -459,7 +459,9 @@ TEST_F(SamplePlatformServerTest, OutsideProductionADemoUserMustBeOneOfTheEnviron
     httplib::Headers headers;
     int status;
     const char* mentioned;  // in the error message
+    int code = 2946;        // of the refusal
   };
+  const httplib::Headers stranger{{"environment", "stage"}, {"demo_user_id", "60021437"}};
   const Case cases[] = {
       {"/api/v2/northwind/field-service/sections", {{"environment", "stage"}, {"demo_user_id", ivo}}, 200, nullptr},
       {"/api/v2/northwind/field-service/components?components=All_Jobs",
@@ -474,6 +476,16 @@ TEST_F(SamplePlatformServerTest, OutsideProductionADemoUserMustBeOneOfTheEnviron
        {{"environment", "stage"}, {"demo_user_id", ivo}}, 403, "of Dock Schedule in stage"},
       // Production has no demo users: the header means nothing there.
       {"/api/v2/northwind/field-service/sections", {{"demo_user_id", "anyone"}}, 200, nullptr},
+      // Every route of the app reads them: a report's records and count, a form, a page.
+      {"/mobileapi/v2/northwind/field-service/view/All_Jobs/viewrecords", stranger, 403, "There is no demo user 60021437"},
+      {"/api/v2/northwind/field-service/report/All_Jobs/recordcount", stranger, 403, "There is no demo user 60021437"},
+      {"/api/v2/northwind/field-service/form/New_Job/meta?formAccessType=1", stranger, 403,
+       "There is no demo user 60021437"},
+      {"/mobileapi/v2/northwind/field-service/Job_Board/getMobilePage", stranger, 403, "There is no demo user 60021437"},
+      {"/api/v2/northwind/field-service/form/New_Job/meta?formAccessType=1", {{"environment", "stage"}, {"demo_user_id", ivo}},
+       200, nullptr},
+      {"/mobileapi/v2/harbor-ops/dock-schedule/view/Berth_Timeline/viewrecords", {{"environment", "development"}}, 403,
+       "There is no development environment of Dock Schedule", 2947},
   };
   for (const auto& c : cases) {
     std::string label = std::string(c.path) + " " + c.headers.begin()->second;
@@ -481,7 +493,7 @@ TEST_F(SamplePlatformServerTest, OutsideProductionADemoUserMustBeOneOfTheEnviron
     if (c.status == 200) {
       EXPECT_EQ(reply["code"], 3000) << label;
     } else {
-      EXPECT_EQ(reply["code"], 2946) << label;
+      EXPECT_EQ(reply["code"], c.code) << label;
       EXPECT_THAT(reply["message"].get<std::string>(), HasSubstr(c.mentioned)) << label;
     }
   }
