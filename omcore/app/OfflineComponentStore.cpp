@@ -7,6 +7,8 @@
 #include "omcore/core/ThemeColor.h"
 #include "omcore/storage/OfflineComponentRecord.h"
 #include "omcore/storage/internal/GeneratedTables.h"
+#include "omcore/storage/internal/KeyOwner.h"
+#include "omcore/storage/internal/OfflineComponentMetaRows.h"
 
 namespace omcore {
 
@@ -73,10 +75,16 @@ std::string getUniqueKey(const OfflineComponentMetaTable::Entry& from) {
   return OfflineComponentMetaTable::uniqueKey(from.appOwner, from.appLinkName, from.linkName, from.type);
 }
 
+// Whose a meta row is: its type's raw value and the three names its key joins.
+detail::KeyOwner metaRowOwner(std::int64_t type, std::string appOwner, std::string appLinkName, std::string linkName) {
+  return detail::KeyOwner{std::to_string(type), {std::move(appOwner), std::move(appLinkName), std::move(linkName)}};
+}
+
 // The key joins the names with "_", which names hold too: app "sales" with form "orders_2024" and
 // app "sales_orders" with form "2024" share one. So the row of a key is the component's only when
-// its stored owner, app link name, link name and type are the component's. This is the one
-// comparison: every reader, writer and remover of a component's row asks it.
+// its stored owner, app link name, link name and type are the component's, compared as every store
+// of joined keys compares its owners (`detail::KeyOwner`). Every reader, writer and remover of a
+// component's row asks it.
 //
 // The other component holding the key ("form owner1/sales/orders_2024"), or nothing when the row
 // is the component's. A row whose names cannot be read, or whose type is no component type, tells
@@ -92,19 +100,19 @@ std::optional<std::string> metaRowHolder(const OfflineComponentMetaTable& table,
   }
   const auto storedType = row.getIf<std::int64_t>(table.type.name());
   const auto kind = storedType ? componentTypeFromRawValue(*storedType) : std::nullopt;
-  if (stored->appOwner == asked.appOwner && stored->appLinkName == asked.appLinkName &&
-      stored->linkName == asked.linkName && (!kind || *storedType == asked.type)) {
-    return std::nullopt;
-  }
-  return std::string(kind ? caseName(*kind) : std::string_view("component")) + " " + stored->appOwner + "/" +
-         stored->appLinkName + "/" + stored->linkName;
+  // A type that is no component type tells no kind: only the names decide.
+  auto holder = metaRowOwner(kind ? *storedType : asked.type, std::move(stored->appOwner),
+                             std::move(stored->appLinkName), std::move(stored->linkName));
+  if (holder == metaRowOwner(asked.type, asked.appOwner, asked.appLinkName, asked.linkName)) return std::nullopt;
+  holder.kind = kind ? caseName(*kind) : std::string_view("component");
+  return holder.description();
 }
 
 // The component's own row (with its meta unless `withMeta` is false); nothing when its key has no
 // row or another component's.
 std::optional<SQLRow> ownMetaRow(const OfflineComponentMetaTable& table, SQLiteConnection& db,
                                  const OfflineComponentMetaTable::Entry& component, bool withMeta = true) {
-  auto row = table.fetchRow(db, getUniqueKey(component), withMeta);
+  auto row = detail::offlineMetaRow(table, db, getUniqueKey(component), withMeta);
   if (!row || metaRowHolder(table, *row, component)) return std::nullopt;
   return row;
 }
@@ -255,7 +263,7 @@ void insert(const OfflineComponentMetaTable& table, SQLiteConnection& db, const 
   const auto entry = metaTableEntry(for_);
   db.transaction(TransactionMode::immediate, [&] {
     // A row of the key that another component wrote stays, and so does everything stored under it.
-    if (const auto row = table.fetchRow(db, getUniqueKey(entry), false)) {
+    if (const auto row = detail::offlineMetaRow(table, db, getUniqueKey(entry), false)) {
       if (const auto other = metaRowHolder(table, *row, entry)) {
         if (for_.type() == ComponentType::form) {
           throw Error(FormError::offlineError(getUniqueKey(entry) + " belongs to " + *other));
@@ -263,7 +271,7 @@ void insert(const OfflineComponentMetaTable& table, SQLiteConnection& db, const 
         throw Error(OfflineError::createTableErrorForReport);
       }
     }
-    table.insert(db, meta, entry);
+    detail::replaceOfflineMetaRow(table, db, meta, entry);
   });
 }
 
@@ -275,7 +283,7 @@ std::pair<Data, Component> fetchMeta(const OfflineComponentMetaTable& table, SQL
 void removeMeta(const OfflineComponentMetaTable& table, SQLiteConnection& db, const ComponentProtocol& for_) {
   const auto entry = metaTableEntry(for_);
   db.transaction(TransactionMode::immediate, [&] {
-    if (ownMetaRow(table, db, entry, false)) table.remove(db, getUniqueKey(entry));
+    if (ownMetaRow(table, db, entry, false)) detail::removeOfflineMetaRow(table, db, getUniqueKey(entry));
   });
 }
 

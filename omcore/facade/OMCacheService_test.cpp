@@ -278,6 +278,14 @@ TEST_F(CacheReadTest, SectionListsAreKeptPerEnvironmentAndDemoUser) {
   // Production and no environment share one row.
   store(kSectionsReply, MetaTableKeys::sectionList(app.workSpaceName(), app.appLinkName(), std::nullopt));
   EXPECT_TRUE(OMCacheService::fetchSectionListFromCache(app, EnvironmentInfo{Environment::production, "7"}));
+
+  // Names joined to the same key text are another app's row: "acme" + "crm_stage" in production,
+  // "acme_crm" + "stage", and "acme" + "crm" in stage are all "sections_v2_acme_crm_stage".
+  store(kSectionsReply, MetaTableKeys::sectionList("acme", "crm_stage", std::nullopt));
+  EXPECT_FALSE(OMCacheService::fetchSectionListFromCache(app, EnvironmentInfo{Environment::stage, std::nullopt}));
+  EXPECT_FALSE(sectionsAsync(app, EnvironmentInfo{Environment::stage, std::nullopt}).has_value());
+  EXPECT_FALSE(OMCacheService::fetchSectionListFromCache(Application("acme_crm", "stage"), std::nullopt));
+  EXPECT_TRUE(OMCacheService::fetchSectionListFromCache(Application("acme", "crm_stage"), std::nullopt));
 }
 
 TEST_F(CacheReadTest, RowsThatAreNotJSONAreReturnedOnlyAsRawBytes) {
@@ -382,6 +390,15 @@ TEST_F(CacheReadTest, DemoUserGroupsComeBackAsOneListFirstGroupFirst) {
   // The environment name is part of the key as given.
   EXPECT_EQ(read("crm", "Stage"), std::nullopt);
   EXPECT_EQ(read("crm", "development"), std::nullopt);
+  // App "crm_east" in "stage" and app "crm" in "east_stage" have one key text; each has only its own users.
+  store(R"({"code":3000,"users":[{"email_id":"e@x.test","profile_name":"Staff","user_id":"9","profile_id":"p9",
+      "user_name":"E","is_demo_user":true}]})",
+        MetaTableKeys::demouser("crm_east", "stage"));
+  EXPECT_EQ(read("crm", "east_stage"), std::nullopt);
+  const auto east = read("crm_east", "stage");
+  ASSERT_TRUE(east.has_value());
+  ASSERT_EQ(east->size(), 1u);
+  EXPECT_EQ(east->front().userID, "9");
 
   store(R"({"code":3000,"users":[{"email_id":"x"}]})", MetaTableKeys::demouser("crm", "stage"));
   EXPECT_EQ(read("crm", "stage"), std::nullopt);

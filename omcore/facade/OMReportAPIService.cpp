@@ -114,9 +114,11 @@ void OMReportAPIService::fetchListReportFromCache(const ReportInfo& reportInfo,
 
 void detail::downloadReportForOffline(std::shared_ptr<const ComponentProtocol> for_,
                                       const ListReportAPIConfiguration& with,
-                                      ResultCompletion<ListReport> completionHandler) {
+                                      ResultCompletion<ListReport> completionHandler,
+                                      std::function<void(std::int64_t values)> checkPageValues) {
   ReportAPIService service(std::move(for_), with);
   service.shouldSaveOffline = true;
+  service.checkPageValues = std::move(checkPageValues);
   loadAPI(ofKind<Report::Case::list>(std::move(service)), std::move(completionHandler));
 }
 

@@ -49,6 +49,26 @@ detail::DownloadLimits& offlineReportLimits() {
   return limits;
 }
 
+detail::DownloadLimit& offlineReportValueLimit() {
+  static detail::DownloadLimit limit(OfflineReportDownloader::defaultColumnValueLimit);
+  return limit;
+}
+
+constexpr std::string_view kReportData = "Report data";
+
+/// A page that would bring the download past its records bound (or whose report says it holds more
+/// records than that in all).
+Error reportRecordsExceed(std::int64_t limit) { return detail::downloadExceeds(kReportData, limit, "records"); }
+
+/// A page whose records would bring the values the download holds in memory past its bound.
+Error reportValuesExceed(std::int64_t limit) { return detail::downloadExceeds(kReportData, limit, "column values"); }
+
+/// A server that asked to start over once more than a download allows.
+Error reportStartedOverTooOften() {
+  return Error(FormError::offlineError("Report started over more than " +
+                                       std::to_string(OfflineReportDownloader::maximumStartOvers) + " times"));
+}
+
 /// A page whose cursor came before: the server pages in a circle.
 Error reportCursorRepeated() { return Error(FormError::offlineError("Report record cursor repeated")); }
 
@@ -57,6 +77,12 @@ Error reportPageEmpty() { return Error(FormError::offlineError("Report page with
 
 /// What ends a download whose store answered false without an error of its own.
 Error reportPageNotStored() { return Error(FormError::offlineError("Report page not stored")); }
+
+/// The values a page's records hold: one per column of the report in each record.
+std::int64_t pageValues(const ListReport& page) {
+  const auto columns = static_cast<std::int64_t>(page.baseReport.meta.columns.size());
+  return static_cast<std::int64_t>(page.records.size()) * columns;
+}
 
 /// The bytes a page adds to a download: its records' text as stored and its cursor, which the
 /// download keeps to tell a repeated one.
@@ -83,13 +109,22 @@ std::optional<std::int64_t> reportServerErrorCode(const Error& error) {
 /// fits, so the download starts over.
 bool asksToStartOver(std::int64_t code) { return code == 7110 || code == 7170; }
 
-/// Calls a host block on the default queue, later, unless it is empty.
+/// Calls a host block on the default queue, later, unless it is empty; an argument held by a
+/// shared pointer is handed to the block as what it points to, so a whole report is not copied.
+template <class T>
+const T& blockArgument(const std::shared_ptr<const T>& held) {
+  return *held;
+}
+template <class T>
+const T& blockArgument(const T& value) {
+  return value;
+}
 template <class Block, class... Args>
 void callLater(Block block, Args... args) {
   if (!block) return;
   Promises::defaultQueue().async([block = std::move(block), args...] {
     try {
-      block(args...);
+      block(blockArgument(args)...);
     } catch (...) {
       exported::reportCurrentException("offline report download", "a block of the offline report downloader threw");
     }
@@ -105,6 +140,12 @@ std::int64_t OfflineReportDownloader::recordLimit() noexcept { return offlineRep
 void OfflineReportDownloader::setByteLimit(std::int64_t bytes) noexcept { offlineReportLimits().setBytes(bytes); }
 
 std::int64_t OfflineReportDownloader::byteLimit() noexcept { return offlineReportLimits().bytes(); }
+
+void OfflineReportDownloader::setColumnValueLimit(std::int64_t values) noexcept {
+  offlineReportValueLimit().set(values);
+}
+
+std::int64_t OfflineReportDownloader::columnValueLimit() noexcept { return offlineReportValueLimit().get(); }
 
 void detail::setOfflineCursorFetchOverride(std::optional<bool> byCursor) { offlineCursorFetchOverride().set(byCursor); }
 
@@ -123,15 +164,19 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
       : component(std::move(component)),
         totalRecords(totalRecords),
         recordLimit(OfflineReportDownloader::recordLimit()),
-        byteLimit(OfflineReportDownloader::byteLimit()) {}
+        byteLimit(OfflineReportDownloader::byteLimit()),
+        columnValueLimit(OfflineReportDownloader::columnValueLimit()) {}
 
   const std::shared_ptr<const ComponentProtocol> component;
   const int totalRecords;
   const std::int64_t recordLimit;
   const std::int64_t byteLimit;
+  const std::int64_t columnValueLimit;
 
   mutable std::mutex lock;
-  std::optional<ListReport> report;
+  /// Shared with a completion block in flight, which is handed it without a copy; a report handed
+  /// so is complete, so nothing merges into it again (see `storeEnded`).
+  std::shared_ptr<ListReport> report;
   bool isPaused = false;
   bool isCancelled = false;
   ProgressBlock progressBlock;
@@ -143,14 +188,20 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
   bool startOverWanted = false;
   /// Whether the page in flight was asked for by cursor.
   bool pagingByCursor = false;
-  /// What the pages merged into `report` hold: their bytes (`pageBytes`) and their cursors.
+  /// What the pages merged into `report` hold: their bytes (`pageBytes`), their values
+  /// (`pageValues`) and their cursors.
   std::int64_t bytesSoFar = 0;
+  std::int64_t valuesSoFar = 0;
   std::unordered_set<std::string> cursorsSoFar;
+  /// The times the server asked this download to start over since the host's last `start()` or
+  /// `resume()` set it going.
+  int startOvers = 0;
 
   /// Forgets the pages merged so far: the next page asked for is the first.
   void forgetPagesLocked() {
     report.reset();
     bytesSoFar = 0;
+    valuesSoFar = 0;
     cursorsSoFar.clear();
   }
 
@@ -178,7 +229,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
 
   /// Ends the download whole: the space given back, then the completion block with the report.
   Action completeLocked() {
-    return [self = shared_from_this(), block = completionBlock, whole = *report] {
+    return [self = shared_from_this(), block = completionBlock, whole = std::shared_ptr<const ListReport>(report)] {
       self->tellOnceSettled(spaceGivenBack(), [block, whole] { callLater(block, whole); });
     };
   }
@@ -207,6 +258,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
   void start() {
     {
       std::lock_guard guard(lock);
+      startOvers = 0;
       if (step != Step::idle) {
         startOverWanted = true;
         return;
@@ -222,6 +274,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
       std::lock_guard guard(lock);
       isPaused = false;
       if (step != Step::idle) return;  // the running step goes on by itself when it ends
+      startOvers = 0;
       next = goOnLocked();
     }
     next();
@@ -249,7 +302,9 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
       return completeLocked();
     }
     step = Step::requesting;
-    return [self, configuration = nextPageConfigurationLocked()] { self->requestPage(configuration); };
+    return [self, configuration = nextPageConfigurationLocked(), valuesBefore = valuesSoFar] {
+      self->requestPage(configuration, valuesBefore);
+    };
   }
 
   ListReportAPIConfiguration nextPageConfigurationLocked() {
@@ -307,11 +362,18 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
 
   // ---- A page request and its answer.
 
-  void requestPage(const ListReportAPIConfiguration& configuration) {
+  /// `valuesBefore`: the values of the pages merged so far. A page whose records would bring them
+  /// past the bound is refused before any record is read, since reading it alone could take more
+  /// memory than the host has.
+  void requestPage(const ListReportAPIConfiguration& configuration, std::int64_t valuesBefore) {
     auto self = shared_from_this();
+    auto checkPageValues = [valuesBefore, limit = columnValueLimit](std::int64_t values) {
+      if (detail::beyondDownloadLimit(valuesBefore, values, limit)) throw reportValuesExceed(limit);
+    };
     try {
-      detail::downloadReportForOffline(component, configuration,
-                                       [self](Result<ListReport> page) { self->pageArrived(std::move(page)); });
+      detail::downloadReportForOffline(
+          component, configuration, [self](Result<ListReport> page) { self->pageArrived(std::move(page)); },
+          std::move(checkPageValues));
     } catch (const Error& error) {
       Promises::defaultQueue().async([self, error] { self->pageArrived(Result<ListReport>::failure(error)); });
     }
@@ -334,13 +396,21 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
         if (unmeasured) return stopLocked(*unmeasured);
         if (auto refused = beyondBoundsLocked(page.value(), *bytes)) return failLocked(std::move(*refused));
         step = Step::storing;
-        return [self = shared_from_this(), stored = page.value(), bytes = *bytes] { self->storePage(stored, bytes); };
+        return [self = shared_from_this(), stored = std::move(page).value(), bytes = *bytes]() mutable {
+          self->storePage(std::move(stored), bytes);
+        };
       }
+      // A page refused before it was read is beyond the bounds as one read would be.
+      if (*page.error() == reportValuesExceed(columnValueLimit)) return failLocked(*page.error());
       const auto code = reportServerErrorCode(*page.error());
       // A transport or reading failure ends the download as it is: `resume()` asks for the same
       // page again.
       if (!code) return stopLocked(*page.error());
       if (asksToStartOver(*code)) {
+        // A server that keeps asking would otherwise have the download drop its table and begin
+        // again for ever, the host never told.
+        if (startOvers >= OfflineReportDownloader::maximumStartOvers) return failLocked(reportStartedOverTooOften());
+        ++startOvers;
         step = Step::dropping;
         return [self = shared_from_this()] { self->dropRecordsTable(); };
       }
@@ -353,13 +423,18 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
   /// Why the page may not be stored after the pages merged so far: a server that pages without
   /// end (a cursor it sent before, a page that adds nothing yet asks for more, or more records or
   /// bytes in all than the bounds) would otherwise fill the disk and the merged report.
+  /// A first page whose report says it holds more records than the bound is refused at once: the
+  /// download could only end at the bound and drop all it stored.
   std::optional<Error> beyondBoundsLocked(const ListReport& page, std::int64_t bytes) const {
     const auto& cursor = page.baseReport.recordCursor;
     if (pagingByCursor && cursor && cursorsSoFar.contains(*cursor)) return reportCursorRepeated();
     const auto records = static_cast<std::int64_t>(page.records.size());
     if (records == 0 && page.shouldLoadMore()) return reportPageEmpty();
+    if (!report && page.totalRecords().value_or(0) > recordLimit) return reportRecordsExceed(recordLimit);
     const auto recordsBefore = report ? static_cast<std::int64_t>(report->records.size()) : 0;
-    return detail::beyondDownloadLimits("Report data", "records", {.items = recordsBefore, .bytes = bytesSoFar},
+    // The values were checked before the page was read (`requestPage`), on a count never below
+    // what reading made.
+    return detail::beyondDownloadLimits(kReportData, "records", {.items = recordsBefore, .bytes = bytesSoFar},
                                         {.items = records, .bytes = bytes},
                                         {.items = recordLimit, .bytes = byteLimit});
   }
@@ -390,7 +465,7 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
 
   void storePage(ListReport page, std::int64_t bytes) {
     auto self = shared_from_this();
-    auto kept = std::make_shared<const ListReport>(std::move(page));
+    auto kept = std::make_shared<ListReport>(std::move(page));
     try {
       saveReport(DBManager::shared(), *kept)
           .map(Promises::defaultQueue(),
@@ -405,20 +480,25 @@ struct OfflineReportDownloader::State : std::enable_shared_from_this<State> {
     }
   }
 
-  /// `failure`: why the page was not stored.
-  void storeEnded(const ListReport& page, std::int64_t bytes, const std::optional<Error>& failure) {
+  /// `failure`: why the page was not stored. `page` is the stored page's own, moved from once merged.
+  void storeEnded(ListReport& page, std::int64_t bytes, const std::optional<Error>& failure) {
     endStep("store", [&]() -> Action {
       // A page that cannot be stored ends the download as it is: what was stored stays, and
       // `resume()` asks for the same page again.
       if (failure) return stopLocked(*failure);
       // Merged only once stored, so a page that failed to store is asked for again.
+      const auto values = pageValues(page);
+      if (page.baseReport.recordCursor) cursorsSoFar.insert(*page.baseReport.recordCursor);
       if (report) {
+        // Only a report that asks for more is merged into, so none a completion block holds; should
+        // one be shared all the same, it is copied rather than changed under its reader.
+        if (report.use_count() > 1) report = std::make_shared<ListReport>(*report);
         report->merge(page);
       } else {
-        report = page;
+        report = std::make_shared<ListReport>(std::move(page));
       }
       bytesSoFar += bytes;
-      if (page.baseReport.recordCursor) cursorsSoFar.insert(*page.baseReport.recordCursor);
+      valuesSoFar += values;
       Action goOn = [] {};
       // A pause that came during the store holds.
       if (!isPaused) goOn = goOnLocked();
@@ -471,7 +551,8 @@ int OfflineReportDownloader::totalRecords() const noexcept { return state_->tota
 
 std::optional<ListReport> OfflineReportDownloader::report() const {
   std::lock_guard guard(state_->lock);
-  return state_->report;
+  if (!state_->report) return std::nullopt;
+  return *state_->report;
 }
 
 void OfflineReportDownloader::onProgress(ProgressBlock block) {

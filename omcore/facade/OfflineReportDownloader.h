@@ -49,11 +49,17 @@ class OMCORE_API Downloader {
 ///   called, not even one of an end that was still giving space back. A cancelled downloader stays
 ///   cancelled.
 ///
-/// Bounds: a download holds at most `recordLimit()` records and `byteLimit()` bytes in all (the
-/// records' text as stored, and the record cursors it was given), as they are when the downloader
-/// is made. A page that would go past either, a page whose cursor the server sent before, and a
-/// page without records that asks for more are not stored: a server that pages without end would
-/// otherwise fill the disk and `report()`, which holds every merged page.
+/// Bounds: a download holds at most `recordLimit()` records, `byteLimit()` bytes (the records'
+/// text as stored, and the record cursors it was given) and `columnValueLimit()` values in memory
+/// (one for each column of the report in each record: `report()` holds every merged page, and a
+/// value takes memory whatever it holds, so a report of many columns fills memory long before its
+/// records or bytes reach their bounds), in all, as they are when the downloader is made. A page
+/// that would go past any of them, a page whose cursor the server sent before, and a page without
+/// records that asks for more are not stored: a server that pages without end would otherwise fill
+/// the disk and the host's memory. A page is measured in values (its records times the report's
+/// columns) before any of its records is read, so one page too wide for what is left is refused
+/// without being read; and a first page whose report says it holds more records than
+/// `recordLimit()` is refused at once, rather than downloaded up to the bound and dropped.
 ///
 /// Every way a download ends calls exactly one block: the completion block when the report has
 /// nothing more to load, otherwise the error block with what ended it; `pause()` and `cancel()`
@@ -61,12 +67,16 @@ class OMCORE_API Downloader {
 /// the file system and empties its write-ahead log (`DBManager::reclaimSpace`, a failure to only a
 /// warning), so a download that failed or was cancelled leaves the files no larger than before it.
 /// - A server error 7110 or 7170 (the report changed on the server) starts the download over as
-///   `start()` does, without a block.
+///   `start()` does, without a block, up to `maximumStartOvers` times from the host's last
+///   `start()` or `resume()`, whether pages were stored between them or not; asked once more, the
+///   download fails ("Report started over more than <n> times", below).
 /// - A page beyond the bounds (`FormError::offlineError`: "Report data exceed <n> records",
-///   "Report data exceed <n> bytes", "Report record cursor repeated", "Report page without records
-///   asks for more") and any other report server error remove the registration and the saved
-///   report (its records table with what was stored), forget the merged pages (a later `resume()`
-///   begins at the first page), then call the error block once that removal has ended.
+///   "Report data exceed <n> bytes", "Report data exceed <n> column values", "Report record cursor
+///   repeated", "Report page without records asks for more"), a server that asks to start over
+///   too often ("Report started over more than <n> times") and any other report server error
+///   remove the registration and the saved report (its records table with what was stored),
+///   forget the merged pages (a later `resume()` begins at the first page), then call the error
+///   block once that removal has ended.
 /// - A records table that cannot be dropped (a name that is the library's, another component's or
 ///   not made for this report: `OfflineError::createTableErrorForReport`) calls the error block
 ///   before anything is requested; nothing is dropped.
@@ -97,6 +107,19 @@ class OMCORE_API OfflineReportDownloader final : public Downloader {
   static void setByteLimit(std::int64_t bytes) noexcept;
   /// The bound `setByteLimit` set; `defaultByteLimit` until it is called.
   static std::int64_t byteLimit() noexcept;
+  /// The most values one download may hold in memory unless the host sets another bound: 250,000
+  /// (records times the report's columns: 8,333 records of 30 columns, 625 of 400). Each value of a
+  /// record takes memory of its own, so this is what keeps the merged report within what a phone
+  /// lets an app hold; a host that knows its reports and devices may set more.
+  static constexpr std::int64_t defaultColumnValueLimit = 250'000;
+  /// Sets the most values one download may hold in memory in all, for every downloader made after
+  /// the call (process-wide; a negative number counts as 0).
+  static void setColumnValueLimit(std::int64_t values) noexcept;
+  /// The bound `setColumnValueLimit` set; `defaultColumnValueLimit` until it is called.
+  static std::int64_t columnValueLimit() noexcept;
+  /// The most times a download starts over when the server answers that the report changed (7110,
+  /// 7170) before it fails instead.
+  static constexpr int maximumStartOvers = 3;
 
   /// The report to download, and its number of records as the host knows it (used only as the
   /// second number of the progress block). A null component is a `UsageError`, thrown here.
@@ -108,7 +131,8 @@ class OMCORE_API OfflineReportDownloader final : public Downloader {
 
   const std::shared_ptr<const ComponentProtocol>& component() const noexcept;
   int totalRecords() const noexcept;
-  /// Every page stored so far, merged; nothing before the first. At most `recordLimit()` records.
+  /// Every page stored so far, merged; nothing before the first. At most `recordLimit()` records
+  /// and `columnValueLimit()` values.
   std::optional<ListReport> report() const;
 
   /// Replaces the progress block, called with (the number of records stored so far, `totalRecords`)

@@ -1,7 +1,7 @@
 // The offline report downloader on the canned session: pages by index and by cursor, pause,
-// cancel, the answers that start over or fail, one step at a time, the bounds of a download that
-// pages without end, the one block every end calls, the space every end and every removal gives
-// back, and what ends up stored.
+// cancel, the answers that start over (a bounded number of times) or fail, one step at a time, the
+// bounds of a download that pages without end or pages too wide for memory, the one block every
+// end calls, the space every end and every removal gives back, and what ends up stored.
 
 #include "omcore/facade/OfflineReportDownloader.h"
 #include "omcore/facade/internal/OfflineReportDownloaderSeams.h"
@@ -52,12 +52,12 @@ const std::string kRecordsTable = "acme_sales_orders";
 
 /// A page of the orders report holding the records `first` ... `first + count - 1` of `total`
 /// (ids are their positions), with a cursor to the next page when given; `widening` is added to
-/// each customer's name.
+/// each customer's name. The report says it holds `claimed` records (`total` unless given).
 std::string ordersPage(int first, int count, int total, std::optional<std::string> cursor,
-                       const std::string& widening = "") {
+                       const std::string& widening = "", std::optional<int> claimed = std::nullopt) {
   JSON reply = JSON::parse(testing::kListReportReply);
-  reply["meta"]["totalrecords"] = total;
-  reply["submeta"]["recordcount"] = total;
+  reply["meta"]["totalrecords"] = claimed.value_or(total);
+  reply["submeta"]["recordcount"] = claimed.value_or(total);
   reply.erase("record_cursor");
   if (cursor) reply["record_cursor"] = *cursor;
   JSON data = JSON::array();
@@ -79,11 +79,43 @@ std::optional<std::string> queryValue(const testing::CannedRequest& request, con
   return std::nullopt;
 }
 
-/// The platform paging `total` orders by index: "fromIDX" the first, "toIDX" the page size.
-testing::CannedReply indexedOrders(const testing::CannedRequest& request, int total, const std::string& widening = "") {
+/// The platform paging `total` orders by index: "fromIDX" the first, "toIDX" the page size; the
+/// report says it holds `claimed` records (`total` unless given).
+testing::CannedReply indexedOrders(const testing::CannedRequest& request, int total, const std::string& widening = "",
+                                   std::optional<int> claimed = std::nullopt) {
   const int from = std::stoi(queryValue(request, "fromIDX").value_or("1"));
   const int limit = std::stoi(queryValue(request, "toIDX").value_or("50"));
-  return testing::Reply::json(200, ordersPage(from, limit, total, std::nullopt, widening));
+  return testing::Reply::json(200, ordersPage(from, limit, total, std::nullopt, widening, claimed));
+}
+
+/// The platform's answer that the report changed under the download (7110 or 7170).
+testing::CannedReply reportChanged(int code) {
+  return testing::Reply::json(200, R"({"code": )" + std::to_string(code) + R"(, "description": "Report changed"})");
+}
+
+/// `reply` with the report's columns made `columns` text columns ("C1" ...): every record holds a
+/// value for each.
+std::string withColumns(const std::string& reply, int columns) {
+  JSON page = JSON::parse(reply);
+  JSON listed = JSON::array();
+  for (int k = 1; k <= columns; ++k) {
+    listed.push_back({{"labelname", "C" + std::to_string(k)}, {"displayname", "C" + std::to_string(k)}, {"type", "TEXT"}});
+  }
+  page["meta"]["columns"] = std::move(listed);
+  return page.dump();
+}
+
+/// `reply` whose records (those of its groups too) have no ID: reading any of them fails the page
+/// with a `ParsingError`, so a download that ends with another error never read them.
+std::string withoutRecordIDs(std::string_view reply) {
+  JSON page = JSON::parse(reply);
+  for (auto& item : page["data"]) {
+    item.erase("ID");
+    if (item.contains("records")) {
+      for (auto& record : item["records"]) record.erase("ID");
+    }
+  }
+  return page.dump();
 }
 
 /// What the blocks of a downloader received, and a wait for its end (completion or error).
@@ -174,6 +206,7 @@ class OfflineReportDownloaderTest : public testing::ReportServiceTest {
     detail::setOfflineCursorFetchOverride(std::nullopt);
     OfflineReportDownloader::setRecordLimit(OfflineReportDownloader::defaultRecordLimit);
     OfflineReportDownloader::setByteLimit(OfflineReportDownloader::defaultByteLimit);
+    OfflineReportDownloader::setColumnValueLimit(OfflineReportDownloader::defaultColumnValueLimit);
     ReportServiceTest::TearDown();
   }
 
@@ -500,9 +533,11 @@ TEST_F(OfflineReportDownloaderTest, EveryEndGivesTheSpaceBackAndEmptiesTheLogBef
     SCOPED_TRACE(c.name);
     OfflineReportDownloader::setRecordLimit(c.recordLimit);
     OfflineReportDownloader::setByteLimit(c.byteLimit);
-    server->on("POST", routes::viewRecords, [second = c.second](const testing::CannedRequest& request) {
+    // The report claims no more records than the bound, so its first page is stored.
+    const int claimed = static_cast<int>(std::min<std::int64_t>(450, c.recordLimit));
+    server->on("POST", routes::viewRecords, [second = c.second, claimed](const testing::CannedRequest& request) {
       if (queryValue(request, "fromIDX") == "201") return second(request);
-      return indexedOrders(request, 450, kWideCustomer);
+      return indexedOrders(request, 450, kWideCustomer, claimed);
     });
     const FileSizes before = settledFiles();
     std::optional<FileSizes> told;
@@ -648,8 +683,7 @@ TEST_P(OfflineReportDownloaderStartOverTest, TheReportChangedOnTheServerStartsOv
   const int code = GetParam();
   server->on("POST", routes::viewRecords, [answered, code](const testing::CannedRequest& request) {
     if (queryValue(request, "fromIDX") == "201" && !answered->exchange(true)) {
-      return testing::CannedReply(
-          testing::Reply::json(200, R"({"code": )" + std::to_string(code) + R"(, "description": "Report changed"})"));
+      return reportChanged(code);
     }
     return indexedOrders(request, 450);
   });
@@ -849,8 +883,11 @@ std::int64_t downloadBytes(const std::string& reply, const std::shared_ptr<const
 }
 
 TEST_F(OfflineReportDownloaderTest, AServerThatPagesWithoutEndEndsTheDownloadAtItsBoundsWithoutItsTable) {
-  // The n-th page (from 1) of a server whose cursor never ends: two records and "after-<2n>".
-  const auto endless = [](int n) { return ordersPage(2 * n - 1, 2, 1'000'000, "after-" + std::to_string(2 * n)); };
+  // The n-th page (from 1) of a server whose cursor never ends: two records and "after-<2n>"; it
+  // tells no total.
+  const auto endless = [](int n) {
+    return ordersPage(2 * n - 1, 2, 1'000'000, "after-" + std::to_string(2 * n), "", 0);
+  };
   const auto endlessServed = [endless](int, const testing::CannedRequest& request) {
     const auto cursor = queryValue(request, "record_cursor");
     return endless(cursor ? std::stoi(cursor->substr(std::string("after-").size())) / 2 + 1 : 1);
@@ -862,6 +899,7 @@ TEST_F(OfflineReportDownloaderTest, AServerThatPagesWithoutEndEndsTheDownloadAtI
     bool byCursor;
     std::int64_t recordLimit;
     std::int64_t byteLimit;
+    std::int64_t valueLimit;
     /// The reply to the n-th request (from 1).
     std::function<std::string(int n, const testing::CannedRequest&)> serve;
     /// The pages stored before the one that ended the download.
@@ -870,27 +908,53 @@ TEST_F(OfflineReportDownloaderTest, AServerThatPagesWithoutEndEndsTheDownloadAtI
   };
   const auto records = OfflineReportDownloader::defaultRecordLimit;
   const auto bytes = OfflineReportDownloader::defaultByteLimit;
+  const auto values = OfflineReportDownloader::defaultColumnValueLimit;
+  const auto fromIndex = [](const testing::CannedRequest& request) {
+    return std::stoi(queryValue(request, "fromIDX").value_or("1"));
+  };
   const Case cases[] = {
-      {"a cursor that never ends, by records", true, 7, bytes, endlessServed, 3,
+      {"a cursor that never ends, by records", true, 7, bytes, values, endlessServed, 3,
        Error(FormError::offlineError("Report data exceed 7 records"))},
-      {"a cursor that never ends, by bytes", true, records, threePages, endlessServed, 3,
+      {"a cursor that never ends, by bytes", true, records, threePages, values, endlessServed, 3,
        Error(FormError::offlineError("Report data exceed " + std::to_string(threePages) + " bytes"))},
-      {"full pages that never end, by index", false, 500, bytes,
-       [](int, const testing::CannedRequest& request) {
-         return ordersPage(std::stoi(queryValue(request, "fromIDX").value_or("1")), 200, 1'000'000, std::nullopt);
+      {"full pages that never end, by index", false, 500, bytes, values,
+       [fromIndex](int, const testing::CannedRequest& request) {
+         return ordersPage(fromIndex(request), 200, 1'000'000, std::nullopt, "", 0);
        },
        2, Error(FormError::offlineError("Report data exceed 500 records"))},
-      {"the cursor of the page before", true, records, bytes,
+      // Told at once, nothing is downloaded only to be dropped at the bound.
+      {"a report that says it holds more records than the bound", false, 500, bytes, values,
+       [fromIndex](int, const testing::CannedRequest& request) {
+         return ordersPage(fromIndex(request), 200, 1'000'000, std::nullopt);
+       },
+       0, Error(FormError::offlineError("Report data exceed 500 records"))},
+      // A page is measured in values before any record is read: records without an ID that were
+      // read would end the download with a parsing error instead.
+      {"one page of too many columns", true, records, bytes, 10'000,
+       [](int, const testing::CannedRequest&) {
+         return withoutRecordIDs(withColumns(ordersPage(1, 50, 100, "c1"), 400));
+       },
+       0, Error(FormError::offlineError("Report data exceed 10000 column values"))},
+      {"pages of 4 columns up to the values bound", false, records, bytes, 1'600,
+       [fromIndex](int n, const testing::CannedRequest& request) {
+         const auto page = ordersPage(fromIndex(request), 200, 1'000, std::nullopt);
+         return n <= 2 ? page : withoutRecordIDs(page);
+       },
+       2, Error(FormError::offlineError("Report data exceed 1600 column values"))},
+      {"a grouped page, its groups' records counted", false, records, bytes, 15,
+       [](int, const testing::CannedRequest&) { return withoutRecordIDs(testing::kGroupedListReportReply); }, 0,
+       Error(FormError::offlineError("Report data exceed 15 column values"))},
+      {"the cursor of the page before", true, records, bytes, values,
        [](int n, const testing::CannedRequest&) {
          return ordersPage(2 * n - 1, 2, 100, "after-" + std::to_string(std::min(n, 2)));
        },
        2, Error(FormError::offlineError("Report record cursor repeated"))},
-      {"the cursor of an earlier page", true, records, bytes,
+      {"the cursor of an earlier page", true, records, bytes, values,
        [](int n, const testing::CannedRequest&) {
          return ordersPage(2 * n - 1, 2, 100, "c" + std::to_string((n - 1) % 3));
        },
        3, Error(FormError::offlineError("Report record cursor repeated"))},
-      {"a page without records that asks for more", true, records, bytes,
+      {"a page without records that asks for more", true, records, bytes, values,
        [](int n, const testing::CannedRequest&) {
          return ordersPage(n == 1 ? 1 : 101, 2, 100, "c" + std::to_string(n));
        },
@@ -900,6 +964,7 @@ TEST_F(OfflineReportDownloaderTest, AServerThatPagesWithoutEndEndsTheDownloadAtI
     SCOPED_TRACE(c.name);
     OfflineReportDownloader::setRecordLimit(c.recordLimit);
     OfflineReportDownloader::setByteLimit(c.byteLimit);
+    OfflineReportDownloader::setColumnValueLimit(c.valueLimit);
     detail::setOfflineCursorFetchOverride(c.byCursor);
     auto served = std::make_shared<std::atomic<int>>(0);
     server->on("POST", routes::viewRecords, [serve = c.serve, served](const testing::CannedRequest& request) {
@@ -920,6 +985,76 @@ TEST_F(OfflineReportDownloaderTest, AServerThatPagesWithoutEndEndsTheDownloadAtI
     EXPECT_FALSE(downloader.report().has_value());
     EXPECT_TRUE(removedFromOffline());
   }
+}
+
+TEST_F(OfflineReportDownloaderTest, AServerThatKeepsAskingToStartOverEndsTheDownloadOnceThroughTheErrorBlock) {
+  struct Case {
+    const char* name;
+    int code;
+    /// Whether the n-th request (from 1) is answered that the report changed.
+    std::function<bool(int n)> changed;
+    /// The requests sent and the pages stored until the download ended.
+    std::size_t requests;
+    std::size_t stored;
+  };
+  const Case cases[] = {
+      {"on every page", 7110, [](int) { return true; }, 4, 0},
+      // Two pages stored between each start-over.
+      {"on every third page", 7170, [](int n) { return n % 3 == 0; }, 12, 8},
+  };
+  detail::setOfflineCursorFetchOverride(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto served = std::make_shared<std::atomic<int>>(0);
+    server->on("POST", routes::viewRecords,
+               [served, code = c.code, changed = c.changed](const testing::CannedRequest& request) {
+                 if (changed(++*served)) return reportChanged(code);
+                 return indexedOrders(request, 1000);
+               });
+    const auto before = server->requestCount();
+    auto seen = std::make_shared<HostBlocks>();
+    OfflineReportDownloader downloader(component, 1000);
+    seen->attach(downloader);
+    downloader.start();
+    ASSERT_TRUE(seen->waitForEnds(1));
+    ASSERT_EQ(seen->errors.size(), 1u);
+    EXPECT_EQ(seen->errors[0], Error(FormError::offlineError("Report started over more than 3 times")))
+        << seen->errors[0].description();
+    EXPECT_TRUE(seen->completions.empty());
+    EXPECT_EQ(seen->progressSoFar().size(), c.stored);
+    EXPECT_EQ(server->requestCount(), before + c.requests);
+    // The table with what was stored goes, with the registration and the merged pages.
+    EXPECT_FALSE(downloader.report().has_value());
+    EXPECT_TRUE(removedFromOffline());
+
+    // The host going on downloads afresh, with start-overs of its own.
+    auto askedAgain = std::make_shared<std::atomic<bool>>(false);
+    server->on("POST", routes::viewRecords, [askedAgain](const testing::CannedRequest& request) {
+      if (queryValue(request, "fromIDX") == "201" && !askedAgain->exchange(true)) {
+        return reportChanged(7110);
+      }
+      return indexedOrders(request, 1000);
+    });
+    downloader.resume();
+    ASSERT_TRUE(seen->waitForEnds(2));
+    EXPECT_EQ(seen->errors.size(), 1u);
+    ASSERT_EQ(seen->completions.size(), 1u);
+    EXPECT_EQ(seen->completions[0].records.size(), 1000u);
+    EXPECT_EQ(storedIDs(), positions(1, 1000));
+    testing::await(deleteComponent(manager, *component).recover([](const Error&) {}));
+    testing::await(removeSavedReport(manager, component));
+  }
+}
+
+TEST_F(OfflineReportDownloaderTest, AReportThatSaysItHoldsJustTheRecordBoundDownloadsWhole) {
+  OfflineReportDownloader::setRecordLimit(450);
+  serveIndexedOrders(450);
+  startIndexed();
+  ASSERT_TRUE(blocks->waitForEnds(1));
+  EXPECT_TRUE(blocks->errors.empty());
+  ASSERT_EQ(blocks->completions.size(), 1u);
+  EXPECT_EQ(blocks->completions[0].records.size(), 450u);
+  EXPECT_EQ(storedIDs(), positions(1, 450));
 }
 
 }  // namespace

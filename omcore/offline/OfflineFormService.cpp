@@ -19,6 +19,7 @@
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/lookup/LookUpDisplayFieldAPIService.h"
 #include "omcore/offline/FormOfflineTable.h"
+#include "omcore/platform/Diagnostics.h"
 #include "omcore/platform/URLError.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/internal/GeneratedTables.h"
@@ -34,6 +35,23 @@ Error downloadStoppedError() { return Error(URLError{URLError::cancelled, "The o
 // What the download or removal dropped goes back to the file system and the log is emptied
 // (`DBManager::reclaimSpace`), before the end is told; a failure to is only a warning.
 Promise<void> lookupSpaceReclaimed() { return detail::spaceGivenBack(DBManager::shared(), "offline", "lookup data"); }
+
+// Every lookup-data and display-field table recorded as the form's goes, found by the record
+// alone: whichever field, definition or earlier save made it, and whether or not a crash kept the
+// save that made it from ending. Queued on the database at once, in one transaction.
+Promise<void> recordedLookupTablesDropped(const Form& form) {
+  const auto owner = detail::TableOwner::form(form.workSpaceName, form.appLinkName, form.linkName());
+  return DBManager::shared()
+      ->database()
+      .transaction(TransactionMode::immediate,
+                   [owner](SQLiteConnection& connection) {
+                     for (const auto kind : {detail::GeneratedTableKind::lookupData,
+                                             detail::GeneratedTableKind::displayCriteria}) {
+                       (void)detail::GeneratedTableOwners::dropAllOwned(connection, kind, owner);
+                     }
+                   })
+      .map([] {});
+}
 
 }  // namespace
 
@@ -115,6 +133,9 @@ Promise<void> OfflineFormService::deleteFormRelatedTables() const {
   const FormComponent component = form_.component();
   for (const auto& path : advanced) deletions.push_back(deleteStoredAdvanceLookUptable(manager, component, path, ""));
   deletions.push_back(FormOfflineTable(manager).deleteFormRecordTable(form_));
+  // Last on the database's queue: what the fields above did not name (a table of a field an
+  // earlier definition had) goes too.
+  deletions.push_back(recordedLookupTablesDropped(form_));
   return all(std::move(deletions))
       .then([] { return lookupSpaceReclaimed(); })
       .map(CustomQueue::dispatchQueue(), [] {});
@@ -123,8 +144,7 @@ Promise<void> OfflineFormService::deleteFormRelatedTables() const {
 // ------------------------------------------------------------------------------------------------
 // The download
 
-void OfflineFormService::report(
-    std::function<void(OfflineFormServiceProtocol&, const Application&, const std::string&)> call) const {
+void OfflineFormService::report(ReportCall call) const {
   // The delegate is looked up when the report runs: one released meanwhile hears nothing.
   DispatchQueue::main().async([self = shared_from_this(), call = std::move(call)] {
     const auto delegate = self->delegate();
@@ -145,6 +165,36 @@ bool OfflineFormService::noticeStop() {
     return true;
   }
   return outcome_.load() != Outcome::none;
+}
+
+bool OfflineFormService::stopping() const noexcept {
+  return state() == OfflineFormAPIState::terminate || outcome_.load() != Outcome::none;
+}
+
+template <class T>
+Promise<T> OfflineFormService::storeUnlessStopped(const std::function<Promise<T>()>& store) {
+  {
+    // With the end's lock: a store is either queued on the database before an end's drop, which
+    // then takes its table, or not queued at all.
+    std::lock_guard lock(endMutex_);
+    if (!stopping()) return store();
+  }
+  noticeStop();
+  return Promise<T>::rejected(downloadStoppedError());
+}
+
+std::optional<Error> OfflineFormService::admitPage(const CSVModel& page, std::int64_t fieldRowsBefore) {
+  const std::int64_t added = OfflineDynamicLookupAPIService::amountOf(page).bytes;
+  std::int64_t formBytes = storedBytes_.load();
+  for (;;) {
+    // The rows are the field's, the bytes the whole form's: fields run side by side, so the bytes
+    // are counted once the page passes, before it is stored.
+    if (auto refused = OfflineDynamicLookupAPIService::pageBeyondBounds(
+            page, {.rows = fieldRowsBefore, .bytes = formBytes}, limits_)) {
+      return refused;
+    }
+    if (storedBytes_.compare_exchange_weak(formBytes, formBytes + added)) return std::nullopt;
+  }
 }
 
 void OfflineFormService::getDynamicLookupFields() {
@@ -183,12 +233,11 @@ void OfflineFormService::downloadEnded() {
 
 Promise<void> OfflineFormService::makeOfflineChoiceFetch(const Form& form, const FieldAccessPath& fieldAccessPath,
                                                          std::int64_t startIndex) {
-  return fetchOptions(form, fieldAccessPath, startIndex, {});
+  return fetchOptions(form, fieldAccessPath, startIndex, 0);
 }
 
 Promise<void> OfflineFormService::fetchOptions(const Form& form, const FieldAccessPath& fieldAccessPath,
-                                               std::int64_t startIndex,
-                                               OfflineDynamicLookupAPIService::Amount storedBefore) {
+                                               std::int64_t startIndex, std::int64_t rowsBefore) {
   if (noticeStop()) return Promise<void>::rejected(downloadStoppedError());
   auto self = shared_from_this();
   return OfflineDynamicLookupAPIService(form, startIndex, FormAccessType::liveForm, fieldAccessPath)
@@ -197,25 +246,29 @@ Promise<void> OfflineFormService::fetchOptions(const Form& form, const FieldAcce
         if (!self->noticeStop()) self->errorWhileStoring(form, error);
       })
       .then(CustomQueue::dispatchQueue(),
-            [self, form, fieldAccessPath, startIndex, storedBefore](const CSVModel& page) -> Promise<void> {
+            [self, form, fieldAccessPath, startIndex, rowsBefore](const CSVModel& page) -> Promise<void> {
               if (self->noticeStop()) return Promise<void>::rejected(downloadStoppedError());
-              if (auto refused = OfflineDynamicLookupAPIService::pageBeyondBounds(page, storedBefore, self->limits_)) {
-                return self->refuseOptions(form, fieldAccessPath, *refused);
+              if (auto refused = self->admitPage(page, rowsBefore)) {
+                return self->refuseOptions(form, *refused);
               }
-              const auto added = OfflineDynamicLookupAPIService::amountOf(page);
-              const OfflineDynamicLookupAPIService::Amount stored{.rows = storedBefore.rows + added.rows,
-                                                                 .bytes = storedBefore.bytes + added.bytes};
-              const bool last = added.rows < OfflineDynamicLookupAPIService::pageSize;
+              const auto rows = static_cast<std::int64_t>(page.values.size());
+              const std::int64_t stored = rowsBefore + rows;
+              const bool last = rows < OfflineDynamicLookupAPIService::pageSize;
               LookupFieldDetails details;
               if (const auto field = form.getField(fieldAccessPath)) {
                 if (const auto* choice = field->typeCast<ChoiceFieldProtocol>()) details = choice->criteriaFieldDetails;
               }
-              return save(DBManager::shared(), form, fieldAccessPath, page, details, startIndex)
+              return self
+                  ->storeUnlessStopped<void>([&] {
+                    return save(DBManager::shared(), form, fieldAccessPath, page, details, startIndex);
+                  })
                   .catchError([self, form](const Error& error) {
                     if (!self->noticeStop()) self->errorWhileStoring(form, error);
                   })
                   .then(CustomQueue::dispatchQueue(),
                         [self, form, fieldAccessPath, startIndex, last, stored]() -> Promise<void> {
+                    // A field whose table an end is dropping is not reported as downloaded.
+                    if (self->noticeStop()) return Promise<void>::rejected(downloadStoppedError());
                     if (!last) {
                       return self->fetchOptions(form, fieldAccessPath,
                                                 OfflineDynamicLookupAPIService::nextStartIndex(startIndex), stored);
@@ -229,17 +282,10 @@ Promise<void> OfflineFormService::fetchOptions(const Form& form, const FieldAcce
             });
 }
 
-Promise<void> OfflineFormService::refuseOptions(const Form& form, const FieldAccessPath& fieldAccessPath,
-                                                const Error& error) {
-  auto self = shared_from_this();
-  // The field's table goes before the failure is told, so a host that looks on the report finds
-  // none of the options of a download it was told had failed.
-  return deleteDynamicLookupTable(fieldAccessPath)
-      .always(CustomQueue::dispatchQueue(),
-              [self, form, error] {
-                if (!self->noticeStop()) self->errorWhileStoring(form, error);
-              })
-      .then(CustomQueue::dispatchQueue(), [error]() -> Promise<void> { return Promise<void>::rejected(error); });
+Promise<void> OfflineFormService::refuseOptions(const Form& form, const Error& error) {
+  // The field's table goes with the others' at the end, before the failure is told.
+  if (!noticeStop()) errorWhileStoring(form, error);
+  return Promise<void>::rejected(error);
 }
 
 Promise<void> OfflineFormService::fetchOfflineAdvanceLookupDisplayFields(const Form& form,
@@ -252,8 +298,9 @@ Promise<void> OfflineFormService::fetchOfflineAdvanceLookupDisplayFields(const F
       .executeData()
       .then(CustomQueue::dispatchQueue(),
             [self, component, fieldAccessPath](const Data& data) -> Promise<bool> {
-              if (self->noticeStop()) return Promise<bool>::rejected(downloadStoppedError());
-              return storeDisplayCriteriaJsonOffline(DBManager::shared(), component, fieldAccessPath, data, "");
+              return self->storeUnlessStopped<bool>([&] {
+                return storeDisplayCriteriaJsonOffline(DBManager::shared(), component, fieldAccessPath, data, "");
+              });
             })
       .map([](bool stored) {
         if (!stored) throw Error(FormError::invalidData());
@@ -278,36 +325,50 @@ Promise<void> OfflineFormService::endRegistration(const Form& form) const {
       .map([](bool) {});
 }
 
-void OfflineFormService::errorWhileStoring(const Form& form, const Error& error) {
-  if (!claimOutcome(Outcome::failed)) return;
+void OfflineFormService::endUnfinished(Outcome outcome, const Form& form, ReportCall call) {
+  std::optional<Promise<void>> dropped;
+  {
+    // Claimed and the drop queued under the stores' lock: every store queued before it goes with
+    // it, every later one is refused.
+    std::lock_guard lock(endMutex_);
+    if (!claimOutcome(outcome)) return;
+    try {
+      dropped = recordedLookupTablesDropped(form);
+    } catch (const Error& error) {
+      dropped = Promise<void>::rejected(error);
+    }
+  }
   auto self = shared_from_this();
-  // Reported once the registration is gone or marked (or could not be): a host that looks at the
-  // registry on the report sees the form no longer kept offline, or kept but not refreshed.
-  endRegistration(form)
-      .recover([](const Error&) {})
-      .then([] { return lookupSpaceReclaimed(); })
-      .always([self, error] {
-        self->report([error](OfflineFormServiceProtocol& delegate, const Application& application,
-                             const std::string& formLinkName) {
-          delegate.offlineDownloadFailed(application, formLinkName, error);
-        });
+  // In this order: the tables before the registration, so that a process that dies in between
+  // leaves a form still listed as kept offline, whose removal finds them; the space given back,
+  // then the one report, so the host finds the files no larger than before the download.
+  dropped
+      ->recover([](const Error& error) {
+        detail::warn("offline", "the lookup data of a download that ended could not be dropped: " + error.description());
       })
+      .then([self, form] { return self->endRegistration(form).recover([](const Error&) {}); })
+      .then([] { return lookupSpaceReclaimed(); })
+      .always([self, call = std::move(call)] { self->report(call); })
       .discardResult();
 }
 
-void OfflineFormService::sendTerminationDelegate() {
-  if (!claimOutcome(Outcome::terminated)) return;
-  auto self = shared_from_this();
-  endRegistration(form_)
-      .recover([](const Error&) {})
-      .then([] { return lookupSpaceReclaimed(); })
-      .always([self] {
-        self->report([](OfflineFormServiceProtocol& delegate, const Application& application,
+void OfflineFormService::errorWhileStoring(const Form& form, const Error& error) {
+  // Reported once the tables are gone and the registration is too (or marked, or could not be):
+  // a host that looks on the report sees the form no longer kept offline, or kept but not
+  // refreshed, and none of its lookup data.
+  endUnfinished(Outcome::failed, form,
+                [error](OfflineFormServiceProtocol& delegate, const Application& application,
                         const std::string& formLinkName) {
-          delegate.offlineDownloadTerminated(application, formLinkName);
-        });
-      })
-      .discardResult();
+                  delegate.offlineDownloadFailed(application, formLinkName, error);
+                });
+}
+
+void OfflineFormService::sendTerminationDelegate() {
+  endUnfinished(Outcome::terminated, form_,
+                [](OfflineFormServiceProtocol& delegate, const Application& application,
+                   const std::string& formLinkName) {
+                  delegate.offlineDownloadTerminated(application, formLinkName);
+                });
 }
 
 // ------------------------------------------------------------------------------------------------

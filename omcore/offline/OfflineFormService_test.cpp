@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,11 +19,13 @@
 #include "omcore/form/model/ChoiceFieldKinds.h"
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/DynamicLookupTableName.h"
+#include "omcore/form/model/OfflineLookupData.h"
 #include "omcore/form/request/OfflineDynamicLookupAPIService.h"
 #include "omcore/lookup/AdvancedLookupLocalSearch.h"
 #include "omcore/offline/FormOfflineTable.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/internal/GeneratedTables.h"
+#include "testing/ChildProcess.h"
 #include "testing/Latch.h"
 #include "testing/LookupOptionPages.h"
 #include "testing/OfflineEntryFixture.h"
@@ -122,6 +126,13 @@ class OfflineFormServiceTest : public testing::ServiceTest {
     std::error_code none;
     const auto size = std::filesystem::file_size(manager->path() + "-wal", none);
     return none ? 0 : size;
+  }
+  /// The pages of SQLite's own list of tables, and the size of a page.
+  std::int64_t schemaPages() const {
+    return manager->db().query("SELECT count(*) AS n FROM dbstat WHERE name = 'sqlite_schema'").at(0).get<std::int64_t>("n");
+  }
+  std::uintmax_t pageSize() const {
+    return static_cast<std::uintmax_t>(manager->db().query("PRAGMA page_size").at(0).get<std::int64_t>("page_size"));
   }
   std::int64_t freePages() const {
     return manager->db().query("PRAGMA freelist_count").at(0).get<std::int64_t>("freelist_count");
@@ -512,6 +523,120 @@ TEST_F(OfflineFormServiceTest, WideOptionsStopAtTheByteBoundAndTheFilesShrinkBac
   OfflineDynamicLookupAPIService::setByteLimit(OfflineDynamicLookupAPIService::defaultByteLimit);
 }
 
+// When one field of a form cannot be downloaded (an error reply, the form's byte bound, the host
+// stopping it), its siblings' tables go with its own, pages still on their way are not stored, and
+// the space is given back before the host hears the one end: the files are no larger than before.
+TEST_F(OfflineFormServiceTest, OneFieldThatFailsTakesItsSiblingsTablesWithIt) {
+  // 15000 options of about 96 bytes per field: 1,440,000 bytes, 960,096 in a first page.
+  const std::string wide(90, 'w');
+  enum class Ending { errorReply, byteBound, stopped };
+  struct Case {
+    const char* name;
+    Ending ending;
+    std::int64_t byteLimit;
+    std::string end;
+    std::optional<Error> error;
+  };
+  const std::vector<Case> cases{
+      {"a field's reply is an error", Ending::errorReply, OfflineDynamicLookupAPIService::defaultByteLimit, "failed",
+       Error(CommonError::networkError(NetworkError::invalidResponse))},
+      // Each field alone is within the bound; together they are past it.
+      {"the fields together pass the form's byte bound", Ending::byteBound, 2'500'000, "failed",
+       Error(FormError::offlineError("Lookup data exceed 2500000 bytes"))},
+      {"the host stops it", Ending::stopped, OfflineDynamicLookupAPIService::defaultByteLimit, "terminated",
+       std::nullopt},
+  };
+  const std::vector<FieldAccessPath> fields{FieldAccessPath::field("Customer"), FieldAccessPath::field("Depot"),
+                                            FieldAccessPath::subFormField("Parts", "", "Product")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OfflineDynamicLookupAPIService::setByteLimit(c.byteLimit);
+    const Form form = registeredForm(kDownloadLookupFields);
+    const std::string displayTable =
+        FormAdvanceLookUpDBUitil(form.component(), FieldAccessPath::field("Depot"), "").displayCriteriaTableName();
+    auto recorder = std::make_shared<RecordingOfflineDelegate>();
+    auto service = std::make_shared<OfflineFormService>(form, recorder);
+    const auto widePage = [wide](const CannedRequest& request) {
+      return Reply::text(200, testing::lookupOptionsPage({"Key", "Name"}, 15000, queryNumber(request, "from"),
+                                                         queryNumber(request, "limit"), [wide](std::int64_t i) {
+                                                           return std::vector<std::string>{"K" + std::to_string(i),
+                                                                                           wide};
+                                                         }));
+    };
+    // Customer and Depot store their first pages (each second page is asked for only then); the
+    // second pages are answered only once the end is reported, so they arrive after it.
+    auto secondPagesAsked = std::make_shared<testing::Latch>(2);
+    for (const char* sibling : {"Customer", "Depot"}) {
+      server->on("GET", optionsPath(sibling), [=](const CannedRequest& request) -> testing::CannedReply {
+        if (c.ending != Ending::byteBound && queryNumber(request, "from") > 0) {
+          secondPagesAsked->countDown();
+          recorder->waitForEnd(testing::kWorkTimeout);
+        }
+        return widePage(request);
+      });
+    }
+    server->on("GET", optionsPath("Parts.Product"), [=](const CannedRequest& request) -> testing::CannedReply {
+      if (c.ending == Ending::byteBound) return widePage(request);
+      secondPagesAsked->waitFor(testing::kWorkTimeout);
+      if (c.ending == Ending::stopped) {
+        service->terminate();
+        return widePage(request);
+      }
+      return Reply::json(200, R"({"code":2945,"message":"No access"})");
+    });
+    reply("GET", displayPath("Depot"), kDisplayFields);
+    testing::await(manager->reclaimSpace());
+    const auto databaseBefore = std::filesystem::file_size(manager->path());
+    ASSERT_EQ(logSize(), 0u);
+    const std::int64_t schemaPagesBefore = schemaPages();
+
+    service->getDynamicLookupFields();
+    ASSERT_TRUE(recorder->waitForEnd(testing::kWorkTimeout));
+    // As the host finds the database on the report.
+    std::vector<std::string> tablesWhenReported;
+    for (const auto& path : fields) {
+      if (manager->db().tableExists(tableOf(form, path))) tablesWhenReported.push_back(tableOf(form, path));
+    }
+    if (manager->db().tableExists(displayTable)) tablesWhenReported.push_back(displayTable);
+    const auto databaseWhenReported = std::filesystem::file_size(manager->path());
+    const auto logWhenReported = logSize();
+    const bool registeredWhenReported = registered();
+    // SQLite's own list of tables may keep a page it grew by while they existed.
+    const auto schemaGrowth =
+        static_cast<std::uintmax_t>(std::max<std::int64_t>(0, schemaPages() - schemaPagesBefore)) * pageSize();
+    // The second pages held back arrive now and go nowhere.
+    for (int round = 0; round < 4; ++round) {
+      RecordingOfflineDelegate::drainMainQueue();
+      CustomQueue::dispatchQueue().sync([] {});
+      testing::await(manager->database().perform([](SQLiteConnection&) {}));
+    }
+
+    // A field whose last page was stored before the end may have been reported.
+    auto events = recorder->events();
+    std::erase(events, "field");
+    EXPECT_EQ(events, (std::vector<std::string>{"started 4", c.end}));
+    EXPECT_EQ(recorder->errors(), c.error ? std::vector<Error>{*c.error} : std::vector<Error>{});
+    EXPECT_EQ(tablesWhenReported, std::vector<std::string>{});
+    EXPECT_LE(databaseWhenReported, databaseBefore + schemaGrowth);
+    EXPECT_LE(schemaGrowth, pageSize());
+    EXPECT_EQ(logWhenReported, 0u);
+    EXPECT_FALSE(registeredWhenReported);
+    if (c.ending != Ending::byteBound) {
+      // Both siblings had stored a page before the end, and neither stored its second.
+      EXPECT_EQ(startsAskedFor("Customer"), (std::vector<std::int64_t>{0, 10001}));
+      EXPECT_EQ(startsAskedFor("Depot"), (std::vector<std::int64_t>{0, 10001}));
+    }
+    for (const auto& path : fields) EXPECT_EQ(rowsIn(tableOf(form, path)), -1) << tableOf(form, path);
+    EXPECT_FALSE(manager->db().tableExists(displayTable));
+    for (const auto kind : {detail::GeneratedTableKind::lookupData, detail::GeneratedTableKind::displayCriteria}) {
+      EXPECT_TRUE(detail::GeneratedTableOwners::list(manager->db(), kind).empty());
+    }
+    testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+    freshServer();
+  }
+  OfflineDynamicLookupAPIService::setByteLimit(OfflineDynamicLookupAPIService::defaultByteLimit);
+}
+
 TEST_F(OfflineFormServiceTest, TerminatedBeforeItStartsStoresNothingAndReportsOnce) {
   const Form form = registeredForm(kDownloadLookupFields);
   auto service = std::make_shared<OfflineFormService>(form, delegate);
@@ -643,6 +768,76 @@ TEST_F(OfflineFormServiceTest, AnOlderFolderGivesEachFormOnlyTheDisplayFieldTabl
   const Data kept = testing::await(getDisplayCriteriafromDB(manager, forms[1].component(), customer, ""));
   EXPECT_NE(std::string(kept.begin(), kept.end()).find("\"Name\""), std::string::npos);
   detail::installStoredFormAdvancedLookupFields(nullptr);
+}
+
+constexpr const char* kCrashRootVariable = "OMCORE_LOOKUP_DOWNLOAD_CRASH_ROOT";
+
+// The child's part of the test below: runs only when started by it, in the folder it names.
+class OfflineFormServiceCrashChild : public OfflineFormServiceTest {};
+
+TEST_F(OfflineFormServiceCrashChild, DownloadsUntilKilled) {
+  const char* root = std::getenv(kCrashRootVariable);
+  if (root == nullptr) GTEST_SKIP() << "started by OfflineFormServiceTest only";
+  manager.reset();
+  DBManager::setShared(nullptr);
+  ASSERT_FALSE(FileLocations::setRoot(root));
+  manager = DBManager::shared();
+  ASSERT_TRUE(manager->createTables().wait(testing::kSettleTimeout));
+  // Once two fields have each stored their first page (each asks for its second only then), the
+  // process dies.
+  auto firstPagesStored = std::make_shared<testing::Latch>(2);
+  for (const char* field : {"Customer", "Parts.Product"}) {
+    serveOptions(field, 25000, [firstPagesStored](std::int64_t from) {
+      if (from > 0 && firstPagesStored->arriveAndWaitFor(testing::kSettleTimeout)) testing::killThisProcess();
+    });
+  }
+  serveOptions("Depot", 3);
+  reply("GET", displayPath("Depot"), kDisplayFields);
+  auto service = std::make_shared<OfflineFormService>(testing::offlineEntryForm(kDownloadLookupFields), delegate);
+  service->getDynamicLookupFields();
+  delegate->waitForEnd(testing::kWorkTimeout);
+  FAIL() << "the download ended before the process was killed";
+}
+
+// Removing a form finds its lookup tables by their record: those of a download the process died in
+// (recorded in the transaction that made them, before their rows), and one a field of an earlier
+// definition left, which the stored definition no longer names.
+TEST_F(OfflineFormServiceTest, RemovingTheFormDropsEveryLookupTableRecordedAsItsEvenAfterACrash) {
+  const Form form = registeredForm(kDownloadLookupFields);
+  const Form former = testing::offlineEntryForm(R"json(
+    {"type": 12, "link_name": "Region", "display_name": "Region", "form_component_id": 42,
+     "is_lookup_field": true, "ref_form": "Regions", "ref_application": "crm"})json");
+  const FieldAccessPath region = FieldAccessPath::field("Region");
+  testing::await(save(manager, former, region, CSVModel{{"Key"}, {{"north"}, {"south"}}}, {}, 0));
+  ASSERT_EQ(rowsIn(tableOf(former, region)), 2);
+  testing::await(manager->reclaimSpace());
+  const auto databaseBefore = std::filesystem::file_size(manager->path());
+  manager.reset();
+  DBManager::setShared(nullptr);  // the child writes; this process looks afterwards
+
+  // The child's own folders go inside this test's, so that they go with it.
+  const auto childTemporary = root.path() / "child";
+  std::filesystem::create_directories(childTemporary);
+  ASSERT_TRUE(testing::runChildTest("OfflineFormServiceCrashChild.DownloadsUntilKilled",
+                                    {std::string(kCrashRootVariable) + "=" + root.path().string(),
+                                     "TMPDIR=" + childTemporary.string()}));
+  manager = DBManager::shared();
+  const FieldAccessPath customer = FieldAccessPath::field("Customer");
+  const FieldAccessPath product = FieldAccessPath::subFormField("Parts", "", "Product");
+  EXPECT_EQ(rowsIn(tableOf(form, customer)), 10001);
+  EXPECT_EQ(rowsIn(tableOf(form, product)), 10001);
+  EXPECT_TRUE(registered());
+
+  testing::await(OfflineFormService(form, {}).deleteFormRelatedTables());
+  for (const auto& [table, path] : {std::pair{form, customer}, std::pair{form, product},
+                                    std::pair{form, FieldAccessPath::field("Depot")}, std::pair{former, region}}) {
+    EXPECT_EQ(rowsIn(tableOf(table, path)), -1) << tableOf(table, path);
+  }
+  for (const auto kind : {detail::GeneratedTableKind::lookupData, detail::GeneratedTableKind::displayCriteria}) {
+    EXPECT_TRUE(detail::GeneratedTableOwners::list(manager->db(), kind).empty());
+  }
+  EXPECT_LE(std::filesystem::file_size(manager->path()), databaseBefore);
+  EXPECT_EQ(logSize(), 0u);
 }
 
 TEST_F(OfflineFormServiceTest, AFieldWithoutATableNameCannotBeDropped) {

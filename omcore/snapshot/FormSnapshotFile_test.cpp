@@ -213,6 +213,28 @@ TEST_F(FormSnapshotFileTest, AFailedRestoreKeepsTheFile) {
   }
 }
 
+// Workspace "acme_east" with app "orders" and workspace "acme" with app "east_orders" both cache
+// their "Order" definition as "form_acme_east_orders_Order": the snapshot is restored only onto
+// its own form's definition, never onto the other's.
+TEST_F(FormSnapshotFileTest, ADefinitionCachedForAnotherFormOfTheSameKeyIsNotRestoredOnto) {
+  Form form = testing::draftFixtureForm();
+  form.workSpaceName = "acme_east";
+  form.appLinkName = "orders";
+  const std::string definition = R"({"code": 3000, "meta": )" + std::string(testing::kFormMetaDraftFamily) + "}";
+  ASSERT_TRUE(DBManager::shared()->updateMeta(dataFromString(definition),
+                                              MetaTableKeys::form({"acme", "east_orders", form.linkName()})));
+  FormEncoder(FormEncoderItem(form, std::nullopt, std::nullopt, dataFromString("mine"))).encode();
+  const auto error = testing::awaitError(FormDecoder().decode());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(*error, OfflineError::noRecordFound) << error->description();
+  ASSERT_TRUE(fs::exists(snapshotPath()));
+
+  // Once the form's own fetch has cached its definition, the same snapshot restores.
+  ASSERT_TRUE(DBManager::shared()->updateMeta(dataFromString(definition),
+                                              MetaTableKeys::form({"acme_east", "orders", form.linkName()})));
+  EXPECT_EQ(testing::await(FormDecoder().decode()).clientData, dataFromString("mine"));
+}
+
 TEST_F(FormSnapshotFileTest, ASnapshotWrittenWhileARestoreWaitsIsKept) {
   cacheFixtureDefinition();
   const Form form = testing::draftFixtureForm();

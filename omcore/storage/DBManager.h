@@ -123,14 +123,15 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   /// Runs the statement that creates "offline_app_tables"; true when it ran.
   Promise<bool> createOfflineAppTable() const;
 
-  /// Stores `meta` under the key's text in "om_mintara_meta", replacing an earlier row of the same
-  /// key; synchronous, on the caller's thread. Returns whether the row was written; a failure is
-  /// also printed.
+  /// Stores `meta` under the key's text in "om_mintara_meta" with the key's owner, replacing an
+  /// earlier row of the same text (another owner's too); synchronous, on the caller's thread.
+  /// Returns whether the row was written; a failure is also printed.
   bool updateMeta(const Data& meta, const MetaTableKeys& forKey) const;
   /// The bytes stored under the key, read on the promise library's default queue; rejects with
-  /// `OfflineError::noRecordFound` when there are none. A `form` key reads the meta stored with the
-  /// form kept offline (`getOfflineCompoentMetaJson`), every other key (`coderFormModel` included)
-  /// the row of "om_mintara_meta".
+  /// `OfflineError::noRecordFound` when there are none or the row of the key's text is another
+  /// owner's (see `MintaraMetaTable::fetchMeta`). A `form` key reads the meta stored with the
+  /// form kept offline (`getOfflineCompoentMetaJson`, by its names), every other key
+  /// (`coderFormModel` included) the row of "om_mintara_meta".
   Promise<Data> fetchMeta(const MetaTableKeys& forKey) const;
   /// The "meta_json" bytes of the registration of a component kept offline; rejects with
   /// `OfflineError::noRecordFound` when there is no registration or it holds no bytes.

@@ -190,7 +190,7 @@ TEST_F(DBManagerTest, DiagnosticsGoToTheSinkWithoutValues) {
   std::lock_guard lock(mutex);
   const std::vector<std::string> expected{
       "DB:   Mintara Core DBPath " + DBManager::sharedBPath(),
-      R"([DBManager] query string ~> : INSERT OR REPLACE INTO "om_mintara_meta" ("unique_key", "data") VALUES (?, ?))",
+      R"([DBManager] query string ~> : INSERT OR REPLACE INTO "om_mintara_meta" ("unique_key", "data", "owner") VALUES (?, ?, ?))",
       "DB:   Meta inserted for sales_secret-user done",
   };
   EXPECT_EQ(lines, expected);

@@ -35,7 +35,8 @@ std::vector<std::pair<std::string, std::string>> tablesOf(const fs::path& path) 
 }
 
 const std::vector<std::pair<std::string, std::string>> allTables{
-    {"om_mintara_meta", R"(CREATE TABLE "om_mintara_meta" ("unique_key" TEXT PRIMARY KEY NOT NULL, "data" BLOB NOT NULL))"},
+    {"om_mintara_meta",
+     R"(CREATE TABLE "om_mintara_meta" ("unique_key" TEXT PRIMARY KEY NOT NULL, "data" BLOB NOT NULL, "owner" TEXT))"},
     {"om_offline_component_meta",
      R"(CREATE TABLE "om_offline_component_meta" ("unique_key" TEXT PRIMARY KEY NOT NULL, "app_link_name" TEXT NOT NULL, )"
      R"("app_owner" TEXT NOT NULL, "app_display_name" TEXT NOT NULL, "link_name" TEXT NOT NULL, "display_name" TEXT NOT NULL, )"

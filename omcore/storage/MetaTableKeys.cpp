@@ -2,6 +2,9 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
+
+#include "omcore/storage/internal/MetaCache.h"
 
 namespace omcore {
 
@@ -26,53 +29,82 @@ MetaTableKeys MetaTableKeys::demouser(std::string first, std::string second) {
 
 namespace {
 
-std::string componentKey(const char* prefix, const MetaTableKeys::ComponentNames& component) {
-  return prefix + component.workSpaceName + "_" + component.appLinkName + "_" + component.linkName;
+/// What a key is made of: the text it starts with, and the names joined to it with "_".
+struct KeyParts {
+  std::string prefix;
+  std::vector<std::string> names;
+};
+
+KeyParts componentParts(const char* prefix, const MetaTableKeys::ComponentNames& component) {
+  return {prefix, {component.workSpaceName, component.appLinkName, component.linkName}};
+}
+
+KeyParts keyParts(const MetaTableKeys& key) {
+  using Case = MetaTableKeys::Case;
+  return std::visit(
+      [](const auto& payload) -> KeyParts {
+        using T = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<T, MetaTableKeys::SectionListCase>) {
+          KeyParts parts{"sections_v2_", {payload.workSpaceName, payload.appLinkName}};
+          const auto& info = payload.environmentInfo;
+          if (!info || info->environment == Environment::production) return parts;
+          parts.names.emplace_back(rawValue(info->environment));
+          if (info->userID) parts.names.push_back(*info->userID);
+          return parts;
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::FormCase> ||
+                             std::is_same_v<T, MetaTableKeys::CoderFormModelCase>) {
+          return componentParts("form_", payload.component);
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::ReportCase>) {
+          return componentParts("report_", payload.component);
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::DownloadedImageCase>) {
+          return {"", {payload.path}};
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::DemouserCase>) {
+          return {"", {payload.first, payload.second}};
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::PlainCase<Case::workSpace>>) {
+          return {"workspace", {}};
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::PlainCase<Case::application>>) {
+          return {"applications_v2", {}};
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::PlainCase<Case::userInfo>>) {
+          return {"userinfo", {}};
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::PlainCase<Case::portalInfo>>) {
+          return {"portalinfo", {}};
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::PlainCase<Case::crashTrace>>) {
+          return {"crashTrace", {}};
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::PlainCase<Case::crashTrack>>) {
+          return {"crashTrack", {}};
+        } else if constexpr (std::is_same_v<T, MetaTableKeys::PlainCase<Case::premiseClientInfo>>) {
+          return {"premiseClientInfo", {}};
+        } else {
+          static_assert(std::is_same_v<T, MetaTableKeys::PlainCase<Case::premisePortalInfo>>);
+          return {"premisePortalInfo", {}};
+        }
+      },
+      key.value);
 }
 
 }  // namespace
 
 std::string MetaTableKeys::uniqueKey() const {
-  return std::visit(
-      [](const auto& payload) -> std::string {
-        using T = std::decay_t<decltype(payload)>;
-        if constexpr (std::is_same_v<T, SectionListCase>) {
-          std::string key = "sections_v2_" + payload.workSpaceName + "_" + payload.appLinkName;
-          const auto& info = payload.environmentInfo;
-          if (!info || info->environment == Environment::production) return key;
-          key += "_";
-          key += rawValue(info->environment);
-          if (info->userID) key += "_" + *info->userID;
-          return key;
-        } else if constexpr (std::is_same_v<T, FormCase> || std::is_same_v<T, CoderFormModelCase>) {
-          return componentKey("form_", payload.component);
-        } else if constexpr (std::is_same_v<T, ReportCase>) {
-          return componentKey("report_", payload.component);
-        } else if constexpr (std::is_same_v<T, DownloadedImageCase>) {
-          return payload.path;
-        } else if constexpr (std::is_same_v<T, DemouserCase>) {
-          return payload.first + "_" + payload.second;
-        } else if constexpr (std::is_same_v<T, PlainCase<Case::workSpace>>) {
-          return "workspace";
-        } else if constexpr (std::is_same_v<T, PlainCase<Case::application>>) {
-          return "applications_v2";
-        } else if constexpr (std::is_same_v<T, PlainCase<Case::userInfo>>) {
-          return "userinfo";
-        } else if constexpr (std::is_same_v<T, PlainCase<Case::portalInfo>>) {
-          return "portalinfo";
-        } else if constexpr (std::is_same_v<T, PlainCase<Case::crashTrace>>) {
-          return "crashTrace";
-        } else if constexpr (std::is_same_v<T, PlainCase<Case::crashTrack>>) {
-          return "crashTrack";
-        } else if constexpr (std::is_same_v<T, PlainCase<Case::premiseClientInfo>>) {
-          return "premiseClientInfo";
-        } else {
-          static_assert(std::is_same_v<T, PlainCase<Case::premisePortalInfo>>);
-          return "premisePortalInfo";
-        }
-      },
-      value);
+  auto parts = keyParts(*this);
+  std::string key = std::move(parts.prefix);
+  for (std::size_t index = 0; index < parts.names.size(); ++index) {
+    if (index > 0) key += "_";
+    key += parts.names[index];
+  }
+  return key;
 }
+
+namespace detail {
+
+KeyOwner metaKeyOwner(const MetaTableKeys& key) {
+  // The add-form fetch stores under `form` what the snapshot reader reads under `coderFormModel`.
+  const auto kind = key.kind() == MetaTableKeys::Case::coderFormModel ? MetaTableKeys::Case::form : key.kind();
+  return KeyOwner{caseName(kind), keyParts(key).names};
+}
+
+bool metaKeyTextTellsOwner(const MetaTableKeys& key) { return keyParts(key).names.size() < 2; }
+
+}  // namespace detail
 
 const char* caseName(MetaTableKeys::Case c) noexcept {
   switch (c) {

@@ -11,7 +11,9 @@ namespace omcore {
 
 /// The keys of the metadata cache (table "om_mintara_meta"). Each case names one kind of stored
 /// reply; `uniqueKey()` is the row's key text. The parts of a key are joined as they are, nothing
-/// escaped or normalised (values are bound, so any text is a safe key).
+/// escaped or normalised (values are bound, so any text is a safe key), as stored files have them.
+/// Names hold "_" too, so two owners' names can join to one text: the table keeps each row's owner
+/// beside its key and reads a row only for the key that stored it (see `MintaraMetaTable`).
 ///
 /// Like the library's error kinds: a nested `Case` enum in declaration order, one factory per case
 /// named as the case, and the payloads in a `std::variant` of `...Case` structs.

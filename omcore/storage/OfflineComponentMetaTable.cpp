@@ -27,42 +27,6 @@ std::string OfflineComponentMetaTable::uniqueKey(std::string_view appOwner, std:
   return key;
 }
 
-void OfflineComponentMetaTable::insert(SQLiteConnection& db, const Data& meta, const Entry& entry) const {
-  db.insert(table,
-            SQLRow{
-                unique_key.set(uniqueKey(entry.appOwner, entry.appLinkName, entry.linkName, entry.type)),
-                app_link_name.set(entry.appLinkName),
-                app_owner.set(entry.appOwner),
-                app_display_name.set(entry.appDisplayName.value_or(entry.appLinkName)),
-                link_name.set(entry.linkName),
-                display_name.set(entry.displayName),
-                type.set(entry.type),
-                meta_data.set(meta),
-            },
-            SQLConflict::replace);
-}
-
-std::optional<SQLRow> OfflineComponentMetaTable::fetchRow(SQLiteConnection& db, const std::string& key,
-                                                          bool withMeta) const {
-  SQLSelect select;
-  select.columns = {app_link_name.name(), app_owner.name(), app_display_name.name(), link_name.name(),
-                    display_name.name(),  type.name()};
-  if (withMeta) select.columns.push_back(meta_data.name());
-  select.where = unique_key == key;
-  return db.selectFirst(table, select);
-}
-
-void OfflineComponentMetaTable::remove(SQLiteConnection& db, const std::string& key) const {
-  db.remove(table, unique_key == key);
-}
-
-bool OfflineComponentMetaTable::contains(SQLiteConnection& db, const std::string& key) const {
-  SQLSelect select;
-  select.columns = {unique_key.name()};
-  select.where = unique_key == key;
-  return db.selectFirst(table, select).has_value();
-}
-
 namespace {
 
 SQLSelect metaTableListedColumns(const OfflineComponentMetaTable& t) {

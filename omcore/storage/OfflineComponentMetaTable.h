@@ -21,9 +21,12 @@ namespace omcore {
 /// all NOT NULL. A plain description, made afresh for each use; runs on the synchronous connection
 /// given and throws `Error` (holding `SQLiteError`) on database failures.
 ///
-/// Here rows are keyed by names and the component type's raw value; the operations on component
+/// Here rows are listed by names and the component type's raw value; the operations on component
 /// values (`insert(meta:for:)`, `fetchMeta(for:)`, `fetchComponents`, ...) are in app
-/// (OfflineComponentStore.h).
+/// (OfflineComponentStore.h). A key joins names that hold "_" themselves, so it does not tell
+/// whose row it is: the statements on one key are not public (storage/internal/
+/// OfflineComponentMetaRows.h), and only those operations, which compare the stored names and
+/// type with the component's, run them.
 struct OMCORE_API OfflineComponentMetaTable {
   std::string table = "om_offline_component_meta";
   SQLColumn<std::string> unique_key{"unique_key"};
@@ -64,16 +67,6 @@ struct OMCORE_API OfflineComponentMetaTable {
   static std::string uniqueKey(std::string_view appOwner, std::string_view appLinkName, std::string_view linkName,
                                std::int64_t type);
 
-  /// Inserts the entry's row, replacing an earlier row of the same key wholly.
-  void insert(SQLiteConnection& db, const Data& meta, const Entry& entry) const;
-  /// The first row of the key with the six listed columns and, unless `withMeta` is false,
-  /// "meta_data"; nothing when none. The key alone does not tell whose row it is: the caller
-  /// compares the stored names and type with the component it asks about.
-  std::optional<SQLRow> fetchRow(SQLiteConnection& db, const std::string& uniqueKey, bool withMeta = true) const;
-  /// Deletes the rows of the key; a key without rows is no error.
-  void remove(SQLiteConnection& db, const std::string& uniqueKey) const;
-  /// Whether the key has a row.
-  bool contains(SQLiteConnection& db, const std::string& uniqueKey) const;
   /// "app_link_name", "app_owner", "app_display_name", "link_name", "display_name" and "type" of
   /// every row, in the database's order.
   std::vector<SQLRow> listedRows(SQLiteConnection& db) const;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -173,6 +174,34 @@ void changeBase(Form& result, const CombinedPair& pair, Change change) {
   result.setField(std::move(field), pair.position);
 }
 
+/// A hide, show, enable or disable entry: the field's own flag of that kind, as the altered field
+/// holds it. On a path naming a part of a name or address field, that part's flag too: the task
+/// changed the part alone, and the whole field's flag would leave the part as it was.
+void copyStateFlag(Form& result, const CombinedPair& pair, const FieldAccessPath& path, bool hidden) {
+  Field field = pair.current;
+  FieldBase& base = field.editFieldBase();
+  if (hidden) {
+    base.isHidden = pair.altered.fieldBase().isHidden;
+  } else {
+    base.isDisabled = pair.altered.fieldBase().isDisabled;
+  }
+  const auto* alteredParts = pair.altered.typeCast<CompositeFieldProtocol>();
+  if (path.kind() == FieldAccessPath::Case::compositeField && alteredParts != nullptr &&
+      pair.current.typeCast<CompositeFieldProtocol>() != nullptr) {
+    const SubField* alteredPart = compositePartNamed(*alteredParts, path.subFieldLinkName());
+    SubField* part = compositePartNamed(*field.edit<CompositeFieldProtocol>(), path.subFieldLinkName());
+    if (part != nullptr && alteredPart != nullptr) {
+      SubFieldProtocol& flags = subFieldProtocol(*part);
+      if (hidden) {
+        flags.isHidden = subFieldProtocol(*alteredPart).isHidden;
+      } else {
+        flags.isDisabled = subFieldProtocol(*alteredPart).isDisabled;
+      }
+    }
+  }
+  result.setField(std::move(field), pair.position);
+}
+
 /// A plain path that names no field may name a button: hide, show, enable and disable entries
 /// carry the altered button's flag.
 void combineButtonEntry(Form& result, const Form& alteredForm, const FieldAccessPath& path, Task task) {
@@ -198,11 +227,11 @@ void combineMainFormEntry(Form& result, const Form& alteredForm, const FieldAcce
   switch (task) {
     case Task::fieldHide:
     case Task::fieldShow:
-      changeBase(result, *pair, [](FieldBase& base, const FieldBase& altered) { base.isHidden = altered.isHidden; });
+      copyStateFlag(result, *pair, path, true);
       break;
     case Task::fieldEnable:
     case Task::fieldDisable:
-      changeBase(result, *pair, [](FieldBase& base, const FieldBase& altered) { base.isDisabled = altered.isDisabled; });
+      copyStateFlag(result, *pair, path, false);
       break;
     case Task::error:
       changeBase(result, *pair,
@@ -334,8 +363,32 @@ void copyCellFlag(SubFormField& current, const SubFormField& altered, const Fiel
   }
 }
 
+/// One cell's hidden and disabled flags, in each row that both subforms hold (found by its id in
+/// each), as the altered row holds them. A row the altered subform lacks, or a flag the altered
+/// row does not hold, keeps the result's.
+void copyRowFlags(SubFormField& current, const SubFormField& altered,
+                  const std::function<FieldAccessPath(const std::string& rowId)>& cellPath) {
+  std::vector<std::string> rowIds;
+  rowIds.reserve(current.getEntries().size());
+  for (const SubFormEntry& row : current.getEntries()) rowIds.push_back(row.entryId);
+  for (const std::string& rowId : rowIds) {
+    const SubFormEntry* alteredRow = combinedRow(altered, rowId);
+    if (alteredRow == nullptr) continue;
+    const FieldAccessPath path = cellPath(rowId);
+    if (const bool* hidden = combinedCell(alteredRow->entryFieldsHiddenInfo, path)) {
+      current.updateFieldsHiddenEntry(rowId, path, *hidden);
+    }
+    if (const bool* disabled = combinedCell(alteredRow->entryFieldsDisabledInfo, path)) {
+      current.updateFieldsDisabledEntry(rowId, path, *disabled);
+    }
+  }
+}
+
 /// A column's definition, its hidden and disabled flags in every row, and the subform's hidden
-/// overrides, as the altered subform has them.
+/// overrides, as the altered subform has them. Every row first takes the column's flags (rows are
+/// built from them); then a row the altered subform holds takes its own cell's flags, since a task
+/// on that row alone (before or after the column's, in this run or an earlier one) may have set
+/// one flag apart from the column, and the entry does not say which flag the column task changed.
 void copyColumn(SubFormField& current, const SubFormField& altered, const Form& alteredForm,
                 std::string_view subFormLinkName, const std::string& column) {
   const auto alteredColumn = altered.getField(column);
@@ -346,36 +399,36 @@ void copyColumn(SubFormField& current, const SubFormField& altered, const Form& 
   const bool hidden = override != altered.onLoadHiddenFields.end() ? override->second : (*alteredColumn)->isHidden();
   current.updateHiddenStatusOfAllRows(column, alteredForm, subFormLinkName, hidden);
   current.updateDisabledStatusOfAllRows(column, alteredForm, subFormLinkName, (*alteredColumn)->isDisabled());
+  copyRowFlags(current, altered, [&](const std::string& rowId) {
+    return FieldAccessPath::subFormField(subFormLinkName, rowId, column);
+  });
   current.onLoadHiddenFields = altered.onLoadHiddenFields;
 }
 
-/// One part of a name or address column changed in every row: the column's definition (which
-/// holds the part's flags) and that part's hidden and disabled flags in every row, as the altered
-/// subform has them; the column's own cells, its other parts and the hidden overrides stay. A part
-/// the altered column lacks is read as the whole column.
+/// One part of a name or address column changed in every row: the column's definition (whose part
+/// holds the flags for the host) and, in each row, that part's hidden and disabled flags as the
+/// altered row holds them; the column's own cells, its other parts and the hidden overrides stay.
+/// The rows are read, not the template's part: the entry does not say which flag the task changed,
+/// a row may hold the other flag from a task on that row alone, and rows are never built from a
+/// part's own flags. A part the altered column lacks is read as the whole column.
 void copyColumnPart(SubFormField& current, const SubFormField& altered, const Form& alteredForm,
                     std::string_view subFormLinkName, const std::string& column, const std::string& part) {
   const auto alteredColumn = altered.getField(column);
   const auto position = current.getIndex(column);
   if (!alteredColumn || !position) return;
   const auto* parts = alteredColumn->typeCast<CompositeFieldProtocol>();
-  const SubField* named = nullptr;
-  if (parts != nullptr) {
-    for (const SubField& candidate : parts->subFields) {
-      if (String::canonicallyEqual(subFieldProtocol(candidate).linkName, part)) {
-        named = &candidate;
-        break;
-      }
-    }
-  }
+  const SubField* named = parts != nullptr ? compositePartNamed(*parts, part) : nullptr;
   if (named == nullptr) {
     copyColumn(current, altered, alteredForm, subFormLinkName, column);
     return;
   }
   current.updateField(*alteredColumn, *position);
-  const SubFieldProtocol& flags = subFieldProtocol(*named);
-  current.updatePartHiddenStatusOfAllRows(column, flags.linkName, alteredForm, subFormLinkName, flags.isHidden);
-  current.updatePartDisabledStatusOfAllRows(column, flags.linkName, alteredForm, subFormLinkName, flags.isDisabled);
+  // Keyed as the rows keep the part: under the column's and the part's own link names.
+  const std::string columnName = (*alteredColumn)->linkName();
+  const std::string partName = subFieldProtocol(*named).linkName;
+  copyRowFlags(current, altered, [&](const std::string& rowId) {
+    return FieldAccessPath::subFormCompositeField(columnName, subFormLinkName, rowId, partName);
+  });
 }
 
 void combineSubFormEntry(Form& result, const Form& alteredForm, const FieldAccessPath& path, Task task) {

@@ -4,17 +4,20 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "omcore/form/model/ChoiceFieldKinds.h"
+#include "omcore/form/model/CompositeFieldValues.h"
 #include "omcore/form/model/CompositeFields.h"
 #include "omcore/form/model/MediaFieldKinds.h"
 #include "omcore/form/model/SubFormField.h"
 #include "omcore/form/model/TextFieldKinds.h"
 #include "testing/WorkFlowFixture.h"
+#include "testing/WorkFlowRunFixture.h"
 
 namespace omcore {
 namespace {
@@ -129,6 +132,76 @@ Form withCell(Form form, const std::string& rowId, const Path& path, std::string
 Form withText(Form form, std::string_view linkName, std::string text) {
   return altering<SingleLineFieldProtocol>(std::move(form), linkName,
                                            [&](SingleLineFieldProtocol& field) { field.fieldValue.setValue(text); });
+}
+
+/// Every hidden and disabled flag of the Name field and of Items (its columns and their parts, its
+/// hidden overrides, each row's cells), named so that two forms compare whole.
+std::map<std::string, bool> stateFlags(const Form& form) {
+  std::map<std::string, bool> flags;
+  const auto addField = [&](const std::string& name, const Field& field) {
+    flags[name + " hidden"] = field->isHidden();
+    flags[name + " disabled"] = field->isDisabled();
+    if (const auto* parts = field.typeCast<CompositeFieldProtocol>()) {
+      for (const SubField& part : parts->subFields) {
+        flags[name + "." + subFieldProtocol(part).linkName + " hidden"] = subFieldProtocol(part).isHidden;
+        flags[name + "." + subFieldProtocol(part).linkName + " disabled"] = subFieldProtocol(part).isDisabled;
+      }
+    }
+  };
+  addField("Name", *form.getField("Name"));
+  const SubFormField& subForm = items(form);
+  for (const Field& column : subForm.fields) addField("column " + column->linkName(), column);
+  for (const auto& [path, hidden] : subForm.onLoadHiddenFields) flags["override " + path.stringValue()] = hidden;
+  for (const SubFormEntry& row : subForm.getEntries()) {
+    for (const auto& [path, hidden] : row.entryFieldsHiddenInfo) flags["hidden " + path.stringValue()] = hidden;
+    for (const auto& [path, disabled] : row.entryFieldsDisabledInfo) flags["disabled " + path.stringValue()] = disabled;
+  }
+  return flags;
+}
+
+/// The flags that `result` holds otherwise than `altered` (or that only one of them holds).
+std::vector<std::string> flagsApart(const Form& result, const Form& altered) {
+  const auto shown = [](const std::map<std::string, bool>& flags, const std::string& name) {
+    const auto found = flags.find(name);
+    return found == flags.end() ? std::string("none") : found->second ? std::string("true") : std::string("false");
+  };
+  const std::map<std::string, bool> got = stateFlags(result);
+  const std::map<std::string, bool> wanted = stateFlags(altered);
+  std::map<std::string, bool> names = got;
+  names.insert(wanted.begin(), wanted.end());
+  std::vector<std::string> apart;
+  for (const auto& [name, unused] : names) {
+    if (shown(got, name) != shown(wanted, name)) {
+      apart.push_back(name + ": " + shown(got, name) + ", altered " + shown(wanted, name));
+    }
+  }
+  return apart;
+}
+
+/// The combination form with both flags of each row's Qty cell and first name, as rows built from
+/// the template hold them: shown and enabled in r1, hidden and disabled in r2 by an earlier run.
+/// The Name field's first name is disabled.
+Form flaggedForm() {
+  Form form = altering<SubFormField>(testing::workFlowForm(), "Items", [](SubFormField& subForm) {
+    for (const std::string id : {"r1", "r2"}) {
+      for (const Path& cell :
+           {Path::subFormField("Items", id, "Qty"), Path::subFormCompositeField("Who", "Items", id, "first_name")}) {
+        subForm.updateFieldsHiddenEntry(id, cell, id == "r2");
+        subForm.updateFieldsDisabledEntry(id, cell, id == "r2");
+      }
+    }
+  });
+  return altering<CompositeFieldProtocol>(std::move(form), "Name", [](CompositeFieldProtocol& name) {
+    subFieldProtocol(*compositePartNamed(name, "first_name")).isDisabled = true;
+  });
+}
+
+/// The change set of a script run of `tasks` (a list of task texts) over `form`.
+WorkFlowChangeSet runOf(const Form& form, const std::vector<std::string>& tasks) {
+  std::string list = "[";
+  for (const std::string& task : tasks) list += (list.size() > 1 ? "," : "") + task;
+  return testing::await(testing::workFlowController(form).parseSorlaWorkFlowActions(testing::workFlowTasks(list + "]"),
+                                                                                    "rec", WorkFlowType::onLoad));
 }
 
 std::vector<CombineCase> combineCases() {
@@ -547,7 +620,8 @@ std::vector<CombineCase> combineCases() {
          for (const std::string id : {"r1", "r2"}) {
            const Path part = Path::subFormCompositeField("Who", "Items", id, "first_name");
            EXPECT_EQ(cellFlag(subForm, id, part, true), true) << id;
-           EXPECT_EQ(cellFlag(subForm, id, part, false), false) << id;
+           // The altered rows hold no disabled flag for the part, so none is written.
+           EXPECT_EQ(cellFlag(subForm, id, part, false), std::nullopt) << id;
            EXPECT_EQ(cellFlag(subForm, id, Path::subFormCompositeField("Who", "Items", id, "last_name"), true),
                      std::nullopt) << id;
          }
@@ -559,6 +633,40 @@ std::vector<CombineCase> combineCases() {
          EXPECT_TRUE(subFieldProtocol(parts[0]).isHidden);
          EXPECT_FALSE(subFieldProtocol(parts[1]).isHidden);
        }});
+  // Every mix of a hide, show, enable or disable on row 1 and one on the whole column (or on one
+  // part of it), in both orders: the column's entry does not say which flag its task changed, and
+  // a row may hold the other flag from a task on that row alone. Two tasks on one part of the Name
+  // field mix the same way. The combined form holds every flag as the run left it.
+  const std::vector<std::string> words{"hide", "show", "enable", "disable"};
+  const auto task = [](const std::string& word, const std::string& target, bool firstRow) {
+    return R"({"task":")" + word + R"(","field_name":")" + target + (firstRow ? R"(","row_number":"1"})" : R"("})");
+  };
+  for (const std::string& target : {std::string("Items.Who.first_name"), std::string("Items.Qty")}) {
+    for (const std::string& rowWord : words) {
+      for (const std::string& columnWord : words) {
+        for (const bool rowFirst : {true, false}) {
+          const std::string rowTask = task(rowWord, target, true);
+          const std::string columnTask = task(columnWord, target, false);
+          const std::vector<std::string> tasks =
+              rowFirst ? std::vector{rowTask, columnTask} : std::vector{columnTask, rowTask};
+          const auto run = [tasks](const Form& form) { return runOf(form, tasks); };
+          add({target + ": " + tasks[0] + " then " + tasks[1], flaggedForm, run,
+               [run](const Form& result, const Form& given) {
+                 EXPECT_EQ(flagsApart(result, run(given).alteredForm), std::vector<std::string>{});
+               }});
+        }
+      }
+    }
+  }
+  for (const std::string& first : words) {
+    for (const std::string& second : words) {
+      const std::vector<std::string> tasks{task(first, "Name.first_name", false), task(second, "Name.first_name", false)};
+      const auto run = [tasks](const Form& form) { return runOf(form, tasks); };
+      add({"Name: " + tasks[0] + " then " + tasks[1], flaggedForm, run, [run](const Form& result, const Form& given) {
+             EXPECT_EQ(flagsApart(result, run(given).alteredForm), std::vector<std::string>{});
+           }});
+    }
+  }
   for (const Task task : {Task::clear, Task::copySubFormEntries, Task::lookupChoiceClear}) {
     add({"row replacement rebuilds the index (" + std::to_string(rawValue(task)) + ")",
          [] {

@@ -6,14 +6,9 @@
 
 namespace omcore::detail {
 
-namespace {
-
-// Whether `added` after `before` passes `limit` (all three at least 0), without overflow.
-bool downloadBeyond(std::int64_t before, std::int64_t added, std::int64_t limit) {
+bool beyondDownloadLimit(std::int64_t before, std::int64_t added, std::int64_t limit) noexcept {
   return added > limit || before > limit - added;
 }
-
-}  // namespace
 
 Error downloadExceeds(std::string_view subject, std::int64_t bound, std::string_view unit) {
   std::string text(subject);
@@ -26,8 +21,12 @@ Error downloadExceeds(std::string_view subject, std::int64_t bound, std::string_
 
 std::optional<Error> beyondDownloadLimits(std::string_view subject, std::string_view itemUnit, DownloadAmount stored,
                                           DownloadAmount added, DownloadAmount limits) {
-  if (downloadBeyond(stored.items, added.items, limits.items)) return downloadExceeds(subject, limits.items, itemUnit);
-  if (downloadBeyond(stored.bytes, added.bytes, limits.bytes)) return downloadExceeds(subject, limits.bytes, "bytes");
+  if (beyondDownloadLimit(stored.items, added.items, limits.items)) {
+    return downloadExceeds(subject, limits.items, itemUnit);
+  }
+  if (beyondDownloadLimit(stored.bytes, added.bytes, limits.bytes)) {
+    return downloadExceeds(subject, limits.bytes, "bytes");
+  }
   return std::nullopt;
 }
 

@@ -2,8 +2,9 @@
 
 // The bounds of a download the library stores page by page (the lookup data of a form kept
 // offline, a list report kept offline): how many items (rows, records) and how many bytes one
-// download may hold in all, set by the host process-wide, and the one check of a page against
-// them. Each download keeps its own public names, defaults and error texts; this is their shape.
+// download may hold in all, and any bound of its own (a list report's values in memory), set by
+// the host process-wide, and the one check of a page against them. Each download keeps its own
+// public names, defaults and error texts; this is their shape.
 
 #include <atomic>
 #include <cstdint>
@@ -20,8 +21,22 @@ struct DownloadAmount {
   std::int64_t bytes = 0;
 };
 
-/// The bounds of one kind of download as the host sets them: read and written atomically from any
-/// thread, a negative number counting as 0. A download reads them when it is made or checks a page.
+/// One bound of a kind of download as the host sets it: read and written atomically from any
+/// thread, a negative number counting as 0. A download reads it when it is made or checks a page.
+class DownloadLimit {
+ public:
+  constexpr explicit DownloadLimit(std::int64_t bound) noexcept : bound_(bound) {}
+  DownloadLimit(const DownloadLimit&) = delete;
+  DownloadLimit& operator=(const DownloadLimit&) = delete;
+
+  void set(std::int64_t bound) noexcept { bound_.store(bound < 0 ? 0 : bound); }
+  std::int64_t get() const noexcept { return bound_.load(); }
+
+ private:
+  std::atomic<std::int64_t> bound_;
+};
+
+/// The items and bytes bounds of one kind of download, each a `DownloadLimit`.
 class DownloadLimits {
  public:
   constexpr explicit DownloadLimits(DownloadAmount defaults) noexcept
@@ -29,15 +44,18 @@ class DownloadLimits {
   DownloadLimits(const DownloadLimits&) = delete;
   DownloadLimits& operator=(const DownloadLimits&) = delete;
 
-  void setItems(std::int64_t items) noexcept { items_.store(items < 0 ? 0 : items); }
-  void setBytes(std::int64_t bytes) noexcept { bytes_.store(bytes < 0 ? 0 : bytes); }
-  std::int64_t items() const noexcept { return items_.load(); }
-  std::int64_t bytes() const noexcept { return bytes_.load(); }
+  void setItems(std::int64_t items) noexcept { items_.set(items); }
+  void setBytes(std::int64_t bytes) noexcept { bytes_.set(bytes); }
+  std::int64_t items() const noexcept { return items_.get(); }
+  std::int64_t bytes() const noexcept { return bytes_.get(); }
 
  private:
-  std::atomic<std::int64_t> items_;
-  std::atomic<std::int64_t> bytes_;
+  DownloadLimit items_;
+  DownloadLimit bytes_;
 };
+
+/// Whether `added` after `before` passes `limit` (all three at least 0), computed without overflow.
+bool beyondDownloadLimit(std::int64_t before, std::int64_t added, std::int64_t limit) noexcept;
 
 /// `FormError::offlineError("<subject> exceed <bound> <unit>")`, as "Lookup data exceed 10001 rows".
 Error downloadExceeds(std::string_view subject, std::int64_t bound, std::string_view unit);

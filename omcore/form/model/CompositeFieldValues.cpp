@@ -1,11 +1,11 @@
 #include "omcore/form/model/CompositeFieldValues.h"
 
+#include <utility>
+
 #include "omcore/core/CoordinateText.h"
 #include "omcore/core/StringExtensions.h"
 
 namespace omcore {
-
-namespace {
 
 const SubField* compositePartNamed(const CompositeFieldProtocol& field, std::string_view linkName) {
   for (const SubField& subField : field.subFields) {
@@ -14,7 +14,9 @@ const SubField* compositePartNamed(const CompositeFieldProtocol& field, std::str
   return nullptr;
 }
 
-}  // namespace
+SubField* compositePartNamed(CompositeFieldProtocol& field, std::string_view linkName) {
+  return const_cast<SubField*>(compositePartNamed(std::as_const(field), linkName));
+}
 
 std::optional<TextFieldValue> getValueForText(const CompositeFieldProtocol& field, std::string_view subFieldLinkName) {
   if (const auto* address = dynamic_cast<const AddressField*>(&field)) {

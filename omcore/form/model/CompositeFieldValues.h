@@ -15,6 +15,10 @@
 
 namespace omcore {
 
+/// The part of `field` with that link name, or nothing.
+OMCORE_API const SubField* compositePartNamed(const CompositeFieldProtocol& field, std::string_view linkName);
+OMCORE_API SubField* compositePartNamed(CompositeFieldProtocol& field, std::string_view linkName);
+
 /// The text of the part with that link name; for an address, the latitude or longitude (tested in
 /// that order, before the parts) as a fresh text value, empty when the coordinate is absent.
 OMCORE_API std::optional<TextFieldValue> getValueForText(const CompositeFieldProtocol& field,

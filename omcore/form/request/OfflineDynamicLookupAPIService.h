@@ -59,29 +59,32 @@ class OMCORE_API OfflineDynamicLookupAPIService {
   static void setRowLimit(std::int64_t rows) noexcept;
   /// The bound `setRowLimit` set; `defaultRowLimit` until it is called.
   static std::int64_t rowLimit() noexcept;
-  /// The most bytes of option texts one lookup field may hold unless the host sets another bound:
-  /// 256 MiB, what a phone's storage bears beside the rest of the app's data.
+  /// The most bytes of option texts the lookup fields of one form may hold together unless the host
+  /// sets another bound: 256 MiB, what a phone's storage bears beside the rest of the app's data.
   static constexpr std::int64_t defaultByteLimit = std::int64_t{256} * 1024 * 1024;
-  /// Sets the most bytes of option texts (`amountOf`) one lookup field may hold in all, for every
-  /// download that checks a page after the call (process-wide; a negative number counts as 0).
-  /// Rows alone do not bound the disk: a million options of 3,000 bytes each are 3 GB, and more in
-  /// the database and its log.
+  /// Sets the most bytes of option texts (`amountOf`) that one download may store in all: the bound
+  /// is per form, the sum over all of its lookup fields (a download of one field alone, as the
+  /// demo's, holds that field to it), for every download made after the call (process-wide; a
+  /// negative number counts as 0). Rows alone do not bound the disk: a million options of 3,000
+  /// bytes each are 3 GB, and more in the database and its log. Per form, the room a download
+  /// takes on disk follows from this one number, however many fields the form has.
   static void setByteLimit(std::int64_t bytes) noexcept;
   /// The bound `setByteLimit` set; `defaultByteLimit` until it is called.
   static std::int64_t byteLimit() noexcept;
-  /// The bounds of a field as the host set them now: `rowLimit()` rows, `byteLimit()` bytes.
+  /// The bounds as the host set them now: `rowLimit()` rows of a field, `byteLimit()` bytes of a form.
   static Amount limits() noexcept;
 
   /// What `page` adds to its field: its rows, and the bytes of the values that are stored (those
   /// at a position below the number of headers), as the server sent them.
   static Amount amountOf(const CSVModel& page) noexcept;
-  /// Whether a page may be stored after `storedBefore` of its field: nothing when it may;
+  /// Whether a page may be stored after `storedBefore` (the rows of its field, the bytes of the
+  /// whole download: the form's, or the one field's): nothing when it may;
   /// `FormError::offlineError("Lookup data exceed <n> rows")` when it holds more than
   /// `maximumPageRows` (n = 10001: the server ignored "limit"), or would bring the field past
   /// `limits.rows` options (n = `limits.rows`); `FormError::offlineError("Lookup data exceed <n>
-  /// bytes")` when it would bring the field past `limits.bytes` bytes (n = `limits.bytes`). The
-  /// bounds are checked in that order. A download refused so stores nothing more of the field and
-  /// drops what it stored of it.
+  /// bytes")` when it would bring the download past `limits.bytes` bytes (n = `limits.bytes`). The
+  /// bounds are checked in that order. A download refused so stores nothing more and drops what it
+  /// stored.
   static std::optional<Error> pageBeyondBounds(const CSVModel& page, Amount storedBefore, Amount limits);
 
   /// Builds the request at once: GET "/api/v2/<workspace>/<app>/form/<form>/field/<field>/

@@ -1,5 +1,7 @@
 #include "omcore/report/services/ReportAPIService.h"
 
+#include <limits>
+
 #include "omcore/app/Application.h"
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/JSONDictionary.h"
@@ -186,6 +188,38 @@ ReportAPIService::ReportAPIService(std::shared_ptr<const ComponentProtocol> comp
                                    const KanbanReportAPIConfiguration& request)
     : ReportAPIService(std::move(component), request.reportAPIInfo, kanbanPageParameters(request), request.limit) {}
 
+std::int64_t ReportAPIService::listPageValues(const JSON& reply, std::optional<std::size_t> columns) {
+  if (!reply.is_object()) return 0;
+  if (!columns) {
+    const auto meta = reply.find("meta");
+    columns = 0;
+    if (meta != reply.end() && meta->is_object()) {
+      const auto listed = meta->find("columns");
+      if (listed != meta->end() && listed->is_array()) columns = listed->size();
+    }
+  }
+  const auto data = reply.find("data");
+  if (*columns == 0 || data == reply.end() || !data->is_array()) return 0;
+  bool grouped = false;
+  const auto submeta = reply.find("submeta");
+  if (submeta != reply.end() && submeta->is_object()) {
+    grouped = JSONDictionary(*submeta).boolAcceptingNumberOrText("isGrouped").value_or(false);
+  }
+  std::int64_t records = 0;
+  for (const auto& item : *data) {
+    if (!grouped) {
+      ++records;
+      continue;
+    }
+    if (!item.is_object()) continue;
+    const auto inGroup = item.find("records");
+    if (inGroup != item.end() && inGroup->is_array()) records += static_cast<std::int64_t>(inGroup->size());
+  }
+  const auto perRecord = static_cast<std::int64_t>(*columns);
+  if (records > std::numeric_limits<std::int64_t>::max() / perRecord) return std::numeric_limits<std::int64_t>::max();
+  return records * perRecord;
+}
+
 std::shared_ptr<const ComponentProtocol> ReportAPIService::parsingComponent() const {
   if (!hierarchy || hierarchy->childReports.empty()) return component;
   const Column& column = hierarchy->childReports.back().column;
@@ -213,6 +247,9 @@ Promise<Report> ReportAPIService::execute() const {
       .limit = limit,
   };
   const bool byCursor = cursorTypeFetch;
+  const auto knownColumns = apiInfo.prefetchedBaseReport
+                                ? std::optional<std::size_t>(apiInfo.prefetchedBaseReport->meta.columns.size())
+                                : std::nullopt;
   detail::ReplyCache cache = shouldCacheResponse ? detail::metaCache(MetaTableKeys::report(
                                                        {component->workSpaceName(), component->appLinkName(),
                                                         component->linkName()}))
@@ -222,8 +259,10 @@ Promise<Report> ReportAPIService::execute() const {
   }
   return detail::RequestService<Report>{
       .request = customUrlRequest,
-      .reader = detail::ReplyReader<Report>::jsonObject([parser = std::move(parser), byCursor](const JSON& reply) {
+      .reader = detail::ReplyReader<Report>::jsonObject([parser = std::move(parser), byCursor, knownColumns,
+                                                          check = checkPageValues](const JSON& reply) {
         detail::throwIfServerError(reply);
+        if (check) check(listPageValues(reply, knownColumns));
         ReportParser reading = parser;
         reading.reportDictionary = JSONDictionary(reply);
         Report report = reading.parse();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 #include "omcore/app/Component.h"
 #include "omcore/core/Request.h"
 #include "omcore/platform/Export.h"
+#include "omcore/platform/JSON.h"
 #include "omcore/platform/Promise.h"
 #include "omcore/report/model/Report.h"
 #include "omcore/report/model/ReportHierarchy.h"
@@ -99,6 +102,19 @@ class OMCORE_API ReportAPIService {
   bool cursorTypeFetch = false;
   /// The page size handed to the report parser; absent for calendar, map and cursor fetches.
   std::optional<std::int64_t> limit;
+  /// For a list page: called once the reply has been read as JSON and is no server error, before
+  /// any of its records is read, with the values its records will hold (`listPageValues`). What it
+  /// throws fails the fetch unchanged, and nothing of the page is read further or kept. Read, a
+  /// page of many records and columns takes far more memory than its reply's bytes, so a caller
+  /// that bounds what it holds refuses such a page here. None: every page is read.
+  std::function<void(std::int64_t values)> checkPageValues;
+
+  /// The values a list page's records will hold once read: the records the reply carries (those of
+  /// its groups when its "submeta" says it is grouped) times the report's columns (`columns` when
+  /// the report's metadata is known already, else the reply's "meta" "columns"), since every record
+  /// holds one value per column. Counted on the reply as it came, entries the reader would skip
+  /// included, so it is never below what reading makes.
+  static std::int64_t listPageValues(const JSON& reply, std::optional<std::size_t> columns);
 
  private:
   ReportAPIService(std::shared_ptr<const ComponentProtocol> component, const ReportAPIConfiguration& apiInfo,

@@ -490,6 +490,18 @@ bool GeneratedTableOwners::dropOwned(SQLiteConnection& connection, const std::st
   });
 }
 
+std::vector<std::string> GeneratedTableOwners::dropAllOwned(SQLiteConnection& connection, GeneratedTableKind kind,
+                                                            const TableOwner& owner) {
+  return connection.transaction(TransactionMode::immediate, [&] {
+    std::vector<std::string> dropped;
+    for (const OwnedTable& owned : list(connection, kind)) {
+      if (owned.owner != owner || !dropOwned(connection, owned.name, owner)) continue;
+      dropped.push_back(owned.name);
+    }
+    return dropped;
+  });
+}
+
 Error formTableTaken(const std::string& table) {
   return Error(FormError::offlineError(table + " belongs to another component"));
 }

@@ -189,6 +189,12 @@ struct GeneratedTableOwners {
   /// recorded for another, one nobody recorded, one of the library's, none at all) is left as it
   /// is: false.
   static bool dropOwned(SQLiteConnection& connection, const std::string& name, const TableOwner& owner);
+  /// Drops every table of `kind` recorded for `owner` and forgets them, in one transaction: what a
+  /// component's removal, or the end of a download that could not be completed, finds of its tables
+  /// by the record alone (a table a crash left, or one named by an earlier definition, included).
+  /// Answers their names, in the order recorded.
+  static std::vector<std::string> dropAllOwned(SQLiteConnection& connection, GeneratedTableKind kind,
+                                               const TableOwner& owner);
 };
 
 /// What refuses a form's table whose name is taken: `FormError::offlineError("<table> belongs to

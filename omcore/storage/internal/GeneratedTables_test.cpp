@@ -16,6 +16,7 @@
 #include "omcore/core/PlatformExtensions.h"
 #include "omcore/storage/DBManager.h"
 #include "omcore/storage/OfflineComponentMetaTable.h"
+#include "omcore/storage/internal/OfflineComponentMetaRows.h"
 #include "testing/Await.h"
 #include "testing/FilesTest.h"
 #include "testing/TableImage.h"
@@ -215,6 +216,36 @@ TEST_F(GeneratedTableOwnersTest, OnlyTheOwnerDropsAndThenTheNameIsFreeAgain) {
   EXPECT_TRUE(GeneratedTableOwners::list(db(), GeneratedTableKind::formEntries).empty());
 }
 
+TEST_F(GeneratedTableOwnersTest, AllOfAKindRecordedForTheOwnerGoTogetherAndNothingElse) {
+  const Error refusal(OfflineError::createTableErrorForReport);
+  const TableOwner other = TableOwner::form("acme", "crm", "lead2");
+  struct Made {
+    const char* name;
+    GeneratedTableKind kind;
+    TableOwner owner;
+  };
+  for (const Made& made : {Made{"om_main_a", GeneratedTableKind::lookupData, lead},
+                           Made{"om_main_b", GeneratedTableKind::lookupData, lead},
+                           Made{"om_main_c", GeneratedTableKind::lookupData, other},
+                           Made{"DC_AL_lead_Site", GeneratedTableKind::displayCriteria, lead},
+                           Made{"acme_crm_lead", GeneratedTableKind::formEntries, lead}}) {
+    GeneratedTableOwners::claim(db(), made.name, made.kind, made.owner, refusal);
+    db().execute(std::string("CREATE TABLE \"") + made.name + "\" (x TEXT)");
+  }
+  db().execute("CREATE TABLE om_main_stray (x TEXT)");  // nobody recorded it
+
+  EXPECT_EQ(GeneratedTableOwners::dropAllOwned(db(), GeneratedTableKind::lookupData, lead),
+            (std::vector<std::string>{"om_main_a", "om_main_b"}));
+  for (const char* gone : {"om_main_a", "om_main_b"}) {
+    EXPECT_FALSE(db().tableExists(gone)) << gone;
+    EXPECT_FALSE(GeneratedTableOwners::find(db(), gone)) << gone;
+  }
+  for (const char* kept : {"om_main_c", "DC_AL_lead_Site", "acme_crm_lead", "om_main_stray"}) {
+    EXPECT_TRUE(db().tableExists(kept)) << kept;
+  }
+  EXPECT_TRUE(GeneratedTableOwners::dropAllOwned(db(), GeneratedTableKind::lookupData, lead).empty());
+}
+
 TEST_F(GeneratedTableOwnersTest, TheFirstOpenOfAnOlderFolderRecordsEachTableForTheComponentWhoseNamesMakeIt) {
   // The folder as a version without the owner record left it.
   db().execute("DROP TABLE om_table_owners");
@@ -225,9 +256,9 @@ TEST_F(GeneratedTableOwnersTest, TheFirstOpenOfAnOlderFolderRecordsEachTableForT
   registered("acme", "crm", "page", 4);
   registered("acme", "crm", "missing", 1);
   // A form saved with its meta alone.
-  OfflineComponentMetaTable().insert(db(), testing::dataOf("{}"),
-                                     OfflineComponentMetaTable::Entry{"acme", "field-service", std::nullopt,
-                                                                      "Site_Visit", "Site Visit", 1});
+  replaceOfflineMetaRow(OfflineComponentMetaTable(), db(), testing::dataOf("{}"),
+                        OfflineComponentMetaTable::Entry{"acme", "field-service", std::nullopt, "Site_Visit",
+                                                         "Site Visit", 1});
   await(manager->insertToOfflineAppTable(leadID, "om_main_acme_crm_Customer_12", "dynamic_lookup"));
   for (const char* table : {"acme_crm_lead", "acme_crm_lead_4711", "acme_crm_lead_x", "acme_crm_stock",
                             "acme_field--service_Site-_Visit", "om_subform_acme_crm_lead_4711_9",
@@ -260,8 +291,8 @@ TEST_F(GeneratedTableOwnersTest, TheFirstOpenAdoptsADisplayCriteriaTableOnlyByAn
   db().execute("DROP TABLE om_table_owners");
   registered("acme", "crm", "lead", 1, R"({"advanced": ["Customer"]})");
   // Saved with its meta alone: the definition in the metadata table counts as much.
-  OfflineComponentMetaTable().insert(db(), testing::dataOf(R"({"advanced": ["Customer"]})"),
-                                     OfflineComponentMetaTable::Entry{"acme", "crm", std::nullopt, "lead_2", "Lead 2", 1});
+  replaceOfflineMetaRow(OfflineComponentMetaTable(), db(), testing::dataOf(R"({"advanced": ["Customer"]})"),
+                        OfflineComponentMetaTable::Entry{"acme", "crm", std::nullopt, "lead_2", "Lead 2", 1});
   // "deal" + "2_x" and "deal_2" + "x" make one name; whose table it is cannot be told.
   registered("acme", "crm", "deal", 1, R"({"advanced": ["2_x"]})");
   registered("acme", "crm", "deal_2", 1, R"({"advanced": ["x"]})");
