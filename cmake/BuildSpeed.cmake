@@ -8,14 +8,11 @@
 #   - precompiled headers, one for the library and one shared by every test target, are an option
 #     that is off: with batches this large they cost more than they save (below).
 
-# The build type the tests run on (scripts/test): lightly optimised, line tables only. It costs about
-# half the CPU time of RelWithDebInfo and keeps backtraces and the debugger's line numbers.
-set(CMAKE_CXX_FLAGS_CHECK "-Og -g1" CACHE STRING "C++ flags of the Check build type")
-set(CMAKE_C_FLAGS_CHECK "-Og -g1" CACHE STRING "C flags of the Check build type")
+# The build type the tests run on: its compile flags are set before project(), in
+# cmake/CheckBuildType.cmake.
 set(CMAKE_EXE_LINKER_FLAGS_CHECK "" CACHE STRING "Linker flags of executables in the Check build type")
 set(CMAKE_SHARED_LINKER_FLAGS_CHECK "" CACHE STRING "Linker flags of shared libraries in the Check build type")
-mark_as_advanced(CMAKE_CXX_FLAGS_CHECK CMAKE_C_FLAGS_CHECK CMAKE_EXE_LINKER_FLAGS_CHECK
-  CMAKE_SHARED_LINKER_FLAGS_CHECK)
+mark_as_advanced(CMAKE_EXE_LINKER_FLAGS_CHECK CMAKE_SHARED_LINKER_FLAGS_CHECK)
 
 option(OMCORE_USE_CCACHE "Compile through ccache when it is installed" ON)
 option(OMCORE_UNITY_BUILD "Compile each target's sources in batches (unity build)" ON)
