@@ -110,7 +110,9 @@ class OMCORE_API OfflineReportDownloader final : public Downloader {
   /// The most values one download may hold in memory unless the host sets another bound: 250,000
   /// (records times the report's columns: 8,333 records of 30 columns, 625 of 400). Each value of a
   /// record takes memory of its own, so this is what keeps the merged report within what a phone
-  /// lets an app hold; a host that knows its reports and devices may set more.
+  /// lets an app hold (about 250 MB at the dearest kind): a short text or number value takes about
+  /// 60 to 110 bytes, but a file or AR value, which carries its download properties, about 0.9 KB.
+  /// A host that knows its reports and devices may set more.
   static constexpr std::int64_t defaultColumnValueLimit = 250'000;
   /// Sets the most values one download may hold in memory in all, for every downloader made after
   /// the call (process-wide; a negative number counts as 0).

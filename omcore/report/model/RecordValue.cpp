@@ -309,7 +309,14 @@ std::string RecordValueKind::defaultDelimiter(ReportViewType view) {
 std::string RecordValueKind::string(const Column& column, ReportViewType view,
                                     const std::optional<std::string>& recordId) const {
   return std::visit(
-      [&](const auto& payload) -> std::string {
+      [&](const auto& held) -> std::string {
+        const auto& payload = [&]() -> const auto& {
+          if constexpr (requires { held.get(); }) {
+            return held.get();
+          } else {
+            return held;
+          }
+        }();
         using T = std::decay_t<decltype(payload)>;
         if constexpr (std::is_same_v<T, LinkedRecords>) {
           return joinedDisplayText(payload.records, column, payload.delimiter.value_or(defaultDelimiter(view)),

@@ -149,6 +149,34 @@ struct OMCORE_API RecordAddress {
   friend bool operator==(const RecordAddress&, const RecordAddress&);
 };
 
+namespace detail {
+
+/// A record value's payload kept out of line, in one immutable block that copies share (nothing
+/// changes it once made). A value of a record holds one payload of several kinds; held inline, every
+/// value would take the room of the largest kind (a file or AR value with its download properties,
+/// near 900 bytes), a short text included, and a page of thousands of records many times the
+/// memory of its reply.
+template <class T>
+class RecordPayloadBox {
+ public:
+  explicit RecordPayloadBox(T payload) : payload_(std::make_shared<const T>(std::move(payload))) {}
+  // No move of its own: a moved-from value still holds its payload (the copy shares the block).
+  RecordPayloadBox(const RecordPayloadBox&) noexcept = default;
+  RecordPayloadBox& operator=(const RecordPayloadBox&) noexcept = default;
+
+  const T& get() const noexcept { return *payload_; }
+
+  /// Equal payloads (by the payload's own equality).
+  friend bool operator==(const RecordPayloadBox& a, const RecordPayloadBox& b) {
+    return a.payload_ == b.payload_ || *a.payload_ == *b.payload_;
+  }
+
+ private:
+  std::shared_ptr<const T> payload_;
+};
+
+}  // namespace detail
+
 /// A typed value of one column of a record.
 class OMCORE_API RecordValueKind {
  public:
@@ -163,8 +191,6 @@ class OMCORE_API RecordValueKind {
     std::optional<std::string> delimiter;
     friend bool operator==(const Choices&, const Choices&) = default;
   };
-  using Storage = std::variant<RecordText, RecordFile, RecordName, RecordAddress, RecordPhoneNumber, RecordLink,
-                               LinkedRecords, Choices, RecordARData, std::vector<RecordValueKind>>;
 
   static RecordValueKind text(std::string value);
   static RecordValueKind file(RecordFile file);
@@ -179,9 +205,16 @@ class OMCORE_API RecordValueKind {
   static RecordValueKind values(std::vector<RecordValueKind> values);
 
   Case kind() const noexcept { return static_cast<Case>(storage.index()); }
+  /// The payload when the value is of that kind (`RecordText`, `RecordFile`, ...,
+  /// `std::vector<RecordValueKind>`), else null.
   template <class T>
   const T* getIf() const noexcept {
-    return std::get_if<T>(&storage);
+    if constexpr (isInline<T>) {
+      return std::get_if<T>(&storage);
+    } else {
+      const auto* box = std::get_if<detail::RecordPayloadBox<T>>(&storage);
+      return box ? &box->get() : nullptr;
+    }
   }
 
   /// ",” for the quick view, a line feed for the detail view.
@@ -196,15 +229,26 @@ class OMCORE_API RecordValueKind {
     return string(column, ReportViewType::detailView, recordId);
   }
 
-  Storage storage;
-
   friend bool operator==(const RecordValueKind&, const RecordValueKind&) = default;
 
  private:
+  // A text (the common value) and a list are held inline, each as small as a box; every other kind
+  // is boxed, so a value costs no more than a text's room whatever its kind.
+  template <class T>
+  static constexpr bool isInline = std::is_same_v<T, RecordText> || std::is_same_v<T, std::vector<RecordValueKind>>;
+  template <class T>
+  using Box = detail::RecordPayloadBox<T>;
+  // Alternatives in the order of `Case`.
+  using Storage = std::variant<RecordText, Box<RecordFile>, Box<RecordName>, Box<RecordAddress>,
+                               Box<RecordPhoneNumber>, Box<RecordLink>, Box<LinkedRecords>, Box<Choices>,
+                               Box<RecordARData>, std::vector<RecordValueKind>>;
+
   // Never a copy or move of the kind itself: the copy constructor must win for non-const values.
   template <class T>
     requires(!std::is_same_v<std::remove_cvref_t<T>, RecordValueKind>)
   explicit RecordValueKind(T&& payload) : storage(std::forward<T>(payload)) {}
+
+  Storage storage;
 };
 
 OMCORE_API const char* caseName(RecordValueKind::Case kind) noexcept;
@@ -246,19 +290,25 @@ struct OMCORE_API RecordValue {
 // Defined once `RecordValue` is complete: a value made here is destroyed here, and names and
 // addresses hold vectors of `RecordValue`.
 inline RecordValueKind RecordValueKind::text(std::string value) { return RecordValueKind(RecordText{std::move(value)}); }
-inline RecordValueKind RecordValueKind::file(RecordFile file) { return RecordValueKind(std::move(file)); }
-inline RecordValueKind RecordValueKind::name(RecordName name) { return RecordValueKind(std::move(name)); }
-inline RecordValueKind RecordValueKind::address(RecordAddress address) { return RecordValueKind(std::move(address)); }
-inline RecordValueKind RecordValueKind::phoneNumber(RecordPhoneNumber number) { return RecordValueKind(std::move(number)); }
-inline RecordValueKind RecordValueKind::link(RecordLink link) { return RecordValueKind(std::move(link)); }
+inline RecordValueKind RecordValueKind::file(RecordFile file) { return RecordValueKind(Box<RecordFile>(std::move(file))); }
+inline RecordValueKind RecordValueKind::name(RecordName name) { return RecordValueKind(Box<RecordName>(std::move(name))); }
+inline RecordValueKind RecordValueKind::address(RecordAddress address) {
+  return RecordValueKind(Box<RecordAddress>(std::move(address)));
+}
+inline RecordValueKind RecordValueKind::phoneNumber(RecordPhoneNumber number) {
+  return RecordValueKind(Box<RecordPhoneNumber>(std::move(number)));
+}
+inline RecordValueKind RecordValueKind::link(RecordLink link) { return RecordValueKind(Box<RecordLink>(std::move(link))); }
 inline RecordValueKind RecordValueKind::linkedRecords(std::vector<RecordLinkedRecord> records,
                                                       std::optional<std::string> delimiter) {
-  return RecordValueKind(LinkedRecords{std::move(records), std::move(delimiter)});
+  return RecordValueKind(Box<LinkedRecords>(LinkedRecords{std::move(records), std::move(delimiter)}));
 }
 inline RecordValueKind RecordValueKind::choices(std::vector<RecordChoice> choices, std::optional<std::string> delimiter) {
-  return RecordValueKind(Choices{std::move(choices), std::move(delimiter)});
+  return RecordValueKind(Box<Choices>(Choices{std::move(choices), std::move(delimiter)}));
 }
-inline RecordValueKind RecordValueKind::arData(RecordARData data) { return RecordValueKind(std::move(data)); }
+inline RecordValueKind RecordValueKind::arData(RecordARData data) {
+  return RecordValueKind(Box<RecordARData>(std::move(data)));
+}
 inline RecordValueKind RecordValueKind::values(std::vector<RecordValueKind> values) {
   return RecordValueKind(std::move(values));
 }
