@@ -151,22 +151,7 @@ status=0
 "$report_host" "$url" demo-token >/dev/null 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] || fail "a short command line should exit 2, got $status"
 grep -qx "usage: report-host SERVER_URL TOKEN CA_FILE REPORT" "$work/err" || fail "unexpected usage: $(cat "$work/err")"
-status=0
-"$report_host" "$url" demo-token "$work/no-such-ca.pem" All_Jobs >/dev/null 2>"$work/err" || status=$?
-[ "$status" -eq 3 ] || fail "a missing CA file should exit 3, got $status"
-grep -q "SettingError.fileNotFound(trusted CA file $work/no-such-ca.pem" "$work/err" ||
-  fail "unexpected error: $(cat "$work/err")"
-[ "$(wc -l <"$work/err")" -eq 1 ] || fail "a setting that cannot work should be said once: $(cat "$work/err")"
-status=0
-"$report_host" "$url/api" demo-token "$work/ca.pem" All_Jobs >/dev/null 2>"$work/err" || status=$?
-[ "$status" -eq 3 ] || fail "a server address with a path should exit 3, got $status"
-grep -q "SettingError.unusableServerAddress(server address $url/api" "$work/err" ||
-  fail "unexpected error: $(cat "$work/err")"
-[ "$(wc -l <"$work/err")" -eq 1 ] || fail "a server address that cannot work should be said once: $(cat "$work/err")"
-status=0
-"$report_host" "http://${url#https://}" demo-token "$work/ca.pem" All_Jobs >/dev/null 2>"$work/err" || status=$?
-[ "$status" -eq 1 ] || fail "plain http to the HTTPS platform should exit 1, got $status"
-grep -qxF "the server may speak HTTPS: try $url" "$work/err" || fail "unexpected error: $(cat "$work/err")"
+host_refuses_what_cannot_work "$report_host" All_Jobs
 status=0
 "$form_host" "$url" not-the-token "$work/ca.pem" Pump 1 >/dev/null 2>"$work/err" || status=$?
 [ "$status" -eq 1 ] || fail "a refused token should exit 1, got $status"

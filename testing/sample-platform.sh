@@ -11,6 +11,12 @@
 # to LOG. Its errors are in $work/server.err. An EXIT trap stops the program and removes $work; a
 # caller that needs more on exit calls sample_platform_cleanup from its own trap.
 # The caller defines fail MESSAGE (print and exit 1).
+#
+#   host_refuses_what_cannot_work HOST [ARGUMENT...]
+# runs an example host (HOST SERVER_URL TOKEN CA_FILE ARGUMENT...) against the started platform
+# with what every host must refuse: a CA file or a server address that cannot work (exit 3, the
+# set-up's status, said once, before anything is sent) and plain http to the HTTPS platform (exit 1,
+# with the hint that the server may speak HTTPS).
 
 pid=""
 sample_platform_drain=""
@@ -48,4 +54,32 @@ sample_platform_start() {
     cat <&3 >"$log" &
     sample_platform_drain=$!
   fi
+}
+
+# host_error STATUS WHAT TEXT HOW COMMAND...: COMMAND, its output discarded, exits STATUS and its
+# standard error holds TEXT: as its one line (HOW=once) or as one of its lines (HOW=line).
+host_error() {
+  local want=$1 what=$2 text=$3 how=$4
+  shift 4
+  local status=0
+  "$@" >/dev/null 2>"$work/err" || status=$?
+  [ "$status" -eq "$want" ] || fail "$what should exit $want, got $status"
+  case "$how" in
+    once)
+      grep -qF -- "$text" "$work/err" || fail "unexpected error: $(cat "$work/err")"
+      [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$what should be said once: $(cat "$work/err")" ;;
+    line) grep -qxF -- "$text" "$work/err" || fail "unexpected error: $(cat "$work/err")" ;;
+  esac
+}
+
+host_refuses_what_cannot_work() {
+  local host=$1
+  shift
+  host_error 3 "a missing CA file" "SettingError.fileNotFound(trusted CA file $work/no-such-ca.pem" once \
+    "$host" "$url" demo-token "$work/no-such-ca.pem" "$@"
+  host_error 3 "a server address with a path" "SettingError.unusableServerAddress(server address $url/api" once \
+    "$host" "$url/api" demo-token "$work/ca.pem" "$@"
+  # The connection closes without a reply.
+  host_error 1 "plain http to the HTTPS platform" "the server may speak HTTPS: try $url" line \
+    "$host" "http://${url#https://}" demo-token "$work/ca.pem" "$@"
 }

@@ -42,27 +42,8 @@ status=0
 [ "$status" -eq 1 ] || fail "a refused token should exit 1, got $status"
 grep -q "CommonError.*authError(invalidToken)" "$work/err" || fail "unexpected error: $(cat "$work/err")"
 
-status=0
-"$host" "$url" demo-token "$work/no-such-ca.pem" >/dev/null 2>"$work/err" || status=$?
-[ "$status" -eq 3 ] || fail "a missing CA file should exit 3, got $status"
-grep -q "SettingError.fileNotFound(trusted CA file $work/no-such-ca.pem" "$work/err" ||
-  fail "unexpected error: $(cat "$work/err")"
-[ "$(wc -l <"$work/err")" -eq 1 ] || fail "a setting that cannot work should be said once: $(cat "$work/err")"
-
-# A server address with a path cannot work: said once, before anything is sent, and the status of
-# a set-up that failed (as the demo's).
-status=0
-"$host" "$url/api" demo-token "$work/ca.pem" >/dev/null 2>"$work/err" || status=$?
-[ "$status" -eq 3 ] || fail "a server address with a path should exit 3, got $status"
-grep -q "SettingError.unusableServerAddress(server address $url/api" "$work/err" ||
-  fail "unexpected error: $(cat "$work/err")"
-[ "$(wc -l <"$work/err")" -eq 1 ] || fail "a server address that cannot work should be said once: $(cat "$work/err")"
-
-# Plain http to the HTTPS platform: the connection closes without a reply; the host says that the
-# server may speak HTTPS.
-status=0
-"$host" "http://${url#https://}" demo-token "$work/ca.pem" >/dev/null 2>"$work/err" || status=$?
-[ "$status" -eq 1 ] || fail "plain http to the HTTPS platform should exit 1, got $status"
-grep -qxF "the server may speak HTTPS: try $url" "$work/err" || fail "unexpected error: $(cat "$work/err")"
+# A CA file or a server address that cannot work is said once, before anything is sent, with the
+# status of a set-up that failed (as the demo's); plain http to the HTTPS platform gets the hint.
+host_refuses_what_cannot_work "$host"
 
 echo "check_minimal_host: ok"
