@@ -29,6 +29,9 @@ struct OMCORE_API ARCacheError {
     unsafeName,
     /// The store was given no delegate, so nothing could unpack its archive.
     noUnpacker,
+    /// Unpackers of earlier stores that have not returned hold every thread the shared pool may
+    /// give host calls, so the store did not call its own. A store after those return can succeed.
+    unpackersHung,
   };
 
   Case kind = Case::unsafeName;
@@ -37,7 +40,7 @@ struct OMCORE_API ARCacheError {
   friend bool operator==(const ARCacheError&, const ARCacheError&) = default;
 };
 
-/// "ARCacheError.unsafeName(../x)", "ARCacheError.noUnpacker()".
+/// "ARCacheError.unsafeName(../x)", "ARCacheError.noUnpacker()", "ARCacheError.unpackersHung()".
 OMCORE_API std::string errorDescription(const ARCacheError& error);
 
 /// The host's archive unpacker (the library reads no archive format itself; `DefaultARCacherDelegate`
