@@ -500,9 +500,9 @@ TEST_F(ARCacherTest, StoresPastWhatThePoolGivesHungUnpackersFailAtOnceAndEverySt
 TEST_F(ARCacherTest, TheTimeOutSettlesItsStoreWhileEveryPoolWorkerIsBusy) {
   const UnpackTimeout timeout(std::chrono::milliseconds(100));
   auto hanging = std::make_shared<HangingDelegate>();
-  CountedCompletion completion;
+  auto completion = std::make_shared<CountedCompletion>();  // may be called after a failed test
   cache->saveMarkers(testing::zipArchive({ZipEntry::file("S/M/a.png", "X")}), kOneMarker, hanging,
-                     completion.function());
+                     [completion](Result<ARMarkerMap> result) { completion->function()(std::move(result)); });
   ASSERT_TRUE(hanging->entered.waitFor(testing::kSettleTimeout));
 
   // Every pool thread but the unpacker's is held by a block that waits for the test.
@@ -516,7 +516,7 @@ TEST_F(ARCacherTest, TheTimeOutSettlesItsStoreWhileEveryPoolWorkerIsBusy) {
     });
   }
   const bool allBusy = busy->waitFor(testing::kSettleTimeout);
-  auto settled = completion.first.get_future();
+  auto settled = completion->first.get_future();
   const bool timedOut = settled.wait_for(testing::kSettleTimeout) == std::future_status::ready;
   release->countDown();
   hanging->release();
@@ -528,7 +528,7 @@ TEST_F(ARCacherTest, TheTimeOutSettlesItsStoreWhileEveryPoolWorkerIsBusy) {
               result.error()->as<ArchiveError>().kind == ArchiveError::Case::notUnpackedInTime)
       << result.error()->description();
   ASSERT_TRUE(hanging->returned.waitFor(testing::kSettleTimeout));
-  EXPECT_EQ(completion.calls.load(), 1);
+  EXPECT_EQ(completion->calls.load(), 1);
 }
 
 TEST_F(ARCacherTest, DeepArchivesAndDeepUnpackedTreesLeaveNothingWithFewDescriptors) {
