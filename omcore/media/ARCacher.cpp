@@ -283,6 +283,16 @@ void ARCacher::store(const Data& archive, std::shared_ptr<ARCacherDelegate> dele
   auto self = shared_from_this();
   auto bytes = std::make_shared<const Data>(archive);
   enqueue([self, bytes, delegate, finalStep, complete, removal, first](std::function<void()> done) {
+    // The unpacker is the host's and may never return: from here on this thread is no worker of
+    // the pool, which starts another in its place. While earlier unpackers that never returned
+    // hold every thread the pool may give host calls, the store is refused before anything is
+    // written: another would leave the pool short of workers for good.
+    const detail::HostCallScope hostCall;
+    if (!hostCall.admitted()) {
+      complete(Result<T>::failure(Error(ARCacheError{ARCacheError::Case::unpackersHung, ""})));
+      done();
+      return;
+    }
     const fs::path documents = self->arDocumentPathURL();
     removeLeftoversOnce(documents);
     if (first) first();
@@ -344,8 +354,10 @@ void ARCacher::store(const Data& archive, std::shared_ptr<ARCacherDelegate> dele
       }
       unpacking->finish(std::move(*result));
     };
+    // The time-out has a timer thread of its own: it settles the store however many pool threads
+    // are busy or hung.
     const auto timeout = unpackTimeout();
-    backgroundQueue().asyncAfter(timeout, [unpacking, archivePath, folder, timeout] {
+    detail::runAfterOffThePool(timeout, [unpacking, archivePath, folder, timeout] {
       if (unpacking->settled.exchange(true)) return;
       unpacking->timedOut = true;
       removeScratchLogged(archivePath, folder);
@@ -354,9 +366,6 @@ void ARCacher::store(const Data& archive, std::shared_ptr<ARCacherDelegate> dele
           "the archive was not unpacked within " + std::to_string(timeout.count()) + " ms"})));
     });
     try {
-      // The unpacker is the host's and may never return: while it runs, this thread is no worker of
-      // the pool, so the time-out above and every other background block still get a thread.
-      const detail::HostCallScope hostCall;
       delegate->unpackArchive(archivePath, folder, true, std::nullopt, progress, [](const fs::path&) {});
     } catch (...) {
       const Error error = exported::errorFromCurrentException();

@@ -29,6 +29,9 @@ struct OMCORE_API ARCacheError {
     unsafeName,
     /// The store was given no delegate, so nothing could unpack its archive.
     noUnpacker,
+    /// Unpackers of earlier stores that have not returned hold every thread the shared pool may
+    /// give host calls, so the store did not call its own. A store after those return can succeed.
+    unpackersHung,
   };
 
   Case kind = Case::unsafeName;
@@ -37,7 +40,7 @@ struct OMCORE_API ARCacheError {
   friend bool operator==(const ARCacheError&, const ARCacheError&) = default;
 };
 
-/// "ARCacheError.unsafeName(../x)", "ARCacheError.noUnpacker()".
+/// "ARCacheError.unsafeName(../x)", "ARCacheError.noUnpacker()", "ARCacheError.unpackersHung()".
 OMCORE_API std::string errorDescription(const ARCacheError& error);
 
 /// The host's archive unpacker (the library reads no archive format itself; `DefaultARCacherDelegate`
@@ -93,6 +96,11 @@ using ARMarkerMap = std::unordered_map<std::string, Data>;
 /// is called there. A delegate that has neither reported 1.0 nor thrown when `unpackTimeout()` has
 /// passed fails its store with `ArchiveError::notUnpackedInTime` and the next store starts; what it
 /// reports later is ignored, and its scratch files are removed again when it returns or reports.
+/// That time-out runs on a timer thread of the library's own (the completion is called there), so
+/// it fires however busy the background queue is. A delegate that never returns holds a thread of
+/// the shared pool, which starts another in its place; while such delegates hold every thread the
+/// pool may give them (its ceiling of 256 less its base size), a store fails at once with
+/// `ARCacheError::unpackersHung` before anything is written.
 /// A store that fails removes its archive and unpacked folder; what an interrupted process left in
 /// Documents/AR is removed once per process, before the first store that uses that folder.
 /// Scratch trees of any depth are removed with a bounded number of open descriptors (`removeTree`).

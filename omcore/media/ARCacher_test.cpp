@@ -440,6 +440,97 @@ TEST_F(ARCacherTest, UnpackersThatNeverReturnLeaveTheTimeOutsAndOtherBackgroundW
   EXPECT_TRUE(scratchLeft().empty());
 }
 
+TEST_F(ARCacherTest, StoresPastWhatThePoolGivesHungUnpackersFailAtOnceAndEveryStoreSettles) {
+  // A pool whose ceiling is its base size plus two, and more stores than that whose unpackers
+  // never return: two unpackers are let in and time out, every other store is refused before
+  // anything is written, and unrelated background work still runs beside the hung ones.
+  struct Case {
+    const char* name;
+    bool cacheEach;  // a cache per store, all at once; else one cache, stores in turn
+  };
+  const Case cases[] = {{"one cache, stores in turn", false}, {"a cache each, all at once", true}};
+  const UnpackTimeout timeout(std::chrono::milliseconds(100));
+  const std::size_t ceiling = detail::poolBaseSize() + 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::DiagnosticsCapture diagnostics;
+    const detail::PoolCeilingScope lowered(ceiling);
+    const std::size_t stores = ceiling + 2;
+    auto hanging = std::make_shared<HangingDelegate>(2);
+    std::vector<Promise<ARMarkerMap>> pending;
+    for (std::size_t i = 0; i < stores; ++i) {
+      auto target = c.cacheEach ? std::make_shared<ARCacher>() : cache;
+      pending.push_back(target->saveMarkers(testing::zipArchive({ZipEntry::file("S/M/a.png", "X")}), kOneMarker, hanging));
+    }
+    std::size_t timedOut = 0;
+    std::size_t refused = 0;
+    for (const auto& store : pending) {
+      const auto result = testing::settle(store);
+      ASSERT_FALSE(result.isSuccess());
+      const Error& error = *result.error();
+      if (error.is<ArchiveError>() && error.as<ArchiveError>().kind == ArchiveError::Case::notUnpackedInTime) {
+        ++timedOut;
+      } else if (error == Error(ARCacheError{ARCacheError::Case::unpackersHung, ""})) {
+        ++refused;
+      } else {
+        ADD_FAILURE() << error.description();
+      }
+    }
+    EXPECT_EQ(timedOut, 2u);
+    EXPECT_EQ(refused, stores - 2);
+    EXPECT_EQ(hanging->returns.load(), 0u);
+
+    auto ran = std::make_shared<testing::Latch>();
+    DispatchQueue::global(DispatchQueue::QoS::utility).async([ran] { ran->countDown(); });
+    EXPECT_TRUE(ran->waitFor(testing::kSettleTimeout));
+
+    hanging->release();
+    ASSERT_TRUE(hanging->returned.waitFor(testing::kSettleTimeout));
+    EXPECT_EQ(hanging->returns.load(), 2u);
+    std::size_t ceilingReports = 0;
+    for (const auto& message : diagnostics.messages("queue")) {
+      if (message.find("ceiling of " + std::to_string(ceiling) + " threads") != std::string::npos) ++ceilingReports;
+    }
+    EXPECT_EQ(ceilingReports, 1u);
+  }
+  EXPECT_FALSE(fs::exists(markers() / "S/M/a.png"));
+  EXPECT_TRUE(scratchLeft().empty());
+}
+
+TEST_F(ARCacherTest, TheTimeOutSettlesItsStoreWhileEveryPoolWorkerIsBusy) {
+  const UnpackTimeout timeout(std::chrono::milliseconds(100));
+  auto hanging = std::make_shared<HangingDelegate>();
+  auto completion = std::make_shared<CountedCompletion>();  // may be called after a failed test
+  cache->saveMarkers(testing::zipArchive({ZipEntry::file("S/M/a.png", "X")}), kOneMarker, hanging,
+                     [completion](Result<ARMarkerMap> result) { completion->function()(std::move(result)); });
+  ASSERT_TRUE(hanging->entered.waitFor(testing::kSettleTimeout));
+
+  // Every pool thread but the unpacker's is held by a block that waits for the test.
+  const std::size_t workers = detail::poolThreadCount() - 1;
+  auto release = std::make_shared<testing::Latch>();
+  auto busy = std::make_shared<testing::Latch>(workers);
+  for (std::size_t i = 0; i < workers; ++i) {
+    DispatchQueue::global(DispatchQueue::QoS::background).async([release, busy] {
+      busy->countDown();
+      (void)release->waitFor(3 * testing::kSettleTimeout);
+    });
+  }
+  const bool allBusy = busy->waitFor(testing::kSettleTimeout);
+  auto settled = completion->first.get_future();
+  const bool timedOut = settled.wait_for(testing::kSettleTimeout) == std::future_status::ready;
+  release->countDown();
+  hanging->release();
+  ASSERT_TRUE(allBusy);
+  ASSERT_TRUE(timedOut);
+  const auto result = settled.get();
+  ASSERT_FALSE(result.isSuccess());
+  EXPECT_TRUE(result.error()->is<ArchiveError>() &&
+              result.error()->as<ArchiveError>().kind == ArchiveError::Case::notUnpackedInTime)
+      << result.error()->description();
+  ASSERT_TRUE(hanging->returned.waitFor(testing::kSettleTimeout));
+  EXPECT_EQ(completion->calls.load(), 1);
+}
+
 TEST_F(ARCacherTest, DeepArchivesAndDeepUnpackedTreesLeaveNothingWithFewDescriptors) {
   std::string deep;  // one file 1,500 levels down
   for (int level = 0; level < 1500; ++level) deep += "d/";

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -16,6 +18,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -110,46 +113,60 @@ class QueueImpl : public std::enable_shared_from_this<QueueImpl> {
 
 namespace {
 
+// Whether the calling thread is one of the pool's threads; false again once it is leaving.
 thread_local bool onPoolThread = false;
+// Set when the pool no longer counts the calling thread: it ends after the block it runs.
+thread_local bool leavingPool = false;
 // How deep the calling thread is in host calls (`HostCallScope`); only the outermost counts.
 thread_local int hostCallDepth = 0;
 
-/// The threads that run an executor. They are the library's own (attached to an Asio pool that
-/// starts none), so that each one can be joined on its own: at exit those that finish are joined,
-/// one stuck in a block that never returns is left behind. Threads can be added while running.
+// Runs `step` until `done` answers true, reporting what a step throws (the blocks catch their own
+// exceptions; this catches what an executor itself lets out).
+template <class Step, class Done>
+void runSteps(Step step, Done done) {
+  while (!done()) {
+    try {
+      step();
+    } catch (const std::bad_alloc&) {
+      throw;  // out of memory: not something to carry on from
+    } catch (...) {
+      exported::reportCurrentException("queue", "an executor step threw");
+    }
+  }
+}
+
+/// The threads that run an executor. They are the library's own (attached to an Asio executor
+/// that starts none), so that each one can be joined on its own: at exit those that finish are
+/// joined, one stuck in a block that never returns is left behind. Threads can be added while
+/// running, and a thread may end on its own (a pool thread that leaves): it is joined the next
+/// time threads are added.
 class Workers {
  public:
-  /// Adds `count` threads; false once closed by `joinUntil`.
-  bool start(asio::thread_pool& pool, std::size_t count, const char* name, bool poolThreads) {
-    std::lock_guard lock(mutex_);
-    if (closed_) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-      auto worker = std::make_shared<Worker>();
-      worker->thread = std::thread([this, worker, &pool, name, poolThreads] {
-        pthread_setname_np(pthread_self(), name);
-        onPoolThread = poolThreads;
-        for (;;) {
-          try {
-            pool.attach();  // returns once the pool is stopped
-            break;
-          } catch (const std::bad_alloc&) {
-            throw;  // out of memory: not something to carry on from
-          } catch (...) {
-            exported::reportCurrentException("queue", "an executor step threw");
-          }
-        }
-        std::lock_guard lock(mutex_);
-        worker->finished = true;
-        finishedChanged_.notify_all();
+  /// Adds `count` threads that each run `body`; false once closed by `joinUntil`.
+  bool start(std::size_t count, const char* name, const std::function<void()>& body) {
+    std::vector<std::shared_ptr<Worker>> ended;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return false;
+      std::erase_if(workers_, [&](const std::shared_ptr<Worker>& worker) {
+        if (!worker->finished) return false;
+        ended.push_back(worker);
+        return true;
       });
-      workers_.push_back(std::move(worker));
+      for (std::size_t i = 0; i < count; ++i) {
+        auto worker = std::make_shared<Worker>();
+        worker->thread = std::thread([this, worker, name, body] {
+          pthread_setname_np(pthread_self(), name);
+          body();
+          std::lock_guard lock(mutex_);
+          worker->finished = true;
+          finishedChanged_.notify_all();
+        });
+        workers_.push_back(std::move(worker));
+      }
     }
+    for (auto& worker : ended) worker->thread.join();  // it has finished: this returns at once
     return true;
-  }
-
-  std::size_t size() {
-    std::lock_guard lock(mutex_);
-    return workers_.size();
   }
 
   /// Joins every thread that finishes by `deadline` and detaches the others; false if any was
@@ -214,35 +231,69 @@ class QueueRuntime {
   /// A pool thread is about to block until other queued work has run. When every worker is
   /// blocked like this, the pool grows by one, so that the work they wait for can still run.
   void poolThreadBlocks() {
-    std::lock_guard lock(poolCountsMutex_);
-    ++waitingPoolThreads_;
-    growIfShortLocked();
+    std::optional<std::string> report;
+    {
+      std::lock_guard lock(poolCountsMutex_);
+      ++waitingPoolThreads_;
+      report = growIfShortLocked();
+    }
+    if (report) warn("queue", *report);
   }
   void poolThreadUnblocks() {
     std::lock_guard lock(poolCountsMutex_);
     --waitingPoolThreads_;
+    leaveIfSurplusLocked();
   }
 
   /// A pool thread is about to run host code that may never return. It stops being a worker
   /// meanwhile: the pool grows by one when that leaves fewer workers than its size (or only
-  /// waiting ones), so a hung host call takes no capacity from the rest. A thread that comes back
-  /// stays in the pool, like every thread the pool started.
-  void poolThreadEntersHostCall() {
-    std::lock_guard lock(poolCountsMutex_);
-    ++hostCallPoolThreads_;
-    growIfShortLocked();
+  /// waiting ones), so a hung host call takes no capacity from the rest. Refused (false) when host
+  /// calls would then hold more than the ceiling less the base size: the pool could no longer keep
+  /// its base size of workers. A thread that comes back leaves the pool after its block when the
+  /// pool does not need it.
+  bool poolThreadEntersHostCall() {
+    std::optional<std::string> report;
+    {
+      std::lock_guard lock(poolCountsMutex_);
+      if (hostCallPoolThreads_ + 1 + poolSize_ > ceiling_) return false;
+      ++hostCallPoolThreads_;
+      report = growIfShortLocked();
+    }
+    if (report) warn("queue", *report);
+    return true;
   }
   void poolThreadLeavesHostCall() {
     std::lock_guard lock(poolCountsMutex_);
     --hostCallPoolThreads_;
+    leaveIfSurplusLocked();
   }
 
-  std::size_t poolThreadCount() { return poolWorkers_.size(); }
+  std::size_t poolThreadCount() {
+    std::lock_guard lock(poolCountsMutex_);
+    return poolThreads_;
+  }
+  std::size_t poolBaseSize() const { return poolSize_; }
 
-  // Pools with no threads of their own: `Workers` attach to them.
-  asio::thread_pool pool{0};
+  void setPoolCeiling(std::size_t ceiling) {
+    std::lock_guard lock(poolCountsMutex_);
+    ceiling_ = ceiling == 0 ? kDefaultPoolCeiling : std::max(ceiling, poolSize_ + 1);
+    ceilingReported_ = false;
+  }
+
+  /// The timer thread of `runAfterOffThePool`, started on first use.
+  asio::thread_pool& deadlineTimers() {
+    std::call_once(deadlineThreadStarted_, [this] {
+      deadlineWorkers_.start(1, "omcore.deadlines", [this] { runSteps([this] { deadlines.attach(); }, [this] { return stopping(); }); });
+    });
+    return deadlines;
+  }
+
+  // The pool runs one block per step, so that a thread can leave between two blocks. The other
+  // executors have no threads of their own: `Workers` attach to them.
+  asio::io_context pool;
   asio::thread_pool mainLoop{0};
   asio::thread_pool timers{0};
+  asio::thread_pool deadlines{0};
   std::shared_ptr<QueueImpl> mainQueue;
   std::array<std::shared_ptr<QueueImpl>, 5> globalQueues;
 
@@ -250,7 +301,7 @@ class QueueRuntime {
   QueueRuntime();
 
   static std::size_t poolSize() { return std::max<std::size_t>(4, std::thread::hardware_concurrency()); }
-  static constexpr std::size_t maxPoolSize = 256;
+  static constexpr std::size_t kDefaultPoolCeiling = 256;
 
   void shutdown() {
     // Blocks that have not started are dropped; running ones get a moment to finish. One that
@@ -259,55 +310,92 @@ class QueueRuntime {
     pool.stop();
     mainLoop.stop();
     timers.stop();
+    deadlines.stop();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     bool allJoined = timerWorkers_.joinUntil(deadline);
+    allJoined = deadlineWorkers_.joinUntil(deadline) && allJoined;
     allJoined = mainWorkers_.joinUntil(deadline) && allJoined;
     allJoined = poolWorkers_.joinUntil(deadline) && allJoined;
     if (!allJoined) warn("queue", "a queued block was still running at exit; leaving it behind");
   }
 
+  // A pool thread: one block per step until the pool stops or no longer counts the thread.
+  void runPoolThread() {
+    onPoolThread = true;
+    runSteps([this] { pool.run_one(); }, [this] { return leavingPool || pool.stopped(); });
+  }
+
+  // Answers what to report once the lock is released (the diagnostics sink is the host's): the
+  // first time the pool has reached its ceiling.
+  std::optional<std::string> startPoolThreadsLocked(std::size_t count) {
+    if (poolWorkers_.start(count, "omcore.pool", [this] { runPoolThread(); })) poolThreads_ += count;
+    if (poolThreads_ < ceiling_ || ceilingReported_) return std::nullopt;
+    ceilingReported_ = true;
+    return "the pool has reached its ceiling of " + std::to_string(ceiling_) + " threads (" +
+           std::to_string(hostCallPoolThreads_) + " inside host calls that have not returned, " +
+           std::to_string(waitingPoolThreads_) + " waiting); it starts no more";
+  }
+
   // Workers are the pool threads outside host calls; one more starts when they are fewer than the
   // pool's size or all of them wait. Called with `poolCountsMutex_` held, so that each change of
   // the counts is judged against the ones before it and no shortage goes unseen.
-  void growIfShortLocked() {
-    const std::size_t threads = poolWorkers_.size();
+  bool shortOfWorkersLocked(std::size_t threads) const {
     const std::size_t workers = threads - hostCallPoolThreads_;
-    const bool shortOfWorkers = workers < poolSize_ || waitingPoolThreads_ >= workers;
-    if (shortOfWorkers && threads < maxPoolSize && !stopping()) poolWorkers_.start(pool, 1, "omcore.pool", true);
+    return workers < poolSize_ || waitingPoolThreads_ >= workers;
+  }
+  std::optional<std::string> growIfShortLocked() {
+    if (!shortOfWorkersLocked(poolThreads_) || poolThreads_ >= ceiling_ || stopping()) return std::nullopt;
+    return startPoolThreadsLocked(1);
+  }
+
+  // The calling pool thread has come back from a host call or a wait: it leaves the pool after its
+  // block when the pool has more threads than its base size and would not be short without it.
+  void leaveIfSurplusLocked() {
+    if (!onPoolThread || poolThreads_ <= poolSize_ || shortOfWorkersLocked(poolThreads_ - 1)) return;
+    --poolThreads_;
+    onPoolThread = false;  // no longer counted: its later waits and host calls are not the pool's
+    leavingPool = true;
   }
 
   // The pool's size: the threads it starts with and the fewest workers it keeps. Read once, as
   // asking the system for its cores costs a file read.
   const std::size_t poolSize_ = poolSize();
   std::atomic<bool> stopping_{false};
+  // Keeps the pool's threads waiting for blocks while there are none.
+  asio::executor_work_guard<asio::io_context::executor_type> poolWork_ = asio::make_work_guard(pool);
   std::mutex poolCountsMutex_;
+  std::size_t poolThreads_ = 0;          // started and not leaving
   std::size_t waitingPoolThreads_ = 0;   // in `BlockingScope`, outside host calls
   std::size_t hostCallPoolThreads_ = 0;  // in `HostCallScope`
+  std::size_t ceiling_ = kDefaultPoolCeiling;
+  bool ceilingReported_ = false;
   Workers poolWorkers_;
   Workers mainWorkers_;
   Workers timerWorkers_;
+  Workers deadlineWorkers_;
+  std::once_flag deadlineThreadStarted_;
 };
 
 /// Global and labelled concurrent queues: blocks go straight to the pool.
 class PoolQueue final : public QueueImpl {
  public:
-  PoolQueue(std::string label, DispatchQueue::QoS qos, asio::thread_pool& pool)
+  PoolQueue(std::string label, DispatchQueue::QoS qos, asio::io_context& pool)
       : QueueImpl(std::move(label), qos, false), executor_(pool.get_executor()) {}
   void submit(Block job) override { asio::post(executor_, std::move(job)); }
 
  private:
-  asio::thread_pool::executor_type executor_;
+  asio::io_context::executor_type executor_;
 };
 
 /// Labelled serial queues: a strand on the pool runs one job at a time, in submission order.
 class SerialDispatchQueue final : public QueueImpl {
  public:
-  SerialDispatchQueue(std::string label, DispatchQueue::QoS qos, asio::thread_pool& pool)
+  SerialDispatchQueue(std::string label, DispatchQueue::QoS qos, asio::io_context& pool)
       : QueueImpl(std::move(label), qos, true), strand_(asio::make_strand(pool.get_executor())) {}
   void submit(Block job) override { asio::post(strand_, std::move(job)); }
 
  private:
-  asio::strand<asio::thread_pool::executor_type> strand_;
+  asio::strand<asio::io_context::executor_type> strand_;
 };
 
 /// The main queue keeps its own FIFO and hands the current executor (the library's main thread or
@@ -411,9 +499,10 @@ QueueRuntime::QueueRuntime() : mainQueue(std::make_shared<MainQueue>()) {
     auto qos = static_cast<DispatchQueue::QoS>(i);
     globalQueues[i] = std::make_shared<PoolQueue>(std::string("omcore.global.") + qosName(qos), qos, pool);
   }
-  poolWorkers_.start(pool, poolSize_, "omcore.pool", true);
-  mainWorkers_.start(mainLoop, 1, "omcore.main", false);
-  timerWorkers_.start(timers, 1, "omcore.timers", false);
+  std::lock_guard lock(poolCountsMutex_);
+  (void)startPoolThreadsLocked(poolSize_);  // below the ceiling, which is above the base size
+  mainWorkers_.start(1, "omcore.main", [this] { runSteps([this] { mainLoop.attach(); }, [this] { return stopping(); }); });
+  timerWorkers_.start(1, "omcore.timers", [this] { runSteps([this] { timers.attach(); }, [this] { return stopping(); }); });
 }
 
 }  // namespace
@@ -445,17 +534,40 @@ BlockingScope::~BlockingScope() {
   if (counted_) QueueRuntime::get().poolThreadUnblocks();
 }
 
-HostCallScope::HostCallScope() : counted_(onPoolThread && hostCallDepth == 0) {
-  ++hostCallDepth;
-  if (counted_) QueueRuntime::get().poolThreadEntersHostCall();
+HostCallScope::HostCallScope() {
+  if (onPoolThread && hostCallDepth == 0) {
+    admitted_ = QueueRuntime::get().poolThreadEntersHostCall();
+    counted_ = admitted_;
+  }
+  if (admitted_) ++hostCallDepth;
 }
 
 HostCallScope::~HostCallScope() {
+  if (!admitted_) return;
   --hostCallDepth;
   if (counted_) QueueRuntime::get().poolThreadLeavesHostCall();
 }
 
+void runAfterOffThePool(std::chrono::steady_clock::duration delay, std::function<void()> block) {
+  auto& runtime = QueueRuntime::get();
+  auto timer = std::make_shared<asio::steady_timer>(runtime.deadlineTimers(), delay);
+  timer->async_wait([timer, block = std::move(block)](const std::error_code& error) {
+    if (error || QueueRuntime::get().stopping()) return;
+    try {
+      block();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      exported::reportCurrentException("queue", "a time-out block threw");
+    }
+  });
+}
+
 std::size_t poolThreadCount() { return QueueRuntime::get().poolThreadCount(); }
+
+std::size_t poolBaseSize() { return QueueRuntime::get().poolBaseSize(); }
+
+void setPoolCeiling(std::size_t ceiling) { QueueRuntime::get().setPoolCeiling(ceiling); }
 
 bool currentThreadHolds(const DispatchQueue& queue) {
   return queue.isSerial() && frameHolds(currentFrame, queue.impl_.get());

@@ -39,8 +39,9 @@ bool currentThreadHolds(const DispatchQueue& queue);
 /// - `global(qos)` are the shared concurrent queues; one per quality of service. All of them run
 ///   on one thread pool (the QoS is kept as a label: the pool has no priorities). The pool has
 ///   one thread per core, at least 4; when all of them are blocked in `sync` or in a promise's
-///   `wait`, it grows by a thread (up to 256), so blocks that wait cannot starve the work they
-///   wait for.
+///   `wait`, it grows by a thread (up to 256, said once in the diagnostics when reached), so
+///   blocks that wait cannot starve the work they wait for. A thread it started leaves again when
+///   the wait is over and the pool no longer needs it.
 /// - `serial(label)` creates a new queue that runs one block at a time, in the order submitted.
 /// - `concurrent(label)` creates a new queue whose blocks may run in parallel on the same pool.
 ///

@@ -23,6 +23,7 @@
 #include "testing/Latch.h"
 #include "testing/ManualExecutor.h"
 #include "testing/Await.h"
+#include "testing/DiagnosticsCapture.h"
 
 namespace omcore {
 namespace {
@@ -359,6 +360,72 @@ TEST(DispatchQueue, HostCallsThatHangTakeNoCapacityFromThePool) {
 
   release->countDown();
   EXPECT_TRUE(left->waitFor(kSettleTimeout));
+}
+
+TEST(DispatchQueue, HostCallsPastTheCeilingAreRefusedAndThreadsStartedForThemLeaveWhenTheyReturn) {
+  // A ceiling of the base size plus two: two host calls that hang are let in, the pool says once
+  // that it has reached its ceiling, later ones are refused; its base size of workers still runs
+  // blocks side by side, and once the calls return the pool is back to its base size.
+  const std::size_t base = detail::poolBaseSize();
+  testing::DiagnosticsCapture diagnostics;
+  const detail::PoolCeilingScope ceiling(base + 2);
+  constexpr std::size_t kCalls = 5;
+  auto release = std::make_shared<Latch>();
+  auto tried = std::make_shared<Latch>(kCalls);
+  auto left = std::make_shared<Latch>(kCalls);
+  auto admitted = std::make_shared<std::atomic<std::size_t>>(0);
+  for (std::size_t i = 0; i < kCalls; ++i) {
+    DispatchQueue::global().async([release, tried, left, admitted] {
+      {
+        const detail::HostCallScope host;
+        if (host.admitted()) ++*admitted;
+        tried->countDown();
+        if (host.admitted()) (void)release->waitFor(2 * kSettleTimeout);
+      }
+      left->countDown();
+    });
+  }
+  ASSERT_TRUE(tried->waitFor(kSettleTimeout));
+  EXPECT_EQ(admitted->load(), 2u);
+
+  const std::size_t together = base;
+  auto met = std::make_shared<Latch>(together);
+  auto done = std::make_shared<Latch>(together);
+  auto metAll = std::make_shared<std::atomic<std::size_t>>(0);
+  for (std::size_t i = 0; i < together; ++i) {
+    DispatchQueue::global().async([met, done, metAll] {
+      if (met->arriveAndWaitFor(kSettleTimeout)) ++*metAll;
+      done->countDown();
+    });
+  }
+  EXPECT_TRUE(done->waitFor(2 * kSettleTimeout));
+  EXPECT_EQ(metAll->load(), together);
+
+  release->countDown();
+  ASSERT_TRUE(left->waitFor(kSettleTimeout));
+  EXPECT_EQ(detail::poolThreadCount(), base);
+  std::size_t ceilingReports = 0;
+  for (const auto& message : diagnostics.messages("queue")) {
+    if (message.find("ceiling of " + std::to_string(base + 2) + " threads") != std::string::npos) ++ceilingReports;
+  }
+  EXPECT_EQ(ceilingReports, 1u);
+}
+
+TEST(DispatchQueue, ATimeOutOffThePoolRunsWhileEveryPoolThreadIsBusy) {
+  const std::size_t threads = detail::poolThreadCount();
+  auto release = std::make_shared<Latch>();
+  auto busy = std::make_shared<Latch>(threads);
+  for (std::size_t i = 0; i < threads; ++i) {
+    DispatchQueue::global().async([release, busy] {
+      busy->countDown();
+      (void)release->waitFor(2 * kSettleTimeout);
+    });
+  }
+  ASSERT_TRUE(busy->waitFor(kSettleTimeout));
+  auto fired = std::make_shared<Latch>();
+  detail::runAfterOffThePool(10ms, [fired] { fired->countDown(); });
+  EXPECT_TRUE(fired->waitFor(kSettleTimeout));
+  release->countDown();
 }
 
 // ---------------------------------------------------------------------------------------------
