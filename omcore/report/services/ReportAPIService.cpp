@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "omcore/app/Application.h"
 #include "omcore/app/OfflineComponentStore.h"
 #include "omcore/core/JSONDictionary.h"
