@@ -1,5 +1,7 @@
 #include "testing/WorkCost.h"
 
+#include "testing/SanitizerSlowdown.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -49,17 +51,22 @@ TEST(WorkCost, MemoryHandedBackDuringTheWorkIsNoGrowth) {
 }
 
 // A work that takes memory and hands it back before it ends still shows it, even after the process
-// had a larger peak earlier (which the measure must not take for the work's).
+// had a larger peak earlier (which the measure must not take for the work's). Under the thread
+// sanitizer each byte the work touches also makes resident shadow memory, about four bytes more
+// (a 64 MiB work measured 335 MB), so there the work is smaller and its bound wider; the earlier
+// peak, with its shadow, stays far above either bound.
 TEST(WorkCost, MemoryTheWorkTookAndHandedBackIsItsGrowth) {
   if (!resetPeakResidentBytes()) GTEST_SKIP() << "this kernel does not let a process reset its peak";
+  constexpr std::size_t work = (kThreadSanitizer ? 16 : 64) * kMiB;
+  constexpr std::size_t bound = kThreadSanitizer ? 8 * work : work + 36 * kMiB;
   { TouchedMemory earlier(128 * kMiB); }
   const WorkCost cost = measureWork([&] {
-    TouchedMemory memory(64 * kMiB);
+    TouchedMemory memory(work);
     ASSERT_TRUE(memory.mapped());
     memory.handBack();
   });
-  EXPECT_GE(cost.peakGrowthBytes, 60 * kMiB);
-  EXPECT_LT(cost.peakGrowthBytes, 100 * kMiB);
+  EXPECT_GE(cost.peakGrowthBytes, work - work / 16);
+  EXPECT_LT(cost.peakGrowthBytes, bound);
 }
 
 }  // namespace
