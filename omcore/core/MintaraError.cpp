@@ -1,5 +1,7 @@
 #include "omcore/core/MintaraError.h"
 
+#include <utility>
+
 namespace omcore {
 
 namespace {

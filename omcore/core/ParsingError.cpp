@@ -1,5 +1,7 @@
 #include "omcore/core/ParsingError.h"
 
+#include <utility>
+
 namespace omcore {
 
 ParsingError ParsingError::valueNotFound(std::string key) { return ParsingError{{}, ValueNotFoundCase{std::move(key)}}; }

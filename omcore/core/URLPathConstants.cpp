@@ -1,6 +1,7 @@
 #include "omcore/core/URLPathConstants.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/Error.h"
