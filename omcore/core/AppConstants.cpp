@@ -77,6 +77,8 @@ void resetAppConstantsShared() {
 
 }  // namespace detail
 
+AppConstants::AppConstants(std::optional<App> app) : app(std::move(app)) {}
+
 std::shared_ptr<const AppConstants> AppConstants::shared() {
   auto& slot = sharedSlot();
   std::lock_guard lock(slot.mutex);

@@ -46,7 +46,7 @@ struct OMCORE_API App {
 /// `isForCustomers`).
 class OMCORE_API AppConstants {
  public:
-  explicit AppConstants(std::optional<App> app) : app(std::move(app)) {}
+  explicit AppConstants(std::optional<App> app);
 
   /// The shared instance, created on first use by reading the file; later calls return it without
   /// reading again. Safe from any thread.

@@ -149,6 +149,13 @@ Date add(const Calendar& calendar, Calendar::Component component, int value, con
 // -----------------------------------------------------------------------------------------------
 // The value.
 
+Date::Date(std::chrono::system_clock::time_point time) noexcept
+    : time_(std::chrono::floor<std::chrono::milliseconds>(time)) {}
+
+Date::operator std::chrono::system_clock::time_point() const noexcept {
+  return std::chrono::time_point_cast<std::chrono::system_clock::duration>(time_);
+}
+
 Date Date::now() {
   {
     std::lock_guard lock(clockMutex());

@@ -36,8 +36,7 @@ class OMCORE_API Date {
 
   constexpr Date() noexcept = default;
   constexpr explicit Date(TimePoint time) noexcept : time_(time) {}
-  Date(std::chrono::system_clock::time_point time) noexcept  // NOLINT(google-explicit-constructor)
-      : time_(std::chrono::floor<std::chrono::milliseconds>(time)) {}
+  Date(std::chrono::system_clock::time_point time) noexcept;  // NOLINT(google-explicit-constructor)
 
   /// The present moment, from the clock set with `setClock` or else the system clock.
   static Date now();
@@ -56,9 +55,7 @@ class OMCORE_API Date {
     return static_cast<double>(millisecondsSince1970()) / 1000.0;
   }
   constexpr TimePoint timePoint() const noexcept { return time_; }
-  operator std::chrono::system_clock::time_point() const noexcept {  // NOLINT(google-explicit-constructor)
-    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(time_);
-  }
+  operator std::chrono::system_clock::time_point() const noexcept;  // NOLINT(google-explicit-constructor)
 
   Date addingTimeInterval(double seconds) const noexcept;
   constexpr Date operator+(std::chrono::milliseconds offset) const noexcept { return Date(time_ + offset); }

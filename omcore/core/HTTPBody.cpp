@@ -13,9 +13,15 @@ bool operator==(const HTTPBody::DictionaryCase& a, const HTTPBody::DictionaryCas
   return *a.object == *b.object;
 }
 
+HTTPBody HTTPBody::parameters(Parameters parameters) { return HTTPBody{ParametersCase{std::move(parameters)}}; }
+
 HTTPBody HTTPBody::dictionary(JSON object) {
   return HTTPBody{DictionaryCase{std::make_shared<const JSON>(std::move(object))}};
 }
+
+HTTPBody HTTPBody::data(Data bytes) { return HTTPBody{DataCase{std::move(bytes)}}; }
+
+HTTPBody HTTPBody::none() { return HTTPBody{NoneCase{}}; }
 
 const Parameters* HTTPBody::parametersValue() const noexcept {
   const auto* body = std::get_if<ParametersCase>(&value);

@@ -36,11 +36,11 @@ struct OMCORE_API HTTPBody {
     friend bool operator==(const NoneCase&, const NoneCase&) = default;
   };
 
-  static HTTPBody parameters(Parameters parameters) { return HTTPBody{ParametersCase{std::move(parameters)}}; }
+  static HTTPBody parameters(Parameters parameters);
   /// `object` should be a JSON object; anything else fails when the request is built.
   static HTTPBody dictionary(JSON object);
-  static HTTPBody data(Data bytes) { return HTTPBody{DataCase{std::move(bytes)}}; }
-  static HTTPBody none() { return HTTPBody{NoneCase{}}; }
+  static HTTPBody data(Data bytes);
+  static HTTPBody none();
 
   Case kind() const noexcept { return static_cast<Case>(value.index()); }
   /// The payload of the case held, or nullptr for another case.

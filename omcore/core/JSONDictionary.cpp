@@ -225,6 +225,8 @@ std::optional<JSON> element<JSON>(const JSON& value) {
 
 JSONDictionary::JSONDictionary() : object_(std::make_shared<const JSON>(JSON::object())) {}
 
+JSONDictionary::JSONDictionary(Shared, std::shared_ptr<const JSON> object) : object_(std::move(object)) {}
+
 namespace {
 
 const JSON& checkedObject(const JSON& value) {

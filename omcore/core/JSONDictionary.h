@@ -183,7 +183,7 @@ class OMCORE_API JSONDictionary {
 
  private:
   struct Shared {};
-  JSONDictionary(Shared, std::shared_ptr<const JSON> object) : object_(std::move(object)) {}
+  JSONDictionary(Shared, std::shared_ptr<const JSON> object);
   /// The value under `key`, or nullptr when absent or null.
   const JSON* lookup(std::string_view key) const;
   /// A reader over `value`, a JSON object inside the shared data.

@@ -3,7 +3,6 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "omcore/platform/Export.h"
 
@@ -14,8 +13,8 @@ namespace omcore {
 struct OMCORE_API LanguageCode {
   enum class Case { userChoiceLanguage, default_ };
 
-  static LanguageCode userChoiceLanguage(std::string code) { return LanguageCode{std::move(code)}; }
-  static LanguageCode default_() { return LanguageCode{}; }
+  static LanguageCode userChoiceLanguage(std::string code);
+  static LanguageCode default_();
 
   Case kind() const noexcept { return code ? Case::userChoiceLanguage : Case::default_; }
 

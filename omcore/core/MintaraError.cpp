@@ -1,5 +1,7 @@
 #include "omcore/core/MintaraError.h"
 
+#include <utility>
+
 namespace omcore {
 
 namespace {
@@ -12,6 +14,70 @@ std::string commonPayload(const CommonError& e) {
 }
 
 }  // namespace
+
+MintaraError::CommonError MintaraError::CommonError::authError(AuthError error) { return CommonError{{}, error}; }
+MintaraError::CommonError MintaraError::CommonError::requestError(RequestError error) { return CommonError{{}, error}; }
+MintaraError::CommonError MintaraError::CommonError::networkError(NetworkError error) { return CommonError{{}, error}; }
+MintaraError::CommonError MintaraError::CommonError::responseError(ResponseError error) {
+  return CommonError{{}, error};
+}
+
+MintaraError::ReportError MintaraError::ReportError::commonError(CommonError error) {
+  return ReportError{{}, CommonErrorCase{std::move(error)}};
+}
+MintaraError::ReportError MintaraError::ReportError::serverError(std::int64_t code, std::string message) {
+  return ReportError{{}, ServerErrorCase{code, std::move(message)}};
+}
+MintaraError::ReportError MintaraError::ReportError::invalidReportType() {
+  return ReportError{{}, InvalidReportTypeCase{}};
+}
+MintaraError::ReportError MintaraError::ReportError::invalidRecordValue() {
+  return ReportError{{}, InvalidRecordValueCase{}};
+}
+MintaraError::ReportError MintaraError::ReportError::invalidTaskType() {
+  return ReportError{{}, InvalidTaskTypeCase{}};
+}
+
+MintaraError::FormError MintaraError::FormError::formClosed(std::string text) {
+  return FormError{{}, FormClosedCase{std::move(text)}};
+}
+MintaraError::FormError MintaraError::FormError::invalidOpenURL(std::string text) {
+  return FormError{{}, InvalidOpenURLCase{std::move(text)}};
+}
+MintaraError::FormError MintaraError::FormError::parsingError(std::string text) {
+  return FormError{{}, ParsingErrorCase{std::move(text)}};
+}
+MintaraError::FormError MintaraError::FormError::setValue(std::string text) {
+  return FormError{{}, SetValueCase{std::move(text)}};
+}
+MintaraError::FormError MintaraError::FormError::mediaError(std::string text, std::string errorMessage) {
+  return FormError{{}, MediaErrorCase{std::move(text), std::move(errorMessage)}};
+}
+MintaraError::FormError MintaraError::FormError::errorMessage(std::string text) {
+  return FormError{{}, ErrorMessageCase{std::move(text)}};
+}
+MintaraError::FormError MintaraError::FormError::sorlaError(std::string text) {
+  return FormError{{}, SorlaErrorCase{std::move(text)}};
+}
+MintaraError::FormError MintaraError::FormError::offlineError(std::string text) {
+  return FormError{{}, OfflineErrorCase{std::move(text)}};
+}
+MintaraError::FormError MintaraError::FormError::quvaAPIUsageLimitError(QuvaUsageLimitModel usageLimit) {
+  return FormError{{}, QuvaAPIUsageLimitErrorCase{std::move(usageLimit)}};
+}
+MintaraError::FormError MintaraError::FormError::formCoderError() { return FormError{{}, FormCoderErrorCase{}}; }
+MintaraError::FormError MintaraError::FormError::formDecoderError() { return FormError{{}, FormDecoderErrorCase{}}; }
+MintaraError::FormError MintaraError::FormError::notOfflineCapable() { return FormError{{}, NotOfflineCapableCase{}}; }
+MintaraError::FormError MintaraError::FormError::invalidData() { return FormError{{}, InvalidDataCase{}}; }
+
+MintaraError::SectionError MintaraError::SectionError::commonError(CommonError error) {
+  return SectionError{{}, CommonErrorCase{std::move(error)}};
+}
+MintaraError::SectionError MintaraError::SectionError::notActiveUser() { return SectionError{{}, NotActiveUserCase{}}; }
+
+MintaraError::NotificationError MintaraError::NotificationError::serverError(std::string text) {
+  return NotificationError{{}, ServerErrorCase{std::move(text)}};
+}
 
 const std::string* MintaraError::FormError::text() const noexcept {
   return std::visit(

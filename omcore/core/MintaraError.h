@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <variant>
 
 #include "omcore/core/QuvaUsageLimitModel.h"
@@ -59,10 +58,10 @@ struct OMCORE_API MintaraError::CommonError : TaggedUnion<CommonError> {
 
   std::variant<AuthError, RequestError, NetworkError, ResponseError> value;
 
-  static CommonError authError(AuthError error) { return CommonError{{}, error}; }
-  static CommonError requestError(RequestError error) { return CommonError{{}, error}; }
-  static CommonError networkError(NetworkError error) { return CommonError{{}, error}; }
-  static CommonError responseError(ResponseError error) { return CommonError{{}, error}; }
+  static CommonError authError(AuthError error);
+  static CommonError requestError(RequestError error);
+  static CommonError networkError(NetworkError error);
+  static CommonError responseError(ResponseError error);
 
   friend bool operator==(const CommonError&, const CommonError&) = default;
 };
@@ -92,13 +91,11 @@ struct OMCORE_API MintaraError::ReportError : TaggedUnion<ReportError> {
   std::variant<CommonErrorCase, ServerErrorCase, InvalidReportTypeCase, InvalidRecordValueCase, InvalidTaskTypeCase>
       value;
 
-  static ReportError commonError(CommonError error) { return ReportError{{}, CommonErrorCase{std::move(error)}}; }
-  static ReportError serverError(std::int64_t code, std::string message) {
-    return ReportError{{}, ServerErrorCase{code, std::move(message)}};
-  }
-  static ReportError invalidReportType() { return ReportError{{}, InvalidReportTypeCase{}}; }
-  static ReportError invalidRecordValue() { return ReportError{{}, InvalidRecordValueCase{}}; }
-  static ReportError invalidTaskType() { return ReportError{{}, InvalidTaskTypeCase{}}; }
+  static ReportError commonError(CommonError error);
+  static ReportError serverError(std::int64_t code, std::string message);
+  static ReportError invalidReportType();
+  static ReportError invalidRecordValue();
+  static ReportError invalidTaskType();
 
   friend bool operator==(const ReportError&, const ReportError&) = default;
 };
@@ -157,23 +154,19 @@ struct OMCORE_API MintaraError::FormError : TaggedUnion<FormError> {
                NotOfflineCapableCase, InvalidDataCase>
       value;
 
-  static FormError formClosed(std::string text) { return FormError{{}, FormClosedCase{std::move(text)}}; }
-  static FormError invalidOpenURL(std::string text) { return FormError{{}, InvalidOpenURLCase{std::move(text)}}; }
-  static FormError parsingError(std::string text) { return FormError{{}, ParsingErrorCase{std::move(text)}}; }
-  static FormError setValue(std::string text) { return FormError{{}, SetValueCase{std::move(text)}}; }
-  static FormError mediaError(std::string text, std::string errorMessage) {
-    return FormError{{}, MediaErrorCase{std::move(text), std::move(errorMessage)}};
-  }
-  static FormError errorMessage(std::string text) { return FormError{{}, ErrorMessageCase{std::move(text)}}; }
-  static FormError sorlaError(std::string text) { return FormError{{}, SorlaErrorCase{std::move(text)}}; }
-  static FormError offlineError(std::string text) { return FormError{{}, OfflineErrorCase{std::move(text)}}; }
-  static FormError quvaAPIUsageLimitError(QuvaUsageLimitModel usageLimit) {
-    return FormError{{}, QuvaAPIUsageLimitErrorCase{std::move(usageLimit)}};
-  }
-  static FormError formCoderError() { return FormError{{}, FormCoderErrorCase{}}; }
-  static FormError formDecoderError() { return FormError{{}, FormDecoderErrorCase{}}; }
-  static FormError notOfflineCapable() { return FormError{{}, NotOfflineCapableCase{}}; }
-  static FormError invalidData() { return FormError{{}, InvalidDataCase{}}; }
+  static FormError formClosed(std::string text);
+  static FormError invalidOpenURL(std::string text);
+  static FormError parsingError(std::string text);
+  static FormError setValue(std::string text);
+  static FormError mediaError(std::string text, std::string errorMessage);
+  static FormError errorMessage(std::string text);
+  static FormError sorlaError(std::string text);
+  static FormError offlineError(std::string text);
+  static FormError quvaAPIUsageLimitError(QuvaUsageLimitModel usageLimit);
+  static FormError formCoderError();
+  static FormError formDecoderError();
+  static FormError notOfflineCapable();
+  static FormError invalidData();
 
   /// The first text payload of the case held (the message of the text cases, the first text of
   /// `mediaError`), or nullptr for cases without text.
@@ -195,8 +188,8 @@ struct OMCORE_API MintaraError::SectionError : TaggedUnion<SectionError> {
 
   std::variant<CommonErrorCase, NotActiveUserCase> value;
 
-  static SectionError commonError(CommonError error) { return SectionError{{}, CommonErrorCase{std::move(error)}}; }
-  static SectionError notActiveUser() { return SectionError{{}, NotActiveUserCase{}}; }
+  static SectionError commonError(CommonError error);
+  static SectionError notActiveUser();
 
   friend bool operator==(const SectionError&, const SectionError&) = default;
 };
@@ -211,7 +204,7 @@ struct OMCORE_API MintaraError::NotificationError : TaggedUnion<NotificationErro
 
   std::variant<ServerErrorCase> value;
 
-  static NotificationError serverError(std::string text) { return NotificationError{{}, ServerErrorCase{std::move(text)}}; }
+  static NotificationError serverError(std::string text);
 
   friend bool operator==(const NotificationError&, const NotificationError&) = default;
 };

@@ -8,6 +8,18 @@
 
 namespace omcore {
 
+LanguageCode ApplicationLocalicationDelegate::languageCode() { return LanguageCode::default_(); }
+
+std::optional<std::string> AuthenticationDelegate::userName() { return std::nullopt; }
+std::optional<std::string> AuthenticationDelegate::loginUserId() { return std::nullopt; }
+
+std::optional<Environment> EnvironmentDelegate::selectedEnvironment() { return std::nullopt; }
+std::optional<std::string> EnvironmentDelegate::selectedUserID() { return std::nullopt; }
+
+std::string OMCoreFrameworkDelegate::ouid() { return {}; }
+
+MintaraConfiguration OMCoreFrameworkDelegate::configuration() { return defaultConfiguration(); }
+
 MintaraConfiguration OMCoreFrameworkDelegate::defaultConfiguration() {
   // Only the presence of the file is checked here; a file that cannot be read ends in the last
   // error below, as it leaves AppConstants without an app.

@@ -22,7 +22,7 @@ class OMCORE_API ApplicationLocalicationDelegate {
  public:
   virtual ~ApplicationLocalicationDelegate() = default;
   /// Default: `LanguageCode::default_()` (no "om_language" item is sent).
-  virtual LanguageCode languageCode() { return LanguageCode::default_(); }
+  virtual LanguageCode languageCode();
 };
 
 /// Who the user is, and the OAuth access token for each request.
@@ -35,9 +35,9 @@ class OMCORE_API AuthenticationDelegate {
   /// The admin user id; `OMCoreFrameworkDelegate` supplies the default (the empty text).
   virtual std::string ouid() = 0;
   /// Default: absent.
-  virtual std::optional<std::string> userName() { return std::nullopt; }
+  virtual std::optional<std::string> userName();
   /// Default: absent.
-  virtual std::optional<std::string> loginUserId() { return std::nullopt; }
+  virtual std::optional<std::string> loginUserId();
 };
 
 /// The environment (and demo user) the host selected; used where a request or component carries
@@ -46,9 +46,9 @@ class OMCORE_API EnvironmentDelegate {
  public:
   virtual ~EnvironmentDelegate() = default;
   /// Default: absent (production behaviour, no header).
-  virtual std::optional<Environment> selectedEnvironment() { return std::nullopt; }
+  virtual std::optional<Environment> selectedEnvironment();
   /// The selected demo user's id. Default: absent.
-  virtual std::optional<std::string> selectedUserID() { return std::nullopt; }
+  virtual std::optional<std::string> selectedUserID();
 };
 
 /// Adopted by the host as part of the whole; no requirements of its own.
@@ -67,10 +67,10 @@ class OMCORE_API OMCoreFrameworkDelegate : public ApplicationLocalicationDelegat
                                 public VersionManagementDelegate {
  public:
   /// Default: the empty text.
-  std::string ouid() override { return {}; }
+  std::string ouid() override;
 
   /// The server base URLs. Default: `defaultConfiguration()`, built from "OMAppInfo.plist".
-  virtual MintaraConfiguration configuration() { return defaultConfiguration(); }
+  virtual MintaraConfiguration configuration();
 
   /// The configuration described by the main bundle's "OMAppInfo.plist" (see `AppConstants`):
   /// "https://" followed by the host of "PortalURL" when the file has that key, else by

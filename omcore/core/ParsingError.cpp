@@ -1,6 +1,19 @@
 #include "omcore/core/ParsingError.h"
 
+#include <utility>
+
 namespace omcore {
+
+ParsingError ParsingError::valueNotFound(std::string key) { return ParsingError{{}, ValueNotFoundCase{std::move(key)}}; }
+ParsingError ParsingError::valueTypeMismatch(std::string key) {
+  return ParsingError{{}, ValueTypeMismatchCase{std::move(key)}};
+}
+
+ParserGeneralError ParserGeneralError::importantKeyNotFound(std::string key) {
+  return ParserGeneralError{{}, ImportantKeyNotFoundCase{std::move(key)}};
+}
+ParserGeneralError ParserGeneralError::keyNotFound() { return ParserGeneralError{{}, KeyNotFoundCase{}}; }
+ParserGeneralError ParserGeneralError::invalidValue() { return ParserGeneralError{{}, InvalidValueCase{}}; }
 
 const std::string& ParsingError::key() const noexcept {
   return std::visit([](const auto& payload) -> const std::string& { return payload.key; }, value);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <variant>
 
 #include "omcore/platform/Export.h"
@@ -26,10 +25,8 @@ struct OMCORE_API ParsingError : TaggedUnion<ParsingError> {
 
   std::variant<ValueNotFoundCase, ValueTypeMismatchCase> value;
 
-  static ParsingError valueNotFound(std::string key) { return ParsingError{{}, ValueNotFoundCase{std::move(key)}}; }
-  static ParsingError valueTypeMismatch(std::string key) {
-    return ParsingError{{}, ValueTypeMismatchCase{std::move(key)}};
-  }
+  static ParsingError valueNotFound(std::string key);
+  static ParsingError valueTypeMismatch(std::string key);
 
   /// The key both cases carry.
   const std::string& key() const noexcept;
@@ -54,11 +51,9 @@ struct OMCORE_API ParserGeneralError : TaggedUnion<ParserGeneralError> {
 
   std::variant<ImportantKeyNotFoundCase, KeyNotFoundCase, InvalidValueCase> value;
 
-  static ParserGeneralError importantKeyNotFound(std::string key) {
-    return ParserGeneralError{{}, ImportantKeyNotFoundCase{std::move(key)}};
-  }
-  static ParserGeneralError keyNotFound() { return ParserGeneralError{{}, KeyNotFoundCase{}}; }
-  static ParserGeneralError invalidValue() { return ParserGeneralError{{}, InvalidValueCase{}}; }
+  static ParserGeneralError importantKeyNotFound(std::string key);
+  static ParserGeneralError keyNotFound();
+  static ParserGeneralError invalidValue();
 
   friend bool operator==(const ParserGeneralError&, const ParserGeneralError&) = default;
 };

@@ -141,6 +141,11 @@ HTTPHeader Request::Constants::deviceInfoHeader(bool /*isSDKInitialized*/) {
   return HTTPHeader{DEVICE_INFO, detail::deviceInfoText() + ":codesignedapp=false"};
 }
 
+Request::Path::Path(std::string text) : value_(std::move(text)) {}
+Request::Path::Path(const char* text) : value_(std::string(text)) {}
+Request::Path::Path(EncodedPath path) : value_(std::move(path)) {}
+Request::Path::Path(const URLPathConstants& path) : Path(path.encodedPath()) {}
+
 Request::Path::Path(Result<EncodedPath> path) {
   if (auto error = path.error()) {
     value_ = std::move(*error);
@@ -148,6 +153,10 @@ Request::Path::Path(Result<EncodedPath> path) {
     value_ = std::move(path).value();
   }
 }
+
+const std::string* Request::Path::text() const noexcept { return std::get_if<std::string>(&value_); }
+const EncodedPath* Request::Path::encoded() const noexcept { return std::get_if<EncodedPath>(&value_); }
+const Error* Request::Path::error() const noexcept { return std::get_if<Error>(&value_); }
 
 /// The steps the constructors share. A failing step (a path that could not be made, an invalid
 /// server URL, or a host delegate function that throws) records its error in the request and skips

@@ -66,19 +66,19 @@ class [[nodiscard]] OMCORE_API Request {
   class Path {
    public:
     Path() = default;
-    Path(std::string text) : value_(std::move(text)) {}
-    Path(const char* text) : value_(std::string(text)) {}
-    Path(EncodedPath path) : value_(std::move(path)) {}
-    Path(const URLPathConstants& path) : Path(path.encodedPath()) {}
+    Path(std::string text);
+    Path(const char* text);
+    Path(EncodedPath path);
+    Path(const URLPathConstants& path);
     /// A failure (the path's error, or why the service cannot address anything) is the build error.
     Path(Result<EncodedPath> path);
 
     /// Decoded text, when the path is given so.
-    const std::string* text() const noexcept { return std::get_if<std::string>(&value_); }
+    const std::string* text() const noexcept;
     /// The encoded path, when the path is given so.
-    const EncodedPath* encoded() const noexcept { return std::get_if<EncodedPath>(&value_); }
+    const EncodedPath* encoded() const noexcept;
     /// Why there is no path.
-    const Error* error() const noexcept { return std::get_if<Error>(&value_); }
+    const Error* error() const noexcept;
 
    private:
     std::variant<std::string, EncodedPath, Error> value_;

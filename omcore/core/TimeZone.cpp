@@ -36,6 +36,8 @@ std::optional<TimeZone> TimeZone::fromIdentifier(std::string_view identifier) {
   return TimeZone(toUTF8(resolved));
 }
 
+TimeZone::TimeZone(std::string identifier) : identifier_(std::move(identifier)) {}
+
 TimeZone TimeZone::gmt() { return TimeZone("GMT"); }
 
 TimeZone TimeZone::current() {

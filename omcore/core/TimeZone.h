@@ -32,7 +32,7 @@ class OMCORE_API TimeZone {
   friend bool operator==(const TimeZone&, const TimeZone&) = default;
 
  private:
-  explicit TimeZone(std::string identifier) : identifier_(std::move(identifier)) {}
+  explicit TimeZone(std::string identifier);
   std::string identifier_;
 };
 

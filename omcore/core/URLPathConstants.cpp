@@ -1,6 +1,7 @@
 #include "omcore/core/URLPathConstants.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "omcore/core/MintaraError.h"
 #include "omcore/platform/Error.h"
@@ -92,6 +93,28 @@ URLPathConstants::MobileV2 URLPathConstants::MobileV2::reportAppUri(AppUri appUr
 }
 
 std::string URLPathConstants::MobileV2::getPath() const { return orInvalidURL(mobileV2Path(*this)); }
+
+EncodedPath::EncodedPath(std::string text) : text_(std::move(text)) {}
+
+URLPathConstants::URLPathConstants(Case kind, std::vector<std::string> names)
+    : kind_(kind), names_(std::move(names)) {}
+
+URLPathConstants URLPathConstants::userInfo() { return URLPathConstants(Case::userInfo); }
+URLPathConstants URLPathConstants::newPushnotification() { return URLPathConstants(Case::newPushnotification); }
+URLPathConstants URLPathConstants::newPushnotificationRedirection() {
+  return URLPathConstants(Case::newPushnotificationRedirection);
+}
+URLPathConstants URLPathConstants::newPushnotificationCount() {
+  return URLPathConstants(Case::newPushnotificationCount);
+}
+URLPathConstants URLPathConstants::newPushnotificationApps() { return URLPathConstants(Case::newPushnotificationApps); }
+URLPathConstants URLPathConstants::apnsRegister() { return URLPathConstants(Case::apnsRegister); }
+URLPathConstants URLPathConstants::workSpace() { return URLPathConstants(Case::workSpace); }
+URLPathConstants URLPathConstants::htmlPage() { return URLPathConstants(Case::htmlPage); }
+URLPathConstants URLPathConstants::individualAppFeedbackSubmit() {
+  return URLPathConstants(Case::individualAppFeedbackSubmit);
+}
+URLPathConstants URLPathConstants::font() { return URLPathConstants(Case::font); }
 
 URLPathConstants URLPathConstants::demoUsers(std::string scopeName, std::string productionApplinkName) {
   return URLPathConstants(Case::demoUsers, {std::move(scopeName), std::move(productionApplinkName)});

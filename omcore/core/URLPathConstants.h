@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "omcore/core/Result.h"
@@ -22,7 +21,7 @@ class OMCORE_API EncodedPath {
 
  private:
   friend class URLPathConstants;
-  explicit EncodedPath(std::string text) : text_(std::move(text)) {}
+  explicit EncodedPath(std::string text);
 
   std::string text_;
 };
@@ -176,18 +175,16 @@ class OMCORE_API URLPathConstants {
                                            std::string reportLinkName);
   static URLPathConstants recordCount(std::string workspaceName, std::string appLinkName,
                                       std::string reportLinkName);
-  static URLPathConstants userInfo() { return URLPathConstants(Case::userInfo); }
-  static URLPathConstants newPushnotification() { return URLPathConstants(Case::newPushnotification); }
-  static URLPathConstants newPushnotificationRedirection() {
-    return URLPathConstants(Case::newPushnotificationRedirection);
-  }
-  static URLPathConstants newPushnotificationCount() { return URLPathConstants(Case::newPushnotificationCount); }
-  static URLPathConstants newPushnotificationApps() { return URLPathConstants(Case::newPushnotificationApps); }
-  static URLPathConstants apnsRegister() { return URLPathConstants(Case::apnsRegister); }
-  static URLPathConstants workSpace() { return URLPathConstants(Case::workSpace); }
-  static URLPathConstants htmlPage() { return URLPathConstants(Case::htmlPage); }
-  static URLPathConstants individualAppFeedbackSubmit() { return URLPathConstants(Case::individualAppFeedbackSubmit); }
-  static URLPathConstants font() { return URLPathConstants(Case::font); }
+  static URLPathConstants userInfo();
+  static URLPathConstants newPushnotification();
+  static URLPathConstants newPushnotificationRedirection();
+  static URLPathConstants newPushnotificationCount();
+  static URLPathConstants newPushnotificationApps();
+  static URLPathConstants apnsRegister();
+  static URLPathConstants workSpace();
+  static URLPathConstants htmlPage();
+  static URLPathConstants individualAppFeedbackSubmit();
+  static URLPathConstants font();
   static URLPathConstants companyLogo(std::string workSpaceName);
   /// "/mobileapi/v2/<workspace>/<app>/view/<report>/<record>/getrecordsummary".
   static URLPathConstants recordSummary(std::string workspaceName, std::string appLinkName,
@@ -349,7 +346,7 @@ class OMCORE_API URLPathConstants {
   std::string getPath() const;
 
  private:
-  explicit URLPathConstants(Case kind, std::vector<std::string> names = {}) : kind_(kind), names_(std::move(names)) {}
+  explicit URLPathConstants(Case kind, std::vector<std::string> names = {});
   /// The encoded path, or nothing when a name cannot be a segment.
   std::optional<std::string> pathText() const;
 

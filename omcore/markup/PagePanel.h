@@ -12,18 +12,18 @@ namespace omcore::OMLKit {
 class OMCORE_API PagePanel {
  public:
   /// Never fails.
-  explicit PagePanel(const XMLNode& node) : node_(std::make_shared<const XMLNode>(node)) {}
+  explicit PagePanel(const XMLNode& node);
 
   /// The node the panel was made from.
   const XMLNode& node() const noexcept { return *node_; }
 
   /// Panels made from equal nodes are equal.
-  friend bool operator==(const PagePanel& a, const PagePanel& b) {
-    return a.node_ == b.node_ || *a.node_ == *b.node_;
-  }
+  friend bool operator==(const PagePanel& a, const PagePanel& b);
 
  private:
   std::shared_ptr<const XMLNode> node_;
 };
+// The friend above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const PagePanel& a, const PagePanel& b);
 
 }  // namespace omcore::OMLKit

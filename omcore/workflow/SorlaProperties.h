@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "omcore/form/model/Form.h"
 #include "omcore/form/model/LookUpAPIConfiguration.h"
@@ -24,12 +23,7 @@ struct OMCORE_API SorlaProperties {
   explicit SorlaProperties(Form form, std::optional<std::string> tagId = std::nullopt,
                            std::optional<std::string> recordLinkId = std::nullopt,
                            std::optional<std::string> viewLinkName = std::nullopt,
-                           std::optional<LookUpAPIConfiguration> lookupAssistant = std::nullopt)
-      : form(std::move(form)),
-        tagId(std::move(tagId)),
-        recordLinkID(std::move(recordLinkId)),
-        viewLinkName(std::move(viewLinkName)),
-        lookupAssistant(std::move(lookupAssistant)) {}
+                           std::optional<LookUpAPIConfiguration> lookupAssistant = std::nullopt);
 };
 
 }  // namespace omcore

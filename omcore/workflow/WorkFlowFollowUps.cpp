@@ -13,6 +13,8 @@ AdvancedLookupStore::~AdvancedLookupStore() = default;
 
 Error workFlowFollowUpRefused() { return CommonError::requestError(RequestError::invalidRequest); }
 
+ChainedWorkFlowFollowUps::ChainedWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next) : next_(std::move(next)) {}
+
 Promise<WorkFlowChangeSet> ChainedWorkFlowFollowUps::userInputChain(const FormWorkFlowController& controller,
                                                                     const Form& form,
                                                                     const std::optional<std::string>& recordLinkID,

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -68,7 +67,7 @@ OMCORE_API Error workFlowFollowUpRefused();
 /// layers each override only the runs they own.
 class OMCORE_API ChainedWorkFlowFollowUps : public WorkFlowFollowUps {
  public:
-  explicit ChainedWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next) : next_(std::move(next)) {}
+  explicit ChainedWorkFlowFollowUps(std::shared_ptr<WorkFlowFollowUps> next);
 
   const std::shared_ptr<WorkFlowFollowUps>& next() const noexcept { return next_; }
 
