@@ -13,12 +13,7 @@ namespace omcore {
 /// and the user's default workspace.
 struct OMCORE_API AppList {
   AppList(std::vector<Application> applications, std::optional<WorkSpace> defaultWorkSpace, bool isSuperAdmin,
-          bool installApp, bool isQ6WorkSpace)
-      : applications(std::move(applications)),
-        defaultWorkSpace(std::move(defaultWorkSpace)),
-        isSuperAdmin(isSuperAdmin),
-        installApp(installApp),
-        isQ6WorkSpace(isQ6WorkSpace) {}
+          bool installApp, bool isQ6WorkSpace);
 
   /// In the server's order.
   std::vector<Application> applications;

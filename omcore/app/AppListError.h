@@ -15,6 +15,6 @@ struct OMCORE_API AppListError : detail::ServerMessageError<AppListError> {
 };
 
 /// "AppListError.errorMessage(<text>)", for logs.
-inline std::string errorDescription(const AppListError& e) { return detail::serverMessageDescription(e); }
+OMCORE_API std::string errorDescription(const AppListError& e);
 
 }  // namespace omcore

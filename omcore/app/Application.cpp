@@ -41,6 +41,9 @@ std::optional<LogoPreference> logoPreferenceFromRawValue(std::string_view text) 
   return std::nullopt;
 }
 
+EnvironmentProperty::EnvironmentProperty(std::vector<Environment> environments, Environment currentEnvironment)
+    : environments(std::move(environments)), currentEnvironment_(currentEnvironment) {}
+
 bool ApplicationProtocol::isOffline() const {
   return UserDefaults::standard().boolForKey(offlineFlagKey(appLinkName(), workSpaceName()));
 }
@@ -138,5 +141,27 @@ Application::Application(const Application& application, std::string appLinkName
   f_.features = features;
   f_.appIsInstalling = false;
 }
+
+Application::Application(Fields fields) : f_(std::move(fields)) {}
+
+std::string Application::appLinkName() const { return f_.appLinkName; }
+std::optional<std::string> Application::appDisplayName() const { return f_.appDisplayName; }
+std::string Application::workSpaceName() const { return f_.workSpaceName; }
+ThemeInfo Application::themeInfo() const { return f_.themeInfo; }
+ApplicatioLayout Application::layout() const { return f_.layout; }
+Language Application::language() const { return f_.language; }
+Features Application::features() const { return f_.features; }
+std::optional<EnvironmentProperty> Application::environmentProperty() const { return f_.environmentProperty; }
+
+std::optional<std::int64_t> Application::workSpaceID() const noexcept { return f_.workSpaceID; }
+std::optional<Date> Application::creationDate() const noexcept { return f_.creationDate; }
+
+void Application::setAppId(std::optional<std::string> appId) { f_.appId = std::move(appId); }
+
+void Application::setEnvironmentProperty(std::optional<EnvironmentProperty> environmentProperty) {
+  f_.environmentProperty = std::move(environmentProperty);
+}
+
+bool operator==(const Application& a, const Application& b) { return a.f_ == b.f_; }
 
 }  // namespace omcore

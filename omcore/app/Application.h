@@ -48,8 +48,7 @@ struct OMCORE_API Features {
 
 /// The environments an app exists in, in the server's order, and the one in use.
 struct OMCORE_API EnvironmentProperty {
-  EnvironmentProperty(std::vector<Environment> environments, Environment currentEnvironment)
-      : environments(std::move(environments)), currentEnvironment_(currentEnvironment) {}
+  EnvironmentProperty(std::vector<Environment> environments, Environment currentEnvironment);
 
   std::vector<Environment> environments;
   Environment currentEnvironment() const noexcept { return currentEnvironment_; }
@@ -128,39 +127,37 @@ class OMCORE_API Application final : public ApplicationProtocol {
   Application& operator=(const Application&) = default;
   Application& operator=(Application&&) = default;
 
-  std::string appLinkName() const override { return f_.appLinkName; }
-  std::optional<std::string> appDisplayName() const override { return f_.appDisplayName; }
-  std::string workSpaceName() const override { return f_.workSpaceName; }
-  ThemeInfo themeInfo() const override { return f_.themeInfo; }
-  ApplicatioLayout layout() const override { return f_.layout; }
-  Language language() const override { return f_.language; }
-  Features features() const override { return f_.features; }
-  std::optional<EnvironmentProperty> environmentProperty() const override { return f_.environmentProperty; }
+  std::string appLinkName() const override;
+  std::optional<std::string> appDisplayName() const override;
+  std::string workSpaceName() const override;
+  ThemeInfo themeInfo() const override;
+  ApplicatioLayout layout() const override;
+  Language language() const override;
+  Features features() const override;
+  std::optional<EnvironmentProperty> environmentProperty() const override;
 
   AppCategory appCategory() const noexcept { return f_.appCategory; }
   AppIconType appIconType() const noexcept { return f_.appIconType; }
   const std::optional<std::string>& backgroundColor() const noexcept { return f_.backgroundColor; }
   const std::string& foregroundColor() const noexcept { return f_.foregroundColor; }
   LogoPreference logoPreference() const noexcept { return f_.logoPreference; }
-  std::optional<std::int64_t> workSpaceID() const noexcept { return f_.workSpaceID; }
+  std::optional<std::int64_t> workSpaceID() const noexcept;
   const std::optional<std::string>& createdBy() const noexcept { return f_.createdBy; }
   const std::optional<std::string>& appId() const noexcept { return f_.appId; }
   const std::optional<std::string>& appIconName() const noexcept { return f_.appIconName; }
   const std::optional<std::string>& groupName() const noexcept { return f_.groupName; }
-  std::optional<Date> creationDate() const noexcept { return f_.creationDate; }
+  std::optional<Date> creationDate() const noexcept;
   const std::optional<std::string>& dateFormat() const noexcept { return f_.dateFormat; }
   AppType appType() const noexcept { return f_.appType; }
   bool isOwner() const noexcept { return f_.isOwner; }
   bool isEditable() const noexcept { return f_.isEditable; }
 
-  void setAppId(std::optional<std::string> appId) { f_.appId = std::move(appId); }
-  void setEnvironmentProperty(std::optional<EnvironmentProperty> environmentProperty) {
-    f_.environmentProperty = std::move(environmentProperty);
-  }
+  void setAppId(std::optional<std::string> appId);
+  void setEnvironmentProperty(std::optional<EnvironmentProperty> environmentProperty);
 
   /// Equal when all 25 fields are equal, each by its own type's equality (so languages compare
   /// without their app names).
-  friend bool operator==(const Application& a, const Application& b) { return a.f_ == b.f_; }
+  friend bool operator==(const Application& a, const Application& b);
 
  private:
   struct Fields {
@@ -193,9 +190,11 @@ class OMCORE_API Application final : public ApplicationProtocol {
     friend bool operator==(const Fields&, const Fields&) = default;
   };
 
-  explicit Application(Fields fields) : f_(std::move(fields)) {}
+  explicit Application(Fields fields);
 
   Fields f_;
 };
+
+OMCORE_API bool operator==(const Application& a, const Application& b);
 
 }  // namespace omcore

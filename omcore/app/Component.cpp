@@ -19,6 +19,25 @@ Application ComponentProtocol::application() const { return Application(workSpac
 
 bool ComponentProtocol::isOffline() const { return application().isOffline(); }
 
+Icon::Icon(std::string iconValue, IconType iconType) : iconType(iconType), iconValue(std::move(iconValue)) {}
+
+ComponentIcon::ComponentIcon(Payload payload) : payload_(std::move(payload)) {}
+
+ComponentIcon ComponentIcon::icon(Icon value) { return ComponentIcon(Payload(std::in_place_index<0>, std::move(value))); }
+
+ComponentIcon ComponentIcon::iconClass(std::string name) {
+  return ComponentIcon(Payload(std::in_place_index<1>, std::move(name)));
+}
+
+ComponentIcon ComponentIcon::assetIcon() { return ComponentIcon(Payload(std::in_place_index<2>)); }
+
+ComponentViewProperty::ComponentViewProperty(bool isHidden, ComponentIcon icon, std::string componentId)
+    : isHidden(isHidden), icon(std::move(icon)), componentID(std::move(componentId)) {}
+
+MapComponentInfo::MapComponentInfo(bool isCustomLocation, double radius, std::optional<double> latitude,
+                                   std::optional<double> longitude, MapUnit unit)
+    : isCustomLocation(isCustomLocation), radius(radius), latitude(latitude), longitude(longitude), unit(unit) {}
+
 MapComponentInfo::MapComponentInfo(const JSONDictionary& jsonDict)
     : isCustomLocation(false), radius(0), unit(MapUnit::UnKnown) {
   latitude = jsonDict.doubleAcceptingBooleanOrText("latitude");
@@ -80,6 +99,30 @@ Component::Component(const Component& component, std::optional<std::string> cust
 }
 
 Component::Component(const Component& component, ComponentType type) : Component(component) { type_ = type; }
+
+std::string Component::workSpaceName() const { return application_->workSpaceName(); }
+std::string Component::appLinkName() const { return application_->appLinkName(); }
+std::string Component::linkName() const { return componentLinkName_; }
+std::optional<std::string> Component::appDisplayname() const { return application_->appDisplayName(); }
+std::string Component::displayName() const { return componentName_; }
+
+std::optional<ComponentOpenUrlInfo> Component::openUrlInfo() const {
+  return openUrlInfo_ ? std::optional<ComponentOpenUrlInfo>(*openUrlInfo_) : std::nullopt;
+}
+
+std::optional<EnvironmentInfo> Component::environmentInfo() const { return environmentInfo_; }
+
+void Component::setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo) {
+  openUrlInfo_ = boxed(std::move(openUrlInfo));
+}
+
+void Component::setEnvironmentInfo(std::optional<EnvironmentInfo> environmentInfo) {
+  environmentInfo_ = std::move(environmentInfo);
+}
+
+std::shared_ptr<const ComponentOpenUrlInfo> Component::boxed(std::optional<ComponentOpenUrlInfo> value) {
+  return value ? std::make_shared<const ComponentOpenUrlInfo>(std::move(*value)) : nullptr;
+}
 
 namespace detail {
 

@@ -62,7 +62,7 @@ class OMCORE_API ComponentProtocol : public ComponentBase {
 
 /// One glyph of an icon font.
 struct OMCORE_API Icon {
-  Icon(std::string iconValue, IconType iconType) : iconType(iconType), iconValue(std::move(iconValue)) {}
+  Icon(std::string iconValue, IconType iconType);
 
   IconType iconType;
   /// The glyph.
@@ -76,11 +76,9 @@ class OMCORE_API ComponentIcon {
   enum class Case { icon, iconClass, assetIcon };
   using Payload = std::variant<Icon, std::string, std::monostate>;
 
-  static ComponentIcon icon(Icon value) { return ComponentIcon(Payload(std::in_place_index<0>, std::move(value))); }
-  static ComponentIcon iconClass(std::string name) {
-    return ComponentIcon(Payload(std::in_place_index<1>, std::move(name)));
-  }
-  static ComponentIcon assetIcon() { return ComponentIcon(Payload(std::in_place_index<2>)); }
+  static ComponentIcon icon(Icon value);
+  static ComponentIcon iconClass(std::string name);
+  static ComponentIcon assetIcon();
 
   Case kind() const noexcept { return static_cast<Case>(payload_.index()); }
   const Payload& payload() const noexcept { return payload_; }
@@ -92,14 +90,13 @@ class OMCORE_API ComponentIcon {
   }
 
  private:
-  explicit ComponentIcon(Payload payload) : payload_(std::move(payload)) {}
+  explicit ComponentIcon(Payload payload);
   Payload payload_;
 };
 
 /// How a component is shown in the navigation.
 struct OMCORE_API ComponentViewProperty {
-  ComponentViewProperty(bool isHidden, ComponentIcon icon, std::string componentId)
-      : isHidden(isHidden), icon(std::move(icon)), componentID(std::move(componentId)) {}
+  ComponentViewProperty(bool isHidden, ComponentIcon icon, std::string componentId);
 
   bool isHidden;
   ComponentIcon icon;
@@ -115,8 +112,7 @@ struct OMCORE_API CalendarComponentInfo {
 /// The search area of a map report.
 struct OMCORE_API MapComponentInfo {
   MapComponentInfo(bool isCustomLocation, double radius, std::optional<double> latitude,
-                   std::optional<double> longitude, MapUnit unit)
-      : isCustomLocation(isCustomLocation), radius(radius), latitude(latitude), longitude(longitude), unit(unit) {}
+                   std::optional<double> longitude, MapUnit unit);
 
   /// Reads "latitude" and "longitude" (doubles; either may be missing or unusable, which leaves it
   /// absent), then "radius" (read as a 32-bit float), "units" (an integer code, see
@@ -180,17 +176,15 @@ class OMCORE_API Component final : public ComponentProtocol {
   Component& operator=(Component&&) = default;
 
   // ComponentBase / ComponentProtocol: the app's names are read from the app each time.
-  std::string workSpaceName() const override { return application_->workSpaceName(); }
-  std::string appLinkName() const override { return application_->appLinkName(); }
-  std::string linkName() const override { return componentLinkName_; }
-  std::optional<std::string> appDisplayname() const override { return application_->appDisplayName(); }
-  std::string displayName() const override { return componentName_; }
+  std::string workSpaceName() const override;
+  std::string appLinkName() const override;
+  std::string linkName() const override;
+  std::optional<std::string> appDisplayname() const override;
+  std::string displayName() const override;
   bool notificationEnabled() const override { return notificationFlag_; }
   ComponentType type() const override { return type_; }
-  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override {
-    return openUrlInfo_ ? std::optional<ComponentOpenUrlInfo>(*openUrlInfo_) : std::nullopt;
-  }
-  std::optional<EnvironmentInfo> environmentInfo() const override { return environmentInfo_; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override;
+  std::optional<EnvironmentInfo> environmentInfo() const override;
 
   /// The app this component belongs to, as given (never null).
   const ApplicationPointer& application() const noexcept { return application_; }
@@ -204,11 +198,9 @@ class OMCORE_API Component final : public ComponentProtocol {
   const std::optional<std::string>& addRecordTitle() const noexcept { return addRecordTitle_; }
   const std::optional<std::string>& editRecordTitle() const noexcept { return editRecordTitle_; }
 
-  void setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo) { openUrlInfo_ = boxed(std::move(openUrlInfo)); }
+  void setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo);
   void setNotificationFlag(bool notificationFlag) noexcept { notificationFlag_ = notificationFlag; }
-  void setEnvironmentInfo(std::optional<EnvironmentInfo> environmentInfo) {
-    environmentInfo_ = std::move(environmentInfo);
-  }
+  void setEnvironmentInfo(std::optional<EnvironmentInfo> environmentInfo);
 
  private:
   friend Component detail::componentWithMapComponentInfo(const Component&, std::optional<MapComponentInfo>);
@@ -223,9 +215,7 @@ class OMCORE_API Component final : public ComponentProtocol {
   // Held behind an immutable shared box: the open-URL extras are large (about 1 KB) and rarely set,
   // and section lists build thousands of components. Copies share the box; setters replace it, so a
   // copy never sees another copy's change.
-  static std::shared_ptr<const ComponentOpenUrlInfo> boxed(std::optional<ComponentOpenUrlInfo> value) {
-    return value ? std::make_shared<const ComponentOpenUrlInfo>(std::move(*value)) : nullptr;
-  }
+  static std::shared_ptr<const ComponentOpenUrlInfo> boxed(std::optional<ComponentOpenUrlInfo> value);
   std::shared_ptr<const ComponentOpenUrlInfo> openUrlInfo_;
   bool notificationFlag_;
   ThemeColor applicationThemeColor_;

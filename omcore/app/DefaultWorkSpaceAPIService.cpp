@@ -7,6 +7,9 @@
 
 namespace omcore {
 
+DefaultWorkSpaceAPIService::DefaultWorkSpaceAPIService(std::string workSpaceName)
+    : workSpaceName(std::move(workSpaceName)) {}
+
 Promise<bool> DefaultWorkSpaceAPIService::execute() {
   return detail::RequestService<bool>{
       .request = Request(Request::WithPathAndBody{.path = URLPathConstants::makeDefaultWorkSpace(workSpaceName),

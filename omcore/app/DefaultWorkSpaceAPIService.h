@@ -13,7 +13,7 @@ class OMCORE_API DefaultWorkSpaceAPIService {
  public:
   using ResultType = bool;
 
-  explicit DefaultWorkSpaceAPIService(std::string workSpaceName) : workSpaceName(std::move(workSpaceName)) {}
+  explicit DefaultWorkSpaceAPIService(std::string workSpaceName);
   DefaultWorkSpaceAPIService(const DefaultWorkSpaceAPIService&) = delete;
   DefaultWorkSpaceAPIService& operator=(const DefaultWorkSpaceAPIService&) = delete;
 

@@ -31,22 +31,22 @@ class OMCORE_API FormInfo final : public ComponentProtocol {
   FormInfo(const FormInfo&) = default;
   FormInfo& operator=(const FormInfo&) = default;
 
-  std::string workSpaceName() const override { return workSpaceName_; }
-  std::string appLinkName() const override { return appLinkName_; }
-  std::string linkName() const override { return linkName_; }
-  std::optional<std::string> appDisplayname() const override { return appDisplayname_; }
-  std::string displayName() const override { return displayName_; }
+  std::string workSpaceName() const override;
+  std::string appLinkName() const override;
+  std::string linkName() const override;
+  std::optional<std::string> appDisplayname() const override;
+  std::string displayName() const override;
   bool notificationEnabled() const override { return false; }
   ComponentType type() const override { return ComponentType::form; }
-  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override { return openUrlInfo_; }
-  std::optional<EnvironmentInfo> environmentInfo() const override { return environmentInfo_; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override;
+  std::optional<EnvironmentInfo> environmentInfo() const override;
 
-  void setLinkName(std::string linkName) { linkName_ = std::move(linkName); }
-  void setWorkSpaceName(std::string workSpaceName) { workSpaceName_ = std::move(workSpaceName); }
-  void setAppLinkName(std::string appLinkName) { appLinkName_ = std::move(appLinkName); }
-  void setAppDisplayname(std::optional<std::string> appDisplayname) { appDisplayname_ = std::move(appDisplayname); }
-  void setDisplayName(std::string displayName) { displayName_ = std::move(displayName); }
-  void setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo) { openUrlInfo_ = std::move(openUrlInfo); }
+  void setLinkName(std::string linkName);
+  void setWorkSpaceName(std::string workSpaceName);
+  void setAppLinkName(std::string appLinkName);
+  void setAppDisplayname(std::optional<std::string> appDisplayname);
+  void setDisplayName(std::string displayName);
+  void setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo);
 
  private:
   std::string linkName_;

@@ -16,6 +16,21 @@ std::optional<std::string> storedText(std::string_view key) {
 
 }  // namespace
 
+Language::Language(LanguageType languageType, std::vector<LanguageInfo> languages,
+                   std::optional<LanguageInfo> defaultChoiceLanguage, std::string appLinkName,
+                   std::string appWorkSpaceName, std::string appID)
+    : languageArray(std::move(languages)),
+      defaultChoiceLanguage(std::move(defaultChoiceLanguage)),
+      languageType(languageType),
+      appLinkName(std::move(appLinkName)),
+      appWorkSpaceName(std::move(appWorkSpaceName)),
+      appID(std::move(appID)) {}
+
+bool operator==(const Language& a, const Language& b) {
+  return a.languageType == b.languageType && a.languageArray == b.languageArray &&
+         a.defaultChoiceLanguage == b.defaultChoiceLanguage;
+}
+
 Language Language::defaultFor(std::string appLinkName, std::string appWorkSpaceName, std::string appID) {
   return Language(LanguageType::unknownLanguage, {}, std::nullopt, std::move(appLinkName), std::move(appWorkSpaceName),
                   std::move(appID));

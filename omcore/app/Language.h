@@ -28,13 +28,7 @@ struct OMCORE_API Language {
   /// `languages` becomes `languageArray`. The arguments come in this order, not in field order.
   Language(LanguageType languageType, std::vector<LanguageInfo> languages,
            std::optional<LanguageInfo> defaultChoiceLanguage, std::string appLinkName, std::string appWorkSpaceName,
-           std::string appID)
-      : languageArray(std::move(languages)),
-        defaultChoiceLanguage(std::move(defaultChoiceLanguage)),
-        languageType(languageType),
-        appLinkName(std::move(appLinkName)),
-        appWorkSpaceName(std::move(appWorkSpaceName)),
-        appID(std::move(appID)) {}
+           std::string appID);
 
   /// The language of an app built without one: no languages, no default choice, type
   /// `unknownLanguage`.
@@ -67,10 +61,9 @@ struct OMCORE_API Language {
 
   /// Equal when the type, the offered languages and the default choice are equal; the app's names
   /// and id are not compared.
-  friend bool operator==(const Language& a, const Language& b) {
-    return a.languageType == b.languageType && a.languageArray == b.languageArray &&
-           a.defaultChoiceLanguage == b.defaultChoiceLanguage;
-  }
+  friend bool operator==(const Language& a, const Language& b);
 };
+
+OMCORE_API bool operator==(const Language& a, const Language& b);
 
 }  // namespace omcore

@@ -29,16 +29,16 @@ class OMCORE_API OfflineComponent final : public ComponentProtocol {
   OfflineComponent& operator=(const OfflineComponent&) = default;
   OfflineComponent& operator=(OfflineComponent&&) = default;
 
-  std::string workSpaceName() const override { return workSpaceName_; }
-  std::string appLinkName() const override { return appLinkName_; }
-  std::string linkName() const override { return linkName_; }
-  std::optional<std::string> appDisplayname() const override { return appDisplayname_; }
-  std::string displayName() const override { return displayName_; }
+  std::string workSpaceName() const override;
+  std::string appLinkName() const override;
+  std::string linkName() const override;
+  std::optional<std::string> appDisplayname() const override;
+  std::string displayName() const override;
   /// Always false.
   bool notificationEnabled() const override { return false; }
   ComponentType type() const override { return type_; }
-  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override { return openUrlInfo_; }
-  std::optional<EnvironmentInfo> environmentInfo() const override { return environmentInfo_; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override;
+  std::optional<EnvironmentInfo> environmentInfo() const override;
 
   /// The registration's id in the registry.
   std::int64_t id() const noexcept { return id_; }
@@ -52,10 +52,8 @@ class OMCORE_API OfflineComponent final : public ComponentProtocol {
   const std::optional<std::string>& metaJson() const noexcept { return metaJson_; }
 
   void setType(ComponentType type) noexcept { type_ = type; }
-  void setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo) { openUrlInfo_ = std::move(openUrlInfo); }
-  void setEnvironmentInfo(std::optional<EnvironmentInfo> environmentInfo) {
-    environmentInfo_ = std::move(environmentInfo);
-  }
+  void setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo);
+  void setEnvironmentInfo(std::optional<EnvironmentInfo> environmentInfo);
 
  private:
   friend struct detail::OfflineComponentRows;

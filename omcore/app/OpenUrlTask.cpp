@@ -24,6 +24,13 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
+WindowType::WindowType(Case kind) : kind_(kind) {}
+
+WindowType WindowType::sameWindow() { return WindowType(Case::sameWindow); }
+WindowType WindowType::newWindow() { return WindowType(Case::newWindow); }
+WindowType WindowType::parentWindow() { return WindowType(Case::parentWindow); }
+WindowType WindowType::popupWindow() { return WindowType(Case::popupWindow); }
+
 WindowType WindowType::iframe(std::optional<std::string> name) {
   WindowType type(Case::iframe);
   type.iframeName_ = std::move(name);
@@ -59,12 +66,55 @@ std::string WindowType::rawValue() const {
   return "new window";
 }
 
+ApplicationInfo::ApplicationInfo(std::string applicationLinkName, std::string applicationOwnerName)
+    : applicationLinkName(std::move(applicationLinkName)), applicationOwnerName(std::move(applicationOwnerName)) {}
+
+RecordInfo::RecordInfo(std::string recordID, std::string viewLinkName)
+    : recordID(std::move(recordID)), viewLinkName(std::move(viewLinkName)) {}
+
+NextUrlInfo::NextUrlInfo(std::string nextUrlString, WindowType windowType)
+    : nextUrlString(std::move(nextUrlString)), windowType(std::move(windowType)) {}
+
+RecordPrintOrPDFInfo::RecordUrlAction::RecordUrlAction(Case kind, std::optional<std::string> fileName)
+    : kind_(kind), fileName_(std::move(fileName)) {}
+
+RecordPrintOrPDFInfo::RecordUrlAction RecordPrintOrPDFInfo::RecordUrlAction::pdf(std::optional<std::string> fileName) {
+  return RecordUrlAction(Case::pdf, std::move(fileName));
+}
+
+RecordPrintOrPDFInfo::RecordUrlAction RecordPrintOrPDFInfo::RecordUrlAction::print() {
+  return RecordUrlAction(Case::print, std::nullopt);
+}
+
 RecordPrintOrPDFInfo::RecordUrlAction::RecordUrlAction(std::string_view action, std::optional<std::string> fileName)
     : kind_(Case::print) {
   if (lowercased(action) == "pdf") {
     kind_ = Case::pdf;
     fileName_ = std::move(fileName);
   }
+}
+
+RecordPrintOrPDFInfo::RecordPrintOrPDFInfo(ApplicationInfo applicationInfo, RecordInfo recordInfo,
+                                           RecordUrlAction action, std::optional<std::string> queryString)
+    : applicationInfo(std::move(applicationInfo)),
+      recordInfo(std::move(recordInfo)),
+      action(std::move(action)),
+      queryString(std::move(queryString)) {}
+
+ComponentPrintOrPDFInfo::ComponentUrlAction::ComponentUrlAction(Case kind, std::optional<std::string> fileName)
+    : kind_(kind), fileName_(std::move(fileName)) {}
+
+ComponentPrintOrPDFInfo::ComponentUrlAction ComponentPrintOrPDFInfo::ComponentUrlAction::pdf(
+    std::optional<std::string> name) {
+  return ComponentUrlAction(Case::pdf, std::move(name));
+}
+
+ComponentPrintOrPDFInfo::ComponentUrlAction ComponentPrintOrPDFInfo::ComponentUrlAction::print() {
+  return ComponentUrlAction(Case::print, std::nullopt);
+}
+
+ComponentPrintOrPDFInfo::ComponentUrlAction ComponentPrintOrPDFInfo::ComponentUrlAction::default_() {
+  return ComponentUrlAction(Case::default_, std::nullopt);
 }
 
 ComponentPrintOrPDFInfo::ComponentUrlAction::ComponentUrlAction(std::string_view action, std::optional<std::string> name)
@@ -74,6 +124,22 @@ ComponentPrintOrPDFInfo::ComponentUrlAction::ComponentUrlAction(std::string_view
     fileName_ = std::move(name);
   }
 }
+
+ComponentPrintOrPDFInfo::ComponentPrintOrPDFInfo(ComponentInfo componentInfo, ComponentUrlAction action)
+    : componentInfo(std::move(componentInfo)), action(std::move(action)) {}
+
+ComponentInfo::Type::Type(Case kind) : kind_(kind) {}
+
+ComponentInfo::Type::Type(RecordPrintOrPDFInfo::RecordUrlAction action)
+    : kind_(Case::summaryAction), action_(std::move(action)) {}
+
+ComponentInfo::Type ComponentInfo::Type::summaryAction(RecordPrintOrPDFInfo::RecordUrlAction action) {
+  return Type(std::move(action));
+}
+ComponentInfo::Type ComponentInfo::Type::component() { return Type(Case::component); }
+ComponentInfo::Type ComponentInfo::Type::summary() { return Type(Case::summary); }
+ComponentInfo::Type ComponentInfo::Type::recordEdit() { return Type(Case::recordEdit); }
+ComponentInfo::Type ComponentInfo::Type::unknown() { return Type(Case::unknown); }
 
 ComponentInfo::ComponentInfo(std::string applinkName, std::string appOwner, std::string componentLinkName,
                              std::optional<std::string> queryString, std::optional<RecordInfo> recordEditInfo,
@@ -92,6 +158,19 @@ ComponentInfo::ComponentInfo(std::string applinkName, std::string appOwner, std:
       inlineComponentHeight(inlineComponentHeight),
       environmentInfo(std::move(environmentInfo)),
       name(std::move(name)) {}
+
+RecordSummaryInfo::RecordSummaryInfo(ApplicationInfo applicationInfo, RecordInfo recordInfo,
+                                     std::optional<std::string> queryString)
+    : applicationInfo(std::move(applicationInfo)), recordInfo(std::move(recordInfo)), queryString(std::move(queryString)) {}
+
+RecordEditInfo::RecordEditInfo(ApplicationInfo applicationInfo, ComponentInfo componentInfo, RecordInfo recordInfo)
+    : applicationInfo(std::move(applicationInfo)), componentInfo(std::move(componentInfo)), recordInfo(std::move(recordInfo)) {}
+
+ScriptInfo::ScriptInfo(ApplicationInfo applicationInfo, ScriptType scriptType)
+    : applicationInfo(std::move(applicationInfo)), scriptType(scriptType) {}
+
+FileUrlInfo::FileUrlInfo(ApplicationInfo applicationInfo, std::string fileUrlString)
+    : applicationInfo(std::move(applicationInfo)), fileUrlString(std::move(fileUrlString)) {}
 
 std::optional<std::string> value(ComponentInfo::PredictedComponentType type) {
   using P = ComponentInfo::PredictedComponentType;
@@ -129,6 +208,23 @@ ScriptType scriptTypeFromScriptString(std::string_view scriptString, bool isPare
   return ScriptType::unknown;
 }
 
+OpenUrlType::OpenUrlType(Payload payload) : payload_(std::move(payload)) {}
+
+OpenUrlType OpenUrlType::unknown(ApplicationInfo info) { return make<Case::unknown>(std::move(info)); }
+OpenUrlType OpenUrlType::applicationUrl(ApplicationInfo info) { return make<Case::applicationUrl>(std::move(info)); }
+OpenUrlType OpenUrlType::componentUrl(ComponentInfo info) { return make<Case::componentUrl>(std::move(info)); }
+OpenUrlType OpenUrlType::summaryUrl(RecordSummaryInfo info) { return make<Case::summaryUrl>(std::move(info)); }
+OpenUrlType OpenUrlType::recordEditUrl(RecordEditInfo info) { return make<Case::recordEditUrl>(std::move(info)); }
+OpenUrlType OpenUrlType::componentPrintOrPDFUrl(ComponentPrintOrPDFInfo info) {
+  return make<Case::componentPrintOrPDFUrl>(std::move(info));
+}
+OpenUrlType OpenUrlType::recordPrintOrPDFUrl(RecordPrintOrPDFInfo info) {
+  return make<Case::recordPrintOrPDFUrl>(std::move(info));
+}
+OpenUrlType OpenUrlType::fileUploadUrl(FileUrlInfo info) { return make<Case::fileUploadUrl>(std::move(info)); }
+OpenUrlType OpenUrlType::fileDownloadUrl(FileUrlInfo info) { return make<Case::fileDownloadUrl>(std::move(info)); }
+OpenUrlType OpenUrlType::scriptUrl(ScriptInfo info) { return make<Case::scriptUrl>(std::move(info)); }
+
 const ApplicationInfo& OpenUrlType::applicationInfo() const noexcept {
   return std::visit(Overloaded{
                         [](const ApplicationInfo& info) -> const ApplicationInfo& { return info; },
@@ -140,5 +236,26 @@ const ApplicationInfo& OpenUrlType::applicationInfo() const noexcept {
                     },
                     payload_);
 }
+
+
+OpenUrlTask::OpenUrlTask(std::string originalString, WindowType windowType, std::string normalizedString,
+                         OpenUrlType urlType, std::optional<WindowType> defaultWindowType, bool isToRetainQuery,
+                         std::optional<EnvironmentInfo> environmentInfo)
+    : originalString_(std::move(originalString)),
+      windowType_(std::move(windowType)),
+      normalizedString_(std::move(normalizedString)),
+      urlType_(std::move(urlType)),
+      defaultWindowType_(std::move(defaultWindowType)),
+      isToRetainQuery_(isToRetainQuery),
+      environmentInfo_(std::move(environmentInfo)) {}
+
+ComponentOpenUrlInfo::ComponentOpenUrlInfo(std::optional<std::string> queryString, std::optional<RecordInfo> recordInfo,
+                                           std::optional<OpenUrlTask> nextUrltask,
+                                           std::optional<std::string> encodedQueryString, bool isToRetainQuery)
+    : queryString(std::move(queryString)),
+      encodedQueryString(std::move(encodedQueryString)),
+      recordInfo(std::move(recordInfo)),
+      nextUrlTask(std::move(nextUrltask)),
+      isToRetainQuery(isToRetainQuery) {}
 
 }  // namespace omcore

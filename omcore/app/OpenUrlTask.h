@@ -23,10 +23,10 @@ class OMCORE_API WindowType {
   enum class Case { iframe, sameWindow, newWindow, parentWindow, popupWindow };
 
   static WindowType iframe(std::optional<std::string> name = std::nullopt);
-  static WindowType sameWindow() { return WindowType(Case::sameWindow); }
-  static WindowType newWindow() { return WindowType(Case::newWindow); }
-  static WindowType parentWindow() { return WindowType(Case::parentWindow); }
-  static WindowType popupWindow() { return WindowType(Case::popupWindow); }
+  static WindowType sameWindow();
+  static WindowType newWindow();
+  static WindowType parentWindow();
+  static WindowType popupWindow();
 
   /// The window word of a link, lower-cased and compared whole: "same window", "new window",
   /// "parent window", "popup window", or "iframe" (which takes `iframeName`). Any other word, the
@@ -42,15 +42,14 @@ class OMCORE_API WindowType {
   std::string rawValue() const;
 
  private:
-  explicit WindowType(Case kind) : kind_(kind) {}
+  explicit WindowType(Case kind);
   Case kind_;
   std::optional<std::string> iframeName_{};
 };
 
 /// The application a target points into.
 struct OMCORE_API ApplicationInfo {
-  ApplicationInfo(std::string applicationLinkName, std::string applicationOwnerName)
-      : applicationLinkName(std::move(applicationLinkName)), applicationOwnerName(std::move(applicationOwnerName)) {}
+  ApplicationInfo(std::string applicationLinkName, std::string applicationOwnerName);
 
   std::string applicationLinkName;
   /// The workspace (owner) name.
@@ -59,8 +58,7 @@ struct OMCORE_API ApplicationInfo {
 
 /// One record, addressed through a report.
 struct OMCORE_API RecordInfo {
-  RecordInfo(std::string recordID, std::string viewLinkName)
-      : recordID(std::move(recordID)), viewLinkName(std::move(viewLinkName)) {}
+  RecordInfo(std::string recordID, std::string viewLinkName);
 
   std::string recordID;
   std::string viewLinkName;
@@ -68,8 +66,7 @@ struct OMCORE_API RecordInfo {
 
 /// What to open once the target is done, and where.
 struct OMCORE_API NextUrlInfo {
-  NextUrlInfo(std::string nextUrlString, WindowType windowType)
-      : nextUrlString(std::move(nextUrlString)), windowType(std::move(windowType)) {}
+  NextUrlInfo(std::string nextUrlString, WindowType windowType);
 
   std::string nextUrlString;
   WindowType windowType;
@@ -82,10 +79,8 @@ struct OMCORE_API RecordPrintOrPDFInfo {
    public:
     enum class Case { pdf, print };
 
-    static RecordUrlAction pdf(std::optional<std::string> fileName) {
-      return RecordUrlAction(Case::pdf, std::move(fileName));
-    }
-    static RecordUrlAction print() { return RecordUrlAction(Case::print, std::nullopt); }
+    static RecordUrlAction pdf(std::optional<std::string> fileName);
+    static RecordUrlAction print();
 
     /// The action word, lower-cased: "pdf" is `pdf` carrying `fileName`; every other word is
     /// `print`.
@@ -96,17 +91,13 @@ struct OMCORE_API RecordPrintOrPDFInfo {
     const std::optional<std::string>& fileName() const noexcept { return fileName_; }
 
    private:
-    RecordUrlAction(Case kind, std::optional<std::string> fileName) : kind_(kind), fileName_(std::move(fileName)) {}
+    RecordUrlAction(Case kind, std::optional<std::string> fileName);
     Case kind_;
     std::optional<std::string> fileName_;
   };
 
   RecordPrintOrPDFInfo(ApplicationInfo applicationInfo, RecordInfo recordInfo, RecordUrlAction action,
-                       std::optional<std::string> queryString)
-      : applicationInfo(std::move(applicationInfo)),
-        recordInfo(std::move(recordInfo)),
-        action(std::move(action)),
-        queryString(std::move(queryString)) {}
+                       std::optional<std::string> queryString);
 
   ApplicationInfo applicationInfo;
   RecordInfo recordInfo;
@@ -121,11 +112,11 @@ struct OMCORE_API ComponentInfo {
    public:
     enum class Case { summaryAction, component, summary, recordEdit, unknown };
 
-    static Type summaryAction(RecordPrintOrPDFInfo::RecordUrlAction action) { return Type(std::move(action)); }
-    static Type component() { return Type(Case::component); }
-    static Type summary() { return Type(Case::summary); }
-    static Type recordEdit() { return Type(Case::recordEdit); }
-    static Type unknown() { return Type(Case::unknown); }
+    static Type summaryAction(RecordPrintOrPDFInfo::RecordUrlAction action);
+    static Type component();
+    static Type summary();
+    static Type recordEdit();
+    static Type unknown();
 
     Case kind() const noexcept { return kind_; }
     /// The action of `summaryAction`; absent for the other cases.
@@ -134,9 +125,8 @@ struct OMCORE_API ComponentInfo {
     }
 
    private:
-    explicit Type(Case kind) : kind_(kind) {}
-    explicit Type(RecordPrintOrPDFInfo::RecordUrlAction action)
-        : kind_(Case::summaryAction), action_(std::move(action)) {}
+    explicit Type(Case kind);
+    explicit Type(RecordPrintOrPDFInfo::RecordUrlAction action);
     Case kind_;
     std::optional<RecordPrintOrPDFInfo::RecordUrlAction> action_{};
   };
@@ -174,8 +164,7 @@ OMCORE_API ComponentType componentType(ComponentInfo::PredictedComponentType typ
 
 /// One record's summary.
 struct OMCORE_API RecordSummaryInfo {
-  RecordSummaryInfo(ApplicationInfo applicationInfo, RecordInfo recordInfo, std::optional<std::string> queryString)
-      : applicationInfo(std::move(applicationInfo)), recordInfo(std::move(recordInfo)), queryString(std::move(queryString)) {}
+  RecordSummaryInfo(ApplicationInfo applicationInfo, RecordInfo recordInfo, std::optional<std::string> queryString);
 
   ApplicationInfo applicationInfo;
   RecordInfo recordInfo;
@@ -184,8 +173,7 @@ struct OMCORE_API RecordSummaryInfo {
 
 /// One record opened for editing in a form.
 struct OMCORE_API RecordEditInfo {
-  RecordEditInfo(ApplicationInfo applicationInfo, ComponentInfo componentInfo, RecordInfo recordInfo)
-      : applicationInfo(std::move(applicationInfo)), componentInfo(std::move(componentInfo)), recordInfo(std::move(recordInfo)) {}
+  RecordEditInfo(ApplicationInfo applicationInfo, ComponentInfo componentInfo, RecordInfo recordInfo);
 
   ApplicationInfo applicationInfo;
   /// The form to edit in.
@@ -212,8 +200,7 @@ OMCORE_API ScriptType scriptTypeFromScriptString(std::string_view scriptString, 
 
 /// A script command and the application it runs in; both fields may be changed.
 struct OMCORE_API ScriptInfo {
-  ScriptInfo(ApplicationInfo applicationInfo, ScriptType scriptType)
-      : applicationInfo(std::move(applicationInfo)), scriptType(scriptType) {}
+  ScriptInfo(ApplicationInfo applicationInfo, ScriptType scriptType);
 
   ApplicationInfo applicationInfo;
   ScriptType scriptType;
@@ -221,8 +208,7 @@ struct OMCORE_API ScriptInfo {
 
 /// A file served by the platform.
 struct OMCORE_API FileUrlInfo {
-  FileUrlInfo(ApplicationInfo applicationInfo, std::string fileUrlString)
-      : applicationInfo(std::move(applicationInfo)), fileUrlString(std::move(fileUrlString)) {}
+  FileUrlInfo(ApplicationInfo applicationInfo, std::string fileUrlString);
 
   ApplicationInfo applicationInfo;
   /// The absolute URL of the file.
@@ -236,11 +222,9 @@ struct OMCORE_API ComponentPrintOrPDFInfo {
    public:
     enum class Case { pdf, print, default_ };
 
-    static ComponentUrlAction pdf(std::optional<std::string> name) {
-      return ComponentUrlAction(Case::pdf, std::move(name));
-    }
-    static ComponentUrlAction print() { return ComponentUrlAction(Case::print, std::nullopt); }
-    static ComponentUrlAction default_() { return ComponentUrlAction(Case::default_, std::nullopt); }
+    static ComponentUrlAction pdf(std::optional<std::string> name);
+    static ComponentUrlAction print();
+    static ComponentUrlAction default_();
 
     /// The action word, lower-cased: "pdf" is `pdf` carrying `name`; every other word is `print`
     /// (never `default_`).
@@ -251,13 +235,12 @@ struct OMCORE_API ComponentPrintOrPDFInfo {
     const std::optional<std::string>& fileName() const noexcept { return fileName_; }
 
    private:
-    ComponentUrlAction(Case kind, std::optional<std::string> fileName) : kind_(kind), fileName_(std::move(fileName)) {}
+    ComponentUrlAction(Case kind, std::optional<std::string> fileName);
     Case kind_;
     std::optional<std::string> fileName_;
   };
 
-  ComponentPrintOrPDFInfo(ComponentInfo componentInfo, ComponentUrlAction action)
-      : componentInfo(std::move(componentInfo)), action(std::move(action)) {}
+  ComponentPrintOrPDFInfo(ComponentInfo componentInfo, ComponentUrlAction action);
 
   ComponentInfo componentInfo;
   ComponentUrlAction action;
@@ -284,20 +267,16 @@ class OMCORE_API OpenUrlType {
                                ComponentPrintOrPDFInfo, RecordPrintOrPDFInfo, FileUrlInfo, FileUrlInfo, ScriptInfo>;
 
   /// Not a platform link, or one of no known shape; the payload is the caller's application.
-  static OpenUrlType unknown(ApplicationInfo info) { return make<Case::unknown>(std::move(info)); }
-  static OpenUrlType applicationUrl(ApplicationInfo info) { return make<Case::applicationUrl>(std::move(info)); }
-  static OpenUrlType componentUrl(ComponentInfo info) { return make<Case::componentUrl>(std::move(info)); }
-  static OpenUrlType summaryUrl(RecordSummaryInfo info) { return make<Case::summaryUrl>(std::move(info)); }
-  static OpenUrlType recordEditUrl(RecordEditInfo info) { return make<Case::recordEditUrl>(std::move(info)); }
-  static OpenUrlType componentPrintOrPDFUrl(ComponentPrintOrPDFInfo info) {
-    return make<Case::componentPrintOrPDFUrl>(std::move(info));
-  }
-  static OpenUrlType recordPrintOrPDFUrl(RecordPrintOrPDFInfo info) {
-    return make<Case::recordPrintOrPDFUrl>(std::move(info));
-  }
-  static OpenUrlType fileUploadUrl(FileUrlInfo info) { return make<Case::fileUploadUrl>(std::move(info)); }
-  static OpenUrlType fileDownloadUrl(FileUrlInfo info) { return make<Case::fileDownloadUrl>(std::move(info)); }
-  static OpenUrlType scriptUrl(ScriptInfo info) { return make<Case::scriptUrl>(std::move(info)); }
+  static OpenUrlType unknown(ApplicationInfo info);
+  static OpenUrlType applicationUrl(ApplicationInfo info);
+  static OpenUrlType componentUrl(ComponentInfo info);
+  static OpenUrlType summaryUrl(RecordSummaryInfo info);
+  static OpenUrlType recordEditUrl(RecordEditInfo info);
+  static OpenUrlType componentPrintOrPDFUrl(ComponentPrintOrPDFInfo info);
+  static OpenUrlType recordPrintOrPDFUrl(RecordPrintOrPDFInfo info);
+  static OpenUrlType fileUploadUrl(FileUrlInfo info);
+  static OpenUrlType fileDownloadUrl(FileUrlInfo info);
+  static OpenUrlType scriptUrl(ScriptInfo info);
 
   Case kind() const noexcept { return static_cast<Case>(payload_.index()); }
   const Payload& payload() const noexcept { return payload_; }
@@ -319,7 +298,7 @@ class OMCORE_API OpenUrlType {
   static OpenUrlType make(T&& value) {
     return OpenUrlType(Payload(std::in_place_index<static_cast<std::size_t>(C)>, std::forward<T>(value)));
   }
-  explicit OpenUrlType(Payload payload) : payload_(std::move(payload)) {}
+  explicit OpenUrlType(Payload payload);
   Payload payload_;
 };
 
@@ -347,14 +326,7 @@ class OMCORE_API OpenUrlTask {
 
   OpenUrlTask(std::string originalString, WindowType windowType, std::string normalizedString, OpenUrlType urlType,
               std::optional<WindowType> defaultWindowType, bool isToRetainQuery,
-              std::optional<EnvironmentInfo> environmentInfo)
-      : originalString_(std::move(originalString)),
-        windowType_(std::move(windowType)),
-        normalizedString_(std::move(normalizedString)),
-        urlType_(std::move(urlType)),
-        defaultWindowType_(std::move(defaultWindowType)),
-        isToRetainQuery_(isToRetainQuery),
-        environmentInfo_(std::move(environmentInfo)) {}
+              std::optional<EnvironmentInfo> environmentInfo);
 
   std::string originalString_;
   WindowType windowType_;
@@ -371,12 +343,7 @@ struct OMCORE_API ComponentOpenUrlInfo {
   /// Note the argument order, which differs from the field order.
   ComponentOpenUrlInfo(std::optional<std::string> queryString, std::optional<RecordInfo> recordInfo,
                        std::optional<OpenUrlTask> nextUrltask, std::optional<std::string> encodedQueryString,
-                       bool isToRetainQuery)
-      : queryString(std::move(queryString)),
-        encodedQueryString(std::move(encodedQueryString)),
-        recordInfo(std::move(recordInfo)),
-        nextUrlTask(std::move(nextUrltask)),
-        isToRetainQuery(isToRetainQuery) {}
+                       bool isToRetainQuery);
 
   /// The query of the link that opened the component, to pass on.
   std::optional<std::string> queryString;

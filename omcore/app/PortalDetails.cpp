@@ -27,6 +27,9 @@ PortalClientInfo clientFrom(const JSONDictionary& object) {
 // ---------------------------------------------------------------------------------------------
 // PortalClientInfo
 
+PortalClientInfo::PortalClientInfo(std::string clientID, std::string clientSecret)
+    : clientID(std::move(clientID)), clientSecret(std::move(clientSecret)) {}
+
 JSON PortalClientInfo::toJSON() const {
   JSON object = JSON::object();
   object["clientID"] = clientID;
@@ -57,6 +60,12 @@ PortalDetails::PortalDetails(std::string IAMPortalId, bool selfSignup, std::stri
       subdomain_(std::move(subdomain)),
       clientInfo_(std::move(clientInfo)),
       dataCenterSuffix_(std::move(dataCenterSuffix)) {}
+
+void PortalDetails::setWorkspaceId(std::string workspaceId) { workspaceId_ = std::move(workspaceId); }
+
+void PortalDetails::setClientInfo(std::optional<PortalClientInfo> clientInfo) { clientInfo_ = std::move(clientInfo); }
+
+void PortalDetails::setDataCenterSuffix(std::string suffix) { dataCenterSuffix_ = std::move(suffix); }
 
 std::string PortalDetails::mintaraDomain() const {
   using D = MintaraPortalDomains;
@@ -178,6 +187,10 @@ PortalInfo PortalInfo::fromJSON(const JSON& object) {
   return PortalInfo(std::move(portalID), std::move(portalUrl), std::move(appID), std::move(appLinkName),
                     std::move(appDisplayName), std::move(workSpaceName), std::move(subDomain), selfSignUp);
 }
+
+ErrorMessage ErrorMessage::string(std::string message) { return ErrorMessage{{}, StringCase{std::move(message)}}; }
+
+const std::string& ErrorMessage::message() const noexcept { return std::get<StringCase>(value).message; }
 
 std::string errorDescription(const ErrorMessage& error) {
   return "ErrorMessage.string(\"" + error.message() + "\")";

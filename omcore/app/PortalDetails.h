@@ -18,8 +18,7 @@ struct OMCORE_API PortalClientInfo {
   std::string clientSecret;
 
   PortalClientInfo() = default;
-  PortalClientInfo(std::string clientID, std::string clientSecret)
-      : clientID(std::move(clientID)), clientSecret(std::move(clientSecret)) {}
+  PortalClientInfo(std::string clientID, std::string clientSecret);
 
   JSON toJSON() const;
   /// Throws `ParsingError::valueNotFound(key)` for the first member that is missing or not text.
@@ -49,7 +48,7 @@ class OMCORE_API PortalDetails {
   /// The owner (workspace) whose app the portal serves.
   const std::string& sharedBy() const noexcept { return sharedBy_; }
   const std::string& workspaceId() const noexcept { return workspaceId_; }
-  void setWorkspaceId(std::string workspaceId) { workspaceId_ = std::move(workspaceId); }
+  void setWorkspaceId(std::string workspaceId);
   /// The portal's address.
   const std::string& portalUrl() const noexcept { return portalUrl_; }
   const std::string& applicationId() const noexcept { return applicationId_; }
@@ -57,10 +56,10 @@ class OMCORE_API PortalDetails {
   const std::string& appDisplayName() const noexcept { return appDisplayName_; }
   const std::string& subdomain() const noexcept { return subdomain_; }
   const std::optional<PortalClientInfo>& clientInfo() const noexcept { return clientInfo_; }
-  void setClientInfo(std::optional<PortalClientInfo> clientInfo) { clientInfo_ = std::move(clientInfo); }
+  void setClientInfo(std::optional<PortalClientInfo> clientInfo);
   /// The domain suffix of the portal's data centre.
   const std::string& dataCenterSuffix() const noexcept { return dataCenterSuffix_; }
-  void setDataCenterSuffix(std::string suffix) { dataCenterSuffix_ = std::move(suffix); }
+  void setDataCenterSuffix(std::string suffix);
 
   /// The platform host for this portal: the `platformHost` of the data centre `dataCenterSuffix`
   /// names (`MintaraPortalDomains::dataCenter`). When `portalUrl` holds the development marker, or
@@ -135,8 +134,8 @@ struct OMCORE_API ErrorMessage : TaggedUnion<ErrorMessage> {
   };
   std::variant<StringCase> value;
 
-  static ErrorMessage string(std::string message) { return ErrorMessage{{}, StringCase{std::move(message)}}; }
-  const std::string& message() const noexcept { return std::get<StringCase>(value).message; }
+  static ErrorMessage string(std::string message);
+  const std::string& message() const noexcept;
 
   friend bool operator==(const ErrorMessage&, const ErrorMessage&) = default;
 };

@@ -88,4 +88,29 @@ PageInfo::PageInfo(const ComponentProtocol& component)
       displayName_(component.displayName()),
       environmentInfo_(component.environmentInfo()) {}
 
+std::string ReportInfo::workSpaceName() const { return workSpaceName_; }
+std::string ReportInfo::appLinkName() const { return appLinkName_; }
+std::string ReportInfo::linkName() const { return linkName_; }
+std::optional<std::string> ReportInfo::appDisplayname() const { return appDisplayname_; }
+std::string ReportInfo::displayName() const { return displayName_; }
+std::optional<ComponentOpenUrlInfo> ReportInfo::openUrlInfo() const { return openUrlInfo_; }
+std::optional<EnvironmentInfo> ReportInfo::environmentInfo() const { return environmentInfo_; }
+
+std::string PageInfo::workSpaceName() const { return workSpaceName_; }
+std::string PageInfo::appLinkName() const { return appLinkName_; }
+std::string PageInfo::linkName() const { return linkName_; }
+std::optional<std::string> PageInfo::appDisplayname() const { return appDisplayname_; }
+std::string PageInfo::displayName() const { return displayName_; }
+std::optional<ComponentOpenUrlInfo> PageInfo::openUrlInfo() const { return openUrlInfo_; }
+std::optional<EnvironmentInfo> PageInfo::environmentInfo() const { return environmentInfo_; }
+
+void PageInfo::setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo) { openUrlInfo_ = std::move(openUrlInfo); }
+void PageInfo::setWorkSpaceName(std::string workSpaceName) { workSpaceName_ = std::move(workSpaceName); }
+void PageInfo::setAppLinkName(std::string appLinkName) { appLinkName_ = std::move(appLinkName); }
+void PageInfo::setLinkName(std::string linkName) { linkName_ = std::move(linkName); }
+void PageInfo::setAppDisplayname(std::optional<std::string> appDisplayname) {
+  appDisplayname_ = std::move(appDisplayname);
+}
+void PageInfo::setDisplayName(std::string displayName) { displayName_ = std::move(displayName); }
+
 }  // namespace omcore

@@ -32,15 +32,15 @@ class OMCORE_API ReportInfo final : public ComponentProtocol {
   ReportInfo(const ReportInfo&) = default;
   ReportInfo& operator=(const ReportInfo&) = default;
 
-  std::string workSpaceName() const override { return workSpaceName_; }
-  std::string appLinkName() const override { return appLinkName_; }
-  std::string linkName() const override { return linkName_; }
-  std::optional<std::string> appDisplayname() const override { return appDisplayname_; }
-  std::string displayName() const override { return displayName_; }
+  std::string workSpaceName() const override;
+  std::string appLinkName() const override;
+  std::string linkName() const override;
+  std::optional<std::string> appDisplayname() const override;
+  std::string displayName() const override;
   bool notificationEnabled() const override { return notificationEnabled_; }
   ComponentType type() const override { return type_; }
-  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override { return openUrlInfo_; }
-  std::optional<EnvironmentInfo> environmentInfo() const override { return environmentInfo_; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override;
+  std::optional<EnvironmentInfo> environmentInfo() const override;
 
   /// A new `Component` on every call: a light app (owner, link name, `appDisplayname` as its name,
   /// foreground "#ffffff", layout `oneColumnCard`, `mintaraApp`, not editable, not owner), this
@@ -86,22 +86,22 @@ class OMCORE_API PageInfo final : public ComponentProtocol {
   PageInfo(const PageInfo&) = default;
   PageInfo& operator=(const PageInfo&) = default;
 
-  std::string workSpaceName() const override { return workSpaceName_; }
-  std::string appLinkName() const override { return appLinkName_; }
-  std::string linkName() const override { return linkName_; }
-  std::optional<std::string> appDisplayname() const override { return appDisplayname_; }
-  std::string displayName() const override { return displayName_; }
+  std::string workSpaceName() const override;
+  std::string appLinkName() const override;
+  std::string linkName() const override;
+  std::optional<std::string> appDisplayname() const override;
+  std::string displayName() const override;
   ComponentType type() const override { return type_; }
-  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override { return openUrlInfo_; }
-  std::optional<EnvironmentInfo> environmentInfo() const override { return environmentInfo_; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override;
+  std::optional<EnvironmentInfo> environmentInfo() const override;
 
-  void setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo) { openUrlInfo_ = std::move(openUrlInfo); }
-  void setWorkSpaceName(std::string workSpaceName) { workSpaceName_ = std::move(workSpaceName); }
-  void setAppLinkName(std::string appLinkName) { appLinkName_ = std::move(appLinkName); }
-  void setLinkName(std::string linkName) { linkName_ = std::move(linkName); }
+  void setOpenUrlInfo(std::optional<ComponentOpenUrlInfo> openUrlInfo);
+  void setWorkSpaceName(std::string workSpaceName);
+  void setAppLinkName(std::string appLinkName);
+  void setLinkName(std::string linkName);
   void setType(ComponentType type) noexcept { type_ = type; }
-  void setAppDisplayname(std::optional<std::string> appDisplayname) { appDisplayname_ = std::move(appDisplayname); }
-  void setDisplayName(std::string displayName) { displayName_ = std::move(displayName); }
+  void setAppDisplayname(std::optional<std::string> appDisplayname);
+  void setDisplayName(std::string displayName);
 
  private:
   std::optional<ComponentOpenUrlInfo> openUrlInfo_;

@@ -28,21 +28,16 @@ class OMCORE_API Section final : public SectionProtocol {
  public:
   /// The first argument is the display name.
   Section(std::string sectionName, std::string sectionLinkName, ComponentIcon icon, bool isHidden,
-          std::vector<Component> components)
-      : sectionName_(std::move(sectionName)),
-        isHidden_(isHidden),
-        sectionLinkName_(std::move(sectionLinkName)),
-        icon_(std::move(icon)),
-        components_(std::move(components)) {}
+          std::vector<Component> components);
 
-  std::string sectionName() const override { return sectionName_; }
+  std::string sectionName() const override;
   bool isHidden() const override { return isHidden_; }
-  std::string sectionLinkName() const override { return sectionLinkName_; }
+  std::string sectionLinkName() const override;
   const ComponentIcon& icon() const noexcept { return icon_; }
 
   const std::vector<Component>& components() const noexcept { return components_; }
   std::vector<Component>& components() noexcept { return components_; }
-  void setComponents(std::vector<Component> components) { components_ = std::move(components); }
+  void setComponents(std::vector<Component> components);
 
  private:
   std::string sectionName_;

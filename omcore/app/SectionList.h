@@ -17,24 +17,20 @@ namespace omcore {
 class OMCORE_API SectionList {
  public:
   SectionList(Application application, std::vector<Section> sections, std::optional<EnvironmentInfo> environmentInfo,
-              bool isConnectionReferenced)
-      : application(std::move(application)),
-        environmentInfo(std::move(environmentInfo)),
-        isConnectionReferenced(isConnectionReferenced),
-        sections_(std::move(sections)) {}
+              bool isConnectionReferenced);
 
   /// In the server's order.
   const std::vector<Section>& sections() const noexcept { return sections_; }
-  void setSections(std::vector<Section> sections) { sections_ = std::move(sections); }
+  void setSections(std::vector<Section> sections);
 
   /// Sets the notification flag of every component, in every section, whose link name is exactly
   /// `componentLinkName`; no match changes nothing.
   void setNotificationFlag(bool notificationFlag, const std::string& componentLinkName);
 
-  Features features() const { return application.features(); }
-  ThemeInfo themeInfo() const { return application.themeInfo(); }
-  ApplicatioLayout layout() const { return application.layout(); }
-  Language language() const { return application.language(); }
+  Features features() const;
+  ThemeInfo themeInfo() const;
+  ApplicatioLayout layout() const;
+  Language language() const;
 
   Application application;
   /// The environment the list was asked for.

@@ -15,6 +15,6 @@ struct OMCORE_API SectionListError : detail::ServerMessageError<SectionListError
 };
 
 /// "SectionListError.errorMessage(<text>)", for logs.
-inline std::string errorDescription(const SectionListError& e) { return detail::serverMessageDescription(e); }
+OMCORE_API std::string errorDescription(const SectionListError& e);
 
 }  // namespace omcore

@@ -21,8 +21,7 @@ OMCORE_API std::optional<Style> styleFromRawValue(std::int64_t rawValue) noexcep
 struct OMCORE_API FontDetails {
   /// The built-in font: not custom, "default", version "1.0".
   FontDetails() = default;
-  FontDetails(bool isCustomFont, std::string fontName, std::string fontVersion)
-      : isCustomFont(isCustomFont), fontName(std::move(fontName)), fontVersion(std::move(fontVersion)) {}
+  FontDetails(bool isCustomFont, std::string fontName, std::string fontVersion);
 
   bool isCustomFont = false;
   std::string fontName = "default";
@@ -43,15 +42,7 @@ OMCORE_API std::optional<FontFace> fontFaceFromRawValue(std::int64_t rawValue) n
 struct OMCORE_API ThemeInfo {
   ThemeInfo(ThemeColor themeColour, Style style, bool isCustomColorEnabled, std::string brandColor,
             std::string darkModeColor, std::string brandModeFontColor, std::string darkModeFontColor,
-            FontDetails fontDetails)
-      : themeColor(themeColour),
-        style(style),
-        isCustomColorEnabled(isCustomColorEnabled),
-        brandColor(std::move(brandColor)),
-        darkModeColor(std::move(darkModeColor)),
-        brandModeFontColor(std::move(brandModeFontColor)),
-        darkModeFontColor(std::move(darkModeFontColor)),
-        fontDetails(std::move(fontDetails)) {}
+            FontDetails fontDetails);
 
   /// The theme of an app built without one: colour `one`, `outline`, no custom colours, empty brand
   /// and dark-mode colours, "#000000" font colours and the built-in font.

@@ -147,6 +147,8 @@ URLPathConstants uploadPath(const ComponentProtocol& component, const FieldAcces
 
 }  // namespace
 
+std::shared_ptr<FormUploadResponseProtocol> MediaUploadAPIServiceV2::delegate() const { return delegate_.lock(); }
+
 std::string MediaUploadAPIServiceV2::fieldName(const FieldAccessPath& path) {
   switch (path.kind()) {
     case FieldAccessPath::Case::field: return path.linkName();

@@ -111,7 +111,7 @@ class OMCORE_API MediaUploadAPIServiceV2 {
   const std::string& fileName() const noexcept { return fileName_; }
   const FieldAccessPath& fieldAccessPath() const noexcept { return fieldAccessPath_; }
   const std::optional<JSONDictionary>& annotationInfo() const noexcept { return annotationInfo_; }
-  std::shared_ptr<FormUploadResponseProtocol> delegate() const { return delegate_.lock(); }
+  std::shared_ptr<FormUploadResponseProtocol> delegate() const;
 
  private:
   /// The request of either kind of upload (the file's bytes do not enter it).

@@ -45,6 +45,8 @@ std::vector<OfflineRecordValue> OfflineRecord::getTextFieldValues() const {
   return texts;
 }
 
+bool operator==(const OfflineRecord& a, const OfflineRecord& b) { return a.recordID == b.recordID; }
+
 std::optional<std::string> OfflineRecord::getPrimaryTitle() const {
   const auto texts = getTextFieldValues();
   if (texts.empty()) return std::nullopt;

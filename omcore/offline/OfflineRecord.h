@@ -74,11 +74,13 @@ struct OMCORE_API OfflineRecord {
   /// The second to fourth text values that are not empty, joined with ", ".
   std::string getSecondaryTitle() const;
 
-  friend bool operator==(const OfflineRecord& a, const OfflineRecord& b) { return a.recordID == b.recordID; }
+  friend bool operator==(const OfflineRecord& a, const OfflineRecord& b);
 
  private:
   std::vector<OfflineRecordValue> getTextFieldValues() const;
 };
+
+OMCORE_API bool operator==(const OfflineRecord& a, const OfflineRecord& b);
 
 /// A form's stored entries, shown as a simple report.
 struct OMCORE_API OfflineReport {
