@@ -80,6 +80,9 @@ bool allMembersAreText(const JSON& object) {
 
 }  // namespace
 
+FormSubmitResponseParser::FormSubmitResponseParser(Form form, std::optional<LookUpAPIConfiguration> lookupAssistant)
+    : form_(std::move(form)), lookupAssistant_(std::move(lookupAssistant)) {}
+
 SubmitResponse FormSubmitResponseParser::getSubmitResponse(const Data& data) const {
   const std::vector<SubmitResponse> responses = parseResponse(data);
   if (responses.empty()) return failureWithMessage(kUnreadableReply);

@@ -34,8 +34,7 @@ namespace omcore {
 /// Runs on the caller's thread; holds no shared state.
 class OMCORE_API FormSubmitResponseParser {
  public:
-  FormSubmitResponseParser(Form form, std::optional<LookUpAPIConfiguration> lookupAssistant)
-      : form_(std::move(form)), lookupAssistant_(std::move(lookupAssistant)) {}
+  FormSubmitResponseParser(Form form, std::optional<LookUpAPIConfiguration> lookupAssistant);
 
   /// One response for a submit or update reply: a reply object as read; a list of objects (an
   /// update of several records) as "Data Updated Successfully!" when all were saved, else a

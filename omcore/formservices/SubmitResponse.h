@@ -28,12 +28,7 @@ struct OMCORE_API SuccessResponse {
   SuccessResponse() = default;
   SuccessResponse(std::optional<std::string> successMessage, std::vector<OpenUrlTask> openURLTasks,
                   std::optional<std::string> paymentURL, std::optional<Choice> lookUpChoiceValue,
-                  std::optional<std::string> recordId)
-      : successMessage(std::move(successMessage)),
-        openURLTasks(std::move(openURLTasks)),
-        paymentURL(std::move(paymentURL)),
-        lookUpChoiceValue(std::move(lookUpChoiceValue)),
-        recordId(std::move(recordId)) {}
+                  std::optional<std::string> recordId);
 
   /// The server's message, as sent (character references kept).
   std::optional<std::string> successMessage;
@@ -50,8 +45,7 @@ struct OMCORE_API SuccessResponse {
 class OMCORE_API FailureResponse {
  public:
   FailureResponse(std::optional<std::string> message, std::vector<FieldError> fieldErrors,
-                  std::vector<OpenUrlTask> openURLTasks)
-      : message_(std::move(message)), fieldErrors_(std::move(fieldErrors)), openURLTasks_(std::move(openURLTasks)) {}
+                  std::vector<OpenUrlTask> openURLTasks);
 
   /// The message to show, character references decoded.
   const std::optional<std::string>& message() const noexcept { return message_; }
@@ -68,17 +62,17 @@ class OMCORE_API FailureResponse {
 /// this type too (`failure`); only what the transport reports makes a `Result` fail.
 class OMCORE_API SubmitResponse {
  public:
-  static SubmitResponse success(SuccessResponse response) { return SubmitResponse(std::move(response)); }
-  static SubmitResponse failure(FailureResponse response) { return SubmitResponse(std::move(response)); }
+  static SubmitResponse success(SuccessResponse response);
+  static SubmitResponse failure(FailureResponse response);
 
-  bool isSuccess() const noexcept { return std::holds_alternative<SuccessResponse>(value_); }
+  bool isSuccess() const noexcept;
   /// The payload of each case; null for the other case.
-  const SuccessResponse* successResponse() const noexcept { return std::get_if<SuccessResponse>(&value_); }
-  const FailureResponse* failureResponse() const noexcept { return std::get_if<FailureResponse>(&value_); }
+  const SuccessResponse* successResponse() const noexcept;
+  const FailureResponse* failureResponse() const noexcept;
 
  private:
-  explicit SubmitResponse(SuccessResponse response) : value_(std::move(response)) {}
-  explicit SubmitResponse(FailureResponse response) : value_(std::move(response)) {}
+  explicit SubmitResponse(SuccessResponse response);
+  explicit SubmitResponse(FailureResponse response);
 
   std::variant<SuccessResponse, FailureResponse> value_;
 };

@@ -131,6 +131,12 @@ std::optional<LookupChain> lookupChainFromRawValue(std::string_view text) noexce
 
 std::span<const LookupChain> allLookupChains() noexcept { return kLookupChains; }
 
+LookupCriteria::LookupCriteria(std::string left, std::optional<std::string> right, LookupOperation operation,
+                               LookupChain chain)
+    : leftOperand_(std::move(left)), rightOperand_(std::move(right)), operations_(operation), nextChain_(chain) {}
+
+LookupCriteriaParser::LookupCriteriaParser(std::string criteriaString) : criteriaString(std::move(criteriaString)) {}
+
 std::vector<LookupCriteria> LookupCriteriaParser::parse() const {
   std::vector<LookupCriteria> criteria;
   if (trimmedBlanks(criteriaString).empty()) return criteria;

@@ -44,8 +44,7 @@ class OMCORE_API LookupCriteria {
 
  private:
   friend class LookupCriteriaParser;
-  LookupCriteria(std::string left, std::optional<std::string> right, LookupOperation operation, LookupChain chain)
-      : leftOperand_(std::move(left)), rightOperand_(std::move(right)), operations_(operation), nextChain_(chain) {}
+  LookupCriteria(std::string left, std::optional<std::string> right, LookupOperation operation, LookupChain chain);
 
   std::string leftOperand_;
   std::optional<std::string> rightOperand_;
@@ -60,7 +59,7 @@ class OMCORE_API LookupCriteria {
 /// term as its left operand. The empty text, or blanks only, gives no criteria.
 class OMCORE_API LookupCriteriaParser {
  public:
-  explicit LookupCriteriaParser(std::string criteriaString) : criteriaString(std::move(criteriaString)) {}
+  explicit LookupCriteriaParser(std::string criteriaString);
 
   std::vector<LookupCriteria> parse() const;
 

@@ -443,4 +443,10 @@ Promise<Form> FormParser::initialFormulaExecution(const Form& newForm, const Com
       });
 }
 
+FormParser::FormParser(std::string recordID, std::string viewLinkName,
+                       std::optional<LookUpAPIConfiguration> lookupConfiguration)
+    : recordID(std::move(recordID)),
+      viewLinkName(std::move(viewLinkName)),
+      lookupConfiguration(std::move(lookupConfiguration)) {}
+
 }  // namespace omcore

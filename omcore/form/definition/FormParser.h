@@ -90,10 +90,7 @@ class OMCORE_API FormParser {
   std::optional<LookUpAPIConfiguration> lookupConfiguration;
 
   FormParser() = default;
-  FormParser(std::string recordID, std::string viewLinkName, std::optional<LookUpAPIConfiguration> lookupConfiguration)
-      : recordID(std::move(recordID)),
-        viewLinkName(std::move(viewLinkName)),
-        lookupConfiguration(std::move(lookupConfiguration)) {}
+  FormParser(std::string recordID, std::string viewLinkName, std::optional<LookUpAPIConfiguration> lookupConfiguration);
 
   /// Reads a form meta (and, for a record being edited, its data `dataDict`) into a form, then runs
   /// the follow-up passes (initial CRM choices, then initial formulas) on the promise library's

@@ -29,4 +29,7 @@ SubFieldProtocol& subFieldProtocol(SubField& subField) noexcept {
   return std::visit([](auto& kind) -> SubFieldProtocol& { return kind; }, subField);
 }
 
+AddressField::AddressField(FieldBase base, AddressMapSettings settings)
+    : CompositeFieldProtocol(std::move(base)), settings_(settings) {}
+
 }  // namespace omcore

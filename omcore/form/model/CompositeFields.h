@@ -98,8 +98,7 @@ class OMCORE_API AddressField final : public CompositeFieldProtocol {
   static constexpr FieldKind kind = FieldKind::address;
 
   AddressField() = default;
-  explicit AddressField(FieldBase base, AddressMapSettings settings = {})
-      : CompositeFieldProtocol(std::move(base)), settings_(settings) {}
+  explicit AddressField(FieldBase base, AddressMapSettings settings = {});
 
   bool isMapEnabled() const noexcept { return settings_.isMapEnabled; }
   bool isSearchEnabled() const noexcept { return settings_.isSearchEnabled; }

@@ -27,7 +27,19 @@ Operator::Operator(Case kind) : kind_(kind) {
   if (kind == Case::dateOperator) throw Error(UsageError{"Operator: the date case is built from its DateOperator"});
 }
 
+std::optional<std::int64_t> DateOperator::count() const noexcept {
+  return isCounted(kind_) ? std::optional<std::int64_t>(count_) : std::nullopt;
+}
+
+Operator::Operator(DateOperator dateOperator) : kind_(Case::dateOperator), dateOperator_(dateOperator) {}
+
+const DateOperator* Operator::dateOperator() const noexcept { return dateOperator_ ? &*dateOperator_ : nullptr; }
+
 LogicalCondition::~LogicalCondition() = default;
+
+Condition::Condition(Payload payload) : LogicalCondition(NodeKind::condition), payload_(std::move(payload)) {}
+
+bool operator==(const Condition& a, const Condition& b) { return a.payload_ == b.payload_; }
 
 Condition Condition::text(std::string columnName, Operator op, std::string value) {
   return Condition(TextCase{std::move(columnName), std::move(op), std::move(value)});
@@ -66,6 +78,11 @@ BinaryCondition::BinaryCondition(LogicalConditionPointer left, LogicalConditionP
 
 UnaryCondition::UnaryCondition(UnaryOperator op, LogicalConditionPointer value)
     : LogicalCondition(NodeKind::unary), op_(op), value_(requiredCriteriaOperand(std::move(value), "UnaryCondition")) {}
+
+QueryCondition::QueryCondition(std::string query) : LogicalCondition(NodeKind::query), query_(std::move(query)) {}
+
+SingleCondition::SingleCondition(Condition condition)
+    : LogicalCondition(NodeKind::single), condition_(std::move(condition)) {}
 
 BracketCondition::BracketCondition(LogicalConditionPointer condition)
     : LogicalCondition(NodeKind::bracket),

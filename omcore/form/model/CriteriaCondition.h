@@ -93,9 +93,7 @@ class OMCORE_API DateOperator {
 
   Case kind() const noexcept { return kind_; }
   /// The count of units of a counted case (`noOfDays` or `number`); nothing for a plain case.
-  std::optional<std::int64_t> count() const noexcept {
-    return isCounted(kind_) ? std::optional<std::int64_t>(count_) : std::nullopt;
-  }
+  std::optional<std::int64_t> count() const noexcept;
 
   friend bool operator==(const DateOperator&, const DateOperator&) = default;
 
@@ -130,11 +128,11 @@ class OMCORE_API Operator {
   /// `DateOperator` instead).
   explicit Operator(Case kind);
   /// The `dateOperator` case.
-  explicit Operator(DateOperator dateOperator) : kind_(Case::dateOperator), dateOperator_(dateOperator) {}
+  explicit Operator(DateOperator dateOperator);
 
   Case kind() const noexcept { return kind_; }
   /// The date operator of the `dateOperator` case; nullptr for the others.
-  const DateOperator* dateOperator() const noexcept { return dateOperator_ ? &*dateOperator_ : nullptr; }
+  const DateOperator* dateOperator() const noexcept;
 
   friend bool operator==(const Operator&, const Operator&) = default;
 
@@ -253,14 +251,16 @@ class OMCORE_API Condition final : public LogicalCondition {
   const std::string& columnName() const noexcept;
   const Operator& op() const noexcept;
 
-  friend bool operator==(const Condition& a, const Condition& b) { return a.payload_ == b.payload_; }
+  friend bool operator==(const Condition& a, const Condition& b);
 
  private:
   using Payload = std::variant<TextCase, IntCase, RealCase, DateCase, BoolCase>;
-  explicit Condition(Payload payload) : LogicalCondition(NodeKind::condition), payload_(std::move(payload)) {}
+  explicit Condition(Payload payload);
 
   Payload payload_;
 };
+// The friend above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const Condition& a, const Condition& b);
 
 /// Two operands joined by "&&" or "||".
 class OMCORE_API BinaryCondition final : public LogicalCondition {
@@ -317,7 +317,7 @@ class OMCORE_API BracketCondition final : public LogicalCondition {
 /// A ready condition text, kept as it is.
 class OMCORE_API QueryCondition final : public LogicalCondition {
  public:
-  explicit QueryCondition(std::string query) : LogicalCondition(NodeKind::query), query_(std::move(query)) {}
+  explicit QueryCondition(std::string query);
   QueryCondition(const QueryCondition&) = default;
   QueryCondition& operator=(const QueryCondition&) = default;
 
@@ -331,8 +331,7 @@ class OMCORE_API QueryCondition final : public LogicalCondition {
 /// hosts may.
 class OMCORE_API SingleCondition final : public LogicalCondition {
  public:
-  explicit SingleCondition(Condition condition)
-      : LogicalCondition(NodeKind::single), condition_(std::move(condition)) {}
+  explicit SingleCondition(Condition condition);
   SingleCondition(const SingleCondition&) = default;
   SingleCondition& operator=(const SingleCondition&) = default;
 

@@ -2,7 +2,11 @@
 
 namespace omcore {
 
+FieldProtocol::FieldProtocol(FieldBase base) : fieldBase(std::move(base)) {}
+
 FieldProtocol::~FieldProtocol() = default;
+
+bool Field::sharesStorageWith(const Field& other) const noexcept { return stored_ == other.stored_; }
 
 FieldProtocol& Field::unsharedBase() {
   // A count of one means no other copy can see this storage; a count that drops between the test

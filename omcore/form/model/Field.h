@@ -64,7 +64,7 @@ class OMCORE_API FieldProtocol {
   FieldBase fieldBase;
 
   FieldProtocol() = default;
-  explicit FieldProtocol(FieldBase base) : fieldBase(std::move(base)) {}
+  explicit FieldProtocol(FieldBase base);
   virtual ~FieldProtocol();
 
   FieldType fieldType() const noexcept { return fieldBase.fieldType; }
@@ -145,7 +145,7 @@ class OMCORE_API Field {
   FieldBase& editFieldBase() { return unsharedBase().fieldBase; }
 
   /// Whether this copy and `other` still share one stored field.
-  bool sharesStorageWith(const Field& other) const noexcept { return stored_ == other.stored_; }
+  bool sharesStorageWith(const Field& other) const noexcept;
 
  private:
   using Copy = std::shared_ptr<FieldProtocol> (*)(const FieldProtocol&);

@@ -24,6 +24,8 @@ std::array<std::string, 4> composedParts(std::initializer_list<std::string_view>
 
 }  // namespace
 
+FieldAccessPath::FieldAccessPath(Case kind, std::array<std::string, 4> parts) : case_(kind), parts_(std::move(parts)) {}
+
 FieldAccessPath FieldAccessPath::field(std::string_view linkName) {
   return FieldAccessPath(Case::field, composedParts({linkName}));
 }

@@ -75,7 +75,7 @@ class OMCORE_API FieldAccessPath {
   friend bool operator==(const FieldAccessPath&, const FieldAccessPath&) = default;
 
  private:
-  FieldAccessPath(Case kind, std::array<std::string, 4> parts) : case_(kind), parts_(std::move(parts)) {}
+  FieldAccessPath(Case kind, std::array<std::string, 4> parts);
 
   std::size_t partCount() const noexcept { return static_cast<std::size_t>(case_) + 1; }
 

@@ -17,6 +17,8 @@ FieldList::FieldList(std::vector<Field> fields) : size_(fields.size()) {
   chunks_ = std::move(chunks);
 }
 
+FieldList::FieldList(std::initializer_list<Field> fields) : FieldList(std::vector<Field>(fields)) {}
+
 FieldList::Chunks& FieldList::unsharedChunks() {
   if (chunks_.use_count() != 1) chunks_ = std::make_shared<Chunks>(*chunks_);
   return *chunks_;

@@ -20,7 +20,7 @@ class OMCORE_API FieldList {
 
   FieldList() = default;
   FieldList(std::vector<Field> fields);  // NOLINT(google-explicit-constructor): a list of fields is one
-  FieldList(std::initializer_list<Field> fields) : FieldList(std::vector<Field>(fields)) {}
+  FieldList(std::initializer_list<Field> fields);
 
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }

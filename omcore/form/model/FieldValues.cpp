@@ -25,6 +25,8 @@ std::optional<FieldValueType> fieldValueTypeFromRawValue(std::string_view rawVal
   return std::nullopt;
 }
 
+TextFieldValue::TextFieldValue(std::string value) : value_(std::move(value)) {}
+
 void TextFieldValue::setValue(std::string text) {
   previousValue_ = shouldSetPreviousValue_ ? value_ : currentValue_;
   if (shouldSetPreviousValue_) currentValue_ = text;

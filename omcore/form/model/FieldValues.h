@@ -24,7 +24,7 @@ class OMCORE_API TextFieldValue {
   static constexpr FieldValueType type = FieldValueType::text;
 
   TextFieldValue() = default;
-  explicit TextFieldValue(std::string value) : value_(std::move(value)) {}
+  explicit TextFieldValue(std::string value);
 
   const std::string& value() const noexcept { return value_; }
   /// Assigns by the rule above.

@@ -59,6 +59,27 @@ bool GeoFence::checkLocationLiesInFence(const Location& location) const {
   return distance <= radiusOfFence_;
 }
 
+GeoFence::GeoFence(double regionLatitude, double regionLongitude, double radiusOfFence, std::string unit,
+                   std::string errorMessage)
+    : regionLatitude_(regionLatitude),
+      regionLongitude_(regionLongitude),
+      radiusOfFence_(radiusOfFence),
+      unit_(std::move(unit)),
+      errorMessage_(std::move(errorMessage)) {}
+
+DraftInfo::DraftInfo(bool hasDrafts, bool isDraftsEnabled, std::optional<std::string> draftId)
+    : hasDrafts_(hasDrafts), isDraftsEnabled_(isDraftsEnabled), draftId_(std::move(draftId)) {}
+
+std::string FormComponent::workSpaceName() const { return workSpaceName_; }
+std::string FormComponent::appLinkName() const { return appLinkName_; }
+std::string FormComponent::linkName() const { return linkName_; }
+std::optional<std::string> FormComponent::appDisplayname() const { return appDisplayname_; }
+std::string FormComponent::displayName() const { return displayName_; }
+std::optional<ComponentOpenUrlInfo> FormComponent::openUrlInfo() const { return openUrlInfo_; }
+std::optional<EnvironmentInfo> FormComponent::environmentInfo() const { return environmentInfo_; }
+
+FormComponent Form::component() const { return FormComponent(*this); }
+
 FormComponent::FormComponent(const Form& form)
     : workSpaceName_(form.workSpaceName),
       appLinkName_(form.appLinkName),

@@ -35,12 +35,7 @@ class OMCORE_API GeoFence {
  public:
   GeoFence() = default;
   GeoFence(double regionLatitude, double regionLongitude, double radiusOfFence, std::string unit,
-           std::string errorMessage)
-      : regionLatitude_(regionLatitude),
-        regionLongitude_(regionLongitude),
-        radiusOfFence_(radiusOfFence),
-        unit_(std::move(unit)),
-        errorMessage_(std::move(errorMessage)) {}
+           std::string errorMessage);
 
   /// The centre, in degrees.
   double regionLatitude() const noexcept { return regionLatitude_; }
@@ -69,8 +64,7 @@ class OMCORE_API GeoFence {
 class OMCORE_API DraftInfo {
  public:
   DraftInfo() = default;
-  DraftInfo(bool hasDrafts, bool isDraftsEnabled, std::optional<std::string> draftId)
-      : hasDrafts_(hasDrafts), isDraftsEnabled_(isDraftsEnabled), draftId_(std::move(draftId)) {}
+  DraftInfo(bool hasDrafts, bool isDraftsEnabled, std::optional<std::string> draftId);
 
   /// The server holds saved drafts of this form.
   bool hasDrafts() const noexcept { return hasDrafts_; }
@@ -126,15 +120,15 @@ class OMCORE_API FormComponent final : public ComponentProtocol {
  public:
   explicit FormComponent(const Form& form);
 
-  std::string workSpaceName() const override { return workSpaceName_; }
-  std::string appLinkName() const override { return appLinkName_; }
-  std::string linkName() const override { return linkName_; }
-  std::optional<std::string> appDisplayname() const override { return appDisplayname_; }
-  std::string displayName() const override { return displayName_; }
+  std::string workSpaceName() const override;
+  std::string appLinkName() const override;
+  std::string linkName() const override;
+  std::optional<std::string> appDisplayname() const override;
+  std::string displayName() const override;
   bool notificationEnabled() const override { return false; }
   ComponentType type() const override { return ComponentType::form; }
-  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override { return openUrlInfo_; }
-  std::optional<EnvironmentInfo> environmentInfo() const override { return environmentInfo_; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override;
+  std::optional<EnvironmentInfo> environmentInfo() const override;
 
  private:
   std::string workSpaceName_;
@@ -255,7 +249,7 @@ class OMCORE_API Form {
   /// Always false.
   static bool notificationEnabled() noexcept { return false; }
   /// The form as a component descriptor, for calls that take one.
-  FormComponent component() const { return FormComponent(*this); }
+  FormComponent component() const;
 
   // --- Finding fields.
 

@@ -5,6 +5,35 @@
 
 namespace omcore {
 
+InputValues InputValues::textFieldValue(std::string fieldValue) { return {{}, TextFieldValueCase{std::move(fieldValue)}}; }
+InputValues InputValues::decisionFieldValue(bool fieldValue) { return {{}, DecisionFieldValueCase{fieldValue}}; }
+InputValues InputValues::singleSelectChoiceFieldValue(SingleSelectChoiceFieldValue fieldValue) {
+  return {{}, SingleSelectChoiceFieldValueCase{std::move(fieldValue)}};
+}
+InputValues InputValues::multiSelectChoiceFieldValue(MultiSelectChoiceFieldValue fieldValue) {
+  return {{}, MultiSelectChoiceFieldValueCase{std::move(fieldValue)}};
+}
+InputValues InputValues::mediaFieldValue(MediaFieldValue fieldValue) {
+  return {{}, MediaFieldValueCase{std::move(fieldValue)}};
+}
+InputValues InputValues::imageFieldValue(ImageFieldValue fieldValue) {
+  return {{}, ImageFieldValueCase{std::move(fieldValue)}};
+}
+InputValues InputValues::compositeFieldValue(std::vector<SubField> fieldValue) {
+  return {{}, CompositeFieldValueCase{std::move(fieldValue)}};
+}
+InputValues InputValues::urlFieldValue(std::string url, std::string title, std::string linkName) {
+  return {{}, UrlFieldValueCase{std::move(url), std::move(title), std::move(linkName)}};
+}
+InputValues InputValues::phoneNumberFieldValue(std::string countryCode, std::string number) {
+  return {{}, PhoneNumberFieldValueCase{std::move(countryCode), std::move(number)}};
+}
+InputValues InputValues::crmFieldValue(std::optional<CRMFieldValue> value) {
+  return {{}, CrmFieldValueCase{std::move(value)}};
+}
+InputValues InputValues::arFieldValue(ARFieldValue fieldValue) { return {{}, ArFieldValueCase{std::move(fieldValue)}}; }
+InputValues InputValues::noValueFound() { return {{}, NoValueFoundCase{}}; }
+
 namespace {
 
 bool sameInputText(const std::string& a, const std::string& b) { return String::canonicallyEqual(a, b); }

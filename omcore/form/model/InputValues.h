@@ -77,34 +77,18 @@ struct OMCORE_API InputValues : TaggedUnion<InputValues> {
                UrlFieldValueCase, PhoneNumberFieldValueCase, CrmFieldValueCase, ArFieldValueCase, NoValueFoundCase>
       value;
 
-  static InputValues textFieldValue(std::string fieldValue) { return {{}, TextFieldValueCase{std::move(fieldValue)}}; }
-  static InputValues decisionFieldValue(bool fieldValue) { return {{}, DecisionFieldValueCase{fieldValue}}; }
-  static InputValues singleSelectChoiceFieldValue(SingleSelectChoiceFieldValue fieldValue) {
-    return {{}, SingleSelectChoiceFieldValueCase{std::move(fieldValue)}};
-  }
-  static InputValues multiSelectChoiceFieldValue(MultiSelectChoiceFieldValue fieldValue) {
-    return {{}, MultiSelectChoiceFieldValueCase{std::move(fieldValue)}};
-  }
-  static InputValues mediaFieldValue(MediaFieldValue fieldValue) {
-    return {{}, MediaFieldValueCase{std::move(fieldValue)}};
-  }
-  static InputValues imageFieldValue(ImageFieldValue fieldValue) {
-    return {{}, ImageFieldValueCase{std::move(fieldValue)}};
-  }
-  static InputValues compositeFieldValue(std::vector<SubField> fieldValue) {
-    return {{}, CompositeFieldValueCase{std::move(fieldValue)}};
-  }
-  static InputValues urlFieldValue(std::string url, std::string title, std::string linkName) {
-    return {{}, UrlFieldValueCase{std::move(url), std::move(title), std::move(linkName)}};
-  }
-  static InputValues phoneNumberFieldValue(std::string countryCode, std::string number) {
-    return {{}, PhoneNumberFieldValueCase{std::move(countryCode), std::move(number)}};
-  }
-  static InputValues crmFieldValue(std::optional<CRMFieldValue> value) {
-    return {{}, CrmFieldValueCase{std::move(value)}};
-  }
-  static InputValues arFieldValue(ARFieldValue fieldValue) { return {{}, ArFieldValueCase{std::move(fieldValue)}}; }
-  static InputValues noValueFound() { return {{}, NoValueFoundCase{}}; }
+  static InputValues textFieldValue(std::string fieldValue);
+  static InputValues decisionFieldValue(bool fieldValue);
+  static InputValues singleSelectChoiceFieldValue(SingleSelectChoiceFieldValue fieldValue);
+  static InputValues multiSelectChoiceFieldValue(MultiSelectChoiceFieldValue fieldValue);
+  static InputValues mediaFieldValue(MediaFieldValue fieldValue);
+  static InputValues imageFieldValue(ImageFieldValue fieldValue);
+  static InputValues compositeFieldValue(std::vector<SubField> fieldValue);
+  static InputValues urlFieldValue(std::string url, std::string title, std::string linkName);
+  static InputValues phoneNumberFieldValue(std::string countryCode, std::string number);
+  static InputValues crmFieldValue(std::optional<CRMFieldValue> value);
+  static InputValues arFieldValue(ARFieldValue fieldValue);
+  static InputValues noValueFound();
 
   /// The stored value a field of the matching kind holds for `fieldValue`: a fresh text value for a
   /// text, the payload itself for choice, media, image and AR values, the CRM record when there is

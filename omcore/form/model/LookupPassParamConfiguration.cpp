@@ -4,6 +4,8 @@
 
 namespace omcore {
 
+LookupPassParamConfiguration::LookupPassParamConfiguration(ParamMapping mapping) : paramMappingDict(std::move(mapping)) {}
+
 void LookupPassParamConfiguration::setParamValue(const FieldAccessPath& receiver,
                                                  std::shared_ptr<const InputValues> value) {
   if (value == nullptr) {

@@ -36,7 +36,7 @@ class OMCORE_API LookupPassParamConfiguration {
   ParamMapping paramMappingDict;
 
   LookupPassParamConfiguration() = default;
-  explicit LookupPassParamConfiguration(ParamMapping mapping) : paramMappingDict(std::move(mapping)) {}
+  explicit LookupPassParamConfiguration(ParamMapping mapping);
 
   /// The values to set into the opened form, by receiver.
   const ParamValues& getParamValuesDict() const noexcept { return paramValueMappingDict_; }

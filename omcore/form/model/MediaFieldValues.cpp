@@ -195,6 +195,12 @@ ARSaturation ARSaturation::fromEncodedJSON(const JSON& json) {
 
 ARFieldValueProtocol::~ARFieldValueProtocol() = default;
 
+ARFieldValueProtocol::ARFieldValueProtocol(std::optional<ARModel> model, std::vector<ARTag> annotation)
+    : model(std::move(model)), annotation(std::move(annotation)) {}
+
+ARFieldValue::ARFieldValue(std::optional<ARModel> model, std::vector<ARTag> annotation, ARSaturation saturation)
+    : ARFieldValueProtocol(std::move(model), std::move(annotation)), saturation(std::move(saturation)) {}
+
 bool operator==(const ARFieldValue& a, const ARFieldValue& b) {
   return a.model == b.model && a.annotation == b.annotation && a.saturation == b.saturation &&
          a.existingChoicesCleared == b.existingChoicesCleared && a.modifiedChoices == b.modifiedChoices;

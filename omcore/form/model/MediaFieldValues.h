@@ -205,8 +205,7 @@ class OMCORE_API ARFieldValueProtocol {
 
  protected:
   ARFieldValueProtocol() = default;
-  ARFieldValueProtocol(std::optional<ARModel> model, std::vector<ARTag> annotation)
-      : model(std::move(model)), annotation(std::move(annotation)) {}
+  ARFieldValueProtocol(std::optional<ARModel> model, std::vector<ARTag> annotation);
   ARFieldValueProtocol(const ARFieldValueProtocol&) = default;
   ARFieldValueProtocol& operator=(const ARFieldValueProtocol&) = default;
   ARFieldValueProtocol(ARFieldValueProtocol&&) = default;
@@ -221,8 +220,7 @@ class OMCORE_API ARFieldValue final : public ARFieldValueProtocol {
   ARSaturation saturation;
 
   ARFieldValue() = default;
-  ARFieldValue(std::optional<ARModel> model, std::vector<ARTag> annotation, ARSaturation saturation)
-      : ARFieldValueProtocol(std::move(model), std::move(annotation)), saturation(std::move(saturation)) {}
+  ARFieldValue(std::optional<ARModel> model, std::vector<ARTag> annotation, ARSaturation saturation);
 
   FieldValueType fieldValueType() const noexcept override { return type; }
 

@@ -14,6 +14,13 @@ const std::shared_ptr<const RulesLibrary::Map>& rulesLibraryEmptyMap() {
 
 RulesLibrary::RulesLibrary() : map_(rulesLibraryEmptyMap()) {}
 
+std::size_t RulesLibrary::size() const noexcept { return map_->size(); }
+bool RulesLibrary::empty() const noexcept { return map_->empty(); }
+RulesLibrary::Map::const_iterator RulesLibrary::begin() const noexcept { return map_->begin(); }
+RulesLibrary::Map::const_iterator RulesLibrary::end() const noexcept { return map_->end(); }
+
+bool RulesLibrary::sharesStorageWith(const RulesLibrary& other) const noexcept { return map_ == other.map_; }
+
 RulesLibrary::Reading RulesLibrary::reading(const std::string& condition) const {
   const auto found = map_->find(condition);
   return found == map_->end() ? nullptr : found->second;

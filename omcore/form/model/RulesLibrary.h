@@ -25,10 +25,10 @@ class OMCORE_API RulesLibrary {
   /// No readings.
   RulesLibrary();
 
-  std::size_t size() const noexcept { return map_->size(); }
-  bool empty() const noexcept { return map_->empty(); }
-  Map::const_iterator begin() const noexcept { return map_->begin(); }
-  Map::const_iterator end() const noexcept { return map_->end(); }
+  std::size_t size() const noexcept;
+  bool empty() const noexcept;
+  Map::const_iterator begin() const noexcept;
+  Map::const_iterator end() const noexcept;
 
   /// The reading kept for `condition`; null when there is none.
   Reading reading(const std::string& condition) const;
@@ -36,7 +36,7 @@ class OMCORE_API RulesLibrary {
   void set(const std::string& condition, Reading reading);
   /// Whether both hold the same map: no reading was kept in either since one was copied from the
   /// other.
-  bool sharesStorageWith(const RulesLibrary& other) const noexcept { return map_ == other.map_; }
+  bool sharesStorageWith(const RulesLibrary& other) const noexcept;
 
  private:
   std::shared_ptr<const Map> map_;

@@ -14,8 +14,7 @@ class OMCORE_API SectionField final : public FieldProtocol {
   static constexpr FieldKind kind = FieldKind::section;
 
   SectionField() = default;
-  SectionField(FieldBase base, std::vector<std::string> fieldsInSection, bool isFieldEnabled)
-      : FieldProtocol(std::move(base)), fieldsInSection_(std::move(fieldsInSection)), isFieldEnabled_(isFieldEnabled) {}
+  SectionField(FieldBase base, std::vector<std::string> fieldsInSection, bool isFieldEnabled);
 
   /// The link names of the section's fields, as the parser lists them.
   const std::vector<std::string>& fieldsInSection() const noexcept { return fieldsInSection_; }

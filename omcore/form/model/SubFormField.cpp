@@ -99,6 +99,18 @@ bool operator==(const SubFormEntry& a, const SubFormEntry& b) {
 // ---------------------------------------------------------------------------------------------
 // The subform
 
+SubFormEntry::SubFormEntry(SubFormEntryType entryType, std::string entryId,
+                           std::unordered_map<FieldAccessPath, FieldValue> entry,
+                           std::unordered_map<FieldAccessPath, bool> entryFieldsHiddenInfo,
+                           std::unordered_map<FieldAccessPath, bool> entryFieldsDisabledInfo)
+    : entryType(entryType),
+      entryId(std::move(entryId)),
+      entry(std::move(entry)),
+      entryFieldsHiddenInfo(std::move(entryFieldsHiddenInfo)),
+      entryFieldsDisabledInfo(std::move(entryFieldsDisabledInfo)) {}
+
+SubFormField::SubFormField(FieldBase base) : FieldProtocol(std::move(base)) {}
+
 SubFormField::SubFormField(FieldBase base, std::vector<Field> fields, bool onAddRowExists, bool onDeleteRowExists,
                            bool isBlankSubForm, std::int64_t defaultRows, std::string referenceForm,
                            std::string referenceApplication, std::int64_t maximumRows, bool shouldShowAddEntry,

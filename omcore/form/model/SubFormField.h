@@ -63,12 +63,7 @@ struct OMCORE_API SubFormEntry {
   SubFormEntry() = default;
   SubFormEntry(SubFormEntryType entryType, std::string entryId, std::unordered_map<FieldAccessPath, FieldValue> entry,
                std::unordered_map<FieldAccessPath, bool> entryFieldsHiddenInfo,
-               std::unordered_map<FieldAccessPath, bool> entryFieldsDisabledInfo)
-      : entryType(entryType),
-        entryId(std::move(entryId)),
-        entry(std::move(entry)),
-        entryFieldsHiddenInfo(std::move(entryFieldsHiddenInfo)),
-        entryFieldsDisabledInfo(std::move(entryFieldsDisabledInfo)) {}
+               std::unordered_map<FieldAccessPath, bool> entryFieldsDisabledInfo);
 
   /// Rows compare by their cells only: the same cell paths, and under each path values whose
   /// input values (`getValue`) are equal. The row type, the id and the flags take no part, and two
@@ -100,7 +95,7 @@ class OMCORE_API SubFormField final : public FieldProtocol {
   std::unordered_map<FieldAccessPath, bool> onLoadHiddenFields;
 
   SubFormField() = default;
-  explicit SubFormField(FieldBase base) : FieldProtocol(std::move(base)) {}
+  explicit SubFormField(FieldBase base);
   /// The arguments in the definition's order (the rows before the view type). Indexes the rows;
   /// no row is recorded as deleted and no hidden flag is overridden yet.
   SubFormField(FieldBase base, std::vector<Field> fields, bool onAddRowExists, bool onDeleteRowExists,

@@ -64,4 +64,7 @@ std::optional<RichTextTool> richTextToolFromRawValue(std::string_view rawValue) 
 
 std::span<const RichTextTool> allRichTextTools() noexcept { return kAllRichTextTools; }
 
+TimeField::TimeField(FieldBase base, DateTimeFormatProperties formatProperties)
+    : FieldProtocol(std::move(base)), dateTimeFormatProperties_(std::move(formatProperties)) {}
+
 }  // namespace omcore

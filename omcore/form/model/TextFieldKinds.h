@@ -231,8 +231,7 @@ class OMCORE_API TimeField final : public FieldProtocol {
  public:
   static constexpr FieldKind kind = FieldKind::time;
   TimeField() = default;
-  explicit TimeField(FieldBase base, DateTimeFormatProperties formatProperties = {})
-      : FieldProtocol(std::move(base)), dateTimeFormatProperties_(std::move(formatProperties)) {}
+  explicit TimeField(FieldBase base, DateTimeFormatProperties formatProperties = {});
 
   TextFieldValue fieldValue;
   std::int64_t minuteInterval = 0;

@@ -11,8 +11,7 @@ namespace omcore {
 /// One criterion of a search of an integration field or of an advanced lookup: the searched field
 /// and value, and for an advanced lookup the filter code and the form component it applies to.
 struct OMCORE_API IntegrationSearchCriteria {
-  IntegrationSearchCriteria(std::string labelName, std::string searchValue)
-      : labelName(std::move(labelName)), searchValue(std::move(searchValue)) {}
+  IntegrationSearchCriteria(std::string labelName, std::string searchValue);
 
   /// The link name of the searched field.
   std::string labelName;
