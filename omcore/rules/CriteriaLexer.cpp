@@ -84,6 +84,8 @@ std::string_view criteriaLexerBoundedText(std::string_view query) {
 
 }  // namespace
 
+bool operator==(const CriteriaToken& a, const CriteriaToken& b) { return a.kind == b.kind && a.text == b.text; }
+
 std::string describeToken(const CriteriaToken& token) {
   switch (token.kind) {
     case TokenKind::field: return "number " + token.text;

@@ -56,10 +56,10 @@ struct OMCORE_API CriteriaToken {
   std::int64_t position = 0;
 
   /// Same kind and, for `field`, the same text; where it stands does not matter.
-  friend bool operator==(const CriteriaToken& a, const CriteriaToken& b) {
-    return a.kind == b.kind && a.text == b.text;
-  }
+  friend bool operator==(const CriteriaToken& a, const CriteriaToken& b);
 };
+// The friend above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const CriteriaToken& a, const CriteriaToken& b);
 
 /// How a token is written in messages: "\"&&\"", "number 12", "end of text".
 OMCORE_API std::string describeToken(const CriteriaToken& token);

@@ -144,20 +144,38 @@ RuleCondition RuleCondition::fromEncodedJSON(const JSON& json) {
 
 TaskConfigurationProtocol::~TaskConfigurationProtocol() = default;
 
+TaskConfigurationProtocol::TaskConfigurationProtocol(std::vector<FieldAccessPath> paths, FieldTaskType type)
+    : taskFieldAccessPath(std::move(paths)), taskType(type) {}
+
 bool TaskConfigurationProtocol::isEqual(const TaskConfigurationProtocol& other) const {
   return typeid(*this) == typeid(other) && taskFieldAccessPath == other.taskFieldAccessPath &&
          taskType == other.taskType && hasEqualExtraMembers(other);
 }
 
+TaskConfiguration::TaskConfiguration(std::vector<FieldAccessPath> taskFieldAccessPath, FieldTaskType taskType)
+    : TaskConfigurationProtocol(std::move(taskFieldAccessPath), taskType) {}
+
 bool TaskConfiguration::hasEqualExtraMembers(const TaskConfigurationProtocol&) const { return true; }
+
+SetValueTaskConfiguration::SetValueTaskConfiguration(std::vector<FieldAccessPath> taskFieldAccessPath,
+                                                     FieldTaskType taskType, JSONDictionary values)
+    : TaskConfigurationProtocol(std::move(taskFieldAccessPath), taskType), values(std::move(values)) {}
 
 bool SetValueTaskConfiguration::hasEqualExtraMembers(const TaskConfigurationProtocol& other) const {
   return values.jsonDict() == static_cast<const SetValueTaskConfiguration&>(other).values.jsonDict();
 }
 
+SuccessMessageTaskConfiguration::SuccessMessageTaskConfiguration(std::vector<FieldAccessPath> taskFieldAccessPath,
+                                                                 FieldTaskType taskType, std::string successMessage)
+    : TaskConfigurationProtocol(std::move(taskFieldAccessPath), taskType), successMessage(std::move(successMessage)) {}
+
 bool SuccessMessageTaskConfiguration::hasEqualExtraMembers(const TaskConfigurationProtocol& other) const {
   return successMessage == static_cast<const SuccessMessageTaskConfiguration&>(other).successMessage;
 }
+
+NextUrlTaskConfiguration::NextUrlTaskConfiguration(std::vector<FieldAccessPath> taskFieldAccessPath,
+                                                   FieldTaskType taskType, std::string URL)
+    : TaskConfigurationProtocol(std::move(taskFieldAccessPath), taskType), URL(std::move(URL)) {}
 
 bool NextUrlTaskConfiguration::hasEqualExtraMembers(const TaskConfigurationProtocol& other) const {
   return URL == static_cast<const NextUrlTaskConfiguration&>(other).URL;

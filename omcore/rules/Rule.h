@@ -138,8 +138,7 @@ class OMCORE_API TaskConfigurationProtocol {
 
  protected:
   TaskConfigurationProtocol() = default;
-  TaskConfigurationProtocol(std::vector<FieldAccessPath> paths, FieldTaskType type)
-      : taskFieldAccessPath(std::move(paths)), taskType(type) {}
+  TaskConfigurationProtocol(std::vector<FieldAccessPath> paths, FieldTaskType type);
   TaskConfigurationProtocol(const TaskConfigurationProtocol&) = default;
   TaskConfigurationProtocol& operator=(const TaskConfigurationProtocol&) = default;
 
@@ -149,8 +148,7 @@ class OMCORE_API TaskConfigurationProtocol {
 /// Hide, show, enable, disable, the subform entry tasks and every kind without members of its own.
 class OMCORE_API TaskConfiguration final : public TaskConfigurationProtocol {
  public:
-  TaskConfiguration(std::vector<FieldAccessPath> taskFieldAccessPath, FieldTaskType taskType)
-      : TaskConfigurationProtocol(std::move(taskFieldAccessPath), taskType) {}
+  TaskConfiguration(std::vector<FieldAccessPath> taskFieldAccessPath, FieldTaskType taskType);
 
  private:
   bool hasEqualExtraMembers(const TaskConfigurationProtocol& other) const override;
@@ -161,8 +159,7 @@ class OMCORE_API TaskConfiguration final : public TaskConfigurationProtocol {
 class OMCORE_API SetValueTaskConfiguration final : public TaskConfigurationProtocol {
  public:
   SetValueTaskConfiguration(std::vector<FieldAccessPath> taskFieldAccessPath, FieldTaskType taskType,
-                            JSONDictionary values)
-      : TaskConfigurationProtocol(std::move(taskFieldAccessPath), taskType), values(std::move(values)) {}
+                            JSONDictionary values);
 
   JSONDictionary values;
 
@@ -173,8 +170,7 @@ class OMCORE_API SetValueTaskConfiguration final : public TaskConfigurationProto
 class OMCORE_API SuccessMessageTaskConfiguration final : public TaskConfigurationProtocol {
  public:
   SuccessMessageTaskConfiguration(std::vector<FieldAccessPath> taskFieldAccessPath, FieldTaskType taskType,
-                                  std::string successMessage)
-      : TaskConfigurationProtocol(std::move(taskFieldAccessPath), taskType), successMessage(std::move(successMessage)) {}
+                                  std::string successMessage);
 
   std::string successMessage;
 
@@ -184,8 +180,7 @@ class OMCORE_API SuccessMessageTaskConfiguration final : public TaskConfiguratio
 
 class OMCORE_API NextUrlTaskConfiguration final : public TaskConfigurationProtocol {
  public:
-  NextUrlTaskConfiguration(std::vector<FieldAccessPath> taskFieldAccessPath, FieldTaskType taskType, std::string URL)
-      : TaskConfigurationProtocol(std::move(taskFieldAccessPath), taskType), URL(std::move(URL)) {}
+  NextUrlTaskConfiguration(std::vector<FieldAccessPath> taskFieldAccessPath, FieldTaskType taskType, std::string URL);
 
   std::string URL;
 

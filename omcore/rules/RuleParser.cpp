@@ -79,6 +79,8 @@ void appendRulePathOnce(std::vector<FieldAccessPath>& paths, const FieldAccessPa
 
 }  // namespace
 
+FieldAccessPathController::FieldAccessPathController(Form form) : form_(std::move(form)) {}
+
 FieldAccessPath FieldAccessPathController::getAccessPath(std::string_view linkName) const {
   if (!form_.fieldsIndex().empty() && form_.getIndex(linkName)) return FieldAccessPath::field(linkName);
   for (const Field& field : form_.fields()) {
@@ -104,6 +106,8 @@ std::optional<FieldAccessPath> FieldAccessPathController::simplifiedSubfieldAcce
   if (composite == nullptr || !hasRuleSubField(*composite, parts[1])) return std::nullopt;
   return FieldAccessPath::compositeField(composite->fieldBase.linkName, parts[1]);
 }
+
+RuleParser::RuleParser(Form form) : form_(std::move(form)) {}
 
 std::vector<std::shared_ptr<const Rule>> RuleParser::parseRule(const std::vector<JSONDictionary>& ruleTaskArray) const {
   const FieldAccessPathController controller(form_);

@@ -19,7 +19,7 @@ namespace omcore {
 /// plain field path of that name. It never yields a subform path.
 class OMCORE_API FieldAccessPathController {
  public:
-  explicit FieldAccessPathController(Form form) : form_(std::move(form)) {}
+  explicit FieldAccessPathController(Form form);
 
   /// In order, the first that applies: a top-level field of that name; the first name or address
   /// field (form order) with a sub-field of that name; "field.sub-field" naming such a pair; the
@@ -38,7 +38,7 @@ class OMCORE_API FieldAccessPathController {
 class OMCORE_API RuleParser {
  public:
   /// A parser over the form as read so far (its top-level fields and their index).
-  explicit RuleParser(Form form) : form_(std::move(form)) {}
+  explicit RuleParser(Form form);
 
   /// The rules of the meta's "rules" entries, in order. Each entry needs "condition" (text),
   /// "execute_on" (an integer), "tasks" (a list of objects) and "condition_fields" (a list of

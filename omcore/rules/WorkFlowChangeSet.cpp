@@ -49,6 +49,8 @@ WorkFlowChangeSet::WorkFlowChangeSet(std::vector<FieldAccessPath> fieldAccessPat
       formChangeSet(std::move(formChangeSet)),
       alteredForm(std::move(alteredForm)) {}
 
+void WorkFlowChangeSet::setRulesLibrary(RulesLibrary library) { alteredForm.setRulesLibrary(std::move(library)); }
+
 WorkFlowChangeSet WorkFlowChangeSet::copy(WorkFlowChangeSet contentsTo, const WorkFlowChangeSet& from) {
   contentsTo.fieldAccessPathArray.insert(contentsTo.fieldAccessPathArray.end(), from.fieldAccessPathArray.begin(),
                                          from.fieldAccessPathArray.end());

@@ -81,7 +81,7 @@ class OMCORE_API WorkFlowChangeSet {
   const std::vector<std::uint32_t>& taskIdentifiers() const noexcept { return taskIdentifiers_; }
   /// The conditions the rule runs have read so far: the altered form's rules library.
   const RulesLibrary& rulesLibrary() const noexcept { return alteredForm.rulesLibrary(); }
-  void setRulesLibrary(RulesLibrary library) { alteredForm.setRulesLibrary(std::move(library)); }
+  void setRulesLibrary(RulesLibrary library);
 
   /// `base` with the paths, task kinds and follow-up failures of `other` appended and the altered
   /// form of `other`; everything else is `base`'s.

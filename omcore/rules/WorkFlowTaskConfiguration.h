@@ -39,12 +39,10 @@ struct OMCORE_API FieldValueClassification {
 
   std::variant<TextCase, DecisiveCase, SingleSelectCase, MultiSelectCase> value;
 
-  static FieldValueClassification text(std::string value) { return {TextCase{std::move(value)}}; }
-  static FieldValueClassification decisive(bool value) { return {DecisiveCase{value}}; }
-  static FieldValueClassification singleSelect(std::optional<Choice> value) {
-    return {SingleSelectCase{std::move(value)}};
-  }
-  static FieldValueClassification multiSelect(std::vector<Choice> value) { return {MultiSelectCase{std::move(value)}}; }
+  static FieldValueClassification text(std::string value);
+  static FieldValueClassification decisive(bool value);
+  static FieldValueClassification singleSelect(std::optional<Choice> value);
+  static FieldValueClassification multiSelect(std::vector<Choice> value);
 
   friend bool operator==(const FieldValueClassification&, const FieldValueClassification&) = default;
 };
@@ -83,8 +81,7 @@ class OMCORE_API MessageTaskConfigurationProtocol : public WorkFlowTaskConfigura
 
 class OMCORE_API FormMetaTaskConfiguration final : public WorkFlowTaskConfigurationProtocol {
  public:
-  FormMetaTaskConfiguration(FieldTaskType taskType, std::string functionName, std::string formName)
-      : taskType_(taskType), functionName_(std::move(functionName)), formName_(std::move(formName)) {}
+  FormMetaTaskConfiguration(FieldTaskType taskType, std::string functionName, std::string formName);
   FieldTaskType taskType() const override { return taskType_; }
   const std::string& functionName() const override { return functionName_; }
   const std::string& formName() const { return formName_; }
@@ -98,11 +95,7 @@ class OMCORE_API FormMetaTaskConfiguration final : public WorkFlowTaskConfigurat
 class OMCORE_API FieldTaskConfiguration final : public FieldTaskConfigurationProtocol {
  public:
   FieldTaskConfiguration(std::string formName, FieldTaskType taskType, std::string functionName,
-                         FieldAccessPath fieldAccessPath)
-      : formName_(std::move(formName)),
-        taskType_(taskType),
-        functionName_(std::move(functionName)),
-        fieldAccessPath_(std::move(fieldAccessPath)) {}
+                         FieldAccessPath fieldAccessPath);
   const std::string& formName() const override { return formName_; }
   FieldTaskType taskType() const override { return taskType_; }
   const std::string& functionName() const override { return functionName_; }
@@ -118,12 +111,7 @@ class OMCORE_API FieldTaskConfiguration final : public FieldTaskConfigurationPro
 class OMCORE_API FieldSetValueTaskConfiguration final : public FieldTaskConfigurationProtocol {
  public:
   FieldSetValueTaskConfiguration(std::string formName, FieldTaskType taskType, std::string functionName,
-                                 FieldAccessPath fieldAccessPath, FieldValueClassification value)
-      : formName_(std::move(formName)),
-        taskType_(taskType),
-        functionName_(std::move(functionName)),
-        fieldAccessPath_(std::move(fieldAccessPath)),
-        value_(std::move(value)) {}
+                                 FieldAccessPath fieldAccessPath, FieldValueClassification value);
   const std::string& formName() const override { return formName_; }
   FieldTaskType taskType() const override { return taskType_; }
   const std::string& functionName() const override { return functionName_; }
@@ -141,13 +129,7 @@ class OMCORE_API FieldSetValueTaskConfiguration final : public FieldTaskConfigur
 class OMCORE_API SubFormTaskConfiguration final : public SubFormTaskConfigurationProtocol {
  public:
   SubFormTaskConfiguration(std::string formName, FieldTaskType taskType, std::string functionName,
-                           FieldAccessPath fieldAccessPath, std::int64_t rowNumber, std::string subFormName)
-      : formName_(std::move(formName)),
-        taskType_(taskType),
-        functionName_(std::move(functionName)),
-        fieldAccessPath_(std::move(fieldAccessPath)),
-        rowNumber_(rowNumber),
-        subFormName_(std::move(subFormName)) {}
+                           FieldAccessPath fieldAccessPath, std::int64_t rowNumber, std::string subFormName);
   const std::string& formName() const override { return formName_; }
   FieldTaskType taskType() const override { return taskType_; }
   const std::string& functionName() const override { return functionName_; }
@@ -168,14 +150,7 @@ class OMCORE_API SubFormSetValueTaskConfiguration final : public SubFormTaskConf
  public:
   SubFormSetValueTaskConfiguration(std::string formName, FieldTaskType taskType, std::string functionName,
                                    FieldAccessPath fieldAccessPath, FieldValueClassification value,
-                                   std::int64_t rowNumber, std::string subFormName)
-      : formName_(std::move(formName)),
-        taskType_(taskType),
-        functionName_(std::move(functionName)),
-        fieldAccessPath_(std::move(fieldAccessPath)),
-        value_(std::move(value)),
-        rowNumber_(rowNumber),
-        subFormName_(std::move(subFormName)) {}
+                                   std::int64_t rowNumber, std::string subFormName);
   const std::string& formName() const override { return formName_; }
   FieldTaskType taskType() const override { return taskType_; }
   const std::string& functionName() const override { return functionName_; }
@@ -197,11 +172,7 @@ class OMCORE_API SubFormSetValueTaskConfiguration final : public SubFormTaskConf
 class OMCORE_API OpenUrlTaskConfiguration final : public WorkFlowTaskConfigurationProtocol {
  public:
   OpenUrlTaskConfiguration(FieldTaskType taskType, std::string functionName, std::string urlString,
-                           WindowType windowType)
-      : taskType_(taskType),
-        functionName_(std::move(functionName)),
-        urlString_(std::move(urlString)),
-        windowType_(std::move(windowType)) {}
+                           WindowType windowType);
   FieldTaskType taskType() const override { return taskType_; }
   const std::string& functionName() const override { return functionName_; }
   const std::string& urlString() const { return urlString_; }
@@ -218,8 +189,7 @@ class OMCORE_API OpenUrlTaskConfiguration final : public WorkFlowTaskConfigurati
 /// configuration's class still tells the three apart.
 class OMCORE_API StoredMessageTaskConfiguration : public MessageTaskConfigurationProtocol {
  public:
-  StoredMessageTaskConfiguration(FieldTaskType taskType, std::string functionName, std::string message)
-      : taskType_(taskType), functionName_(std::move(functionName)), message_(std::move(message)) {}
+  StoredMessageTaskConfiguration(FieldTaskType taskType, std::string functionName, std::string message);
   FieldTaskType taskType() const override { return taskType_; }
   const std::string& functionName() const override { return functionName_; }
   const std::string& message() const override { return message_; }

@@ -1,6 +1,7 @@
 #include "omcore/snapshot/DraftReplies.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "omcore/core/JSONDictionary.h"
 #include "omcore/core/MintaraError.h"
@@ -61,6 +62,28 @@ DraftLimitExceededResponse DraftLimitExceededResponse::fromEncodedJSON(const JSO
   return DraftLimitExceededResponse{draftResponseStatusCodeFromEncodedJSON(*code), required(object->text("message"))};
 }
 
+SaveDraftResponse SaveDraftResponse::success(DraftSuccessResponse response) {
+  return SaveDraftResponse(std::move(response));
+}
+
+SaveDraftResponse SaveDraftResponse::limitExceeded(DraftLimitExceededResponse response) {
+  return SaveDraftResponse(std::move(response));
+}
+
+SaveDraftResponse::SaveDraftResponse(DraftSuccessResponse response) : value_(std::move(response)) {}
+
+SaveDraftResponse::SaveDraftResponse(DraftLimitExceededResponse response) : value_(std::move(response)) {}
+
+bool SaveDraftResponse::isSuccess() const noexcept { return std::holds_alternative<DraftSuccessResponse>(value_); }
+
+const DraftSuccessResponse* SaveDraftResponse::successResponse() const noexcept {
+  return std::get_if<DraftSuccessResponse>(&value_);
+}
+
+const DraftLimitExceededResponse* SaveDraftResponse::limitExceededResponse() const noexcept {
+  return std::get_if<DraftLimitExceededResponse>(&value_);
+}
+
 SaveDraftResponse SaveDraftResponse::fromReply(const Data& reply) {
   const JSONDictionary object = replyObject(reply);
   const std::int64_t code = required(object.integralNumber("code"));
@@ -93,6 +116,10 @@ std::optional<SingleDraftInPreview::CodingKeys> codingKeysFromRawValue(std::stri
   }
   return std::nullopt;
 }
+
+SingleDraftInPreview::SingleDraftInPreview(std::int64_t draftId, std::string modifiedDate,
+                                           std::vector<std::map<std::string, std::string>> content)
+    : draftId(draftId), modifiedDate(std::move(modifiedDate)), content(std::move(content)) {}
 
 JSON SingleDraftInPreview::encodedJSON() const {
   JSON json = JSON::object();

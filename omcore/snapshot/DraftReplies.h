@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -61,16 +60,12 @@ struct OMCORE_API DraftLimitExceededResponse {
 /// The outcome of a save: the draft was kept, or the form's drafts are at their limit.
 class OMCORE_API SaveDraftResponse {
  public:
-  static SaveDraftResponse success(DraftSuccessResponse response) { return SaveDraftResponse(std::move(response)); }
-  static SaveDraftResponse limitExceeded(DraftLimitExceededResponse response) {
-    return SaveDraftResponse(std::move(response));
-  }
+  static SaveDraftResponse success(DraftSuccessResponse response);
+  static SaveDraftResponse limitExceeded(DraftLimitExceededResponse response);
 
-  bool isSuccess() const noexcept { return std::holds_alternative<DraftSuccessResponse>(value_); }
-  const DraftSuccessResponse* successResponse() const noexcept { return std::get_if<DraftSuccessResponse>(&value_); }
-  const DraftLimitExceededResponse* limitExceededResponse() const noexcept {
-    return std::get_if<DraftLimitExceededResponse>(&value_);
-  }
+  bool isSuccess() const noexcept;
+  const DraftSuccessResponse* successResponse() const noexcept;
+  const DraftLimitExceededResponse* limitExceededResponse() const noexcept;
 
   /// Reads a save's reply. The code decides: 3000 saved, with the reply's "status" text (else its
   /// "message"); 9130 the limit reached and 9131 an unknown outcome the server reports as refused,
@@ -82,8 +77,8 @@ class OMCORE_API SaveDraftResponse {
   friend bool operator==(const SaveDraftResponse&, const SaveDraftResponse&) = default;
 
  private:
-  explicit SaveDraftResponse(DraftSuccessResponse response) : value_(std::move(response)) {}
-  explicit SaveDraftResponse(DraftLimitExceededResponse response) : value_(std::move(response)) {}
+  explicit SaveDraftResponse(DraftSuccessResponse response);
+  explicit SaveDraftResponse(DraftLimitExceededResponse response);
 
   std::variant<DraftSuccessResponse, DraftLimitExceededResponse> value_;
 };
@@ -95,8 +90,7 @@ struct OMCORE_API SingleDraftInPreview {
 
   SingleDraftInPreview() = default;
   SingleDraftInPreview(std::int64_t draftId, std::string modifiedDate,
-                       std::vector<std::map<std::string, std::string>> content)
-      : draftId(draftId), modifiedDate(std::move(modifiedDate)), content(std::move(content)) {}
+                       std::vector<std::map<std::string, std::string>> content);
 
   std::int64_t draftId = 0;
   std::string modifiedDate;

@@ -85,6 +85,15 @@ std::optional<std::pair<Data, SnapshotFileIdentity>> readSnapshotFile(const std:
 
 }  // namespace
 
+FormEncoderItem::FormEncoderItem(Form form, std::optional<std::string> viewLinkName,
+                                 std::optional<std::string> recordLinkId, std::optional<Data> clientData)
+    : form(std::move(form)),
+      viewLinkName(std::move(viewLinkName)),
+      recordLinkId(std::move(recordLinkId)),
+      clientData(std::move(clientData)) {}
+
+FormEncoder::FormEncoder(FormEncoderItem item) : formEncoderItem(std::move(item)) {}
+
 std::filesystem::path FormEncoder::jsonFilePath() { return FileLocations::documentsDirectory() / "CodedForm.json"; }
 
 Data FormEncoder::encodedData() const {

@@ -26,11 +26,7 @@ struct OMCORE_API FormEncoderItem {
   std::optional<Data> clientData;
 
   FormEncoderItem(Form form, std::optional<std::string> viewLinkName, std::optional<std::string> recordLinkId,
-                  std::optional<Data> clientData)
-      : form(std::move(form)),
-        viewLinkName(std::move(viewLinkName)),
-        recordLinkId(std::move(recordLinkId)),
-        clientData(std::move(clientData)) {}
+                  std::optional<Data> clientData);
 };
 
 /// What a restore gives back: the form with the snapshot's values, the same fresh form before they
@@ -44,7 +40,7 @@ struct OMCORE_API FormDecoderItem {
 /// Writes the snapshot of its item. Holds its own copy of the item.
 class OMCORE_API FormEncoder {
  public:
-  explicit FormEncoder(FormEncoderItem item) : formEncoderItem(std::move(item)) {}
+  explicit FormEncoder(FormEncoderItem item);
 
   FormEncoderItem formEncoderItem;
 

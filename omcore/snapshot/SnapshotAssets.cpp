@@ -246,6 +246,10 @@ TextFieldData blankTextFieldData() { return TextFieldData{}; }
 
 // --- The envelope.
 
+ValueAsset::ValueAsset() : fieldData(blankTextFieldData()) {}
+
+ValueAsset::ValueAsset(FieldDataProtocol record) : fieldData(std::move(record)) {}
+
 std::string_view ValueAsset::rawValue(CodingKeys key) noexcept { return kValueAssetKeys[static_cast<std::size_t>(key)]; }
 
 std::optional<ValueAsset::CodingKeys> ValueAsset::codingKeysFromRawValue(std::string_view text) noexcept {

@@ -157,8 +157,8 @@ class OMCORE_API ValueAsset {
 
   FieldDataProtocol fieldData;
 
-  ValueAsset() : fieldData(blankTextFieldData()) {}
-  explicit ValueAsset(FieldDataProtocol record) : fieldData(std::move(record)) {}
+  ValueAsset();
+  explicit ValueAsset(FieldDataProtocol record);
   /// The record of a stored field value (`FieldAssets::convertFieldValue`).
   static ValueAsset fromFieldValue(const FieldValue& fieldValue);
   /// The stored value the record gives back (`FieldAssets::restoreData(fieldData)`).

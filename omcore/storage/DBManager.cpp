@@ -101,6 +101,8 @@ std::string DBManager::sharedBPath() {
 
 void DBManager::createSQLiteFileAtDocumentDirectory() { createEmptyDatabaseFile(sharedBPath()); }
 
+bool DBManager::isOpen() const noexcept { return db_ != nullptr && database_->isOpen(); }
+
 DBManager::DBManager(const std::string& path) : path_(path) {
   std::error_code error;
   if (!fs::exists(path, error)) {

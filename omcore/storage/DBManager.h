@@ -94,7 +94,7 @@ class OMCORE_API DBManager : public std::enable_shared_from_this<DBManager> {
   static void createSQLiteFileAtDocumentDirectory();
 
   const std::string& path() const noexcept { return path_; }
-  bool isOpen() const noexcept { return db_ != nullptr && database_->isOpen(); }
+  bool isOpen() const noexcept;
   /// Why the database could not be opened.
   const std::optional<Error>& openError() const noexcept { return openError_; }
 

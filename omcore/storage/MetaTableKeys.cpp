@@ -27,6 +27,22 @@ MetaTableKeys MetaTableKeys::demouser(std::string first, std::string second) {
   return {DemouserCase{std::move(first), std::move(second)}};
 }
 
+MetaTableKeys MetaTableKeys::workSpace() { return {PlainCase<Case::workSpace>{}}; }
+
+MetaTableKeys MetaTableKeys::application() { return {PlainCase<Case::application>{}}; }
+
+MetaTableKeys MetaTableKeys::userInfo() { return {PlainCase<Case::userInfo>{}}; }
+
+MetaTableKeys MetaTableKeys::portalInfo() { return {PlainCase<Case::portalInfo>{}}; }
+
+MetaTableKeys MetaTableKeys::crashTrace() { return {PlainCase<Case::crashTrace>{}}; }
+
+MetaTableKeys MetaTableKeys::crashTrack() { return {PlainCase<Case::crashTrack>{}}; }
+
+MetaTableKeys MetaTableKeys::premiseClientInfo() { return {PlainCase<Case::premiseClientInfo>{}}; }
+
+MetaTableKeys MetaTableKeys::premisePortalInfo() { return {PlainCase<Case::premisePortalInfo>{}}; }
+
 namespace {
 
 /// What a key is made of: the text it starts with, and the names joined to it with "_".

@@ -99,14 +99,14 @@ struct OMCORE_API MetaTableKeys {
   static MetaTableKeys coderFormModel(ComponentNames component);
   /// first + "_" + second (an app link name and an environment name).
   static MetaTableKeys demouser(std::string first, std::string second);
-  static MetaTableKeys workSpace() { return {PlainCase<Case::workSpace>{}}; }        ///< "workspace"
-  static MetaTableKeys application() { return {PlainCase<Case::application>{}}; }    ///< "applications_v2"
-  static MetaTableKeys userInfo() { return {PlainCase<Case::userInfo>{}}; }          ///< "userinfo"
-  static MetaTableKeys portalInfo() { return {PlainCase<Case::portalInfo>{}}; }      ///< "portalinfo"
-  static MetaTableKeys crashTrace() { return {PlainCase<Case::crashTrace>{}}; }      ///< "crashTrace"
-  static MetaTableKeys crashTrack() { return {PlainCase<Case::crashTrack>{}}; }      ///< "crashTrack"
-  static MetaTableKeys premiseClientInfo() { return {PlainCase<Case::premiseClientInfo>{}}; }  ///< "premiseClientInfo"
-  static MetaTableKeys premisePortalInfo() { return {PlainCase<Case::premisePortalInfo>{}}; }  ///< "premisePortalInfo"
+  static MetaTableKeys workSpace();          ///< "workspace"
+  static MetaTableKeys application();        ///< "applications_v2"
+  static MetaTableKeys userInfo();           ///< "userinfo"
+  static MetaTableKeys portalInfo();         ///< "portalinfo"
+  static MetaTableKeys crashTrace();         ///< "crashTrace"
+  static MetaTableKeys crashTrack();         ///< "crashTrack"
+  static MetaTableKeys premiseClientInfo();  ///< "premiseClientInfo"
+  static MetaTableKeys premisePortalInfo();  ///< "premisePortalInfo"
 
   Case kind() const noexcept { return static_cast<Case>(value.index()); }
 

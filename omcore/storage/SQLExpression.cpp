@@ -62,6 +62,8 @@ void renderNode(const Node& node, std::string& sql, std::vector<SQLValue>& bindi
 
 }  // namespace
 
+SQLCondition::SQLCondition(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+
 SQLCondition::SQLCondition(std::string_view column, SQLOperator op, SQLValue value)
     : node_(std::make_shared<const Node>(Node{Node::Kind::compare, quotedSQLIdentifier(column), op, std::move(value), {}, {}})) {}
 

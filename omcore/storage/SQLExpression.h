@@ -39,7 +39,7 @@ class OMCORE_API SQLCondition {
   struct Node;
 
  private:
-  explicit SQLCondition(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+  explicit SQLCondition(std::shared_ptr<const Node> node);
   std::shared_ptr<const Node> node_;
 };
 // The friends above, exported (see omcore/platform/Export.h).

@@ -73,6 +73,35 @@ void throwSQLTypeMismatch(std::string_view column, const char* wanted, const SQL
 
 }  // namespace exported
 
+SQLValue SQLValueTraits<std::string>::toValue(std::string value) { return value; }
+
+std::optional<std::string> SQLValueTraits<std::string>::fromValue(const SQLValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  return std::nullopt;
+}
+
+SQLValue SQLValueTraits<std::int64_t>::toValue(std::int64_t value) { return value; }
+
+std::optional<std::int64_t> SQLValueTraits<std::int64_t>::fromValue(const SQLValue& value) {
+  if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
+  return std::nullopt;
+}
+
+SQLValue SQLValueTraits<double>::toValue(double value) { return value; }
+
+std::optional<double> SQLValueTraits<double>::fromValue(const SQLValue& value) {
+  if (const auto* real = std::get_if<double>(&value)) return *real;
+  if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<double>(*number);
+  return std::nullopt;
+}
+
+SQLValue SQLValueTraits<Data>::toValue(Data value) { return value; }
+
+std::optional<Data> SQLValueTraits<Data>::fromValue(const SQLValue& value) {
+  if (const auto* bytes = std::get_if<Data>(&value)) return *bytes;
+  return std::nullopt;
+}
+
 SQLRow::SQLRow(std::initializer_list<Entry> entries) {
   for (const auto& entry : entries) set(entry.first, entry.second);
 }
@@ -86,6 +115,8 @@ void SQLRow::set(std::string column, SQLValue value) {
   }
   entries_.emplace_back(std::move(column), std::move(value));
 }
+
+void SQLRow::append(std::string column, SQLValue value) { entries_.emplace_back(std::move(column), std::move(value)); }
 
 const SQLValue* SQLRow::find(std::string_view column) const noexcept {
   for (const auto& entry : entries_) {

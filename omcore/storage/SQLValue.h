@@ -43,43 +43,30 @@ template <class T>
 struct SQLValueTraits;
 
 template <>
-struct SQLValueTraits<std::string> {
-  static SQLValue toValue(std::string value) { return value; }
-  static std::optional<std::string> fromValue(const SQLValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    return std::nullopt;
-  }
+struct OMCORE_API SQLValueTraits<std::string> {
+  static SQLValue toValue(std::string value);
+  static std::optional<std::string> fromValue(const SQLValue& value);
   static constexpr const char* typeName = "TEXT";
 };
 
 template <>
-struct SQLValueTraits<std::int64_t> {
-  static SQLValue toValue(std::int64_t value) { return value; }
-  static std::optional<std::int64_t> fromValue(const SQLValue& value) {
-    if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
-    return std::nullopt;
-  }
+struct OMCORE_API SQLValueTraits<std::int64_t> {
+  static SQLValue toValue(std::int64_t value);
+  static std::optional<std::int64_t> fromValue(const SQLValue& value);
   static constexpr const char* typeName = "INTEGER";
 };
 
 template <>
-struct SQLValueTraits<double> {
-  static SQLValue toValue(double value) { return value; }
-  static std::optional<double> fromValue(const SQLValue& value) {
-    if (const auto* real = std::get_if<double>(&value)) return *real;
-    if (const auto* number = std::get_if<std::int64_t>(&value)) return static_cast<double>(*number);
-    return std::nullopt;
-  }
+struct OMCORE_API SQLValueTraits<double> {
+  static SQLValue toValue(double value);
+  static std::optional<double> fromValue(const SQLValue& value);
   static constexpr const char* typeName = "REAL";
 };
 
 template <>
-struct SQLValueTraits<Data> {
-  static SQLValue toValue(Data value) { return value; }
-  static std::optional<Data> fromValue(const SQLValue& value) {
-    if (const auto* bytes = std::get_if<Data>(&value)) return *bytes;
-    return std::nullopt;
-  }
+struct OMCORE_API SQLValueTraits<Data> {
+  static SQLValue toValue(Data value);
+  static std::optional<Data> fromValue(const SQLValue& value);
   static constexpr const char* typeName = "BLOB";
 };
 
@@ -154,7 +141,7 @@ class OMCORE_API SQLRow {
 
   /// Appends without replacing an earlier entry of the same name: a query that repeats a column
   /// name keeps both values, and `find` gives the first.
-  void append(std::string column, SQLValue value) { entries_.emplace_back(std::move(column), std::move(value)); }
+  void append(std::string column, SQLValue value);
 
   friend bool operator==(const SQLRow&, const SQLRow&) = default;
 

@@ -182,6 +182,8 @@ struct TransactionState {
 
 // --- the operations -------------------------------------------------------------------------------
 
+SQLiteOperations::SQLiteOperations(DispatchQueue queue) : queue_(std::move(queue)) {}
+
 Promise<bool> SQLiteOperations::createTable(TableDefinition spec) const {
   return perform([spec = std::move(spec)](SQLiteConnection& connection) { return connection.createTable(spec); });
 }
@@ -253,6 +255,8 @@ SQLiteDatabase::SQLiteDatabase(const std::filesystem::path& path, DispatchQueue 
 SQLiteDatabase::SQLiteDatabase(Unopened, Error openError, DispatchQueue queue)
     : SQLiteOperations(queue), openError_(std::move(openError)), gate_(std::make_shared<detail::DatabaseGate>(queue)) {}
 
+bool SQLiteDatabase::isOpen() const noexcept { return connection_ != nullptr; }
+
 SQLiteDatabase SQLiteDatabase::unopened(Error openError, DispatchQueue queue) {
   return SQLiteDatabase(Unopened{}, std::move(openError), std::move(queue));
 }
@@ -298,6 +302,9 @@ SQLiteTransaction SQLiteDatabase::beginTransaction(TransactionMode mode) const {
 }
 
 // --- the transaction ------------------------------------------------------------------------------
+
+SQLiteTransaction::SQLiteTransaction(DispatchQueue queue, std::shared_ptr<detail::TransactionState> state)
+    : SQLiteOperations(std::move(queue)), state_(std::move(state)) {}
 
 Promise<void> SQLiteTransaction::begun() const { return *state_->begun; }
 

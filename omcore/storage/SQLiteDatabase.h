@@ -95,7 +95,7 @@ class OMCORE_API SQLiteOperations {
   }
 
  protected:
-  explicit SQLiteOperations(DispatchQueue queue) : queue_(std::move(queue)) {}
+  explicit SQLiteOperations(DispatchQueue queue);
   ~SQLiteOperations() = default;
   SQLiteOperations(const SQLiteOperations&) = default;
   SQLiteOperations& operator=(const SQLiteOperations&) = default;
@@ -130,7 +130,7 @@ class OMCORE_API SQLiteDatabase : public SQLiteOperations {
   /// A database that is not open: every operation rejects with `openError`.
   static SQLiteDatabase unopened(Error openError, DispatchQueue queue);
 
-  bool isOpen() const noexcept { return connection_ != nullptr; }
+  bool isOpen() const noexcept;
   /// Why the file could not be opened.
   const std::optional<Error>& openError() const noexcept { return openError_; }
 
@@ -194,8 +194,7 @@ class OMCORE_API SQLiteTransaction : public SQLiteOperations {
 
  private:
   friend class SQLiteDatabase;
-  SQLiteTransaction(DispatchQueue queue, std::shared_ptr<detail::TransactionState> state)
-      : SQLiteOperations(std::move(queue)), state_(std::move(state)) {}
+  OMCORE_HIDDEN SQLiteTransaction(DispatchQueue queue, std::shared_ptr<detail::TransactionState> state);
 
   std::shared_ptr<detail::TransactionState> state_;
 };

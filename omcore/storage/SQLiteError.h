@@ -29,13 +29,11 @@ struct OMCORE_API SQLiteError {
   /// What went wrong, for logs: SQLite's message or the offending name. Never holds a bound value.
   std::string message;
 
-  static SQLiteError cannotOpen(int code, std::string message) { return {Kind::cannotOpen, code, std::move(message)}; }
-  static SQLiteError invalidIdentifier(std::string message) { return {Kind::invalidIdentifier, 0, std::move(message)}; }
-  static SQLiteError invalidDefinition(std::string message) { return {Kind::invalidDefinition, 0, std::move(message)}; }
-  static SQLiteError statementFailed(int code, std::string message) {
-    return {Kind::statementFailed, code, std::move(message)};
-  }
-  static SQLiteError typeMismatch(std::string message) { return {Kind::typeMismatch, 0, std::move(message)}; }
+  static SQLiteError cannotOpen(int code, std::string message);
+  static SQLiteError invalidIdentifier(std::string message);
+  static SQLiteError invalidDefinition(std::string message);
+  static SQLiteError statementFailed(int code, std::string message);
+  static SQLiteError typeMismatch(std::string message);
 
   /// SQLite's primary result code (the low byte of `code`).
   int primaryCode() const noexcept { return code & 0xff; }
