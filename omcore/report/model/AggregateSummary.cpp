@@ -16,6 +16,15 @@ constexpr std::string_view kAggregateSummaryGroupListKey = "aggregate_data";
 
 }  // namespace
 
+AggregateSummaryInfo::AggregateSummaryInfo(std::string columnName, std::optional<std::string> average,
+                                           std::optional<std::string> minimum, std::optional<std::string> maximum,
+                                           std::optional<std::string> sum)
+    : columnName(std::move(columnName)),
+      average(std::move(average)),
+      minimum(std::move(minimum)),
+      maximum(std::move(maximum)),
+      sum(std::move(sum)) {}
+
 AggregateSummaryInfo::AggregateSummaryInfo(const JSONDictionary& jsonDict, std::string_view parserKey) {
   const auto keys = parserKey == kAggregateSummaryReportListKey
                         ? AggregateSummaryKeySet{"COL_NAME", "AVG", "MIN", "MAX", "SUM"}
@@ -27,6 +36,8 @@ AggregateSummaryInfo::AggregateSummaryInfo(const JSONDictionary& jsonDict, std::
   maximum = jsonDict.textAcceptingNumberOrBoolean(keys.maximum);
   sum = jsonDict.textAcceptingNumberOrBoolean(keys.sum);
 }
+
+AggregateSummaryParser::AggregateSummaryParser(JSONDictionary jsonDict) : jsonObject_(std::move(jsonDict)) {}
 
 AggregateSummaryParser::OutputItem AggregateSummaryParser::parse() const { return parse(kAggregateSummaryReportListKey); }
 

@@ -17,12 +17,7 @@ namespace omcore {
 struct OMCORE_API AggregateSummaryInfo {
   AggregateSummaryInfo(std::string columnName, std::optional<std::string> average = std::nullopt,
                        std::optional<std::string> minimum = std::nullopt,
-                       std::optional<std::string> maximum = std::nullopt, std::optional<std::string> sum = std::nullopt)
-      : columnName(std::move(columnName)),
-        average(std::move(average)),
-        minimum(std::move(minimum)),
-        maximum(std::move(maximum)),
-        sum(std::move(sum)) {}
+                       std::optional<std::string> maximum = std::nullopt, std::optional<std::string> sum = std::nullopt);
   /// One per-column object of the list under `parserKey`: "colAggrData" (exactly) reads
   /// "COL_NAME", "AVG", "MIN", "MAX", "SUM"; any other list key reads "column_name", "avg", "min",
   /// "max", "sum". The column name is required (`ParsingError::valueNotFound` with its key); a
@@ -44,7 +39,7 @@ class OMCORE_API AggregateSummaryParser {
  public:
   using OutputItem = std::vector<AggregateSummaryInfo>;
 
-  explicit AggregateSummaryParser(JSONDictionary jsonDict) : jsonObject_(std::move(jsonDict)) {}
+  explicit AggregateSummaryParser(JSONDictionary jsonDict);
 
   /// The summaries under "colAggrData". A missing list, or one holding anything but objects,
   /// throws the reader's `ParsingError`; an object without its column name is left out.

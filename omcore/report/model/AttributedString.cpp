@@ -8,6 +8,8 @@ AttributedString::AttributedString(std::string text, TextAttributeMap attributes
   if (!text.empty()) runs_.push_back(Run{std::move(text), std::move(attributes)});
 }
 
+AttributedString::AttributedString(std::vector<Run> runs) : runs_(std::move(runs)) {}
+
 std::string AttributedString::string() const {
   std::string text;
   for (const auto& run : runs_) text += run.text;

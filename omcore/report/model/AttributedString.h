@@ -41,7 +41,7 @@ class OMCORE_API AttributedString {
   AttributedString() = default;
   /// The text as one run without attributes (no run for an empty text).
   explicit AttributedString(std::string text, TextAttributeMap attributes = {});
-  explicit AttributedString(std::vector<Run> runs) : runs_(std::move(runs)) {}
+  explicit AttributedString(std::vector<Run> runs);
 
   const std::vector<Run>& runs() const noexcept { return runs_; }
   /// The plain text of all runs.

@@ -37,6 +37,8 @@ Column::Column(std::string linkName, std::string displayName, ApplicationPointer
       inQuickView(inQuickView),
       accessType(accessType) {}
 
+bool operator==(const Column& a, const Column& b) { return a.linkName == b.linkName; }
+
 Column::Column(std::string linkName, std::string displayName, ColumnType type, ColumnProperty property,
                std::optional<bool> inQuickView, std::optional<bool> inDetailView, ColumnAccessType accessType)
     : Column(std::move(linkName), std::move(displayName), nullptr, type, false, false, false, std::nullopt,

@@ -70,7 +70,7 @@ struct OMCORE_API Column {
   void setHidden(bool hidden) noexcept { isHidden = hidden; }
 
   /// Columns are the same column when their link names are equal; nothing else is compared.
-  friend bool operator==(const Column& a, const Column& b) { return a.linkName == b.linkName; }
+  friend bool operator==(const Column& a, const Column& b);
 
   std::string linkName;
   std::string displayName;
@@ -100,5 +100,7 @@ struct OMCORE_API Column {
   /// The component id of the lookup's form for advanced search; set by the host only.
   std::optional<std::string> advancedLookupFormComponentID;
 };
+
+OMCORE_API bool operator==(const Column& a, const Column& b);
 
 }  // namespace omcore

@@ -53,6 +53,19 @@ std::optional<FormulaColumnProperty::DisplayType> formulaDisplayTypeFromRawValue
   return std::nullopt;
 }
 
+ColumnProperty ColumnProperty::time(TimeColumnProperty p) { return ColumnProperty(std::in_place_index<0>, std::move(p)); }
+ColumnProperty ColumnProperty::address(AddressColumnProperty p) { return ColumnProperty(std::in_place_index<1>, p); }
+ColumnProperty ColumnProperty::addressSubColumn(AddressSubColumnProperty p) {
+  return ColumnProperty(std::in_place_index<2>, p);
+}
+ColumnProperty ColumnProperty::currency(CurrencyColumnProperty p) {
+  return ColumnProperty(std::in_place_index<3>, std::move(p));
+}
+ColumnProperty ColumnProperty::number(NumberColumnProperty p) { return ColumnProperty(std::in_place_index<4>, p); }
+ColumnProperty ColumnProperty::formula(FormulaColumnProperty p) { return ColumnProperty(std::in_place_index<5>, p); }
+ColumnProperty ColumnProperty::subform(SubformColumnProperty p) { return ColumnProperty(std::in_place_index<6>, p); }
+ColumnProperty ColumnProperty::none() { return ColumnProperty(); }
+
 bool ColumnProperty::isCoordinateAddress() const noexcept {
   const auto* address = getIf<Case::address>();
   return address != nullptr && address->format != AddressColumnProperty::Format::text;

@@ -103,18 +103,14 @@ class OMCORE_API ColumnProperty : public TaggedUnion<ColumnProperty> {
                NumberColumnProperty, FormulaColumnProperty, SubformColumnProperty, NoneCase>
       value{std::in_place_index<7>};
 
-  static ColumnProperty time(TimeColumnProperty p) { return ColumnProperty(std::in_place_index<0>, std::move(p)); }
-  static ColumnProperty address(AddressColumnProperty p) { return ColumnProperty(std::in_place_index<1>, p); }
-  static ColumnProperty addressSubColumn(AddressSubColumnProperty p) {
-    return ColumnProperty(std::in_place_index<2>, p);
-  }
-  static ColumnProperty currency(CurrencyColumnProperty p) {
-    return ColumnProperty(std::in_place_index<3>, std::move(p));
-  }
-  static ColumnProperty number(NumberColumnProperty p) { return ColumnProperty(std::in_place_index<4>, p); }
-  static ColumnProperty formula(FormulaColumnProperty p) { return ColumnProperty(std::in_place_index<5>, p); }
-  static ColumnProperty subform(SubformColumnProperty p) { return ColumnProperty(std::in_place_index<6>, p); }
-  static ColumnProperty none() { return ColumnProperty(); }
+  static ColumnProperty time(TimeColumnProperty p);
+  static ColumnProperty address(AddressColumnProperty p);
+  static ColumnProperty addressSubColumn(AddressSubColumnProperty p);
+  static ColumnProperty currency(CurrencyColumnProperty p);
+  static ColumnProperty number(NumberColumnProperty p);
+  static ColumnProperty formula(FormulaColumnProperty p);
+  static ColumnProperty subform(SubformColumnProperty p);
+  static ColumnProperty none();
 
   /// `none`.
   ColumnProperty() = default;

@@ -39,10 +39,16 @@ const char* caseName(AlertActionStyle style) noexcept {
   return style == AlertActionStyle::cancel ? "cancel" : "default";
 }
 
+CustomAction::Confirmation::Action::Action(std::string title, AlertActionStyle style)
+    : title(std::move(title)), style(style) {}
+
 CustomAction::Confirmation::Action::Action(const JSONDictionary& jsonObject)
     : title(detail::requiredReportText(jsonObject, "label")),
       style(detail::requiredReportInteger(jsonObject, "type") == 2 ? AlertActionStyle::cancel
                                                                    : AlertActionStyle::default_) {}
+
+CustomAction::Confirmation::Confirmation(std::vector<Action> actions, std::string message)
+    : actions(std::move(actions)), message(std::move(message)) {}
 
 CustomAction::Confirmation::Confirmation(const JSONDictionary& jsonObject)
     : message(confirmationMessage(jsonObject)) {

@@ -23,7 +23,7 @@ struct OMCORE_API CustomAction {
   struct OMCORE_API Confirmation {
     /// One button.
     struct OMCORE_API Action {
-      Action(std::string title, AlertActionStyle style) : title(std::move(title)), style(style) {}
+      Action(std::string title, AlertActionStyle style);
       /// "label" (a text or number) is the title; "type" (an integer, or a text that is one) gives
       /// the style: 2 `cancel`, any other number `default_`. Either missing or unusable throws
       /// `ParsingError::valueNotFound` with its key.
@@ -35,8 +35,7 @@ struct OMCORE_API CustomAction {
       friend bool operator==(const Action&, const Action&) = default;
     };
 
-    Confirmation(std::vector<Action> actions, std::string message)
-        : actions(std::move(actions)), message(std::move(message)) {}
+    Confirmation(std::vector<Action> actions, std::string message);
     /// "message" must be an object whose "content" is the message; "buttons" a list of button
     /// objects (empty allowed). Anything missing or unusable, a failing button included, throws.
     explicit Confirmation(const JSONDictionary& jsonObject);

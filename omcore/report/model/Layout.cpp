@@ -95,6 +95,12 @@ std::vector<LayoutFieldType> visibleColumnFields(const ReportMeta& meta) {
 
 }  // namespace
 
+LayoutFieldType LayoutFieldType::field(LayoutField layoutField) { return {std::move(layoutField)}; }
+LayoutFieldType LayoutFieldType::button(LayoutButton layoutButton) { return {std::move(layoutButton)}; }
+
+const LayoutField* LayoutFieldType::layoutField() const noexcept { return std::get_if<LayoutField>(&value); }
+const LayoutButton* LayoutFieldType::layoutButton() const noexcept { return std::get_if<LayoutButton>(&value); }
+
 const std::string& LayoutFieldType::id() const noexcept {
   if (const auto* field = layoutField()) return field->fieldLinkName;
   return layoutButton()->actionID;
@@ -138,6 +144,9 @@ std::string DataBlock::datablockParamInfo(std::string_view recordID) const {
   // Ids that are not UTF-8 are written with replacement characters rather than failing.
   return info.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
+
+DataBlockView::DataBlockView(Menu headerMenu, std::vector<DataBlock> dataBlocks, std::optional<Menu> footerMenu)
+    : headerMenu(std::move(headerMenu)), dataBlocks(std::move(dataBlocks)), footerMenu(std::move(footerMenu)) {}
 
 DataBlockView::DataBlockView(const OMLKit::XMLNode& xmlNode) : headerMenu{MenuPosition::header, {}} {
   for (const auto& child : xmlNode.children()) {
@@ -190,6 +199,8 @@ DataBlock DataBlockParser::parse() const {
   block.layoutType = DataBlock::layoutTypeFrom(text("layouttype"));
   return block;
 }
+
+LayoutParser::LayoutParser(OMLKit::XMLNode root) : root_(std::move(root)) {}
 
 Layout LayoutParser::parse() const {
   const auto* quick = root_.child("quickview");

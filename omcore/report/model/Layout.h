@@ -35,11 +35,11 @@ struct OMCORE_API LayoutButton {
 struct OMCORE_API LayoutFieldType {
   std::variant<LayoutField, LayoutButton> value;
 
-  static LayoutFieldType field(LayoutField layoutField) { return {std::move(layoutField)}; }
-  static LayoutFieldType button(LayoutButton layoutButton) { return {std::move(layoutButton)}; }
+  static LayoutFieldType field(LayoutField layoutField);
+  static LayoutFieldType button(LayoutButton layoutButton);
 
-  const LayoutField* layoutField() const noexcept { return std::get_if<LayoutField>(&value); }
-  const LayoutButton* layoutButton() const noexcept { return std::get_if<LayoutButton>(&value); }
+  const LayoutField* layoutField() const noexcept;
+  const LayoutButton* layoutButton() const noexcept;
   /// The field's link name, or the button's action id.
   const std::string& id() const noexcept;
 
@@ -92,8 +92,7 @@ OMCORE_API const char* caseName(DataBlock::LayoutType type) noexcept;
 
 /// One record view: its header menu, data blocks and optional footer menu.
 struct OMCORE_API DataBlockView {
-  DataBlockView(Menu headerMenu, std::vector<DataBlock> dataBlocks, std::optional<Menu> footerMenu = std::nullopt)
-      : headerMenu(std::move(headerMenu)), dataBlocks(std::move(dataBlocks)), footerMenu(std::move(footerMenu)) {}
+  DataBlockView(Menu headerMenu, std::vector<DataBlock> dataBlocks, std::optional<Menu> footerMenu = std::nullopt);
   /// Reads a view element ("quickview", "detailview"): header "menu" children and "datablocks"
   /// children. Throws what its first failing data block throws.
   explicit DataBlockView(const OMLKit::XMLNode& xmlNode);
@@ -124,7 +123,7 @@ struct OMCORE_API Layout {
 /// Reads a layout from the root node of its markup.
 class OMCORE_API LayoutParser {
  public:
-  explicit LayoutParser(OMLKit::XMLNode root) : root_(std::move(root)) {}
+  explicit LayoutParser(OMLKit::XMLNode root);
   /// Both views of the root. A root without a "quickview" or a "detailview" child throws
   /// `ParsingError::valueNotFound` with the missing name; a data block's error is thrown on
   /// unchanged. Never returns a part-built layout.

@@ -47,6 +47,19 @@ KanbanCategory::KanbanCategory(const JSONDictionary& jsonDict)
       title(detail::requiredReportText(jsonDict, "title")),
       valueType(detail::requiredReportInteger(jsonDict, "valType")) {}
 
+KanbanCategory::KanbanCategory(std::string key, std::string title, std::int64_t valueType)
+    : key(std::move(key)), title(std::move(title)), valueType(valueType) {}
+
+KanbanData::KanbanData(KanbanCategory kanbanCategory, std::vector<Record> records,
+                       std::optional<std::int64_t> totalRecordsCount, bool isLastReached,
+                       bool isKanbanDataFetchedInBackground, bool isInitialKanbanDataFetched)
+    : kanbanCategory(std::move(kanbanCategory)),
+      records(std::move(records)),
+      totalRecordsCount(totalRecordsCount),
+      isLastReached(isLastReached),
+      isKanbanDataFetchedInBackground(isKanbanDataFetchedInBackground),
+      isInitialKanbanDataFetched(isInitialKanbanDataFetched) {}
+
 KanbanParser::OutputItem KanbanParser::parse() const {
   OutputItem result;
   for (const auto& entry : kanbanDictArray) {

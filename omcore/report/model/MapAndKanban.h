@@ -42,8 +42,7 @@ struct OMCORE_API MapParser {
 
 /// One column of a kanban board.
 struct OMCORE_API KanbanCategory {
-  KanbanCategory(std::string key, std::string title, std::int64_t valueType)
-      : key(std::move(key)), title(std::move(title)), valueType(valueType) {}
+  KanbanCategory(std::string key, std::string title, std::int64_t valueType);
   /// "key", "title" and "valType", all required (each `ParsingError::valueNotFound` with its key):
   /// texts (a number as its text) and an integer (or a decimal integer text).
   explicit KanbanCategory(const JSONDictionary& jsonDict);
@@ -58,13 +57,7 @@ struct OMCORE_API KanbanCategory {
 /// The cards of one kanban column.
 struct OMCORE_API KanbanData {
   KanbanData(KanbanCategory kanbanCategory, std::vector<Record> records, std::optional<std::int64_t> totalRecordsCount,
-             bool isLastReached, bool isKanbanDataFetchedInBackground, bool isInitialKanbanDataFetched)
-      : kanbanCategory(std::move(kanbanCategory)),
-        records(std::move(records)),
-        totalRecordsCount(totalRecordsCount),
-        isLastReached(isLastReached),
-        isKanbanDataFetchedInBackground(isKanbanDataFetchedInBackground),
-        isInitialKanbanDataFetched(isInitialKanbanDataFetched) {}
+             bool isLastReached, bool isKanbanDataFetchedInBackground, bool isInitialKanbanDataFetched);
 
   KanbanCategory kanbanCategory;
   std::vector<Record> records;

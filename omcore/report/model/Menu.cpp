@@ -4,6 +4,24 @@
 
 namespace omcore {
 
+MenuItemType MenuItemType::export_(std::optional<std::string> customName) {
+  return MenuItemType(decltype(value)(std::in_place_index<0>, CustomNameCase{std::move(customName)}));
+}
+MenuItemType MenuItemType::exportPdf(std::optional<std::string> customName) {
+  return MenuItemType(decltype(value)(std::in_place_index<1>, CustomNameCase{std::move(customName)}));
+}
+MenuItemType MenuItemType::customAction() { return plain<2>(); }
+MenuItemType MenuItemType::add() { return plain<3>(); }
+MenuItemType MenuItemType::edit() { return plain<4>(); }
+MenuItemType MenuItemType::delete_() { return plain<5>(); }
+MenuItemType MenuItemType::duplicate() { return plain<6>(); }
+MenuItemType MenuItemType::print() { return plain<7>(); }
+MenuItemType MenuItemType::viewRecord() { return plain<8>(); }
+MenuItemType MenuItemType::bulkEdit() { return plain<9>(); }
+MenuItemType MenuItemType::import_() { return plain<10>(); }
+
+MenuItemType::MenuItemType(decltype(value) payload) : value(std::move(payload)) {}
+
 int MenuItemType::code() const noexcept {
   switch (kind()) {
     case Case::export_:
@@ -79,6 +97,9 @@ std::optional<MenuItemType> MenuItemType::from(std::string_view text) {
   if (digits.size() != text.size() && digits.front() == '-') return std::nullopt;
   return fromCode(code);
 }
+
+MenuItem::MenuItem(std::optional<std::string> displayName, MenuItemType type, std::optional<std::string> functionID)
+    : name(std::move(displayName)), type(std::move(type)), functionID(std::move(functionID)) {}
 
 const char* caseName(MenuItemType::Case type) noexcept {
   switch (type) {

@@ -32,21 +32,17 @@ class OMCORE_API MenuItemType : public TaggedUnion<MenuItemType> {
                PlainCase, PlainCase, PlainCase>
       value;
 
-  static MenuItemType export_(std::optional<std::string> customName = std::nullopt) {
-    return MenuItemType(decltype(value)(std::in_place_index<0>, CustomNameCase{std::move(customName)}));
-  }
-  static MenuItemType exportPdf(std::optional<std::string> customName = std::nullopt) {
-    return MenuItemType(decltype(value)(std::in_place_index<1>, CustomNameCase{std::move(customName)}));
-  }
-  static MenuItemType customAction() { return plain<2>(); }
-  static MenuItemType add() { return plain<3>(); }
-  static MenuItemType edit() { return plain<4>(); }
-  static MenuItemType delete_() { return plain<5>(); }
-  static MenuItemType duplicate() { return plain<6>(); }
-  static MenuItemType print() { return plain<7>(); }
-  static MenuItemType viewRecord() { return plain<8>(); }
-  static MenuItemType bulkEdit() { return plain<9>(); }
-  static MenuItemType import_() { return plain<10>(); }
+  static MenuItemType export_(std::optional<std::string> customName = std::nullopt);
+  static MenuItemType exportPdf(std::optional<std::string> customName = std::nullopt);
+  static MenuItemType customAction();
+  static MenuItemType add();
+  static MenuItemType edit();
+  static MenuItemType delete_();
+  static MenuItemType duplicate();
+  static MenuItemType print();
+  static MenuItemType viewRecord();
+  static MenuItemType bulkEdit();
+  static MenuItemType import_();
 
   /// The case's code.
   int code() const noexcept;
@@ -64,7 +60,7 @@ class OMCORE_API MenuItemType : public TaggedUnion<MenuItemType> {
   friend bool operator==(const MenuItemType& a, const MenuItemType& b) noexcept { return a.code() == b.code(); }
 
  private:
-  explicit MenuItemType(decltype(value) payload) : value(std::move(payload)) {}
+  explicit MenuItemType(decltype(value) payload);
   template <std::size_t I>
   static MenuItemType plain() {
     return MenuItemType(decltype(value)(std::in_place_index<I>, PlainCase{}));
@@ -77,8 +73,7 @@ OMCORE_API const char* caseName(MenuItemType::Case type) noexcept;
 
 /// One item of an action menu.
 struct OMCORE_API MenuItem {
-  MenuItem(std::optional<std::string> displayName, MenuItemType type, std::optional<std::string> functionID)
-      : name(std::move(displayName)), type(std::move(type)), functionID(std::move(functionID)) {}
+  MenuItem(std::optional<std::string> displayName, MenuItemType type, std::optional<std::string> functionID);
 
   /// The label (for a custom action, its display name).
   std::optional<std::string> name;

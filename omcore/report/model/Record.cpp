@@ -182,6 +182,15 @@ std::size_t hashValue(const RecordLocation& location) noexcept {
   return seed;
 }
 
+Record::Record(std::vector<RecordValue> recordValues) : recordValues(std::move(recordValues)) {}
+
+Record::Record(const Record& unModifiedRecord, std::vector<RecordValue> modifiedRecordValues)
+    : Record(unModifiedRecord) {
+  recordValues = std::move(modifiedRecordValues);
+}
+
+bool operator==(const Record& a, const Record& b) { return a.recordID == b.recordID; }
+
 std::optional<ConditionalFormatting> Record::formatting(std::string_view forLinkName) const {
   for (auto it = conditionalFormattings.rbegin(); it != conditionalFormattings.rend(); ++it) {
     const auto& names = it->fieldLinkNames;

@@ -42,12 +42,9 @@ struct OMCORE_API Record {
   Record() = default;
   /// A record with these values and nothing else: empty id, no actions, rules, location or
   /// comments, not in a blueprint.
-  explicit Record(std::vector<RecordValue> recordValues) : recordValues(std::move(recordValues)) {}
+  explicit Record(std::vector<RecordValue> recordValues);
   /// A copy of `unModifiedRecord` with its values replaced.
-  Record(const Record& unModifiedRecord, std::vector<RecordValue> modifiedRecordValues)
-      : Record(unModifiedRecord) {
-    recordValues = std::move(modifiedRecordValues);
-  }
+  Record(const Record& unModifiedRecord, std::vector<RecordValue> modifiedRecordValues);
   Record(const Record&) = default;
   Record(Record&&) = default;
   Record& operator=(const Record&) = default;
@@ -81,8 +78,10 @@ struct OMCORE_API Record {
   bool canPerform(const CustomAction& customAction) const;
 
   /// Records are the same record when their ids are equal.
-  friend bool operator==(const Record& a, const Record& b) { return a.recordID == b.recordID; }
+  friend bool operator==(const Record& a, const Record& b);
 };
+
+OMCORE_API bool operator==(const Record& a, const Record& b);
 
 /// Builds records and single column values from the record objects of a report reply.
 struct OMCORE_API RecordParser {

@@ -287,6 +287,30 @@ RecordValue::RecordValue(std::shared_ptr<const Column> column, Value value)
   if (!column_) throw Error(UsageError{"A record value needs a column"});
 }
 
+std::string RecordFile::displayValue(const Column&, const std::optional<std::string>&) const { return valueUrl; }
+
+bool operator==(const RecordFile& a, const RecordFile& b) { return a.valueUrl == b.valueUrl; }
+
+std::string RecordPhoneNumber::displayValue(const Column&, const std::optional<std::string>&) const { return value; }
+
+std::string RecordLink::displayValue(const Column&, const std::optional<std::string>&) const { return value; }
+
+std::string RecordChoice::displayValue(const Column&, const std::optional<std::string>&) const { return value; }
+
+bool operator==(const RecordLinkedRecord& a, const RecordLinkedRecord& b) {
+  return a.value == b.value && a.recordID == b.recordID;
+}
+
+std::string RecordARData::displayValue(const Column&, const std::optional<std::string>&) const { return value; }
+
+bool operator==(const RecordARData& a, const RecordARData& b) { return a.thumbnailKey == b.thumbnailKey; }
+
+std::string RecordName::displayValue(const Column&, const std::optional<std::string>&) const { return value; }
+
+std::string RecordAddress::displayValue(const Column&, const std::optional<std::string>&) const { return value; }
+
+bool operator==(const RecordValue& a, const RecordValue& b) { return a.column() == b.column() && a.value == b.value; }
+
 bool operator==(const RecordName& a, const RecordName& b) { return a.value == b.value && a.subValues == b.subValues; }
 
 bool operator==(const RecordAddress& a, const RecordAddress& b) {
@@ -331,6 +355,34 @@ std::string RecordValueKind::string(const Column& column, ReportViewType view,
         }
       },
       storage);
+}
+
+std::string RecordValueKind::displayValue(const Column& column, const std::optional<std::string>& recordId) const {
+  return string(column, ReportViewType::detailView, recordId);
+}
+
+RecordValueKind RecordValueKind::text(std::string value) { return RecordValueKind(RecordText{std::move(value)}); }
+RecordValueKind RecordValueKind::file(RecordFile file) { return RecordValueKind(Box<RecordFile>(std::move(file))); }
+RecordValueKind RecordValueKind::name(RecordName name) { return RecordValueKind(Box<RecordName>(std::move(name))); }
+RecordValueKind RecordValueKind::address(RecordAddress address) {
+  return RecordValueKind(Box<RecordAddress>(std::move(address)));
+}
+RecordValueKind RecordValueKind::phoneNumber(RecordPhoneNumber number) {
+  return RecordValueKind(Box<RecordPhoneNumber>(std::move(number)));
+}
+RecordValueKind RecordValueKind::link(RecordLink link) { return RecordValueKind(Box<RecordLink>(std::move(link))); }
+RecordValueKind RecordValueKind::linkedRecords(std::vector<RecordLinkedRecord> records,
+                                               std::optional<std::string> delimiter) {
+  return RecordValueKind(Box<LinkedRecords>(LinkedRecords{std::move(records), std::move(delimiter)}));
+}
+RecordValueKind RecordValueKind::choices(std::vector<RecordChoice> choices, std::optional<std::string> delimiter) {
+  return RecordValueKind(Box<Choices>(Choices{std::move(choices), std::move(delimiter)}));
+}
+RecordValueKind RecordValueKind::arData(RecordARData data) {
+  return RecordValueKind(Box<RecordARData>(std::move(data)));
+}
+RecordValueKind RecordValueKind::values(std::vector<RecordValueKind> values) {
+  return RecordValueKind(std::move(values));
 }
 
 const char* caseName(RecordValueKind::Case kind) noexcept {

@@ -54,12 +54,12 @@ struct OMCORE_API RecordFile {
 
   /// The URL as it is: a file needs neither the column nor the record.
   std::string displayValue([[maybe_unused]] const Column& column,
-                           [[maybe_unused]] const std::optional<std::string>& recordId = std::nullopt) const {
-    return valueUrl;
-  }
+                           [[maybe_unused]] const std::optional<std::string>& recordId = std::nullopt) const;
   /// Equal when the URLs are equal.
-  friend bool operator==(const RecordFile& a, const RecordFile& b) { return a.valueUrl == b.valueUrl; }
+  friend bool operator==(const RecordFile& a, const RecordFile& b);
 };
+
+OMCORE_API bool operator==(const RecordFile& a, const RecordFile& b);
 
 OMCORE_API const char* caseName(RecordFile::FileType type) noexcept;
 
@@ -68,7 +68,7 @@ struct OMCORE_API RecordPhoneNumber {
   /// The dialling link.
   std::optional<std::string> link;
   std::string value;
-  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const;
   friend bool operator==(const RecordPhoneNumber&, const RecordPhoneNumber&) = default;
 };
 
@@ -77,14 +77,14 @@ struct OMCORE_API RecordLink {
   std::string value;
   std::string link;
   std::optional<std::string> title;
-  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const;
   friend bool operator==(const RecordLink&, const RecordLink&) = default;
 };
 
 struct OMCORE_API RecordChoice {
   std::string key;
   std::string value;
-  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const;
   friend bool operator==(const RecordChoice&, const RecordChoice&) = default;
 };
 
@@ -110,10 +110,10 @@ struct OMCORE_API RecordLinkedRecord {
                                    const std::optional<std::string>& recordID = std::nullopt) const;
 
   /// Value and record id equal.
-  friend bool operator==(const RecordLinkedRecord& a, const RecordLinkedRecord& b) {
-    return a.value == b.value && a.recordID == b.recordID;
-  }
+  friend bool operator==(const RecordLinkedRecord& a, const RecordLinkedRecord& b);
 };
+
+OMCORE_API bool operator==(const RecordLinkedRecord& a, const RecordLinkedRecord& b);
 
 struct OMCORE_API RecordARData {
   std::shared_ptr<const ComponentProtocol> component;
@@ -125,29 +125,35 @@ struct OMCORE_API RecordARData {
   FileDownloadAPIServiceProperties apiServiceProperties;
   bool hasRenderDetails = false;
   std::optional<std::string> relatedRecordID;
-  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const;
   /// Equal when the thumbnail keys are equal.
-  friend bool operator==(const RecordARData& a, const RecordARData& b) { return a.thumbnailKey == b.thumbnailKey; }
+  friend bool operator==(const RecordARData& a, const RecordARData& b);
 };
+
+OMCORE_API bool operator==(const RecordARData& a, const RecordARData& b);
 
 struct OMCORE_API RecordName {
   std::string value;
   std::vector<RecordValue> subValues;
-  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const;
   friend bool operator==(const RecordName&, const RecordName&);
 };
+
+OMCORE_API bool operator==(const RecordName& a, const RecordName& b);
 
 struct OMCORE_API RecordAddress {
   std::string value;
   std::optional<std::string> latitude;
   std::optional<std::string> longitude;
   std::vector<RecordValue> subValues;
-  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const { return value; }
+  std::string displayValue(const Column&, const std::optional<std::string>& = std::nullopt) const;
   /// The part of the address for this sub-column (the first sub-value whose column has its link
   /// name, shown in the detail view), or the empty text.
   std::string displayValueForSubColumn(const Column& subColumn) const;
   friend bool operator==(const RecordAddress&, const RecordAddress&);
 };
+
+OMCORE_API bool operator==(const RecordAddress& a, const RecordAddress& b);
 
 namespace detail {
 
@@ -225,9 +231,7 @@ class OMCORE_API RecordValueKind {
   std::string string(const Column& column, ReportViewType view,
                      const std::optional<std::string>& recordId = std::nullopt) const;
   /// The detail-view text.
-  std::string displayValue(const Column& column, const std::optional<std::string>& recordId = std::nullopt) const {
-    return string(column, ReportViewType::detailView, recordId);
-  }
+  std::string displayValue(const Column& column, const std::optional<std::string>& recordId = std::nullopt) const;
 
   friend bool operator==(const RecordValueKind&, const RecordValueKind&) = default;
 
@@ -279,39 +283,13 @@ struct OMCORE_API RecordValue {
   Value value;
 
   /// Equal columns (by link name) and equal values.
-  friend bool operator==(const RecordValue& a, const RecordValue& b) {
-    return a.column() == b.column() && a.value == b.value;
-  }
+  friend bool operator==(const RecordValue& a, const RecordValue& b);
 
  private:
   std::shared_ptr<const Column> column_;
 };
 
-// Defined once `RecordValue` is complete: a value made here is destroyed here, and names and
-// addresses hold vectors of `RecordValue`.
-inline RecordValueKind RecordValueKind::text(std::string value) { return RecordValueKind(RecordText{std::move(value)}); }
-inline RecordValueKind RecordValueKind::file(RecordFile file) { return RecordValueKind(Box<RecordFile>(std::move(file))); }
-inline RecordValueKind RecordValueKind::name(RecordName name) { return RecordValueKind(Box<RecordName>(std::move(name))); }
-inline RecordValueKind RecordValueKind::address(RecordAddress address) {
-  return RecordValueKind(Box<RecordAddress>(std::move(address)));
-}
-inline RecordValueKind RecordValueKind::phoneNumber(RecordPhoneNumber number) {
-  return RecordValueKind(Box<RecordPhoneNumber>(std::move(number)));
-}
-inline RecordValueKind RecordValueKind::link(RecordLink link) { return RecordValueKind(Box<RecordLink>(std::move(link))); }
-inline RecordValueKind RecordValueKind::linkedRecords(std::vector<RecordLinkedRecord> records,
-                                                      std::optional<std::string> delimiter) {
-  return RecordValueKind(Box<LinkedRecords>(LinkedRecords{std::move(records), std::move(delimiter)}));
-}
-inline RecordValueKind RecordValueKind::choices(std::vector<RecordChoice> choices, std::optional<std::string> delimiter) {
-  return RecordValueKind(Box<Choices>(Choices{std::move(choices), std::move(delimiter)}));
-}
-inline RecordValueKind RecordValueKind::arData(RecordARData data) {
-  return RecordValueKind(Box<RecordARData>(std::move(data)));
-}
-inline RecordValueKind RecordValueKind::values(std::vector<RecordValueKind> values) {
-  return RecordValueKind(std::move(values));
-}
+OMCORE_API bool operator==(const RecordValue& a, const RecordValue& b);
 
 /// The display texts of `items` (each for `column` and `recordId`), empty ones skipped, joined with
 /// `separator`.

@@ -7,6 +7,10 @@
 
 namespace omcore {
 
+void BaseReport::setQueryItems(ReportQueryItems queryItems) { this->queryItems = std::move(queryItems); }
+
+void BaseReport::clearAllQuery() noexcept { queryItems.reset(); }
+
 void BaseReport::setSearchedColumns(std::vector<SearchableColumn> searchedColumns) {
   if (queryItems) queryItems->searchedColumns = std::move(searchedColumns);
 }
@@ -104,6 +108,9 @@ std::vector<MenuItem> BaseReport::filterAllowedAction(const DataBlock& in, MenuP
   return filterAllowedAction(menu->second.actions, for_, accessedOffline);
 }
 
+ListReport::ListReport(BaseReport baseReport, std::vector<Group> groups, std::vector<Record> records)
+    : baseReport(std::move(baseReport)), groups(std::move(groups)), records(std::move(records)) {}
+
 void ListReport::fold(const ListReport& other, bool clearsGroupsWhenUngrouped) {
   if (baseReport.submeta.isGrouped) {
     for (const auto& group : other.groups) {
@@ -135,6 +142,31 @@ void ListReport::appendRecords(const std::vector<Record>& newRecords) {
   for (const auto& item : newRecords) records.push_back(item);
 }
 
+CalendarReport::CalendarReport(BaseReport baseReport, CalendarConfiguration calendarConfiguration)
+    : baseReport(std::move(baseReport)), calendarConfiguration(std::move(calendarConfiguration)) {}
+
+MapReport::MapReport(BaseReport baseReport, MapRecordsDictionary mapRecordsDictionary)
+    : baseReport(std::move(baseReport)), mapRecordsDictionary(std::move(mapRecordsDictionary)) {}
+
+KanbanReport::KanbanReport(BaseReport baseReport, std::string kanbanGroupedField, bool isKanbanGroupCountEnabled,
+                           bool isKanbanDefaultSorting, std::vector<KanbanCategory> kanbanCategories,
+                           std::map<std::string, KanbanData> kanbanDataDictionary)
+    : baseReport(std::move(baseReport)),
+      kanbanGroupedField(std::move(kanbanGroupedField)),
+      isKanbanGroupCountEnabled(isKanbanGroupCountEnabled),
+      isKanbanDefaultSorting(isKanbanDefaultSorting),
+      kanbanCategories(std::move(kanbanCategories)),
+      kanbanDataDictionary(std::move(kanbanDataDictionary)) {}
+
+Report Report::list(ListReport report) { return Report(Payload(std::move(report))); }
+Report Report::calendar(CalendarReport report) { return Report(Payload(std::move(report))); }
+Report Report::map(MapReport report) { return Report(Payload(std::move(report))); }
+Report Report::kanban(KanbanReport report) { return Report(Payload(std::move(report))); }
+
+Report::Report(Payload payload) : payload_(std::move(payload)) {}
+
+Report::~Report() = default;
+
 const BaseReport& Report::baseReport() const noexcept {
   return std::visit([](const auto& report) -> const BaseReport& { return report.baseReport; }, payload_);
 }
@@ -155,6 +187,8 @@ std::string Report::linkName() const { return component().linkName(); }
 std::optional<std::string> Report::appDisplayname() const { return component().appDisplayname(); }
 std::string Report::displayName() const { return component().displayName(); }
 ComponentType Report::type() const { return component().type(); }
+std::optional<ComponentOpenUrlInfo> Report::openUrlInfo() const { return std::nullopt; }
+std::optional<EnvironmentInfo> Report::environmentInfo() const { return std::nullopt; }
 
 std::optional<Report::Case> reportCase(ComponentType type) noexcept {
   switch (type) {
@@ -173,6 +207,20 @@ std::optional<Report::Case> reportCase(ComponentType type) noexcept {
     default:
       return std::nullopt;
   }
+}
+
+MapReportError MapReportError::mapLatLongError(MapComponentInfo mapCompInfo) {
+  return MapReportError{{}, MapLatLongErrorCase{std::move(mapCompInfo)}};
+}
+
+MapReportError MapReportError::mapInfoError(std::string message) {
+  return MapReportError{{}, MapInfoErrorCase{std::move(message)}};
+}
+
+bool operator==(const MapReportError::MapLatLongErrorCase& a, const MapReportError::MapLatLongErrorCase& b) {
+  return a.mapCompInfo.isCustomLocation == b.mapCompInfo.isCustomLocation &&
+         a.mapCompInfo.radius == b.mapCompInfo.radius && a.mapCompInfo.latitude == b.mapCompInfo.latitude &&
+         a.mapCompInfo.longitude == b.mapCompInfo.longitude && a.mapCompInfo.unit == b.mapCompInfo.unit;
 }
 
 std::string errorDescription(const MapReportError& error) {

@@ -52,7 +52,7 @@ struct OMCORE_API BaseReport {
   /// The server's cursor for the next page of a cursor-paged report.
   std::optional<std::string> recordCursor;
 
-  void setQueryItems(ReportQueryItems queryItems) { this->queryItems = std::move(queryItems); }
+  void setQueryItems(ReportQueryItems queryItems);
   /// The four setters and the four clears below change nothing when there are no query items.
   void setSearchedColumns(std::vector<SearchableColumn> searchedColumns);
   void setFilters(std::vector<Filter> filters);
@@ -60,7 +60,7 @@ struct OMCORE_API BaseReport {
   void setSortedColumns(std::vector<SortableColumn> sortedColumns);
   /// Kept for hosts that call it; changes nothing.
   void setCriteria(bool) noexcept {}
-  void clearAllQuery() noexcept { queryItems.reset(); }
+  void clearAllQuery() noexcept;
   void clearSearch() noexcept;
   void clearFilters() noexcept;
   void clearGroups() noexcept;
@@ -94,8 +94,7 @@ struct ChildReportProtocol {
 
 /// A list report (also summary, grid and spreadsheet): its records, and its groups when grouped.
 struct OMCORE_API ListReport : ChildReportProtocol<ListReport> {
-  ListReport(BaseReport baseReport, std::vector<Group> groups, std::vector<Record> records)
-      : baseReport(std::move(baseReport)), groups(std::move(groups)), records(std::move(records)) {}
+  ListReport(BaseReport baseReport, std::vector<Group> groups, std::vector<Record> records);
 
   BaseReport baseReport;
   /// Empty unless the result is grouped.
@@ -115,15 +114,13 @@ struct OMCORE_API ListReport : ChildReportProtocol<ListReport> {
 };
 
 struct OMCORE_API CalendarReport : ChildReportProtocol<CalendarReport> {
-  CalendarReport(BaseReport baseReport, CalendarConfiguration calendarConfiguration)
-      : baseReport(std::move(baseReport)), calendarConfiguration(std::move(calendarConfiguration)) {}
+  CalendarReport(BaseReport baseReport, CalendarConfiguration calendarConfiguration);
   BaseReport baseReport;
   CalendarConfiguration calendarConfiguration;
 };
 
 struct OMCORE_API MapReport : ChildReportProtocol<MapReport> {
-  MapReport(BaseReport baseReport, MapRecordsDictionary mapRecordsDictionary)
-      : baseReport(std::move(baseReport)), mapRecordsDictionary(std::move(mapRecordsDictionary)) {}
+  MapReport(BaseReport baseReport, MapRecordsDictionary mapRecordsDictionary);
   BaseReport baseReport;
   MapRecordsDictionary mapRecordsDictionary;
 };
@@ -131,13 +128,7 @@ struct OMCORE_API MapReport : ChildReportProtocol<MapReport> {
 struct OMCORE_API KanbanReport : ChildReportProtocol<KanbanReport> {
   KanbanReport(BaseReport baseReport, std::string kanbanGroupedField, bool isKanbanGroupCountEnabled,
                bool isKanbanDefaultSorting, std::vector<KanbanCategory> kanbanCategories,
-               std::map<std::string, KanbanData> kanbanDataDictionary)
-      : baseReport(std::move(baseReport)),
-        kanbanGroupedField(std::move(kanbanGroupedField)),
-        isKanbanGroupCountEnabled(isKanbanGroupCountEnabled),
-        isKanbanDefaultSorting(isKanbanDefaultSorting),
-        kanbanCategories(std::move(kanbanCategories)),
-        kanbanDataDictionary(std::move(kanbanDataDictionary)) {}
+               std::map<std::string, KanbanData> kanbanDataDictionary);
   BaseReport baseReport;
   /// The field whose values make the board's columns.
   std::string kanbanGroupedField;
@@ -156,15 +147,17 @@ class OMCORE_API Report final : public ComponentProtocol {
   enum class Case { list, calendar, map, kanban };
   using Payload = std::variant<ListReport, CalendarReport, MapReport, KanbanReport>;
 
-  static Report list(ListReport report) { return Report(Payload(std::move(report))); }
-  static Report calendar(CalendarReport report) { return Report(Payload(std::move(report))); }
-  static Report map(MapReport report) { return Report(Payload(std::move(report))); }
-  static Report kanban(KanbanReport report) { return Report(Payload(std::move(report))); }
+  static Report list(ListReport report);
+  static Report calendar(CalendarReport report);
+  static Report map(MapReport report);
+  static Report kanban(KanbanReport report);
 
   Report(const Report&) = default;
   Report(Report&&) = default;
   Report& operator=(const Report&) = default;
   Report& operator=(Report&&) = default;
+  /// Defined in the library: the payloads are destroyed there, not in every file that includes this.
+  ~Report() override;
 
   Case kind() const noexcept { return static_cast<Case>(payload_.index()); }
   const Payload& payload() const noexcept { return payload_; }
@@ -197,11 +190,11 @@ class OMCORE_API Report final : public ComponentProtocol {
   std::string displayName() const override;
   bool notificationEnabled() const override { return false; }
   ComponentType type() const override;
-  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override { return std::nullopt; }
-  std::optional<EnvironmentInfo> environmentInfo() const override { return std::nullopt; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override;
+  std::optional<EnvironmentInfo> environmentInfo() const override;
 
  private:
-  explicit Report(Payload payload) : payload_(std::move(payload)) {}
+  explicit Report(Payload payload);
   const ComponentProtocol& component() const;
   Payload payload_;
 };
@@ -223,11 +216,7 @@ struct OMCORE_API MapReportError : TaggedUnion<MapReportError> {
   enum class Case { mapLatLongError, mapInfoError };
   struct MapLatLongErrorCase {
     MapComponentInfo mapCompInfo;
-    friend bool operator==(const MapLatLongErrorCase& a, const MapLatLongErrorCase& b) {
-      return a.mapCompInfo.isCustomLocation == b.mapCompInfo.isCustomLocation &&
-             a.mapCompInfo.radius == b.mapCompInfo.radius && a.mapCompInfo.latitude == b.mapCompInfo.latitude &&
-             a.mapCompInfo.longitude == b.mapCompInfo.longitude && a.mapCompInfo.unit == b.mapCompInfo.unit;
-    }
+    friend bool operator==(const MapLatLongErrorCase& a, const MapLatLongErrorCase& b);
   };
   struct MapInfoErrorCase {
     std::string message;
@@ -236,15 +225,13 @@ struct OMCORE_API MapReportError : TaggedUnion<MapReportError> {
 
   std::variant<MapLatLongErrorCase, MapInfoErrorCase> value;
 
-  static MapReportError mapLatLongError(MapComponentInfo mapCompInfo) {
-    return MapReportError{{}, MapLatLongErrorCase{std::move(mapCompInfo)}};
-  }
-  static MapReportError mapInfoError(std::string message) {
-    return MapReportError{{}, MapInfoErrorCase{std::move(message)}};
-  }
+  static MapReportError mapLatLongError(MapComponentInfo mapCompInfo);
+  static MapReportError mapInfoError(std::string message);
 
   friend bool operator==(const MapReportError&, const MapReportError&) = default;
 };
+
+OMCORE_API bool operator==(const MapReportError::MapLatLongErrorCase& a, const MapReportError::MapLatLongErrorCase& b);
 
 /// "MapReportError.mapLatLongError" and the like, for logs.
 OMCORE_API std::string errorDescription(const MapReportError& error);

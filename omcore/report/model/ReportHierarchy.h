@@ -17,8 +17,7 @@ namespace omcore {
 
 /// One level of a related-report road: the record whose column was followed, and the column.
 struct OMCORE_API ChildReportInfo {
-  ChildReportInfo(std::string linkedRecordID, Column column)
-      : linkedRecordID(std::move(linkedRecordID)), column(std::move(column)) {}
+  ChildReportInfo(std::string linkedRecordID, Column column);
   std::string linkedRecordID;
   Column column;
 };
@@ -52,31 +51,23 @@ struct OMCORE_API ChildReportParamenters final : ComponentProtocol {
   ChildReportParamenters(std::string workSpaceName, std::string appLinkName, std::string linkName,
                          std::string displayName, std::string linkedRecordId, std::string baseFormFieldLinkName,
                          std::optional<std::string> subViewCompId = std::nullopt,
-                         std::optional<EnvironmentInfo> environmentInfo = std::nullopt)
-      : workSpaceName_(std::move(workSpaceName)),
-        appLinkName_(std::move(appLinkName)),
-        linkName_(std::move(linkName)),
-        displayName_(std::move(displayName)),
-        linkedRecordId(std::move(linkedRecordId)),
-        baseFormFieldLinkName(std::move(baseFormFieldLinkName)),
-        subViewCompId(std::move(subViewCompId)),
-        environmentInfo_(std::move(environmentInfo)) {}
+                         std::optional<EnvironmentInfo> environmentInfo = std::nullopt);
 
   std::optional<ComponentOpenUrlInfo> openUrlInfo_;
   std::optional<std::string> appDisplayname_;
 
-  std::string workSpaceName() const override { return workSpaceName_; }
-  std::string appLinkName() const override { return appLinkName_; }
-  std::string linkName() const override { return linkName_; }
-  std::optional<std::string> appDisplayname() const override { return appDisplayname_; }
-  std::string displayName() const override { return displayName_; }
+  std::string workSpaceName() const override;
+  std::string appLinkName() const override;
+  std::string linkName() const override;
+  std::optional<std::string> appDisplayname() const override;
+  std::string displayName() const override;
   bool notificationEnabled() const override { return false; }
   ComponentType type() const override { return ComponentType::report; }
-  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override { return openUrlInfo_; }
-  std::optional<EnvironmentInfo> environmentInfo() const override { return environmentInfo_; }
+  std::optional<ComponentOpenUrlInfo> openUrlInfo() const override;
+  std::optional<EnvironmentInfo> environmentInfo() const override;
 
-  void setLinkName(std::string linkName) { linkName_ = std::move(linkName); }
-  void setDisplayName(std::string displayName) { displayName_ = std::move(displayName); }
+  void setLinkName(std::string linkName);
+  void setDisplayName(std::string displayName);
 
  private:
   std::string workSpaceName_;

@@ -17,6 +17,9 @@ Permissions::Permissions(const JSONDictionary& jsonObject)
       delete_(jsonObject.boolAcceptingNumberOrText(Keys::delete_).value_or(false)),
       export_(jsonObject.boolAcceptingNumberOrText(Keys::export_).value_or(false)) {}
 
+MetaExportConfig::MetaExportConfig(std::string margin, PDFOrientation orientation, std::string pageSize)
+    : margin(std::move(margin)), orientation(orientation), pageSize(std::move(pageSize)) {}
+
 MetaExportConfig::MetaExportConfig(const JSONDictionary& dict)
     : margin(detail::requiredReportText(dict, "margin")), orientation(PDFOrientation::portrait) {
   pageSize = detail::requiredReportText(dict, "page_size");

@@ -48,8 +48,7 @@ struct OMCORE_API Permissions {
 
 /// The default PDF export settings of a report.
 struct OMCORE_API MetaExportConfig {
-  MetaExportConfig(std::string margin, PDFOrientation orientation, std::string pageSize)
-      : margin(std::move(margin)), orientation(orientation), pageSize(std::move(pageSize)) {}
+  MetaExportConfig(std::string margin, PDFOrientation orientation, std::string pageSize);
   /// Reads "margin", "page_size" and "orientation", in this order, all required texts (a missing
   /// one throws `ParsingError::valueNotFound` with its key); "orientation" other than exactly
   /// "landscape" or "portrait" is `portrait`.

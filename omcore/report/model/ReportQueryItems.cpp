@@ -26,7 +26,14 @@ bool searchableSubColumnsEqual(const std::optional<std::vector<SearchableColumn>
 
 }  // namespace
 
+ConditionValue::ConditionValue(std::string id, std::string string) : id(std::move(id)), string(std::move(string)) {}
+
+bool operator<(const ConditionValue& a, const ConditionValue& b) { return a.string < b.string; }
+
 bool equalIgnoringIDs(const ConditionValue& a, const ConditionValue& b) noexcept { return a.string == b.string; }
+
+SearchCondition::SearchCondition(SearchOperator operator_, std::vector<ConditionValue> values, ValueType type)
+    : op_(operator_), values_(std::move(values)), type(type) {}
 
 std::vector<std::string> SearchCondition::valueStrings() const {
   std::vector<std::string> strings;
@@ -161,6 +168,8 @@ bool operator==(const SearchableColumn& a, const SearchableColumn& b) {
          a.searchCondition == b.searchCondition && searchableSubColumnsEqual(a.searchedSubColumns, b.searchedSubColumns);
 }
 
+bool operator<(const SearchableColumn& a, const SearchableColumn& b) { return a.linkName < b.linkName; }
+
 bool equalIgnoringIDs(const SearchableColumn& a, const SearchableColumn& b) {
   return a.linkName == b.linkName && a.displayName == b.displayName && a.type == b.type &&
          equalIgnoringIDs(a.searchCondition, b.searchCondition) &&
@@ -191,6 +200,22 @@ const std::vector<SortOrderType>& allSortOrderTypes() {
                                               SortOrderType::none};
   return all;
 }
+
+SortableColumn::SortableColumn(std::string linkName, std::string displayName, ColumnType type,
+                               std::vector<Column> subColumns, ColumnProperty property, SortOrderType sortType)
+    : linkName(std::move(linkName)),
+      displayName(std::move(displayName)),
+      type(type),
+      subColumns(std::move(subColumns)),
+      property(std::move(property)),
+      sortType(sortType) {}
+
+bool operator==(const SortableColumn& a, const SortableColumn& b) {
+  return a.linkName == b.linkName && a.displayName == b.displayName && a.type == b.type && a.sortType == b.sortType;
+}
+
+CustomFilter::CustomFilter(std::string criteriaID, std::string criteriaName)
+    : criteriaID(std::move(criteriaID)), criteriaName(std::move(criteriaName)) {}
 
 CustomFilter::CustomFilter(const JSONDictionary& jsonObject)
     : criteriaID(detail::requiredReportText(jsonObject, "criteriaid")),

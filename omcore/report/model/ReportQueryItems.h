@@ -31,16 +31,18 @@ bool equalContents(const std::vector<T>& list, const std::vector<T>& to) {
 /// One value of a search condition: an id (a new UUID's upper-case text when made here) and the
 /// value text.
 struct OMCORE_API ConditionValue {
-  ConditionValue(std::string id, std::string string) : id(std::move(id)), string(std::move(string)) {}
+  ConditionValue(std::string id, std::string string);
 
   /// Same id and same text.
   friend bool operator==(const ConditionValue&, const ConditionValue&) = default;
   /// Ordered by the text alone.
-  friend bool operator<(const ConditionValue& a, const ConditionValue& b) { return a.string < b.string; }
+  friend bool operator<(const ConditionValue& a, const ConditionValue& b);
 
   std::string id;
   std::string string;
 };
+
+OMCORE_API bool operator<(const ConditionValue& a, const ConditionValue& b);
 
 /// Same text; the ids are not compared.
 OMCORE_API bool equalIgnoringIDs(const ConditionValue& a, const ConditionValue& b) noexcept;
@@ -52,8 +54,7 @@ class OMCORE_API SearchCondition {
   /// the reply applied.
   enum class ValueType { default_, userApplied };
 
-  SearchCondition(SearchOperator operator_, std::vector<ConditionValue> values, ValueType type)
-      : op_(operator_), values_(std::move(values)), type(type) {}
+  SearchCondition(SearchOperator operator_, std::vector<ConditionValue> values, ValueType type);
 
   SearchOperator operator_() const noexcept { return op_; }
   const std::vector<ConditionValue>& values() const noexcept { return values_; }
@@ -132,7 +133,7 @@ struct OMCORE_API SearchableColumn {
   /// advanced-lookup id are not compared.
   friend bool operator==(const SearchableColumn& a, const SearchableColumn& b);
   /// Ordered by link name alone.
-  friend bool operator<(const SearchableColumn& a, const SearchableColumn& b) { return a.linkName < b.linkName; }
+  friend bool operator<(const SearchableColumn& a, const SearchableColumn& b);
   friend bool operator>(const SearchableColumn& a, const SearchableColumn& b) { return b < a; }
   friend bool operator<=(const SearchableColumn& a, const SearchableColumn& b) { return !(b < a); }
   friend bool operator>=(const SearchableColumn& a, const SearchableColumn& b) { return !(a < b); }
@@ -151,6 +152,7 @@ struct OMCORE_API SearchableColumn {
 };
 
 OMCORE_API bool operator==(const SearchableColumn& a, const SearchableColumn& b);
+OMCORE_API bool operator<(const SearchableColumn& a, const SearchableColumn& b);
 
 /// Same link name, display name and type, conditions equal ignoring ids, and searched sub-columns
 /// compared as for `==`.
@@ -168,19 +170,10 @@ OMCORE_API const std::vector<SortOrderType>& allSortOrderTypes();
 /// A grouping or sorting column with its order.
 struct OMCORE_API SortableColumn {
   SortableColumn(std::string linkName, std::string displayName, ColumnType type, std::vector<Column> subColumns,
-                 ColumnProperty property, SortOrderType sortType)
-      : linkName(std::move(linkName)),
-        displayName(std::move(displayName)),
-        type(type),
-        subColumns(std::move(subColumns)),
-        property(std::move(property)),
-        sortType(sortType) {}
+                 ColumnProperty property, SortOrderType sortType);
 
   /// Same link name, display name, type and order.
-  friend bool operator==(const SortableColumn& a, const SortableColumn& b) {
-    return a.linkName == b.linkName && a.displayName == b.displayName && a.type == b.type &&
-           a.sortType == b.sortType;
-  }
+  friend bool operator==(const SortableColumn& a, const SortableColumn& b);
 
   std::string linkName;
   std::string displayName;
@@ -189,6 +182,8 @@ struct OMCORE_API SortableColumn {
   ColumnProperty property;
   SortOrderType sortType;
 };
+
+OMCORE_API bool operator==(const SortableColumn& a, const SortableColumn& b);
 
 /// One value of a filter: the id sent to the server and the label shown.
 struct OMCORE_API FilterValue {
@@ -214,8 +209,7 @@ struct OMCORE_API Filter {
 
 /// A saved custom filter of the report.
 struct OMCORE_API CustomFilter {
-  CustomFilter(std::string criteriaID, std::string criteriaName)
-      : criteriaID(std::move(criteriaID)), criteriaName(std::move(criteriaName)) {}
+  CustomFilter(std::string criteriaID, std::string criteriaName);
   /// "criteriaid" and "criterianame", each a text or a number (as its decimal text); either
   /// missing or of another kind throws `ParsingError::valueNotFound` with its key.
   explicit CustomFilter(const JSONDictionary& jsonObject);
