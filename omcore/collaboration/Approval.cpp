@@ -170,4 +170,11 @@ Approval ApprovalParser::parse() const {
   return approval;
 }
 
+ApprovalAPIInfo::ApprovalAPIInfo(std::string appOwner, std::string appLinkName, ApprovalListType listType,
+                                 std::optional<EnvironmentInfo> environmentInfo)
+    : appOwner(std::move(appOwner)),
+      appLinkName(std::move(appLinkName)),
+      listType(listType),
+      environmentInfo(std::move(environmentInfo)) {}
+
 }  // namespace omcore

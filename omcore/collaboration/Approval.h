@@ -33,11 +33,7 @@ struct OMCORE_API ApprovalAPIInfo {
   enum class ApprovalListType { pending, completed };
 
   ApprovalAPIInfo(std::string appOwner, std::string appLinkName, ApprovalListType listType,
-                  std::optional<EnvironmentInfo> environmentInfo = std::nullopt)
-      : appOwner(std::move(appOwner)),
-        appLinkName(std::move(appLinkName)),
-        listType(listType),
-        environmentInfo(std::move(environmentInfo)) {}
+                  std::optional<EnvironmentInfo> environmentInfo = std::nullopt);
 
   /// The list as a component of the app: link name "om_pending" (type `approvalPending`) or
   /// "om_completed" (type `approvalCompleted`), no display name, the info's environment.

@@ -168,4 +168,7 @@ ApprovalSummary ApprovalSummaryParser::parse() const {
   return summary;
 }
 
+ApprovalButton::ApprovalButton(std::string buttonName, ApprovalStatus action)
+    : buttonName(std::move(buttonName)), action(action) {}
+
 }  // namespace omcore

@@ -14,7 +14,7 @@ namespace omcore {
 
 /// A button the user may press on a record's approval.
 struct OMCORE_API ApprovalButton {
-  ApprovalButton(std::string buttonName, ApprovalStatus action) : buttonName(std::move(buttonName)), action(action) {}
+  ApprovalButton(std::string buttonName, ApprovalStatus action);
 
   std::string buttonName;
   /// What pressing it sends (`approved`, `rejected` or `recalled`).

@@ -60,8 +60,8 @@ struct OMCORE_API PermitAuth {
     friend bool operator==(const Allowed&, const Allowed&) = default;
   };
 
-  static PermitAuth notAllowed(std::string reason) { return PermitAuth{NotAllowed{std::move(reason)}}; }
-  static PermitAuth allowed() { return PermitAuth{Allowed{}}; }
+  static PermitAuth notAllowed(std::string reason);
+  static PermitAuth allowed();
 
   std::variant<NotAllowed, Allowed> value = Allowed{};
 
@@ -93,9 +93,9 @@ struct OMCORE_API AuthorizeConnection final : AuthorizeConnectionProtocol {
   AuthorizeConnectionServiceInformation serviceInfo;
   bool isQ6WorkSpace = false;
 
-  std::string linkName() const override { return linkName_; }
+  std::string linkName() const override;
   AuthorizeConnectionType type() const override { return type_; }
-  std::shared_ptr<const ApplicationProtocol> application() const override { return application_; }
+  std::shared_ptr<const ApplicationProtocol> application() const override;
   bool connected() const override { return connected_; }
   bool isEnvironmentBased() const override { return isEnvironmentBased_; }
 };
@@ -109,10 +109,10 @@ struct OMCORE_API AuthorizeConnectionComponent final : AuthorizeConnectionCompon
   std::optional<std::string> dataSourceName;
   std::shared_ptr<const AuthorizeConnectionComponentProtcol> parentComponent;
 
-  std::string displayName() const override { return displayName_; }
-  std::string linkName() const override { return linkName_; }
-  std::optional<std::string> type() const override { return type_; }
-  std::optional<std::int64_t> id() const override { return id_; }
+  std::string displayName() const override;
+  std::string linkName() const override;
+  std::optional<std::string> type() const override;
+  std::optional<std::int64_t> id() const override;
 };
 
 /// An authorisation account that matches a connection.
@@ -121,16 +121,16 @@ struct OMCORE_API Authorization final : AuthorizationProtocol {
   std::string authID_;
 
   Authorization() = default;
-  Authorization(std::string name, std::string authID) : name_(std::move(name)), authID_(std::move(authID)) {}
+  Authorization(std::string name, std::string authID);
 
-  std::string name() const override { return name_; }
-  std::string authID() const override { return authID_; }
+  std::string name() const override;
+  std::string authID() const override;
 
   /// Both the name and the id.
-  friend bool operator==(const Authorization& a, const Authorization& b) {
-    return a.name_ == b.name_ && a.authID_ == b.authID_;
-  }
+  friend bool operator==(const Authorization& a, const Authorization& b);
 };
+// The friend above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const Authorization& a, const Authorization& b);
 
 /// A connection whose authorisation could be reused.
 struct OMCORE_API AuthConnection final : AuthorizationProtocol {
@@ -138,16 +138,16 @@ struct OMCORE_API AuthConnection final : AuthorizationProtocol {
   std::string authID_;
 
   AuthConnection() = default;
-  AuthConnection(std::string name, std::string authID) : name_(std::move(name)), authID_(std::move(authID)) {}
+  AuthConnection(std::string name, std::string authID);
 
-  std::string name() const override { return name_; }
-  std::string authID() const override { return authID_; }
+  std::string name() const override;
+  std::string authID() const override;
 
   /// Both the name and the id.
-  friend bool operator==(const AuthConnection& a, const AuthConnection& b) {
-    return a.name_ == b.name_ && a.authID_ == b.authID_;
-  }
+  friend bool operator==(const AuthConnection& a, const AuthConnection& b);
 };
+// The friend above, exported (see omcore/platform/Export.h).
+OMCORE_API bool operator==(const AuthConnection& a, const AuthConnection& b);
 
 /// The authorisations and connections that match a connection.
 struct OMCORE_API MatchedAuthorizations {
@@ -167,9 +167,7 @@ struct OMCORE_API AuthorizeConnectionError {
     friend bool operator==(const ErrorMessage&, const ErrorMessage&) = default;
   };
 
-  static AuthorizeConnectionError errorMessage(std::string message, std::int64_t code) {
-    return AuthorizeConnectionError{ErrorMessage{std::move(message), code}};
-  }
+  static AuthorizeConnectionError errorMessage(std::string message, std::int64_t code);
 
   std::variant<ErrorMessage> value;
 

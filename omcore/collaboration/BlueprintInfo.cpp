@@ -43,4 +43,6 @@ Transition::Confirmation BlueprintInfoParser::parseConfirmation(const JSONDictio
   return confirmation;
 }
 
+BlueprintInfoParser::BlueprintInfoParser(JSONDictionary jsonDict) : jsonDict(std::move(jsonDict)) {}
+
 }  // namespace omcore

@@ -74,7 +74,7 @@ class OMCORE_API BlueprintInfo {
 /// `ParsingError::valueNotFound` naming its key; one bad transition fails the whole blueprint.
 class OMCORE_API BlueprintInfoParser {
  public:
-  explicit BlueprintInfoParser(JSONDictionary jsonDict) : jsonDict(std::move(jsonDict)) {}
+  explicit BlueprintInfoParser(JSONDictionary jsonDict);
 
   BlueprintInfo parse() const;
 

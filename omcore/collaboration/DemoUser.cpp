@@ -7,6 +7,26 @@
 
 namespace omcore {
 
+DemoUserRequest::DemoUserRequest(std::string scopeName, std::string applinkName, std::string environment,
+                                 std::optional<EnvironmentInfo> environmentInfo)
+    : environmentInfo(std::move(environmentInfo)),
+      scopeName_(std::move(scopeName)),
+      applinkName_(std::move(applinkName)),
+      environment_(std::move(environment)) {}
+
+DemoUser::DemoUser(std::optional<std::string> userRoleName, std::string emailID, std::string profileName,
+                   std::string userID, std::optional<std::string> roleId, std::string profileID,
+                   std::string userName, bool isDemoUser, DemoUserType demouserType)
+    : userRoleName(std::move(userRoleName)),
+      emailID(std::move(emailID)),
+      profileName(std::move(profileName)),
+      userID(std::move(userID)),
+      roleId(std::move(roleId)),
+      profileID(std::move(profileID)),
+      userName(std::move(userName)),
+      isDemoUser(isDemoUser),
+      demouserType(demouserType) {}
+
 std::string_view rawValue(DemoUserType type) noexcept {
   return type == DemoUserType::portalUser ? "portal_user" : "user";
 }

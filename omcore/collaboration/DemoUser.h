@@ -14,11 +14,7 @@ namespace omcore {
 /// Which demo users of an application to list.
 struct OMCORE_API DemoUserRequest {
   DemoUserRequest(std::string scopeName, std::string applinkName, std::string environment,
-                  std::optional<EnvironmentInfo> environmentInfo = std::nullopt)
-      : environmentInfo(std::move(environmentInfo)),
-        scopeName_(std::move(scopeName)),
-        applinkName_(std::move(applinkName)),
-        environment_(std::move(environment)) {}
+                  std::optional<EnvironmentInfo> environmentInfo = std::nullopt);
 
   /// The workspace (owner) part of the path.
   const std::string& scopeName() const noexcept { return scopeName_; }
@@ -48,16 +44,7 @@ OMCORE_API std::optional<DemoUserType> demoUserTypeFromRawValue(std::string_view
 struct OMCORE_API DemoUser {
   DemoUser(std::optional<std::string> userRoleName, std::string emailID, std::string profileName, std::string userID,
            std::optional<std::string> roleId, std::string profileID, std::string userName, bool isDemoUser,
-           DemoUserType demouserType)
-      : userRoleName(std::move(userRoleName)),
-        emailID(std::move(emailID)),
-        profileName(std::move(profileName)),
-        userID(std::move(userID)),
-        roleId(std::move(roleId)),
-        profileID(std::move(profileID)),
-        userName(std::move(userName)),
-        isDemoUser(isDemoUser),
-        demouserType(demouserType) {}
+           DemoUserType demouserType);
 
   std::optional<std::string> userRoleName;
   std::string emailID;

@@ -16,4 +16,19 @@ NotificationInfo::Record::Record(const std::string& applinkName, const std::stri
                 std::nullopt),
       environmentInfo(std::move(environmentInfo)) {}
 
+NotificationInfo NotificationInfo::record(Record value) {
+  return NotificationInfo(Payload(std::in_place_index<0>, std::move(value)));
+}
+NotificationInfo NotificationInfo::sharing(Application value) {
+  return NotificationInfo(Payload(std::in_place_index<1>, std::move(value)));
+}
+NotificationInfo NotificationInfo::announcement(Announcement value) {
+  return NotificationInfo(Payload(std::in_place_index<2>, std::move(value)));
+}
+NotificationInfo NotificationInfo::recurring() { return NotificationInfo(Payload(std::in_place_index<3>)); }
+NotificationInfo NotificationInfo::rateUs() { return NotificationInfo(Payload(std::in_place_index<4>)); }
+NotificationInfo NotificationInfo::customMessage() { return NotificationInfo(Payload(std::in_place_index<5>)); }
+
+NotificationInfo::NotificationInfo(Payload payload) : payload_(std::move(payload)) {}
+
 }  // namespace omcore

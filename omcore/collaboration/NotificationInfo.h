@@ -48,16 +48,12 @@ class OMCORE_API NotificationInfo {
   using Payload = std::variant<Record, Application, Announcement, PlainCase<Case::recurring>,
                                PlainCase<Case::rateUs>, PlainCase<Case::customMessage>>;
 
-  static NotificationInfo record(Record value) { return NotificationInfo(Payload(std::in_place_index<0>, std::move(value))); }
-  static NotificationInfo sharing(Application value) {
-    return NotificationInfo(Payload(std::in_place_index<1>, std::move(value)));
-  }
-  static NotificationInfo announcement(Announcement value) {
-    return NotificationInfo(Payload(std::in_place_index<2>, std::move(value)));
-  }
-  static NotificationInfo recurring() { return NotificationInfo(Payload(std::in_place_index<3>)); }
-  static NotificationInfo rateUs() { return NotificationInfo(Payload(std::in_place_index<4>)); }
-  static NotificationInfo customMessage() { return NotificationInfo(Payload(std::in_place_index<5>)); }
+  static NotificationInfo record(Record value);
+  static NotificationInfo sharing(Application value);
+  static NotificationInfo announcement(Announcement value);
+  static NotificationInfo recurring();
+  static NotificationInfo rateUs();
+  static NotificationInfo customMessage();
 
   Case kind() const noexcept { return static_cast<Case>(payload_.index()); }
   const Payload& payload() const noexcept { return payload_; }
@@ -69,7 +65,7 @@ class OMCORE_API NotificationInfo {
   }
 
  private:
-  explicit NotificationInfo(Payload payload) : payload_(std::move(payload)) {}
+  explicit NotificationInfo(Payload payload);
   Payload payload_;
 };
 

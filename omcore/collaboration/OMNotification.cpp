@@ -33,4 +33,7 @@ std::optional<OMNotification::ActionType> actionTypeFromRawValue(std::int64_t ra
   }
 }
 
+OMNotification::NotificationContent::NotificationContent(std::optional<std::string> title, std::string message)
+    : message(std::move(message)), title(std::move(title)) {}
+
 }  // namespace omcore

@@ -33,8 +33,7 @@ struct OMCORE_API OMNotification {
     std::optional<std::string> title{};
 
     NotificationContent() = default;
-    NotificationContent(std::optional<std::string> title, std::string message)
-        : message(std::move(message)), title(std::move(title)) {}
+    NotificationContent(std::optional<std::string> title, std::string message);
 
     friend bool operator==(const NotificationContent&, const NotificationContent&) = default;
   };

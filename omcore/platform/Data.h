@@ -5,12 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "omcore/platform/Export.h"
+
 namespace omcore {
 
 /// Raw bytes: request and reply bodies, files, images.
 using Data = std::vector<std::uint8_t>;
 
-inline Data dataFromString(std::string_view text) { return Data(text.begin(), text.end()); }
-inline std::string stringFromData(const Data& data) { return std::string(data.begin(), data.end()); }
+OMCORE_API Data dataFromString(std::string_view text);
+OMCORE_API std::string stringFromData(const Data& data);
 
 }  // namespace omcore

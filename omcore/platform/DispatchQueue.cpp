@@ -657,4 +657,6 @@ bool DispatchQueue::isCurrent() const {
   return detail::currentFrame != nullptr && detail::currentFrame->queue == impl_.get();
 }
 
+DispatchQueue::DispatchQueue(std::shared_ptr<detail::QueueImpl> impl) : impl_(std::move(impl)) {}
+
 }  // namespace omcore

@@ -113,7 +113,7 @@ class OMCORE_API DispatchQueue {
   friend bool operator==(const DispatchQueue& a, const DispatchQueue& b) { return a.impl_ == b.impl_; }
 
  private:
-  explicit DispatchQueue(std::shared_ptr<detail::QueueImpl> impl) : impl_(std::move(impl)) {}
+  OMCORE_HIDDEN explicit DispatchQueue(std::shared_ptr<detail::QueueImpl> impl);
   void syncImpl(const std::function<void()>& block) const;
 
   friend class detail::QueueImpl;

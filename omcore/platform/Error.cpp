@@ -11,6 +11,18 @@
 
 namespace omcore {
 
+std::string errorDescription(const UsageError& e) { return e.message; }
+std::string errorDescription(const GenericError& e) { return e.message; }
+
+std::type_index Error::type() const noexcept { return std::type_index(box_->type()); }
+std::string Error::typeName() const { return exported::demangledTypeName(box_->type()); }
+std::string Error::description() const { return box_->description(); }
+
+std::string Error::whatTextOf(const std::exception& exception) {
+  const char* text = exception.what();
+  return text != nullptr ? std::string(text) : std::string();
+}
+
 const char* Error::what() const noexcept {
   const detail::ErrorBoxBase& box = *box_;
   try {

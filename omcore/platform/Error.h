@@ -109,7 +109,7 @@ struct UsageError {
   std::string message;
   friend bool operator==(const UsageError&, const UsageError&) = default;
 };
-inline std::string errorDescription(const UsageError& e) { return e.message; }
+OMCORE_API std::string errorDescription(const UsageError& e);
 
 /// One value type for every failure the library reports. It keeps the exact type and case of what
 /// went wrong (a library error enum, a URL-loading error, an error the host handed over), so a
@@ -169,9 +169,9 @@ class [[nodiscard]] OMCORE_API Error : public std::exception {
     return is<E>() ? static_cast<const E*>(box_->value()) : nullptr;
   }
 
-  std::type_index type() const noexcept { return std::type_index(box_->type()); }
-  std::string typeName() const { return exported::demangledTypeName(box_->type()); }
-  std::string description() const { return box_->description(); }
+  std::type_index type() const noexcept;
+  std::string typeName() const;
+  std::string description() const;
 
   friend bool operator==(const Error& a, const Error& b) {
     return a.box_ == b.box_ || a.box_->equals(*b.box_);
@@ -188,10 +188,7 @@ class [[nodiscard]] OMCORE_API Error : public std::exception {
   }
 
  private:
-  static std::string whatTextOf(const std::exception& exception) {
-    const char* text = exception.what();
-    return text != nullptr ? std::string(text) : std::string();
-  }
+  static std::string whatTextOf(const std::exception& exception);
 
   std::shared_ptr<const detail::ErrorBoxBase> box_;
 };
@@ -202,7 +199,7 @@ struct OMCORE_API GenericError {
   std::string message;
   friend bool operator==(const GenericError&, const GenericError&) = default;
 };
-inline std::string errorDescription(const GenericError& e) { return e.message; }
+OMCORE_API std::string errorDescription(const GenericError& e);
 
 // Out of `detail` because inline code of the public headers calls it: exported, not for hosts.
 namespace exported {

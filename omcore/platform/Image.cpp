@@ -255,4 +255,6 @@ bool operator==(const Image& a, const Image& b) noexcept {
   return a.storage_ == b.storage_ || a.storage_->bytes == b.storage_->bytes;
 }
 
+Image::Image(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
+
 }  // namespace omcore

@@ -51,7 +51,7 @@ class OMCORE_API Image {
 
  private:
   struct Storage;
-  explicit Image(std::shared_ptr<const Storage> storage) : storage_(std::move(storage)) {}
+  explicit Image(std::shared_ptr<const Storage> storage);
   std::shared_ptr<const Storage> storage_;
 };
 // The friends above, exported (see omcore/platform/Export.h).

@@ -25,6 +25,18 @@ namespace omcore {
 // ---------------------------------------------------------------------------------------------
 // PropertyValue
 
+PropertyValue::PropertyValue(bool value) : storage_(value) {}
+PropertyValue::PropertyValue(IntegerTag, std::int64_t value) : storage_(value) {}
+PropertyValue::PropertyValue(double value) : storage_(value) {}
+PropertyValue::PropertyValue(float value) : storage_(static_cast<double>(value)) {}
+PropertyValue::PropertyValue(std::string value) : storage_(std::move(value)) {}
+PropertyValue::PropertyValue(std::string_view value) : storage_(std::string(value)) {}
+PropertyValue::PropertyValue(const char* value) : storage_(std::string(value)) {}
+PropertyValue::PropertyValue(Data value) : storage_(std::move(value)) {}
+PropertyValue::PropertyValue(Date value) : storage_(value) {}
+PropertyValue::PropertyValue(Array value) : storage_(std::move(value)) {}
+PropertyValue::PropertyValue(Dictionary value) : storage_(std::move(value)) {}
+
 const PropertyValue* PropertyValue::find(std::string_view key) const {
   const auto* dictionary = getIf<Dictionary>();
   if (dictionary == nullptr) return nullptr;

@@ -29,21 +29,21 @@ class OMCORE_API PropertyValue {
 
   enum class Type { boolean, integer, real, string, data, date, array, dictionary };
 
-  PropertyValue(bool value) : storage_(value) {}  // NOLINT(google-explicit-constructor)
+  PropertyValue(bool value);  // NOLINT(google-explicit-constructor)
   template <std::integral T>
     requires(!std::is_same_v<T, bool> && !std::is_same_v<T, char> && !std::is_same_v<T, char8_t> &&
              !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> && !std::is_same_v<T, wchar_t>)
   PropertyValue(T value)  // NOLINT(google-explicit-constructor)
-      : storage_(static_cast<std::int64_t>(value)) {}
-  PropertyValue(double value) : storage_(value) {}                                    // NOLINT
-  PropertyValue(float value) : storage_(static_cast<double>(value)) {}                // NOLINT
-  PropertyValue(std::string value) : storage_(std::move(value)) {}                    // NOLINT
-  PropertyValue(std::string_view value) : storage_(std::string(value)) {}             // NOLINT
-  PropertyValue(const char* value) : storage_(std::string(value)) {}                  // NOLINT
-  PropertyValue(Data value) : storage_(std::move(value)) {}                           // NOLINT
-  PropertyValue(Date value) : storage_(value) {}                                      // NOLINT
-  PropertyValue(Array value) : storage_(std::move(value)) {}                          // NOLINT
-  PropertyValue(Dictionary value) : storage_(std::move(value)) {}                     // NOLINT
+      : PropertyValue(IntegerTag{}, static_cast<std::int64_t>(value)) {}
+  PropertyValue(double value);             // NOLINT
+  PropertyValue(float value);              // NOLINT
+  PropertyValue(std::string value);        // NOLINT
+  PropertyValue(std::string_view value);   // NOLINT
+  PropertyValue(const char* value);        // NOLINT
+  PropertyValue(Data value);               // NOLINT
+  PropertyValue(Date value);               // NOLINT
+  PropertyValue(Array value);              // NOLINT
+  PropertyValue(Dictionary value);         // NOLINT
 
   Type type() const noexcept { return static_cast<Type>(storage_.index()); }
 
@@ -68,6 +68,10 @@ class OMCORE_API PropertyValue {
   friend bool operator==(const PropertyValue& a, const PropertyValue& b);
 
  private:
+  // Every integer type's constructor ends here, so that the storage is built in the library.
+  struct IntegerTag {};
+  PropertyValue(IntegerTag, std::int64_t value);
+
   // The order of the alternatives follows `Type`.
   std::variant<bool, std::int64_t, double, std::string, Data, Date, Array, Dictionary> storage_;
 };

@@ -79,6 +79,26 @@ constexpr std::size_t countCases() noexcept {
   return count;
 }
 
+/// Whether `E` declares exactly `count` cases: the values 0 ..< count all name an enumerator and
+/// `count` names none, which is `caseCount<E> == count`. It reads only those count + 1 names, where
+/// `caseCount` reads all `maxCases`: `TaggedUnion::kind()` makes this check in every file that
+/// calls it, so it must stay cheap.
+template <ScopedEnum E, std::size_t... I>
+constexpr bool namesExactly(std::index_sequence<I...>) noexcept {
+  constexpr std::size_t count = sizeof...(I);
+  if constexpr (count > maxCases) {
+    return false;
+  } else if constexpr (count == maxCases) {
+    return (!EnumeratorText<static_cast<E>(I)>::name.empty() && ...);
+  } else {
+    return (!EnumeratorText<static_cast<E>(I)>::name.empty() && ...) &&
+           EnumeratorText<static_cast<E>(count)>::name.empty();
+  }
+}
+
+template <ScopedEnum E, std::size_t count>
+inline constexpr bool hasExactlyCases = namesExactly<E>(std::make_index_sequence<count>{});
+
 }  // namespace detail
 
 /// How many cases `E` declares, counted from 0 up to the first value that names none.
@@ -119,7 +139,7 @@ struct TaggedUnion {
   /// The case held.
   constexpr auto kind() const noexcept {
     using Case = typename Self::Case;
-    static_assert(caseCount<Case> == std::variant_size_v<decltype(Self::value)>,
+    static_assert(detail::hasExactlyCases<Case, std::variant_size_v<decltype(Self::value)>>,
                   "one payload type per case, in the order of the cases");
     return static_cast<Case>(self().value.index());
   }

@@ -84,6 +84,23 @@ TEST(CaseName, IsAConstantExpression) {
   static_assert(caseCount<Sample::Case> == 4);
 }
 
+// A case list with a hole: only the cases below the first value that names none are counted.
+enum class Gapped { first, third = 2 };
+
+// kind()'s check of the payload count reads only the names it needs; it must agree with caseCount
+// for every count, too few, exact and too many, and for a case list with a hole.
+static_assert(caseCount<Gapped> == 1);
+static_assert(!detail::hasExactlyCases<Colour, 0>);
+static_assert(!detail::hasExactlyCases<Colour, 2>);
+static_assert(detail::hasExactlyCases<Colour, 3>);
+static_assert(!detail::hasExactlyCases<Colour, 4>);
+static_assert(detail::hasExactlyCases<Unsigned, 1>);
+static_assert(detail::hasExactlyCases<Sample::Case, 4>);
+static_assert(detail::hasExactlyCases<Gapped, 1>);
+static_assert(!detail::hasExactlyCases<Gapped, 3>);
+static_assert(!detail::hasExactlyCases<Colour, detail::maxCases>);
+static_assert(!detail::hasExactlyCases<Colour, detail::maxCases + 1>);
+
 TEST(TaggedUnion, KindFollowsTheVariantIndex) {
   EXPECT_EQ(Sample::note("a").kind(), Sample::Case::note);
   EXPECT_EQ(Sample::warning("a").kind(), Sample::Case::warning);

@@ -182,6 +182,8 @@ std::optional<URLComponents> URLComponents::fromString(std::string_view text) {
   return result;
 }
 
+std::optional<std::string> URLComponents::url() const { return string(); }
+
 std::optional<std::string> URLComponents::string() const {
   // The parts the text will carry: an authority is written when any of its parts is present, with
   // an empty host and user where they are missing.

@@ -55,7 +55,7 @@ class OMCORE_API URLComponents {
   /// password or port without a host gives an empty host ("//:8080").
   std::optional<std::string> string() const;
   /// The same text as `string()`: the library passes URLs around as their text.
-  std::optional<std::string> url() const { return string(); }
+  std::optional<std::string> url() const;
 
   /// Letters, digits, "+", "-" and "."; the first a letter. Setting anything else throws
   /// `std::invalid_argument`.

@@ -54,10 +54,6 @@ struct OMCORE_API URLError {
   friend bool operator==(const URLError& a, const URLError& b) { return a.code == b.code; }
 };
 
-inline std::string errorDescription(const URLError& e) {
-  std::string text = std::string(URLError::errorDomain) + " " + std::to_string(e.code);
-  if (!e.message.empty()) text += ": " + e.message;
-  return text;
-}
+OMCORE_API std::string errorDescription(const URLError& e);
 
 }  // namespace omcore

@@ -82,6 +82,8 @@ URLError makeURLError(long code, std::string message, std::string url) {
 // ---------------------------------------------------------------------------------------------
 // Requests and responses
 
+URLRequest::URLRequest(std::string url, double timeoutInterval) : url(std::move(url)), timeoutInterval(timeoutInterval) {}
+
 void URLRequest::setValue(std::optional<std::string> value, const std::string& field) {
   auto first = std::find_if(headers.begin(), headers.end(),
                             [&](const auto& entry) { return equalsIgnoringCase(entry.first, field); });

@@ -37,8 +37,7 @@ struct OMCORE_API URLRequest {
   std::optional<std::uint64_t> maximumBodyLength;
 
   URLRequest() = default;
-  explicit URLRequest(std::string url, double timeoutInterval = 60.0)
-      : url(std::move(url)), timeoutInterval(timeoutInterval) {}
+  explicit URLRequest(std::string url, double timeoutInterval = 60.0);
 
   /// Replaces the field (keeping its place), or removes it when `value` is nullopt.
   void setValue(std::optional<std::string> value, const std::string& field);

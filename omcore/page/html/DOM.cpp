@@ -41,6 +41,13 @@ std::string domLowercased(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Attributes
 
+DOMAttributes::const_iterator DOMAttributes::begin() const noexcept { return list_.begin(); }
+DOMAttributes::const_iterator DOMAttributes::end() const noexcept { return list_.end(); }
+std::size_t DOMAttributes::size() const noexcept { return list_.size(); }
+bool DOMAttributes::empty() const noexcept { return list_.empty(); }
+void DOMAttributes::clear() noexcept { list_.clear(); }
+void DOMAttributes::appendRead(DOMAttribute attribute) { list_.push_back(std::move(attribute)); }
+
 std::string DOMAttributes::get(std::string_view key) const {
   for (const auto& a : list_) {
     if (a.key == key) return a.value;
@@ -84,6 +91,8 @@ bool DOMAttributes::remove(std::string_view key) {
 
 // ---------------------------------------------------------------------------------------------
 // Nodes
+
+DOMNode::DOMNode(DOMNodeKind kind) : kind_(kind) {}
 
 DOMNode::~DOMNode() {
   // Children that only this node holds are taken apart here, level by level, instead of by the
@@ -269,6 +278,8 @@ std::string DOMNode::text() const {
 // ---------------------------------------------------------------------------------------------
 // Kinds of nodes
 
+DOMFragment::DOMFragment(DOMConstructionKey) : DOMNode(DOMNodeKind::fragment) {}
+
 std::shared_ptr<DOMFragment> DOMFragment::create() { return std::make_shared<DOMFragment>(DOMConstructionKey{}); }
 
 std::shared_ptr<DOMNode> DOMFragment::shallowClone() const { return create(); }
@@ -301,6 +312,12 @@ std::shared_ptr<DOMElement> DOMElement::createInNamespace(std::string tagName, D
 
 std::shared_ptr<DOMNode> DOMElement::shallowClone() const {
   return std::make_shared<DOMElement>(DOMConstructionKey{}, tagName_, namespace_, baseURI_, attributes_);
+}
+
+std::string DOMElement::attr(std::string_view key) const { return attributes_.get(key); }
+
+void DOMElement::setAttribute(std::string key, std::string value) {
+  attributes_.put(std::move(key), std::move(value));
 }
 
 std::optional<std::string> DOMElement::attributeValue(std::string_view name) const {
@@ -339,6 +356,10 @@ std::shared_ptr<DOMElement> DOMElement::topMostParentElement(const std::shared_p
   return top;
 }
 
+DOMText::DOMText(DOMConstructionKey, std::string data) : DOMNode(DOMNodeKind::text), data_(std::move(data)) {}
+
+void DOMText::setData(std::string data) { data_ = std::move(data); }
+
 std::shared_ptr<DOMText> DOMText::create(std::string text) {
   return std::make_shared<DOMText>(DOMConstructionKey{}, std::move(text));
 }
@@ -359,17 +380,25 @@ std::shared_ptr<DOMNode> DOMText::shallowClone() const {
   return copy;
 }
 
+DOMComment::DOMComment(DOMConstructionKey, std::string data)
+    : DOMNode(DOMNodeKind::comment), data_(std::move(data)) {}
+
 std::shared_ptr<DOMComment> DOMComment::create(std::string data) {
   return std::make_shared<DOMComment>(DOMConstructionKey{}, std::move(data));
 }
 
 std::shared_ptr<DOMNode> DOMComment::shallowClone() const { return create(data_); }
 
+DOMDoctype::DOMDoctype(DOMConstructionKey, std::string name, std::string publicId, std::string systemId)
+    : DOMNode(DOMNodeKind::doctype), name_(std::move(name)), publicId_(std::move(publicId)), systemId_(std::move(systemId)) {}
+
 std::shared_ptr<DOMDoctype> DOMDoctype::create(std::string name, std::string publicId, std::string systemId) {
   return std::make_shared<DOMDoctype>(DOMConstructionKey{}, std::move(name), std::move(publicId), std::move(systemId));
 }
 
 std::shared_ptr<DOMNode> DOMDoctype::shallowClone() const { return create(name_, publicId_, systemId_); }
+
+DOMDocument::DOMDocument(DOMConstructionKey) : DOMNode(DOMNodeKind::document) {}
 
 std::shared_ptr<DOMDocument> DOMDocument::create() { return std::make_shared<DOMDocument>(DOMConstructionKey{}); }
 

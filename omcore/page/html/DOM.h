@@ -65,10 +65,10 @@ class OMCORE_API DOMAttributes {
  public:
   using const_iterator = std::vector<DOMAttribute>::const_iterator;
 
-  const_iterator begin() const noexcept { return list_.begin(); }
-  const_iterator end() const noexcept { return list_.end(); }
-  std::size_t size() const noexcept { return list_.size(); }
-  bool empty() const noexcept { return list_.empty(); }
+  const_iterator begin() const noexcept;
+  const_iterator end() const noexcept;
+  std::size_t size() const noexcept;
+  bool empty() const noexcept;
 
   /// The value of the attribute with exactly this key; the empty text when there is none.
   std::string get(std::string_view key) const;
@@ -83,10 +83,10 @@ class OMCORE_API DOMAttributes {
   void put(std::string key, std::string value);
   /// Removes the attribute with exactly this key; whether there was one.
   bool remove(std::string_view key);
-  void clear() noexcept { list_.clear(); }
+  void clear() noexcept;
 
   /// Adds an attribute as read (the reader keeps the first of repeated names itself).
-  void appendRead(DOMAttribute attribute) { list_.push_back(std::move(attribute)); }
+  void appendRead(DOMAttribute attribute);
 
   friend bool operator==(const DOMAttributes&, const DOMAttributes&) = default;
 
@@ -152,7 +152,7 @@ class OMCORE_API DOMNode : public std::enable_shared_from_this<DOMNode> {
   std::string text() const;
 
  protected:
-  explicit DOMNode(DOMNodeKind kind) : kind_(kind) {}
+  explicit DOMNode(DOMNodeKind kind);
   bool canHaveChildren() const noexcept {
     return kind_ == DOMNodeKind::document || kind_ == DOMNodeKind::fragment || kind_ == DOMNodeKind::element;
   }
@@ -174,7 +174,7 @@ class OMCORE_API DOMNode : public std::enable_shared_from_this<DOMNode> {
 class OMCORE_API DOMFragment final : public DOMNode {
  public:
   static std::shared_ptr<DOMFragment> create();
-  explicit DOMFragment(DOMConstructionKey) : DOMNode(DOMNodeKind::fragment) {}
+  explicit DOMFragment(DOMConstructionKey);
 
  private:
   friend class DOMNode;
@@ -207,10 +207,10 @@ class OMCORE_API DOMElement final : public DOMNode {
   const DOMAttributes& attributes() const noexcept { return attributes_; }
   DOMAttributes& attributes() noexcept { return attributes_; }
   /// The value of the attribute with exactly this key; the empty text when there is none.
-  std::string attr(std::string_view key) const { return attributes_.get(key); }
+  std::string attr(std::string_view key) const;
   bool hasAttr(std::string_view key) const { return attributes_.hasKey(key); }
   /// Sets (or adds, at the end) the attribute with exactly this key, the key kept as written.
-  void setAttribute(std::string key, std::string value) { attributes_.put(std::move(key), std::move(value)); }
+  void setAttribute(std::string key, std::string value);
   bool removeAttribute(std::string_view key) { return attributes_.remove(key); }
 
   /// The value of the first attribute whose key equals `name` without regard to ASCII case; none
@@ -250,10 +250,10 @@ class OMCORE_API DOMElement final : public DOMNode {
 class OMCORE_API DOMText final : public DOMNode {
  public:
   static std::shared_ptr<DOMText> create(std::string text);
-  DOMText(DOMConstructionKey, std::string data) : DOMNode(DOMNodeKind::text), data_(std::move(data)) {}
+  DOMText(DOMConstructionKey, std::string data);
 
   const std::string& data() const noexcept { return data_; }
-  void setData(std::string data) { data_ = std::move(data); }
+  void setData(std::string data);
   /// Empty or white space only (space, tab, line feed, form feed, carriage return).
   bool isBlank() const noexcept;
 
@@ -272,7 +272,7 @@ class OMCORE_API DOMText final : public DOMNode {
 class OMCORE_API DOMComment final : public DOMNode {
  public:
   static std::shared_ptr<DOMComment> create(std::string data);
-  DOMComment(DOMConstructionKey, std::string data) : DOMNode(DOMNodeKind::comment), data_(std::move(data)) {}
+  DOMComment(DOMConstructionKey, std::string data);
   const std::string& data() const noexcept { return data_; }
 
  private:
@@ -284,8 +284,7 @@ class OMCORE_API DOMComment final : public DOMNode {
 class OMCORE_API DOMDoctype final : public DOMNode {
  public:
   static std::shared_ptr<DOMDoctype> create(std::string name, std::string publicId = {}, std::string systemId = {});
-  DOMDoctype(DOMConstructionKey, std::string name, std::string publicId, std::string systemId)
-      : DOMNode(DOMNodeKind::doctype), name_(std::move(name)), publicId_(std::move(publicId)), systemId_(std::move(systemId)) {}
+  DOMDoctype(DOMConstructionKey, std::string name, std::string publicId, std::string systemId);
   const std::string& name() const noexcept { return name_; }
   const std::string& publicId() const noexcept { return publicId_; }
   const std::string& systemId() const noexcept { return systemId_; }
@@ -301,7 +300,7 @@ class OMCORE_API DOMDoctype final : public DOMNode {
 class OMCORE_API DOMDocument final : public DOMNode {
  public:
   static std::shared_ptr<DOMDocument> create();
-  explicit DOMDocument(DOMConstructionKey) : DOMNode(DOMNodeKind::document) {}
+  explicit DOMDocument(DOMConstructionKey);
 
   /// The html element (the first element child); null when there is none.
   std::shared_ptr<DOMElement> documentElement() const;

@@ -475,4 +475,7 @@ std::string HtmlImageFormatter::replaceImageURLToSummaryURLScheme(const std::str
   return changed ? detail::htmlPassWrite(*page) : for_;
 }
 
+HtmlImageFormatter::HtmlImageFormatter(std::string htmlString, Application application)
+    : htmlString_(std::move(htmlString)), application_(std::move(application)) {}
+
 }  // namespace omcore

@@ -93,8 +93,7 @@ class OMCORE_API HtmlFormatter {
 /// credentials.
 class OMCORE_API HtmlImageFormatter {
  public:
-  HtmlImageFormatter(std::string htmlString, Application application)
-      : htmlString_(std::move(htmlString)), application_(std::move(application)) {}
+  HtmlImageFormatter(std::string htmlString, Application application);
 
   /// Where image links stand: attributes whose name ends in "src", the quoted "background" URLs
   /// of style attributes and style elements, and, in scripts, those URLs and quoted "src"

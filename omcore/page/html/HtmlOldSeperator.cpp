@@ -263,4 +263,9 @@ std::vector<HtmlElement> HtmlOldSeperator::parse() const {
   return pieces;
 }
 
+HtmlPrintPdfSeperator::HtmlPrintPdfSeperator(std::string htmlString) : htmlString_(std::move(htmlString)) {}
+
+HtmlOldSeperator::HtmlOldSeperator(std::string htmlString, Application application)
+    : htmlString_(std::move(htmlString)), application_(std::move(application)) {}
+
 }  // namespace omcore

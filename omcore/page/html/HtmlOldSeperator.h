@@ -20,7 +20,7 @@ namespace omcore {
 /// the reader only reads reconstructed fragments.
 class OMCORE_API HtmlPrintPdfSeperator {
  public:
-  explicit HtmlPrintPdfSeperator(std::string htmlString) : htmlString_(std::move(htmlString)) {}
+  explicit HtmlPrintPdfSeperator(std::string htmlString);
 
   /// The rewritten text and the actions in the order of the button cells. Never fails. A cell's
   /// label is its text up to its next tag: "Print" (any case) gives `print`, else "PDF" gives
@@ -47,8 +47,7 @@ class OMCORE_API HtmlOldSeperator {
   /// The most the HTML pieces may hold together (their count times the page's bytes): 64 MiB.
   static constexpr std::size_t maximumPiecesBytes = std::size_t{64} << 20;
 
-  HtmlOldSeperator(std::string htmlString, Application application)
-      : htmlString_(std::move(htmlString)), application_(std::move(application)) {}
+  HtmlOldSeperator(std::string htmlString, Application application);
 
   /// n + 1 HTML pieces for n readable placeholders, each placeholder's iframe or component
   /// between them. A placeholder that names no component (no link name) gives no piece of its own.

@@ -70,4 +70,7 @@ std::vector<OpenUrlTask> HtmlOpenUrlParser::createOpenUrlTasks(const std::vector
   return {};
 }
 
+HtmlOpenUrlParser::HtmlOpenUrlParser(std::string html, Application application)
+    : htmlString_(std::move(html)), application_(std::move(application)) {}
+
 }  // namespace omcore

@@ -20,8 +20,7 @@ namespace omcore {
 /// last one's calls become tasks; every such script is emptied.
 class OMCORE_API HtmlOpenUrlParser {
  public:
-  HtmlOpenUrlParser(std::string html, Application application)
-      : htmlString_(std::move(html)), application_(std::move(application)) {}
+  HtmlOpenUrlParser(std::string html, Application application);
 
   /// The HTML with the keyword scripts emptied ("<script></script>"), and the tasks. Never fails.
   /// Tasks are parsed with the configured platform URL, so configure the framework first.

@@ -85,4 +85,34 @@ std::optional<double> Iframe::iframeHeight() const noexcept {
   return std::nullopt;
 }
 
+Iframe::Iframe(std::string name, std::string src, std::optional<HeightValue> height)
+    : name_(std::move(name)), source_(std::move(src)), height_(std::move(height)) {}
+
+HtmlElement HtmlElement::htmlString(std::string html) { return htmlString(HtmlPieceText(std::move(html))); }
+HtmlElement HtmlElement::htmlString(HtmlPieceText html) {
+  return HtmlElement(Payload(std::in_place_index<0>, std::move(html)));
+}
+HtmlElement HtmlElement::iframe(Iframe iframe) { return HtmlElement(Payload(std::in_place_index<1>, std::move(iframe))); }
+HtmlElement HtmlElement::component(ComponentInfo info) {
+  return HtmlElement(Payload(std::in_place_index<2>, std::move(info)));
+}
+HtmlElement::HtmlElement(Payload payload) : payload_(std::move(payload)) {}
+
+const HtmlPieceText* HtmlElement::htmlStringValue() const noexcept { return std::get_if<0>(&payload_); }
+const Iframe* HtmlElement::iframeValue() const noexcept { return std::get_if<1>(&payload_); }
+const ComponentInfo* HtmlElement::componentValue() const noexcept { return std::get_if<2>(&payload_); }
+
+ParsedHTML::ParsedHTML(std::string htmlString, std::string parsedHtmlString, std::vector<HtmlElement> htmlElements,
+                       std::vector<OpenUrlTask> openUrlTasks, std::vector<HtmlPageAction> actions,
+                       bool isSingleHtmlSnippet, bool isSingleComponentEmbedded)
+    : htmlString_(std::move(htmlString)),
+      parsedHtmlString_(std::move(parsedHtmlString)),
+      htmlElements_(std::move(htmlElements)),
+      openUrlTasks_(std::move(openUrlTasks)),
+      actions_(std::move(actions)),
+      isSingleHtmlSnippet_(isSingleHtmlSnippet),
+      isSingleComponentEmbedded_(isSingleComponentEmbedded) {}
+
+void ParsedHTML::setOpenURLTasks(std::vector<OpenUrlTask> tasks) { openUrlTasks_ = std::move(tasks); }
+
 }  // namespace omcore

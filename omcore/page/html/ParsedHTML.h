@@ -47,8 +47,7 @@ class OMCORE_API Iframe {
   };
 
   /// `src` becomes `source`.
-  Iframe(std::string name, std::string src, std::optional<HeightValue> height)
-      : name_(std::move(name)), source_(std::move(src)), height_(std::move(height)) {}
+  Iframe(std::string name, std::string src, std::optional<HeightValue> height);
 
   const std::string& name() const noexcept { return name_; }
   const std::string& source() const noexcept { return source_; }
@@ -118,25 +117,21 @@ class OMCORE_API HtmlElement {
  public:
   enum class Case { htmlString, iframe, component };
 
-  static HtmlElement htmlString(std::string html) { return htmlString(HtmlPieceText(std::move(html))); }
-  static HtmlElement htmlString(HtmlPieceText html) {
-    return HtmlElement(Payload(std::in_place_index<0>, std::move(html)));
-  }
-  static HtmlElement iframe(Iframe iframe) { return HtmlElement(Payload(std::in_place_index<1>, std::move(iframe))); }
-  static HtmlElement component(ComponentInfo info) {
-    return HtmlElement(Payload(std::in_place_index<2>, std::move(info)));
-  }
+  static HtmlElement htmlString(std::string html);
+  static HtmlElement htmlString(HtmlPieceText html);
+  static HtmlElement iframe(Iframe iframe);
+  static HtmlElement component(ComponentInfo info);
 
   Case kind() const noexcept { return static_cast<Case>(payload_.index()); }
   /// The payload of the matching case, else nullptr. An HTML piece's text may share its bytes
   /// with the other pieces of the page: `str()` gives it whole.
-  const HtmlPieceText* htmlStringValue() const noexcept { return std::get_if<0>(&payload_); }
-  const Iframe* iframeValue() const noexcept { return std::get_if<1>(&payload_); }
-  const ComponentInfo* componentValue() const noexcept { return std::get_if<2>(&payload_); }
+  const HtmlPieceText* htmlStringValue() const noexcept;
+  const Iframe* iframeValue() const noexcept;
+  const ComponentInfo* componentValue() const noexcept;
 
  private:
   using Payload = std::variant<HtmlPieceText, Iframe, ComponentInfo>;
-  explicit HtmlElement(Payload payload) : payload_(std::move(payload)) {}
+  explicit HtmlElement(Payload payload);
   Payload payload_;
 };
 
@@ -149,14 +144,7 @@ class OMCORE_API ParsedHTML {
 
   ParsedHTML(std::string htmlString, std::string parsedHtmlString, std::vector<HtmlElement> htmlElements,
              std::vector<OpenUrlTask> openUrlTasks, std::vector<HtmlPageAction> actions, bool isSingleHtmlSnippet,
-             bool isSingleComponentEmbedded)
-      : htmlString_(std::move(htmlString)),
-        parsedHtmlString_(std::move(parsedHtmlString)),
-        htmlElements_(std::move(htmlElements)),
-        openUrlTasks_(std::move(openUrlTasks)),
-        actions_(std::move(actions)),
-        isSingleHtmlSnippet_(isSingleHtmlSnippet),
-        isSingleComponentEmbedded_(isSingleComponentEmbedded) {}
+             bool isSingleComponentEmbedded);
 
   /// The pipeline's input, unchanged.
   const std::string& htmlString() const noexcept { return htmlString_; }
@@ -171,7 +159,7 @@ class OMCORE_API ParsedHTML {
   bool isSingleComponentEmbedded() const noexcept { return isSingleComponentEmbedded_; }
 
   /// Replaces the open-URL tasks (for the host; the library never calls it).
-  void setOpenURLTasks(std::vector<OpenUrlTask> tasks) { openUrlTasks_ = std::move(tasks); }
+  void setOpenURLTasks(std::vector<OpenUrlTask> tasks);
 
  private:
   std::string htmlString_;

@@ -29,6 +29,8 @@ bool markupFlagValue(std::string_view value) {
 
 }  // namespace
 
+Page::Page(XMLNode root) : root_(std::move(root)) {}
+
 std::string urlDecoded(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());

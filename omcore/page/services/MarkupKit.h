@@ -17,7 +17,7 @@ namespace omcore::OMLKit {
 class OMCORE_API Page {
  public:
   /// Never fails: any root node makes a page.
-  explicit Page(XMLNode root) : root_(std::move(root)) {}
+  explicit Page(XMLNode root);
 
   const XMLNode& root() const noexcept { return root_; }
   /// The root element's name ("page" for page markup).
