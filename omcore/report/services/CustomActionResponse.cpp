@@ -4,6 +4,21 @@
 
 namespace omcore {
 
+CustomActionResponse::Task::TaskType CustomActionResponse::Task::TaskType::openUrl(
+    std::string url, std::string windowType, std::optional<std::string> iframeName,
+    std::optional<std::string> parameter) {
+  return TaskType{{}, OpenUrlCase{std::move(url), std::move(windowType), std::move(iframeName), std::move(parameter)}};
+}
+CustomActionResponse::Task::TaskType CustomActionResponse::Task::TaskType::success_message(std::string message) {
+  return TaskType{{}, SuccessMessageCase{std::move(message)}};
+}
+CustomActionResponse::Task::TaskType CustomActionResponse::Task::TaskType::info(std::vector<std::string> info_values,
+                                                                                std::string header_message) {
+  return TaskType{{}, InfoCase{std::move(info_values), std::move(header_message)}};
+}
+
+CustomActionResponse::CustomActionResponse(std::vector<Task> tasks) : tasks(std::move(tasks)) {}
+
 namespace {
 
 std::optional<std::string> customActionText(const JSON& object, std::string_view key) {

@@ -56,13 +56,9 @@ struct OMCORE_API CustomActionResponse {
       std::variant<OpenUrlCase, SuccessMessageCase, InfoCase> value;
 
       static TaskType openUrl(std::string url, std::string windowType, std::optional<std::string> iframeName,
-                              std::optional<std::string> parameter) {
-        return TaskType{{}, OpenUrlCase{std::move(url), std::move(windowType), std::move(iframeName), std::move(parameter)}};
-      }
-      static TaskType success_message(std::string message) { return TaskType{{}, SuccessMessageCase{std::move(message)}}; }
-      static TaskType info(std::vector<std::string> info_values, std::string header_message) {
-        return TaskType{{}, InfoCase{std::move(info_values), std::move(header_message)}};
-      }
+                              std::optional<std::string> parameter);
+      static TaskType success_message(std::string message);
+      static TaskType info(std::vector<std::string> info_values, std::string header_message);
 
       friend bool operator==(const TaskType&, const TaskType&) = default;
     };
@@ -73,7 +69,7 @@ struct OMCORE_API CustomActionResponse {
   };
 
   CustomActionResponse() = default;
-  explicit CustomActionResponse(std::vector<Task> tasks) : tasks(std::move(tasks)) {}
+  explicit CustomActionResponse(std::vector<Task> tasks);
 
   /// Reads the tasks of a decoded reply. Never throws: "tasks" that is missing, no list of objects
   /// or empty gives no tasks; a task object whose "task" is missing, no text or none of

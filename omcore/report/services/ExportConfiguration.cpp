@@ -49,6 +49,58 @@ int scalingTypeCode(const PDF::Scaling& scaling) {
 
 }  // namespace
 
+PDF::Scaling PDF::Scaling::custom(std::int64_t percent) { return Scaling{{}, CustomCase{percent}}; }
+PDF::Scaling PDF::Scaling::actual() { return Scaling{{}, ActualCase{}}; }
+PDF::Scaling PDF::Scaling::contentBased() { return Scaling{{}, ContentBasedCase{}}; }
+
+PDF::PageContent PDF::PageContent::title(std::string text, Position position) {
+  return PageContent{{}, decltype(value)(std::in_place_index<0>, Item{std::move(text), position})};
+}
+PDF::PageContent PDF::PageContent::date(std::string text, Position position) {
+  return PageContent{{}, decltype(value)(std::in_place_index<1>, Item{std::move(text), position})};
+}
+PDF::PageContent PDF::PageContent::page(std::string text, Position position) {
+  return PageContent{{}, decltype(value)(std::in_place_index<2>, Item{std::move(text), position})};
+}
+
+template <std::size_t I>
+ExportConfiguration::ExportType ExportConfiguration::ExportType::plain() {
+  return ExportType{{}, decltype(ExportType::value)(std::in_place_index<I>, Plain{})};
+}
+ExportConfiguration::ExportType ExportConfiguration::ExportType::pdf(PDFConfiguration config) {
+  return ExportType{{}, PDFCase{std::move(config)}};
+}
+ExportConfiguration::ExportType ExportConfiguration::ExportType::xml() { return plain<1>(); }
+ExportConfiguration::ExportType ExportConfiguration::ExportType::csv() { return plain<2>(); }
+ExportConfiguration::ExportType ExportConfiguration::ExportType::tsv() { return plain<3>(); }
+ExportConfiguration::ExportType ExportConfiguration::ExportType::xls() { return plain<4>(); }
+ExportConfiguration::ExportType ExportConfiguration::ExportType::json() { return plain<5>(); }
+
+ExportConfiguration::FilterType ExportConfiguration::FilterType::customFields(std::vector<std::string> columns) {
+  return FilterType{{}, CustomFieldsCase{std::move(columns)}};
+}
+ExportConfiguration::FilterType ExportConfiguration::FilterType::quickView() {
+  return FilterType{{}, decltype(value)(std::in_place_index<1>, Plain{})};
+}
+ExportConfiguration::FilterType ExportConfiguration::FilterType::detailView() {
+  return FilterType{{}, decltype(value)(std::in_place_index<2>, Plain{})};
+}
+ExportConfiguration::FilterType ExportConfiguration::FilterType::all() {
+  return FilterType{{}, decltype(value)(std::in_place_index<3>, Plain{})};
+}
+
+ExportConfiguration::Password ExportConfiguration::Password::password(std::string password, std::string confirmation) {
+  return Password{{}, PasswordCase{std::move(password), std::move(confirmation)}};
+}
+ExportConfiguration::Password ExportConfiguration::Password::noPassword() { return Password{{}, NoPasswordCase{}}; }
+
+ExportConfiguration::ExportConfiguration(std::string fileName, ExportType exportType, FilterType filterType,
+                                         Password password)
+    : fileName(std::move(fileName)),
+      exportType(std::move(exportType)),
+      filterType(std::move(filterType)),
+      password(std::move(password)) {}
+
 std::string_view rawValue(ExportFileType type) noexcept { return kExportFileTypeTexts[static_cast<std::size_t>(type)]; }
 std::optional<ExportFileType> exportFileTypeFromRawValue(std::string_view text) noexcept {
   return exportEnumFromText<ExportFileType>(kExportFileTypeTexts, text);

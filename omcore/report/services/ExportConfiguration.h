@@ -44,9 +44,9 @@ struct OMCORE_API ExportPDFConfiguration {
     };
     std::variant<CustomCase, ActualCase, ContentBasedCase> value;
 
-    static Scaling custom(std::int64_t percent) { return Scaling{{}, CustomCase{percent}}; }
-    static Scaling actual() { return Scaling{{}, ActualCase{}}; }
-    static Scaling contentBased() { return Scaling{{}, ContentBasedCase{}}; }
+    static Scaling custom(std::int64_t percent);
+    static Scaling actual();
+    static Scaling contentBased();
     friend bool operator==(const Scaling&, const Scaling&) = default;
   };
 
@@ -60,15 +60,9 @@ struct OMCORE_API ExportPDFConfiguration {
     };
     std::variant<Item, Item, Item> value;
 
-    static PageContent title(std::string text, Position position) {
-      return PageContent{{}, decltype(value)(std::in_place_index<0>, Item{std::move(text), position})};
-    }
-    static PageContent date(std::string text, Position position) {
-      return PageContent{{}, decltype(value)(std::in_place_index<1>, Item{std::move(text), position})};
-    }
-    static PageContent page(std::string text, Position position) {
-      return PageContent{{}, decltype(value)(std::in_place_index<2>, Item{std::move(text), position})};
-    }
+    static PageContent title(std::string text, Position position);
+    static PageContent date(std::string text, Position position);
+    static PageContent page(std::string text, Position position);
 
     /// {"type": "title" | "date" | "page", "value": the text, "position": "left" | "center" | "right"}.
     JSON contentDict() const;
@@ -111,12 +105,12 @@ struct OMCORE_API ExportConfiguration {
     };
     std::variant<PDFCase, Plain, Plain, Plain, Plain, Plain> value;
 
-    static ExportType pdf(PDFConfiguration config) { return ExportType{{}, PDFCase{std::move(config)}}; }
-    static ExportType xml() { return plain<1>(); }
-    static ExportType csv() { return plain<2>(); }
-    static ExportType tsv() { return plain<3>(); }
-    static ExportType xls() { return plain<4>(); }
-    static ExportType json() { return plain<5>(); }
+    static ExportType pdf(PDFConfiguration config);
+    static ExportType xml();
+    static ExportType csv();
+    static ExportType tsv();
+    static ExportType xls();
+    static ExportType json();
 
     /// "pdf", "xml", "csv", "tsv", "xls", "json".
     std::string_view valueText() const noexcept;
@@ -126,9 +120,7 @@ struct OMCORE_API ExportConfiguration {
 
    private:
     template <std::size_t I>
-    static ExportType plain() {
-      return ExportType{{}, decltype(ExportType::value)(std::in_place_index<I>, Plain{})};
-    }
+    static ExportType plain();
   };
 
   struct OMCORE_API FilterType : TaggedUnion<FilterType> {
@@ -143,12 +135,10 @@ struct OMCORE_API ExportConfiguration {
     };
     std::variant<CustomFieldsCase, Plain, Plain, Plain> value;
 
-    static FilterType customFields(std::vector<std::string> columns) {
-      return FilterType{{}, CustomFieldsCase{std::move(columns)}};
-    }
-    static FilterType quickView() { return FilterType{{}, decltype(value)(std::in_place_index<1>, Plain{})}; }
-    static FilterType detailView() { return FilterType{{}, decltype(value)(std::in_place_index<2>, Plain{})}; }
-    static FilterType all() { return FilterType{{}, decltype(value)(std::in_place_index<3>, Plain{})}; }
+    static FilterType customFields(std::vector<std::string> columns);
+    static FilterType quickView();
+    static FilterType detailView();
+    static FilterType all();
     friend bool operator==(const FilterType&, const FilterType&) = default;
   };
 
@@ -166,18 +156,12 @@ struct OMCORE_API ExportConfiguration {
     };
     std::variant<PasswordCase, NoPasswordCase> value;
 
-    static Password password(std::string password, std::string confirmation) {
-      return Password{{}, PasswordCase{std::move(password), std::move(confirmation)}};
-    }
-    static Password noPassword() { return Password{{}, NoPasswordCase{}}; }
+    static Password password(std::string password, std::string confirmation);
+    static Password noPassword();
     friend bool operator==(const Password&, const Password&) = default;
   };
 
-  ExportConfiguration(std::string fileName, ExportType exportType, FilterType filterType, Password password)
-      : fileName(std::move(fileName)),
-        exportType(std::move(exportType)),
-        filterType(std::move(filterType)),
-        password(std::move(password)) {}
+  ExportConfiguration(std::string fileName, ExportType exportType, FilterType filterType, Password password);
 
   /// File name as given, all columns, no password; a PDF as the detail view on portrait A4 at
   /// actual size, without header, footer or margins.

@@ -15,6 +15,8 @@
 
 namespace omcore {
 
+FileDownloadAPIService::FileDownloadAPIService(Request request) : customUrlRequest(std::move(request)) {}
+
 namespace {
 
 std::string lastPathComponentOf(const URLComponents& components) {

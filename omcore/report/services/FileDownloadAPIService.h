@@ -49,7 +49,7 @@ class OMCORE_API FileDownloadAPIService {
   Request customUrlRequest;
 
  private:
-  explicit FileDownloadAPIService(Request request) : customUrlRequest(std::move(request)) {}
+  explicit FileDownloadAPIService(Request request);
 };
 
 }  // namespace omcore

@@ -9,6 +9,8 @@
 
 namespace omcore {
 
+PivotComponentParser::PivotComponentParser(JSONDictionary reply) : reply(std::move(reply)) {}
+
 std::string PivotComponentParser::parse() const {
   auto url = reply.text("url");
   if (!url) throw Error(ParserGeneralError::keyNotFound());

@@ -13,7 +13,7 @@ namespace omcore {
 /// Reads the address of a pivot report's web page from the reply of its records request.
 struct OMCORE_API PivotComponentParser {
   /// The reply object.
-  explicit PivotComponentParser(JSONDictionary reply) : reply(std::move(reply)) {}
+  explicit PivotComponentParser(JSONDictionary reply);
 
   /// "url" must be text (a number is not one): else `ParserGeneralError::keyNotFound`. The text
   /// must form a URL (not empty, a valid URI reference): else `ResponseError::invalidURL`. The

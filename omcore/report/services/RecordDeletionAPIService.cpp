@@ -12,6 +12,15 @@
 
 namespace omcore {
 
+DeleteTask DeleteTask::cancelDelete(std::string message) { return DeleteTask{{}, CancelDeleteCase{std::move(message)}}; }
+DeleteTask DeleteTask::alert(std::string message) { return DeleteTask{{}, AlertCase{std::move(message)}}; }
+DeleteTask DeleteTask::info(std::string header, std::vector<std::string> message) {
+  return DeleteTask{{}, InfoCase{std::move(header), std::move(message)}};
+}
+DeleteTask DeleteTask::openURLTasks(std::vector<OpenUrlTask> tasks) {
+  return DeleteTask{{}, OpenURLTasksCase{std::move(tasks)}};
+}
+
 namespace {
 
 std::string deletionCriteria(const std::vector<std::string>& recordIDs) {

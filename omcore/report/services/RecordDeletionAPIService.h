@@ -38,14 +38,10 @@ struct OMCORE_API DeleteTask : TaggedUnion<DeleteTask> {
   std::variant<CancelDeleteCase, AlertCase, InfoCase, OpenURLTasksCase> value;
 
   /// A workflow cancelled the deletion of this record.
-  static DeleteTask cancelDelete(std::string message) { return DeleteTask{{}, CancelDeleteCase{std::move(message)}}; }
-  static DeleteTask alert(std::string message) { return DeleteTask{{}, AlertCase{std::move(message)}}; }
-  static DeleteTask info(std::string header, std::vector<std::string> message) {
-    return DeleteTask{{}, InfoCase{std::move(header), std::move(message)}};
-  }
-  static DeleteTask openURLTasks(std::vector<OpenUrlTask> tasks) {
-    return DeleteTask{{}, OpenURLTasksCase{std::move(tasks)}};
-  }
+  static DeleteTask cancelDelete(std::string message);
+  static DeleteTask alert(std::string message);
+  static DeleteTask info(std::string header, std::vector<std::string> message);
+  static DeleteTask openURLTasks(std::vector<OpenUrlTask> tasks);
 };
 
 /// The server's answer to a deletion, one result per record.

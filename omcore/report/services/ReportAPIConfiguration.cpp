@@ -9,6 +9,24 @@
 
 namespace omcore {
 
+ListReportAPIConfiguration::FetchMode::FetchMode(Case kind, int from, int limit,
+                                                 std::optional<std::string> recordCursor)
+    : kind_(kind), from_(from), limit_(limit), recordCursor_(std::move(recordCursor)) {}
+
+ListReportAPIConfiguration::FetchMode ListReportAPIConfiguration::FetchMode::online(int from, int limit) {
+  return FetchMode(Case::online, from, limit, std::nullopt);
+}
+ListReportAPIConfiguration::FetchMode ListReportAPIConfiguration::FetchMode::offlineFromTo(int from, int limit) {
+  return FetchMode(Case::offlineFromTo, from, limit, std::nullopt);
+}
+ListReportAPIConfiguration::FetchMode ListReportAPIConfiguration::FetchMode::offlineRecordCursor(
+    std::optional<std::string> recordCursor) {
+  return FetchMode(Case::offlineRecordCursor, 0, 0, std::move(recordCursor));
+}
+
+ListReportAPIConfiguration::ListReportAPIConfiguration(FetchMode fetchMode, ReportAPIConfiguration moreInfo)
+    : fetchMode(std::move(fetchMode)), reportAPIInfo(std::move(moreInfo)) {}
+
 namespace {
 
 constexpr std::string_view kFilterValueSeparator = "@#orvo-comma#@";

@@ -94,14 +94,10 @@ struct OMCORE_API ListReportAPIConfiguration {
    public:
     enum class Case { online, offlineFromTo, offlineRecordCursor };
 
-    static FetchMode online(int from, int limit) { return FetchMode(Case::online, from, limit, std::nullopt); }
-    static FetchMode offlineFromTo(int from, int limit) {
-      return FetchMode(Case::offlineFromTo, from, limit, std::nullopt);
-    }
+    static FetchMode online(int from, int limit);
+    static FetchMode offlineFromTo(int from, int limit);
     /// No cursor: the first page.
-    static FetchMode offlineRecordCursor(std::optional<std::string> recordCursor) {
-      return FetchMode(Case::offlineRecordCursor, 0, 0, std::move(recordCursor));
-    }
+    static FetchMode offlineRecordCursor(std::optional<std::string> recordCursor);
 
     Case kind() const noexcept { return kind_; }
     /// The index cases' values (0 for the cursor case).
@@ -113,16 +109,14 @@ struct OMCORE_API ListReportAPIConfiguration {
     friend bool operator==(const FetchMode&, const FetchMode&) = default;
 
    private:
-    FetchMode(Case kind, int from, int limit, std::optional<std::string> recordCursor)
-        : kind_(kind), from_(from), limit_(limit), recordCursor_(std::move(recordCursor)) {}
+    FetchMode(Case kind, int from, int limit, std::optional<std::string> recordCursor);
     Case kind_;
     int from_;
     int limit_;
     std::optional<std::string> recordCursor_;
   };
 
-  ListReportAPIConfiguration(FetchMode fetchMode, ReportAPIConfiguration moreInfo)
-      : fetchMode(std::move(fetchMode)), reportAPIInfo(std::move(moreInfo)) {}
+  ListReportAPIConfiguration(FetchMode fetchMode, ReportAPIConfiguration moreInfo);
 
   FetchMode fetchMode;
   ReportAPIConfiguration reportAPIInfo;

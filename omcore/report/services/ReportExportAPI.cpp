@@ -11,6 +11,11 @@
 
 namespace omcore {
 
+ReportExportAPI::ActionType ReportExportAPI::ActionType::selectedRecords(std::vector<std::string> recordIDs) {
+  return ActionType{{}, SelectedRecordsCase{std::move(recordIDs)}};
+}
+ReportExportAPI::ActionType ReportExportAPI::ActionType::allRecords() { return ActionType{{}, AllRecordsCase{}}; }
+
 namespace {
 
 std::shared_ptr<const ComponentProtocol> exportedReportComponent(const std::string& appOwner,

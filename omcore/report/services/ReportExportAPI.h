@@ -34,10 +34,8 @@ struct OMCORE_API ReportExportAPI {
     };
     std::variant<SelectedRecordsCase, AllRecordsCase> value;
 
-    static ActionType selectedRecords(std::vector<std::string> recordIDs) {
-      return ActionType{{}, SelectedRecordsCase{std::move(recordIDs)}};
-    }
-    static ActionType allRecords() { return ActionType{{}, AllRecordsCase{}}; }
+    static ActionType selectedRecords(std::vector<std::string> recordIDs);
+    static ActionType allRecords();
     friend bool operator==(const ActionType&, const ActionType&) = default;
   };
 

@@ -33,6 +33,19 @@ Component viewComponent(const ReportInfo& report, ComponentType type) {
 
 }  // namespace
 
+ComponentData::ComponentData(Value value) : value_(std::move(value)) {}
+
+ComponentData ComponentData::component(Component component) { return ComponentData(ComponentCase{std::move(component)}); }
+ComponentData ComponentData::report(Report report, Component component) {
+  return ComponentData(ReportCase{std::move(report), std::move(component)});
+}
+ComponentData ComponentData::pivot(std::string urlString, Component component) {
+  return ComponentData(PivotCase{std::move(urlString), std::move(component)});
+}
+ComponentData ComponentData::page(Component component) { return ComponentData(PageCase{std::move(component)}); }
+
+ComponentData::Case ComponentData::kind() const noexcept { return static_cast<Case>(value_.index()); }
+
 const Component& ComponentData::component() const noexcept {
   return std::visit([](const auto& value) -> const Component& { return value.component; }, value_);
 }
@@ -46,6 +59,9 @@ std::optional<std::string> ComponentData::urlString() const {
   if (const auto* value = std::get_if<PivotCase>(&value_)) return value->urlString;
   return std::nullopt;
 }
+
+ViewParser::ViewParser(ReportInfo reportInfo, JSONDictionary reply)
+    : reportInfo(std::move(reportInfo)), reply(std::move(reply)) {}
 
 ComponentData ViewParser::parse() const {
   const JSONDictionary* object = &reply;

@@ -23,16 +23,12 @@ class OMCORE_API ComponentData {
  public:
   enum class Case { component, report, pivot, page };
 
-  static ComponentData component(Component component) { return ComponentData(ComponentCase{std::move(component)}); }
-  static ComponentData report(Report report, Component component) {
-    return ComponentData(ReportCase{std::move(report), std::move(component)});
-  }
-  static ComponentData pivot(std::string urlString, Component component) {
-    return ComponentData(PivotCase{std::move(urlString), std::move(component)});
-  }
-  static ComponentData page(Component component) { return ComponentData(PageCase{std::move(component)}); }
+  static ComponentData component(Component component);
+  static ComponentData report(Report report, Component component);
+  static ComponentData pivot(std::string urlString, Component component);
+  static ComponentData page(Component component);
 
-  Case kind() const noexcept { return static_cast<Case>(value_.index()); }
+  Case kind() const noexcept;
   /// The component of whichever case.
   const Component& component() const noexcept;
   /// The report of the `report` case; nothing for the others.
@@ -56,13 +52,13 @@ class OMCORE_API ComponentData {
     Component component;
   };
   using Value = std::variant<ComponentCase, ReportCase, PivotCase, PageCase>;
-  explicit ComponentData(Value value) : value_(std::move(value)) {}
+  explicit ComponentData(Value value);
   Value value_;
 };
 
 /// Decides what a view reply holds for the report it was asked for.
 struct OMCORE_API ViewParser {
-  ViewParser(ReportInfo reportInfo, JSONDictionary reply) : reportInfo(std::move(reportInfo)), reply(std::move(reply)) {}
+  ViewParser(ReportInfo reportInfo, JSONDictionary reply);
 
   /// A component of the kind the reply announces (the report's owner and app as a light app, its
   /// link and display names, no notifications, theme colour one, no environment). The kind: from
