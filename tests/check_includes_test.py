@@ -54,6 +54,11 @@ def run_check(files, complete_umbrella=True):
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w") as f:
                 f.write("#pragma once\n")
+        # The headers the check names with the outside headers they need, so the list holds here too.
+        for path, includes in CHECK.OUTSIDE_INCLUDES.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write("#pragma once\n" + "".join(f"#include <{target}>\n" for target in sorted(includes)))
         for path, text in files.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w") as f:
@@ -200,12 +205,69 @@ class CheckIncludesTest(unittest.TestCase):
             ("omcore/core/internal/Reading.h", json_include),       # not installed
             ("omcore/storage/StorageFixture_test.h", json_include),  # a test header, not installed
             ("testing/JSONFixture.h", json_include),
-            ("omcore/core/JSONThing.h", "#pragma once\n\n#include <nlohmann/json_fwd.hpp>\n"),
+            ("omcore/platform/JSON.h", "#pragma once\n\n#include <nlohmann/json_fwd.hpp>\n"),
         ]
         for path, text in allowed:
             with self.subTest(path=path):
                 code, output = run_check({path: text})
                 self.assertEqual(code, 0, output)
+
+    def test_an_installed_header_includes_only_the_outside_headers_its_declarations_need(self):
+        refused = [
+            ("omcore/report/model/Items.h", "algorithm", "only function bodies need this standard header"),
+            ("omcore/core/Log.h", "sstream", "only function bodies need this standard header"),
+            ("omcore/core/Transport.h", "asio.hpp", "an installed header includes no third-party or system header"),
+            ("omcore/core/Declares.h", "nlohmann/json_fwd.hpp",
+             "an installed header includes no third-party or system header"),
+            ("omcore/OMCoreFramework.h", "regex", "only function bodies need this standard header"),
+        ]
+        for path, target, why in refused:
+            with self.subTest(path=path, target=target):
+                code, output = run_check({path: f"#pragma once\n\n#include <{target}>\n"})
+                self.assertEqual(code, 1, output)
+                self.assertIn(f'{path}:3: #include "{target}" → {why}', output)
+        allowed = [
+            ("omcore/report/model/Items.cpp", "algorithm"),          # a source includes what its bodies use
+            ("omcore/report/internal/Sorting.h", "algorithm"),       # not installed
+            ("omcore/storage/StorageFixture_test.h", "sstream"),     # a test header
+            ("testing/Streams.h", "sstream"),
+            ("omcore/report/model/Items.h", "vector"),               # a standard header declarations need
+            ("omcore/report/model/Items.h", "iosfwd"),
+            ("omcore/platform/JSON.h", "nlohmann/json_fwd.hpp"),    # named with its reason
+            ("omcore/platform/FileTrees.h", "sys/stat.h"),
+            ("omcore/core/OLog.h", "sstream"),
+        ]
+        for path, target in allowed:
+            with self.subTest(path=path, target=target):
+                code, output = run_check({path: f"#pragma once\n\n#include <{target}>\n"})
+                self.assertEqual(code, 0, output)
+
+    def test_the_list_of_outside_includes_is_kept_honest(self):
+        module = load_check_includes(SCRIPT)
+        with tempfile.TemporaryDirectory() as root:
+            files = {
+                "omcore/core/Log.h": "#pragma once\n#include <sstream>\n",
+                "omcore/core/Plain.h": "#pragma once\n#include <string>\n",
+                "omcore/core/internal/Sorting.h": "#pragma once\n#include <algorithm>\n",
+            }
+            for path, text in files.items():
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), "w") as f:
+                    f.write(text)
+            module.OUTSIDE_INCLUDES = {"omcore/core/Log.h": {"sstream": "a template writes with operator<<"}}
+            self.assertEqual(list(module.check_file(root, "omcore/core/Log.h")), [])
+            self.assertEqual(list(module.outside_list_errors(root)), [])
+            module.OUTSIDE_INCLUDES = {
+                "omcore/core/Plain.h": {"sstream": "gone"},
+                "omcore/core/Gone.h": {"regex": "gone"},
+                "omcore/core/internal/Sorting.h": {"algorithm": "not installed"},
+            }
+            self.assertEqual(list(module.outside_list_errors(root)), [
+                ("omcore/core/Gone.h", "named in OUTSIDE_INCLUDES but no such header"),
+                ("omcore/core/Plain.h", "named in OUTSIDE_INCLUDES for <sstream> but does not include it"),
+                ("omcore/core/internal/Sorting.h",
+                 "named in OUTSIDE_INCLUDES but not installed (the rule is for installed headers)"),
+            ])
 
     def test_the_list_of_headers_with_the_whole_json_library_is_kept_honest(self):
         module = load_check_includes(SCRIPT)
@@ -234,8 +296,11 @@ class CheckIncludesTest(unittest.TestCase):
     def test_the_umbrella_header_includes_every_installed_header_in_layer_order(self):
         whole = ('#pragma once\n'
                  '#include "omcore/platform/BuildInfo.h"\n'
+                 '#include "omcore/platform/FileTrees.h"\n'
+                 '#include "omcore/platform/JSON.h"\n'
                  '#include "omcore/platform/Error.h"\n'
                  '#include "omcore/markup/XMLNode.h"\n'
+                 '#include "omcore/core/OLog.h"\n'
                  '#include "omcore/core/Request.h"\n'
                  '#include "omcore/storage/DBManager.h"\n'
                  '#include "omcore/app/Application.h"\n'
@@ -277,17 +342,17 @@ class CheckIncludesTest(unittest.TestCase):
             # reader that builds on it.
             ({}, lambda text: text.replace('#include "omcore/core/Request.h"\n', "")
                                   + '#include "omcore/core/Request.h"\n',
-             "omcore/OMCoreFramework.h:16: omcore/core/Request.h (core) comes after omcore/facade/OMAPIService.h "
+             "omcore/OMCoreFramework.h:19: omcore/core/Request.h (core) comes after omcore/facade/OMAPIService.h "
              "(facade): the umbrella header includes the lowest layer first"),
             ({}, lambda text: text.replace('#include "omcore/form/model/Form.h"\n', "").replace(
                 '#include "omcore/form/request/ParameterBuilder.h"\n',
                 '#include "omcore/form/request/ParameterBuilder.h"\n#include "omcore/form/model/Form.h"\n'),
-             "omcore/OMCoreFramework.h:12: omcore/form/model/Form.h (form/model) comes after "
+             "omcore/OMCoreFramework.h:15: omcore/form/model/Form.h (form/model) comes after "
              "omcore/form/request/ParameterBuilder.h (form/request)"),
             # A header that is not installed.
             ({"omcore/storage/StorageFixture_test.h": "#pragma once\n"},
              lambda text: text + '#include "omcore/storage/StorageFixture_test.h"\n',
-             "omcore/OMCoreFramework.h:17: omcore/storage/StorageFixture_test.h is not installed"),
+             "omcore/OMCoreFramework.h:20: omcore/storage/StorageFixture_test.h is not installed"),
         ]
         for extra, edit, why in cases:
             with self.subTest(why=why):

@@ -9,6 +9,7 @@
 #include "omcore/core/StringExtensions.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/UUID.h"
+#include "omcore/report/internal/EqualContents.h"
 #include "omcore/report/internal/ReportJSONReading.h"
 
 namespace omcore {
@@ -92,7 +93,7 @@ void SearchCondition::removeValuesFromIndex(std::int64_t index) {
 
 bool operator==(const SearchCondition& a, const SearchCondition& b) {
   if (a.op_ != b.op_) return false;
-  return equalContents(a.values_, b.values_);
+  return detail::equalContents(a.values_, b.values_);
 }
 
 bool equalIgnoringIDs(const SearchCondition& a, const SearchCondition& b) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,18 +14,6 @@
 namespace omcore {
 
 class JSONDictionary;
-
-/// Whether two lists hold the same elements as multisets: false when the counts differ, otherwise
-/// both are sorted (stable, by the elements' `<`) and compared element by element with `==`.
-template <class T>
-bool equalContents(const std::vector<T>& list, const std::vector<T>& to) {
-  if (list.size() != to.size()) return false;
-  auto left = list;
-  auto right = to;
-  std::stable_sort(left.begin(), left.end());
-  std::stable_sort(right.begin(), right.end());
-  return left == right;
-}
 
 /// One value of a search condition: an id (a new UUID's upper-case text when made here) and the
 /// value text.

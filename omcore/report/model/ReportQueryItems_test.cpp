@@ -11,6 +11,7 @@
 #include "omcore/core/ParsingError.h"
 #include "omcore/platform/TaggedUnion.h"
 #include "omcore/platform/UUID.h"
+#include "omcore/report/internal/EqualContents.h"
 #include "testing/Await.h"
 
 namespace omcore {
@@ -298,10 +299,10 @@ TEST(SearchCondition, RemoveValuesFromIndex) {
 }
 
 TEST(EqualContents, ComparesAsMultisets) {
-  EXPECT_TRUE(equalContents(std::vector<int>{3, 1, 2}, std::vector<int>{1, 2, 3}));
-  EXPECT_FALSE(equalContents(std::vector<int>{1, 1, 2}, std::vector<int>{1, 2, 2}));
-  EXPECT_FALSE(equalContents(std::vector<int>{1, 2}, std::vector<int>{1, 2, 2}));
-  EXPECT_TRUE(equalContents(std::vector<int>{}, std::vector<int>{}));
+  EXPECT_TRUE(detail::equalContents(std::vector<int>{3, 1, 2}, std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(detail::equalContents(std::vector<int>{1, 1, 2}, std::vector<int>{1, 2, 2}));
+  EXPECT_FALSE(detail::equalContents(std::vector<int>{1, 2}, std::vector<int>{1, 2, 2}));
+  EXPECT_TRUE(detail::equalContents(std::vector<int>{}, std::vector<int>{}));
 }
 
 TEST(SortOrderType, RawValues) {
