@@ -45,24 +45,24 @@ def whole_umbrella(root):
     return "".join(f'#include "{h}"\n' for h in sorted(placed, key=lambda h: (CHECK.umbrella_rank(h), h)))
 
 
+def write_tree(root, files):
+    """Writes each of `files` ({path: text}) under `root`, making its folders."""
+    for path, text in files.items():
+        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(root, path), "w") as f:
+            f.write(text)
+
+
 def run_check(files, complete_umbrella=True):
     """Runs the check on a tree holding HEADERS plus `files` ({path: text}); (exit code, output).
     Unless `complete_umbrella` is False, the umbrella header (the one of `files`, or an empty one)
     then includes every installed header of the tree, so that only the case's own file can fail."""
     with tempfile.TemporaryDirectory() as root:
-        for path in HEADERS:
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), "w") as f:
-                f.write("#pragma once\n")
+        write_tree(root, {path: "#pragma once\n" for path in HEADERS})
         # The headers the check names with the outside headers they need, so the list holds here too.
-        for path, includes in CHECK.OUTSIDE_INCLUDES.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), "w") as f:
-                f.write("#pragma once\n" + "".join(f"#include <{target}>\n" for target in sorted(includes)))
-        for path, text in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), "w") as f:
-                f.write(text)
+        write_tree(root, {path: "#pragma once\n" + "".join(f"#include <{target}>\n" for target in sorted(includes))
+                          for path, includes in CHECK.OUTSIDE_INCLUDES.items()})
+        write_tree(root, files)
         if complete_umbrella:
             umbrella = files.get(CHECK.UMBRELLA, "#pragma once\n") + whole_umbrella(root)
             with open(os.path.join(root, CHECK.UMBRELLA), "w") as f:
@@ -250,10 +250,7 @@ class CheckIncludesTest(unittest.TestCase):
                 "omcore/core/Plain.h": "#pragma once\n#include <string>\n",
                 "omcore/core/internal/Sorting.h": "#pragma once\n#include <algorithm>\n",
             }
-            for path, text in files.items():
-                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-                with open(os.path.join(root, path), "w") as f:
-                    f.write(text)
+            write_tree(root, files)
             module.OUTSIDE_INCLUDES = {"omcore/core/Log.h": {"sstream": "a template writes with operator<<"}}
             self.assertEqual(list(module.check_file(root, "omcore/core/Log.h")), [])
             self.assertEqual(list(module.outside_list_errors(root)), [])
@@ -277,10 +274,7 @@ class CheckIncludesTest(unittest.TestCase):
                 "omcore/core/Declares.h": "#pragma once\n#include <nlohmann/json_fwd.hpp>\n",
                 "omcore/core/internal/Reading.h": "#pragma once\n#include <nlohmann/json.hpp>\n",
             }
-            for path, text in files.items():
-                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-                with open(os.path.join(root, path), "w") as f:
-                    f.write(text)
+            write_tree(root, files)
             module.FULL_JSON_HEADERS = {"omcore/core/Inline.h"}
             self.assertEqual(list(module.check_file(root, "omcore/core/Inline.h")), [])
             self.assertEqual(list(module.full_json_list_errors(root)), [])
