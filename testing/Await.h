@@ -21,6 +21,7 @@
 #include "omcore/core/Result.h"
 #include "omcore/platform/Error.h"
 #include "omcore/platform/Promise.h"
+#include "omcore/platform/internal/HostCalls.h"
 #include "testing/SanitizerSlowdown.h"
 
 namespace omcore::testing {
@@ -28,6 +29,19 @@ namespace omcore::testing {
 /// How long any test waits for something asynchronous before it fails (longer in sanitizer builds).
 inline constexpr std::chrono::seconds kSettleTimeout{10 * kSanitizerSlowdown};
 inline constexpr std::chrono::seconds promiseDeadline = kSettleTimeout;
+
+/// Waits until no pool thread is inside a host call (at most `kSettleTimeout`); false when one
+/// still is. A test that lowers the pool's ceiling counts the host calls it makes itself, and the
+/// blocks of a test before it may still be on their way out of theirs after telling that test
+/// they were done.
+inline bool noHostCallsHeld() {
+  const auto deadline = std::chrono::steady_clock::now() + kSettleTimeout;
+  while (detail::hostCallsHeld() != 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 /// The outcome of `promise`; one still pending after the timeout fails the test.
 template <class T>

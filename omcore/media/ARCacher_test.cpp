@@ -453,6 +453,7 @@ TEST_F(ARCacherTest, StoresPastWhatThePoolGivesHungUnpackersFailAtOnceAndEverySt
   const std::size_t ceiling = detail::poolBaseSize() + 2;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_TRUE(testing::noHostCallsHeld());  // the unpackers before return after they say so
     testing::DiagnosticsCapture diagnostics;
     const detail::PoolCeilingScope lowered(ceiling);
     const std::size_t stores = ceiling + 2;

@@ -273,6 +273,10 @@ class QueueRuntime {
     return poolThreads_;
   }
   std::size_t poolBaseSize() const { return poolSize_; }
+  std::size_t hostCallsHeld() {
+    std::lock_guard lock(poolCountsMutex_);
+    return hostCallPoolThreads_;
+  }
 
   void setPoolCeiling(std::size_t ceiling) {
     std::lock_guard lock(poolCountsMutex_);
@@ -566,6 +570,8 @@ void runAfterOffThePool(std::chrono::steady_clock::duration delay, std::function
 std::size_t poolThreadCount() { return QueueRuntime::get().poolThreadCount(); }
 
 std::size_t poolBaseSize() { return QueueRuntime::get().poolBaseSize(); }
+
+std::size_t hostCallsHeld() { return QueueRuntime::get().hostCallsHeld(); }
 
 void setPoolCeiling(std::size_t ceiling) { QueueRuntime::get().setPoolCeiling(ceiling); }
 

@@ -334,12 +334,15 @@ TEST(DispatchQueue, HostCallsThatHangTakeNoCapacityFromThePool) {
   auto [never, unused] = Promise<void>::pending();
   for (std::size_t i = 0; i < hung; ++i) {
     DispatchQueue::global().async([release, inside, left, never = never, i] {
-      const detail::HostCallScope host;
-      std::optional<detail::HostCallScope> nested;
-      if (i % 3 == 1) nested.emplace();
-      inside->countDown();
-      if (i % 3 == 2) (void)never.wait(std::chrono::milliseconds(1));
-      (void)release->waitFor(2 * kSettleTimeout);
+      {
+        const detail::HostCallScope host;
+        std::optional<detail::HostCallScope> nested;
+        if (i % 3 == 1) nested.emplace();
+        inside->countDown();
+        if (i % 3 == 2) (void)never.wait(std::chrono::milliseconds(1));
+        (void)release->waitFor(2 * kSettleTimeout);
+      }
+      // Counted once the host call has ended, so a test after this one finds no host call held.
       left->countDown();
     });
   }
@@ -367,6 +370,7 @@ TEST(DispatchQueue, HostCallsPastTheCeilingAreRefusedAndThreadsStartedForThemLea
   // that it has reached its ceiling, later ones are refused; its base size of workers still runs
   // blocks side by side, and once the calls return the pool is back to its base size.
   const std::size_t base = detail::poolBaseSize();
+  ASSERT_TRUE(testing::noHostCallsHeld());
   testing::DiagnosticsCapture diagnostics;
   const detail::PoolCeilingScope ceiling(base + 2);
   constexpr std::size_t kCalls = 5;

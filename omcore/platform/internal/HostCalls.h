@@ -48,6 +48,9 @@ std::size_t poolThreadCount();
 /// The pool's base size: the threads it starts with and the fewest workers it keeps.
 std::size_t poolBaseSize();
 
+/// How many pool threads are inside host calls now (admitted outermost scopes not yet ended).
+std::size_t hostCallsHeld();
+
 /// Sets the most threads the pool may have (256 by default), for tests; zero restores the default,
 /// and a ceiling is at least the base size plus one. The pool says once in the diagnostics when it
 /// reaches its ceiling, and once again after each new setting. Lowering it stops no thread: threads
