@@ -93,6 +93,14 @@ int main(int argc, char** argv) {
     std::printf("the absent value's report does not name %s: %s\n", where.c_str(), absent ? absent->what() : "none");
     return 1;
   }
+  // Record values compare through the library's exported comparisons, names and addresses too.
+  const omcore::RecordName name{"Ada Lovelace", {}};
+  const omcore::RecordAddress address{"1 Main Street", std::nullopt, std::nullopt, {}};
+  if (!(name == omcore::RecordName{"Ada Lovelace", {}}) || name == omcore::RecordName{"Ada", {}} ||
+      !(address == address) || address == omcore::RecordAddress{"2 Main Street", std::nullopt, std::nullopt, {}}) {
+    std::puts("record values compare wrongly");
+    return 1;
+  }
   std::printf("OMCoreFramework %s\n", OMCORE_VERSION);
   if (argc > 4) return listWorkspaces(argv[2], argv[3], argv[4]);
   return 0;
